@@ -1,0 +1,92 @@
+#include "app/util/error_box.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <unistd.h>
+
+const char ErrorTable[kErrorCount][kErrorRowSize] = {
+    "No Error",
+    "An Unknown Error Has Occured",
+    "memory was full",
+    "operated on a free block",
+    "operated on an invalid handle",
+    "resource file was not found",
+    "resource was not found",
+    "file was not found",
+    "volume was not found",
+    "volume not initialized",
+    "disk was full",
+    "A duplicate file or directory name was used",
+    "screen depth is not supported",
+    "pixmap was purged and can no longer be accessed",
+    "Movie component was not installed",
+    "Movie component is an old version",
+    "Some movie error occurred.",
+    "Movie was invalid",
+    "Movie track was invalid.",
+    "Movie time was invalid.",
+    "Movie duration was invalid",
+    "Sound error occurred.",
+    "Sound manager is too old for required capabilities",
+    "No more sound channels were available",
+    "Channel was already playing a sound",
+    "Required sound hardware was not present.",
+    "Insufficient sound hardware",
+    "User Abort",
+    "Error reading file",
+    "Error Writing file",
+    "Error seeking file",
+};
+
+const char* ErrorMessage(int code) {
+  if (code < 0 || code >= kErrorCount) return ErrorTable[ERR_UNKNOWN];
+  return ErrorTable[code];
+}
+
+namespace {
+
+void ShowBox(const char* text, int fatal) {
+  std::fprintf(stderr, "Fairmoor Links: %s\n", text);
+  std::fflush(stderr);
+  // A fatal failure is not a success: the status says so.
+  if (fatal) _exit(1);
+}
+
+}  // namespace
+
+void ErrorBox(int16_t code, int fatal) {
+  if (code == ERR_NONE) return;
+  ShowBox(ErrorMessage(code), fatal);
+}
+
+void ErrorBoxText(const char* text, int fatal) {
+  if (text == nullptr) return;
+  ShowBox(text, fatal);
+}
+
+ErrorCode MapWin32Error(uint32_t err) {
+  switch (err & 0xFFFFu) {
+    case 0: return ERR_NONE;
+    case 2: case 3: return ERR_FILE_NOT_FOUND;
+    case 6: return ERR_INVALID_HANDLE;
+    case 8: case 14: return ERR_MEMORY_FULL;
+    case 15: case 20: case 53: case 55: return ERR_VOLUME_NOT_FOUND;
+    case 39: case 112: return ERR_DISK_FULL;
+    case 52: case 80: case 183: return ERR_DUPLICATE_NAME;
+    case 157: return ERR_FREE_BLOCK;
+    default: return ERR_UNKNOWN;
+  }
+}
+
+ErrorCode MapSystemError(int errnum) {
+  switch (errnum) {
+    case 0: return ERR_NONE;
+    case ENOENT: case ENOTDIR: return ERR_FILE_NOT_FOUND;
+    case EBADF: return ERR_INVALID_HANDLE;
+    case ENOMEM: return ERR_MEMORY_FULL;
+    case ENODEV: case ENXIO: case ENOMEDIUM: return ERR_VOLUME_NOT_FOUND;
+    case ENOSPC: case EDQUOT: return ERR_DISK_FULL;
+    case EEXIST: return ERR_DUPLICATE_NAME;
+    default: return ERR_UNKNOWN;
+  }
+}
