@@ -1,0 +1,457 @@
+#include "os/files.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace os {
+namespace {
+
+thread_local uint32_t gLastError = FILEERR_NONE;
+
+bool fail(uint32_t err) {
+  gLastError = err;
+  return false;
+}
+bool failerrno() { return fail(fileerrorfromerrno(errno)); }
+
+char foldchar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+
+bool equalfolded(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (foldchar(a[i]) != foldchar(b[i])) return false;
+  return true;
+}
+
+// Name order of listings: case folded first, so that "a.dat" and "B.DAT"
+// sort as a person expects, then plain bytes to make the order total.
+bool nameless(const std::string& a, const std::string& b) {
+  size_t n = std::min(a.size(), b.size());
+  for (size_t i = 0; i < n; ++i) {
+    unsigned char x = (unsigned char)foldchar(a[i]), y = (unsigned char)foldchar(b[i]);
+    if (x != y) return x < y;
+  }
+  if (a.size() != b.size()) return a.size() < b.size();
+  return a < b;
+}
+
+std::string stripslash(std::string s) {
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
+}
+
+std::string envfolder(const char* var) {
+  const char* v = std::getenv(var);
+  if (v && *v) return stripslash(v);
+  return {};
+}
+
+bool isfolder(const std::string& host) {
+  struct stat st;
+  return ::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& host) {
+  struct stat st;
+  return ::lstat(host.c_str(), &st) == 0;
+}
+
+std::string join(const std::string& base, const std::string& comp) {
+  if (base.empty()) return comp;
+  if (base.back() == '/') return base + comp;
+  return base + "/" + comp;
+}
+
+// The entry of folder `dir` that equals comp without regard to case, the
+// first in name order; "" when none.
+std::string findfolded(const std::string& dir, const std::string& comp) {
+  DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string best;
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    if (equalfolded(n, comp) && (best.empty() || nameless(n, best))) best = n;
+  }
+  ::closedir(d);
+  return best;
+}
+
+std::string mapseparators(const std::string& name) {
+  std::string s = name;
+  for (char& c : s)
+    if (c == '\\' || c == '|') c = '/';
+  return s;
+}
+
+int driveletter(const std::string& s) {
+  if (s.size() >= 2 && s[1] == ':' && std::isalpha((unsigned char)s[0]))
+    return std::toupper((unsigned char)s[0]) - 'A';
+  return -1;
+}
+
+// Whether host path p lies in folder f (both without trailing separators).
+bool within(const std::string& p, const std::string& f) {
+  if (f.empty()) return false;
+  if (p.compare(0, f.size(), f) != 0) return false;
+  return p.size() == f.size() || p[f.size()] == '/' || f == "/";
+}
+
+}  // namespace
+
+uint32_t lastfileerror() { return gLastError; }
+
+uint32_t fileerrorfromerrno(int err) {
+  switch (err) {
+    case 0: return FILEERR_NONE;
+    case ENOENT: return FILEERR_FILE_NOT_FOUND;
+    case ENOTDIR: return FILEERR_PATH_NOT_FOUND;
+    case EMFILE:
+    case ENFILE: return FILEERR_TOO_MANY_OPEN;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+    case EISDIR:
+    case ETXTBSY: return FILEERR_ACCESS_DENIED;
+    case EBADF: return FILEERR_INVALID_HANDLE;
+    case EEXIST: return FILEERR_FILE_EXISTS;
+    case ENOSPC:
+    case EDQUOT:
+    case EFBIG: return FILEERR_DISK_FULL;
+    case ENAMETOOLONG: return FILEERR_NAME_INVALID;
+    case ENOTEMPTY: return FILEERR_DIR_NOT_EMPTY;
+    case EINVAL: return FILEERR_INVALID_PARAMETER;
+    case EIO: return FILEERR_READ_FAULT;
+    default: return FILEERR_ACCESS_DENIED;
+  }
+}
+
+std::string installdir() {
+  std::string home = envfolder("FAIRMOOR_HOME");
+  if (!home.empty()) return home;
+  char buf[PATH_MAX];
+  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
+  if (n <= 0) return ".";
+  std::string exe(buf, size_t(n));
+  size_t slash = exe.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : exe.substr(0, slash);
+}
+
+std::string discdir() {
+  std::string disc = envfolder("FAIRMOOR_DISC");
+  if (!disc.empty()) return disc;
+  return join(installdir(), "disc");
+}
+
+uint32_t logicaldrives() { return (1u << INSTALL_DRIVE) | (1u << DISC_DRIVE); }
+
+DriveKind drivekind(int drive) {
+  if (drive == INSTALL_DRIVE) return DriveKind::fixed;
+  if (drive == DISC_DRIVE) return DriveKind::cdrom;
+  return DriveKind::none;
+}
+
+std::string drivefolder(int drive) {
+  if (drive == INSTALL_DRIVE) return installdir();
+  if (drive == DISC_DRIVE) return discdir();
+  return {};
+}
+
+bool volumelabel(int drive, std::string& label) {
+  // A disc drive without its folder is an empty drive: no label to read.
+  std::string f = drivefolder(drive);
+  if (f.empty() || !isfolder(f)) return fail(FILEERR_NOT_READY);
+  label = drive == INSTALL_DRIVE ? INSTALL_LABEL : DISC_LABEL;
+  return true;
+}
+
+uint32_t sectorsize(int drive) {
+  std::string f = drivefolder(drive);
+  if (f.empty() || !isfolder(f)) return 0;
+  return drive == DISC_DRIVE ? 2048 : 512;
+}
+
+int driveofpath(const std::string& name) {
+  std::string s = mapseparators(name);
+  int d = driveletter(s);
+  if (d >= 0) return d;
+  std::string host = hostpath(s);
+  if (host.empty()) return -1;
+  if (host[0] != '/') {
+    char cwd[PATH_MAX];
+    if (!::getcwd(cwd, sizeof cwd)) return -1;
+    host = join(cwd, host);
+  }
+  // The disc folder may lie inside the installation folder: test it first.
+  for (int drive : {DISC_DRIVE, INSTALL_DRIVE}) {
+    std::string f = drivefolder(drive);
+    if (within(host, f)) return drive;
+  }
+  return -1;
+}
+
+std::string hostpath(const std::string& name) {
+  std::string s = mapseparators(name);
+  std::string base;
+  bool onvolume = false;
+  int d = driveletter(s);
+  if (d >= 0) {
+    base = drivefolder(d);
+    if (base.empty() || !isfolder(base)) {
+      fail(FILEERR_PATH_NOT_FOUND);
+      return {};
+    }
+    s = s.substr(2);
+    onvolume = true;
+  } else if (!s.empty() && s[0] == '/') {
+    base = "/";
+  }
+
+  // Split into components; on a volume ".." stops at its root, as it does
+  // at the root of a drive.
+  std::vector<std::string> comps;
+  size_t i = 0;
+  while (i <= s.size()) {
+    size_t j = s.find('/', i);
+    if (j == std::string::npos) j = s.size();
+    std::string c = s.substr(i, j - i);
+    i = j + 1;
+    if (c.empty() || c == ".") continue;
+    if (c == ".." && onvolume) {
+      if (!comps.empty()) comps.pop_back();
+      continue;
+    }
+    comps.push_back(c);
+  }
+
+  std::string path = base;
+  bool scanning = true;
+  for (const std::string& c : comps) {
+    std::string exact = join(path, c);
+    if (scanning && c != ".." && !exists(exact)) {
+      std::string found = findfolded(path, c);
+      if (!found.empty()) {
+        path = join(path, found);
+        continue;
+      }
+      scanning = false;  // nothing below a missing folder can exist
+    }
+    path = exact;
+  }
+  if (path.empty()) path = ".";
+  return path;
+}
+
+bool listfolder(const std::string& name, std::vector<DirEntry>& out, bool withdots) {
+  out.clear();
+  std::string host = hostpath(name);
+  if (host.empty()) return false;
+  DIR* d = ::opendir(host.c_str());
+  if (!d) return failerrno();
+  while (dirent* e = ::readdir(d)) {
+    std::string n = e->d_name;
+    if (n == "." || n == "..") continue;
+    struct stat st;
+    if (::stat(join(host, n).c_str(), &st) != 0) continue;  // a dangling link
+    out.push_back({n, S_ISDIR(st.st_mode), S_ISDIR(st.st_mode) ? 0 : uint64_t(st.st_size)});
+  }
+  ::closedir(d);
+  std::sort(out.begin(), out.end(), [](const DirEntry& a, const DirEntry& b) { return nameless(a.name, b.name); });
+  if (withdots) {
+    out.insert(out.begin(), {{".", true, 0}, {"..", true, 0}});
+  }
+  return true;
+}
+
+bool fileexists(const std::string& name) {
+  std::string host = hostpath(name);
+  struct stat st;
+  return !host.empty() && ::stat(host.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool folderexists(const std::string& name) {
+  std::string host = hostpath(name);
+  return !host.empty() && isfolder(host);
+}
+
+bool createfolder(const std::string& name) {
+  std::string host = hostpath(name);
+  if (host.empty()) return false;
+  if (::mkdir(host.c_str(), 0755) != 0) return failerrno();
+  return true;
+}
+
+bool deletefile(const std::string& name) {
+  std::string host = hostpath(name);
+  if (host.empty()) return false;
+  if (::unlink(host.c_str()) != 0) return failerrno();
+  return true;
+}
+
+bool renamefile(const std::string& from, const std::string& to) {
+  std::string a = hostpath(from), b = hostpath(to);
+  if (a.empty() || b.empty()) return false;
+  if (::rename(a.c_str(), b.c_str()) != 0) return failerrno();
+  return true;
+}
+
+bool filetime(const std::string& name, int64_t& ns) {
+  std::string host = hostpath(name);
+  struct stat st;
+  if (host.empty()) return false;
+  if (::stat(host.c_str(), &st) != 0) return failerrno();
+  ns = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  return true;
+}
+
+bool freespace(const std::string& name, uint64_t& bytes) {
+  std::string host = hostpath(name);
+  if (host.empty()) return false;
+  // A file still to be made: ask the folder that will hold it.
+  while (!exists(host)) {
+    size_t slash = host.rfind('/');
+    if (slash == std::string::npos) {
+      host = ".";
+      break;
+    }
+    host = slash == 0 ? "/" : host.substr(0, slash);
+  }
+  struct statvfs vfs;
+  if (::statvfs(host.c_str(), &vfs) != 0) return failerrno();
+  bytes = uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
+  return true;
+}
+
+namespace {
+int openhost(const std::string& name, int flags) {
+  std::string host = hostpath(name);
+  if (host.empty()) return -1;
+  int fd = ::open(host.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    failerrno();
+    return -1;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    fail(FILEERR_ACCESS_DENIED);
+    return -1;
+  }
+  return fd;
+}
+}  // namespace
+
+int openfile(const std::string& name, uint32_t access) {
+  int flags = access == OPEN_WRITE ? O_WRONLY : access == OPEN_READWRITE ? O_RDWR : O_RDONLY;
+  return openhost(name, flags);
+}
+
+int createnewfile(const std::string& name) { return openhost(name, O_RDWR | O_CREAT | O_EXCL); }
+
+int createfile(const std::string& name) { return openhost(name, O_RDWR | O_CREAT | O_TRUNC); }
+
+bool closefile(int fd) {
+  if (fd < 0) return fail(FILEERR_INVALID_HANDLE);
+  if (::close(fd) != 0) return failerrno();
+  return true;
+}
+
+size_t readfile(int fd, void* buffer, size_t bytes) {
+  size_t total = 0;
+  auto* p = static_cast<uint8_t*>(buffer);
+  while (total < bytes) {
+    ssize_t n = ::read(fd, p + total, bytes - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      failerrno();
+      break;
+    }
+    if (n == 0) break;
+    total += size_t(n);
+  }
+  return total;
+}
+
+size_t writefile(int fd, const void* buffer, size_t bytes) {
+  size_t total = 0;
+  auto* p = static_cast<const uint8_t*>(buffer);
+  while (total < bytes) {
+    ssize_t n = ::write(fd, p + total, bytes - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      failerrno();
+      break;
+    }
+    total += size_t(n);
+  }
+  return total;
+}
+
+bool seekfile(int fd, int64_t offset, int origin, int64_t* position) {
+  int whence = origin == 1 ? SEEK_CUR : origin == 2 ? SEEK_END : SEEK_SET;
+  off_t r = ::lseek(fd, off_t(offset), whence);
+  if (r < 0) return failerrno();
+  if (position) *position = int64_t(r);
+  return true;
+}
+
+bool filesize(int fd, uint64_t& size) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return failerrno();
+  size = uint64_t(st.st_size);
+  return true;
+}
+
+bool readwholefile(const std::string& name, std::vector<uint8_t>& out) {
+  out.clear();
+  int fd = openfile(name, OPEN_READ);
+  if (fd < 0) return false;
+  uint64_t size = 0;
+  bool ok = filesize(fd, size);
+  if (ok) {
+    out.resize(size_t(size));
+    ok = readfile(fd, out.data(), out.size()) == out.size();
+  }
+  ::close(fd);
+  if (!ok) {
+    out.clear();
+    return fail(FILEERR_READ_FAULT);
+  }
+  return true;
+}
+
+bool writefileatomic(const std::string& name, const void* data, size_t bytes) {
+  std::string host = hostpath(name);
+  if (host.empty()) return false;
+  static std::atomic<unsigned> counter{0};
+  char suffix[64];
+  std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", long(::getpid()), counter.fetch_add(1));
+  std::string tmp = host + suffix;
+  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) return failerrno();
+  bool ok = writefile(fd, data, bytes) == bytes;
+  if (ok && ::fsync(fd) != 0) ok = failerrno();
+  if (::close(fd) != 0 && ok) ok = failerrno();
+  if (ok && ::rename(tmp.c_str(), host.c_str()) != 0) ok = failerrno();
+  if (!ok) {
+    uint32_t err = gLastError;
+    ::unlink(tmp.c_str());
+    gLastError = err;
+  }
+  return ok;
+}
+
+}  // namespace os

@@ -1,0 +1,225 @@
+#include "os/files.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// A scratch installation folder with a disc folder inside it, named by the
+// environment the way the program finds them.
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char tmpl[] = "/tmp/fm_files_XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root = tmpl;
+    setenv("FAIRMOOR_HOME", root.c_str(), 1);
+    unsetenv("FAIRMOOR_DISC");
+  }
+  void TearDown() override {
+    unsetenv("FAIRMOOR_HOME");
+    unsetenv("FAIRMOOR_DISC");
+    std::string cmd = "rm -rf '" + root + "'";
+    ASSERT_EQ(std::system(cmd.c_str()), 0);
+  }
+  void write(const std::string& rel, const std::string& text) {
+    FILE* f = std::fopen((root + "/" + rel).c_str(), "wb");
+    ASSERT_NE(f, nullptr) << rel;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  void mkdir(const std::string& rel) { ASSERT_EQ(::mkdir((root + "/" + rel).c_str(), 0755), 0) << rel; }
+  std::string read(const std::string& name) {
+    std::vector<uint8_t> b;
+    if (!os::readwholefile(name, b)) return "<missing>";
+    return std::string(b.begin(), b.end());
+  }
+  std::string root;
+};
+
+TEST_F(FilesTest, FoldersComeFromTheEnvironment) {
+  EXPECT_EQ(os::installdir(), root);
+  EXPECT_EQ(os::discdir(), root + "/disc");
+  setenv("FAIRMOOR_DISC", "/somewhere/else/", 1);
+  EXPECT_EQ(os::discdir(), "/somewhere/else");
+  unsetenv("FAIRMOOR_HOME");
+  // Without the variable the installation is the test program's own folder.
+  char buf[4096];
+  ssize_t n = readlink("/proc/self/exe", buf, sizeof buf - 1);
+  ASSERT_GT(n, 0);
+  std::string exe(buf, size_t(n));
+  EXPECT_EQ(os::installdir(), exe.substr(0, exe.rfind('/')));
+}
+
+TEST_F(FilesTest, VolumesHaveLabelsAndTheDiscCanBeEmpty) {
+  std::string label;
+  EXPECT_EQ(os::logicaldrives(), (1u << 2) | (1u << 3));
+  EXPECT_EQ(os::drivekind(os::INSTALL_DRIVE), os::DriveKind::fixed);
+  EXPECT_EQ(os::drivekind(os::DISC_DRIVE), os::DriveKind::cdrom);
+  EXPECT_EQ(os::drivekind(4), os::DriveKind::none);
+  ASSERT_TRUE(os::volumelabel(os::INSTALL_DRIVE, label));
+  EXPECT_EQ(label, os::INSTALL_LABEL);
+  EXPECT_LE(label.size(), 11u);
+  // No disc folder: an empty drive, with no label and no sectors.
+  EXPECT_FALSE(os::volumelabel(os::DISC_DRIVE, label));
+  EXPECT_EQ(os::sectorsize(os::DISC_DRIVE), 0u);
+  EXPECT_EQ(os::hostpath("D:\\QRFPRO"), "");
+  mkdir("disc");
+  ASSERT_TRUE(os::volumelabel(os::DISC_DRIVE, label));
+  EXPECT_EQ(label, os::DISC_LABEL);
+  EXPECT_LE(label.size(), 11u);
+  EXPECT_EQ(os::sectorsize(os::DISC_DRIVE), 2048u);
+  EXPECT_EQ(os::sectorsize(os::INSTALL_DRIVE), 512u);
+  EXPECT_FALSE(os::volumelabel(7, label));
+}
+
+TEST_F(FilesTest, SeparatorsAndCaseAreMapped) {
+  mkdir("DATA");
+  mkdir("DATA/Courses");
+  write("DATA/Courses/COURSE.DAT", "c");
+  write("DATA/Courses/course.hnf", "h");
+  struct Case {
+    const char* in;
+    const char* out;  // relative to the installation folder
+  } cases[] = {
+      {"C:\\DATA\\COURSES\\course.dat", "DATA/Courses/COURSE.DAT"},
+      {"c:|data|courses|COURSE.HNF", "DATA/Courses/course.hnf"},
+      {"C:\\\\DATA/courses\\\\Course.Dat", "DATA/Courses/COURSE.DAT"},
+      // Missing parts are kept as given, so that a new file can be named.
+      {"C:\\data\\courses\\H01.VIV", "DATA/Courses/H01.VIV"},
+      {"C:\\data\\NEW\\Sub\\x.txt", "DATA/NEW/Sub/x.txt"},
+      // ".." cannot climb out of a volume.
+      {"C:\\..\\..\\DATA\\courses\\..\\COURSES\\course.hnf", "DATA/Courses/course.hnf"},
+      {"C:", ""},
+  };
+  for (const Case& c : cases) {
+    std::string want = root + (c.out[0] ? std::string("/") + c.out : "");
+    EXPECT_EQ(os::hostpath(c.in), want) << c.in;
+  }
+  // Host paths keep working, with the same folding.
+  EXPECT_EQ(os::hostpath(root + "/data/COURSES/Course.dat"), root + "/DATA/Courses/COURSE.DAT");
+  EXPECT_EQ(read("C:\\data\\courses\\course.DAT"), "c");
+  EXPECT_TRUE(os::fileexists("C:|DATA|COURSES|COURSE.HNF"));
+  EXPECT_FALSE(os::fileexists("C:|DATA|COURSES"));
+  EXPECT_TRUE(os::folderexists("C:|DATA|COURSES"));
+  EXPECT_EQ(os::hostpath("Q:\\x"), "");
+}
+
+TEST_F(FilesTest, FoldingPicksTheFirstNameInOrder) {
+  write("Readme.TXT", "upper");
+  write("readme.txt", "lower");
+  // "Readme.TXT" sorts before "readme.txt" when the folded names tie.
+  EXPECT_EQ(os::hostpath("C:\\README.TXT"), root + "/Readme.TXT");
+  EXPECT_EQ(os::hostpath("C:\\readme.txt"), root + "/readme.txt");  // exact wins
+}
+
+TEST_F(FilesTest, DriveOfAPath) {
+  mkdir("disc");
+  EXPECT_EQ(os::driveofpath("C:\\x"), 2);
+  EXPECT_EQ(os::driveofpath("d:x"), 3);
+  EXPECT_EQ(os::driveofpath(root + "/DATA/x"), 2);
+  EXPECT_EQ(os::driveofpath(root + "/disc/QRFPRO"), 3);
+  EXPECT_EQ(os::driveofpath(root + "x/y"), -1);  // a sibling, not inside
+  EXPECT_EQ(os::driveofpath("/proc/self"), -1);
+}
+
+TEST_F(FilesTest, ListingsAreSortedByName) {
+  mkdir("list");
+  write("list/b.dat", "12");
+  write("list/A.DAT", "1");
+  write("list/c.Dat", "123");
+  mkdir("list/Zeta");
+  mkdir("list/alpha");
+  std::vector<os::DirEntry> e;
+  ASSERT_TRUE(os::listfolder("C:\\LIST", e));
+  std::vector<std::string> names;
+  for (auto& x : e) names.push_back(x.name + (x.folder ? "/" : ":" + std::to_string(x.size)));
+  EXPECT_EQ(names, (std::vector<std::string>{"A.DAT:1", "alpha/", "b.dat:2", "c.Dat:3", "Zeta/"}));
+  ASSERT_TRUE(os::listfolder("C:\\LIST", e, true));
+  ASSERT_EQ(e.size(), 7u);
+  EXPECT_EQ(e[0].name, ".");
+  EXPECT_EQ(e[1].name, "..");
+  EXPECT_EQ(e[2].name, "A.DAT");
+  EXPECT_FALSE(os::listfolder("C:\\nothing", e));
+  EXPECT_TRUE(e.empty());
+}
+
+TEST_F(FilesTest, CreateNewRefusesAnExistingFile) {
+  int fd = os::createnewfile("C:\\New.bin");
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(os::writefile(fd, "abc", 3), 3u);
+  EXPECT_TRUE(os::closefile(fd));
+  EXPECT_LT(os::createnewfile("C:\\NEW.BIN"), 0);  // same file under another case
+  EXPECT_EQ(os::lastfileerror(), os::FILEERR_FILE_EXISTS);
+  EXPECT_EQ(read("C:\\new.bin"), "abc");  // untouched
+  EXPECT_LT(os::openfile("C:\\absent.bin", os::OPEN_READ), 0);
+  EXPECT_EQ(os::lastfileerror(), os::FILEERR_FILE_NOT_FOUND);
+  EXPECT_LT(os::createnewfile("C:\\nofolder\\x.bin"), 0);
+  EXPECT_EQ(os::lastfileerror(), os::FILEERR_FILE_NOT_FOUND);
+}
+
+TEST_F(FilesTest, ReadSeekAndSize) {
+  write("data.bin", "0123456789");
+  int fd = os::openfile("C:\\DATA.BIN", os::OPEN_READ);
+  ASSERT_GE(fd, 0);
+  uint64_t size = 0;
+  ASSERT_TRUE(os::filesize(fd, size));
+  EXPECT_EQ(size, 10u);
+  int64_t pos = -1;
+  ASSERT_TRUE(os::seekfile(fd, -3, 2, &pos));
+  EXPECT_EQ(pos, 7);
+  char buf[8] = {};
+  EXPECT_EQ(os::readfile(fd, buf, sizeof buf), 3u);
+  EXPECT_STREQ(buf, "789");
+  EXPECT_EQ(os::readfile(fd, buf, sizeof buf), 0u);
+  EXPECT_FALSE(os::seekfile(fd, -1, 0));
+  EXPECT_TRUE(os::closefile(fd));
+  EXPECT_FALSE(os::closefile(-1));
+  EXPECT_EQ(os::lastfileerror(), os::FILEERR_INVALID_HANDLE);
+}
+
+TEST_F(FilesTest, AtomicWriteReplacesAndLeavesNoTemporary) {
+  write("prefs.dat", "old");
+  const char text[] = "new contents";
+  ASSERT_TRUE(os::writefileatomic("C:\\PREFS.DAT", text, sizeof text - 1));
+  EXPECT_EQ(read("C:\\prefs.dat"), "new contents");
+  std::vector<os::DirEntry> e;
+  ASSERT_TRUE(os::listfolder("C:", e));
+  ASSERT_EQ(e.size(), 1u);
+  EXPECT_EQ(e[0].name, "prefs.dat");
+  // A folder that cannot hold the file: failure, and the old file stays.
+  EXPECT_FALSE(os::writefileatomic("C:\\missing\\prefs.dat", text, 3));
+  EXPECT_EQ(read("C:\\prefs.dat"), "new contents");
+}
+
+TEST_F(FilesTest, FoldersDeleteRenameAndTimes) {
+  EXPECT_TRUE(os::createfolder("C:\\Saves"));
+  EXPECT_FALSE(os::createfolder("C:\\SAVES"));
+  write("Saves/a.sav", "a");
+  int64_t t = 0;
+  EXPECT_TRUE(os::filetime("C:\\saves\\A.SAV", t));
+  EXPECT_GT(t, 0);
+  EXPECT_TRUE(os::renamefile("C:\\saves\\a.sav", "C:\\saves\\b.sav"));
+  EXPECT_FALSE(os::fileexists("C:\\saves\\a.sav"));
+  EXPECT_TRUE(os::deletefile("C:\\SAVES\\B.SAV"));
+  EXPECT_FALSE(os::deletefile("C:\\SAVES\\B.SAV"));
+  EXPECT_FALSE(os::filetime("C:\\saves\\b.sav", t));
+}
+
+TEST_F(FilesTest, FreeSpaceIsSixtyFourBit) {
+  uint64_t bytes = 0;
+  ASSERT_TRUE(os::freespace("C:\\", bytes));
+  uint64_t forfile = 0;
+  // A file still to be made is asked about through its folder.
+  ASSERT_TRUE(os::freespace("C:\\not\\yet\\made.bin", forfile));
+  EXPECT_GT(bytes, 0u);
+  EXPECT_NEAR(double(forfile), double(bytes), 64.0 * 1024 * 1024);
+}
+
+}  // namespace
