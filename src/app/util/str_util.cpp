@@ -1,0 +1,45 @@
+#include "app/util/str_util.h"
+
+#include <cctype>
+#include <cstdio>
+
+void StrToUpper(char* text) {
+  for (; *text; ++text) *text = char(std::toupper(static_cast<unsigned char>(*text)));
+}
+
+int StrICompare(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    int ca = std::toupper(static_cast<unsigned char>(*a));
+    int cb = std::toupper(static_cast<unsigned char>(*b));
+    if (ca != cb) return 1;
+    if (ca == 0) return 0;
+  }
+}
+
+int StrCompare(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    signed char ca = static_cast<signed char>(*a), cb = static_cast<signed char>(*b);
+    if (ca == 0 && cb == 0) return 0;
+    if (ca == 0) return -1;
+    if (cb == 0) return 1;
+    if (ca != cb) return ca < cb ? -1 : 1;
+  }
+}
+
+const char* FormatOrdinal(int32_t number) {
+  static char buffer[16];
+  // Unsigned magnitude so that the most negative number has digits too.
+  uint32_t magnitude = number < 0 ? 0u - uint32_t(number) : uint32_t(number);
+  uint32_t lastTwo = magnitude % 100;
+  const char* suffix = "th";
+  if (lastTwo < 11 || lastTwo > 13) {
+    switch (magnitude % 10) {
+      case 1: suffix = "st"; break;
+      case 2: suffix = "nd"; break;
+      case 3: suffix = "rd"; break;
+      default: break;
+    }
+  }
+  std::snprintf(buffer, sizeof buffer, "%d%s", int(number), suffix);
+  return buffer;
+}
