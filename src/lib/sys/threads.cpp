@@ -1,0 +1,232 @@
+#include "lib/sys/threads.h"
+
+#include <cstdint>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "lib/sys/fatal.h"
+#include "os/time.h"
+
+std::atomic<int (*)()> threadsurfacelocked{nullptr};
+
+namespace {
+
+std::atomic<uint64_t> gPrimaryId{0};
+
+void recordprimary() {
+  uint64_t expected = 0;
+  gPrimaryId.compare_exchange_strong(expected, os::currentthreadid());
+}
+
+// The process's own thread runs the static initialisers: take it as the
+// primary thread before any worker could claim the record by asking first.
+const bool gPrimaryRecorded = (recordprimary(), true);
+
+struct Start {
+  void (*fn)();
+};
+
+void trampoline(void* p) {
+  Start s = *static_cast<Start*>(p);
+  delete static_cast<Start*>(p);
+  s.fn();
+}
+
+}  // namespace
+
+void initmainthread() {
+  (void)gPrimaryRecorded;
+  recordprimary();
+  // The pool fills on demand; make the first batch now as start-up expects.
+  freemutex(allocmutex());
+}
+
+int createthread(void (*fn)(), uint32_t stacksize, int priority, int, ThreadInfo* info) {
+  if (auto q = threadsurfacelocked.load(); q && q()) {
+    FATAL("createthread - UNLOCK DDRAW SURFACE BEFORE CALLING.\n");
+    return 0;
+  }
+  if (!fn) return 0;
+  Start* s = new (std::nothrow) Start{fn};
+  if (!s) return 0;
+  os::Thread* t = os::startthread(trampoline, s, stacksize);
+  if (!t) {
+    delete s;
+    return 0;
+  }
+  recordprimary();
+  ThreadInfo filled{t, stacksize, priority, 0, os::threadid(t)};
+  if (info) {
+    *info = filled;
+    setthreadpriority(threadsel(info), priority);
+  } else {
+    setthreadpriority(threadsel(&filled), priority);
+    // Nobody can join it: let it end on its own.
+    os::detachthread(t);
+  }
+  os::yield();
+  return 1;
+}
+
+void removethread(ThreadSel thread) {
+  if (thread == THREAD_PRIMARY) {
+    FATAL("removethread - CANNOT REMOVE THE MAIN THREAD.\n");
+    return;
+  }
+  if (thread == THREAD_SELF) {
+    if (os::Thread* self = os::currentthread()) {
+      os::requeststop(self);
+      os::detachthread(self);
+    }
+    return;
+  }
+  ThreadInfo* info = reinterpret_cast<ThreadInfo*>(thread);
+  if (!info->handle) return;
+  if (os::threadid(info->handle) == os::currentthreadid()) {
+    os::requeststop(info->handle);
+    os::detachthread(info->handle);
+  } else {
+    os::requeststop(info->handle);
+    os::jointhread(info->handle);
+  }
+  info->handle = nullptr;
+}
+
+void requestthreadstop(ThreadSel thread) {
+  if (thread == THREAD_SELF) {
+    os::requeststop(os::currentthread());
+  } else if (thread != THREAD_PRIMARY) {
+    os::requeststop(reinterpret_cast<ThreadInfo*>(thread)->handle);
+  }
+}
+
+bool threadstopping() { return os::stoprequested(); }
+
+void threadsleep(int ms) {
+  if (ms <= 0) os::yield();
+  else os::sleepms(static_cast<uint32_t>(ms));
+}
+
+int isthread(ThreadSel thread) {
+  recordprimary();
+  if (thread == THREAD_SELF) return 1;
+  uint64_t me = os::currentthreadid();
+  if (thread == THREAD_PRIMARY) return me == gPrimaryId.load() ? 1 : 0;
+  return reinterpret_cast<ThreadInfo*>(thread)->threadid == me ? 1 : 0;
+}
+
+int threadprioritylevel(int priority) {
+  static const int level[7] = {-15, -2, -1, 0, 1, 2, 15};
+  if (priority < -3 || priority > 3) return 0;
+  return level[priority + 3];
+}
+
+int setthreadpriority(ThreadSel thread, int priority) {
+  if (priority < -3 || priority > 3) priority = 0;
+  uint64_t tid;
+  if (thread == THREAD_SELF) tid = os::currentthreadid();
+  else if (thread == THREAD_PRIMARY) tid = (recordprimary(), gPrimaryId.load());
+  else tid = reinterpret_cast<ThreadInfo*>(thread)->threadid;
+  // The system may refuse a raised priority without the rights; the thread
+  // then runs at normal priority, which the game tolerates.
+  os::setthreadlevel(tid, priority);
+  return threadprioritylevel(priority);
+}
+
+Event createevent() { return new (std::nothrow) os::Event; }
+
+void setevent(int, Event event) {
+  if (event) event->set();
+}
+
+Event waitevent(Event event) {
+  if (!event) return nullptr;
+  event->wait();
+  return event;
+}
+
+void closeevent(Event event) { delete event; }
+
+// A pool record. While free, next links the free list and tag holds 'FREE';
+// in use, tag is 0 and the recursive mutex lives in its storage.
+struct Mutex {
+  Mutex* next;
+  std::atomic<uint32_t> tag;
+  alignas(os::RecursiveMutex) unsigned char storage[sizeof(os::RecursiveMutex)];
+  os::RecursiveMutex* cs() { return std::launder(reinterpret_cast<os::RecursiveMutex*>(storage)); }
+};
+
+namespace {
+
+// The free list is shared by every thread that makes or frees a mutex.
+std::mutex gPoolLock;
+Mutex* gFreeList = nullptr;
+std::vector<Mutex*>* gBatches = nullptr;  // never freed: records stay readable
+int gPoolSize = 0;
+
+bool growpool() {
+  Mutex* batch = new (std::nothrow) Mutex[MUTEX_BATCH];
+  if (!batch) return false;
+  if (!gBatches) gBatches = new std::vector<Mutex*>;
+  gBatches->push_back(batch);
+  for (int i = MUTEX_BATCH - 1; i >= 0; --i) {
+    batch[i].tag.store(MUTEX_FREE_TAG);
+    batch[i].next = gFreeList;
+    gFreeList = &batch[i];
+  }
+  gPoolSize += MUTEX_BATCH;
+  return true;
+}
+
+unsigned long addressof(const Mutex* m) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(m)); }
+
+}  // namespace
+
+Mutex* allocmutex() {
+  std::lock_guard<std::mutex> lock(gPoolLock);
+  if (!gFreeList && !growpool()) return nullptr;
+  Mutex* m = gFreeList;
+  gFreeList = m->next;
+  m->next = nullptr;
+  new (m->storage) os::RecursiveMutex;
+  m->tag.store(0);
+  return m;
+}
+
+int lockmutex(Mutex* mutex) {
+  if (!mutex) return 0;
+  if (mutex->tag.load() == MUTEX_FREE_TAG) {
+    FATAL("lockmutex - ATTEMPTING TO LOCK AN UNALLOCATED MUTEX (%08lx).\n", addressof(mutex));
+    return 0;
+  }
+  mutex->cs()->lock();
+  return 1;
+}
+
+void unlockmutex(Mutex* mutex) {
+  if (!mutex) return;
+  if (mutex->tag.load() == MUTEX_FREE_TAG) {
+    FATAL("unlockmutex - ATTEMPTING TO UNLOCK AN UNALLOCATED MUTEX (%08lx).\n", addressof(mutex));
+    return;
+  }
+  mutex->cs()->unlock();
+}
+
+void freemutex(Mutex* mutex) {
+  if (!mutex) return;
+  std::lock_guard<std::mutex> lock(gPoolLock);
+  uint32_t expected = 0;
+  if (!mutex->tag.compare_exchange_strong(expected, MUTEX_FREE_TAG)) {
+    FATAL("freemutex - FREEING AN UNALLOCATED MUTEX (%08lx).\n", addressof(mutex));
+    return;
+  }
+  mutex->cs()->~RecursiveMutex();
+  mutex->next = gFreeList;
+  gFreeList = mutex;
+}
+
+int mutexpoolsize() {
+  std::lock_guard<std::mutex> lock(gPoolLock);
+  return gPoolSize;
+}

@@ -1,0 +1,108 @@
+#include "os/msgbox.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+namespace os {
+namespace {
+
+std::mutex gHookLock;
+MessageBoxHandler gCapture;
+MessageBoxHandler gDisplay;
+std::mutex gStderrLock;
+
+struct Buttons {
+  int count;
+  const char* label[3];
+  int id[3];
+};
+
+Buttons buttonsfor(unsigned style) {
+  switch (style & MB_TYPEMASK) {
+    case MB_OKCANCEL: return {2, {"OK", "Cancel"}, {IDOK, IDCANCEL}};
+    case MB_ABORTRETRYIGNORE: return {3, {"Abort", "Retry", "Ignore"}, {IDABORT, IDRETRY, IDIGNORE}};
+    case MB_YESNOCANCEL: return {3, {"Yes", "No", "Cancel"}, {IDYES, IDNO, IDCANCEL}};
+    case MB_YESNO: return {2, {"Yes", "No"}, {IDYES, IDNO}};
+    case MB_RETRYCANCEL: return {2, {"Retry", "Cancel"}, {IDRETRY, IDCANCEL}};
+    default: return {1, {"OK"}, {IDOK}};
+  }
+}
+
+// A real screen only: the dummy and offscreen drivers have nobody to click.
+bool displayavailable() {
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver) return false;
+  return std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+}
+
+int sdlbox(const char* text, const char* title, unsigned style) {
+  Buttons b = buttonsfor(style);
+  SDL_MessageBoxButtonData data[3];
+  for (int i = 0; i < b.count; ++i) {
+    data[i].flags = 0;
+    if (i == 0) data[i].flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+    if (b.id[i] == IDCANCEL || b.id[i] == IDNO || (b.count == 1))
+      data[i].flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+    data[i].buttonid = b.id[i];
+    data[i].text = b.label[i];
+  }
+  Uint32 flags = SDL_MESSAGEBOX_INFORMATION;
+  unsigned icon = style & MB_ICONMASK;
+  if (icon == MB_ICONHAND) flags = SDL_MESSAGEBOX_ERROR;
+  else if (icon == MB_ICONEXCLAMATION) flags = SDL_MESSAGEBOX_WARNING;
+  SDL_MessageBoxData box{};
+  box.flags = flags;
+  box.window = nullptr;
+  box.title = title;
+  box.message = text;
+  box.numbuttons = b.count;
+  box.buttons = data;
+  int answer = 0;
+  if (SDL_ShowMessageBox(&box, &answer) != 0) return 0;
+  // Closing the box without a button counts as its escape button.
+  if (answer < 0) answer = b.count > 1 ? b.id[b.count - 1] : b.id[0];
+  return answer;
+}
+
+}  // namespace
+
+int messageboxdefault(unsigned style) { return buttonsfor(style).id[0]; }
+
+int messagebox(const char* text, const char* title, unsigned style) {
+  if (!text) text = "";
+  if (!title) title = "";
+  {
+    std::lock_guard<std::mutex> lock(gStderrLock);
+    size_t n = std::strlen(text);
+    std::fprintf(stderr, "%s\n%s%s", title, text, (n && text[n - 1] == '\n') ? "" : "\n");
+    std::fflush(stderr);
+  }
+  MessageBoxHandler capture, display;
+  {
+    std::lock_guard<std::mutex> lock(gHookLock);
+    capture = gCapture;
+    display = gDisplay;
+  }
+  if (capture) return capture(text, title, style);
+  int answer = 0;
+  if (display) answer = display(text, title, style);
+  else if (displayavailable()) answer = sdlbox(text, title, style);
+  return answer ? answer : messageboxdefault(style);
+}
+
+void setmessageboxcapture(MessageBoxHandler handler) {
+  std::lock_guard<std::mutex> lock(gHookLock);
+  gCapture = std::move(handler);
+}
+
+void setmessageboxdisplay(MessageBoxHandler handler) {
+  std::lock_guard<std::mutex> lock(gHookLock);
+  gDisplay = std::move(handler);
+}
+
+}  // namespace os

@@ -1,0 +1,167 @@
+#include "os/thread.h"
+
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <sched.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+namespace os {
+
+struct Thread {
+  pthread_t handle{};
+  void (*fn)(void*) = nullptr;
+  void* arg = nullptr;
+  std::atomic<uint64_t> id{0};
+  std::atomic<bool> stop{false};
+  std::atomic<bool> started{false};
+  std::atomic<bool> detached{false};
+};
+
+namespace {
+thread_local Thread* tSelf = nullptr;
+
+void* trampoline(void* p) {
+  Thread* t = static_cast<Thread*>(p);
+  tSelf = t;
+  t->id.store(currentthreadid(), std::memory_order_release);
+  t->started.store(true, std::memory_order_release);
+  t->fn(t->arg);
+  tSelf = nullptr;
+  if (t->detached.exchange(true)) delete t;
+  return nullptr;
+}
+}  // namespace
+
+uint64_t currentthreadid() {
+  thread_local uint64_t id = static_cast<uint64_t>(syscall(SYS_gettid));
+  return id;
+}
+
+Thread* startthread(void (*fn)(void*), void* arg, size_t stacksize) {
+  if (!fn) return nullptr;
+  Thread* t = new Thread;
+  t->fn = fn;
+  t->arg = arg;
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) {
+    delete t;
+    return nullptr;
+  }
+  if (stacksize) {
+    if (stacksize < static_cast<size_t>(PTHREAD_STACK_MIN)) stacksize = static_cast<size_t>(PTHREAD_STACK_MIN);
+    pthread_attr_setstacksize(&attr, stacksize);
+  }
+  int rc = pthread_create(&t->handle, &attr, trampoline, t);
+  pthread_attr_destroy(&attr);
+  if (rc != 0) {
+    delete t;
+    return nullptr;
+  }
+  // The id is filled on the new thread; callers expect it at once.
+  while (!t->started.load(std::memory_order_acquire)) sched_yield();
+  return t;
+}
+
+uint64_t threadid(const Thread* t) { return t ? t->id.load(std::memory_order_acquire) : 0; }
+
+void requeststop(Thread* t) {
+  if (t) t->stop.store(true, std::memory_order_release);
+}
+
+bool stoprequested() { return tSelf && tSelf->stop.load(std::memory_order_acquire); }
+
+Thread* currentthread() { return tSelf; }
+
+void jointhread(Thread* t) {
+  if (!t) return;
+  if (pthread_equal(t->handle, pthread_self())) {
+    detachthread(t);
+    return;
+  }
+  pthread_join(t->handle, nullptr);
+  delete t;
+}
+
+void detachthread(Thread* t) {
+  if (!t) return;
+  // Whoever comes last, the thread or the detacher, frees the record.
+  pthread_detach(t->handle);
+  if (t->detached.exchange(true)) delete t;
+}
+
+bool setthreadlevel(uint64_t tid, int level) {
+  if (!tid) return false;
+  if (level < -3 || level > 3) level = 0;
+  if (level == 3) {
+    sched_param sp{};
+    sp.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    if (sched_setscheduler(static_cast<pid_t>(tid), SCHED_FIFO, &sp) == 0) return true;
+  } else {
+    sched_param sp{};
+    sched_setscheduler(static_cast<pid_t>(tid), SCHED_OTHER, &sp);
+  }
+  // Niceness is per thread on Linux; lowering it needs rights we rarely
+  // have, so higher levels simply stay at the normal value.
+  static const int nice[7] = {19, 10, 5, 0, -5, -10, -15};
+  return setpriority(PRIO_PROCESS, static_cast<id_t>(tid), nice[level + 3]) == 0;
+}
+
+RecursiveMutex::RecursiveMutex() {
+  pthread_mutexattr_t a;
+  pthread_mutexattr_init(&a);
+  pthread_mutexattr_settype(&a, PTHREAD_MUTEX_RECURSIVE);
+  pthread_mutex_init(&m_, &a);
+  pthread_mutexattr_destroy(&a);
+}
+RecursiveMutex::~RecursiveMutex() { pthread_mutex_destroy(&m_); }
+void RecursiveMutex::lock() { pthread_mutex_lock(&m_); }
+bool RecursiveMutex::trylock() { return pthread_mutex_trylock(&m_) == 0; }
+void RecursiveMutex::unlock() { pthread_mutex_unlock(&m_); }
+
+Event::Event() {
+  pthread_mutex_init(&m_, nullptr);
+  pthread_condattr_t a;
+  pthread_condattr_init(&a);
+  pthread_condattr_setclock(&a, CLOCK_MONOTONIC);
+  pthread_cond_init(&c_, &a);
+  pthread_condattr_destroy(&a);
+}
+Event::~Event() {
+  pthread_cond_destroy(&c_);
+  pthread_mutex_destroy(&m_);
+}
+void Event::set() {
+  pthread_mutex_lock(&m_);
+  signalled_ = true;
+  pthread_cond_signal(&c_);
+  pthread_mutex_unlock(&m_);
+}
+void Event::wait() {
+  pthread_mutex_lock(&m_);
+  while (!signalled_) pthread_cond_wait(&c_, &m_);
+  signalled_ = false;
+  pthread_mutex_unlock(&m_);
+}
+bool Event::waitfor(uint32_t ms) {
+  timespec dl;
+  clock_gettime(CLOCK_MONOTONIC, &dl);
+  dl.tv_sec += ms / 1000;
+  dl.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
+  if (dl.tv_nsec >= 1000000000L) {
+    dl.tv_sec += 1;
+    dl.tv_nsec -= 1000000000L;
+  }
+  pthread_mutex_lock(&m_);
+  while (!signalled_) {
+    if (pthread_cond_timedwait(&c_, &m_, &dl) == ETIMEDOUT) break;
+  }
+  bool got = signalled_;
+  signalled_ = false;
+  pthread_mutex_unlock(&m_);
+  return got;
+}
+
+}  // namespace os
