@@ -1,0 +1,345 @@
+#include "os/settings.h"
+
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+
+#include "os/files.h"
+
+namespace os {
+namespace {
+
+struct Value {
+  std::string name;
+  uint32_t type = 0;
+  std::vector<uint8_t> data;
+};
+
+struct Key {
+  std::string name;  // as first written
+  std::vector<Value> values;
+};
+
+// Keys by their case-folded name; the order of the map is the file's order.
+using Store = std::map<std::string, Key>;
+
+std::mutex gLock;
+std::string gPathOverride;
+std::map<SettingsKey, std::string> gOpen;  // handle -> folded key name
+SettingsKey gNextHandle = 1;
+
+std::string Fold(const std::string& s) {
+  std::string out = s;
+  for (char& c : out) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+// "a\\b" and "a/b" name the same key; no empty levels, no surrounding
+// separators.
+bool NormaliseKeyName(const char* path, std::string& out) {
+  out.clear();
+  if (path == nullptr) return false;
+  for (const char* p = path; *p; ++p) {
+    char c = *p == '/' ? '\\' : *p;
+    if (c == '\\' && (out.empty() || out.back() == '\\')) continue;
+    if (c == '[' || c == ']' || c == '\n' || c == '\r') return false;
+    out += c;
+  }
+  while (!out.empty() && out.back() == '\\') out.pop_back();
+  return !out.empty();
+}
+
+std::string StorePath() {
+  if (!gPathOverride.empty()) return gPathOverride;
+  return installdir() + "/" + SETTINGS_FILE_NAME;
+}
+
+// ---- reading the file
+
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// A quoted text at s[i] (s[i] == '"'); i ends after the closing quote.
+bool ParseQuoted(const std::string& s, size_t& i, std::string& out) {
+  if (i >= s.size() || s[i] != '"') return false;
+  out.clear();
+  for (++i; i < s.size(); ++i) {
+    char c = s[i];
+    if (c == '"') {
+      ++i;
+      return true;
+    }
+    if (c == '\\') {
+      if (++i >= s.size()) return false;
+      switch (s[i]) {
+        case '\\': out += '\\'; break;
+        case '"': out += '"'; break;
+        case 'n': out += '\n'; break;
+        case 'r': out += '\r'; break;
+        default: return false;
+      }
+    } else {
+      out += c;
+    }
+  }
+  return false;
+}
+
+bool ParseHexBytes(const std::string& s, size_t i, std::vector<uint8_t>& out) {
+  out.clear();
+  while (i < s.size()) {
+    if (i + 1 >= s.size()) return false;
+    int hi = HexDigit(s[i]), lo = HexDigit(s[i + 1]);
+    if (hi < 0 || lo < 0) return false;
+    out.push_back(uint8_t(hi * 16 + lo));
+    i += 2;
+    if (i < s.size()) {
+      if (s[i] != ',') return false;
+      ++i;
+    }
+  }
+  return true;
+}
+
+bool ParseValue(const std::string& line, Value& v) {
+  size_t i = 0;
+  if (!ParseQuoted(line, i, v.name) || v.name.empty()) return false;
+  if (i >= line.size() || line[i] != '=') return false;
+  ++i;
+  if (i < line.size() && line[i] == '"') {
+    std::string text;
+    if (!ParseQuoted(line, i, text) || i != line.size()) return false;
+    v.type = SETTING_STRING;
+    v.data.assign(text.begin(), text.end());
+    v.data.push_back(0);
+    return true;
+  }
+  std::string rest = line.substr(i);
+  if (rest.rfind("dword:", 0) == 0) {
+    std::string digits = rest.substr(6);
+    if (digits.size() != 8) return false;
+    uint32_t n = 0;
+    for (char c : digits) {
+      int d = HexDigit(c);
+      if (d < 0) return false;
+      n = n * 16 + uint32_t(d);
+    }
+    v.type = SETTING_NUMBER;
+    v.data = {uint8_t(n), uint8_t(n >> 8), uint8_t(n >> 16), uint8_t(n >> 24)};
+    return true;
+  }
+  if (rest.rfind("hex:", 0) == 0) {
+    v.type = SETTING_BYTES;
+    return ParseHexBytes(rest, 4, v.data);
+  }
+  if (rest.rfind("hex(", 0) == 0) {
+    size_t close = rest.find("):");
+    if (close == std::string::npos || close == 4 || close > 12) return false;
+    uint32_t type = 0;
+    for (size_t k = 4; k < close; ++k) {
+      int d = HexDigit(rest[k]);
+      if (d < 0) return false;
+      type = type * 16 + uint32_t(d);
+    }
+    v.type = type;
+    return ParseHexBytes(rest, close + 2, v.data);
+  }
+  return false;
+}
+
+Value* FindValue(Key& key, const std::string& name) {
+  std::string folded = Fold(name);
+  for (Value& v : key.values)
+    if (Fold(v.name) == folded) return &v;
+  return nullptr;
+}
+
+Store Load() {
+  Store store;
+  std::vector<uint8_t> bytes;
+  if (!readwholefile(StorePath(), bytes)) return store;
+  std::string text(bytes.begin(), bytes.end());
+  Key* current = nullptr;
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t end = text.find('\n', pos);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(pos, end - pos);
+    pos = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';') continue;
+    if (line[0] == '[') {
+      current = nullptr;
+      std::string name;
+      if (line.back() != ']' || !NormaliseKeyName(line.substr(1, line.size() - 2).c_str(), name)) continue;
+      Key& k = store[Fold(name)];
+      if (k.name.empty()) k.name = name;
+      current = &k;
+      continue;
+    }
+    Value v;
+    if (current == nullptr || !ParseValue(line, v)) continue;
+    if (Value* old = FindValue(*current, v.name))
+      *old = std::move(v);  // the later line wins
+    else
+      current->values.push_back(std::move(v));
+  }
+  return store;
+}
+
+// ---- writing the file
+
+std::string Quote(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '"': out += "\\\""; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out + "\"";
+}
+
+std::string HexList(const std::vector<uint8_t>& data) {
+  std::string out;
+  char b[4];
+  for (size_t i = 0; i < data.size(); ++i) {
+    std::snprintf(b, sizeof b, i ? ",%02x" : "%02x", data[i]);
+    out += b;
+  }
+  return out;
+}
+
+// A string is written as text only when it reads back as the same bytes:
+// one terminating zero and no other.
+bool IsPlainString(const std::vector<uint8_t>& d) {
+  if (d.empty() || d.back() != 0) return false;
+  return std::memchr(d.data(), 0, d.size() - 1) == nullptr;
+}
+
+std::string Serialise(const Store& store) {
+  std::string out = "; Fairmoor Links settings\n";
+  for (const auto& [folded, key] : store) {
+    out += "[" + key.name + "]\n";
+    for (const Value& v : key.values) {
+      out += Quote(v.name) + "=";
+      char b[32];
+      if (v.type == SETTING_STRING && IsPlainString(v.data)) {
+        out += Quote(std::string(reinterpret_cast<const char*>(v.data.data())));
+      } else if (v.type == SETTING_NUMBER && v.data.size() == 4) {
+        uint32_t n = uint32_t(v.data[0]) | uint32_t(v.data[1]) << 8 | uint32_t(v.data[2]) << 16 |
+                     uint32_t(v.data[3]) << 24;
+        std::snprintf(b, sizeof b, "dword:%08x", n);
+        out += b;
+      } else if (v.type == SETTING_BYTES) {
+        out += "hex:" + HexList(v.data);
+      } else {
+        std::snprintf(b, sizeof b, "hex(%x):", v.type);
+        out += b + HexList(v.data);
+      }
+      out += "\n";
+    }
+    out += "\n";
+  }
+  return out;
+}
+
+bool Save(const Store& store) {
+  std::string text = Serialise(store);
+  return writefileatomic(StorePath(), text.data(), text.size());
+}
+
+const std::string* OpenKeyName(SettingsKey key) {
+  auto it = gOpen.find(key);
+  return it == gOpen.end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+uint32_t settingsopen(const char* path, bool create, SettingsKey* key) {
+  if (key == nullptr) return FILEERR_INVALID_PARAMETER;
+  *key = 0;
+  std::string name;
+  if (!NormaliseKeyName(path, name)) return FILEERR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> hold(gLock);
+  Store store = Load();
+  std::string folded = Fold(name);
+  if (store.find(folded) == store.end()) {
+    if (!create) return FILEERR_FILE_NOT_FOUND;
+    store[folded].name = name;
+    if (!Save(store)) return FILEERR_WRITE_FAULT;
+  }
+  SettingsKey handle = gNextHandle++;
+  if (gNextHandle == 0) gNextHandle = 1;
+  gOpen[handle] = folded;
+  *key = handle;
+  return FILEERR_NONE;
+}
+
+void settingsclose(SettingsKey key) {
+  std::lock_guard<std::mutex> hold(gLock);
+  gOpen.erase(key);
+}
+
+uint32_t settingsquery(SettingsKey key, const char* name, uint32_t* type, std::vector<uint8_t>* data) {
+  if (name == nullptr) return FILEERR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> hold(gLock);
+  const std::string* keyName = OpenKeyName(key);
+  if (keyName == nullptr) return FILEERR_INVALID_HANDLE;
+  Store store = Load();
+  auto it = store.find(*keyName);
+  if (it == store.end()) return FILEERR_FILE_NOT_FOUND;  // removed by hand meanwhile
+  Value* v = FindValue(it->second, name);
+  if (v == nullptr) return FILEERR_FILE_NOT_FOUND;
+  if (type) *type = v->type;
+  if (data) *data = v->data;
+  return FILEERR_NONE;
+}
+
+uint32_t settingsset(SettingsKey key, const char* name, uint32_t type, const void* data, size_t bytes) {
+  if (name == nullptr || *name == 0 || (data == nullptr && bytes != 0)) return FILEERR_INVALID_PARAMETER;
+  if (type == SETTING_NUMBER && bytes != 4) return FILEERR_INVALID_PARAMETER;
+  std::lock_guard<std::mutex> hold(gLock);
+  const std::string* keyName = OpenKeyName(key);
+  if (keyName == nullptr) return FILEERR_INVALID_HANDLE;
+  Store store = Load();
+  Key& k = store[*keyName];
+  if (k.name.empty()) k.name = *keyName;
+  Value v;
+  v.name = name;
+  v.type = type;
+  if (bytes) v.data.assign(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + bytes);
+  if (Value* old = FindValue(k, name)) {
+    v.name = old->name;
+    *old = std::move(v);
+  } else {
+    k.values.push_back(std::move(v));
+  }
+  return Save(store) ? FILEERR_NONE : FILEERR_WRITE_FAULT;
+}
+
+uint32_t settingsflush(SettingsKey key) {
+  std::lock_guard<std::mutex> hold(gLock);
+  return OpenKeyName(key) ? FILEERR_NONE : FILEERR_INVALID_HANDLE;
+}
+
+std::string settingspath() {
+  std::lock_guard<std::mutex> hold(gLock);
+  return StorePath();
+}
+
+void setsettingspath(const std::string& path) {
+  std::lock_guard<std::mutex> hold(gLock);
+  gPathOverride = path;
+}
+
+}  // namespace os
