@@ -18,6 +18,7 @@ struct Thread {
   std::atomic<bool> stop{false};
   std::atomic<bool> started{false};
   std::atomic<bool> detached{false};
+  std::atomic<bool> ownerdone{false};  // joined or detached once
 };
 
 namespace {
@@ -30,6 +31,8 @@ void* trampoline(void* p) {
   t->started.store(true, std::memory_order_release);
   t->fn(t->arg);
   tSelf = nullptr;
+  // A detached thread ending after its owner let go frees its own record;
+  // a joinable one is freed by jointhread.
   if (t->detached.exchange(true)) delete t;
   return nullptr;
 }
@@ -77,18 +80,17 @@ Thread* currentthread() { return tSelf; }
 
 void jointhread(Thread* t) {
   if (!t) return;
-  if (pthread_equal(t->handle, pthread_self())) {
-    detachthread(t);
-    return;
-  }
+  // A thread cannot wait for itself, and a detached one cannot be joined.
+  if (pthread_equal(t->handle, pthread_self()) || t->ownerdone.load()) return;
+  t->ownerdone.store(true);
   pthread_join(t->handle, nullptr);
   delete t;
 }
 
 void detachthread(Thread* t) {
-  if (!t) return;
-  // Whoever comes last, the thread or the detacher, frees the record.
+  if (!t || t->ownerdone.exchange(true)) return;
   pthread_detach(t->handle);
+  // Whoever comes last, the thread or its owner, frees the record.
   if (t->detached.exchange(true)) delete t;
 }
 

@@ -74,22 +74,17 @@ void removethread(ThreadSel thread) {
     FATAL("removethread - CANNOT REMOVE THE MAIN THREAD.\n");
     return;
   }
+  // A thread cannot wait for itself: it is only asked to stop, ends when
+  // its function returns, and its owner still joins it.
   if (thread == THREAD_SELF) {
-    if (os::Thread* self = os::currentthread()) {
-      os::requeststop(self);
-      os::detachthread(self);
-    }
+    os::requeststop(os::currentthread());
     return;
   }
   ThreadInfo* info = reinterpret_cast<ThreadInfo*>(thread);
   if (!info->handle) return;
-  if (os::threadid(info->handle) == os::currentthreadid()) {
-    os::requeststop(info->handle);
-    os::detachthread(info->handle);
-  } else {
-    os::requeststop(info->handle);
-    os::jointhread(info->handle);
-  }
+  os::requeststop(info->handle);
+  if (os::threadid(info->handle) == os::currentthreadid()) return;
+  os::jointhread(info->handle);
   info->handle = nullptr;
 }
 

@@ -30,9 +30,9 @@ void initmainthread();
 int createthread(void (*fn)(), uint32_t stacksize, int priority, int unused, ThreadInfo* info);
 
 // Asks the thread to stop (threadstopping() turns true on it) and waits
-// until it has ended; the thread is never killed. -1 from a thread made by
-// createthread lets the calling thread go: it ends when its function
-// returns. The primary thread cannot be removed (fatal).
+// until it has ended; the thread is never killed. A thread naming itself
+// (-1 or its own record) is only asked: it ends when its function returns
+// and its owner still removes it. The primary thread cannot be removed (fatal).
 void removethread(ThreadSel thread);
 
 // Only asks the thread to stop. An owner whose thread waits on an event asks
