@@ -1,0 +1,53 @@
+#include "app/util/log.h"
+
+#include <cstdio>
+
+#include "app/util/registry.h"
+#include "os/files.h"
+
+namespace {
+constexpr const char* kLogName = "QVLog.Log";
+}
+
+void DebugOutput(const char* text, int) {
+  if (text == nullptr) return;
+  std::fprintf(stderr, "%s\n", text);
+}
+
+void CommTrace(const char*, const char*, int) {}
+
+std::string FormatLogEntry(const char* text, const std::tm& when) {
+  char date[40], time[40], line[1024];
+  std::snprintf(date, sizeof date, "%02d/%02d/%02d", when.tm_mon + 1, when.tm_mday, when.tm_year % 100);
+  std::snprintf(time, sizeof time, "%02d:%02d:%02d", when.tm_hour, when.tm_min, when.tm_sec);
+  std::snprintf(line, sizeof line, "%s:  Date: %s  Time: %s", text ? text : "", date, time);
+  return line;
+}
+
+std::string LogFilePath() {
+  char folder[256];
+  RegistryMgr reg("", 1);
+  if (reg.QueryString("LogPath", folder, sizeof folder)) {
+    // The setting is a game path ("C:\LOGS" or a host folder); the file layer
+    // maps its drive and separators. A separator is added even when the
+    // value ends in one; the doubled one folds away.
+    return os::hostpath(std::string(folder) + "\\" + kLogName);
+  }
+  return os::installdir() + "/" + kLogName;
+}
+
+void LogError(const char* text) {
+  std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  std::string line = FormatLogEntry(text, local);
+  std::string path = LogFilePath();
+  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
+  if (f == nullptr) {
+    // Losing one log entry must not end the game.
+    std::fprintf(stderr, "Unable to Open Log File: %s\n", line.c_str());
+    return;
+  }
+  std::fprintf(f, "%s\n", line.c_str());
+  std::fclose(f);
+}

@@ -1,0 +1,24 @@
+// The error log of the communication code, and debugger traces.
+#pragma once
+#include <cstddef>
+#include <ctime>
+#include <string>
+
+// Debugger output: the text goes to standard error. The second argument of
+// older callers is ignored.
+void DebugOutput(const char* text, int ignored = 0);
+
+// Trace points of the communication, modem and voice code: silent.
+void CommTrace(const char* text, const char* file, int line);
+
+// Appends "<text>:  Date: MM/DD/YY  Time: HH:MM:SS" to "QVLog.Log" in the
+// folder the LogPath setting names, else in the installation folder. A log
+// that cannot be opened is reported on standard error and play goes on.
+void LogError(const char* text);
+
+// The entry for a text at a given local time, without the line end (cut to
+// 1,023 characters).
+std::string FormatLogEntry(const char* text, const std::tm& when);
+
+// The host path of the log file as LogError would open it now.
+std::string LogFilePath();
