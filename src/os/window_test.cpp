@@ -1,0 +1,396 @@
+#include "os/window.h"
+
+#include <SDL.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "os/input.h"
+#include "os/thread.h"
+#include "os/time.h"
+#include "os/window_sdl.h"
+
+namespace os {
+namespace {
+
+std::vector<Msg> gSeen;
+lresult recordproc(hwnd w, uint32_t m, wparam wp, lparam lp) {
+  Msg x;
+  x.window = w;
+  x.message = m;
+  x.wp = wp;
+  x.lp = lp;
+  gSeen.push_back(x);
+  return defwindowproc(w, m, wp, lp);
+}
+
+TEST(Messages, RangeFilterLeavesOthersQueuedInOrder) {
+  hwnd w = createwindow("range", nullptr, 0, 0, 0, 0, 10, 10);
+  ASSERT_NE(w, 0u);
+  for (uint32_t m : {0x700u, 0x201u, 0x701u, 0x100u, 0x702u}) ASSERT_TRUE(postmessage(w, m, m, 0));
+  Msg msg;
+  // Only the key and mouse messages, oldest first.
+  ASSERT_TRUE(peekmessage(&msg, w, WM_KEYFIRST, WM_MOUSELAST, PM_REMOVE));
+  EXPECT_EQ(msg.message, 0x201u);
+  ASSERT_TRUE(peekmessage(&msg, w, WM_KEYFIRST, WM_MOUSELAST, PM_REMOVE));
+  EXPECT_EQ(msg.message, 0x100u);
+  EXPECT_FALSE(peekmessage(&msg, w, WM_KEYFIRST, WM_MOUSELAST, PM_REMOVE));
+  // Peeking without removal sees the same message twice.
+  ASSERT_TRUE(peekmessage(&msg, 0, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(msg.message, 0x700u);
+  std::vector<uint32_t> rest;
+  while (peekmessage(&msg, 0, 0, 0, PM_REMOVE)) rest.push_back(msg.message);
+  EXPECT_EQ(rest, (std::vector<uint32_t>{0x700, 0x701, 0x702}));
+  destroywindow(w);
+}
+
+TEST(Messages, PostToThreadBeforeItsWindowExists) {
+  std::atomic<uint64_t> tid{0};
+  std::atomic<bool> go{false};
+  std::atomic<int> got{0};
+  std::atomic<uintptr_t> gotwp{0};
+  std::thread t([&] {
+    tid = makequeue();
+    while (!go) os::yield();
+    hwnd w = createwindow("late", nullptr, 0, 0, 0, 0, 1, 1);
+    Msg m;
+    // The thread message posted before the window was made is still there.
+    if (getmessage(&m, 0, 0, 0) && m.window == 0) {
+      got = static_cast<int>(m.message);
+      gotwp = m.wp;
+    }
+    destroywindow(w);
+  });
+  while (!tid) os::yield();
+  EXPECT_TRUE(postthreadmessage(tid, WM_USER + 102, 7, 0));
+  go = true;
+  t.join();
+  EXPECT_EQ(got.load(), static_cast<int>(WM_USER + 102));
+  EXPECT_EQ(gotwp.load(), 7u);
+  // Its queue went with the thread: posts fail now.
+  EXPECT_FALSE(postthreadmessage(tid, WM_USER, 0, 0));
+}
+
+TEST(Messages, SendNotifyFromAnotherThreadRunsAheadOfPosted) {
+  gSeen.clear();
+  hwnd w = createwindow("notify", recordproc, 0, 0, 0, 0, 1, 1);
+  gSeen.clear();  // WM_CREATE
+  postmessage(w, 0x700, 1, 0);
+  std::thread t([&] { EXPECT_TRUE(sendnotifymessage(w, 0x800, 2, 0)); });
+  t.join();
+  EXPECT_TRUE(gSeen.empty());  // nothing runs until this thread looks at its queue
+  Msg m;
+  ASSERT_TRUE(peekmessage(&m, 0, 0, 0, PM_REMOVE));
+  ASSERT_EQ(gSeen.size(), 1u);
+  EXPECT_EQ(gSeen[0].message, 0x800u);
+  EXPECT_EQ(m.message, 0x700u);
+  destroywindow(w);
+}
+
+TEST(Messages, QuitComesAfterPostedAndGetReturnsZero) {
+  postmessage(0, 0x1400, 0, 0);
+  postquitmessage(4);
+  Msg m;
+  EXPECT_EQ(getmessage(&m, 0, 0, 0), 1);
+  EXPECT_EQ(m.message, 0x1400u);
+  EXPECT_EQ(getmessage(&m, 0, 0, 0), 0);
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wp, 4u);
+  EXPECT_FALSE(peekmessage(&m, 0, 0, 0, PM_REMOVE));
+}
+
+TEST(Messages, TimersArriveWhenDueAndStopWhenKilled) {
+  hwnd w = createwindow("timer", nullptr, 0, 0, 0, 0, 1, 1);
+  ASSERT_EQ(settimer(w, 5, 20), 5u);
+  Msg m;
+  EXPECT_FALSE(peekmessage(&m, w, WM_TIMER, WM_TIMER, PM_REMOVE));
+  uint32_t start = ticks();
+  ASSERT_EQ(getmessage(&m, w, 0, 0), 1);
+  EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_EQ(m.wp, 5u);
+  EXPECT_GE(ticks() - start, 15u);
+  // A posted message wins over a due timer.
+  os::sleepms(25);
+  postmessage(w, 0x700, 0, 0);
+  ASSERT_TRUE(peekmessage(&m, w, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, 0x700u);
+  ASSERT_TRUE(peekmessage(&m, w, 0, 0, PM_REMOVE));
+  EXPECT_EQ(m.message, WM_TIMER);
+  EXPECT_TRUE(killtimer(w, 5));
+  EXPECT_FALSE(killtimer(w, 5));
+  EXPECT_FALSE(waitmessage(40));
+  destroywindow(w);
+}
+
+TEST(Messages, PaintIsMadeUntilValidatedAndDestroyRemovesTheWindow) {
+  gSeen.clear();
+  hwnd w = createwindow("QRFQW", recordproc, 0, 0, 10000, 10000, 10, 10);
+  EXPECT_EQ(findwindow("QRFQW"), w);
+  EXPECT_EQ(findwindow("qrfqw"), 0u);
+  EXPECT_EQ(windowthread(w), currentthreadid());
+  invalidatewindow(w);
+  Msg m;
+  ASSERT_TRUE(peekmessage(&m, 0, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, WM_PAINT);
+  dispatchmessage(&m);  // the default procedure validates
+  EXPECT_FALSE(peekmessage(&m, 0, 0, 0, PM_REMOVE));
+  postmessage(w, 0x700, 0, 0);
+  // WM_CLOSE through the default procedure destroys the window.
+  sendmessage(w, WM_CLOSE, 0, 0);
+  EXPECT_FALSE(iswindow(w));
+  EXPECT_EQ(findwindow("QRFQW"), 0u);
+  EXPECT_FALSE(peekmessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_FALSE(postmessage(w, 0x700, 0, 0));
+  ASSERT_GE(gSeen.size(), 2u);
+  EXPECT_EQ(gSeen.back().message, WM_DESTROY);
+}
+
+TEST(Messages, OnlyTheOwnerDestroysAndAltF4BecomesClose) {
+  gSeen.clear();
+  hwnd w = createwindow("own", recordproc, 0, 0, 0, 0, 1, 1);
+  std::thread t([&] { EXPECT_FALSE(destroywindow(w)); });
+  t.join();
+  EXPECT_TRUE(iswindow(w));
+  defwindowproc(w, WM_SYSKEYDOWN, VK_F4, static_cast<lparam>(KF_ALTDOWN | (0x3E << 16) | 1));
+  EXPECT_FALSE(iswindow(w));
+  std::vector<uint32_t> seen;
+  for (auto& x : gSeen) seen.push_back(x.message);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{WM_CREATE, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
+}
+
+// ---- SDL input, under the dummy video driver
+
+class SdlInput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    w_ = createwindow("Fairmoor", nullptr, WS_VISIBLE | WS_CAPTION, 0, 0, 0, 640, 480);
+    ASSERT_NE(w_, 0u);
+    ASSERT_NE(sdlwindow(w_), nullptr);
+    clearkeystate();
+    Msg m;
+    while (peekmessage(&m, 0, 0, 0, PM_REMOVE))
+      if (m.message == WM_PAINT) validatewindow(w_);
+  }
+  void TearDown() override {
+    destroywindow(w_);
+    clearkeystate();
+  }
+  void key(bool down, SDL_Scancode sc, SDL_Keycode sym, uint16_t mod = 0) {
+    SDL_Event e{};
+    e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = mod;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  void text(const char* t) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    snprintf(e.text.text, sizeof e.text.text, "%s", t);
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  void button(bool down, uint8_t which, int x, int y, uint8_t clicks = 1) {
+    SDL_Event e{};
+    e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    e.button.button = which;
+    e.button.state = down ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = clicks;
+    e.button.x = x;
+    e.button.y = y;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+  }
+  // Everything that arrives now, key-downs translated as the window thread does.
+  std::vector<Msg> drain() {
+    std::vector<Msg> out;
+    Msg m;
+    while (peekmessage(&m, 0, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_PAINT) {
+        validatewindow(m.window);
+        continue;
+      }
+      out.push_back(m);
+      translatemessage(&m);
+    }
+    return out;
+  }
+  hwnd w_ = 0;
+};
+
+TEST_F(SdlInput, LetterGivesKeyDownWithVirtualKeyAndScanThenCharacter) {
+  key(true, SDL_SCANCODE_A, SDLK_a);
+  text("a");
+  key(false, SDL_SCANCODE_A, SDLK_a);
+  auto got = drain();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].message, WM_KEYDOWN);
+  EXPECT_EQ(got[0].wp, 'A');
+  EXPECT_EQ((got[0].lp >> 16) & 0xFF, 0x1E);
+  EXPECT_EQ(got[0].lp & 0xFFFF, 1);  // repeat count
+  EXPECT_EQ(got[1].message, WM_CHAR);
+  EXPECT_EQ(got[1].wp, 'a');
+  EXPECT_EQ(got[2].message, WM_KEYUP);
+  EXPECT_TRUE(static_cast<uint32_t>(got[2].lp) & KF_UP);
+  EXPECT_EQ(getasynckeystate('A'), 0);
+}
+
+TEST_F(SdlInput, LeftArrowIsExtendedAndTypesNothing) {
+  key(true, SDL_SCANCODE_LEFT, SDLK_LEFT);
+  EXPECT_EQ(drain().size(), 1u);  // pumped now, so the key is held
+  EXPECT_NE(getasynckeystate(VK_LEFT), 0);
+  key(false, SDL_SCANCODE_LEFT, SDLK_LEFT);
+  auto got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_KEYUP);
+  EXPECT_EQ(got[0].wp, VK_LEFT);
+  EXPECT_EQ((got[0].lp >> 16) & 0xFF, 0x4B);
+  EXPECT_TRUE(static_cast<uint32_t>(got[0].lp) & KF_EXTENDED);
+}
+
+TEST_F(SdlInput, AltCombinationIsASystemKeyWithItsCharacter) {
+  key(true, SDL_SCANCODE_LALT, SDLK_LALT);
+  key(true, SDL_SCANCODE_X, SDLK_x);
+  text("x");  // dropped: the key-down gives it
+  auto got = drain();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0].message, WM_SYSKEYDOWN);
+  EXPECT_EQ(got[0].wp, VK_MENU);
+  EXPECT_EQ(got[1].message, WM_SYSKEYDOWN);
+  EXPECT_EQ(got[1].wp, 'X');
+  EXPECT_TRUE(static_cast<uint32_t>(got[1].lp) & KF_ALTDOWN);
+  EXPECT_EQ(got[2].message, WM_SYSCHAR);
+  EXPECT_EQ(got[2].wp, 'x');
+  key(false, SDL_SCANCODE_X, SDLK_x);
+  key(false, SDL_SCANCODE_LALT, SDLK_LALT);
+  got = drain();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].message, WM_SYSKEYUP);
+  EXPECT_EQ(got[1].message, WM_SYSKEYUP);
+}
+
+TEST_F(SdlInput, CtrlLetterGivesControlCharacterWithoutText) {
+  key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL);
+  key(true, SDL_SCANCODE_P, SDLK_p);
+  auto got = drain();
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[1].message, WM_KEYDOWN);
+  EXPECT_EQ(got[2].message, WM_CHAR);
+  EXPECT_EQ(got[2].wp, 0x10u);
+}
+
+TEST_F(SdlInput, MouseButtonsCarryShiftControlAndDoubleClicks) {
+  button(true, SDL_BUTTON_LEFT, 100, 50);
+  button(false, SDL_BUTTON_LEFT, 100, 50);
+  key(true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
+  button(true, SDL_BUTTON_RIGHT, 10, 20);
+  key(true, SDL_SCANCODE_RCTRL, SDLK_RCTRL);
+  button(true, SDL_BUTTON_LEFT, 1, 2, 2);
+  auto got = drain();
+  ASSERT_EQ(got.size(), 6u);
+  EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
+  EXPECT_EQ(got[0].wp, MK_LBUTTON);
+  EXPECT_EQ(lparamx(got[0].lp), 100);
+  EXPECT_EQ(lparamy(got[0].lp), 50);
+  EXPECT_EQ(got[1].message, WM_LBUTTONUP);
+  EXPECT_EQ(got[1].wp, 0u);
+  EXPECT_EQ(got[3].message, WM_RBUTTONDOWN);
+  EXPECT_EQ(got[3].wp, MK_RBUTTON | MK_SHIFT);
+  EXPECT_EQ(got[5].message, WM_LBUTTONDBLCLK);
+  EXPECT_EQ(got[5].wp, MK_LBUTTON | MK_RBUTTON | MK_SHIFT | MK_CONTROL);
+  EXPECT_NE(getasynckeystate(VK_RBUTTON), 0);
+}
+
+TEST_F(SdlInput, CoordinatesScaleToTheLogicalSizeAndMovesCoalesce) {
+  setlogicalsize(w_, 320, 240);
+  SDL_Event e{};
+  e.type = SDL_MOUSEMOTION;
+  e.motion.x = 10;
+  e.motion.y = 10;
+  SDL_PushEvent(&e);
+  e.motion.x = 640;
+  e.motion.y = 240;
+  SDL_PushEvent(&e);
+  auto got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, WM_MOUSEMOVE);
+  EXPECT_EQ(lparamx(got[0].lp), 320);
+  EXPECT_EQ(lparamy(got[0].lp), 120);
+}
+
+TEST_F(SdlInput, FocusCloseAndRemovingInput) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&e);
+  e.window.event = SDL_WINDOWEVENT_CLOSE;
+  SDL_PushEvent(&e);
+  SDL_Event q{};
+  q.type = SDL_QUIT;
+  SDL_PushEvent(&q);
+  auto got = drain();
+  std::vector<uint32_t> seen;
+  for (auto& m : got) seen.push_back(m.message);
+  EXPECT_EQ(seen, (std::vector<uint32_t>{WM_NCACTIVATE, WM_ACTIVATE, WM_ACTIVATEAPP, WM_KILLFOCUS, WM_CLOSE}));
+  EXPECT_EQ(got[2].wp, 0u);
+
+  key(true, SDL_SCANCODE_B, SDLK_b);
+  button(true, SDL_BUTTON_LEFT, 1, 1);
+  postmessage(w_, 0x700, 0, 0);
+  Msg m;
+  ASSERT_TRUE(peekmessage(&m, 0, 0x700, 0x700, PM_NOREMOVE));  // pumps the SDL events
+  EXPECT_EQ(removeinputmessages(w_), 2);
+  got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].message, 0x700u);
+}
+
+TEST(KeyMapping, ScanCodesAndVirtualKeys) {
+  struct Case {
+    int sc, sym;
+    bool numlock;
+    int vk, scan;
+    bool ext;
+  } cases[] = {
+      {SDL_SCANCODE_ESCAPE, SDLK_ESCAPE, false, VK_ESCAPE, 0x01, false},
+      {SDL_SCANCODE_Q, SDLK_q, false, 'Q', 0x10, false},
+      {SDL_SCANCODE_M, SDLK_m, false, 'M', 0x32, false},
+      {SDL_SCANCODE_Z, SDLK_y, false, 'Y', 0x2C, false},  // German layout: key code follows layout
+      {SDL_SCANCODE_0, SDLK_0, false, '0', 0x0B, false},
+      {SDL_SCANCODE_F1, SDLK_F1, false, VK_F1, 0x3B, false},
+      {SDL_SCANCODE_F12, SDLK_F12, false, VK_F12, 0x58, false},
+      {SDL_SCANCODE_PAGEUP, SDLK_PAGEUP, false, VK_PRIOR, 0x49, true},
+      {SDL_SCANCODE_KP_1, SDLK_KP_1, false, VK_END, 0x4F, false},
+      {SDL_SCANCODE_KP_1, SDLK_KP_1, true, VK_NUMPAD0 + 1, 0x4F, false},
+      {SDL_SCANCODE_KP_0, SDLK_KP_0, true, VK_NUMPAD0, 0x52, false},
+      {SDL_SCANCODE_KP_ENTER, SDLK_KP_ENTER, false, VK_RETURN, 0x1C, true},
+      {SDL_SCANCODE_NUMLOCKCLEAR, SDLK_NUMLOCKCLEAR, false, VK_NUMLOCK, 0x45, true},
+      {SDL_SCANCODE_RSHIFT, SDLK_RSHIFT, false, VK_SHIFT, 0x36, false},
+      {SDL_SCANCODE_RALT, SDLK_RALT, false, VK_MENU, 0x38, true},
+      {SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, false, VK_CAPITAL, 0x3A, false},
+      {SDL_SCANCODE_SLASH, SDLK_SLASH, false, VK_OEM_2, 0x35, false},
+      {SDL_SCANCODE_MUTE, SDLK_MUTE, false, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    KeyCode k = keyfromsdl(c.sc, c.sym, c.numlock);
+    EXPECT_EQ(k.vk, c.vk) << "scancode " << c.sc;
+    EXPECT_EQ(k.scan, c.scan) << "scancode " << c.sc;
+    EXPECT_EQ(k.extended, c.ext) << "scancode " << c.sc;
+  }
+}
+
+TEST(KeyState, TogglesAndCursorCounter) {
+  setkeytoggle(VK_CAPITAL, true);
+  EXPECT_EQ(getkeystate(VK_CAPITAL) & 1, 1);
+  EXPECT_EQ(getasynckeystate(VK_CAPITAL), 0);
+  setkeytoggle(VK_CAPITAL, false);
+  EXPECT_EQ(getkeystate(VK_CAPITAL), 0);
+  int base = showcursor(true) - 1;
+  EXPECT_EQ(showcursor(false), base);
+  EXPECT_EQ(showcursor(false), base - 1);
+  EXPECT_EQ(showcursor(true), base);
+}
+
+}  // namespace
+}  // namespace os
