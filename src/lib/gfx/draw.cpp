@@ -1,0 +1,522 @@
+#include "lib/gfx/draw.h"
+
+#include <cstring>
+
+#include "lib/gfx/colour.h"
+#include "lib/gfx/convert.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/gfxmem.h"
+#include "lib/gfx/shape.h"
+#include "lib/gfx/window.h"
+#include "lib/sys/fatal.h"
+
+namespace {
+
+// Little-endian header fields.
+inline uint32_t getle(const uint8_t* p, int n) {
+  uint32_t v = 0;
+  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
+  return v;
+}
+inline void putle(uint8_t* p, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v);
+}
+
+inline uint16_t ld16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+inline void st16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+inline uint32_t ld32(const uint8_t* p) {
+  uint32_t v;
+  std::memcpy(&v, p, 4);
+  return v;
+}
+inline void st32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline uint64_t ld64(const uint8_t* p) {
+  uint64_t v;
+  std::memcpy(&v, p, 8);
+  return v;
+}
+inline void st64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+
+// Copies the last 0..7 bytes: 4, 2 and 1.
+inline void copytail(const uint8_t*& s, uint8_t*& d, int32_t& n) {
+  if (n & 4) {
+    st32(d, ld32(s));
+    s += 4;
+    d += 4;
+  }
+  if (n & 2) {
+    st16(d, ld16(s));
+    s += 2;
+    d += 2;
+  }
+  if (n & 1) *d = *s;
+  n = 0;
+}
+
+}  // namespace
+
+void plaincopy(const void* src, void* dst, int32_t bytes) {
+  const uint8_t* s = static_cast<const uint8_t*>(src);
+  uint8_t* d = static_cast<uint8_t*>(dst);
+  int32_t n = bytes;
+  if (n <= 0) return;
+  // Align the destination to 4 with a byte and a word.
+  if ((reinterpret_cast<uintptr_t>(d) & 1) && n >= 1) {
+    *d++ = *s++;
+    --n;
+  }
+  if ((reinterpret_cast<uintptr_t>(d) & 2) && n >= 2) {
+    st16(d, ld16(s));
+    d += 2;
+    s += 2;
+    n -= 2;
+  }
+  for (; n >= 32; n -= 32, s += 32, d += 32)
+    for (int k = 0; k < 32; k += 4) st32(d + k, ld32(s + k));
+  for (; n >= 8; n -= 8, s += 8, d += 8) {
+    st32(d, ld32(s));
+    st32(d + 4, ld32(s + 4));
+  }
+  copytail(s, d, n);
+}
+
+void mmxcopy(const void* src, void* dst, int32_t bytes) {
+  const uint8_t* s = static_cast<const uint8_t*>(src);
+  uint8_t* d = static_cast<uint8_t*>(dst);
+  int32_t n = bytes;
+  if (n <= 0) return;
+  while ((reinterpret_cast<uintptr_t>(d) & 7) && n > 0) {
+    *d++ = *s++;
+    --n;
+  }
+  for (; n >= 32; n -= 32, s += 32, d += 32)
+    for (int k = 0; k < 32; k += 8) st64(d + k, ld64(s + k));
+  for (; n >= 8; n -= 8, s += 8, d += 8) st64(d, ld64(s));
+  copytail(s, d, n);
+}
+
+void grabcopy(const void* src, void* dst, int32_t bytes) {
+  const uint8_t* s = static_cast<const uint8_t*>(src);
+  uint8_t* d = static_cast<uint8_t*>(dst);
+  int32_t n = bytes;
+  if (n <= 0) return;
+  if (n < 4 || (d > s && d < s + n)) {
+    while (n-- > 0) d[n] = s[n];
+    return;
+  }
+  // Forwards: every word is read before anything at or above it is written.
+  while ((reinterpret_cast<uintptr_t>(s) & 3) && n > 0) {
+    *d++ = *s++;
+    --n;
+  }
+  for (; n >= 64; n -= 64, s += 64, d += 64)
+    for (int k = 0; k < 64; k += 4) st32(d + k, ld32(s + k));
+  for (; n >= 4; n -= 4, s += 4, d += 4) st32(d, ld32(s));
+  while (n-- > 0) *d++ = *s++;
+}
+
+namespace {
+
+// --- span routines -------------------------------------------------------
+
+template <void (*Copy)(const void*, void*, int32_t), int Bytes>
+void copyspan(const uint8_t* s, uint8_t* d, int32_t n) {
+  Copy(s, d, Bytes == 0 ? n / 2 : n * Bytes);
+}
+
+void fastcopyfn(const void* s, void* d, int32_t n) { gfxfastcopy(s, d, n); }
+
+void trans4(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t b = s[i >> 1];
+    const uint8_t v = (i & 1) ? b >> 4 : b & 0x0F;
+    if (v == 0) continue;
+    uint8_t& o = d[i >> 1];
+    o = (i & 1) ? static_cast<uint8_t>((o & 0x0F) | v << 4) : static_cast<uint8_t>((o & 0xF0) | v);
+  }
+}
+void trans8(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (s[i] != 255) d[i] = s[i];
+}
+void trans16(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint16_t v = ld16(s + 2 * i);
+    if (v != 0) st16(d + 2 * i, v);
+  }
+}
+void trans24(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* p = s + 3 * i;
+    if (p[0] | p[1] | p[2]) {
+      d[3 * i] = p[0];
+      d[3 * i + 1] = p[1];
+      d[3 * i + 2] = p[2];
+    }
+  }
+}
+void trans32(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (s[4 * i + 3] != 0) std::memcpy(d + 4 * i, s + 4 * i, 4);
+}
+
+// Palette depths halve the colour and look the index up again; the result
+// of each index is kept for the rest of the row.
+struct HalfIndex {
+  int16_t memo[256];
+  HalfIndex() { std::memset(memo, 0xFF, sizeof memo); }
+  uint8_t operator()(uint8_t i) {
+    if (memo[i] < 0) memo[i] = static_cast<int16_t>(nearestcolour((getargb(i) >> 1) & 0x7F7F7F7F));
+    return static_cast<uint8_t>(memo[i]);
+  }
+};
+void half4(const uint8_t* s, uint8_t* d, int32_t n) {
+  HalfIndex half;
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t b = s[i >> 1];
+    const uint8_t v = half((i & 1) ? b >> 4 : b & 0x0F) & 0x0F;
+    uint8_t& o = d[i >> 1];
+    o = (i & 1) ? static_cast<uint8_t>((o & 0x0F) | v << 4) : static_cast<uint8_t>((o & 0xF0) | v);
+  }
+}
+void half8(const uint8_t* s, uint8_t* d, int32_t n) {
+  HalfIndex half;
+  for (int32_t i = 0; i < n; ++i) d[i] = half(s[i]);
+}
+void half15(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) st16(d + 2 * i, static_cast<uint16_t>((ld16(s + 2 * i) >> 1) & 0x3DEF));
+}
+void half16(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) st16(d + 2 * i, static_cast<uint16_t>((ld16(s + 2 * i) >> 1) & 0x7BEF));
+}
+void half24(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < 3 * n; ++i) d[i] = s[i] >> 1;
+}
+void half32(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) st32(d + 4 * i, (ld32(s + 4 * i) >> 1) & 0x7F7F7F7F);
+}
+
+// The grab spans copy the other way: from the window into the shape.
+template <int Bytes>
+void grabspan(const uint8_t* s, uint8_t* d, int32_t n) {
+  grabcopy(d, const_cast<uint8_t*>(s), Bytes == 0 ? n / 2 : n * Bytes);
+}
+
+void fill4(const uint8_t*, uint8_t* d, int32_t n) { gfxfill(d, n / 2, static_cast<int>(fillword & 0xFF)); }
+void fill8(const uint8_t*, uint8_t* d, int32_t n) { gfxfill(d, n, static_cast<int>(fillword & 0xFF)); }
+void fill16(const uint8_t*, uint8_t* d, int32_t n) {
+  const uint16_t v = static_cast<uint16_t>(fillword);
+  for (int32_t i = 0; i < n; ++i) st16(d + 2 * i, v);
+}
+void fill24(const uint8_t*, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    d[3 * i] = static_cast<uint8_t>(fillword);
+    d[3 * i + 1] = static_cast<uint8_t>(fillword >> 8);
+    d[3 * i + 2] = static_cast<uint8_t>(fillword >> 16);
+  }
+}
+void fill32(const uint8_t*, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) st32(d + 4 * i, fillword);
+}
+
+// --- alpha blending ----------------------------------------------------------
+
+// Each channel of the source plus the destination's weighted by 255 - a.
+// Sources whose colour is not premultiplied could carry a channel past 255;
+// it is held at 255 so that it cannot spill into its neighbour.
+inline uint32_t blendch(uint32_t src, uint32_t dst, uint32_t f) {
+  const uint32_t v = src + (dst * f) / 256;
+  return v > 255 ? 255 : v;
+}
+
+template <bool Fifteen>
+void alpha16(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t c = ld32(s + 4 * i);
+    const uint32_t a = c >> 24;
+    if (a < 16) continue;
+    uint32_t r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+    if (a < 240) {
+      const uint32_t v = ld16(d + 2 * i), f = 255 - a;
+      const uint32_t dr = Fifteen ? (v >> 10 & 31) * 8 : (v >> 11 & 31) * 8;
+      const uint32_t dg = Fifteen ? (v >> 5 & 31) * 8 : (v >> 5 & 63) * 4;
+      const uint32_t db = (v & 31) * 8;
+      r = blendch(r, dr, f);
+      g = blendch(g, dg, f);
+      b = blendch(b, db, f);
+    }
+    const uint32_t out = Fifteen ? (r >> 3) << 10 | (g >> 3) << 5 | b >> 3 : (r >> 3) << 11 | (g >> 2) << 5 | b >> 3;
+    st16(d + 2 * i, static_cast<uint16_t>(out));
+  }
+}
+void alpha24(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t c = ld32(s + 4 * i);
+    const uint32_t a = c >> 24;
+    if (a == 0) continue;
+    const uint32_t f = 255 - a;
+    uint8_t* p = d + 3 * i;
+    p[0] = static_cast<uint8_t>(blendch(c & 0xFF, p[0], f));
+    p[1] = static_cast<uint8_t>(blendch(c >> 8 & 0xFF, p[1], f));
+    p[2] = static_cast<uint8_t>(blendch(c >> 16 & 0xFF, p[2], f));
+  }
+}
+void alpha32(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t c = ld32(s + 4 * i);
+    const uint32_t a = c >> 24;
+    if (a == 0) continue;
+    const uint32_t v = ld32(d + 4 * i), da = v >> 24;
+    if (da == 0) {
+      st32(d + 4 * i, c);
+      continue;
+    }
+    const uint32_t f = 255 - a;
+    const uint32_t na = 255 - (f * (255 - da)) / 256;
+    st32(d + 4 * i, na << 24 | blendch(c >> 16 & 0xFF, v >> 16 & 0xFF, f) << 16 |
+                        blendch(c >> 8 & 0xFF, v >> 8 & 0xFF, f) << 8 | blendch(c & 0xFF, v & 0xFF, f));
+  }
+}
+void alpha8(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t c = ld32(s + 4 * i);
+    const uint32_t a = c >> 24;
+    if (a == 0) continue;
+    uint32_t col = getargb(d[i]);
+    if (col >> 24) {
+      const uint32_t f = 255 - a;
+      col = (col & 0xFF000000u) | blendch(c >> 16 & 0xFF, col >> 16 & 0xFF, f) << 16 |
+            blendch(c >> 8 & 0xFF, col >> 8 & 0xFF, f) << 8 | blendch(c & 0xFF, col & 0xFF, f);
+    }
+    d[i] = static_cast<uint8_t>(argbtopixel(col));
+  }
+}
+void alpha4(const uint8_t*, uint8_t*, int32_t) {}
+
+// --- 8-bit shapes straight into 16-bit windows ---------------------------------
+
+// R5G6B5 in the low 16 bits, the colour's alpha in the top byte.
+uint32_t lookup16[256];
+
+void preparelookup16(const uint8_t* shape) {
+  uint32_t pal[256];
+  shapepalette32(shape, pal);
+  for (int i = 0; i < 256; ++i) lookup16[i] = (pal[i] & 0xFF000000u) | argb32to16(pal[i], 0);
+}
+
+void lookuptrans16(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i)
+    if (s[i] != 255) st16(d + 2 * i, static_cast<uint16_t>(lookup16[s[i]]));
+}
+
+void lookupalpha16(const uint8_t* s, uint8_t* d, int32_t n) {
+  for (int32_t i = 0; i < n; ++i) {
+    const uint32_t e = lookup16[s[i]];
+    const uint32_t a = e >> 24;
+    if (a < 16) continue;
+    if (a >= 240) {
+      st16(d + 2 * i, static_cast<uint16_t>(e));
+      continue;
+    }
+    const uint32_t v = ld16(d + 2 * i), f = 255 - a;
+    const uint32_t r = blendch((e >> 11 & 31) * 8, (v >> 11 & 31) * 8, f);
+    const uint32_t g = blendch((e >> 5 & 63) * 4, (v >> 5 & 63) * 4, f);
+    const uint32_t b = blendch((e & 31) * 8, (v & 31) * 8, f);
+    st16(d + 2 * i, static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3));
+  }
+}
+
+// --- the two-stage routine -----------------------------------------------------
+
+// Rows are converted into this buffer before the span routine sees them;
+// room for the widest window at 32 bits.
+alignas(16) uint8_t convbuffer[16384 * 4];
+RowConverter stageconverter;
+SpanRoutine stagespan;
+
+void twostage(const uint8_t* s, uint8_t* d, int32_t n) {
+  stageconverter(s, convbuffer, n);
+  stagespan(convbuffer, d, n);
+}
+
+int depthslot(int bpp) {
+  switch (bpp) {
+    case 4:
+      return 0;
+    case 8:
+      return 1;
+    case 15:
+      return 2;
+    case 16:
+      return 3;
+    case 24:
+      return 4;
+    case 32:
+      return 5;
+    default:
+      return -1;
+  }
+}
+
+int evenbits(int depth) { return depth == 15 ? 16 : depth; }
+
+int16_t field16(const uint8_t* shape, int at) { return static_cast<int16_t>(getle(shape + at, 2)); }
+
+constexpr int32_t RELOCK_PIXELS = 40000;
+
+}  // namespace
+
+const SpanTable transparenttable = {{trans4, trans8, trans16, trans16, trans24, trans32}, nullptr, 0, 0};
+const SpanTable opaquetable = {{copyspan<plaincopy, 0>, copyspan<plaincopy, 1>, copyspan<plaincopy, 2>,
+                                copyspan<plaincopy, 2>, copyspan<plaincopy, 3>, copyspan<plaincopy, 4>},
+                               nullptr, 2, 0};
+const SpanTable fasttable = {{copyspan<fastcopyfn, 0>, copyspan<fastcopyfn, 1>, copyspan<fastcopyfn, 2>,
+                              copyspan<fastcopyfn, 2>, copyspan<fastcopyfn, 3>, copyspan<fastcopyfn, 4>},
+                             nullptr, 2, 0};
+const SpanTable mmxtable = {{copyspan<mmxcopy, 0>, copyspan<mmxcopy, 1>, copyspan<mmxcopy, 2>, copyspan<mmxcopy, 2>,
+                             copyspan<mmxcopy, 3>, copyspan<mmxcopy, 4>},
+                            nullptr, 2, 0};
+const SpanTable halftable = {{half4, half8, half15, half16, half24, half32}, nullptr, 0, 0};
+const SpanTable grabtable = {{grabspan<0>, grabspan<1>, grabspan<2>, grabspan<2>, grabspan<3>, grabspan<4>}, nullptr, 0, 0};
+const SpanTable filltable = {{fill4, fill8, fill16, fill16, fill24, fill32}, nullptr, 0, 0};
+const SpanTable alphatable = {{alpha4, alpha8, alpha16<true>, alpha16<false>, alpha24, alpha32}, nullptr, 3, 0x7D};
+
+void movdfl(const uint8_t* shape, int32_t x, int32_t y, const SpanTable* table) {
+  if (shapebpp(shape) == 0) {
+    FATAL("movdfl - INVALID SHAPE TYPE ($%02x)\n", shape[0]);
+    return;
+  }
+  const Window& cw = currentwindow;
+  // Nothing is selected (released, or a zero-filled record): draw nothing.
+  if (cw.maxx <= cw.minx || cw.maxy <= cw.miny) return;
+  const uint8_t target = table->target ? table->target : cw.type;
+  if (target == 0) {
+    FATAL("movdfl - INVALID TARGET (WINDOW) TYPE %d\n", target);
+    return;
+  }
+  SpanRoutine routine = table->anydepth;
+  if (!routine) {
+    const int slot = depthslot(cw.bpp);
+    if (slot < 0) return;  // no drawing into 1-bit windows
+    routine = table->routines[slot];
+  }
+  const bool keepkey = table->mode != 2;
+  const uint8_t* src = shape;
+  uint8_t* temp = nullptr;
+  bool buffered = false;
+  if (!table->anydepth && shape[0] != target) {
+    const RowConverter conv = findrowconverter(shape, target, keepkey);
+    if (conv && table->mode == 2) {
+      routine = conv;
+    } else if (conv) {
+      stageconverter = conv;
+      stagespan = routine;
+      routine = twostage;
+      buffered = true;
+    } else {
+      temp = convertshapetype(shape, target, 0, keepkey);
+      src = temp;
+    }
+  }
+
+  const int sdepth = evenbits(shapebpp(src));
+  const int ddepth = evenbits(cw.bpp);
+  const int32_t srcstep = shaperowbytes(src);
+  int64_t left = x, top = y;
+  int64_t w = getle(src + 4, 2), h = getle(src + 6, 2);
+  const uint8_t* s = src + 16;
+  if (top < cw.miny) {
+    s += (cw.miny - top) * srcstep;
+    h -= cw.miny - top;
+    top = cw.miny;
+  }
+  if (top + h > cw.maxy) h = cw.maxy - top;
+  if (left < cw.minx) {
+    s += ((cw.minx - left) * sdepth) / 8;
+    w -= cw.minx - left;
+    left = cw.minx;
+  }
+  if (left + w > cw.maxx) w = cw.maxx - left;
+  if (w > 0 && h > 0) {
+    uint8_t* d = cw.base + cw.rowtable[top] + cw.coltable[left];
+    const int32_t count = static_cast<int32_t>(w), rows = static_cast<int32_t>(h);
+    if (!cw.surface) {
+      if (!buffered && int64_t{srcstep} * 8 == w * sdepth && int64_t{cw.pitch} * 8 == w * ddepth) {
+        routine(s, d, count * rows);
+      } else {
+        for (int32_t r = 0; r < rows; ++r, s += srcstep, d += cw.pitch) routine(s, d, count);
+      }
+    } else {
+      int32_t drawn = 0;
+      for (int32_t r = 0; r < rows; ++r, s += srcstep, d += cw.pitch) {
+        routine(s, d, count);
+        drawn += count;
+        if (drawn > RELOCK_PIXELS) {
+          drawn = 0;
+          if (!relockdisplay()) break;
+        }
+      }
+    }
+  }
+  if (temp) gfxpurge(temp);
+}
+
+void drawshape(const uint8_t* shape, int32_t x, int32_t y) {
+  // The key index turns into the window's key when the shape is converted
+  // through the library palette.
+  const int key = shapebpp(shape) == 4 ? 0 : 255;
+  const uint32_t saved = libpalette[key];
+  libpalette[key] = 0;
+  if (shapebpp(shape) == 8 && currentwindow.bpp == 16) {
+    preparelookup16(shape);
+    SpanTable t = transparenttable;
+    t.anydepth = lookuptrans16;
+    t.target = 0x7B;
+    movdfl(shape, x, y, &t);
+  } else {
+    movdfl(shape, x, y, &transparenttable);
+  }
+  libpalette[key] = saved;
+}
+
+void drawshapepos(const uint8_t* shape) { drawshape(shape, field16(shape, 12), field16(shape, 14)); }
+
+void drawshapehot(const uint8_t* shape, int32_t x, int32_t y) {
+  drawshape(shape, x - field16(shape, 8), y - field16(shape, 10));
+}
+
+void putshape(const uint8_t* shape, int32_t x, int32_t y) { movdfl(shape, x, y, &opaquetable); }
+
+void putshapepos(const uint8_t* shape) { putshape(shape, field16(shape, 12), field16(shape, 14)); }
+
+void putshapefast(const uint8_t* shape, int32_t x, int32_t y) { movdfl(shape, x, y, &fasttable); }
+
+void putshapemmx(const uint8_t* shape, int32_t x, int32_t y) { movdfl(shape, x, y, &mmxtable); }
+
+void putshapehalf(const uint8_t* shape, int32_t x, int32_t y) { movdfl(shape, x, y, &halftable); }
+
+void grabshape(uint8_t* shape, int32_t x, int32_t y) {
+  movdfl(shape, x, y, &grabtable);
+  putle(shape + 12, static_cast<uint32_t>(x), 2);
+  putle(shape + 14, static_cast<uint32_t>(y), 2);
+}
+
+void drawshapealpha(const uint8_t* shape, int32_t x, int32_t y) {
+  if (shapebpp(shape) == 8 && currentwindow.bpp == 16) {
+    preparelookup16(shape);
+    SpanTable t = alphatable;
+    t.anydepth = lookupalpha16;
+    t.target = 0x7B;
+    movdfl(shape, x, y, &t);
+  } else {
+    movdfl(shape, x, y, &alphatable);
+  }
+}
+
+void drawshapealphahot(const uint8_t* shape, int32_t x, int32_t y) {
+  drawshapealpha(shape, x - field16(shape, 8), y - field16(shape, 10));
+}
