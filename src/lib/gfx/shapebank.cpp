@@ -1,0 +1,141 @@
+#include "lib/gfx/shapebank.h"
+
+#include <cstring>
+
+#include "lib/gfx/shape.h"
+#include "lib/sys/byteorder.h"
+#include "lib/sys/fatal.h"
+#include "lib/sys/unpack.h"
+
+namespace {
+// The packed header is at most 8 bytes: code, marker, extra field, size.
+constexpr size_t PACK_HEADER_MAX = 8;
+
+// Row bytes by the rule of shaperowbytes, for a type whose packed bit may
+// still be set (the rows it unpacks to).
+uint64_t rowbytesof(uint8_t type, uint32_t width) {
+  uint8_t t = type & 0x7F;
+  if (t == 0x7B) return width;
+  uint64_t depth = uint64_t(shapetypebpp(t));
+  if (depth == 15) depth = 16;
+  uint64_t bits = uint64_t(width) * depth;
+  if (t >= 0x40 && t <= 0x44) return (bits + 15) / 16 * 2;
+  return (bits + 7) / 8;
+}
+
+// Checks the block at offset pos of a buffer of len bytes; whole is the
+// shape's own header (pixels or colours follow it), else an attached block.
+int checkblock(const uint8_t* base, size_t len, size_t pos, bool whole) {
+  if (len - pos < 4) return whole ? SHAPEBANK_OFFSET : SHAPEBANK_CHAIN;
+  const uint8_t* b = base + pos;
+  uint8_t type = b[0];
+  int clut = (type & 0x80) ? 0 : clutentrybytes(type);
+  if (!whole && !clut) return SHAPEBANK_OK;  // other blocks are only passed over
+  if (len - pos < 16) return whole ? SHAPEBANK_OFFSET : SHAPEBANK_CHAIN;
+  uint32_t width = getle16(b + 4), height = getle16(b + 6);
+  uint64_t need;
+  if (clut) {
+    need = uint64_t(width) * uint64_t(clut);
+  } else {
+    if (shapetypebpp(type) == 0) return SHAPEBANK_TYPE;
+    need = rowbytesof(type, width) * height;
+    if (type & 0x80) {
+      // The packed block must say how much it unpacks to, and that must
+      // hold the rows the header claims.
+      size_t avail = len - pos - 16;
+      const uint8_t* p = b + 16;
+      if (!ispacked(p, avail)) return SHAPEBANK_RECORD;
+      uint32_t size = unpacksizeq(p, avail < PACK_HEADER_MAX ? avail : PACK_HEADER_MAX);
+      if (size == 0 || size < need) return SHAPEBANK_RECORD;
+      return SHAPEBANK_OK;
+    }
+  }
+  if (need > len - pos - 16) return whole ? SHAPEBANK_RECORD : SHAPEBANK_CHAIN;
+  return SHAPEBANK_OK;
+}
+
+int checkat(const uint8_t* base, size_t len, size_t pos) {
+  if (pos > len) return SHAPEBANK_OFFSET;
+  int r = checkblock(base, len, pos, true);
+  if (r) return r;
+  // Offsets only go forward, so the chain ends.
+  for (;;) {
+    uint32_t next = getleint(base + pos + 1, 3);
+    if (next == 0) return SHAPEBANK_OK;
+    if (next > len - pos) return SHAPEBANK_CHAIN;
+    pos += next;
+    if ((r = checkblock(base, len, pos, false))) return r;
+  }
+}
+
+}  // namespace
+
+int clutentrybytes(uint8_t type) {
+  switch (type) {
+    case 0x22:
+    case 0x24: return 3;
+    case 0x23:
+    case 0x29: return 2;
+    case 0x2A:
+    case 0x2C: return 4;
+    default: return 0;
+  }
+}
+
+uint32_t shapesize(const uint8_t* shape) {
+  uint8_t type = shape[0];
+  if (type & 0x80) {
+    uint32_t size = unpacksize(shape + 16, PACK_HEADER_MAX);
+    if (size == 0) {
+      FATAL("shapesize - UNABLE TO DETERMINE SIZE OF PACKED SHAPE DATA.\nFIRST LONG OF SHAPE DATA IS %lx\n",
+            static_cast<unsigned long>(getbeint(shape + 16, 4)));
+      return 0;
+    }
+    return 16 + size;
+  }
+  uint64_t pixels = rowbytesof(type, getle16(shape + 4)) * getle16(shape + 6);
+  if (pixels == 0) return 0;
+  return uint32_t(16 + pixels);
+}
+
+uint32_t shapebankcount(const uint8_t* bank) { return getle32(bank + 8); }
+
+const uint8_t* shapebankentry(const uint8_t* bank, uint32_t i) {
+  if (i >= shapebankcount(bank)) return nullptr;
+  return bank + getle32(bank + 16 + 8 * size_t(i) + 4);
+}
+
+const char* shapebankname(const uint8_t* bank, uint32_t i) {
+  if (i >= shapebankcount(bank)) return nullptr;
+  return reinterpret_cast<const char*>(bank + 16 + 8 * size_t(i));
+}
+
+const uint8_t* locateshapeq(const uint8_t* bank, const char* name) {
+  uint32_t n = shapebankcount(bank);
+  for (uint32_t i = 0; i < n; ++i)
+    if (std::memcmp(bank + 16 + 8 * size_t(i), name, 4) == 0) return shapebankentry(bank, i);
+  return nullptr;
+}
+
+const uint8_t* locateshape(const uint8_t* bank, const char* name) {
+  const uint8_t* s = locateshapeq(bank, name);
+  if (!s) FATAL("locateshape - '%-4.4s' SHAPE NOT FOUND\r\n", name);
+  return s;
+}
+
+int checkshape(const uint8_t* shape, size_t avail) {
+  if (!shape) return SHAPEBANK_OFFSET;
+  return checkat(shape, avail, 0);
+}
+
+int checkshapebank(const uint8_t* bank, size_t len) {
+  if (!bank || len < 16) return SHAPEBANK_SHORT;
+  uint64_t n = getle32(bank + 8);
+  if (n > (len - 16) / 8) return SHAPEBANK_SHORT;
+  for (uint64_t i = 0; i < n; ++i) {
+    size_t off = getle32(bank + 16 + 8 * i + 4);
+    int r = checkat(bank, len, off);
+    if (r) return r;
+  }
+  return SHAPEBANK_OK;
+}
