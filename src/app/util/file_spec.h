@@ -1,0 +1,81 @@
+// File specifications: a folder named by the label of the volume that holds
+// it as well as by its drive, so that a folder on the game disc is found
+// again whatever drive the disc is in. Every file of the game is a FileSpec
+// and a name. Names given to the path operations use "|" between folders;
+// a name that begins with "|" starts at the root of the volume.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "app/util/error_box.h"
+
+constexpr size_t kLabelSize = 12;
+constexpr size_t kPathSize = 260;
+constexpr size_t kRootSize = 4;
+
+// An open file of the os layer; -1 is none.
+using FileHandle = int;
+constexpr FileHandle kNoFile = -1;
+
+struct FileSpec {
+  char label[kLabelSize];  // at most 11 significant characters
+  char path[kPathSize];    // "\DATA\UI": below the drive's root, no drive
+  char root[kRootSize];    // "X:\" where the label was last found; "" = none
+
+  // True when a drive with the spec's label was found; its root is kept.
+  static bool ResolveVolume(FileSpec* spec);
+  static ErrorCode SetProgramFolder(FileSpec* spec);
+  static ErrorCode GetVolumeLabel(const FileSpec* spec, char* label);
+  static ErrorCode SetVolumeLabel(FileSpec* spec, const char* label);
+  static ErrorCode SetPath(FileSpec* spec, const char* name);
+  static ErrorCode AppendPath(FileSpec* spec, const char* name);
+  static bool FolderExists(FileSpec* spec);
+  // Appends the name to the spec's path (the spec then names the new folder)
+  // and creates the folder; one that exists already is no error.
+  static ErrorCode CreateFolder(FileSpec* spec, const char* name);
+  // The index-th sub-folder or file (from 1) in name order; size is the
+  // buffer's size.
+  static ErrorCode GetNthFolder(FileSpec* spec, char* name, int16_t index, size_t size = kPathSize);
+  static ErrorCode GetNthFile(FileSpec* spec, char* name, int16_t index, size_t size = kPathSize);
+
+  // File operations: only the file name and extension of the name are used,
+  // placed in the spec's folder.
+  static bool FileExists(FileSpec* spec, const char* name);
+  static bool IsNewer(FileSpec* spec, const char* name, FileSpec* other, const char* otherName);
+  static ErrorCode DeleteFile(FileSpec* spec, const char* name);
+  // Creates a new file for reading and writing; an existing one is an error.
+  // The type and creator codes and the mode have no effect.
+  static ErrorCode CreateFile(FileSpec* spec, const char* name, const char* type, const char* creator,
+                              int16_t mode, FileHandle* handle);
+  // mode 1 read, 2 write, 3 read and write, anything else read.
+  static ErrorCode OpenFile(FileSpec* spec, const char* name, int16_t mode, FileHandle* handle);
+};
+
+// The program's folder and the game disc, filled at start-up.
+extern FileSpec gInstallDir;
+extern FileSpec gDiscDir;
+
+// The label of the first CD-ROM drive that holds "QRFPRO" at its root.
+ErrorCode FindGameDisc(char* label);
+// The label of the current directory's drive; the buffer is emptied when
+// there is none.
+ErrorCode GetCurrentVolumeLabel(char* label);
+
+ErrorCode CloseFile(FileHandle handle);
+ErrorCode GetFileLength(FileHandle handle, uint32_t* size);
+uint32_t ReadFileBytes(FileHandle handle, void* buffer, uint32_t count);
+uint32_t WriteFileBytes(FileHandle handle, const void* buffer, uint32_t count);
+// origin 0 start, 1 current position, 2 end.
+ErrorCode SetFilePosition(FileHandle handle, int16_t origin, int32_t offset);
+// -1 when a cannot be opened, 1 when b cannot be opened, else -1, 0 or 1 as
+// a was last written earlier than, at the same time as or later than b.
+int CompareFileTimes(const char* a, const char* b);
+ErrorCode ReturnNoError();
+
+// Disk activity. The system's disk counters have no counterpart here, so
+// the sampled rate stays 0 and the disk is never busy.
+void SampleDiskRate();
+bool IsDiskBusy();
+// Waits, keeping the sounds going, until the disk is quiet; gives up after
+// a few seconds so a busy disk cannot hang the game.
+void WaitDiskIdle();
