@@ -4,6 +4,11 @@
 #include <cstdio>
 #include <unistd.h>
 
+#include "app/util/app_globals.h"
+#include "lib/sys/fatal.h"
+#include "os/input.h"
+#include "os/msgbox.h"
+
 const char ErrorTable[kErrorCount][kErrorRowSize] = {
     "No Error",
     "An Unknown Error Has Occured",
@@ -45,11 +50,22 @@ const char* ErrorMessage(int code) {
 
 namespace {
 
+constexpr const char* kProductName = "Fairmoor Links";
+
 void ShowBox(const char* text, int fatal) {
-  std::fprintf(stderr, "Fairmoor Links: %s\n", text);
-  std::fflush(stderr);
-  // A fatal failure is not a success: the status says so.
-  if (fatal) _exit(1);
+  // A box the player must answer: the game's own cursor cannot be drawn
+  // while it is up, so the system pointer is shown.
+  if (!fatal) DeactivateApplication();
+  os::setcursorvisible(true);
+  for (int i = 0; i < 8 && os::showcursor(true) < 0; ++i) {
+  }
+  os::messagebox(text, kProductName,
+                 os::MB_OK | os::MB_SETFOREGROUND | (fatal ? os::MB_ICONEXCLAMATION : os::MB_ICONHAND));
+  if (fatal) {
+    // Nothing is saved or freed; the status tells the caller it failed.
+    std::fflush(nullptr);
+    _exit(FATAL_EXIT_STATUS);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
+#include "app/util/app_globals.h"
+#include "lib/sys/fatal.h"
+#include "os/msgbox.h"
+
 TEST(ErrorTable, RowsAreFixedAndTerminated) {
   EXPECT_STREQ(ErrorTable[ERR_NONE], "No Error");
   EXPECT_STREQ(ErrorTable[ERR_MEMORY_FULL], "memory was full");
@@ -17,12 +24,6 @@ TEST(ErrorTable, RowsAreFixedAndTerminated) {
     ASSERT_GT(n, 0u) << code;
     for (size_t i = n; i < size_t(kErrorRowSize); ++i) ASSERT_EQ(ErrorTable[code][i], 0) << code;
   }
-}
-
-TEST(ErrorTable, CodeOutsideTableGivesUnknownText) {
-  EXPECT_STREQ(ErrorMessage(31), "An Unknown Error Has Occured");
-  EXPECT_STREQ(ErrorMessage(-1), "An Unknown Error Has Occured");
-  EXPECT_STREQ(ErrorMessage(ERR_WRITE), "Error Writing file");
 }
 
 TEST(MapWin32Error, TableOfSystemErrors) {
@@ -52,8 +53,91 @@ TEST(MapSystemError, ErrnoValuesMapLikeTheirWindowsCounterparts) {
 }
 
 TEST(ErrorBoxDeathTest, FatalBoxEndsWithNonZeroStatus) {
-  EXPECT_EXIT(ErrorBox(ERR_MEMORY_FULL, 1), testing::ExitedWithCode(1), "memory was full");
-  EXPECT_EXIT(ErrorBoxText("Files missing, please reinstall!", 1), testing::ExitedWithCode(1),
+  EXPECT_EXIT(ErrorBox(ERR_MEMORY_FULL, 1), testing::ExitedWithCode(FATAL_EXIT_STATUS), "memory was full");
+  EXPECT_EXIT(ErrorBoxText("Files missing, please reinstall!", 1), testing::ExitedWithCode(FATAL_EXIT_STATUS),
               "Files missing, please reinstall!");
-  EXPECT_EXIT(ErrorBox(77, 1), testing::ExitedWithCode(1), "An Unknown Error Has Occured");
+  EXPECT_EXIT(ErrorBox(77, 1), testing::ExitedWithCode(FATAL_EXIT_STATUS), "An Unknown Error Has Occured");
+}
+
+namespace {
+
+struct Box {
+  std::string text, title;
+  unsigned style;
+};
+
+class ErrorBoxes : public testing::Test {
+ protected:
+  void SetUp() override {
+    boxes_.clear();
+    deactivations_ = 0;
+    os::setmessageboxcapture([](const char* text, const char* title, unsigned style) {
+      boxes_.push_back({text, title, style});
+      return os::IDOK;
+    });
+    AppServices s;
+    s.deactivate = [] { ++deactivations_; };
+    SetAppServices(s);
+    SetAppActive(true);
+  }
+  void TearDown() override {
+    os::setmessageboxcapture({});
+    SetAppServices(AppServices{});
+    SetAppActive(true);
+  }
+  static inline std::vector<Box> boxes_;
+  static inline int deactivations_ = 0;
+};
+
+}  // namespace
+
+TEST_F(ErrorBoxes, NoErrorShowsNothingAndKeepsTheAppActive) {
+  ErrorBox(ERR_NONE, 0);
+  ErrorBox(ERR_NONE, 1);
+  ErrorBoxText(nullptr, 1);
+  EXPECT_TRUE(boxes_.empty());
+  EXPECT_EQ(deactivations_, 0);
+  EXPECT_TRUE(IsAppActive());
+}
+
+TEST_F(ErrorBoxes, NonFatalBoxDeactivatesShowsStopIconAndReturns) {
+  testing::internal::CaptureStderr();
+  ErrorBox(ERR_MEMORY_FULL, 0);
+  std::string err = testing::internal::GetCapturedStderr();
+  ASSERT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(boxes_[0].text, "memory was full");
+  EXPECT_EQ(boxes_[0].title, "Fairmoor Links");
+  EXPECT_EQ(boxes_[0].style & os::MB_ICONMASK, os::MB_ICONHAND);
+  EXPECT_EQ(boxes_[0].style & os::MB_TYPEMASK, os::MB_OK);
+  EXPECT_NE(boxes_[0].style & os::MB_SETFOREGROUND, 0u);
+  EXPECT_NE(err.find("memory was full"), std::string::npos);  // always on standard error too
+  EXPECT_EQ(deactivations_, 1);
+  EXPECT_FALSE(IsAppActive());
+  // A second box while inactive does not deactivate again.
+  ErrorBoxText("No courses found, please insert CD!", 0);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[1].text, "No courses found, please insert CD!");
+  EXPECT_EQ(deactivations_, 1);
+}
+
+TEST_F(ErrorBoxes, CodeOutsideTheTableShowsTheUnknownText) {
+  ErrorBox(31, 0);
+  ErrorBox(-5, 0);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_[0].text, "An Unknown Error Has Occured");
+  EXPECT_EQ(boxes_[1].text, "An Unknown Error Has Occured");
+}
+
+using ErrorBoxesDeathTest = ErrorBoxes;
+
+TEST_F(ErrorBoxesDeathTest, FatalBoxUsesExclamationIcon) {
+  EXPECT_EXIT(
+      {
+        os::setmessageboxcapture([](const char*, const char*, unsigned style) {
+          std::fprintf(stderr, "icon=%x\n", style & os::MB_ICONMASK);
+          return os::IDOK;
+        });
+        ErrorBox(ERR_DISK_FULL, 1);
+      },
+      testing::ExitedWithCode(FATAL_EXIT_STATUS), "icon=30");
 }
