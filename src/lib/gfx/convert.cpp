@@ -6,19 +6,10 @@
 #include "lib/gfx/colour.h"
 #include "lib/gfx/gfxmem.h"
 #include "lib/gfx/shape.h"
+#include "lib/sys/byteorder.h"
 #include "lib/sys/fatal.h"
 
 namespace {
-
-// Little-endian header fields.
-inline uint32_t getle(const uint8_t* p, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-inline void putle(uint8_t* p, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v);
-}
 
 inline uint16_t ld16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 inline void st16(uint8_t* p, uint32_t v) {
@@ -285,8 +276,8 @@ uint8_t* convertshapetype(const uint8_t* shape, uint8_t type, int useremap, int 
     FATAL("convertshapedepth - INVALID DESTINATION SHAPE TYPE SPECIFIED ($%02x)\n", type);
     return nullptr;
   }
-  const int32_t width = static_cast<int32_t>(getle(shape + 4, 2));
-  const int32_t height = static_cast<int32_t>(getle(shape + 6, 2));
+  const int32_t width = static_cast<int32_t>(getleint(shape + 4, 2));
+  const int32_t height = static_cast<int32_t>(getleint(shape + 6, 2));
   const uint8_t* from = shape;
   uint8_t* result = nullptr;
   for (int step = 0; step < 10; ++step) {
@@ -335,4 +326,4 @@ uint8_t* convertshapetype(const uint8_t* shape, uint8_t type, int useremap, int 
 
 uint8_t* convertshapeto(const uint8_t* shape, uint8_t type) { return convertshapetype(shape, type, 0, 1); }
 
-uint8_t* convertshapebpp(const uint8_t* shape, int bpp) { return convertshapeto(shape, gfxbpptotype(bpp)); }
+uint8_t* convertshapebpp(const uint8_t* shape, int bpp) { return convertshapeto(shape, bpptotype(bpp)); }

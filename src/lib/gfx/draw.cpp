@@ -8,19 +8,10 @@
 #include "lib/gfx/gfxmem.h"
 #include "lib/gfx/shape.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/byteorder.h"
 #include "lib/sys/fatal.h"
 
 namespace {
-
-// Little-endian header fields.
-inline uint32_t getle(const uint8_t* p, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-inline void putle(uint8_t* p, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v);
-}
 
 inline uint16_t ld16(const uint8_t* p) {
   uint16_t v;
@@ -364,7 +355,7 @@ int depthslot(int bpp) {
 
 int evenbits(int depth) { return depth == 15 ? 16 : depth; }
 
-int16_t field16(const uint8_t* shape, int at) { return static_cast<int16_t>(getle(shape + at, 2)); }
+int16_t field16(const uint8_t* shape, int at) { return static_cast<int16_t>(getleint(shape + at, 2)); }
 
 constexpr int32_t RELOCK_PIXELS = 40000;
 
@@ -427,7 +418,7 @@ void movdfl(const uint8_t* shape, int32_t x, int32_t y, const SpanTable* table) 
   const int ddepth = evenbits(cw.bpp);
   const int32_t srcstep = shaperowbytes(src);
   int64_t left = x, top = y;
-  int64_t w = getle(src + 4, 2), h = getle(src + 6, 2);
+  int64_t w = getleint(src + 4, 2), h = getleint(src + 6, 2);
   const uint8_t* s = src + 16;
   if (top < cw.miny) {
     s += (cw.miny - top) * srcstep;
@@ -501,8 +492,8 @@ void putshapehalf(const uint8_t* shape, int32_t x, int32_t y) { movdfl(shape, x,
 
 void grabshape(uint8_t* shape, int32_t x, int32_t y) {
   movdfl(shape, x, y, &grabtable);
-  putle(shape + 12, static_cast<uint32_t>(x), 2);
-  putle(shape + 14, static_cast<uint32_t>(y), 2);
+  putleint(shape + 12, static_cast<uint32_t>(x), 2);
+  putleint(shape + 14, static_cast<uint32_t>(y), 2);
 }
 
 void drawshapealpha(const uint8_t* shape, int32_t x, int32_t y) {

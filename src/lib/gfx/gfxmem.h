@@ -12,21 +12,6 @@ int gfxresize(void* address, int32_t newsize);
 // Largest block that could be reserved now, for messages.
 int32_t gfxlargestfree();
 
-// Shape type code of a window or shape of that many bits per pixel; 0 for
-// a depth that has none.
-inline uint8_t gfxbpptotype(int32_t bpp) {
-  switch (bpp) {
-    case 1: return 0x79;
-    case 4: return 0x7A;
-    case 8: return 0x7B;
-    case 15: return 0x7E;
-    case 16: return 0x78;
-    case 24: return 0x7F;
-    case 32: return 0x7D;
-    default: return 0;
-  }
-}
-
 // The memory manager's forward 8-byte copy and its block fill.
 void gfxfastcopy(const void* src, void* dst, int32_t bytes);
 void gfxfill(void* dst, int32_t bytes, int value);

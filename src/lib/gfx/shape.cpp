@@ -1,14 +1,9 @@
 #include "lib/gfx/shape.h"
 
+#include "lib/sys/byteorder.h"
 #include "lib/sys/fatal.h"
 
 namespace {
-
-inline uint32_t le(const uint8_t* p, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
 
 bool isclut(uint8_t t) { return t == 0x22 || t == 0x23 || t == 0x24 || t == 0x29 || t == 0x2A || t == 0x2C; }
 
@@ -35,7 +30,7 @@ int shaperowbytes(const uint8_t* shape) {
     FATAL("shaperowbytes - PACKED SHAPES NOT SUPPORTED. PACKTYPE %02x\n", t);
     return 0;
   }
-  const int width = static_cast<int>(le(shape + 4, 2));
+  const int width = static_cast<int>(getleint(shape + 4, 2));
   if (t == 0x7B) return width;
   int depth = shapetypebpp(t);
   if (depth == 15) depth = 16;
@@ -53,19 +48,19 @@ const uint8_t* getshapeclut(const uint8_t* shape) {
   const uint8_t* b = shape;
   for (;;) {
     if (isclut(b[0])) return b;
-    const uint32_t next = le(b + 1, 3);
+    const uint32_t next = getleint(b + 1, 3);
     if (next == 0) return nullptr;
     b += next;
   }
 }
 
 void readclut32(const uint8_t* clut, uint32_t* out, int max) {
-  const int n = static_cast<int>(le(clut + 4, 2));
+  const int n = static_cast<int>(getleint(clut + 4, 2));
   const uint8_t* e = clut + SHAPE_HEADER_BYTES;
   for (int i = 0; i < n && i < max; ++i) {
     uint32_t c = 0;
     switch (clut[0]) {
-      case 0x2A: c = le(e + 4 * i, 4); break;
+      case 0x2A: c = getleint(e + 4 * i, 4); break;
       case 0x24:
         c = (i == 255 ? 0u : 0xFF000000u) | uint32_t{e[3 * i]} << 16 | uint32_t{e[3 * i + 1]} << 8 | e[3 * i + 2];
         break;
@@ -75,18 +70,18 @@ void readclut32(const uint8_t* clut, uint32_t* out, int max) {
         break;
       }
       case 0x29: {
-        const uint32_t v = le(e + 2 * i, 2);
+        const uint32_t v = getleint(e + 2 * i, 2);
         c = v == 0 ? 0 : 0xFF000000u | ((v >> 11) & 31) * 8 << 16 | ((v >> 5) & 63) * 4 << 8 | (v & 31) * 8;
         break;
       }
       case 0x23: {
-        uint32_t v = le(e + 2 * i, 2);
+        uint32_t v = getleint(e + 2 * i, 2);
         v = (v & 0x83E0) | (v & 0x1F) << 10 | (v >> 10 & 0x1F);
         c = v == 0 ? 0 : 0xFF000000u | ((v >> 10) & 31) * 8 << 16 | ((v >> 5) & 31) * 8 << 8 | (v & 31) * 8;
         break;
       }
       case 0x2C: {
-        const uint32_t v = le(e + 4 * i, 4);
+        const uint32_t v = getleint(e + 4 * i, 4);
         c = (v & 0xFF000000u) | ((v >> 11) & 31) * 8 << 16 | ((v >> 5) & 63) * 4 << 8 | (v & 31) * 8;
         break;
       }

@@ -7,22 +7,13 @@
 #include "lib/gfx/display.h"
 #include "lib/gfx/gfxmem.h"
 #include "lib/gfx/shape.h"
+#include "lib/sys/byteorder.h"
 #include "lib/sys/fatal.h"
 
 int rowspace = 14336;
 Window currentwindow;
 
 namespace {
-
-// Little-endian header fields.
-inline uint32_t getle(const uint8_t* p, int n) {
-  uint32_t v = 0;
-  for (int i = n - 1; i >= 0; --i) v = v << 8 | p[i];
-  return v;
-}
-inline void putle(uint8_t* p, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i, v >>= 8) p[i] = static_cast<uint8_t>(v);
-}
 
 // Pool of chunks laid end to end: {u32 count; u32 refs (0 = free); count entries}.
 uint32_t* rowpool = nullptr;
@@ -157,7 +148,7 @@ Window* createwindowblock(int32_t width, int32_t height, int32_t bpp, uint32_t m
   if (width < 0 || width > MAX_WINDOW_WIDTH || height < 0 || height > MAX_WINDOW_HEIGHT)
     FAIL("createwindow - INVALID WINDOW DIMENSIONS\nrequested: %dx%dx%d maximum: %dx%d\n", width, height, bpp,
          MAX_WINDOW_WIDTH, MAX_WINDOW_HEIGHT);
-  const uint8_t type = gfxbpptotype(bpp);
+  const uint8_t type = bpptotype(bpp);
   if (type == 0)
     FAIL("createwindow - INVALID DEPTH\nrequested: %dx%dx%d BPP MUST BE 1,4,8,15,16,24,OR 32\n", width, height, bpp);
   const int32_t pitch = (width * b + 7) / 8;
@@ -174,8 +165,8 @@ Window* createwindowblock(int32_t width, int32_t height, int32_t bpp, uint32_t m
   Window* w = static_cast<Window*>(block);
   uint8_t* header = static_cast<uint8_t*>(block) + sizeof(Window);
   header[0] = type;
-  putle(header + 4, static_cast<uint32_t>(width), 2);
-  putle(header + 6, static_cast<uint32_t>(height), 2);
+  putleint(header + 4, static_cast<uint32_t>(width), 2);
+  putleint(header + 6, static_cast<uint32_t>(height), 2);
   w->id = WINDOW_ID;
   w->width = width;
   w->height = height;
@@ -223,8 +214,8 @@ void disposewindow(Window* window) {
 }
 
 Window* makeshapewindow(uint8_t* shape, uint32_t memtype) {
-  const int32_t width = static_cast<int32_t>(getle(shape + 4, 2));
-  const int32_t height = static_cast<int32_t>(getle(shape + 6, 2));
+  const int32_t width = static_cast<int32_t>(getleint(shape + 4, 2));
+  const int32_t height = static_cast<int32_t>(getleint(shape + 6, 2));
   Window* w = createwindow(width, height, shapebpp(shape), memtype);
   // Shapes with rows padded to 16-bit words keep their own row length; the
   // window's rows must follow it or every row after the first is skewed.
