@@ -369,7 +369,7 @@ bool closefile(int fd) {
   return true;
 }
 
-size_t readfile(int fd, void* buffer, size_t bytes) {
+int64_t readfilechecked(int fd, void* buffer, size_t bytes) {
   size_t total = 0;
   auto* p = static_cast<uint8_t*>(buffer);
   while (total < bytes) {
@@ -377,12 +377,29 @@ size_t readfile(int fd, void* buffer, size_t bytes) {
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
       failerrno();
-      break;
+      return -1;
     }
     if (n == 0) break;
     total += size_t(n);
   }
-  return total;
+  return int64_t(total);
+}
+
+size_t readfile(int fd, void* buffer, size_t bytes) {
+  int64_t n = readfilechecked(fd, buffer, bytes);
+  return n < 0 ? 0 : size_t(n);
+}
+
+std::string currentdirectory() {
+  std::vector<char> buf(PATH_MAX + 1);
+  for (;;) {
+    if (::getcwd(buf.data(), buf.size())) return buf.data();
+    if (errno != ERANGE || buf.size() > (1u << 20)) {
+      failerrno();
+      return {};
+    }
+    buf.resize(buf.size() * 2);
+  }
 }
 
 size_t writefile(int fd, const void* buffer, size_t bytes) {

@@ -114,9 +114,15 @@ bool closefile(int fd);
 // Bytes read (0 at the end or on failure) and bytes written.
 size_t readfile(int fd, void* buffer, size_t bytes);
 size_t writefile(int fd, const void* buffer, size_t bytes);
+// The same read, telling a failure (-1, lastfileerror says why) from the end
+// of the file (fewer bytes than asked, or 0).
+int64_t readfilechecked(int fd, void* buffer, size_t bytes);
 // origin 0 start, 1 current position, 2 end; false when refused.
 bool seekfile(int fd, int64_t offset, int origin, int64_t* position = nullptr);
 bool filesize(int fd, uint64_t& size);
+
+// The process's current directory as a host path; "" when it cannot be had.
+std::string currentdirectory();
 
 // Whole-file helpers. The write goes to a temporary name in the same folder
 // and is renamed over the old file, so a reader never sees half a file.
