@@ -1,0 +1,121 @@
+// Gain stages: one voice's frames added into a mix or send buffer at its
+// left and right levels.
+#include <cstring>
+
+#include "snd/mix/stages.h"
+
+namespace {
+
+// ---- Floating-point set ----------------------------------------------------
+// Set-gain picks a loop by the levels so that silence and full level cost no
+// multiplications. A channel at level 127 is added unscaled, so a full-level
+// voice reaches the accumulator with exactly its sample values.
+
+template <int CH>
+inline float chan(const float* s, int i, int c) {
+  return CH == 1 ? s[i] : s[2 * i + c];
+}
+
+// L and R: 0 leave the channel alone, 1 add unscaled, 2 scale.
+template <int CH, int L, int R>
+void floatmix(GainState* g, int32_t frames, const void* source, void* destination) {
+  const float* s = static_cast<const float*>(source);
+  float* d = static_cast<float*>(destination);
+  const float gl = g->gl, gr = g->gr;
+  for (int32_t i = 0; i < frames; ++i) {
+    if (L == 1) d[2 * i] += chan<CH>(s, i, 0);
+    if (L == 2) d[2 * i] += chan<CH>(s, i, 0) * gl;
+    if (R == 1) d[2 * i + 1] += chan<CH>(s, i, 1);
+    if (R == 2) d[2 * i + 1] += chan<CH>(s, i, 1) * gr;
+  }
+}
+
+void mixnothing(GainState*, int32_t, const void*, void*) {}
+
+template <int CH>
+MixFn floatloop(int32_t left, int32_t right) {
+  if (left == 0 && right == 0) return mixnothing;
+  if (left == 0) return right == 127 ? floatmix<CH, 0, 1> : floatmix<CH, 0, 2>;
+  if (right == 0) return left == 127 ? floatmix<CH, 1, 0> : floatmix<CH, 2, 0>;
+  if (left == 127 && right == 127) return floatmix<CH, 1, 1>;
+  if (left == 127) return floatmix<CH, 1, 2>;
+  if (right == 127) return floatmix<CH, 2, 1>;
+  return floatmix<CH, 2, 2>;
+}
+
+template <int CH>
+void floatsetgain(GainState* g, int32_t left, int32_t right) {
+  g->gl = static_cast<float>(left) * MIX_GAINUNIT;
+  g->gr = static_cast<float>(right) * MIX_GAINUNIT;
+  if (g->mixslot) *g->mixslot = floatloop<CH>(left, right);
+}
+
+template <int CH>
+void floatmixstart(GainState* g, MixFn* mixslot, SetGainFn* setgainslot) {
+  g->mixslot = mixslot;
+  g->setgainslot = setgainslot;
+  g->gl = g->gr = 0.0f;
+  if (setgainslot) *setgainslot = floatsetgain<CH>;
+  if (mixslot) *mixslot = mixnothing;
+}
+
+// ---- MMX set ---------------------------------------------------------------
+// Each sample times its level word (level * 256), high 16 bits of the
+// product kept, added to the accumulator half with signed saturation.
+// 8-bit samples enter with the sample in the high byte.
+
+inline int16_t mulhigh(int32_t sample16, int16_t word) {
+  return static_cast<int16_t>((sample16 * static_cast<int32_t>(word)) >> 16);
+}
+
+inline void addsat(uint32_t* acc, int32_t l, int32_t r) {
+  uint32_t w = *acc;
+  int32_t al = static_cast<int16_t>(w & 0xFFFF);
+  int32_t ar = static_cast<int16_t>(w >> 16);
+  al = iSNDsat16(al + l);
+  ar = iSNDsat16(ar + r);
+  *acc = (static_cast<uint32_t>(static_cast<uint16_t>(ar)) << 16) | static_cast<uint16_t>(al);
+}
+
+template <int BYTES>
+inline int32_t sample16(const uint8_t* p, int index) {
+  if (BYTES == 1) return static_cast<int32_t>(static_cast<int8_t>(p[index])) * 256;
+  int16_t v;
+  std::memcpy(&v, p + 2 * index, 2);
+  return v;
+}
+
+template <int BYTES, int CH>
+void mmxmix(GainState* g, int32_t frames, const void* source, void* destination) {
+  const uint8_t* s = static_cast<const uint8_t*>(source);
+  uint32_t* d = static_cast<uint32_t*>(destination);
+  const int16_t wl = g->wl, wr = g->wr;
+  for (int32_t i = 0; i < frames; ++i) {
+    int32_t xl = sample16<BYTES>(s, CH * i);
+    int32_t xr = CH == 1 ? xl : sample16<BYTES>(s, CH * i + 1);
+    addsat(&d[i], mulhigh(xl, wl), mulhigh(xr, wr));
+  }
+}
+
+void mmxsetgain(GainState* g, int32_t left, int32_t right) {
+  g->wl = static_cast<int16_t>(left * 256);
+  g->wr = static_cast<int16_t>(right * 256);
+}
+
+template <int BYTES, int CH>
+void mmxmixstart(GainState* g, MixFn* mixslot, SetGainFn* setgainslot) {
+  g->mixslot = mixslot;
+  g->setgainslot = setgainslot;
+  g->wl = g->wr = 0;
+  if (setgainslot) *setgainslot = mmxsetgain;
+  if (mixslot) *mixslot = mmxmix<BYTES, CH>;
+}
+
+}  // namespace
+
+void iSNDfloatmixstartmono(GainState* g, MixFn* m, SetGainFn* s) { floatmixstart<1>(g, m, s); }
+void iSNDfloatmixstartstereo(GainState* g, MixFn* m, SetGainFn* s) { floatmixstart<2>(g, m, s); }
+void iSNDmmxmixstart8mono(GainState* g, MixFn* m, SetGainFn* s) { mmxmixstart<1, 1>(g, m, s); }
+void iSNDmmxmixstart8stereo(GainState* g, MixFn* m, SetGainFn* s) { mmxmixstart<1, 2>(g, m, s); }
+void iSNDmmxmixstart16mono(GainState* g, MixFn* m, SetGainFn* s) { mmxmixstart<2, 1>(g, m, s); }
+void iSNDmmxmixstart16stereo(GainState* g, MixFn* m, SetGainFn* s) { mmxmixstart<2, 2>(g, m, s); }
