@@ -95,8 +95,14 @@ void grabcopy(const void* src, void* dst, int32_t bytes) {
   uint8_t* d = static_cast<uint8_t*>(dst);
   int32_t n = bytes;
   if (n <= 0) return;
-  if (n < 4 || (d > s && d < s + n)) {
+  if (d > s && d < s + n) {
     while (n-- > 0) d[n] = s[n];
+    return;
+  }
+  // Short copies byte by byte upward: a backward copy of a few bytes would
+  // smear them when the destination starts just below the source.
+  if (n < 4) {
+    for (int32_t i = 0; i < n; ++i) d[i] = s[i];
     return;
   }
   // Forwards: every word is read before anything at or above it is written.
