@@ -66,8 +66,8 @@ void plaincopy(const void* src, void* dst, int32_t bytes) {
     s += 2;
     n -= 2;
   }
-  for (; n >= 32; n -= 32, s += 32, d += 32)
-    for (int k = 0; k < 32; k += 4) st32(d + k, ld32(s + k));
+  // 32-byte blocks: the compiler moves each as wide as the machine allows.
+  for (; n >= 32; n -= 32, s += 32, d += 32) std::memcpy(d, s, 32);
   for (; n >= 8; n -= 8, s += 8, d += 8) {
     st32(d, ld32(s));
     st32(d + 4, ld32(s + 4));
@@ -84,8 +84,7 @@ void mmxcopy(const void* src, void* dst, int32_t bytes) {
     *d++ = *s++;
     --n;
   }
-  for (; n >= 32; n -= 32, s += 32, d += 32)
-    for (int k = 0; k < 32; k += 8) st64(d + k, ld64(s + k));
+  for (; n >= 32; n -= 32, s += 32, d += 32) std::memcpy(d, s, 32);
   for (; n >= 8; n -= 8, s += 8, d += 8) st64(d, ld64(s));
   copytail(s, d, n);
 }
@@ -141,7 +140,17 @@ void trans8(const uint8_t* s, uint8_t* d, int32_t n) {
     if (s[i] != 255) d[i] = s[i];
 }
 void trans16(const uint8_t* s, uint8_t* d, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
+  // Eight pixels at a time, chosen without branches so that the loop runs
+  // in vector registers; a group with no key at all is a plain copy.
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint16_t a[8], b[8];
+    std::memcpy(a, s + 2 * i, 16);
+    std::memcpy(b, d + 2 * i, 16);
+    for (int k = 0; k < 8; ++k) b[k] = a[k] ? a[k] : b[k];
+    std::memcpy(d + 2 * i, b, 16);
+  }
+  for (; i < n; ++i) {
     const uint16_t v = ld16(s + 2 * i);
     if (v != 0) st16(d + 2 * i, v);
   }

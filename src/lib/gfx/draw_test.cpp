@@ -50,6 +50,9 @@ TEST_F(DrawTest, TransparentSpansSkipEachDepthsKey) {
   } cases[] = {
       {"4-bit nibble 0", makeshape(0x7A, 4, 1, {0x30, 0x05}), 4, 0xA, V{0xA, 3, 5, 0xA}},
       {"16-bit value 0", makeshape(0x78, 3, 1, px16({0, 0x1234, 0})), 16, 0x7777, V{0x7777, 0x1234, 0x7777}},
+      {"16-bit in groups of eight and a tail",
+       makeshape(0x78, 11, 1, px16({1, 0, 3, 0, 0, 6, 7, 0, 9, 0, 11})), 16, 0x7777,
+       V{1, 0x7777, 3, 0x7777, 0x7777, 6, 7, 0x7777, 9, 0x7777, 11}},
       {"15-bit value 0", makeshape(0x7E, 2, 1, px16({0x0001, 0})), 15, 0x7777, V{1, 0x7777}},
       {"24-bit value 0", makeshape(0x7F, 2, 1, {0, 0, 0, 0, 1, 0}), 24, 0x111111, V{0x111111, 0x000100}},
       {"32-bit alpha 0", makeshape(0x7D, 3, 1, px32({0x00FFFFFF, 0x01000000, 0xFF123456})), 32, 0x55555555,

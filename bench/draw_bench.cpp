@@ -1,0 +1,87 @@
+// Drawing an 800 x 600 RGB565 shape into a window of the same size, opaque
+// and transparent, against memcpy of the same bytes. Compare the bytes per
+// second of each with BM_Memcpy.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "lib/gfx/draw.h"
+#include "lib/gfx/window.h"
+
+namespace {
+
+constexpr int W = 800, H = 600;
+constexpr size_t BYTES = size_t{W} * H * 2;
+
+struct Scene {
+  std::vector<uint8_t> shape;
+  Window* window = nullptr;
+  Scene() {
+    initrow();
+    window = createwindow(W, H, 16, 0);
+    shape.assign(16 + BYTES, 0);
+    shape[0] = 0x78;
+    shape[4] = W & 0xFF;
+    shape[5] = W >> 8;
+    shape[6] = H & 0xFF;
+    shape[7] = H >> 8;
+    // A picture with a quarter of its pixels transparent (value 0), in runs
+    // the way sprites have them.
+    uint32_t seed = 12345;
+    for (size_t i = 0; i < size_t{W} * H; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      uint16_t v = static_cast<uint16_t>(seed >> 16) | 1;
+      if ((i % W) % 32 < 8) v = 0;
+      std::memcpy(&shape[16 + 2 * i], &v, 2);
+    }
+    setwindow(window);
+  }
+};
+
+Scene& scene() {
+  static Scene s;
+  return s;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+  Scene& s = scene();
+  for (auto _ : state) {
+    std::memcpy(s.window->base + 16, s.shape.data() + 16, BYTES);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BYTES));
+}
+BENCHMARK(BM_Memcpy);
+
+template <void (*Draw)(const uint8_t*, int32_t, int32_t)>
+void BM_Draw(benchmark::State& state) {
+  Scene& s = scene();
+  setwindow(s.window);
+  for (auto _ : state) {
+    Draw(s.shape.data(), 0, 0);
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BYTES));
+}
+BENCHMARK_TEMPLATE(BM_Draw, putshape)->Name("BM_PutShapeOpaque");
+BENCHMARK_TEMPLATE(BM_Draw, putshapefast)->Name("BM_PutShapeFast");
+BENCHMARK_TEMPLATE(BM_Draw, putshapemmx)->Name("BM_PutShapeMmx");
+BENCHMARK_TEMPLATE(BM_Draw, drawshape)->Name("BM_DrawShapeTransparent");
+
+// The same opaque draw clipped one pixel on each side, so that it runs one
+// call per row instead of one for the whole block.
+void BM_PutShapeRows(benchmark::State& state) {
+  Scene& s = scene();
+  setwindow(s.window);
+  setclip(1, 1, W - 1, H - 1);
+  for (auto _ : state) {
+    putshape(s.shape.data(), 0, 0);
+    benchmark::ClobberMemory();
+  }
+  resetclip();
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size_t{W - 2} * (H - 2) * 2));
+}
+BENCHMARK(BM_PutShapeRows);
+
+}  // namespace
