@@ -1,0 +1,43 @@
+#include "tools/mkdata/installation.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+
+namespace mkdata {
+
+const char* const kInstallFolders[] = {
+    "DATA",          "DATA/COURSES", "DATA/UI",    "DATA/MENUS", "DATA/FONTS",
+    "DATA/SOUNDS",   "DATA/COMMENTS", "DATA/VIDEO", "DATA/GOLFER", "DATA/PIP",
+    nullptr,
+};
+
+namespace {
+
+bool makefolders(const std::filesystem::path& root) {
+  std::error_code ec;
+  std::filesystem::create_directories(root, ec);
+  if (ec) {
+    std::fprintf(stderr, "mkdata: cannot create %s: %s\n", root.c_str(), ec.message().c_str());
+    return false;
+  }
+  for (const char* const* f = kInstallFolders; *f; ++f) {
+    std::filesystem::create_directories(root / *f, ec);
+    if (ec) {
+      std::fprintf(stderr, "mkdata: cannot create %s: %s\n", (root / *f).c_str(), ec.message().c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool buildinstallation(const std::string& outdir) {
+  const std::filesystem::path root(outdir);
+  if (!makefolders(root)) return false;
+  // The generators of the content follow here, one call each.
+  return true;
+}
+
+}  // namespace mkdata

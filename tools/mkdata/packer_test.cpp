@@ -1,0 +1,110 @@
+#include "tools/mkdata/packer.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <string>
+
+#include "lib/sys/unpack.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes roundtrip(const Bytes& in, mkdata::PackStats* st = nullptr) {
+  Bytes block = mkdata::pack(in, st);
+  EXPECT_FALSE(block.empty());
+  EXPECT_EQ(unpacksizeq(block.data(), block.size()), in.size());
+  Bytes out(in.size() + 16, 0xEE);
+  int32_t r = unpackq(block.data(), block.size(), out.data(), in.size());
+  EXPECT_EQ(r, int32_t(in.size()));
+  out.resize(in.size());
+  return out;
+}
+
+// A 16-bit picture as the interface draws them: flat panels, gradients, a
+// little noise and repeated glyph-like marks.
+Bytes picture(int w, int h, uint32_t seed) {
+  std::mt19937 rng(seed);
+  Bytes b(size_t(w) * h * 2);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint16_t v;
+      if (y < h / 4) v = uint16_t(((y * 31 / h) << 11) | ((x * 63 / w) << 5) | 8);  // gradient
+      else if ((x / 40 + y / 30) % 3 == 0) v = 0x2965;                               // panel
+      else if ((x % 17) < 3 && (y % 23) < 9) v = 0xFFFF;                            // marks
+      else v = uint16_t(0x4208 + (rng() & 0x0841));                                  // grain
+      b[2 * (size_t(y) * w + x)] = uint8_t(v);
+      b[2 * (size_t(y) * w + x) + 1] = uint8_t(v >> 8);
+    }
+  return b;
+}
+
+TEST(Packer, FiveEqualBytesAsWorkedOutByHand) {
+  // One literal, then a copy of four from distance 1, then the end.
+  Bytes block = mkdata::pack(Bytes(5, 0x61));
+  EXPECT_EQ(block, (Bytes{0x10, 0xFB, 0x00, 0x00, 0x05, 0x05, 0x00, 0x61, 0xFC}));
+  EXPECT_EQ(mkdata::pack(Bytes{}), (Bytes{0x10, 0xFB, 0, 0, 0, 0xFC}));
+  EXPECT_EQ(mkdata::pack(Bytes{1, 2, 3}), (Bytes{0x10, 0xFB, 0, 0, 3, 0xFF, 1, 2, 3}));
+}
+
+TEST(Packer, RoundTripsOfEveryKindOfData) {
+  std::mt19937 rng(7);
+  struct Case {
+    std::string what;
+    Bytes data;
+  };
+  std::vector<Case> cases;
+  for (size_t n : {1, 2, 4, 5, 7, 111, 112, 113, 116, 117, 1000}) {
+    Bytes r(n);
+    for (auto& c : r) c = uint8_t(rng());
+    cases.push_back({"random " + std::to_string(n), r});
+  }
+  cases.push_back({"zeros", Bytes(300000, 0)});
+  std::string text;
+  while (text.size() < 50000) text += "The ball lands on the green, " + std::to_string(text.size() % 97) + " feet from the pin. ";
+  cases.push_back({"text", Bytes(text.begin(), text.end())});
+  cases.push_back({"picture", picture(320, 240, 3)});
+  // A block of noise repeated far back: only 4-byte commands reach it.
+  Bytes far(150000);
+  for (size_t i = 0; i < 40000; ++i) far[i] = uint8_t(rng());
+  for (size_t i = 40000; i < 100000; ++i) far[i] = uint8_t(rng());
+  for (size_t i = 100000; i < far.size(); ++i) far[i] = far[i - 100000];
+  cases.push_back({"far repeat", far});
+  for (const Case& c : cases) {
+    EXPECT_EQ(roundtrip(c.data), c.data) << c.what;
+    // Never much more than the data and its run commands.
+    EXPECT_LE(mkdata::pack(c.data).size(), c.data.size() + c.data.size() / 100 + 8) << c.what;
+  }
+}
+
+TEST(Packer, UsesEveryCopyCommand) {
+  mkdata::PackStats st;
+  Bytes pic = picture(512, 384, 11);
+  EXPECT_EQ(roundtrip(pic, &st), pic);
+  EXPECT_GT(st.copies2, 0u);
+  EXPECT_GT(st.copies3, 0u);
+  EXPECT_GT(st.copies4, 0u);
+  EXPECT_LT(st.literals, pic.size() / 2);
+  Bytes block = mkdata::pack(pic);
+  EXPECT_LT(block.size(), pic.size() / 2);
+
+  // Noise repeated from 100,000 bytes back: long 4-byte copies.
+  std::mt19937 rng(5);
+  Bytes far(200000);
+  for (size_t i = 0; i < 100000; ++i) far[i] = uint8_t(rng());
+  for (size_t i = 100000; i < far.size(); ++i) far[i] = far[i - 100000];
+  EXPECT_EQ(roundtrip(far, &st), far);
+  EXPECT_GE(st.copies4, 100000u / 1028);
+  EXPECT_LT(mkdata::pack(far).size(), 100000u + 100000u / 100 + 1000);
+  // Equal bytes: long overlapping copies from distance 1.
+  EXPECT_LT(mkdata::pack(Bytes(1 << 20, 0x33)).size(), 5000u);
+}
+
+TEST(Packer, RefusesWhatASizeFieldCannotHold) {
+  Bytes big(mkdata::PACK_MAX + 1, 0);
+  EXPECT_TRUE(mkdata::pack(big).empty());
+}
+
+}  // namespace
