@@ -1,0 +1,69 @@
+#include "os/msgbox.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+class MessageBoxes : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    os::setmessageboxcapture(nullptr);
+    os::setmessageboxdisplay(nullptr);
+  }
+};
+
+TEST_F(MessageBoxes, CaptureSeesTheBoxAndAnswersIt) {
+  std::string text, title;
+  unsigned style = 0;
+  os::setmessageboxcapture([&](const char* x, const char* t, unsigned s) {
+    text = x;
+    title = t;
+    style = s;
+    return os::IDNO;
+  });
+  ::testing::internal::CaptureStderr();
+  int answer = os::messagebox("Replace the saved game?", "Fairmoor", os::MB_YESNO | os::MB_ICONQUESTION);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(answer, os::IDNO);
+  EXPECT_EQ(text, "Replace the saved game?");
+  EXPECT_EQ(title, "Fairmoor");
+  EXPECT_EQ(style, os::MB_YESNO | os::MB_ICONQUESTION);
+  // Standard error always gets the box, captured or not.
+  EXPECT_EQ(err, "Fairmoor\nReplace the saved game?\n");
+}
+
+// Headless (the dummy video driver, or no SDL video at all) nobody can
+// answer: the first button is taken at once instead of blocking.
+TEST_F(MessageBoxes, WithoutADisplayTheFirstButtonAnswers) {
+  struct Case {
+    unsigned style;
+    int answer;
+  } cases[] = {{os::MB_OK, os::IDOK},          {os::MB_OKCANCEL, os::IDOK},     {os::MB_ABORTRETRYIGNORE, os::IDABORT},
+               {os::MB_YESNOCANCEL, os::IDYES}, {os::MB_YESNO, os::IDYES},       {os::MB_RETRYCANCEL, os::IDRETRY},
+               {os::MB_ICONHAND | 0xE, os::IDOK}};
+  for (const Case& c : cases) {
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(os::messagebox("text\n", nullptr, c.style), c.answer) << c.style;
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(), "\ntext\n");  // no doubled line feed
+  }
+}
+
+TEST_F(MessageBoxes, DisplayHookShowsTheBoxAndCanFail) {
+  int shown = 0;
+  os::setmessageboxdisplay([&](const char*, const char*, unsigned) { return ++shown == 1 ? os::IDCANCEL : 0; });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(os::messagebox("a", "b", os::MB_OKCANCEL), os::IDCANCEL);
+  EXPECT_EQ(os::messagebox("a", "b", os::MB_OKCANCEL), os::IDOK);  // could not show: default
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown, 2);
+  // A capture takes precedence over the display.
+  os::setmessageboxcapture([](const char*, const char*, unsigned) { return os::IDRETRY; });
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(os::messagebox("a", "b", os::MB_OKCANCEL), os::IDRETRY);
+  ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(shown, 2);
+}
+
+}  // namespace
