@@ -1,10 +1,35 @@
 // The game's own cursor: the arrow drawn into the Drawn buffer every frame,
-// or the animated wait cursor drawn onto the display during long work.
+// or the wait cursor drawn straight onto the display during long work.
+// The system pointer stays hidden while the game cursor is initialised.
 #pragma once
+#include <cstdint>
 
+// Size of the save-under area at the cursor.
+constexpr int32_t kCursorSize = 25;
+
+// Hides the system pointer, loads the arrow ("grfx" of "mouseptr.fsh" in
+// the menus folder), makes the save-under windows; visible count 1. A
+// missing arrow leaves the cursor invisible but working. 0.
 int InitGameCursor();
-// Marks the cursor uninitialised and shows the system cursor again.
+// Marks the cursor uninitialised and shows the system pointer again.
 void ReleaseGameCursor();
+void SetWaitCursor(int on);
+inline void BeginWaitCursor() { SetWaitCursor(1); }
+// In wait mode: reads the mouse and redraws the wait cursor there.
+void StepWaitCursor();
+// Draws the cursor for this frame (from FlushScreen).
+void DrawGameCursor();
+// Puts back the pixels under the cursor where it was last drawn.
+void RestoreCursorBackground();
 void HideGameCursor();
 void ShowGameCursor();
 bool IsGameCursorVisible();
+
+// Empty operations that older code still calls.
+void WaitCursorStub();
+void CursorStub();
+void StubReturn();
+int StubReturnZero();
+int StubReturnZero1(int32_t);
+int StubReturnZero3(int32_t, int32_t, int32_t);
+void ResetCursorFlag();

@@ -13,6 +13,9 @@
 
 FileSpec gInstallDir{};
 FileSpec gDiscDir{};
+FileSpec gUiDir{};
+FileSpec gMenusDir{};
+FileSpec gFontsDir{};
 
 namespace {
 

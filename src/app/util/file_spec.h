@@ -51,9 +51,13 @@ struct FileSpec {
   static ErrorCode OpenFile(FileSpec* spec, const char* name, int16_t mode, FileHandle* handle);
 };
 
-// The program's folder and the game disc, filled at start-up.
+// The program's folder and the game disc, filled at start-up, and the
+// folders DATA\UI, DATA\MENUS and DATA\FONTS below the program's folder.
 extern FileSpec gInstallDir;
 extern FileSpec gDiscDir;
+extern FileSpec gUiDir;
+extern FileSpec gMenusDir;
+extern FileSpec gFontsDir;
 
 // The label of the first CD-ROM drive that holds "QRFPRO" at its root.
 ErrorCode FindGameDisc(char* label);

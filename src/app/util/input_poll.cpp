@@ -1,0 +1,92 @@
+#include "app/util/input_poll.h"
+
+#include "app/util/app_globals.h"
+#include "lib/sys/windisplay.h"
+#include "os/input.h"
+#include "os/message.h"
+#include "os/time.h"
+#include "os/window.h"
+
+int32_t gMouseX = 0, gMouseY = 0;
+int32_t gMouseButtonDown = 0;
+int32_t gKeyDown = 0;
+uint32_t gLastButtonTime = 0;
+int32_t gInputPollFlag = 1;
+
+namespace {
+
+// Drains while alive; the keyboard hook reads the flag.
+struct PollScope {
+  PollScope() { gInputPollFlag = 0; }
+  ~PollScope() { gInputPollFlag = 1; }
+};
+
+int16_t LowWord(os::lparam lp) { return int16_t(uint16_t(uint32_t(lp) & 0xFFFF)); }
+int16_t HighWord(os::lparam lp) { return int16_t(uint16_t((uint32_t(lp) >> 16) & 0xFFFF)); }
+
+int32_t WaitToggle(bool anyKey, uint32_t vk) {
+  PollScope scope;
+  os::Msg m;
+  while (os::peekmessage(&m, gMainWindow, os::WM_KEYDOWN, os::WM_KEYUP, os::PM_REMOVE)) {
+    if (!anyKey && m.wp != vk) continue;
+    int32_t now = m.message == os::WM_KEYDOWN ? 1 : 0;
+    if (now != gKeyDown) {
+      gKeyDown = now;
+      break;
+    }
+  }
+  return gKeyDown;
+}
+
+}  // namespace
+
+void GetMousePosition(int16_t* x, int16_t* y) {
+  PollScope scope;
+  int px = 0, py = 0;
+  os::getpointer(&px, &py);
+  if (px != gMouseX || py != gMouseY) {
+    gMouseX = px;
+    gMouseY = py;
+    gLastInputTime = gTickNow;
+  }
+  os::Msg m;
+  os::peekmessage(&m, gMainWindow, os::WM_MOUSEMOVE, os::WM_MOUSEMOVE, os::PM_REMOVE);
+  if (x) *x = int16_t(gMouseX);
+  if (y) *y = int16_t(gMouseY);
+}
+
+void SetMousePosition(int16_t x, int16_t y) {
+  if (gTickNow - gLastButtonTime <= 250) return;
+  os::warppointer(windisplay.window.load(), x, y);
+  gMouseX = x;
+  gMouseY = y;
+}
+
+int32_t PollMouseButtons() {
+  PollScope scope;
+  bool down = (os::getasynckeystate(os::VK_LBUTTON) & 0x8000) || (os::getasynckeystate(os::VK_RBUTTON) & 0x8000);
+  gMouseButtonDown = down ? 1 : 0;
+  os::Msg m;
+  while (os::peekmessage(&m, gMainWindow, os::WM_LBUTTONDOWN, os::WM_RBUTTONDBLCLK, os::PM_REMOVE)) {
+    gMouseX = LowWord(m.lp);
+    gMouseY = HighWord(m.lp);
+  }
+  return gMouseButtonDown;
+}
+
+void FlushInput() {
+  PollScope scope;
+  os::sleepms(125);
+  os::Msg m;
+  while (os::peekmessage(&m, gMainWindow, os::WM_MOUSEFIRST, os::WM_MOUSELAST, os::PM_REMOVE)) {
+  }
+  while (os::peekmessage(&m, gMainWindow, os::WM_KEYFIRST, os::WM_KEYLAST, os::PM_REMOVE)) {
+  }
+  gMouseButtonDown = 0;
+  gKeyDown = 0;
+  os::clearkeystate();
+}
+
+int32_t WaitKeyToggle(uint16_t vk) { return WaitToggle(false, vk); }
+
+int32_t WaitAnyKeyToggle() { return WaitToggle(true, 0); }

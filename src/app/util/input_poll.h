@@ -1,0 +1,28 @@
+// Polling of mouse and keyboard outside the window procedure, for screens,
+// long loops and the shot code, and the shared input state it keeps with
+// the window procedure.
+#pragma once
+#include <cstdint>
+
+extern int32_t gMouseX, gMouseY;   // last known cursor position, screen pixels
+extern int32_t gMouseButtonDown;   // 1 while a mouse button is held
+extern int32_t gKeyDown;           // 1 between a key-down and the next key-up
+extern uint32_t gLastButtonTime;   // when the window procedure last saw a button
+extern int32_t gInputPollFlag;     // 0 while a poll below drains messages
+
+// The pointer's position; a move counts as input. Removes one pending mouse
+// move of the main window.
+void GetMousePosition(int16_t* x, int16_t* y);
+// Moves the pointer, unless a button was pressed in the last 250 ms (so a
+// click is never pulled away from where it was made).
+void SetMousePosition(int16_t x, int16_t y);
+// Whether the left or right button is down now; drains the pending button
+// messages, keeping their positions.
+int32_t PollMouseButtons();
+// Waits 125 ms, then drops every pending mouse and key message and marks
+// every key and button up.
+void FlushInput();
+// Takes pending key-downs and key-ups one at a time until one of the key
+// (or of any key) changes gKeyDown, or none is left; returns gKeyDown.
+int32_t WaitKeyToggle(uint16_t vk);
+int32_t WaitAnyKeyToggle();

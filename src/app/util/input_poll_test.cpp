@@ -1,0 +1,142 @@
+#include "app/util/input_poll.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/util/app_globals.h"
+#include "os/input.h"
+#include "os/message.h"
+#include "os/window.h"
+
+namespace {
+
+os::lresult QueueProc(os::hwnd w, uint32_t m, os::wparam wp, os::lparam lp) {
+  return os::defwindowproc(w, m, wp, lp);
+}
+
+os::lparam Pos(int x, int y) { return os::lparam((uint32_t(uint16_t(y)) << 16) | uint16_t(x)); }
+
+class InputPolls : public testing::Test {
+ protected:
+  void SetUp() override {
+    gMainWindow = os::createwindow("input poll test", QueueProc, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(gMainWindow, 0u);
+    os::clearkeystate();
+    gMouseX = gMouseY = 0;
+    gMouseButtonDown = gKeyDown = 0;
+  }
+  void TearDown() override {
+    os::destroywindow(gMainWindow);
+    gMainWindow = 0;
+    os::clearkeystate();
+  }
+  void Post(uint32_t message, os::wparam wp = 0, os::lparam lp = 0) {
+    ASSERT_TRUE(os::postmessage(gMainWindow, message, wp, lp));
+  }
+  // What is left in the queue, in order.
+  std::vector<uint32_t> Drain() {
+    std::vector<uint32_t> left;
+    os::Msg m;
+    while (os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE))
+      if (m.message != os::WM_PAINT && m.message != os::WM_TIMER) left.push_back(m.message);
+    return left;
+  }
+};
+
+}  // namespace
+
+TEST_F(InputPolls, PollMouseButtonsReadsHeldButtonsAndDrainsButtonMessages) {
+  Post(os::WM_LBUTTONDOWN, 0, Pos(120, 45));
+  Post(os::WM_KEYDOWN, 'A');
+  Post(os::WM_MOUSEMOVE, 0, Pos(1, 1));
+  Post(os::WM_RBUTTONDBLCLK, 0, Pos(130, -2));
+  os::setkeyheld(os::VK_RBUTTON, true);
+  EXPECT_EQ(PollMouseButtons(), 1);
+  EXPECT_EQ(gMouseButtonDown, 1);
+  EXPECT_EQ(gMouseX, 130);
+  EXPECT_EQ(gMouseY, -2);
+  EXPECT_EQ(gInputPollFlag, 1);
+  EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_KEYDOWN, os::WM_MOUSEMOVE}));
+  os::setkeyheld(os::VK_RBUTTON, false);
+  EXPECT_EQ(PollMouseButtons(), 0);
+  EXPECT_EQ(gMouseButtonDown, 0);
+}
+
+TEST_F(InputPolls, FlushInputDiscardsAClickMadeJustBefore) {
+  Post(os::WM_LBUTTONDOWN, 0, Pos(10, 10));
+  Post(os::WM_USER + 5);
+  Post(os::WM_LBUTTONUP, 0, Pos(10, 10));
+  Post(os::WM_KEYDOWN, os::VK_SPACE);
+  Post(os::WM_CHAR, ' ');
+  gMouseButtonDown = 1;
+  gKeyDown = 1;
+  os::setkeyheld(os::VK_LBUTTON, true);
+  os::setkeyheld(os::VK_SPACE, true);
+  FlushInput();
+  EXPECT_EQ(gMouseButtonDown, 0);
+  EXPECT_EQ(gKeyDown, 0);
+  EXPECT_EQ(os::getasynckeystate(os::VK_LBUTTON), 0);
+  EXPECT_EQ(os::getasynckeystate(os::VK_SPACE), 0);
+  EXPECT_EQ(gInputPollFlag, 1);
+  EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_USER + 5}));
+}
+
+TEST_F(InputPolls, WaitKeyToggleStopsAtTheChangeOfItsKey) {
+  // Nothing pending: at once.
+  gKeyDown = 1;
+  EXPECT_EQ(WaitKeyToggle('C'), 1);
+  gKeyDown = 0;
+  Post(os::WM_KEYDOWN, 'A');
+  Post(os::WM_KEYUP, 'C');      // no change: C is already up
+  Post(os::WM_MOUSEMOVE);       // not a key message: stays
+  Post(os::WM_KEYDOWN, 'C');    // the change
+  Post(os::WM_KEYUP, 'A');
+  EXPECT_EQ(WaitKeyToggle('C'), 1);
+  EXPECT_EQ(gInputPollFlag, 1);
+  EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_MOUSEMOVE, os::WM_KEYUP}));
+  // Any key: the first key-up ends it.
+  Post(os::WM_KEYDOWN, 'Q');
+  Post(os::WM_KEYUP, 'Z');
+  Post(os::WM_KEYDOWN, 'Z');
+  EXPECT_EQ(WaitAnyKeyToggle(), 0);
+  EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_KEYDOWN}));
+  // Messages without a change are all taken.
+  Post(os::WM_KEYUP, 'A');
+  EXPECT_EQ(WaitKeyToggle('A'), 0);
+  EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(InputPolls, GetMousePositionCountsAMoveAsInputAndTakesOneMoveMessage) {
+  int px = 0, py = 0;
+  os::getpointer(&px, &py);
+  gMouseX = px + 7;
+  gMouseY = py;
+  gTickNow = 5000;
+  gLastInputTime = 0;
+  Post(os::WM_MOUSEMOVE, 0, Pos(1, 1));
+  Post(os::WM_MOUSEMOVE, 0, Pos(2, 2));
+  int16_t x = -1, y = -1;
+  GetMousePosition(&x, &y);
+  EXPECT_EQ(x, px);
+  EXPECT_EQ(y, py);
+  EXPECT_EQ(gMouseX, px);
+  EXPECT_EQ(gLastInputTime, 5000u);
+  // Not moved: no input.
+  gTickNow = 6000;
+  GetMousePosition(&x, &y);
+  EXPECT_EQ(gLastInputTime, 5000u);
+  EXPECT_TRUE(Drain().empty());
+}
+
+TEST_F(InputPolls, SetMousePositionWaitsAfterAClick) {
+  gLastButtonTime = 10000;
+  gTickNow = 10100;
+  SetMousePosition(300, 200);
+  EXPECT_EQ(gMouseX, 0);
+  EXPECT_EQ(gMouseY, 0);
+  gTickNow = 10300;
+  SetMousePosition(300, 200);
+  EXPECT_EQ(gMouseX, 300);
+  EXPECT_EQ(gMouseY, 200);
+}

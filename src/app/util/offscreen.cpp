@@ -1,0 +1,370 @@
+#include "app/util/offscreen.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/util/app_globals.h"
+#include "app/util/cursor.h"
+#include "app/util/log.h"
+#include "lib/gfx/colour.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/draw.h"
+#include "lib/gfx/window.h"
+#include "lib/gfx/zone.h"
+#include "lib/sys/byteorder.h"
+
+OffscreenBuffer gDisplay{};
+OffscreenBuffer gOffscreens[3]{};
+int16_t gDrawnOffscreen = 0;
+int16_t gAuxOffscreen = 1;
+int16_t gEraseOffscreen = 2;
+
+namespace {
+
+bool gDirty = false;
+const Rect* gExcludeRect = nullptr;
+uint16_t gExcludeDepth = 0;
+
+void ApplyPalette(const PaletteEntry* palette) {
+  uint8_t rgb[768];
+  for (int i = 0; i < 256; ++i) {
+    rgb[3 * i] = palette[i].red;
+    rgb[3 * i + 1] = palette[i].green;
+    rgb[3 * i + 2] = palette[i].blue;
+  }
+  setpalette(0, 256, rgb);
+}
+
+void RemapPalette(const PaletteEntry* palette) {
+  uint8_t rgb[768];
+  for (int i = 0; i < 256; ++i) {
+    rgb[3 * i] = palette[i].red;
+    rgb[3 * i + 1] = palette[i].green;
+    rgb[3 * i + 2] = palette[i].blue;
+  }
+  setremaptable(0, 256, rgb);
+}
+
+Window* MakeZBuffer(int32_t width, int32_t height) {
+  Window* z = createwindowq(width, height, 16, kBufferMemType);
+  if (!z) return nullptr;
+  setwindow(z);
+  clearwindow(0);
+  releasewindow();
+  return z;
+}
+
+int CreateOffscreens(OffscreenBuffer* display, const Rect* screen, int16_t depth) {
+  int result = OffscreenBuffer::Create(screen, depth, nullptr, kDisplayBufferKind, display);
+  if (result != 0) return result;
+  for (OffscreenBuffer& b : gOffscreens) {
+    result = OffscreenBuffer::Create(screen, depth, nullptr, 0, &b);
+    if (result != 0) return result;
+  }
+  for (int16_t index : {gDrawnOffscreen, gEraseOffscreen}) {
+    setwindow(gOffscreens[index].window);
+    clearwindow(0);
+    releasewindow();
+  }
+  const int32_t w = screen->right - screen->left, h = screen->bottom - screen->top;
+  for (int16_t index : {gDrawnOffscreen, gAuxOffscreen}) {
+    gOffscreens[index].zbuffer = MakeZBuffer(w, h);
+    if (!gOffscreens[index].zbuffer) return 1;
+  }
+  return result;
+}
+
+int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
+
+// Nearest-sample scaled copy between two windows of one depth: each
+// destination pixel of the rectangle takes the source pixel at the same
+// place in the source rectangle.
+void ScaledCopy(Window* dst, const Rect& d, const Window* src, const Rect& s) {
+  const int32_t dw = d.right - d.left, dh = d.bottom - d.top;
+  const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || dst->bpp != src->bpp) return;
+  const int bytes = (dst->bpp + 7) / 8;
+  if (dst->bpp < 8) return;
+  for (int32_t y = 0; y < dh; ++y) {
+    const int32_t dy = d.top + y;
+    if (dy < dst->miny || dy >= dst->maxy) continue;
+    const int32_t sy = s.top + int32_t(int64_t(y) * sh / dh);
+    if (sy < 0 || sy >= src->height) continue;
+    for (int32_t x = 0; x < dw; ++x) {
+      const int32_t dx = d.left + x;
+      if (dx < dst->minx || dx >= dst->maxx) continue;
+      const int32_t sx = s.left + int32_t(int64_t(x) * sw / dw);
+      if (sx < 0 || sx >= src->width) continue;
+      std::memcpy(dst->base + dst->rowtable[dy] + dst->coltable[dx], src->base + src->rowtable[sy] + src->coltable[sx],
+                  size_t(bytes));
+    }
+  }
+}
+
+bool Overlaps(const Rect& a, const Rect& b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Clips r to the window's clip rectangle; an outside rectangle becomes empty.
+Rect ClipTo(const Rect& r, const Window* w) {
+  Rect c{std::max(r.left, w->minx), std::max(r.top, w->miny), std::min(r.right, w->maxx),
+         std::min(r.bottom, w->maxy)};
+  if (c.right < c.left) c.right = c.left;
+  if (c.bottom < c.top) c.bottom = c.top;
+  return c;
+}
+
+}  // namespace
+
+int OffscreenBuffer::Create(const Rect* rect, int16_t depth, const PaletteEntry* palette, int kind,
+                            OffscreenBuffer* record) {
+  Dispose(record);
+  std::memset(record, 0, sizeof *record);
+  record->rect = *rect;
+  Window* w = nullptr;
+  if (kind == kDisplayBufferKind)
+    w = getdisplaywindow();
+  else
+    w = createwindowq(rect->right - rect->left, rect->bottom - rect->top, depth, kBufferMemType);
+  if (!w) return 1;
+  record->window = w;
+  setwindowclip(w, rect->left, rect->top, rect->right, rect->bottom);
+  if (depth == 8 && palette) {
+    SetBufferPalette(record, palette);
+    std::memcpy(record->palette, palette, sizeof record->palette);
+  }
+  setwindow(w);
+  clearwindow(0);
+  releasewindow();
+  return 0;
+}
+
+void OffscreenBuffer::Dispose(OffscreenBuffer* record) {
+  if (record->window && record->window != getdisplaywindow()) disposewindow(record->window);
+  if (record->zbuffer) disposewindow(record->zbuffer);
+  record->window = nullptr;
+  record->zbuffer = nullptr;
+}
+
+bool CreateDisplay(const Rect* screen, int16_t depth) {
+  zoneinit(ZoneCallbackStub, 1000);
+  OffscreenBuffer::Dispose(&gDisplay);
+  std::memset(&gDisplay, 0, sizeof gDisplay);
+  if (CreateOffscreens(&gDisplay, screen, depth) != 0) {
+    DebugOutput("Failed to create display", 0);
+    return false;
+  }
+  return true;
+}
+
+int DisposeDisplay() {
+  zonerestore();
+  for (OffscreenBuffer& b : gOffscreens) OffscreenBuffer::Dispose(&b);
+  OffscreenBuffer::Dispose(&gDisplay);
+  gDirty = false;
+  return 0;
+}
+
+void FlushScreen() {
+  SetWaitCursor(0);
+  DrawGameCursor();
+  if (gDirty && IsAppActive() && zoneready() && gOffscreens[gDrawnOffscreen].window) {
+    setwindow(gOffscreens[gDrawnOffscreen].window);
+    zoneflip();
+    releasewindow();
+    zonereset();
+    gDirty = false;
+  }
+  RestoreCursorBackground();
+}
+
+void InvalidateScreenRect(const Rect* r) {
+  if (!IsAppActive() || *r == kEmptyRect || !zoneready()) return;
+  const int32_t left = Clamp(r->left - 1, 0, gScreenWidth), top = Clamp(r->top - 1, 0, gScreenHeight);
+  const int32_t right = Clamp(r->right + 1, 0, gScreenWidth), bottom = Clamp(r->bottom + 1, 0, gScreenHeight);
+  zonerect(left, top, right - left, bottom - top);
+  gDirty = true;
+}
+
+bool IsScreenDirty() { return gDirty; }
+
+int CopyBufferRect(OffscreenBuffer* dst, const Rect* dstRect, OffscreenBuffer* src, const Rect* srcRect) {
+  if (!dst->window || !src->window) return 0;
+  const bool dstPal = dst->window->bpp <= 8, srcPal = src->window->bpp <= 8;
+  if (dstPal && srcPal) {
+    ApplyPalette(dst->palette);
+    RemapPalette(src->palette);
+  } else if (srcPal) {
+    ApplyPalette(src->palette);
+  } else if (dstPal) {
+    ApplyPalette(dst->palette);
+  }
+  setwindow(dst->window);
+  if (*dstRect == *srcRect) {
+    setclip(dstRect->left, dstRect->top, dstRect->right, dstRect->bottom);
+    putshapepos(src->window->base);
+  } else {
+    ScaledCopy(dst->window, *dstRect, src->window, *srcRect);
+  }
+  releasewindow();
+  return 0;
+}
+
+int CopyZBufferRect(OffscreenBuffer* dst, const Rect* dstRect, OffscreenBuffer* src, const Rect* srcRect) {
+  if (!(*dstRect == *srcRect) || !dst->zbuffer || !src->zbuffer) return 0;
+  setwindow(dst->zbuffer);
+  setclip(dstRect->left, dstRect->top, dstRect->right, dstRect->bottom);
+  putshapepos(src->zbuffer->base);
+  releasewindow();
+  return 0;
+}
+
+int FillBufferRect(OffscreenBuffer* buffer, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                   uint32_t pixel) {
+  if (!buffer->window) return 0;
+  setwindow(buffer->window);
+  fillrect(left, top, right - left, bottom - top, pixel);
+  releasewindow();
+  return 0;
+}
+
+int FillBufferRectRGB(OffscreenBuffer* buffer, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                      uint32_t bgr) {
+  if (!buffer->window) return 0;
+  const uint32_t rgb = ((bgr & 0xFF) << 16) | (bgr & 0xFF00) | ((bgr >> 16) & 0xFF);
+  setwindow(buffer->window);
+  fillrect(left, top, right - left, bottom - top, argbtopixel(rgb));
+  releasewindow();
+  return 0;
+}
+
+void ClearBuffer(OffscreenBuffer* buffer, uint8_t colour) {
+  if (!buffer->window) return;
+  const Window* w = buffer->window;
+  FillBufferRect(buffer, w->minx, w->miny, w->maxx, w->maxy, colour);
+}
+
+void SetDisplayPalette(const PaletteEntry* palette) { SetBufferPalette(&gDisplay, palette); }
+
+int SetBufferPalette(OffscreenBuffer* buffer, const PaletteEntry* palette) {
+  if (buffer != &gDisplay) return 0;
+  std::memcpy(buffer->palette, palette, sizeof buffer->palette);
+  ApplyPalette(buffer->palette);
+  return 0;
+}
+
+int LoadPaletteRange(const uint8_t* range, uint32_t rangeBytes, PaletteEntry* palette) {
+  if (rangeBytes >= 8) {
+    const int64_t first = int32_t(getleint(range, 4));
+    const int64_t count = int32_t(getleint(range + 4, 4));
+    const int64_t fits = (int64_t(rangeBytes) - 8) / 4;
+    for (int64_t i = 0; i < count && i < fits; ++i) {
+      const int64_t index = first + i;
+      if (index < 0 || index > 255) continue;
+      const uint8_t* e = range + 8 + 4 * i;
+      palette[index] = PaletteEntry{e[0], e[1], e[2], e[3]};
+    }
+  }
+  SetReservedColours(palette);
+  return 0;
+}
+
+void SetReservedColours(PaletteEntry* palette) {
+  auto set = [&](int i, uint8_t r, uint8_t g, uint8_t b) {
+    palette[i].red = r;
+    palette[i].green = g;
+    palette[i].blue = b;
+  };
+  set(0, 0, 0, 0);
+  set(193, 0, 0, 0);
+  set(194, 255, 255, 255);
+  set(201, 0, 0, 204);
+  set(206, 176, 220, 196);
+  set(220, 252, 0, 0);
+}
+
+void GetWindowSize(const Window* window, int32_t* width, int32_t* height) {
+  if (!window) return;
+  *width = window->maxx - window->minx;
+  *height = window->maxy - window->miny;
+}
+
+void GetBitmapSize(const Window* window, int32_t* width, int32_t* height) {
+  *width = window->width;
+  *height = window->height;
+}
+
+uint8_t* GetBitmapBits(const Window* window) { return window->base + WINDOW_HEADER_BYTES; }
+
+uint8_t* LockBufferPixels(OffscreenBuffer* buffer, int32_t* width, int32_t* height) {
+  if (!buffer->window || ReturnFalseStub()) return nullptr;
+  GetBitmapSize(buffer->window, width, height);
+  return GetBitmapBits(buffer->window);
+}
+
+int UnlockBufferPixels(OffscreenBuffer* buffer) {
+  if (!buffer->window) return 1;
+  return ReturnFalseStub();
+}
+
+int CopyPixelsByDepth(OffscreenBuffer* dst, OffscreenBuffer* src, int32_t left, int32_t top, int32_t right,
+                      int32_t bottom, const uint16_t* depthMap, uint16_t limit) {
+  if (!dst->window || !src->window || !depthMap) return 0;
+  if (dst->window->bpp != src->window->bpp || dst->window->bpp < 8) return 0;
+  // The screen, and both windows, bound the walk.
+  const int32_t x0 = std::max(left, 0), y0 = std::max(top, 0);
+  const int32_t x1 = std::min({right, gScreenWidth, dst->window->width, src->window->width});
+  const int32_t y1 = std::min({bottom, gScreenHeight, dst->window->height, src->window->height});
+  const int bytes = (dst->window->bpp + 7) / 8;
+  for (int32_t y = y0; y < y1; ++y) {
+    const uint16_t* depth = depthMap + size_t(y) * size_t(gScreenWidth);
+    for (int32_t x = x0; x < x1; ++x) {
+      if (depth[x] < limit) continue;
+      std::memcpy(dst->window->base + dst->window->rowtable[y] + dst->window->coltable[x],
+                  src->window->base + src->window->rowtable[y] + src->window->coltable[x], size_t(bytes));
+    }
+  }
+  return 0;
+}
+
+void SetExcludeRect(const Rect* r, uint16_t depth) {
+  gExcludeRect = r;
+  gExcludeDepth = depth;
+}
+
+bool GetExcludeRect(Rect* r, uint16_t* depth) {
+  if (!gExcludeRect || !r || !depth) return false;
+  *r = *gExcludeRect;
+  *depth = gExcludeDepth;
+  return true;
+}
+
+void MarkMaskByDepth(Window* mask, const Rect* maskRect, Window* depth, const Rect* depthRect, uint16_t limit,
+                     uint8_t value) {
+  if (!mask || !depth || mask->bpp != 8 || depth->bpp != 16) return;
+  uint32_t effective = limit;
+  if (gExcludeRect && Overlaps(*gExcludeRect, *depthRect) && gExcludeDepth < limit) effective = 0xFFFF;
+  const Rect m = ClipTo(*maskRect, mask), d = ClipTo(*depthRect, depth);
+  const int32_t w = std::min({m.right - m.left, d.right - d.left, mask->maxx - mask->minx});
+  const int32_t h = std::min({m.bottom - m.top, d.bottom - d.top, mask->maxy - mask->miny});
+  for (int32_t y = 0; y < h; ++y) {
+    uint8_t* mrow = mask->base + mask->rowtable[m.top + y] + mask->coltable[m.left];
+    const uint8_t* drow = depth->base + depth->rowtable[d.top + y] + depth->coltable[d.left];
+    int32_t x = 0;
+    while (x < w) {
+      // Four untouched mask bytes are passed over together.
+      if (x + 4 <= w && mrow[x] == 0xFF && mrow[x + 1] == 0xFF && mrow[x + 2] == 0xFF && mrow[x + 3] == 0xFF) {
+        x += 4;
+        continue;
+      }
+      const uint16_t z = uint16_t(drow[2 * x] | drow[2 * x + 1] << 8);
+      if (z < effective) mrow[x] = value;
+      ++x;
+    }
+  }
+}
+
+void SetBufferOriginStub(OffscreenBuffer*, Point) {}
+void SetBufferPaletteStub(OffscreenBuffer*, const PaletteEntry*) {}
+void ZoneCallbackStub() {}
+int ReturnFalseStub() { return 0; }
