@@ -6,8 +6,10 @@
 
 #include "app/util/app_globals.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/windisplay.h"
 #include "os/input.h"
 #include "os/msgbox.h"
+#include "os/window.h"
 
 const char ErrorTable[kErrorCount][kErrorRowSize] = {
     "No Error",
@@ -59,6 +61,10 @@ void ShowBox(const char* text, int fatal) {
   os::setcursorvisible(true);
   for (int i = 0; i < 8 && os::showcursor(true) < 0; ++i) {
   }
+  // The display window would cover the box: it goes down while the box is
+  // up, and it (not the hidden queue window) comes back afterwards.
+  const os::hwnd display = windisplay.window.load();
+  if (display) os::showwindow(display, os::SW_MINIMIZE);
   os::messagebox(text, kProductName,
                  os::MB_OK | os::MB_SETFOREGROUND | (fatal ? os::MB_ICONEXCLAMATION : os::MB_ICONHAND));
   if (fatal) {
@@ -66,6 +72,7 @@ void ShowBox(const char* text, int fatal) {
     std::fflush(nullptr);
     _exit(FATAL_EXIT_STATUS);
   }
+  if (display) os::showwindow(display, os::SW_RESTORE);
 }
 
 }  // namespace

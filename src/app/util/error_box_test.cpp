@@ -11,6 +11,7 @@
 #include "app/util/app_globals.h"
 #include "lib/sys/fatal.h"
 #include "os/msgbox.h"
+#include "os/window.h"
 
 TEST(ErrorTable, RowsAreFixedAndTerminated) {
   EXPECT_STREQ(ErrorTable[ERR_NONE], "No Error");
@@ -118,6 +119,22 @@ TEST_F(ErrorBoxes, NonFatalBoxDeactivatesShowsStopIconAndReturns) {
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].text, "No courses found, please insert CD!");
   EXPECT_EQ(deactivations_, 1);
+}
+
+namespace {
+os::lresult Proc(os::hwnd w, uint32_t m, os::wparam wp, os::lparam lp) { return os::defwindowproc(w, m, wp, lp); }
+}  // namespace
+
+TEST_F(ErrorBoxes, NonFatalBoxLeavesTheHiddenQueueWindowHidden) {
+  gMainWindow = os::createwindow("error box queue", Proc, 0, 0, 0, 0, 0, 0);
+  ASSERT_NE(gMainWindow, 0u);
+  ASSERT_FALSE(os::iswindowvisible(gMainWindow));
+  ErrorBoxText("Could not load DirectX drivers", 0);
+  ErrorBox(ERR_DISK_FULL, 0);
+  EXPECT_EQ(boxes_.size(), 2u);
+  EXPECT_FALSE(os::iswindowvisible(gMainWindow));
+  os::destroywindow(gMainWindow);
+  gMainWindow = 0;
 }
 
 TEST_F(ErrorBoxes, CodeOutsideTheTableShowsTheUnknownText) {
