@@ -25,6 +25,9 @@ std::atomic<int> debuglevel{2};
 namespace {
 
 std::atomic<int> gAbortEntered{0};
+// Set once the program is on its way out through exit(): a fatal error
+// raised by an exit function cannot call exit() a second time.
+std::atomic<bool> gExiting{false};
 
 constexpr int kExitListMax = 32;
 std::mutex gExitLock;
@@ -33,6 +36,7 @@ int gExitCount = 0;
 bool gExitHooked = false;
 
 void runexitlist() {
+  gExiting.store(true);
   for (;;) {
     void (*fn)() = nullptr;
     {
@@ -137,10 +141,11 @@ void abortmessage(const char* fmt, ...) {
                  os::MB_OKCANCEL | os::MB_ICONEXCLAMATION | os::MB_SYSTEMMODAL | os::MB_SETFOREGROUND);
 
   // Either button ends the program, and never with the status of success.
-  if (primary) {
+  if (primary && !gExiting.exchange(true)) {
     std::exit(FATAL_EXIT_STATUS);  // runs the exit list
   }
-  if (auto release = abortrelease.load()) release();
+  if (!primary)
+    if (auto release = abortrelease.load()) release();
   std::fflush(nullptr);
   std::_Exit(FATAL_EXIT_STATUS);
 }
@@ -227,4 +232,11 @@ void onexit(void (*fn)()) {
   if (gExitCount < kExitListMax) gExitList[gExitCount++] = fn;
 }
 
-void exitprogram() { std::exit(0); }
+void exitprogram() {
+  if (gExiting.exchange(true)) {
+    // Called again from an exit function: the list is already running.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
+  std::exit(0);
+}

@@ -161,6 +161,26 @@ TEST_F(FatalDeath, ExitProgramRunsExitListLastFirstWithStatusZero) {
       ::testing::ExitedWithCode(0), "second registered\nfirst registered");
 }
 
+// A fatal error raised by an exit function, and exitprogram called from one,
+// end the process at once instead of entering exit() a second time.
+TEST_F(FatalDeath, ErrorsWhileExitingDoNotExitTwice) {
+  EXPECT_EXIT(
+      {
+        os::setmessageboxcapture([](const char*, const char*, unsigned) { return os::IDOK; });
+        onexit([] { std::fprintf(stderr, "earlier function skipped\n"); });
+        onexit([] { abortmessage("cleanup - FAILED.\n"); });
+        exitprogram();
+      },
+      ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "cleanup - FAILED");
+  EXPECT_EXIT(
+      {
+        onexit([] { std::fprintf(stderr, "still ran\n"); });
+        onexit([] { exitprogram(); });
+        exitprogram();
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(FatalDeath, ExitListHoldsThirtyTwoFunctions) {
   EXPECT_EXIT(
       {

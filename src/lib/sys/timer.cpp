@@ -46,9 +46,11 @@ void timertick() {
   gTickSeen.set();
 }
 
+// The thread goes first: a tick in flight still sees the rate it runs at
+// (the sound server treats a rate of 0 as fatal).
 void shutdowntimer() {
-  timerhz.store(0);
   gTimer.stop();
+  timerhz.store(0);
 }
 
 void inittimer(int hz) {
@@ -62,13 +64,15 @@ void inittimer(int hz) {
     FATAL("inittimer - MULTIMEDIA TIMER CANNOT SUPPORT THIS FREQUENCY.\n");
     return;
   }
+  // The rate is set before the first tick, which the tick hook may read.
+  timerhz.store(hz);
   if (!gTimer.start(hz, ontick, nullptr, 3)) {
+    timerhz.store(0);
     FATAL("inittimer - FAILED TO CREATE TIMER THREAD.\n");
     return;
   }
   // Once is enough: a restart must not fill the exit list.
   std::call_once(gExitRegistered, [] { onexit(shutdowntimer); });
-  timerhz.store(hz);
   // A timer that never ticks within ten periods is no timer.
   uint32_t start = os::ticks();
   uint32_t limit = static_cast<uint32_t>(10000 / hz);
