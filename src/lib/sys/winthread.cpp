@@ -579,6 +579,21 @@ void winthread() {
   debugmsg(&debuggfxchannel, 4, "message loop terminated\n");
 }
 
+// Before a fatal error's box: the box must not sit under the display window,
+// and no drawing may go on while it is up.
+void winabortprepare(int primary) {
+  if (os::hwnd w = windisplay.window.load()) os::showwindow(w, os::SW_HIDE);
+  os::setcursorvisible(true);
+  os::showcursor(true);
+  if (primary) {
+    if (auto end = enddrawinghook.load()) end();
+  } else {
+    lockmutex(displaymutex.load());
+  }
+}
+
+void winabortrelease() { unlockmutex(displaymutex.load()); }
+
 void closemainwindowatexit() {
   if (isthread(THREAD_PRIMARY)) closemainwindow();
 }
@@ -595,6 +610,8 @@ os::hwnd openmainwindow(int width, int height, int fullscreen) {
     // A window left open at exit would have its thread running while the
     // program is torn down under it.
     onexit(closemainwindowatexit);
+    void (*none)(int) = nullptr;
+    if (abortprepare.compare_exchange_strong(none, winabortprepare)) abortrelease.store(winabortrelease);
   }
   if (windisplay.window.load()) closemainwindow();
   windisplay.fullscreen = fullscreen ? 1 : 0;

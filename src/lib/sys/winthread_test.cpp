@@ -9,6 +9,7 @@
 #include "lib/sys/input.h"
 #include "lib/sys/timer.h"
 #include "os/input.h"
+#include "os/msgbox.h"
 #include "os/time.h"
 
 namespace {
@@ -324,6 +325,24 @@ TEST(WindowThreadDeath, UserCloseEndsTheProgramThroughTheExitList) {
         _exit(6);  // not reached
       },
       ::testing::ExitedWithCode(0), "exit list ran");
+}
+
+TEST(WindowThreadDeath, FatalErrorHidesTheWindowBeforeItsBox) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        initmainthread();
+        inittimer(120);
+        if (!openmainwindow(640, 480, 0)) _exit(5);
+        os::setmessageboxcapture([](const char*, const char*, unsigned) {
+          bool hidden = !os::iswindowvisible(windisplay.window.load());
+          std::fprintf(stderr, "window %s, cursor %s\n", hidden ? "hidden" : "shown",
+                       os::cursorshown() ? "shown" : "hidden");
+          return os::IDOK;
+        });
+        FATAL("test - FATAL WITH A WINDOW.\n");
+      },
+      ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "window hidden, cursor shown");
 }
 
 }  // namespace
