@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "lib/sys/byteorder.h"
 #include "lib/sys/fatal.h"
 
 namespace {
@@ -14,7 +15,7 @@ struct Header {
   uint32_t size;  // unpacked size
 };
 
-uint32_t first2(const uint8_t* src) { return uint32_t(src[0]) << 8 | src[1]; }
+uint32_t first2(const uint8_t* src) { return getbeint(src, 2); }
 
 Head readheader(const uint8_t* src, size_t len, Header& h) {
   if (!src || len < 2) return Head::notpacked;
@@ -34,7 +35,7 @@ Head readheader(const uint8_t* src, size_t len, Header& h) {
   }
   size_t sizeoff = extra ? 5 : 2;
   if (len < sizeoff + 3) return Head::shortblock;
-  h.size = uint32_t(src[sizeoff]) << 16 | uint32_t(src[sizeoff + 1]) << 8 | src[sizeoff + 2];
+  h.size = getbeint(src + sizeoff, 3);
   h.dataoff = sizeoff + 3;
   return Head::ok;
 }
@@ -71,12 +72,17 @@ bool decodecopy(const uint8_t* in, const uint8_t* end, uint8_t* out, size_t size
       dist = (((b0 >> 4) & 1) << 16 | b1 << 8 | b2) + 1;
     } else if (b0 < 0xFC) {
       lit = ((b0 & 0x1F) + 1) * 4;
+      if (size_t(end - in) < lit || size - o < lit) return false;
+      std::memcpy(out + o, in, lit);
+      in += lit;
+      o += lit;
+      continue;
     } else {
       lit = b0 & 3;
       last = true;
     }
     if (size_t(end - in) < lit || size - o < lit) return false;
-    std::memcpy(out + o, in, lit);
+    for (size_t i = 0; i < lit; ++i) out[o + i] = in[i];
     in += lit;
     o += lit;
     if (last) return o == size;
@@ -84,8 +90,11 @@ bool decodecopy(const uint8_t* in, const uint8_t* end, uint8_t* out, size_t size
       if (dist > o || size - o < len) return false;
       uint8_t* d = out + o;
       const uint8_t* s = d - dist;
-      if (dist >= len) {
-        std::memcpy(d, s, len);
+      if (dist >= 8 && size - o >= len + 8) {
+        // Eight bytes at a time, perhaps past the copy's end (but inside the
+        // output, which later commands overwrite): each piece reads only
+        // bytes that are already in place, as a byte-by-byte copy would.
+        for (size_t i = 0; i < len; i += 8) std::memcpy(d + i, s + i, 8);
       } else if (dist == 1) {
         std::memset(d, *s, len);
       } else {
