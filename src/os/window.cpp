@@ -78,6 +78,9 @@ void destroysdl(SDL_Window* w) {
   if (!w) return;
   SDL_DestroyWindow(w);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  // SDL keeps some state (hints, per-thread error buffers) until it is
+  // quit altogether; do that when nothing else of it runs.
+  if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
 // Removes the calling thread's queue and windows when it ends, so that
