@@ -330,6 +330,7 @@ using MixerDeath = Mixer;
 
 TEST_P(MixerDeath, BadStartsAreFatal) {
   const int16_t d[4] = {};
+  sndcodectable[CODEC_SPEECH] = nullptr;  // a codec whose installer filled nothing
   struct Case {
     uint32_t format;
     int32_t compression, playtype;
@@ -342,6 +343,7 @@ TEST_P(MixerDeath, BadStartsAreFatal) {
       {MIXFMT_16MONO, 5, 1, "iSNDmixstart - UNSUPPORTED COMPRESSION TYPE"},
       {MIXFMT_16MONO, MIXCOMP_NONE, 3, "iSNDmixstart - UNSUPPORTED PLAY TYPE"},
       {MIXFMT_16MONO, MIXCOMP_SPEECH2, 1, "iSNDmixstart - CODEC NOT INITED"},
+      {MIXFMT_16MONO | MIXFMT_16STEREO, MIXCOMP_SPEECH, 1, "iSNDmixstart - CODEC NOT INITED"},  // lowest bit wins
   };
   for (const Case& c : cases)
     EXPECT_EXIT(iSNDmixstart(0, c.format, c.compression, c.playtype, d, 4, -1, -1, 1, 1, 0x10000, 0, 0),
