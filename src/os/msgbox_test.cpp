@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "tests/support/box_capture.h"
+
 namespace {
 
 class MessageBoxes : public ::testing::Test {
@@ -64,6 +66,22 @@ TEST_F(MessageBoxes, DisplayHookShowsTheBoxAndCanFail) {
   EXPECT_EQ(os::messagebox("a", "b", os::MB_OKCANCEL), os::IDRETRY);
   ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(shown, 2);
+}
+
+TEST_F(MessageBoxes, SharedCaptureKeepsEveryBox) {
+  ::testing::internal::CaptureStderr();
+  {
+    fmtest::BoxCapture capture(os::IDCANCEL);
+    EXPECT_EQ(os::messagebox("one", "t", os::MB_OKCANCEL), os::IDCANCEL);
+    capture.answer(os::IDRETRY);
+    EXPECT_EQ(os::messagebox("two", "t", os::MB_RETRYCANCEL), os::IDRETRY);
+    auto boxes = capture.boxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, "one");
+    EXPECT_EQ(boxes[1].style, os::MB_RETRYCANCEL);
+  }
+  EXPECT_EQ(os::messagebox("three", "t", os::MB_OKCANCEL), os::IDOK);  // released
+  ::testing::internal::GetCapturedStderr();
 }
 
 }  // namespace
