@@ -620,6 +620,8 @@ os::hwnd openmainwindow(int width, int height, int fullscreen) {
   displayactive.store(1);
   ThreadInfo info{};
   if (!createthread(winthread, 0, 1, -1, &info)) return 0;
+  // Known at once, so that thread messages can reach it before its window.
+  winthreadinfo = info;
   while (!gStartEvent.load()) {
     systemtask(0);
     threadsleep(0);
@@ -629,7 +631,6 @@ os::hwnd openmainwindow(int width, int height, int fullscreen) {
     systemtask(0);
     threadsleep(0);
   }
-  winthreadinfo = info;
   os::hwnd win = windisplay.window.load();
   if (!win) {
     removethread(threadsel(&winthreadinfo));

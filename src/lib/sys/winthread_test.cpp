@@ -3,6 +3,8 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "lib/sys/fatal.h"
@@ -301,6 +303,48 @@ TEST_F(WindowThread, OpeningAgainReplacesTheWindow) {
   EXPECT_FALSE(os::iswindow(w_));
   EXPECT_EQ(windisplay.width, 320);
   w_ = again;
+}
+
+std::atomic<int> gEarlySent{0};
+std::atomic<int> gEarlyGot{0};
+int earlyhandler(WinDisplay*, os::hwnd, uint32_t, os::wparam wp, os::lparam lp, os::lresult*) {
+  if (wp == 6 && lp == 5) ++gEarlyGot;
+  return 1;
+}
+// Runs while openmainwindow waits for the thread: sends once the thread
+// exists and before its window does.
+int earlysend(int, int) {
+  if (!gEarlySent && winthreadinfo.handle && !windisplay.window.load()) {
+    int ok = sendwinmessage(0x8201, 5, 6, 0);
+    if (ok && !windisplay.window.load()) gEarlySent = 1;
+  }
+  return 0;
+}
+
+TEST(WindowThreadStart, MessageSentBeforeTheWindowExistsReachesTheThread) {
+  initmainthread();
+  shutdowntimer();
+  ASSERT_EQ(setmsghandler(0x8201, earlyhandler), 1);
+  // A fast clock, so that the system task gets its chances during the start.
+  std::atomic<bool> ticking{true};
+  std::thread clock([&] {
+    while (ticking) {
+      timertick();
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    }
+  });
+  addsystemtask(earlysend, 1, 0);
+  os::hwnd w = openmainwindow(320, 240, 0);
+  removesystemtask(earlysend);
+  ticking = false;
+  clock.join();
+  ASSERT_NE(w, 0u);
+  ASSERT_EQ(gEarlySent.load(), 1);
+  uint32_t start = os::ticks();
+  while (!gEarlyGot && os::ticks() - start < 2000) os::sleepms(1);
+  EXPECT_EQ(gEarlyGot.load(), 1);
+  closemainwindow();
+  setmsghandler(0x8201, nullptr);
 }
 
 // The user closes the window: WM_CLOSE becomes WM_QUIT on the window
