@@ -56,8 +56,9 @@ bool iSNDvoicechosen(int32_t voice) { return voice >= 0 && voice < SND_VOICES &&
 int32_t iSNDallocvoices(uint32_t mask, int32_t count, int32_t priority, int32_t* handle_out) {
   iSNDlock();
   std::memset(chosen, 0, sizeof chosen);
-  sndstate.serial += 32;
-  if (sndstate.serial < 0) sndstate.serial = 0;
+  // The serial restarts at 0 where the sum would turn negative.
+  const int64_t next = int64_t(sndstate.serial) + 32;
+  sndstate.serial = next > INT32_MAX ? 0 : int32_t(next);
   int32_t n = 0;
   int32_t list[SND_VOICES];
   for (int32_t v = 0; v < SND_VOICES && n < count; ++v)
