@@ -9,18 +9,20 @@
 
 struct Mutex;
 
+// The window thread and the primary thread both read and write the window's
+// fields, hence atomics.
 struct WinDisplay {
-  int width = 0;   // requested, then actual client width
-  int height = 0;  // and height
+  std::atomic<int> width{0};   // requested, then actual client width
+  std::atomic<int> height{0};  // and height
   std::atomic<os::hwnd> window{0};  // the display window, 0 while none exists
-  uint8_t fullscreen = 0;
+  std::atomic<uint8_t> fullscreen{0};
   // Windowed: the screen position of the client area (-8192 before the
   // first placement). Full screen: the offset that centres a smaller mode.
-  int x = -8192;
-  int y = -8192;
+  std::atomic<int> x{-8192};
+  std::atomic<int> y{-8192};
   // Screen position of the client area's top-left corner.
-  int clientx = 0;
-  int clienty = 0;
+  std::atomic<int> clientx{0};
+  std::atomic<int> clienty{0};
 };
 
 // The one static record; a null display argument means this one.

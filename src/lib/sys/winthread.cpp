@@ -547,7 +547,10 @@ void winthread() {
   if (d->fullscreen) {
     d->clientx = d->clienty = 0;
   } else {
-    os::getwindowpos(win, &d->clientx, &d->clienty);
+    int cx = 0, cy = 0;
+    os::getwindowpos(win, &cx, &cy);
+    d->clientx = cx;
+    d->clienty = cy;
   }
   debugmsg(&debuggfxchannel, 4, "[WIND] starting message loop\n");
   while (d->window.load() != 0) {
