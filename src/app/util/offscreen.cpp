@@ -7,8 +7,11 @@
 #include "app/util/cursor.h"
 #include "app/util/log.h"
 #include "lib/gfx/colour.h"
+#include "lib/gfx/convert.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/draw.h"
+#include "lib/gfx/gfxmem.h"
+#include "lib/gfx/shape.h"
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/byteorder.h"
@@ -76,26 +79,28 @@ int CreateOffscreens(OffscreenBuffer* display, const Rect* screen, int16_t depth
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::min(std::max(v, lo), hi); }
 
-// Nearest-sample scaled copy between two windows of one depth: each
-// destination pixel of the rectangle takes the source pixel at the same
-// place in the source rectangle.
-void ScaledCopy(Window* dst, const Rect& d, const Window* src, const Rect& s) {
+// Nearest-sample scaled copy into a window from a shape of the window's
+// depth (a window's own header serves): each destination pixel of the
+// rectangle takes the source pixel at the same place in the source rectangle.
+void ScaledCopy(Window* dst, const Rect& d, const uint8_t* shape, const Rect& s) {
   const int32_t dw = d.right - d.left, dh = d.bottom - d.top;
   const int32_t sw = s.right - s.left, sh = s.bottom - s.top;
-  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || dst->bpp != src->bpp) return;
+  if (dw <= 0 || dh <= 0 || sw <= 0 || sh <= 0 || dst->bpp < 8) return;
   const int bytes = (dst->bpp + 7) / 8;
-  if (dst->bpp < 8) return;
+  const int32_t width = int32_t(getleint(shape + 4, 2)), height = int32_t(getleint(shape + 6, 2));
+  const int32_t rowbytes = shaperowbytes(shape);
   for (int32_t y = 0; y < dh; ++y) {
     const int32_t dy = d.top + y;
     if (dy < dst->miny || dy >= dst->maxy) continue;
     const int32_t sy = s.top + int32_t(int64_t(y) * sh / dh);
-    if (sy < 0 || sy >= src->height) continue;
+    if (sy < 0 || sy >= height) continue;
+    const uint8_t* row = shape + SHAPE_HEADER_BYTES + size_t(sy) * size_t(rowbytes);
     for (int32_t x = 0; x < dw; ++x) {
       const int32_t dx = d.left + x;
       if (dx < dst->minx || dx >= dst->maxx) continue;
       const int32_t sx = s.left + int32_t(int64_t(x) * sw / dw);
-      if (sx < 0 || sx >= src->width) continue;
-      std::memcpy(dst->base + dst->rowtable[dy] + dst->coltable[dx], src->base + src->rowtable[sy] + src->coltable[sx],
+      if (sx < 0 || sx >= width) continue;
+      std::memcpy(dst->base + dst->rowtable[dy] + dst->coltable[dx], row + size_t(sx) * size_t(bytes),
                   size_t(bytes));
     }
   }
@@ -204,7 +209,12 @@ int CopyBufferRect(OffscreenBuffer* dst, const Rect* dstRect, OffscreenBuffer* s
     setclip(dstRect->left, dstRect->top, dstRect->right, dstRect->bottom);
     putshapepos(src->window->base);
   } else {
-    ScaledCopy(dst->window, *dstRect, src->window, *srcRect);
+    // Scaled: from a copy at the destination's depth when the depths differ.
+    const uint8_t* shape = src->window->base;
+    uint8_t* converted = nullptr;
+    if (src->window->bpp != dst->window->bpp) shape = converted = convertshapebpp(shape, dst->window->bpp);
+    if (shape) ScaledCopy(dst->window, *dstRect, shape, *srcRect);
+    if (converted) gfxpurge(converted);
   }
   releasewindow();
   return 0;

@@ -172,6 +172,27 @@ TEST_F(Buffers, CopyBufferRectPlainAndScaled) {
   EXPECT_EQ(pixelof(Drawn().window, W - 1, H - 1), pixelof(src.window, 1, 0));
 }
 
+TEST_F(Buffers, ScaledCopyFromAShallowerBufferConvertsFirst) {
+  // 8-bit source over the grey palette: index i is (i, i, i).
+  // The buffer's own palette is the one applied for the copy.
+  PaletteEntry grey[256];
+  for (int i = 0; i < 256; ++i) grey[i] = PaletteEntry{uint8_t(i), uint8_t(i), uint8_t(i), 0};
+  OffscreenBuffer src{};
+  const Rect srcRect{0, 0, 4, 2};
+  ASSERT_EQ(OffscreenBuffer::Create(&srcRect, 8, grey, 0, &src), 0);
+  EXPECT_EQ(src.palette[200].green, 200);
+  setwindow(src.window);
+  fillrect(0, 0, 4, 2, 100);
+  fillrect(2, 0, 2, 2, 200);
+  releasewindow();
+  const Rect dst{10, 10, 12, 11};  // half the size
+  CopyBufferRect(&Drawn(), &dst, &src, &srcRect);
+  EXPECT_EQ(pixelof(Drawn().window, 10, 10), 0x632Cu);  // 100 >> 3, 100 >> 2, 100 >> 3
+  EXPECT_EQ(pixelof(Drawn().window, 11, 10), 0xCE59u);
+  EXPECT_EQ(pixelof(Drawn().window, 12, 10), 0u);
+  OffscreenBuffer::Dispose(&src);
+}
+
 TEST_F(Buffers, CopyZBufferRectOnlyForEqualRectangles) {
   OffscreenBuffer& aux = gOffscreens[gAuxOffscreen];
   Pattern(aux.zbuffer, 1);
