@@ -81,16 +81,18 @@ TEST(OsEvent, AutoResetAndTimeout) {
   EXPECT_TRUE(e.waitfor(0));
   EXPECT_FALSE(e.waitfor(5));
   static os::Event* shared;
+  static std::atomic<bool> signalled{false};
   shared = &e;
+  signalled = false;
   os::Thread* t = os::startthread(
       [](void*) {
         os::sleepms(10);
+        signalled = true;
         shared->set();
       },
       nullptr, 0);
-  uint64_t t0 = os::microseconds();
-  e.wait();
-  EXPECT_GE(os::microseconds() - t0, 5000u);
+  e.wait();  // blocks until the other thread has set it
+  EXPECT_TRUE(signalled.load());
   os::jointhread(t);
 }
 
