@@ -142,7 +142,7 @@ TEST(ShapeBank, ChecksOffsetsAndSizesAgainstTheFile) {
       {"count beyond the directory", [] { Bytes b = bank({}); b[8] = 2; return b; }(), SHAPEBANK_SHORT},
       {"huge count", [] { Bytes b = bank({}); b[11] = 0x80; return b; }(), SHAPEBANK_SHORT},
       {"offset past the end", [&] { Bytes b = good; b[20] = 0xFF, b[21] = 0xFF; return b; }(), SHAPEBANK_OFFSET},
-      {"offset leaves half a header", [&] { Bytes b = good; le(b, 0, 8); b[20] = uint8_t(b.size() - 8); b[21] = uint8_t((b.size() - 8) >> 8); return b; }(), SHAPEBANK_OFFSET},
+      {"offset leaves half a header", [&] { Bytes b = good; b.resize(b.size() + 8, 0); b[20] = uint8_t(b.size() - 8); b[21] = uint8_t((b.size() - 8) >> 8); return b; }(), SHAPEBANK_OFFSET},
       {"rows past the end", bank({{"grfx", cat(header(0x78, 0, 4, 4), Bytes(31, 0))}}), SHAPEBANK_RECORD},
       {"unknown type", bank({{"grfx", cat(header(0x05, 0, 1, 1), Bytes(4, 0))}}), SHAPEBANK_TYPE},
       {"colour entries past the end", bank({{"!pal", cat(header(0x24, 0, 256, 1), Bytes(767, 0))}}), SHAPEBANK_RECORD},
