@@ -2,7 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <unistd.h>
+#include <cstdlib>
 
 #include "app/util/app_globals.h"
 #include "lib/sys/fatal.h"
@@ -70,7 +70,7 @@ void ShowBox(const char* text, int fatal) {
   if (fatal) {
     // Nothing is saved or freed; the status tells the caller it failed.
     std::fflush(nullptr);
-    _exit(FATAL_EXIT_STATUS);
+    std::_Exit(FATAL_EXIT_STATUS);
   }
   if (display) os::showwindow(display, os::SW_RESTORE);
 }

@@ -1,7 +1,5 @@
 #include "app/util/file_spec.h"
 
-#include <unistd.h>
-
 #include <cctype>
 #include <cstring>
 #include <string>
@@ -254,10 +252,9 @@ ErrorCode FindGameDisc(char* label) {
 
 ErrorCode GetCurrentVolumeLabel(char* label) {
   label[0] = 0;
-  char cwd[4096];
-  if (getcwd(cwd, sizeof cwd) == nullptr) return ERR_VOLUME_NOT_FOUND;
+  const std::string cwd = os::currentdirectory();
   std::string found;
-  if (!os::volumelabel(os::driveofpath(cwd), found)) return ERR_VOLUME_NOT_FOUND;
+  if (cwd.empty() || !os::volumelabel(os::driveofpath(cwd), found)) return ERR_VOLUME_NOT_FOUND;
   CopyText(label, kLabelSize, found.c_str());
   return ERR_NONE;
 }
