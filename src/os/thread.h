@@ -28,8 +28,8 @@ bool stoprequested();
 // The record of the calling thread when startthread made it, else null.
 Thread* currentthread();
 
-// Waits for the thread to end and frees the record. Joining the calling
-// thread itself only detaches it (it cannot wait for itself).
+// Waits for the thread to end and frees the record. Does nothing for the
+// calling thread itself (it cannot wait for itself) or a detached thread.
 void jointhread(Thread* t);
 
 // Lets the thread end on its own; its record is freed when it returns.
