@@ -3,23 +3,46 @@
 #include <cstdlib>
 #include <cstring>
 
-// Until the library's memory manager is in, blocks come from the C heap.
-void* gfxreserve(const char*, int32_t size, uint32_t, int fatal) {
+#include "lib/sys/fatal.h"
+#include "lib/sys/memman.h"
+
+namespace {
+
+bool managed() { return arenabase() != nullptr; }
+
+}  // namespace
+
+void* gfxreserve(const char* name, int32_t size, uint32_t memtype, int fatal, const char* file, int line) {
+  if (managed()) {
+    fatalfile = fatalsourcename(file);
+    fatalline = line;
+    return reservememadrf(name, size, memtype, fatal);
+  }
   void* p = size > 0 ? std::calloc(1, static_cast<size_t>(size)) : nullptr;
-  if (!p && fatal) std::abort();
+  if (!p && fatal) {
+    fatalfile = fatalsourcename(file);
+    fatalline = line;
+    abortmessage("reservemem - OUT OF MEMORY\nrequested '%s': %d\n", name ? name : "", size);
+  }
   return p;
 }
 
-void gfxpurge(void* address) { std::free(address); }
-
-int gfxresize(void*, int32_t) { return 1; }
-
-int32_t gfxlargestfree() { return 0x7FFFFFFF; }
-
-void gfxfastcopy(const void* src, void* dst, int32_t bytes) {
-  if (bytes > 0) std::memcpy(dst, src, static_cast<size_t>(bytes));
+void gfxpurge(void* address) {
+  if (!address) return;
+  if (managed() && findmemblockq(address, 0)) {
+    purgemem(address);
+    return;
+  }
+  std::free(address);
 }
 
-void gfxfill(void* dst, int32_t bytes, int value) {
-  if (bytes > 0) std::memset(dst, value & 0xFF, static_cast<size_t>(bytes));
+int gfxresize(void* address, int32_t newsize) {
+  if (managed() && findmemblockq(address, 0)) return resizemem(address, newsize) ? 1 : 0;
+  return 1;  // a heap block keeps its size; the tail is simply not used
 }
+
+int32_t gfxlargestfree() { return managed() ? largestfreemem() : 0x7FFFFFFF; }
+
+void gfxfastcopy(const void* src, void* dst, int32_t bytes) { fastcopy(src, dst, bytes); }
+
+void gfxfill(void* dst, int32_t bytes, int value) { fillmem(dst, bytes, value); }

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/draw.h"
 #include "lib/gfx/testshapes.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/memman.h"
 
 namespace {
 
@@ -339,6 +341,54 @@ TEST_F(WindowTest, ClearwindowFillsTheClipRectangleOnly) {
   clearwindow(0x1234);
   const std::vector<uint32_t> want = {0, 0, 0, 0, 0, 0x1234, 0x1234, 0, 0, 0x1234, 0x1234, 0};
   EXPECT_EQ(gfxtest::pixelsof(w), want);
+}
+
+// The same windows with the library's memory manager running: each window is
+// one named block, and the row pool another.
+class ManagedWindowTest : public GfxTest {
+ protected:
+  void SetUp() override {
+    initmemmansize(256, 4 << 20);
+    GfxTest::SetUp();
+  }
+  void TearDown() override {
+    GfxTest::TearDown();
+    restorememman();
+  }
+  static std::string nameof(const void* address) {
+    const MemBlock* b = findmemblockq(address, 0);
+    return b ? std::string(b->name, strnlen(b->name, 12)) : std::string("(none)");
+  }
+};
+
+TEST_F(ManagedWindowTest, WindowIsOneNamedBlockGivenBackOnDispose) {
+  Window* w = createwindow(100, 50, 15, 0);
+  ASSERT_NE(w, nullptr);
+  EXPECT_EQ(nameof(w), "100x50x15");
+  EXPECT_EQ(findmemblock(w)->requested, static_cast<int>(sizeof(Window)) + 16 + 200 * 50);
+  EXPECT_EQ(std::string(findmemblock(w)->file), "lib/gfx/window.cpp");
+  disposewindow(w);
+  EXPECT_EQ(findmemblockq(w, 0), nullptr);
+}
+
+TEST_F(ManagedWindowTest, ShapeWindowBlockShrinksToTheRecord) {
+  auto shape = makeshape(0x78, 4, 4, std::vector<uint8_t>(32, 0));
+  Window* w = makeshapewindow(shape.data(), 0);
+  EXPECT_EQ(nameof(w), "4x4x16");
+  EXPECT_EQ(findmemblock(w)->requested, static_cast<int>(sizeof(Window)));
+  disposewindow(w);
+}
+
+TEST_F(ManagedWindowTest, WindowTooLargeForMemoryIsRefused) {
+  EXPECT_EQ(createwindowq(4000, 4000, 32, 0), nullptr);
+  EXPECT_EQ(rowpoolfreewords(), rowspace - 2);
+}
+
+using ManagedWindowDeath = ManagedWindowTest;
+
+TEST_F(ManagedWindowDeath, OutOfMemoryNamesTheRequest) {
+  EXPECT_EXIT(createwindow(4000, 4000, 32, 0), ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
+              "createwindow - OUT OF MEMORY\nrequested: 4000x4000x32 bytes: 64000088 available: ");
 }
 
 }  // namespace
