@@ -65,6 +65,7 @@ struct WindowRec {
   void* data = nullptr;
   bool invalid = false;
   bool visible = false;
+  bool destroying = false;  // WM_DESTROY is being handled
   SDL_Window* sdl = nullptr;
 };
 
@@ -582,6 +583,10 @@ bool destroywindow(hwnd window) {
     std::lock_guard<std::mutex> lk(gLock);
     WindowRec* r = findrec(window);
     if (!r || r->owner != tQueue.id) return false;
+    // A procedure that destroys its window again from WM_DESTROY must not
+    // get WM_DESTROY again.
+    if (r->destroying) return true;
+    r->destroying = true;
     proc = r->proc;
   }
   if (proc) proc(window, WM_DESTROY, 0, 0);
@@ -777,14 +782,20 @@ bool sendnotifymessage(hwnd window, uint32_t message, wparam wp, lparam lp) {
           std::lock_guard<std::mutex> l(gLock);
           if (WindowRec* rr = findrec(window)) p = rr->proc;
         }
-        if (p) p(window, message, wp, lp);
+        if (p)
+          p(window, message, wp, lp);
+        else
+          defwindowproc(window, message, wp, lp);
       });
       wake(*q);
       return true;
     }
     proc = r->proc;
   }
-  if (proc) proc(window, message, wp, lp);
+  if (proc)
+    proc(window, message, wp, lp);
+  else
+    defwindowproc(window, message, wp, lp);
   return true;
 }
 
@@ -796,7 +807,7 @@ lresult sendmessage(hwnd window, uint32_t message, wparam wp, lparam lp) {
     if (!r || r->owner != tQueue.id) return 0;
     proc = r->proc;
   }
-  return proc ? proc(window, message, wp, lp) : 0;
+  return proc ? proc(window, message, wp, lp) : defwindowproc(window, message, wp, lp);
 }
 
 void postquitmessage(int code) {

@@ -160,6 +160,23 @@ TEST(Messages, OnlyTheOwnerDestroysAndAltF4BecomesClose) {
   EXPECT_EQ(seen, (std::vector<uint32_t>{WM_CREATE, WM_SYSCOMMAND, WM_CLOSE, WM_DESTROY}));
 }
 
+int gDestroys = 0;
+lresult destroyagainproc(hwnd w, uint32_t m, wparam wp, lparam lp) {
+  if (m == WM_DESTROY) {
+    ++gDestroys;
+    EXPECT_TRUE(destroywindow(w));  // again, from inside: no second WM_DESTROY
+  }
+  return defwindowproc(w, m, wp, lp);
+}
+
+TEST(Messages, DestroyingFromInsideWmDestroyDoesNotRecurse) {
+  gDestroys = 0;
+  hwnd w = createwindow("again", destroyagainproc, 0, 0, 0, 0, 1, 1);
+  EXPECT_TRUE(destroywindow(w));
+  EXPECT_EQ(gDestroys, 1);
+  EXPECT_FALSE(iswindow(w));
+}
+
 // ---- SDL input, under the dummy video driver
 
 class SdlInput : public ::testing::Test {
