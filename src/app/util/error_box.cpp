@@ -113,3 +113,40 @@ ErrorCode MapSystemError(int errnum) {
     default: return ERR_UNKNOWN;
   }
 }
+
+namespace {
+KeyModalHooks gKeyModalHooks;
+int gModalDone = 0;
+}  // namespace
+
+void SetKeyModalHooks(const KeyModalHooks& hooks) { gKeyModalHooks = hooks; }
+
+void SetModalDone(int flag) { gModalDone = flag; }
+
+int RunKeyModalLoop(Screen* dialog) {
+  auto finish = [dialog](int32_t result) {
+    gModalDone = 1;
+    if (gKeyModalHooks.setResult) gKeyModalHooks.setResult(dialog, result);
+  };
+  while (gModalDone == 0) {
+    os::Msg m;
+    if (!os::peekmessage(&m, 0, 0, 0x3FF, os::PM_REMOVE)) {
+      IdleStep();
+      continue;
+    }
+    if (m.message == os::WM_CHAR) {
+      const uint8_t c = uint8_t(m.wp & 0xFF);
+      if (c == 13) {
+        finish(1);
+      } else if (c == 27 || c == '.') {
+        finish(3);
+      } else if (gKeyModalHooks.keyDown) {
+        gKeyModalHooks.keyDown(dialog, int16_t(int8_t(c)));
+      }
+      continue;
+    }
+    os::translatemessage(&m);
+    os::dispatchmessage(&m);
+  }
+  return 0;
+}

@@ -158,3 +158,97 @@ TEST_F(ErrorBoxesDeathTest, FatalBoxUsesExclamationIcon) {
       },
       testing::ExitedWithCode(FATAL_EXIT_STATUS), "icon=30");
 }
+
+namespace {
+
+struct ModalLog {
+  std::vector<int16_t> keys;
+  std::vector<int32_t> results;
+  int idles = 0;
+  std::vector<uint32_t> dispatched;
+};
+ModalLog gModal;
+Screen* const kDialog = reinterpret_cast<Screen*>(0x1234);
+os::hwnd gModalWindow = 0;
+
+os::lresult ModalProc(os::hwnd w, uint32_t m, os::wparam wp, os::lparam lp) {
+  if (m != os::WM_PAINT && m != os::WM_TIMER) gModal.dispatched.push_back(m);
+  return os::defwindowproc(w, m, wp, lp);
+}
+
+class KeyModal : public testing::Test {
+ protected:
+  void SetUp() override {
+    gModal = ModalLog{};
+    gModalWindow = os::createwindow("key modal test", ModalProc, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(gModalWindow, 0u);
+    os::Msg m;
+    while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
+    gModal = ModalLog{};
+    KeyModalHooks hooks;
+    hooks.keyDown = [](Screen* d, int16_t key) {
+      EXPECT_EQ(d, kDialog);
+      gModal.keys.push_back(key);
+    };
+    hooks.setResult = [](Screen* d, int32_t r) {
+      EXPECT_EQ(d, kDialog);
+      gModal.results.push_back(r);
+    };
+    SetKeyModalHooks(hooks);
+    SetModalDone(0);
+  }
+  void TearDown() override {
+    SetKeyModalHooks(KeyModalHooks{});
+    SetAppServices(AppServices{});
+    os::destroywindow(gModalWindow);
+  }
+  static void Char(uint32_t c) { os::postmessage(gModalWindow, os::WM_CHAR, c, 0); }
+};
+
+}  // namespace
+
+TEST_F(KeyModal, EnterConfirmsAndOtherCharactersGoToTheDialog) {
+  Char('a');
+  os::postmessage(gModalWindow, 0x700, 1, 2);  // a golf message waits
+  os::postmessage(gModalWindow, os::WM_KEYUP, 'A', 0);
+  Char(0xE9);  // sign-extended from 8 bits
+  Char(13);
+  Char('b');  // after the end: left alone
+  EXPECT_EQ(RunKeyModalLoop(kDialog), 0);
+  EXPECT_EQ(gModal.keys, (std::vector<int16_t>{'a', int16_t(-23)}));
+  EXPECT_EQ(gModal.results, (std::vector<int32_t>{1}));
+  EXPECT_EQ(gModal.dispatched, (std::vector<uint32_t>{os::WM_KEYUP}));
+  // What the loop did not take is still there, in order.
+  std::vector<uint32_t> left;
+  os::Msg m;
+  while (os::peekmessage(&m, gModalWindow, 0, 0, os::PM_REMOVE))
+    if (m.message != os::WM_PAINT && m.message != os::WM_TIMER) left.push_back(m.message);
+  EXPECT_EQ(left, (std::vector<uint32_t>{0x700, os::WM_CHAR}));
+}
+
+TEST_F(KeyModal, DotEndsTheDialogAsEscapeDoesAndIdleRunsMeanwhile) {
+  static uint32_t endKey = 0;
+  for (uint32_t key : {uint32_t('.'), uint32_t(27)}) {
+    endKey = key;
+    gModal = ModalLog{};
+    SetModalDone(0);
+    AppServices s;
+    s.idleStep = [] {
+      if (++gModal.idles == 3) Char(endKey);
+      return 1;
+    };
+    SetAppServices(s);
+    RunKeyModalLoop(kDialog);
+    EXPECT_EQ(gModal.idles, 3) << key;
+    EXPECT_EQ(gModal.results, (std::vector<int32_t>{3})) << key;
+    EXPECT_TRUE(gModal.keys.empty()) << key;
+  }
+}
+
+TEST_F(KeyModal, AFlagSetBeforehandEndsAtOnce) {
+  SetModalDone(1);
+  Char('x');
+  RunKeyModalLoop(kDialog);
+  EXPECT_TRUE(gModal.keys.empty());
+  EXPECT_TRUE(gModal.results.empty());
+}
