@@ -1,8 +1,12 @@
 // Gain stages: one voice's frames added into a mix or send buffer at its
 // left and right levels.
+#include <bit>
 #include <cstring>
 
 #include "snd/mix/stages.h"
+
+// The packed accumulator keeps left in the low half of each word.
+static_assert(std::endian::native == std::endian::little);
 
 namespace {
 
@@ -68,13 +72,9 @@ inline int16_t mulhigh(int32_t sample16, int16_t word) {
   return static_cast<int16_t>((sample16 * static_cast<int32_t>(word)) >> 16);
 }
 
-inline void addsat(uint32_t* acc, int32_t l, int32_t r) {
-  uint32_t w = *acc;
-  int32_t al = static_cast<int16_t>(w & 0xFFFF);
-  int32_t ar = static_cast<int16_t>(w >> 16);
-  al = iSNDsat16(al + l);
-  ar = iSNDsat16(ar + r);
-  *acc = (static_cast<uint32_t>(static_cast<uint16_t>(ar)) << 16) | static_cast<uint16_t>(al);
+inline int16_t addsat16(int16_t a, int32_t b) {
+  const int32_t v = a + b;
+  return static_cast<int16_t>(v < -32768 ? -32768 : (v > 32767 ? 32767 : v));
 }
 
 template <int BYTES>
@@ -85,15 +85,17 @@ inline int32_t sample16(const uint8_t* p, int index) {
   return v;
 }
 
+// The accumulator words are walked as pairs of 16-bit halves, left first.
 template <int BYTES, int CH>
 void mmxmix(GainState* g, int32_t frames, const void* source, void* destination) {
   const uint8_t* s = static_cast<const uint8_t*>(source);
-  uint32_t* d = static_cast<uint32_t*>(destination);
+  int16_t* d = static_cast<int16_t*>(destination);
   const int16_t wl = g->wl, wr = g->wr;
   for (int32_t i = 0; i < frames; ++i) {
-    int32_t xl = sample16<BYTES>(s, CH * i);
-    int32_t xr = CH == 1 ? xl : sample16<BYTES>(s, CH * i + 1);
-    addsat(&d[i], mulhigh(xl, wl), mulhigh(xr, wr));
+    const int32_t xl = sample16<BYTES>(s, CH * i);
+    const int32_t xr = CH == 1 ? xl : sample16<BYTES>(s, CH * i + 1);
+    d[2 * i] = addsat16(d[2 * i], mulhigh(xl, wl));
+    d[2 * i + 1] = addsat16(d[2 * i + 1], mulhigh(xr, wr));
   }
 }
 

@@ -1,6 +1,7 @@
 // Any sample bytes, formats, loop points, levels and steps through the
 // mixer: sources, resamplers and converters stay inside the sample data
 // and the mixer's buffers.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
