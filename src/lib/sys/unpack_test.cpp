@@ -442,3 +442,32 @@ TEST(UnpackRuns, DamagedBlocksAreErrors) {
 }
 
 }  // namespace
+
+namespace {
+
+// Random bytes behind every header: each block ends with a size or an
+// error, and the guard zone after the destination stays untouched.
+TEST(UnpackRandom, RandomDataAfterEveryHeaderEndsCleanly) {
+  uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1103515245u + 12345u, uint8_t(seed >> 16); };
+  const Bytes heads[] = {
+      {0x10, 0xFB}, {0x11, 0xFB, 1, 2, 3}, {0x30, 0xFB}, {0x32, 0xFB}, {0x34, 0xFB},
+      {0x31, 0xFB, 1, 2, 3}, {0x46, 0xFB}, {0x47, 0x32}, {0x4A, 0xFB},
+  };
+  int sizes = 0;
+  for (const Bytes& h : heads) {
+    for (int round = 0; round < 300; ++round) {
+      Bytes b = h;
+      uint32_t size = next() % 200;
+      b.insert(b.end(), {0, uint8_t(size >> 8), uint8_t(size)});
+      size_t n = next() % 64;
+      for (size_t i = 0; i < n; ++i) b.push_back(next());
+      Result r = run(b, size);
+      EXPECT_TRUE(r.ret == int32_t(size) || r.ret == UNPACK_DAMAGED) << r.ret;
+      if (r.ret > 0) ++sizes;
+    }
+  }
+  EXPECT_GT(sizes, 0);  // some random streams are well formed
+}
+
+}  // namespace

@@ -1,0 +1,31 @@
+#include "tools/mkdata/installation.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+namespace {
+
+TEST(Installation, MakesEveryFolderAndCanRunAgain) {
+  char tmpl[] = "/tmp/fm_inst_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  std::filesystem::path root = std::filesystem::path(tmpl) / "data";
+  ASSERT_TRUE(mkdata::buildinstallation(root.string()));
+  int n = 0;
+  for (const char* const* f = mkdata::kInstallFolders; *f; ++f, ++n)
+    EXPECT_TRUE(std::filesystem::is_directory(root / *f)) << *f;
+  EXPECT_GE(n, 10);
+  EXPECT_TRUE(mkdata::buildinstallation(root.string()));  // over an earlier run
+  // A file where the root should be: a failure, not a crash.
+  std::filesystem::path file = std::filesystem::path(tmpl) / "plain";
+  FILE* f = std::fopen(file.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_FALSE(mkdata::buildinstallation((file / "data").string()));
+  std::filesystem::remove_all(tmpl);
+}
+
+}  // namespace
