@@ -44,6 +44,15 @@ void GetMousePosition(int16_t* x, int16_t* y) {
   PollScope scope;
   int px = 0, py = 0;
   os::getpointer(&px, &py);
+  // The pointer comes in pixels of the window, which may be scaled; the game
+  // counts in pixels of its display mode, as the mouse messages do.
+  int cw = 0, ch = 0;
+  const os::hwnd display = windisplay.window.load();
+  if (display && os::getclientsize(display, &cw, &ch) && cw > 0 && ch > 0 &&
+      (cw != gScreenWidth || ch != gScreenHeight)) {
+    px = int(int64_t(px) * gScreenWidth / cw);
+    py = int(int64_t(py) * gScreenHeight / ch);
+  }
   if (px != gMouseX || py != gMouseY) {
     gMouseX = px;
     gMouseY = py;

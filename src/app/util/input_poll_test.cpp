@@ -8,6 +8,7 @@
 #include "os/input.h"
 #include "os/message.h"
 #include "os/window.h"
+#include "lib/sys/windisplay.h"
 
 namespace {
 
@@ -139,4 +140,27 @@ TEST_F(InputPolls, SetMousePositionWaitsAfterAClick) {
   SetMousePosition(300, 200);
   EXPECT_EQ(gMouseX, 300);
   EXPECT_EQ(gMouseY, 200);
+}
+
+TEST_F(InputPolls, PositionIsInDisplayModePixelsWhenTheWindowIsScaled) {
+  // A visible window of half the mode's size: the pointer there counts double.
+  os::hwnd w = os::createwindow("scaled display", QueueProc, os::WS_VISIBLE, 0, 0, 0, 400, 300);
+  if (w == 0) GTEST_SKIP() << "no SDL window can be made here";
+  int cw = 0, ch = 0;
+  ASSERT_TRUE(os::getclientsize(w, &cw, &ch));
+  ASSERT_EQ(cw, 400);
+  os::setlogicalsize(w, 800, 600);
+  windisplay.window.store(w);
+  gScreenWidth = 800;
+  gScreenHeight = 600;
+  gTickNow = 100000;
+  gLastButtonTime = 0;
+  SetMousePosition(200, 100);  // moves the pointer to (100, 50) of the window
+  gMouseX = gMouseY = 0;
+  int16_t x = 0, y = 0;
+  GetMousePosition(&x, &y);
+  EXPECT_EQ(x, 200);
+  EXPECT_EQ(y, 100);
+  windisplay.window.store(0);
+  os::destroywindow(w);
 }
