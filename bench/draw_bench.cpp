@@ -3,6 +3,7 @@
 // second of each with BM_Memcpy.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -44,6 +45,25 @@ Scene& scene() {
   return s;
 }
 
+// Seconds of one memcpy of the picture's bytes (the mean of 100), measured
+// after each draw so that the ratio is taken under the same load.
+double memcpyseconds(Scene& s) {
+  const auto t0 = std::chrono::steady_clock::now();
+  for (int i = 0; i < 100; ++i) {
+    std::memcpy(s.window->base + 16, s.shape.data() + 16, BYTES);
+    benchmark::ClobberMemory();
+  }
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / 100;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// Speed as a fraction of memcpy's over the same bytes: 1 = as fast as memcpy.
+void ratio(benchmark::State& state, Scene& s, double bytes, Clock::time_point start) {
+  const double each = std::chrono::duration<double>(Clock::now() - start).count() / static_cast<double>(state.iterations());
+  state.counters["vs_memcpy"] = memcpyseconds(s) * bytes / static_cast<double>(BYTES) / each;
+}
+
 void BM_Memcpy(benchmark::State& state) {
   Scene& s = scene();
   for (auto _ : state) {
@@ -58,11 +78,13 @@ template <void (*Draw)(const uint8_t*, int32_t, int32_t)>
 void BM_Draw(benchmark::State& state) {
   Scene& s = scene();
   setwindow(s.window);
+  const auto start = Clock::now();
   for (auto _ : state) {
     Draw(s.shape.data(), 0, 0);
     benchmark::ClobberMemory();
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * BYTES));
+  ratio(state, s, BYTES, start);
 }
 BENCHMARK_TEMPLATE(BM_Draw, putshape)->Name("BM_PutShapeOpaque");
 BENCHMARK_TEMPLATE(BM_Draw, putshapefast)->Name("BM_PutShapeFast");
@@ -75,12 +97,14 @@ void BM_PutShapeRows(benchmark::State& state) {
   Scene& s = scene();
   setwindow(s.window);
   setclip(1, 1, W - 1, H - 1);
+  const auto start = Clock::now();
   for (auto _ : state) {
     putshape(s.shape.data(), 0, 0);
     benchmark::ClobberMemory();
   }
   resetclip();
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size_t{W - 2} * (H - 2) * 2));
+  ratio(state, s, double{W - 2} * (H - 2) * 2, start);
 }
 BENCHMARK(BM_PutShapeRows);
 
