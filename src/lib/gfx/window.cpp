@@ -38,7 +38,10 @@ int rowdepth(int bpp) { return bpp == 15 ? 16 : bpp; }
 }  // namespace
 
 void initrow() {
-  if (rowspace < 204) FATAL("initrow - INSUFFICIENT ROW TABLE SPACE (%d)\nMUST BE AT LEAST 204.\n", rowspace);
+  if (rowspace < 204) {
+    FATAL("initrow - INSUFFICIENT ROW TABLE SPACE (%d)\nMUST BE AT LEAST 204.\n", rowspace);
+    return;
+  }
   if (!rowpool) {
     rowpool = static_cast<uint32_t*>(gfxreserve("rowtbl", rowspace * 4, 0, 1));
     rowpoolwords = rowspace;
@@ -107,7 +110,10 @@ void removewindow(int32_t* table) {
   // pointer cannot decrement some word of the pool.
   uint32_t* prev;
   uint32_t* c = findchunk(table, &prev);
-  if (!c || c[1] == 0) FATAL("removewindow - ROW SPACE CORRUPTED\n");
+  if (!c || c[1] == 0) {
+    FATAL("removewindow - ROW SPACE CORRUPTED\n");
+    return;
+  }
   if (--c[1] > 0) return;
   uint32_t* next = c + 2 + c[0];
   if (next < rowpool + rowpoolwords && next[1] == 0) c[0] += next[0] + 2;
@@ -217,12 +223,17 @@ Window* makeshapewindow(uint8_t* shape, uint32_t memtype) {
   const int32_t width = static_cast<int32_t>(getleint(shape + 4, 2));
   const int32_t height = static_cast<int32_t>(getleint(shape + 6, 2));
   Window* w = createwindow(width, height, shapebpp(shape), memtype);
+  if (!w) return nullptr;
   // Shapes with rows padded to 16-bit words keep their own row length; the
   // window's rows must follow it or every row after the first is skewed.
   const int32_t rowbytes = shaperowbytes(shape);
   if (rowbytes != w->pitch) {
     int32_t* rows = allocrow(WINDOW_HEADER_BYTES, rowbytes, 0, height);
-    if (!rows) FATAL("createwindowblock - OUT OF ROW SPACE\nrequested: %dx%d\n", width, height);
+    if (!rows) {
+      disposewindow(w);
+      FATAL("createwindowblock - OUT OF ROW SPACE\nrequested: %dx%d\n", width, height);
+      return nullptr;
+    }
     removewindow(w->rowtable);
     w->rowtable = rows;
     w->pitch = rowbytes;
@@ -288,7 +299,7 @@ int selectwindow(Window* w) {
 }  // namespace
 
 int setwindow(Window* window) {
-  checkwindow(window, 1);
+  if (!checkwindow(window, 1)) return 0;
   return selectwindow(window);
 }
 
@@ -304,7 +315,10 @@ int displaywindow() {
 }
 
 int hiddenwindow() {
-  if (!ghiddenwindow) FATAL("hiddenwindow - NO HIDDENWINDOW ALLOCATED.\n");
+  if (!ghiddenwindow) {
+    FATAL("hiddenwindow - NO HIDDENWINDOW ALLOCATED.\n");
+    return 0;
+  }
   return setwindow(ghiddenwindow);
 }
 
