@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <mutex>
 #include <new>
-#include <vector>
 
 #include "lib/sys/fatal.h"
+#include "lib/sys/memman.h"
 #include "os/time.h"
 
 std::atomic<int (*)()> threadsurfacelocked{nullptr};
@@ -157,15 +157,17 @@ namespace {
 // The free list is shared by every thread that makes or frees a mutex.
 std::mutex gPoolLock;
 Mutex* gFreeList = nullptr;
-std::vector<Mutex*>* gBatches = nullptr;  // never freed: records stay readable
 int gPoolSize = 0;
 
+// Each batch is a guarded reservation of its own, never given back, so that
+// a freed record stays readable and its tag can be checked.
 bool growpool() {
-  Mutex* batch = new (std::nothrow) Mutex[MUTEX_BATCH];
-  if (!batch) return false;
-  if (!gBatches) gBatches = new std::vector<Mutex*>;
-  gBatches->push_back(batch);
+  int bytes = static_cast<int>(sizeof(Mutex) * MUTEX_BATCH);
+  void* area = allocarena(&bytes);
+  if (!area) return false;
+  Mutex* batch = static_cast<Mutex*>(area);
   for (int i = MUTEX_BATCH - 1; i >= 0; --i) {
+    new (&batch[i]) Mutex;
     batch[i].tag.store(MUTEX_FREE_TAG);
     batch[i].next = gFreeList;
     gFreeList = &batch[i];
