@@ -1,6 +1,7 @@
 #include "lib/gfx/shapebank.h"
 
 #include <cstring>
+#include <vector>
 
 #include "lib/gfx/shape.h"
 #include "lib/sys/byteorder.h"
@@ -54,18 +55,26 @@ int checkblock(const uint8_t* base, size_t len, size_t pos, bool whole) {
   return SHAPEBANK_OK;
 }
 
-int checkat(const uint8_t* base, size_t len, size_t pos) {
+// seen marks attached blocks whose chain onward is already checked, so that
+// records sharing a chain cost one walk of it.
+int checkat(const uint8_t* base, size_t len, size_t pos, std::vector<bool>* seen) {
   if (pos > len) return SHAPEBANK_OFFSET;
   int r = checkblock(base, len, pos, true);
   if (r) return r;
   // Offsets only go forward, so the chain ends.
+  std::vector<size_t> walked;
   for (;;) {
     uint32_t next = getleint(base + pos + 1, 3);
-    if (next == 0) return SHAPEBANK_OK;
+    if (next == 0) break;
     if (next > len - pos) return SHAPEBANK_CHAIN;
     pos += next;
+    if (seen && (*seen)[pos]) break;
     if ((r = checkblock(base, len, pos, false))) return r;
+    walked.push_back(pos);
   }
+  if (seen)
+    for (size_t p : walked) (*seen)[p] = true;
+  return SHAPEBANK_OK;
 }
 
 }  // namespace
@@ -125,16 +134,17 @@ const uint8_t* locateshape(const uint8_t* bank, const char* name) {
 
 int checkshape(const uint8_t* shape, size_t avail) {
   if (!shape) return SHAPEBANK_OFFSET;
-  return checkat(shape, avail, 0);
+  return checkat(shape, avail, 0, nullptr);
 }
 
 int checkshapebank(const uint8_t* bank, size_t len) {
   if (!bank || len < 16) return SHAPEBANK_SHORT;
   uint64_t n = getle32(bank + 8);
   if (n > (len - 16) / 8) return SHAPEBANK_SHORT;
+  std::vector<bool> seen(len);
   for (uint64_t i = 0; i < n; ++i) {
     size_t off = getle32(bank + 16 + 8 * i + 4);
-    int r = checkat(bank, len, off);
+    int r = checkat(bank, len, off, &seen);
     if (r) return r;
   }
   return SHAPEBANK_OK;

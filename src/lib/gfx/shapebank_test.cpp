@@ -169,4 +169,29 @@ TEST(ShapeBank, ChecksOffsetsAndSizesAgainstTheFile) {
   }
 }
 
+TEST(ShapeBank, SharedChainsAreCheckedForEveryEntry) {
+  // One 8-bit record with three comment blocks and a colour table in its
+  // chain, named by many entries; then the same with the table cut short.
+  auto record = [](uint16_t entries, size_t have) {
+    Bytes r = cat(header(0x7B, 20, 2, 2), {1, 2, 3, 4});
+    for (int i = 0; i < 3; ++i) r.insert(r.end(), {0x6F, 4, 0, 0});
+    Bytes clut = header(0x2A, 0, entries, 1);
+    clut.resize(16 + have, 0);
+    return cat(r, clut);
+  };
+  for (bool cut : {false, true}) {
+    Bytes rec = record(4, cut ? 15 : 16);
+    Bytes b = {'T', 'E', 'S', 'T', 0, 0, 0, 0};
+    const uint32_t n = 50;
+    le(b, n, 4);
+    le(b, 0, 4);
+    for (uint32_t i = 0; i < n; ++i) {
+      b.insert(b.end(), {'s', 'h', 'p', uint8_t('0' + i % 10)});
+      le(b, 16 + 8 * n, 4);
+    }
+    b.insert(b.end(), rec.begin(), rec.end());
+    EXPECT_EQ(checkshapebank(b.data(), b.size()), cut ? SHAPEBANK_CHAIN : SHAPEBANK_OK) << cut;
+  }
+}
+
 }  // namespace
