@@ -340,13 +340,16 @@ void lookupalpha16(const uint8_t* s, uint8_t* d, int32_t n) {
 
 // Rows are converted into this buffer before the span routine sees them;
 // room for the widest window at 32 bits.
-alignas(16) uint8_t convbuffer[16384 * 4];
+alignas(16) uint8_t convbuffer[16384 * 4 + 16];
 RowConverter stageconverter;
 SpanRoutine stagespan;
+// Bytes of one converted pixel to pass over when a 4-bit row starts on the
+// high nibble of its first byte (see movdfl), else 0.
+int32_t stagephase;
 
 void twostage(const uint8_t* s, uint8_t* d, int32_t n) {
-  stageconverter(s, convbuffer, n);
-  stagespan(convbuffer, d, n);
+  stageconverter(s, convbuffer, n + (stagephase ? 1 : 0));
+  stagespan(convbuffer + stagephase, d, n);
 }
 
 int depthslot(int bpp) {
@@ -414,8 +417,9 @@ void movdfl(const uint8_t* shape, int32_t x, int32_t y, const SpanTable* table) 
   const uint8_t* src = shape;
   uint8_t* temp = nullptr;
   bool buffered = false;
+  RowConverter conv = nullptr;
   if (!table->anydepth && shape[0] != target) {
-    const RowConverter conv = findrowconverter(shape, target, keepkey);
+    conv = findrowconverter(shape, target, keepkey);
     if (conv && table->mode == 2) {
       routine = conv;
     } else if (conv) {
@@ -441,10 +445,26 @@ void movdfl(const uint8_t* shape, int32_t x, int32_t y, const SpanTable* table) 
     top = cw.miny;
   }
   if (top + h > cw.maxy) h = cw.maxy - top;
+  stagephase = 0;
   if (left < cw.minx) {
-    s += ((cw.minx - left) * sdepth) / 8;
-    w -= cw.minx - left;
+    const int64_t skip = cw.minx - left;
+    s += (skip * sdepth) / 8;
+    w -= skip;
     left = cw.minx;
+    // A 4-bit shape clipped by an odd number of columns starts on the high
+    // nibble of a byte. Converted to a deeper format that nibble must not be
+    // lost, or the picture shifts one pixel right: convert one pixel more
+    // and pass over it. (Into 4-bit windows shapes go by whole bytes.)
+    const int tdepth = shapetypebpp(target);
+    if (conv && sdepth == 4 && (skip & 1) && tdepth > 4) {
+      stagephase = (tdepth == 15 ? 16 : tdepth) / 8;
+      if (!buffered) {
+        stageconverter = conv;
+        stagespan = table->routines[depthslot(cw.bpp)];
+        routine = twostage;
+        buffered = true;
+      }
+    }
   }
   if (left + w > cw.maxx) w = cw.maxx - left;
   if (w > 0 && h > 0) {

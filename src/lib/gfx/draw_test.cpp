@@ -172,6 +172,27 @@ TEST_F(DrawTest, FourBitShapesArePlacedByWholeBytes) {
   EXPECT_EQ(g.bytes[17], 0xFF);
 }
 
+TEST_F(DrawTest, FourBitShapesClippedOnTheLeftKeepEveryPixelInDeeperWindows) {
+  // Pixels 1, 2, 3, 4 (red, green, blue, white); drawn one column left of
+  // the window, so the first visible pixel is the high nibble of byte 0.
+  const uint8_t rgb[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
+  setpalette(1, 4, rgb);
+  auto s = makeshape(0x7A, 4, 1, {0x21, 0x43});
+  const struct {
+    int bpp;
+    V want;
+  } cases[] = {{8, V{2, 3, 4, 0}}, {16, V{0x07E0, 0x001F, 0xFFFF, 0}}, {32, V{0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF, 0}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.bpp);
+    for (auto draw : {putshape, drawshape}) {
+      Window* w = select(4, 1, c.bpp, 0);
+      draw(s.data(), -1, 0);
+      EXPECT_EQ(pixelsof(w), c.want);
+      releasewindow();
+    }
+  }
+}
+
 TEST_F(DrawTest, ClippedOnAllFourSidesDrawsTheIntersection) {
   std::vector<uint8_t> rows(36);
   std::iota(rows.begin(), rows.end(), 1);
