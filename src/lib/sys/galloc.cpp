@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "lib/sys/byteorder.h"
 #include "lib/sys/fatal.h"
 #include "lib/sys/memman_internal.h"
 
@@ -35,18 +36,6 @@ void forgetfreed(void* p) {
     if (f == p) f = nullptr;
 }
 
-uint32_t getu32le(const uint8_t* p) {
-  return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-         static_cast<uint32_t>(p[3]) << 24;
-}
-
-void putu32le(uint8_t* p, uint32_t v) {
-  p[0] = static_cast<uint8_t>(v);
-  p[1] = static_cast<uint8_t>(v >> 8);
-  p[2] = static_cast<uint8_t>(v >> 16);
-  p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 }  // namespace
 
 void* galloc(int size) {
@@ -60,7 +49,7 @@ void* galloc(int size) {
     return nullptr;
   }
   std::memcpy(block, "GMEM", 4);
-  putu32le(block + 4, static_cast<uint32_t>(size));
+  putle32(block + 4, static_cast<uint32_t>(size));
   std::memcpy(block + 8 + size, "GEND", 4);
   ++gCount;
   forgetfreed(block + 8);
@@ -80,7 +69,7 @@ int gfree(void* pointer) {
     return 0;
   }
   uint8_t* head = p - 8;
-  const uint32_t n = getu32le(head + 4);
+  const uint32_t n = getle32(head + 4);
   // The size must also agree with the block, so that the tail check stays
   // inside it.
   const bool good = std::memcmp(head, "GMEM", 4) == 0 && n > 0 && n < kMaxSize &&
