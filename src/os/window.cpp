@@ -77,6 +77,7 @@ std::atomic<hwnd> gSdlWindow{0};
 
 void destroysdl(SDL_Window* w) {
   if (!w) return;
+  sdlwindowclosing(w);
   SDL_DestroyWindow(w);
   SDL_QuitSubSystem(SDL_INIT_VIDEO);
   // SDL keeps some state (hints, per-thread error buffers) until it is

@@ -13,5 +13,8 @@ SDL_Window* sdlwindow(hwnd window);
 hwnd sdlwindowhandle();
 // The size mouse coordinates are scaled to (see setlogicalsize).
 bool getlogicalsize(hwnd window, int* width, int* height);
+// The display's part of an SDL window (its renderer) goes before the window
+// does; called on the owning thread (os/display.cpp).
+void sdlwindowclosing(SDL_Window* window);
 
 }  // namespace os
