@@ -66,7 +66,7 @@ int checkat(const uint8_t* base, size_t len, size_t pos, std::vector<bool>* seen
   for (;;) {
     uint32_t next = getleint(base + pos + 1, 3);
     if (next == 0) break;
-    if (next > len - pos) return SHAPEBANK_CHAIN;
+    if (next >= len - pos) return SHAPEBANK_CHAIN;  // no room for even a block's type
     pos += next;
     if (seen && (*seen)[pos]) break;
     if ((r = checkblock(base, len, pos, false))) return r;

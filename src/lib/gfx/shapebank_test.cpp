@@ -147,6 +147,7 @@ TEST(ShapeBank, ChecksOffsetsAndSizesAgainstTheFile) {
       {"unknown type", bank({{"grfx", cat(header(0x05, 0, 1, 1), Bytes(4, 0))}}), SHAPEBANK_TYPE},
       {"colour entries past the end", bank({{"!pal", cat(header(0x24, 0, 256, 1), Bytes(767, 0))}}), SHAPEBANK_RECORD},
       {"attached block past the end", bank({{"grfx", cat(header(0x7B, 100, 2, 2), Bytes(4, 0))}}), SHAPEBANK_CHAIN},
+      {"attached block at the very end", bank({{"grfx", cat(header(0x7B, 20, 2, 2), Bytes(4, 0))}}), SHAPEBANK_CHAIN},
       {"attached CLUT cut short", bank({{"grfx", cat(cat(header(0x7B, 20, 2, 2), Bytes(4, 0)), header(0x2A, 0, 4, 1))}}), SHAPEBANK_CHAIN},
       {"packed data not packed", bank({{"pack", cat(header(0xF8, 0, 2, 2), Bytes(12, 0))}}), SHAPEBANK_RECORD},
       {"packed smaller than its rows", bank({{"pack", cat(header(0xF8, 0, 4, 4), {0x10, 0xFB, 0, 0, 8, 0xFC})}}), SHAPEBANK_RECORD},
