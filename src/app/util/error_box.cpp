@@ -1,6 +1,5 @@
 #include "app/util/error_box.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -101,18 +100,6 @@ ErrorCode MapWin32Error(uint32_t err) {
   }
 }
 
-ErrorCode MapSystemError(int errnum) {
-  switch (errnum) {
-    case 0: return ERR_NONE;
-    case ENOENT: case ENOTDIR: return ERR_FILE_NOT_FOUND;
-    case EBADF: return ERR_INVALID_HANDLE;
-    case ENOMEM: return ERR_MEMORY_FULL;
-    case ENODEV: case ENXIO: case ENOMEDIUM: return ERR_VOLUME_NOT_FOUND;
-    case ENOSPC: case EDQUOT: return ERR_DISK_FULL;
-    case EEXIST: return ERR_DUPLICATE_NAME;
-    default: return ERR_UNKNOWN;
-  }
-}
 
 namespace {
 KeyModalHooks gKeyModalHooks;

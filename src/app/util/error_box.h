@@ -55,12 +55,9 @@ void ErrorBox(int16_t code, int fatal);
 // The same with the caller's own text; a null text shows nothing.
 void ErrorBoxText(const char* text, int fatal);
 
-// Maps a Windows-style error number (only its low 16 bits count) onto a code.
+// Maps a Windows-style error number (only its low 16 bits count) onto a
+// code; the os file layer reports its errors as such numbers.
 ErrorCode MapWin32Error(uint32_t err);
-
-// Maps a POSIX errno value onto a code, the way MapWin32Error maps the
-// equivalent Windows errors; the file layer reports errno.
-ErrorCode MapSystemError(int errnum);
 
 // The keyboard-driven modal loop of the in-round message dialog. The dialog
 // is a Screen of the interface framework, which sits above this layer: the

@@ -1,6 +1,5 @@
 #include "app/util/error_box.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -40,17 +39,6 @@ TEST(MapWin32Error, TableOfSystemErrors) {
       {0x80070002u, ERR_FILE_NOT_FOUND}, {0x12340000u, ERR_NONE}, {0xFFFF0070u, ERR_DISK_FULL},
   };
   for (const Case& c : cases) EXPECT_EQ(MapWin32Error(c.win), c.code) << c.win;
-}
-
-TEST(MapSystemError, ErrnoValuesMapLikeTheirWindowsCounterparts) {
-  struct Case { int err; ErrorCode code; };
-  const Case cases[] = {
-      {0, ERR_NONE},          {ENOENT, ERR_FILE_NOT_FOUND}, {ENOTDIR, ERR_FILE_NOT_FOUND},
-      {EBADF, ERR_INVALID_HANDLE}, {ENOMEM, ERR_MEMORY_FULL}, {ENODEV, ERR_VOLUME_NOT_FOUND},
-      {ENOSPC, ERR_DISK_FULL}, {EDQUOT, ERR_DISK_FULL},     {EEXIST, ERR_DUPLICATE_NAME},
-      {EACCES, ERR_UNKNOWN},   {EIO, ERR_UNKNOWN},
-  };
-  for (const Case& c : cases) EXPECT_EQ(MapSystemError(c.err), c.code) << c.err;
 }
 
 TEST(ErrorBoxDeathTest, FatalBoxEndsWithNonZeroStatus) {
