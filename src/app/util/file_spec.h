@@ -51,6 +51,8 @@ struct FileSpec {
   static ErrorCode OpenFile(FileSpec* spec, const char* name, int16_t mode, FileHandle* handle);
 };
 
+static_assert(sizeof(FileSpec) == 276, "other records embed a FileSpec of 276 bytes");
+
 // The program's folder and the game disc, filled at start-up, and the
 // folders DATA\UI, DATA\MENUS and DATA\FONTS below the program's folder.
 extern FileSpec gInstallDir;

@@ -10,6 +10,7 @@
 struct PaletteEntry {
   uint8_t red, green, blue, spare;
 };
+static_assert(sizeof(PaletteEntry) == 4, "palettes are 256 entries of 4 bytes");
 
 // Copies every non-zero source pixel to (x, y) onwards, clipped to the
 // destination on all four sides. Rows are packed (pitch = width).
