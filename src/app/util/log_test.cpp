@@ -7,6 +7,9 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -106,4 +109,23 @@ TEST_F(Log, UnopenableLogIsReportedAndPlayGoesOn) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Unable to Open Log File: voice buffer lost:  Date: "), std::string::npos) << err;
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/no"));
+}
+
+TEST_F(Log, EntriesFromSeveralThreadsStayWhole) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 25; ++i) LogError(("thread " + std::to_string(t) + " entry " + std::to_string(i)).c_str());
+    });
+  for (auto& th : threads) th.join();
+  std::istringstream lines(Read(dir_ + "/QVLog.Log"));
+  std::string line;
+  int count = 0;
+  std::smatch m;
+  while (std::getline(lines, line)) {
+    ++count;
+    ASSERT_TRUE(std::regex_match(line, m, kEntry)) << line;
+    EXPECT_TRUE(std::regex_match(std::string(m[1]), std::regex("thread [0-3] entry [0-9]+"))) << line;
+  }
+  EXPECT_EQ(count, 100);
 }
