@@ -8,6 +8,7 @@
 
 #include "lib/sys/fatal.h"
 #include "os/vmem.h"
+#include "tests/support/memory_exercise.h"
 
 namespace {
 
@@ -602,6 +603,30 @@ TEST_F(MemMan, ResizeSystemBlocks) {
   EXPECT_EQ(v->requested, 10000);
   EXPECT_EQ(v->address[99], 0x6B);
   purgememblock(v);
+}
+
+}  // namespace
+
+namespace {
+
+// Long random runs of every operation over a small arena, checked after
+// each step (the fuzz target runs the same exercise on its own bytes).
+TEST_F(MemStart, RandomOperationsKeepListsAndContentsIntact) {
+  for (uint32_t seed : {1u, 2u, 3u, 0xC0FFEEu}) {
+    SCOPED_TRACE(seed);
+    initmemmansize(64, 0x10000);
+    std::vector<uint8_t> bytes(30000);
+    uint32_t x = seed;
+    for (uint8_t& b : bytes) {
+      x = x * 1664525u + 1013904223u;
+      b = static_cast<uint8_t>(x >> 24);
+    }
+    memexercise::Exercise ex(bytes.data(), bytes.size(), 40);
+    EXPECT_EQ(ex.run(), "");
+    EXPECT_GT(ex.steps(), 5000);
+    EXPECT_EQ(freememblocks(), 64 - 4);
+    restorememman();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,184 @@
+// Drives the library's memory manager through a stream of reservations,
+// releases, resizes and compactions chosen by the bytes given, and checks
+// after every step that the class lists are sound and that no block lost a
+// byte of its contents. Used by a unit test (fixed random bytes) and by the
+// fuzz target (the fuzzer's bytes).
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lib/sys/memman.h"
+
+namespace memexercise {
+
+struct Live {
+  MemBlock* block;
+  uint32_t serial;
+  uint32_t id;
+  int size;
+  bool cached;
+};
+
+inline uint8_t pattern(uint32_t id, int i) { return static_cast<uint8_t>(id * 131u + static_cast<uint32_t>(i) * 7u + 1u); }
+
+class Exercise {
+ public:
+  // Needs a started manager; the arena should be small, so that room runs
+  // short and purging and compaction come into play.
+  Exercise(const uint8_t* data, size_t size, int maxlive) : data_(data), size_(size), maxlive_(maxlive) {}
+
+  // Runs every step; returns an empty string, or what went wrong first.
+  std::string run() {
+    while (pos_ < size_) {
+      step();
+      if (!error_.empty()) return error_;
+      check();
+      if (!error_.empty()) return error_;
+    }
+    for (Live& l : live_)
+      if (alive(l)) purgememblock(l.block);
+    live_.clear();
+    return error_;
+  }
+
+  int steps() const { return steps_; }
+
+ private:
+  uint8_t next() { return pos_ < size_ ? data_[pos_++] : 0; }
+  int next16() { return next() | (next() << 8); }
+
+  bool alive(const Live& l) const { return l.block->address != nullptr && l.block->serial == l.serial; }
+
+  void fail(const std::string& what) {
+    if (error_.empty()) error_ = "step " + std::to_string(steps_) + ": " + what;
+  }
+
+  void fill(const Live& l, int from) {
+    for (int i = from; i < l.size; ++i) l.block->address[i] = pattern(l.id, i);
+  }
+
+  void forgetpurged() {
+    std::vector<Live> kept;
+    for (const Live& l : live_) {
+      if (alive(l))
+        kept.push_back(l);
+      else if (!l.cached)
+        fail("a block that may not be purged is gone: id " + std::to_string(l.id));
+    }
+    live_.swap(kept);
+  }
+
+  void step() {
+    ++steps_;
+    const uint8_t op = next();
+    switch (op % 8) {
+      case 0:
+      case 1:
+      case 2: {  // reserve
+        if (static_cast<int>(live_.size()) >= maxlive_) return;
+        const uint8_t kind = next();
+        int size = 1 + next16() % 3000;
+        uint32_t type = MB_RAM;
+        switch (kind % 6) {
+          case 0: break;
+          case 1: type |= MB_HIGH; break;
+          case 2: type |= MB_MOVABLE; break;
+          case 3: type |= MB_MOVABLE | MB_HIGH; break;
+          case 4: type |= MB_CACHED | (kind >> 5); break;
+          case 5: type = MB_VMM; size += 5000; break;
+        }
+        MemBlock* b = reservemem("ex", size, type, 0);
+        forgetpurged();
+        if (!b) return;
+        Live l{b, b->serial, ++ids_, size, (type & MB_CACHED) != 0};
+        fill(l, 0);
+        live_.push_back(l);
+        return;
+      }
+      case 3: {  // release
+        if (live_.empty()) return;
+        const size_t i = next() % live_.size();
+        purgememblock(live_[i].block);
+        live_.erase(live_.begin() + static_cast<long>(i));
+        return;
+      }
+      case 4:
+      case 5: {  // resize
+        if (live_.empty()) return;
+        const size_t i = next() % live_.size();
+        const int newsize = 1 + next16() % 4000;
+        Live& l = live_[i];
+        const int got = resizememblock(l.block, newsize, 0);
+        const Live was = l;
+        forgetpurged();
+        // Find it again: the list may have been rebuilt.
+        Live* now = nullptr;
+        for (Live& m : live_)
+          if (m.id == was.id) now = &m;
+        if (!now) return;  // a cached block may give way to others
+        if (got == newsize) {
+          const int keep = was.size < newsize ? was.size : newsize;
+          for (int k = 0; k < keep; ++k)
+            if (now->block->address[k] != pattern(now->id, k)) {
+              fail("resize lost byte " + std::to_string(k) + " of id " + std::to_string(now->id));
+              return;
+            }
+          now->size = newsize;
+          fill(*now, keep);
+        } else if (got != 0) {
+          fail("resize returned " + std::to_string(got));
+        }
+        return;
+      }
+      case 6: {  // how far could it grow
+        if (live_.empty()) return;
+        const size_t i = next() % live_.size();
+        resizememblock(live_[i].block, -1, 0);
+        forgetpurged();
+        return;
+      }
+      case 7:
+        compactmem();
+        return;
+    }
+  }
+
+  void check() {
+    const MemClass* c = getmemclass(MB_RAM);
+    int inlist = 0;
+    for (MemBlock* b = c->low; b != c->high; b = b->next) {
+      MemBlock* n = b->next;
+      if (!n || n->prev != b) return fail("broken links");
+      if (n->address < b->address + b->reserved) return fail("blocks overlap");
+      if (n == c->high) break;
+      ++inlist;
+      if (n->reserved != ((n->requested + 4 + 15) & ~15)) return fail("reserved size wrong");
+      if (reinterpret_cast<uintptr_t>(n->address) % 16) return fail("misaligned block");
+      if (std::memcmp(n->address + n->requested, "BEND", 4) != 0) return fail("sentinel damaged");
+    }
+    int ram = 0;
+    for (const Live& l : live_) {
+      if (!alive(l)) return fail("descriptor of id " + std::to_string(l.id) + " lost");
+      if ((l.block->memtype & MB_CLASSMASK) == MB_RAM) ++ram;
+      if (l.block->requested != l.size) return fail("requested size wrong");
+      for (int k = 0; k < l.size; ++k)
+        if (l.block->address[k] != pattern(l.id, k))
+          return fail("id " + std::to_string(l.id) + " lost byte " + std::to_string(k));
+    }
+    if (ram != inlist) return fail("list holds " + std::to_string(inlist) + " blocks, expected " + std::to_string(ram));
+  }
+
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+  int maxlive_;
+  int steps_ = 0;
+  uint32_t ids_ = 0;
+  std::vector<Live> live_;
+  std::string error_;
+};
+
+}  // namespace memexercise
