@@ -51,12 +51,17 @@ void* galloc(int size) {
   std::memcpy(block, "GMEM", 4);
   putle32(block + 4, static_cast<uint32_t>(size));
   std::memcpy(block + 8 + size, "GEND", 4);
+  Mutex* lock = getmemlock();
+  lockmem(lock);
   ++gCount;
   forgetfreed(block + 8);
+  unlockmem(lock);
   return block + 8;
 }
 
-int gfree(void* pointer) {
+namespace {
+
+int gfreelocked(void* pointer) {
   auto* p = static_cast<uint8_t*>(pointer);
   // Only a pointer at the start of a live block is read at all: anything
   // else would read memory that may not be there.
@@ -88,6 +93,17 @@ int gfree(void* pointer) {
   gFreed[gFreedNext] = p;
   gFreedNext = (gFreedNext + 1) % kFreedRing;
   return 1;
+}
+
+}  // namespace
+
+int gfree(void* pointer) {
+  // The lookup walks the class lists, which other threads may change.
+  Mutex* lock = getmemlock();
+  lockmem(lock);
+  const int r = gfreelocked(pointer);
+  unlockmem(lock);
+  return r;
 }
 
 int galloccount() { return gCount; }
