@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/sys/fatal.h"
@@ -627,6 +629,42 @@ TEST_F(MemStart, RandomOperationsKeepListsAndContentsIntact) {
     EXPECT_EQ(freememblocks(), 64 - 4);
     restorememman();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Reservations and releases from several threads at once stay consistent:
+// every public operation that changes the classes holds the memory lock.
+TEST_F(MemMan, ThreadsReserveAndReleaseTogether) {
+  const int before = freememblocks();
+  std::atomic<int> bad{0};
+  auto work = [&](int t) {
+    std::vector<MemBlock*> mine;
+    for (int i = 0; i < 3000; ++i) {
+      const uint32_t type = (i % 7 == 0) ? MB_VMM : (i & 1) ? MB_RAM | MB_HIGH : MB_RAM;
+      MemBlock* b = reservemem("thread", 1 + (i * 37 + t) % 700, type, 0);
+      if (b) {
+        std::memset(b->address, t + 1, static_cast<size_t>(b->requested));
+        mine.push_back(b);
+      }
+      if (mine.size() > 8 || (!b && !mine.empty())) {
+        MemBlock* old = mine.front();
+        for (int k = 0; k < old->requested; ++k)
+          if (old->address[k] != t + 1) ++bad;
+        purgememblock(old);
+        mine.erase(mine.begin());
+      }
+    }
+    for (MemBlock* b : mine) purgememblock(b);
+  };
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t) threads.emplace_back(work, t);
+  for (std::thread& th : threads) th.join();
+  EXPECT_EQ(bad.load(), 0);
+  EXPECT_EQ(freememblocks(), before);
+  EXPECT_EQ(getmemclass(MB_RAM)->low->next, getmemclass(MB_RAM)->high);
 }
 
 }  // namespace
