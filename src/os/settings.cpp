@@ -20,10 +20,20 @@ struct Value {
 struct Key {
   std::string name;  // as first written
   std::vector<Value> values;
+  // Lines of this section that could not be read: written back as they
+  // were, so that a rewrite never loses what someone put in the file.
+  std::vector<std::string> kept;
 };
 
-// Keys by their case-folded name; the order of the map is the file's order.
-using Store = std::map<std::string, Key>;
+// Keys by their case-folded name (the map's order is the order of writing),
+// and the unreadable lines that came before the first key.
+struct Store {
+  std::map<std::string, Key> keys;
+  std::vector<std::string> preamble;
+  auto find(const std::string& k) { return keys.find(k); }
+  auto end() { return keys.end(); }
+  Key& operator[](const std::string& k) { return keys[k]; }
+};
 
 std::mutex gLock;
 std::string gPathOverride;
@@ -166,6 +176,7 @@ Store Load() {
   if (!readwholefile(StorePath(), bytes)) return store;
   std::string text(bytes.begin(), bytes.end());
   Key* current = nullptr;
+  std::vector<std::string>* kept = &store.preamble;
   size_t pos = 0;
   while (pos < text.size()) {
     size_t end = text.find('\n', pos);
@@ -175,16 +186,24 @@ Store Load() {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty() || line[0] == ';') continue;
     if (line[0] == '[') {
-      current = nullptr;
       std::string name;
-      if (line.back() != ']' || !NormaliseKeyName(line.substr(1, line.size() - 2).c_str(), name)) continue;
+      if (line.back() != ']' || !NormaliseKeyName(line.substr(1, line.size() - 2).c_str(), name)) {
+        // A damaged key line: it and the values under it are kept, unread.
+        current = nullptr;
+        kept->push_back(line);
+        continue;
+      }
       Key& k = store[Fold(name)];
       if (k.name.empty()) k.name = name;
       current = &k;
+      kept = &k.kept;
       continue;
     }
     Value v;
-    if (current == nullptr || !ParseValue(line, v)) continue;
+    if (current == nullptr || !ParseValue(line, v)) {
+      kept->push_back(line);
+      continue;
+    }
     if (Value* old = FindValue(*current, v.name))
       *old = std::move(v);  // the later line wins
     else
@@ -228,7 +247,8 @@ bool IsPlainString(const std::vector<uint8_t>& d) {
 
 std::string Serialise(const Store& store) {
   std::string out = "; Fairmoor Links settings\n";
-  for (const auto& [folded, key] : store) {
+  for (const std::string& line : store.preamble) out += line + "\n";
+  for (const auto& [folded, key] : store.keys) {
     out += "[" + key.name + "]\n";
     for (const Value& v : key.values) {
       out += Quote(v.name) + "=";
@@ -248,6 +268,7 @@ std::string Serialise(const Store& store) {
       }
       out += "\n";
     }
+    for (const std::string& line : key.kept) out += line + "\n";
     out += "\n";
   }
   return out;

@@ -114,6 +114,19 @@ TEST_F(SettingsStore, ReadsHandWrittenFileAndSkipsDamagedLines) {
   EXPECT_EQ(data, Bytes({'a', 0, 0}));
   for (const char* bad : {"Short", "BadHex", "Unterminated", "Orphan", "Lost"})
     EXPECT_EQ(os::settingsquery(key, bad, &type, &data), os::FILEERR_FILE_NOT_FOUND) << bad;
+  // A write rewrites the file but keeps every line it could not read.
+  const uint32_t n = 7;
+  ASSERT_EQ(os::settingsset(key, "New", os::SETTING_NUMBER, &n, 4), 0u);
+  const std::string text = FileText();
+  for (const char* line : {"\"Orphan\"=dword:00000001\n", "\"Short\"=dword:123\n", "\"BadHex\"=hex:0g\n",
+                           "\"Unterminated\"=\"abc\n", "[broken\n", "\"Lost\"=dword:00000001\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  ASSERT_EQ(os::settingsquery(key, "LogPath", &type, &data), 0u);
+  ASSERT_EQ(os::settingsquery(key, "New", &type, &data), 0u);
+  EXPECT_EQ(os::settingsquery(key, "Lost", &type, &data), os::FILEERR_FILE_NOT_FOUND);
+  // And a second rewrite changes nothing more.
+  ASSERT_EQ(os::settingsset(key, "New", os::SETTING_NUMBER, &n, 4), 0u);
+  EXPECT_EQ(FileText(), text);
   os::settingsclose(key);
 }
 
