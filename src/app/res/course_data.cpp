@@ -1,0 +1,169 @@
+#include "app/res/course_data.h"
+
+#include <cstring>
+#include <string>
+
+#include "os/files.h"
+#include "os/msgbox.h"
+#include "os/time.h"
+
+FileSpec gCourseDir{};
+FileSpec gCourseVideoDir{};
+
+const char kGameDiscPrompt[] = "Please insert the Fairmoor Links Game Disc";
+
+namespace {
+
+struct DiscPrompt {
+  const char* key;
+  const char* text;
+};
+const DiscPrompt kDiscPrompts[] = {
+    {"MARVEN", "Please insert the Fairmoor Links Marven Bay Course Disc"},
+};
+
+CourseDataHooks gHooks{};
+char gCourseKey[kPathSize] = "";
+
+const char* CourseKey() {
+  const char* key = gHooks.courseKey ? gHooks.courseKey() : gCourseKey;
+  return key ? key : "";
+}
+
+bool EqualNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    unsigned char x = static_cast<unsigned char>(*a), y = static_cast<unsigned char>(*b);
+    if (x >= 'a' && x <= 'z') x = static_cast<unsigned char>(x - 32);
+    if (y >= 'a' && y <= 'z') y = static_cast<unsigned char>(y - 32);
+    if (x != y) return false;
+    if (!x) return true;
+  }
+}
+
+// root\DATA\COURSES\key
+FileSpec CourseFolder(const FileSpec& root, const char* key) {
+  FileSpec spec = root;
+  FileSpec::AppendPath(&spec, "DATA");
+  FileSpec::AppendPath(&spec, "COURSES");
+  FileSpec::AppendPath(&spec, key);
+  return spec;
+}
+
+bool HoldsCourseDat(FileSpec* spec) {
+  return spec->label[0] && FileSpec::FolderExists(spec) && FileSpec::FileExists(spec, "COURSE.DAT");
+}
+
+int DefaultBox(const char* text, int buttons) {
+  int id = os::messagebox(text, "Fairmoor Links", buttons > 1 ? os::MB_OKCANCEL : os::MB_OK);
+  return id == os::IDOK ? 1 : 2;
+}
+
+// The box with the game's input unblocked and sound loads deferred.
+int ShowPrompt(const char* text, int buttons) {
+  os::sleepms(500);
+  int blocked = gHooks.swapInputBlocked ? gHooks.swapInputBlocked(0) : 0;
+  if (gHooks.setSoundLoading) gHooks.setSoundLoading(0);
+  int answer = gHooks.showMessageBox ? gHooks.showMessageBox(text, buttons) : DefaultBox(text, buttons);
+  if (gHooks.swapInputBlocked) gHooks.swapInputBlocked(blocked);
+  if (gHooks.setSoundLoading) gHooks.setSoundLoading(1);
+  return answer;
+}
+
+}  // namespace
+
+void SetCourseDataHooks(const CourseDataHooks& hooks) { gHooks = hooks; }
+
+void SetCurrentCourseKey(const char* key) {
+  std::strncpy(gCourseKey, key ? key : "", sizeof gCourseKey - 1);
+  gCourseKey[sizeof gCourseKey - 1] = 0;
+}
+
+void LocateGameDisc() {
+  gDiscDir = FileSpec{};
+  char label[kLabelSize] = "";
+  if (FindGameDisc(label) != ERR_NONE) return;
+  FileSpec::SetVolumeLabel(&gDiscDir, label);
+  FileSpec::ResolveVolume(&gDiscDir);
+  FileSpec::AppendPath(&gDiscDir, "QRFPRO");
+}
+
+void SetCourseDataPaths() {
+  LocateGameDisc();
+  const char* key = CourseKey();
+  if (!gInstallDir.label[0]) FileSpec::SetProgramFolder(&gInstallDir);
+  gCourseDir = CourseFolder(gInstallDir, key);
+  if (!HoldsCourseDat(&gCourseDir)) {
+    FileSpec installed = gCourseDir;
+    gCourseDir = CourseFolder(gDiscDir, key);
+    if (!HoldsCourseDat(&gCourseDir)) gCourseDir = installed;
+  }
+  gCourseVideoDir = gCourseDir;
+  FileSpec::AppendPath(&gCourseVideoDir, "VIDEO");
+  if (!FileSpec::FolderExists(&gCourseVideoDir)) {
+    // Taken without a test: the disc may be put in later.
+    gCourseVideoDir = CourseFolder(gDiscDir, key);
+    FileSpec::AppendPath(&gCourseVideoDir, "VIDEO");
+  }
+}
+
+int EnsureCourseData(int prompt) {
+  for (;;) {
+    int chosen = gHooks.setCurrentCourse ? gHooks.setCurrentCourse()
+                                         : (SetCourseDataPaths(), CourseKey()[0] != 0);
+    int available = chosen && FileSpec::FileExists(&gCourseDir, "COURSE.DAT");
+    if (available || !prompt) return available;
+    if (PromptInsertDisc(CourseKey(), 1) == PROMPT_CANCELLED) return 0;
+  }
+}
+
+const char* DiscPromptText(const char* courseKey) {
+  if (!courseKey) return kGameDiscPrompt;
+  char key[256];
+  std::strncpy(key, courseKey, sizeof key - 1);
+  key[sizeof key - 1] = 0;
+  if (char* dot = std::strrchr(key, '.')) *dot = 0;
+  for (const DiscPrompt& row : kDiscPrompts)
+    if (EqualNoCase(key, row.key)) return row.text;
+  return kGameDiscPrompt;
+}
+
+int PromptInsertDisc(const char* courseKey, int cancellable) {
+  int answer = ShowPrompt(DiscPromptText(courseKey), cancellable ? 2 : 1);
+  SetCourseDataPaths();
+  return answer == 1 ? 0 : PROMPT_CANCELLED;
+}
+
+void PromptForGameDisc() {
+  ShowPrompt(kGameDiscPrompt, 1);
+  SetCourseDataPaths();
+}
+
+int AppendUninstallLog(const char* path) {
+  if (!path) return 0;
+  size_t len = std::strlen(path);
+  if (len >= 255) return 0;
+  std::string log = os::installdir() + "/ungolf.dat";
+  int fd = os::openfile(log, os::OPEN_READWRITE);
+  if (fd < 0) return 0;
+  bool ok = os::seekfile(fd, 0, 2);
+  uint8_t record[256];
+  record[0] = uint8_t(len + 1);
+  std::memcpy(record + 1, path, len + 1);
+  ok = ok && os::writefile(fd, record, len + 2) == len + 2;
+  os::closefile(fd);
+  return ok ? 1 : 0;
+}
+
+void AppendCourseUninstallLog(FileSpec* spec, const char* fileName) {
+  if (!spec || !fileName || !FileSpec::ResolveVolume(spec)) return;
+  const char* base = fileName;
+  for (const char* p = fileName; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') base = p + 1;
+  std::string full;
+  full += spec->root[0];
+  full += ':';
+  full += spec->path;
+  if (full.empty() || full.back() != '\\') full += '\\';
+  full += base;
+  AppendUninstallLog(full.c_str());
+}
