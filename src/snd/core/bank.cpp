@@ -1,6 +1,7 @@
 // Banks of patch slots, and the plain patch layout.
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "snd/core/patch_format.h"
 #include "snd/core/sndcore.h"
@@ -217,45 +218,70 @@ bool sndchecksample(int32_t bits, int32_t channels, int32_t compression, int32_t
   return bytes <= int64_t(size) - dataoffset;
 }
 
-int32_t iSNDresolveplain(void* patch, void* base, uint32_t size) {
-  uint8_t* p = static_cast<uint8_t*>(patch);
-  if (size < PATL_HEADER) return -1;
-  if (p[5] != 0) return -1;
+namespace {
+
+// The sample data offset of a timbre's sample header, from the patch start.
+int64_t plaindataoffset(const uint8_t* p, const uint8_t* sh, const void* base) {
+  int64_t off = int32_t(getle32(sh + 24));
+  if (base == nullptr) off += sh + 24 - p;
+  else off += static_cast<const uint8_t*>(base) - p;
+  return off;
+}
+
+// Whether every table and sample of a plain patch lies inside it and can be
+// played; the resolved flag is not looked at.
+bool checkplain(const uint8_t* p, uint32_t size, const void* base) {
   const int32_t timbres = p[7];
   const uint8_t* table = selfrelative(p, size, p + 12, uint64_t(timbres) * PATL_TIMBRE);
-  if (table == nullptr) return -1;
+  if (table == nullptr) return false;
   const int32_t playtype = p[6];
-  // Check everything before writing anything, so a refused patch is unchanged.
   for (int32_t t = 0; t < timbres; ++t) {
     const uint8_t* tm = table + t * PATL_TIMBRE;
     for (int c = 0; c < 3; ++c)
       if (getle32(tm + 24 + 4 * c) != 0 && selfrelative(p, size, tm + 24 + 4 * c, SND_CURVE_BYTES) == nullptr)
-        return -1;
+        return false;
     const int32_t segments = tm[10];
-    if (segments < 1) return -1;
+    if (segments < 1) return false;
     const uint8_t* env = selfrelative(p, size, tm + 36, uint64_t(segments) * 8);
-    if (env == nullptr) return -1;
+    if (env == nullptr) return false;
     for (int32_t s = 0; s < segments; ++s)
-      if (int32_t(getle32(env + 8 * s)) == 0) return -1;
+      if (int32_t(getle32(env + 8 * s)) == 0) return false;
     const uint8_t* sh = tm + PATL_SAMPLE;
-    if (std::memcmp(sh, "TMpl", 4) != 0 || sh[4] != 0) return -1;
-    int64_t off = int32_t(getle32(sh + 24));
-    if (base == nullptr) off += sh + 24 - p;
-    else off += static_cast<uint8_t*>(base) - p;
+    if (std::memcmp(sh, "TMpl", 4) != 0 || sh[4] != 0) return false;
     if (!sndchecksample(sh[5], sh[6], sh[7], getle16(sh + 10), int32_t(getle32(sh + 12)),
-                        int32_t(getle32(sh + 16)), int32_t(getle32(sh + 20)), playtype, off, size))
-      return -1;
+                        int32_t(getle32(sh + 16)), int32_t(getle32(sh + 20)), playtype,
+                        plaindataoffset(p, sh, base), size))
+      return false;
   }
+  return true;
+}
+
+}  // namespace
+
+int32_t iSNDresolveplain(void* patch, void* base, uint32_t size) {
+  uint8_t* p = static_cast<uint8_t*>(patch);
+  if (size < PATL_HEADER) return -1;
+  if (p[5] != 0) return -1;
+  // Check everything before writing anything, so a refused patch is unchanged.
+  if (!checkplain(p, size, base)) return -1;
   // The sample data offset becomes relative to the patch start whatever the
   // base was; it stays a 32-bit offset, resolved into an address at play.
+  const int32_t timbres = p[7];
+  uint8_t* table = p + (selfrelative(p, size, p + 12, uint64_t(timbres) * PATL_TIMBRE) - p);
+  std::vector<uint8_t> saved(p, p + size);
   for (int32_t t = 0; t < timbres; ++t) {
-    uint8_t* sh = p + (table - p) + t * PATL_TIMBRE + PATL_SAMPLE;
-    int64_t off = int32_t(getle32(sh + 24));
-    if (base == nullptr) off += sh + 24 - p;
-    else off += static_cast<uint8_t*>(base) - p;
-    putle32(sh + 24, uint32_t(off));
+    uint8_t* sh = table + t * PATL_TIMBRE + PATL_SAMPLE;
+    // Read from the saved copy: timbres may overlap one another.
+    const int64_t rel = base == nullptr ? sh + 24 - p : static_cast<uint8_t*>(base) - p;
+    putle32(sh + 24, uint32_t(int32_t(getle32(saved.data() + (sh - p) + 24)) + rel));
   }
   p[5] = 1;
+  // A table that overlaps the fields just written would now read otherwise
+  // than it was checked: such a patch is refused and put back as it was.
+  if (!checkplain(p, size, p)) {
+    std::memcpy(p, saved.data(), size);
+    return -1;
+  }
   return 0;
 }
 

@@ -278,6 +278,11 @@ TEST_F(BankTest, DamagedTaggedPatchesAreRefusedUnchanged) {
        }},
       {"unknown method", [] { return PtBuilder().sample(4, 22050, 5).marker(0xFF).done(4); }},
       {"3D without a 3D device", [] { return PtBuilder().sample(4, 22050, 2).marker(0xFF).done(4); }},
+      {"an unplayed 3D sample", [] {
+         PtBuilder b;
+         b.sample(4, 22050, 2).sample(4).marker(0xFF);
+         return b.done(4);
+       }},
       {"a layer before any sample", [] {
          PtBuilder b;
          b.marker(0xFE).sample(4).marker(0xFF);
@@ -295,6 +300,31 @@ TEST_F(BankTest, DamagedTaggedPatchesAreRefusedUnchanged) {
   }
   std::vector<uint8_t>& good = own(PtBuilder().sample(4).marker(0xFF).done(4));
   EXPECT_EQ(add(bank, good), 0);
+}
+
+// The envelope table is the 0x8A field itself: a duration of 5 as read, 0
+// once resolving has written the sample's offset (0) there.
+TEST_F(BankTest, TableOverlappingAResolvedFieldIsRefusedAndPutBack) {
+  PtBuilder b;
+  b.tag(0x09, 1, 1).tag(0x19, 19);
+  b.marker(0xFD).tag(0x85, 2).tag(0x88, 0).raw({0x8A, 4, 5, 0, 0, 0}).marker(0xFF);
+  b.raw({0, 0, 0, 0, 0, 0, 0, 0});  // room for the envelope's level
+  std::vector<uint8_t>& p = own(b.b);
+  const std::vector<uint8_t> before = p;
+  const int32_t bank = makebank(2);
+  int32_t slot = 3;
+  EXPECT_EQ(SNDbankaddpatch(bank, &slot, p.data(), uint32_t(p.size())), -1);
+  EXPECT_EQ(slot, -1);
+  EXPECT_EQ(p, before);
+  // A plain patch resolved without a base (the streamer's header): its
+  // envelope is the sample offset field, -80 (a hold) as read, 0 once the
+  // offset is made relative to the patch start.
+  std::vector<uint8_t>& q = own(plainpatch({.frames = 8}));
+  putle32(q.data() + 16 + 36, 28);             // envelope at the data offset field (80)
+  putle32(q.data() + 16 + 64, uint32_t(-80));  // data at the patch start
+  const std::vector<uint8_t> qbefore = q;
+  EXPECT_EQ(iSNDpatchresolve(q.data(), nullptr, uint32_t(q.size())), -1);
+  EXPECT_EQ(q, qbefore);
 }
 
 TEST_F(BankTest, TaggedPatchAlreadyInABankIsFatalToAddAgain) {

@@ -123,7 +123,7 @@ void iSNDserver() {
         sv.fadestep = 0;
       }
       if (sv.fadelevel < 0) {
-        SNDstop(sv.handle);
+        iSNDstopvoice(v);
         continue;
       }
     }
@@ -132,8 +132,10 @@ void iSNDserver() {
       changed = true;
     }
     if (sv.envticks == 0) {
+      // The end of this voice's envelope ends this voice only: the other
+      // layers of its group go on, as they do when one's sample runs out.
       if (++sv.envindex >= sv.envcount) {
-        SNDstop(sv.handle);
+        iSNDstopvoice(v);
         continue;
       }
       const uint8_t* seg = sv.envelope + 8 * sv.envindex;

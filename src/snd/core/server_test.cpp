@@ -138,6 +138,48 @@ TEST_F(ServerTest, PlainPatchHoldsItsFirstLevelThenMovesLinearly) {
   EXPECT_EQ(SNDdone(h), 1);
 }
 
+// Two layers, one with an envelope of one 5-tick segment, the other held.
+std::vector<uint8_t> shortandlong(bool leadshort) {
+  PtBuilder b;
+  auto shortlayer = [&b] {
+    b.tag(0x09, 1).tag(0x19, 6);
+    b.raw({0x40, 8, 5, 0, 0, 0, 127, 0, 0, 0});
+  };
+  if (!leadshort) shortlayer();
+  b.sample(64).marker(0xFE);
+  if (leadshort) shortlayer();
+  b.marker(0xFF);
+  return b.done(64);
+}
+
+TEST_F(ServerTest, EnvelopeEndEndsItsOwnLayerOnly) {
+  const int32_t bank = makebank(2);
+  std::vector<uint8_t>& p = own(shortandlong(false));
+  ASSERT_EQ(add(bank, p), 0);
+  const SoundHandle h = play(bank, 0);
+  ASSERT_EQ(h & 31, 1);
+  serverticks(6);
+  EXPECT_EQ(sndvoices[0].state, SNDVOICE_FREE);
+  EXPECT_EQ(sndvoices[1].state, SNDVOICE_PLAYING);
+  EXPECT_EQ(SNDdone(h), 0);
+}
+
+TEST_F(ServerTest, LeadWhoseEnvelopeEndsKeepsTheHandleForTheRest) {
+  const int32_t bank = makebank(2);
+  std::vector<uint8_t>& p = own(shortandlong(true));
+  ASSERT_EQ(add(bank, p), 0);
+  const SoundHandle h = play(bank, 0);
+  ASSERT_EQ(h & 31, 1);
+  serverticks(6);
+  EXPECT_EQ(sndvoices[0].state, SNDVOICE_PLAYING);
+  EXPECT_EQ(sndvoices[1].state, SNDVOICE_KEPT);
+  EXPECT_EQ(SNDdone(h), 0);
+  ASSERT_EQ(SNDstop(h), 0);
+  EXPECT_EQ(SNDdone(h), 1);
+  EXPECT_EQ(sounding(), 0);
+  EXPECT_EQ(sndvoices[1].state, SNDVOICE_FREE);
+}
+
 TEST_F(ServerTest, TicksDeferredWhileTheLockIsHeldRunAfterIt) {
   const uint64_t before = iSNDservertickcount();
   iSNDlock();

@@ -152,6 +152,10 @@ bool iSNDvoicechosen(int32_t voice);
 int32_t iSNDplaypatch(const void* patch, const PlayDef* def, uint32_t size);
 int32_t iSNDplayplain(const void* patch, int32_t bank, int32_t key, int32_t velocity,
                       int32_t pan, int32_t volume, int32_t bend, uint32_t size);
+// Stops one voice, not its group. A voice whose back-end has nothing
+// playing any more (so it will not report the end) is finished here, so a
+// stop always ends it.
+void iSNDstopvoice(int32_t voice);
 // Stops every voice that plays from the given patch memory.
 void iSNDstoppatch(const void* patch);
 // The patch in a bank's slot and its size; null for a bad bank or slot.

@@ -2,6 +2,7 @@
 // one request starts every layer that matches its key and velocity, and the
 // voices so started form a group. Also the random variation of both kinds.
 #include <cstring>
+#include <vector>
 
 #include "lib/sys/fatal.h"
 #include "lib/sys/fixed.h"
@@ -62,6 +63,18 @@ Tables iSNDtaggedresolvetables(const Params& p) {
 
 bool validperiod(int32_t period) { return period >= 1 && period <= 255; }
 
+// Checks a sample description on its own (every one is resolved, whether
+// a layer plays it or not).
+bool checksample(const uint8_t* patch, uint32_t size, uint32_t at, PtSample& s) {
+  if (!ptreadsample(patch, size, at, s)) return false;
+  if (s.method != SNDMETHOD_MIXER && s.method != SNDMETHOD_PROLOGIC && s.method != SNDMETHOD_DS3D) return false;
+  if (s.method == SNDMETHOD_PROLOGIC && s.channels != 1) return false;
+  // A 3D sample needs its own mono, uncompressed buffer of the back-end;
+  // without one the patch is refused here, before anything is written.
+  if (s.method == SNDMETHOD_DS3D && (s.channels != 1 || s.compression != 0 || !iSND3davailable())) return false;
+  return true;
+}
+
 // Checks one layer as it would be played: its tables inside the patch, an
 // envelope without zero durations, and a sample that the mixer can play.
 bool checklayer(const uint8_t* patch, uint32_t size, const Params& p, uint32_t sample, const uint8_t* base) {
@@ -81,12 +94,7 @@ bool checklayer(const uint8_t* patch, uint32_t size, const Params& p, uint32_t s
   if (t.vibrato != nullptr && validperiod(p.v[0x21]) && !sndinside(patch, size, t.vibrato, uint32_t(p.v[0x21])))
     return false;
   PtSample s;
-  if (!ptreadsample(patch, size, sample, s)) return false;
-  if (s.method != SNDMETHOD_MIXER && s.method != SNDMETHOD_PROLOGIC && s.method != SNDMETHOD_DS3D) return false;
-  if (s.method == SNDMETHOD_PROLOGIC && s.channels != 1) return false;
-  // A 3D sample needs its own mono, uncompressed buffer of the back-end;
-  // without one the patch is refused here, before anything is written.
-  if (s.method == SNDMETHOD_DS3D && (s.channels != 1 || s.compression != 0 || !iSND3davailable())) return false;
+  if (!checksample(patch, size, sample, s)) return false;
   const int64_t off = int64_t(s.dataoffset) + (base != nullptr ? base - patch : 0);
   return sndchecksample(s.bits, s.channels, s.compression, s.rate, s.frames, s.loopstart, s.loopend, p.v[0x00],
                         off, size);
@@ -107,6 +115,8 @@ bool checkstream(const uint8_t* patch, uint32_t size, const uint8_t* base) {
       if (e.tag == PT_SAMPLE) {
         sample = r.position();
         any = true;
+        PtSample s;
+        if (!checksample(patch, size, sample, s)) return false;
       } else if (e.tag == PT_LAYER_END || e.tag == PT_END) {
         if (!checklayer(patch, size, p, sample, base)) return false;
         if (e.tag == PT_END) return any;
@@ -126,6 +136,8 @@ int32_t clamp127(int32_t v) { return v < 0 ? 0 : v > 127 ? 127 : v; }
 
 int32_t sat32(int64_t v) { return v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : int32_t(v); }
 
+int16_t clamp16(int64_t v) { return int16_t(v > INT16_MAX ? INT16_MAX : v < INT16_MIN ? INT16_MIN : v); }
+
 // A request's value: -1 gives the default, anything else outside 0..127 is
 // the caller's mistake.
 int32_t defvalue(int32_t v, int32_t dflt, const char* fmt) {
@@ -142,9 +154,10 @@ int32_t iSNDplaytaggedlayer(const uint8_t* patch, uint32_t size, uint32_t sample
   const int32_t bend = defvalue(def->bend, 64, "iSNDplaytaggedpatch - PITCH BEND OF %i OUT OF RANGE.\n");
   const int32_t fxlevel = defvalue(def->fxlevel, 127, "iSNDplaytaggedpatch - FXLEVEL0 OF %i OUT OF RANGE.\n");
 
-  int32_t layerpan = p.v[0x0C];
-  if (p.v[0x0D] != 0) layerpan += iSNDrandom(p.v[0x0D]);
-  layerpan = clamp127(layerpan);
+  // Tag values are any 32-bit numbers: sums are taken in 64 bits.
+  int64_t panvalue = p.v[0x0C];
+  if (p.v[0x0D] != 0) panvalue += iSNDrandom(p.v[0x0D]);
+  const int32_t layerpan = int32_t(panvalue < 0 ? 0 : panvalue > 127 ? 127 : panvalue);
   int32_t finalpan = clamp127(layerpan + pan - 64);
 
   int32_t handle = -1;
@@ -153,10 +166,10 @@ int32_t iSNDplaytaggedlayer(const uint8_t* patch, uint32_t size, uint32_t sample
   if (v < 0) return v;
   SoundVoice& sv = sndvoices[v];
 
-  int32_t base = p.v[0x10] - (p.v[0x07] - key) * 100;
+  int64_t base = int64_t(p.v[0x10]) - (int64_t(p.v[0x07]) - key) * 100;
   if (p.v[0x24] != 0) base += patchpitch;
   if (p.v[0x11] != 0) base += iSNDrandom(p.v[0x11]);
-  sv.basepitch = int16_t(base);
+  sv.basepitch = clamp16(base);
   sv.volcurve = t.volcurve;
   sv.pancurve = reinterpret_cast<const int8_t*>(t.pancurve);
   sv.bendcurve = reinterpret_cast<const int8_t*>(t.bendcurve);
@@ -167,12 +180,12 @@ int32_t iSNDplaytaggedlayer(const uint8_t* patch, uint32_t size, uint32_t sample
   sv.fadestep = 0;
   sv.fadetarget = 0;
   sv.fadelevel = volume << 16;
-  int32_t vv = p.v[0x0E];
+  int64_t vv = p.v[0x0E];
   if (p.v[0x0F] != 0) vv += iSNDrandom(p.v[0x0F]);
-  sv.voicevolume = uint8_t(clamp127(vv) * velocity / 127);
+  sv.voicevolume = uint8_t((vv < 0 ? 0 : vv > 127 ? 127 : int32_t(vv)) * velocity / 127);
   sv.panoffset = int8_t(layerpan);
   sv.pan = uint8_t(finalpan);
-  sv.bendrange = int16_t(p.v[0x0A] * 100);
+  sv.bendrange = clamp16(int64_t(p.v[0x0A]) * 100);
   sv.bend = uint8_t(bend);
 
   // A layer without its own envelope holds at 127 for as long as it plays.
@@ -258,6 +271,8 @@ int32_t iSNDresolvetaggedpatch(void* patch, void* base, uint32_t size) {
     return -1;
   }
   if (!checkstream(p, size, static_cast<uint8_t*>(base))) return -1;
+  const std::vector<uint8_t> saved(p, p + size);
+  std::vector<uint32_t> resolved;
   int32_t r = -1;
   PtReader rd(p, size);
   PtElement e;
@@ -267,9 +282,17 @@ int32_t iSNDresolvetaggedpatch(void* patch, void* base, uint32_t size) {
     if (e.tag == PT_SAMPLE) {
       r = iSNDplatformresolve(p + rd.position(), p, base, size);
       if (r < 0) break;
+      resolved.push_back(rd.position());
     }
   }
   if (r >= 0) p[3] |= 1;
+  // A table that overlaps a field just written would now read otherwise
+  // than it was checked: such a patch is refused and put back as it was.
+  if (r >= 0 && !checkstream(p, size, static_cast<uint8_t*>(base))) r = -1;
+  if (r < 0) {
+    for (uint32_t at : resolved) iSNDplatformunresolve(p + at, p, size);
+    std::memcpy(p, saved.data(), size);
+  }
   return r;
 }
 

@@ -32,13 +32,11 @@ void forgroup(int32_t v, Fn fn) {
     if (sndvoices[i].group == group && sndvoices[i].state == SNDVOICE_PLAYING && sndvoices[i].handle >= 0) fn(i);
 }
 
-// Stops one voice. A voice whose back-end has nothing playing any more (so
-// it will not report the end) is finished here, so a stop always ends it.
-void stopvoice(int32_t v) {
+}  // namespace
+
+void iSNDstopvoice(int32_t v) {
   if (iSNDstop(v) < 0 && sndvoices[v].state == SNDVOICE_PLAYING) iSNDvoicedone(v);
 }
-
-}  // namespace
 
 int32_t iSNDcheckhandle(SoundHandle handle) {
   iSNDlock();
@@ -395,7 +393,7 @@ int32_t SNDstop(SoundHandle handle) {
   if (!sndstate.initialised) return SNDERR_NOTINIT;
   iSNDlock();
   const int32_t v = iSNDcheckhandle(handle);
-  if (v >= 0) forgroup(v, stopvoice);
+  if (v >= 0) forgroup(v, iSNDstopvoice);
   iSNDunlock();
   return v < 0 ? SNDERR_ARG : 0;
 }
