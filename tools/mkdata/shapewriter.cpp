@@ -166,7 +166,7 @@ std::vector<uint8_t> shapebankbytes(const std::vector<ShapeImage>& images) {
     if (records.back().empty()) return {};
   }
   std::vector<uint8_t> out(16 + 8 * images.size(), 0);
-  out[0] = 'F', out[1] = 'M', out[2] = 'S', out[3] = 'B';
+  out[0] = 'S', out[1] = 'H', out[2] = 'P', out[3] = 'I';  // the tag the game's shape loader tests
   putle32(&out[8], uint32_t(images.size()));
   for (size_t i = 0; i < images.size(); ++i) {
     align4(out);

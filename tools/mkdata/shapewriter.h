@@ -1,6 +1,6 @@
 // The shape-bank writer of the data-set builder (".fsh" files).
 //
-// A bank is 16 header bytes ("FMSB", the bank's size, the entry count, 0;
+// A bank is 16 header bytes ("SHPI", the bank's size, the entry count, 0;
 // little-endian), a directory of four-byte names and offsets, then each
 // record on a 4-byte boundary: its 16-byte header, its pixel rows (or one
 // packed block of them), then its attached blocks (extra blocks first, the
