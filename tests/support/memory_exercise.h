@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/sys/memman.h"
@@ -20,6 +21,7 @@ struct Live {
   uint32_t id;
   int size;
   bool cached;
+  std::vector<uint8_t> shadow;  // what the block must hold
 };
 
 inline uint8_t pattern(uint32_t id, int i) { return static_cast<uint8_t>(id * 131u + static_cast<uint32_t>(i) * 7u + 1u); }
@@ -56,15 +58,25 @@ class Exercise {
     if (error_.empty()) error_ = "step " + std::to_string(steps_) + ": " + what;
   }
 
-  void fill(const Live& l, int from) {
-    for (int i = from; i < l.size; ++i) l.block->address[i] = pattern(l.id, i);
+  void fill(Live& l, int from) {
+    l.shadow.resize(static_cast<size_t>(l.size));
+    for (int i = from; i < l.size; ++i) l.shadow[i] = pattern(l.id, i);
+    if (l.size > from) std::memcpy(l.block->address + from, l.shadow.data() + from, static_cast<size_t>(l.size - from));
+  }
+
+  // The first byte that differs from the shadow, or -1.
+  static int firstbad(const Live& l, int n) {
+    if (std::memcmp(l.block->address, l.shadow.data(), static_cast<size_t>(n)) == 0) return -1;
+    for (int k = 0; k < n; ++k)
+      if (l.block->address[k] != l.shadow[k]) return k;
+    return -1;
   }
 
   void forgetpurged() {
     std::vector<Live> kept;
-    for (const Live& l : live_) {
+    for (Live& l : live_) {
       if (alive(l))
-        kept.push_back(l);
+        kept.push_back(std::move(l));
       else if (!l.cached)
         fail("a block that may not be purged is gone: id " + std::to_string(l.id));
     }
@@ -93,9 +105,9 @@ class Exercise {
         MemBlock* b = reservemem("ex", size, type, 0);
         forgetpurged();
         if (!b) return;
-        Live l{b, b->serial, ++ids_, size, (type & MB_CACHED) != 0};
+        Live l{b, b->serial, ++ids_, size, (type & MB_CACHED) != 0, {}};
         fill(l, 0);
-        live_.push_back(l);
+        live_.push_back(std::move(l));
         return;
       }
       case 3: {  // release
@@ -112,20 +124,20 @@ class Exercise {
         const int newsize = 1 + next16() % 4000;
         Live& l = live_[i];
         const int got = resizememblock(l.block, newsize, 0);
-        const Live was = l;
+        const uint32_t wasid = l.id;
+        const int wassize = l.size;
         forgetpurged();
         // Find it again: the list may have been rebuilt.
         Live* now = nullptr;
         for (Live& m : live_)
-          if (m.id == was.id) now = &m;
+          if (m.id == wasid) now = &m;
         if (!now) return;  // a cached block may give way to others
         if (got == newsize) {
-          const int keep = was.size < newsize ? was.size : newsize;
-          for (int k = 0; k < keep; ++k)
-            if (now->block->address[k] != pattern(now->id, k)) {
-              fail("resize lost byte " + std::to_string(k) + " of id " + std::to_string(now->id));
-              return;
-            }
+          const int keep = wassize < newsize ? wassize : newsize;
+          if (int k = firstbad(*now, keep); k >= 0) {
+            fail("resize lost byte " + std::to_string(k) + " of id " + std::to_string(now->id));
+            return;
+          }
           now->size = newsize;
           fill(*now, keep);
         } else if (got != 0) {
@@ -164,9 +176,8 @@ class Exercise {
       if (!alive(l)) return fail("descriptor of id " + std::to_string(l.id) + " lost");
       if ((l.block->memtype & MB_CLASSMASK) == MB_RAM) ++ram;
       if (l.block->requested != l.size) return fail("requested size wrong");
-      for (int k = 0; k < l.size; ++k)
-        if (l.block->address[k] != pattern(l.id, k))
-          return fail("id " + std::to_string(l.id) + " lost byte " + std::to_string(k));
+      if (int k = firstbad(l, l.size); k >= 0)
+        return fail("id " + std::to_string(l.id) + " lost byte " + std::to_string(k));
     }
     if (ram != inlist) return fail("list holds " + std::to_string(inlist) + " blocks, expected " + std::to_string(ram));
   }
