@@ -1,0 +1,460 @@
+#include "lib/font/font.h"
+
+#include <algorithm>
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "lib/gfx/colour.h"
+#include "lib/gfx/draw.h"
+#include "lib/gfx/scale.h"
+#include "lib/gfx/shape.h"
+#include "lib/gfx/window.h"
+#include "lib/sys/byteorder.h"
+#include "lib/sys/fatal.h"
+#include "lib/sys/galloc.h"
+#include "lib/sys/windisplay.h"
+
+namespace {
+
+FontState state;
+bool fontsinitialised = false;
+
+// Shift JIS full-width forms of the bytes 32 .. 127.
+constexpr uint16_t wideforms[96] = {
+    0x8140, 0x8149, 0x8167, 0x8194, 0x8190, 0x8193, 0x8195, 0x8166, 0x8169, 0x816A, 0x8196, 0x817B, 0x8143, 0x817C,
+    0x8144, 0x815E, 0x824F, 0x8250, 0x8251, 0x8252, 0x8253, 0x8254, 0x8255, 0x8256, 0x8257, 0x8258, 0x8146, 0x8147,
+    0x8183, 0x8181, 0x8184, 0x8148, 0x8197, 0x8260, 0x8261, 0x8262, 0x8263, 0x8264, 0x8265, 0x8266, 0x8267, 0x8268,
+    0x8269, 0x826A, 0x826B, 0x826C, 0x826D, 0x826E, 0x826F, 0x8270, 0x8271, 0x8272, 0x8273, 0x8274, 0x8275, 0x8276,
+    0x8277, 0x8278, 0x8279, 0x816D, 0x815F, 0x816E, 0x81AA, 0x8151, 0x8165, 0x8281, 0x8282, 0x8283, 0x8284, 0x8285,
+    0x8286, 0x8287, 0x8288, 0x8289, 0x828A, 0x828B, 0x828C, 0x828D, 0x828E, 0x828F, 0x8290, 0x8291, 0x8292, 0x8293,
+    0x8294, 0x8295, 0x8296, 0x8297, 0x8298, 0x8299, 0x829A, 0x816F, 0x8162, 0x8170, 0x8160, 0x81A6,
+};
+
+struct Glyph {
+  int32_t w, h, sx, sy, advance, xoff, yoff;
+};
+
+inline uint32_t* blendentries() { return reinterpret_cast<uint32_t*>(state.glyphbuffer); }
+inline uint8_t* blendtable() { return state.glyphbuffer + 64; }
+
+int32_t sheetwidth() { return static_cast<int32_t>(getleint(state.sheet + 4, 2)); }
+int32_t sheetheight() { return static_cast<int32_t>(getleint(state.sheet + 6, 2)); }
+
+bool findglyph(uint32_t code, Glyph* g) {
+  if (state.version < FONT_VERSION) {
+    FATAL("fortext - font not set or font version incorrect\n");
+    return false;
+  }
+  if (code < 32) return false;
+  const int32_t n = state.records;
+  auto codeat = [](int32_t i) { return getleint(state.chars + i * FONT_RECORD_BYTES, 2); };
+  int32_t found = -1;
+  const int64_t direct = int64_t{code} - 32;
+  if (direct < n && codeat(static_cast<int32_t>(direct)) == code) {
+    found = static_cast<int32_t>(direct);
+  } else {
+    int32_t lo = 0, hi = n - 1;
+    while (lo <= hi) {
+      const int32_t mid = lo + (hi - lo) / 2;
+      const uint32_t c = codeat(mid);
+      if (c == code) {
+        found = mid;
+        break;
+      }
+      if (code > c)
+        lo = mid + 1;
+      else
+        hi = mid - 1;
+    }
+  }
+  if (found < 0) return false;
+  const uint8_t* r = state.chars + found * FONT_RECORD_BYTES;
+  g->w = r[2];
+  g->h = r[3];
+  g->sx = static_cast<int32_t>(getleint(r + 4, 2));
+  g->sy = static_cast<int32_t>(getleint(r + 6, 2));
+  g->advance = static_cast<int8_t>(r[8]);
+  g->xoff = static_cast<int8_t>(r[9]);
+  g->yoff = static_cast<int8_t>(r[10]);
+  // A rectangle that runs off the sheet is cut to it.
+  g->w = std::max(0, std::min(g->w, sheetwidth() - g->sx));
+  g->h = std::max(0, std::min(g->h, sheetheight() - g->sy));
+  return true;
+}
+
+inline int bit1(const uint8_t* row, int32_t x) { return row[x >> 3] >> (7 - (x & 7)) & 1; }
+inline int level4(const uint8_t* row, int32_t x) { return (x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4; }
+
+void render1(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h,
+             int32_t rowbytes) {
+  for (int32_t r = 0; r < h; ++r) {
+    const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
+    for (int32_t c = 0; c < w; ++c)
+      if (bit1(row, gx + c)) writepixel(x + c, y + r, state.foreground);
+  }
+}
+
+void render4ramp(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h,
+                 int32_t rowbytes) {
+  for (int32_t r = 0; r < h; ++r) {
+    const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
+    for (int32_t c = 0; c < w; ++c)
+      if (int k = level4(row, gx + c)) writepixel(x + c, y + r, state.ramp[k]);
+  }
+}
+
+inline void blendinto16(uint8_t* p, uint32_t e, bool is555) {
+  const uint32_t a = e >> 24;
+  uint32_t r = e >> 16 & 0xFF, g = e >> 8 & 0xFF, b = e & 0xFF;
+  if (a < 0xF0) {
+    uint16_t d;
+    std::memcpy(&d, p, 2);
+    const uint32_t keep = 255 - a;
+    if (is555) {
+      r += ((d >> 10 & 0x1F) << 3) * keep / 256;
+      g += ((d >> 5 & 0x1F) << 3) * keep / 256;
+    } else {
+      r += ((d >> 11 & 0x1F) << 3) * keep / 256;
+      g += ((d >> 5 & 0x3F) << 2) * keep / 256;
+    }
+    b += ((d & 0x1F) << 3) * keep / 256;
+    r = std::min(r, 255u);
+    g = std::min(g, 255u);
+    b = std::min(b, 255u);
+  }
+  const uint16_t v = is555 ? static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | b >> 3)
+                           : static_cast<uint16_t>((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+  std::memcpy(p, &v, 2);
+}
+
+void render4blend(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h,
+                  int32_t rowbytes) {
+  const Window& win = currentwindow;
+  const uint32_t* entries = blendentries();
+  const bool inside = x >= win.minx && y >= win.miny && x + w <= win.maxx && y + h <= win.maxy;
+  const int bpp = win.bpp;
+  for (int32_t r = 0; r < h; ++r) {
+    const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
+    for (int32_t c = 0; c < w; ++c) {
+      const int k = level4(row, gx + c);
+      if (!k) continue;
+      if (inside && (bpp == 15 || bpp == 16)) {
+        blendinto16(pixeladr(x + c, y + r), entries[k], bpp == 15);
+      } else if (inside && bpp == 8) {
+        uint8_t* p = pixeladr(x + c, y + r);
+        *p = blendtable()[k * 256 + *p];
+      } else {
+        writepixelalpha(x + c, y + r, entries[k]);
+      }
+    }
+  }
+}
+
+// The measuring renderer's box.
+int32_t boxl, boxt, boxr, boxb;
+void measure(int32_t x, int32_t y, const uint8_t*, int32_t, int32_t, int32_t w, int32_t h, int32_t) {
+  boxl = std::min(boxl, x);
+  boxt = std::min(boxt, y);
+  boxr = std::max(boxr, x + w);
+  boxb = std::max(boxb, y + h);
+}
+
+void chooserenderer() {
+  if (state.bpp == 1)
+    state.renderer = render1;
+  else
+    state.renderer = state.blend == 1 ? render4blend : render4ramp;
+}
+
+void rebuildblend() {
+  if (!state.glyphbuffer) return;
+  const uint32_t f = getargb(state.foreground);
+  uint32_t* e = blendentries();
+  for (uint32_t k = 0; k < 16; ++k) {
+    uint32_t v = (255 * k / 15) << 24;
+    for (int sh = 0; sh <= 16; sh += 8) v |= ((f >> sh & 0xFF) * k / 15) << sh;
+    e[k] = v;
+  }
+  if (currentwindow.bpp > 8 || currentwindow.bpp == 0) return;
+  uint8_t* t = blendtable();
+  for (int p = 0; p < 256; ++p) t[p] = static_cast<uint8_t>(p);
+  for (int k = 1; k < 16; ++k) {
+    const uint32_t a = e[k] >> 24;
+    for (int p = 0; p < 256; ++p) {
+      const uint32_t pc = libpalette[p];
+      uint32_t c = 0xFF000000u;
+      for (int sh = 0; sh <= 16; sh += 8)
+        c |= std::min<uint32_t>(255, (pc >> sh & 0xFF) * (255 - a) / 255 + (e[k] >> sh & 0xFF)) << sh;
+      t[k * 256 + p] = static_cast<uint8_t>(argbtopixel(c));
+    }
+  }
+}
+
+bool doublebyte() { return state.decoder == nextchar16; }
+
+// Copies at most max characters (at most 256) of text into out.
+void copychars(const char* text, int max, char* out, size_t room) {
+  max = std::clamp(max, 0, 256);
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  size_t n = 0;
+  for (int c = 0; c < max && p[n]; ++c) {
+    const size_t len = (doublebyte() && (p[n] & 0x80) && p[n + 1]) ? 2 : 1;
+    if (n + len >= room) break;
+    n += len;
+  }
+  std::memcpy(out, text, n);
+  out[n] = 0;
+}
+
+}  // namespace
+
+uint32_t nextchar8(const uint8_t** cursor) { return *(*cursor)++; }
+
+uint32_t nextchar16(const uint8_t** cursor) {
+  const uint8_t b = *(*cursor)++;
+  if (b & 0x80) {
+    const uint8_t second = **cursor;
+    // A lead byte with nothing after it ends the string.
+    if (!second) return 0;
+    ++*cursor;
+    return uint32_t{b} << 8 | second;
+  }
+  if (b >= 32 && b <= 127) return wideforms[b - 32];
+  return b;
+}
+
+int checkfont(const uint8_t* f, size_t len) {
+  if (!f || len < 0x22) return -1;
+  if (f[0] != 'F' || f[1] != 'N' || f[2] != 'T') return -2;
+  const uint32_t n = getleint(f + 0x0A, 2);
+  const uint64_t recs = getleint(f + 0x14, 4), sheet = getleint(f + 0x1C, 4);
+  if (recs + uint64_t{n} * FONT_RECORD_BYTES > len) return -3;
+  if (sheet + 16 > len) return -4;
+  const uint8_t type = f[sheet];
+  if (type != 0x79 && type != 0x7A) return -5;
+  const uint64_t sw = getleint(f + sheet + 4, 2), sh = getleint(f + sheet + 6, 2);
+  const uint64_t rowbytes = ((type == 0x79 ? 1 : 4) * sw + 7) / 8;
+  if (sheet + 16 + rowbytes * sh > len) return -6;
+  for (uint32_t i = 0; i < n; ++i) {
+    const uint8_t* r = f + recs + i * FONT_RECORD_BYTES;
+    if (getleint(r + 4, 2) + r[2] > sw || getleint(r + 6, 2) + r[3] > sh) return -7;
+  }
+  return 0;
+}
+
+void initfonts() {
+  if (fontsinitialised) return;
+  fontsinitialised = true;
+  state = FontState{};
+  onexit(closefonts);
+  installdebugboxpainter();
+}
+
+void closefonts() {
+  if (state.glyphbuffer) gfree(state.glyphbuffer);
+  state = FontState{};
+}
+
+void setfont(const uint8_t* font) {
+  if (font[0] != 'F' || font[1] != 'N' || font[2] != 'T') {
+    char found[5];
+    std::memcpy(found, font, 4);
+    found[4] = 0;
+    FATAL("setfont - UNRECOGNIZED FONT SIGNATURE.\nFOUND %4.4s. SIGNATURE SHOULD BE FNTx\n", found);
+    return;
+  }
+  state.font = font;
+  state.xoffset = static_cast<int8_t>(font[0x10]);
+  state.yoffset = static_cast<int8_t>(font[0x11]);
+  state.lineheight1 = static_cast<int8_t>(font[0x12]);
+  state.lineheight2 = static_cast<int8_t>(font[0x13]);
+  state.lineheight = state.lineheightcopy = state.lineheight1 + state.lineheight2;
+  state.records = static_cast<int32_t>(getleint(font + 0x0A, 2));
+  state.chars = font + getleint(font + 0x14, 4);
+  state.sheet = font + getleint(font + 0x1C, 4);
+  state.version = FONT_VERSION;
+  state.blend = 1;
+  // Sheets of any other depth are taken as 4-bit.
+  state.bpp = shapebpp(state.sheet) == 1 ? 1 : 4;
+  state.rowbytes = (state.bpp * sheetwidth() + 7) / 8;
+  const uint32_t flags = getleint(font + 0x0E, 2);
+  const bool wide = (flags & 3) == 2 || state.records > 255 || getleint(font + 0x20, 2) > 255;
+  state.decoder = wide ? nextchar16 : nextchar8;
+  if (!state.glyphbuffer) {
+    state.glyphbuffer = static_cast<uint8_t*>(galloc(FONT_GLYPH_BUFFER_BYTES));
+    state.glyphbuffersize = FONT_GLYPH_BUFFER_BYTES;
+  }
+  rebuildblend();
+  chooserenderer();
+}
+
+void textcolour(uint32_t fg, uint32_t bg) {
+  if (currentwindow.bpp == 8 && fg >= 256) {
+    FATAL("textcolour - INVALID COLOUR INDEX.\nCURRENT WINDOW BPP %d. REQUESTED TEXTCOLOUR(0x%x,0x%x).\n",
+          currentwindow.bpp, fg, bg);
+    return;
+  }
+  if (fg == state.foreground && bg == state.background) return;
+  state.foreground = fg;
+  state.background = bg;
+  const uint32_t f = getargb(fg), b = getargb(bg);
+  for (uint32_t k = 0; k < 16; ++k) {
+    uint32_t c = (16 * k) << 24;
+    for (int sh = 0; sh <= 16; sh += 8) c |= (((b >> sh & 0xFF) * (15 - k) + (f >> sh & 0xFF) * k) / 16) << sh;
+    state.ramp[k] = argbtopixel(c);
+  }
+  rebuildblend();
+}
+
+void settextblend(int mode) {
+  state.blend = mode;
+  if (state.version >= FONT_VERSION) chooserenderer();
+}
+int gettextblend() { return state.blend; }
+
+void settextxy(int32_t x, int32_t y) {
+  state.cursorx = x;
+  state.cursory = y;
+}
+int32_t fontheight() { return state.lineheight; }
+
+void fortext(const char* text) {
+  if (!text) {
+    FATAL("fortext - STRING IS NULL\n");
+    return;
+  }
+  if (state.before) state.before();
+  int32_t penx = state.cursorx + state.xoffset, peny = state.cursory + state.yoffset;
+  Glyph g;
+  const int32_t space = findglyph(32, &g) ? g.advance : 0;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  const uint8_t* pixels = state.sheet + SHAPE_HEADER_BYTES;
+  for (;;) {
+    const uint32_t code = state.decoder(&p);
+    if (code == 0) break;
+    if (code == 10) {
+      peny += state.lineheight;
+      penx = state.cursorx + state.xoffset;
+    } else if (code <= 32) {
+      penx += space;
+    } else if (findglyph(code, &g)) {
+      state.renderer(penx + g.xoff, peny + g.yoff, pixels, g.sx, g.sy, g.w, g.h, state.rowbytes);
+      penx += g.advance;
+    }
+  }
+  if (state.after) state.after();
+  state.cursorx = penx - state.xoffset;
+  state.cursory = peny - state.yoffset;
+}
+
+void fortextxy(const char* text, int32_t x, int32_t y) {
+  settextxy(x, y);
+  fortext(text);
+}
+
+int32_t textnpixels(const char* text, int max) {
+  if (!text) {
+    FATAL("textnpixels - STRING IS NULL\n");
+    return 0;
+  }
+  int32_t width = 0;
+  const uint8_t* p = reinterpret_cast<const uint8_t*>(text);
+  Glyph g;
+  for (int i = 0; i < max; ++i) {
+    const uint32_t code = state.decoder(&p);
+    if (code == 0) break;
+    if (findglyph(code, &g)) width += g.advance;
+  }
+  return width;
+}
+
+int32_t textpixels(const char* text) { return textnpixels(text, 256); }
+
+void textextentn(const char* text, int max, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+  const int32_t cx = state.cursorx, cy = state.cursory;
+  const GlyphRenderer renderer = state.renderer;
+  void (*before)() = state.before;
+  void (*after)() = state.after;
+  char copy[2 * 256 + 1];
+  copychars(text ? text : "", max, copy, sizeof copy);
+  state.cursorx = state.cursory = 0;
+  boxl = boxt = boxr = boxb = 0;
+  state.renderer = measure;
+  state.before = state.after = nullptr;
+  fortext(copy);
+  *x = boxl;
+  *y = boxt;
+  *w = std::max(boxr - boxl, state.cursorx);
+  *h = boxb - boxt;
+  state.cursorx = cx;
+  state.cursory = cy;
+  state.renderer = renderer;
+  state.before = before;
+  state.after = after;
+}
+
+void textextent(const char* text, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
+  textextentn(text, 256, x, y, w, h);
+}
+
+void textopaque(const char* text) {
+  FontState saved = state;
+  int32_t x, y, w, h;
+  textextent(text, &x, &y, &w, &h);
+  fillrect(state.cursorx + x, state.cursory + y, w, h, state.background);
+  state = saved;
+  fortext(text);
+}
+
+void textopaquexy(const char* text, int32_t x, int32_t y) {
+  settextxy(x, y);
+  textopaque(text);
+}
+
+void textmovf(int32_t x, int32_t y, const char* format, ...) {
+  if (doublebyte()) {
+    FATAL("text function - THIS FUNCTION DOES NOT SUPPORT JIS STRINGS.\n");
+    return;
+  }
+  // Longer text is cut at the 255 characters the buffer holds.
+  char buffer[256];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  textopaquexy(buffer, x, y);
+}
+
+void centretext(const char* text, int32_t y) {
+  const int32_t cx = state.cursorx, cy = state.cursory;
+  const int32_t x = (displaywidth.load() - textpixels(text)) / 2;
+  fortextxy(text, x, y);
+  state.cursorx = cx;
+  state.cursory = cy;
+}
+
+void savefontstate(FontState* buffer) { *buffer = state; }
+
+void restorefontstate(const FontState* buffer) {
+  uint8_t* keep = state.glyphbuffer;
+  state = *buffer;
+  // The glyph buffer is the process's one buffer, whatever the copy held.
+  state.glyphbuffer = keep;
+  if (!keep && state.version >= FONT_VERSION) {
+    state.glyphbuffer = static_cast<uint8_t*>(galloc(FONT_GLYPH_BUFFER_BYTES));
+    state.glyphbuffersize = FONT_GLYPH_BUFFER_BYTES;
+  }
+  rebuildblend();
+}
+
+const FontState& currentfontstate() { return state; }
+
+void fillrectalpha(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb) {
+  if (w <= 0 || h <= 0) return;
+  Window* temp = createwindow(w, h, 32, 0);
+  for (int32_t r = 0; r < h; ++r)
+    for (int32_t c = 0; c < w; ++c) std::memcpy(temp->base + temp->rowtable[r] + temp->coltable[c], &argb, 4);
+  drawshapealpha(reinterpret_cast<const uint8_t*>(temp) + sizeof(Window), x, y);
+  disposewindow(temp);
+}

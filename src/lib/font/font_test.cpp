@@ -1,0 +1,344 @@
+#include "lib/font/font.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "lib/gfx/colour.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/testshapes.h"
+#include "lib/gfx/window.h"
+#include "lib/sys/byteorder.h"
+#include "lib/sys/debugbox.h"
+#include "lib/sys/fatal.h"
+#include "lib/sys/memman.h"
+
+using namespace gfxtest;
+
+namespace {
+
+// A hand-made FNT image: records given as {code, w, h, sx, sy, advance,
+// xoff, yoff}, one sheet of the given type and pixel rows.
+struct Rec {
+  int code, w, h, sx, sy, adv, xoff, yoff;
+};
+std::vector<uint8_t> makefont(const std::vector<Rec>& recs, uint8_t sheettype, int sw, int sh,
+                              const std::vector<uint8_t>& rows, int lh = 10, const char* tag = "FNTA") {
+  std::vector<uint8_t> f(32, 0);
+  std::memcpy(f.data(), tag, 4);
+  putleint(&f[0x0A], static_cast<uint32_t>(recs.size()), 2);
+  f[0x13] = static_cast<uint8_t>(lh);
+  putleint(&f[0x14], 32, 4);
+  for (const Rec& r : recs) {
+    uint8_t b[11];
+    putleint(b, r.code, 2);
+    b[2] = static_cast<uint8_t>(r.w);
+    b[3] = static_cast<uint8_t>(r.h);
+    putleint(b + 4, r.sx, 2);
+    putleint(b + 6, r.sy, 2);
+    b[8] = static_cast<uint8_t>(r.adv);
+    b[9] = static_cast<uint8_t>(r.xoff);
+    b[10] = static_cast<uint8_t>(r.yoff);
+    f.insert(f.end(), b, b + 11);
+  }
+  putleint(&f[0x1C], static_cast<uint32_t>(f.size()), 4);
+  TestShape s = makeshape(sheettype, sw, sh, rows);
+  f.insert(f.end(), s.bytes.begin(), s.bytes.end());
+  return f;
+}
+
+// Bit (x, y) of the built-in glyph for code.
+bool builtinbit(int code, int x, int y) {
+  const uint8_t* sheet = defaultfont + getleint(defaultfont + 0x1C, 4) + 16;
+  const int sx = 8 * (code - 32) + x;
+  return sheet[y * 111 + sx / 8] >> (7 - sx % 8) & 1;
+}
+
+class FontTest : public GfxTest {
+ protected:
+  // The glyph buffer is a guarded allocation, so the memory manager runs.
+  void SetUp() override {
+    initmemmansize(256, 0x400000);
+    GfxTest::SetUp();
+    closefonts();
+  }
+  void TearDown() override {
+    closefonts();
+    GfxTest::TearDown();
+    restorememman();
+  }
+  // Checks that the built-in glyph for code is drawn at (x, y) in colour.
+  void expectglyph(const Window* w, int code, int x, int y, uint32_t colour, uint32_t back) {
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c)
+        ASSERT_EQ(pixelof(w, x + c, y + r), builtinbit(code, c, r) ? colour : back)
+            << "glyph " << code << " pixel " << c << "," << r;
+  }
+};
+
+TEST_F(FontTest, BuiltInFontIsAWellFormedImage) {
+  EXPECT_EQ(checkfont(defaultfont, defaultfontsize), 0);
+  EXPECT_EQ(getleint(defaultfont + 0x0A, 2), 111u);
+  // Every printable glyph has some ink, the space none.
+  for (int code = 33; code < 127; ++code) {
+    int ink = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) ink += builtinbit(code, x, y);
+    EXPECT_GT(ink, 0) << code;
+  }
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) EXPECT_FALSE(builtinbit(32, x, y));
+}
+
+TEST_F(FontTest, LineFeedStartsANewLineAndTheCursorFollowsTheText) {
+  Window* w = select(24, 24, 8, 0);
+  setfont(defaultfont);
+  textcolour(7, 0);
+  settextxy(0, 0);
+  fortext("A\nB");
+  expectglyph(w, 'A', 0, 0, 7, 0);
+  expectglyph(w, 'B', 0, 10, 7, 0);
+  EXPECT_EQ(currentfontstate().cursorx, 8);
+  EXPECT_EQ(currentfontstate().cursory, 10);
+  EXPECT_EQ(fontheight(), 10);
+}
+
+TEST_F(FontTest, ControlCodesMoveBySpaceAndMissingGlyphsDrawNothing) {
+  Window* w = select(40, 10, 8, 0);
+  setfont(defaultfont);
+  textcolour(7, 0);
+  fortextxy("A\tB\x01" "C", 0, 0);
+  expectglyph(w, 'A', 0, 0, 7, 0);
+  expectglyph(w, 'B', 16, 0, 7, 0);
+  expectglyph(w, 'C', 32, 0, 7, 0);
+  // Code 200 has no glyph in the built-in font: no ink, no advance.
+  Window* m = select(40, 10, 8, 0);
+  fortextxy("\xC8" "D", 0, 0);
+  expectglyph(m, 'D', 0, 0, 7, 0);
+  EXPECT_EQ(currentfontstate().cursorx, 8);
+  EXPECT_EQ(textpixels("\xC8" "D"), 8);
+}
+
+TEST_F(FontTest, WidthsAndExtents) {
+  select(8, 8, 8, 0);
+  setfont(defaultfont);
+  EXPECT_EQ(textnpixels("ab", 1), 8);
+  EXPECT_EQ(textpixels("ab c"), 32);
+  EXPECT_EQ(textpixels("a\nb"), 16);  // a line feed has no advance
+  int32_t x, y, w, h;
+  textextentn("", 10, &x, &y, &w, &h);
+  EXPECT_EQ(std::vector<int32_t>({x, y, w, h}), std::vector<int32_t>({0, 0, 0, 0}));
+  textextent("AB\nC", &x, &y, &w, &h);
+  EXPECT_EQ(std::vector<int32_t>({x, y, w, h}), std::vector<int32_t>({0, 0, 16, 18}));
+  textextentn("ABCDEF", 2, &x, &y, &w, &h);
+  EXPECT_EQ(w, 16);
+  // A font with negative offsets: the box still holds (0, 0), and the
+  // advance counts when it reaches past the ink.
+  std::vector<uint8_t> f = makefont({{'A', 8, 2, 0, 0, 9, -3, -4}}, 0x79, 8, 2, {0xFF, 0xFF});
+  setfont(f.data());
+  textextent("A", &x, &y, &w, &h);
+  EXPECT_EQ(std::vector<int32_t>({x, y, w, h}), std::vector<int32_t>({-3, -4, 9, 4}));
+  // Measuring leaves the cursor where it was.
+  settextxy(5, 6);
+  textextent("AAA", &x, &y, &w, &h);
+  EXPECT_EQ(currentfontstate().cursorx, 5);
+  EXPECT_EQ(currentfontstate().cursory, 6);
+}
+
+TEST_F(FontTest, DoubleByteDecoder) {
+  const uint8_t s1[] = {0x82, 0xA0, 'A', 0x81, 0};
+  const uint8_t* p = s1;
+  EXPECT_EQ(nextchar16(&p), 0x82A0u);
+  EXPECT_EQ(nextchar16(&p), 0x8260u);
+  EXPECT_EQ(nextchar16(&p), 0u);  // a lead byte alone ends the string
+  EXPECT_EQ(p, s1 + 4);
+  const uint8_t s2[] = {9, 200, 0};
+  p = s2;
+  EXPECT_EQ(nextchar16(&p), 9u);
+  EXPECT_EQ(nextchar8(&p), 200u);
+
+  // A font that asks for double-byte strings draws 'A' as its wide form.
+  select(8, 8, 8, 0);
+  std::vector<uint8_t> f = makefont({{0x8260, 8, 1, 0, 0, 8, 0, 0}}, 0x79, 8, 1, {0xFF});
+  putleint(&f[0x0E], 2, 2);
+  setfont(f.data());
+  EXPECT_EQ(textpixels("AA"), 16);
+  EXPECT_EQ(textpixels("\x82\x60"), 8);
+}
+
+TEST_F(FontTest, FourBitGlyphsBlendOrUseTheRamp) {
+  // Glyph 'A': 2 x 2, levels 15, 0 / 8, 0.
+  std::vector<uint8_t> f = makefont({{'A', 2, 2, 0, 0, 2, 0, 0}}, 0x7A, 2, 2, {0xF0, 0x80});
+  ASSERT_EQ(checkfont(f.data(), f.size()), 0);
+  Window* w = select(4, 4, 16, 0);
+  setfont(f.data());
+  textcolour(0xFFFF, 0);
+  fortextxy("A", 1, 1);
+  EXPECT_EQ(pixelof(w, 1, 1), 0xFFFFu);
+  EXPECT_EQ(pixelof(w, 2, 1), 0u);
+  // Level 8: 8/15 of the foreground (white of 5 and 6 bits: 248, 252)
+  // over black.
+  EXPECT_EQ(pixelof(w, 1, 2), (132u >> 3 << 11) | (134u >> 2 << 5) | 132u >> 3);
+
+  Window* r = select(4, 4, 16, 0);
+  settextblend(0);
+  fortextxy("A", 1, 1);
+  // Ramp entry 8: (0 x 7 + 255 x 8) / 16 = 127 in each channel.
+  EXPECT_EQ(pixelof(r, 1, 2), (15u << 11) | (31u << 5) | 15u);
+  EXPECT_EQ(pixelof(r, 1, 1), currentfontstate().ramp[15]);
+
+  // Partly outside the clip, the glyph is cut there.
+  Window* c = select(4, 4, 16, 0x1111);
+  settextblend(1);
+  setclip(0, 0, 4, 2);
+  fortextxy("A", 1, 1);
+  EXPECT_EQ(pixelof(c, 1, 1), 0xFFFFu);
+  EXPECT_EQ(pixelof(c, 1, 2), 0x1111u);
+}
+
+TEST_F(FontTest, WhiteOnBlackColourTables) {
+  select(2, 2, 32, 0);
+  setfont(defaultfont);
+  textcolour(argbtopixel(0xFFFFFFFF), argbtopixel(0xFF000000));
+  const FontState& s = currentfontstate();
+  uint32_t entry15;
+  std::memcpy(&entry15, s.glyphbuffer + 4 * 15, 4);
+  EXPECT_EQ(entry15, 0xFFFFFFFFu);
+  EXPECT_EQ(getargb(s.ramp[15]) & 0xFFFFFF, 0xEFEFEFu);
+  EXPECT_EQ(getargb(s.ramp[0]) & 0xFFFFFF, 0u);
+}
+
+TEST_F(FontTest, OpaqueTextFillsItsBoxWithTheBackground) {
+  Window* w = select(40, 12, 8, 0);
+  setfont(defaultfont);
+  textcolour(7, 3);
+  textmovf(2, 1, "%d", 42);
+  for (int y = 0; y < 12; ++y)
+    for (int x = 0; x < 40; ++x) {
+      const bool box = x >= 2 && x < 18 && y >= 1 && y < 9;
+      if (!box) {
+        ASSERT_EQ(pixelof(w, x, y), 0u) << x << "," << y;
+      }
+    }
+  expectglyph(w, '4', 2, 1, 7, 3);
+  expectglyph(w, '2', 10, 1, 7, 3);
+}
+
+TEST_F(FontTest, SavedStateComesBack) {
+  select(8, 8, 8, 0);
+  setfont(defaultfont);
+  textcolour(5, 1);
+  settextxy(3, 4);
+  FontState saved;
+  savefontstate(&saved);
+  std::vector<uint8_t> f = makefont({{'A', 8, 1, 0, 0, 3, 0, 0}}, 0x79, 8, 1, {0xFF});
+  setfont(f.data());
+  textcolour(9, 2);
+  settextxy(0, 0);
+  restorefontstate(&saved);
+  EXPECT_EQ(textpixels("A"), 8);
+  EXPECT_EQ(currentfontstate().foreground, 5u);
+  EXPECT_EQ(currentfontstate().cursorx, 3);
+}
+
+TEST_F(FontTest, TranslucentRectangle) {
+  Window* w = select(4, 2, 16, 0xFFFF);
+  fillrectalpha(1, 0, 2, 1, 0x80000000);
+  EXPECT_EQ(pixelof(w, 0, 0), 0xFFFFu);
+  EXPECT_NE(pixelof(w, 1, 0), 0xFFFFu);
+  EXPECT_EQ(pixelof(w, 1, 0), pixelof(w, 2, 0));
+  EXPECT_EQ(pixelof(w, 1, 1), 0xFFFFu);
+}
+
+TEST_F(FontTest, CheckRefusesImagesThatRunPastTheirBytes) {
+  const std::vector<uint8_t> good = makefont({{'A', 8, 1, 0, 0, 8, 0, 0}}, 0x79, 8, 1, {0xFF});
+  ASSERT_EQ(checkfont(good.data(), good.size()), 0);
+  EXPECT_LT(checkfont(good.data(), good.size() - 1), 0);
+  EXPECT_LT(checkfont(good.data(), 20), 0);
+  struct Case {
+    const char* what;
+    size_t at;
+    uint8_t value;
+  } cases[] = {
+      {"tag", 1, 'O'},
+      {"record count", 0x0A, 9},
+      {"sheet type", 43, 0x7B},
+      {"glyph past the sheet", 32 + 4, 1},
+      {"glyph taller than the sheet", 32 + 3, 2},
+      {"sheet offset", 0x1F, 0x40},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bad = good;
+    bad[c.at] = c.value;
+    EXPECT_LT(checkfont(bad.data(), bad.size()), 0) << c.what;
+  }
+}
+
+TEST_F(FontTest, DebugBoxPainterDrawsTheBoxAndPutsThePixelsBack) {
+  Window* display = make(200, 60, 16);
+  setwindow(display);
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x) writepixel(x, y, static_cast<uint32_t>(x * 7 + y * 131));
+  releasewindow();
+  const std::vector<uint32_t> before = pixelsof(display);
+  gdisplaywindow = display;
+  initfonts();
+  const DebugBoxPainter* p = debugboxpainter.load();
+  ASSERT_NE(p, nullptr);
+  void* saved = p->save(20, 10, 160, 24);
+  p->draw("Exit (Y/N)", 20, 10, 160, 24);
+  EXPECT_EQ(pixelof(display, 20, 10), 0u);  // black box
+  EXPECT_EQ(pixelof(display, 179, 33), 0u);
+  const uint32_t red = 0xAAu >> 3 << 11;  // 0xAA red in 5 bits
+  EXPECT_EQ(pixelof(display, 24, 14), red);
+  EXPECT_EQ(pixelof(display, 175, 30), red);
+  EXPECT_EQ(pixelof(display, 19, 10), before[10 * 200 + 19]);
+  EXPECT_EQ(pixelof(display, 20, 34), before[34 * 200 + 20]);
+  // "Exit (Y/N)" is 80 pixels wide: it starts at 20 + 40, row 19.
+  int white = 0;
+  for (int y = 0; y < 60; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (pixelof(display, x, y) == 0xFFFF) {
+        ++white;
+        EXPECT_TRUE(x >= 60 && x < 140 && y >= 19 && y < 27) << x << "," << y;
+      }
+  EXPECT_GT(white, 40);
+  expectglyph(display, 'E', 60, 19, 0xFFFF, 0);
+  p->restore(saved, 20, 10, 160, 24);
+  EXPECT_EQ(pixelsof(display), before);
+  gdisplaywindow = nullptr;
+}
+
+using FontDeath = FontTest;
+
+TEST_F(FontDeath, SignatureStringAndColourErrorsAreFatal) {
+  select(8, 8, 8, 0);
+  std::vector<uint8_t> f = makefont({{'A', 8, 1, 0, 0, 8, 0, 0}}, 0x79, 8, 1, {0xFF}, 10, "FNTz");
+  EXPECT_EXIT(
+      {
+        setfont(f.data());
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::vector<uint8_t> bad = makefont({{'A', 8, 1, 0, 0, 8, 0, 0}}, 0x79, 8, 1, {0xFF}, 10, "FONT");
+  EXPECT_EXIT(setfont(bad.data()), ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
+              "setfont - UNRECOGNIZED FONT SIGNATURE.\nFOUND FONT. SIGNATURE SHOULD BE FNTx");
+  EXPECT_EXIT(fortext("A"), ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
+              "fortext - font not set or font version incorrect");
+  setfont(defaultfont);
+  EXPECT_EXIT(fortext(nullptr), ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "fortext - STRING IS NULL");
+  EXPECT_EXIT(textnpixels(nullptr, 3), ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "textnpixels - STRING IS NULL");
+  EXPECT_EXIT(textcolour(300, 0), ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
+              "textcolour - INVALID COLOUR INDEX.\nCURRENT WINDOW BPP 8. REQUESTED TEXTCOLOUR\\(0x12c,0x0\\)");
+  select(8, 8, 16, 0);
+  textcolour(300, 0);
+  EXPECT_EQ(currentfontstate().foreground, 300u);
+  std::vector<uint8_t> wide = makefont({{0x8260, 8, 1, 0, 0, 8, 0, 0}}, 0x79, 8, 1, {0xFF});
+  putleint(&wide[0x0E], 2, 2);
+  setfont(wide.data());
+  EXPECT_EXIT(textmovf(0, 0, "%d", 1), ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
+              "text function - THIS FUNCTION DOES NOT SUPPORT JIS STRINGS");
+}
+
+}  // namespace
