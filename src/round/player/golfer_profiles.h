@@ -1,0 +1,74 @@
+// The built-in table of golfers that players choose or play against: four
+// generic golfers, then the professionals, with their golfer records, names,
+// swing figures and images, videos, spoken introductions, statistics and
+// the tournament field. Two variants are built in; a course whose folder
+// holds "course.bin" plays with the second.
+#pragma once
+#include <cstdint>
+
+#include "app/util/file_spec.h"
+
+constexpr int kGenericGolfers = 4;
+constexpr int kMaxPros = 14;
+constexpr int kMaxProfileGolfers = kGenericGolfers + kMaxPros;
+constexpr int kSwingKinds = 5;
+constexpr int kFieldSize = 68;
+// A golfer record as the table stores it (the first 900 bytes of a player
+// record): flags u32 at 0, golfer id u32 at 4, name char[16] at 24.
+constexpr int kGolferRecordSize = 900;
+constexpr int kGolferRecordIdOffset = 4;
+constexpr int kGolferRecordNameOffset = 24;
+
+struct SwingImageEntry {
+  char file[50];
+  uint16_t frames;
+  uint16_t zero;
+};
+
+struct ProIntroduction {
+  int8_t count;  // spoken introductions, 0 = none; one is stem + its number
+  char stem[50];
+};
+
+// Indexes: golfer index 0..3 the generic golfers, 4..P+3 the professionals;
+// the per-professional arrays are indexed by golfer index - 4.
+struct GolferProfileTable {
+  int32_t header[3];  // 10, the number P of professionals, a variant word
+  char golferFolder[50];
+  char pipFolder[50];
+  uint8_t proRecords[kMaxPros][kGolferRecordSize];
+  char choiceNames[kMaxProfileGolfers][30];
+  char countries[kMaxPros][6];
+  // Frame numbers (two pairs, a flag of the golfer picks one of each), a
+  // count, the height in 16.16 yards, and two 16.16 scale values.
+  int32_t figure[kMaxProfileGolfers][8];
+  char videos[kMaxPros][50];
+  // Driving distance in yards, fairway, green and sand-save percentages, a
+  // putting figure, a small signed adjustment.
+  int32_t stats[kMaxPros][6];
+  ProIntroduction intros[kMaxPros];
+  char comments[kMaxPros][50];
+  // Per swing kind: back view, front view, back view under "single\".
+  SwingImageEntry swings[kMaxProfileGolfers][kSwingKinds][3];
+  char field[kFieldSize][30];  // ended by an empty name
+  char pictures[kMaxProfileGolfers][16];
+  int32_t spare[kMaxProfileGolfers];
+};
+
+extern GolferProfileTable gGolferProfiles;
+
+void LoadDefaultGolferProfiles();
+// 1 when "course.bin" is in the folder and the second variant was taken;
+// 0 leaves the table as it was.
+int LoadAltGolferProfiles(FileSpec* folder);
+// When a course becomes current: its variant.
+void ChooseGolferProfiles(FileSpec* courseFolder);
+// The index among the first P + 4 choice names equal to name, else -1.
+int32_t FindGolferProfile(const char* name);
+
+int32_t GetProfileGolferCount();  // P + 4
+inline bool IsProfessional(int32_t golfer) { return golfer >= kGenericGolfers; }
+// Null for an index outside the table (or a generic golfer's record).
+const uint8_t* GetProRecord(int32_t golfer);
+const char* GetProfileChoiceName(int32_t golfer);
+const char* GetProfilePicture(int32_t golfer);
