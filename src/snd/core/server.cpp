@@ -61,24 +61,16 @@ void iSNDlock() {
   lockmutex(sndstate.mutex);
 }
 
-void iSNDunlock() {
-  const int32_t now = nesting.fetch_sub(1) - 1;
-  unlockmutex(sndstate.mutex);
-  if (now != 0) return;
-  // Ticks that arrived while the lock was held run now, on this thread. Not
-  // while the server itself runs (it takes the lock inside): it would drop them.
-  while (deferred.load() > 0 && nesting.load() == 0 && !running.load()) {
-    deferred.fetch_sub(1);
-    iSNDtick();
-  }
-}
+namespace {
 
-void iSNDtick() {
-  bool expected = false;
+// One timer tick: deferred while the lock is held, dropped while the server
+// already runs.
+void tickonce() {
   if (nesting.load() != 0) {
     deferred.fetch_add(1);
     return;
   }
+  bool expected = false;
   if (!running.compare_exchange_strong(expected, true)) return;
   const int32_t hz = timerhz;
   if (hz != lastrate) {
@@ -97,6 +89,33 @@ void iSNDtick() {
   while (target >= serverticks) iSNDserver();
   unlockmutex(sndstate.mutex);
   running = false;
+}
+
+bool takedeferred() {
+  int32_t d = deferred.load();
+  while (d > 0)
+    if (deferred.compare_exchange_weak(d, d - 1)) return true;
+  return false;
+}
+
+// Runs the ticks that arrived while the lock was held. Not while the server
+// itself runs (it takes the lock inside): it would drop them; whichever
+// thread next finds the lock free and the server idle runs them.
+void rundeferred() {
+  while (nesting.load() == 0 && !running.load() && takedeferred()) tickonce();
+}
+
+}  // namespace
+
+void iSNDunlock() {
+  const int32_t now = nesting.fetch_sub(1) - 1;
+  unlockmutex(sndstate.mutex);
+  if (now == 0) rundeferred();
+}
+
+void iSNDtick() {
+  tickonce();
+  rundeferred();
 }
 
 void iSNDserver() {

@@ -197,6 +197,27 @@ TEST_F(ServerTest, TicksDeferredWhileTheLockIsHeldRunAfterIt) {
   EXPECT_EQ(iSNDservertickcount(), before + 6 * 100 / 120 + 1);
 }
 
+// The real timer thread at 120 Hz: ticks that come while the game thread
+// holds the lock for 50 ms wait, and run as soon as it lets go.
+TEST_F(ServerTest, TimerThreadDefersWhileTheLockIsHeld) {
+  inittimer(120);
+  settickhook(iSNDtick);
+  threadsleep(30);
+  iSNDlock();
+  const uint64_t before = iSNDservertickcount();
+  threadsleep(50);
+  const int32_t deferred = iSNDdeferredticks();
+  EXPECT_EQ(iSNDservertickcount(), before);
+  iSNDunlock();
+  settickhook(nullptr);
+  shutdowntimer();
+  EXPECT_GE(deferred, 2);   // about six
+  EXPECT_LE(deferred, 30);  // a slow machine may be late, never this late
+  EXPECT_EQ(iSNDdeferredticks(), 0);
+  EXPECT_GT(iSNDservertickcount(), before);
+  sethz(120);
+}
+
 TEST_F(ServerTest, VibratoAdvancesOneStepPerTick) {
   const int32_t bank = makebank(2);
   PtBuilder b;
