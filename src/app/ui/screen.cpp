@@ -1,0 +1,290 @@
+#include "app/ui/screen.h"
+
+#include <cstring>
+#include <vector>
+
+#include "app/ui/control.h"
+#include "app/util/input_poll.h"
+
+namespace {
+
+// The last mouse position the screens saw; a change is a hover move.
+int32_t gSeenMouseX = -1, gSeenMouseY = -1;
+
+bool IsForwardKey(int16_t key) { return key == KEY_TAB || key == KEY_DOWN || key == KEY_RIGHT; }
+bool IsBackwardKey(int16_t key) { return key == KEY_UP || key == KEY_LEFT; }
+
+}  // namespace
+
+void ResetScreenMousePosition() {
+  gSeenMouseX = -1;
+  gSeenMouseY = -1;
+}
+
+void ControlListDispose(void* item) {
+  Control* c = nullptr;
+  std::memcpy(&c, item, sizeof c);
+  delete c;
+}
+
+Screen::Screen() = default;
+
+Screen::~Screen() {
+  UnlockList();
+  if (controls) HandleListDispose(controls, 1);
+  controls = 0;
+  focus = nullptr;
+}
+
+ErrorCode Screen::Open(uint32_t capacity) {
+  ResetScreenMousePosition();
+  if (!controls) {
+    controls = HandleListNew(capacity, sizeof(Control*), ControlListDispose);
+    if (!controls) return ERR_MEMORY_FULL;
+  }
+  return ERR_NONE;
+}
+
+HandleListHeader* Screen::LockList() {
+  if (!lockedList && controls) lockedList = static_cast<HandleListHeader*>(LockHandle(controls));
+  return lockedList;
+}
+
+void Screen::UnlockList() {
+  if (!lockedList) return;
+  UnlockHandle(controls);
+  lockedList = nullptr;
+}
+
+uint32_t Screen::ControlCount() {
+  HandleListHeader* h = LockList();
+  return h ? h->count : 0;
+}
+
+Control* Screen::ControlAt(uint32_t index) {
+  // Locked afresh each time: a control's handler may add to the list, which
+  // unlocks it and may move the block.
+  HandleListHeader* h = LockList();
+  if (!h || index >= h->count) return nullptr;
+  Control* c = nullptr;
+  std::memcpy(&c, HandleListItem(h, index), sizeof c);
+  return c;
+}
+
+ErrorCode Screen::AddControl(Control* control) {
+  if (!controls) {
+    const ErrorCode err = Open(20);
+    if (err) return err;
+  }
+  UnlockList();
+  return HandleListAppend(controls, &control, 1);
+}
+
+Control* Screen::RemoveControl(Control* control) {
+  HandleListHeader* h = LockList();
+  if (!h || !HandleListRemoveItem(h, &control)) return nullptr;
+  if (focus == control) focus = nullptr;
+  return control;
+}
+
+Control* Screen::FirstLeafForward() {
+  leafIndex = 0;
+  Control* entry = ControlAt(0);
+  return entry ? entry->FirstLeaf() : nullptr;
+}
+
+Control* Screen::NextLeafForward() {
+  Control* entry = ControlAt(static_cast<uint32_t>(leafIndex));
+  if (!entry) return nullptr;
+  if (Control* leaf = entry->NextLeaf()) return leaf;
+  ++leafIndex;
+  entry = ControlAt(static_cast<uint32_t>(leafIndex));
+  return entry ? entry->FirstLeaf() : nullptr;
+}
+
+Control* Screen::FirstLeafBackward() {
+  const uint32_t n = ControlCount();
+  leafIndex = static_cast<int32_t>(n) - 1;
+  Control* entry = n ? ControlAt(n - 1) : nullptr;
+  return entry ? entry->LastLeaf() : nullptr;
+}
+
+Control* Screen::NextLeafBackward() {
+  if (leafIndex < 0) return nullptr;
+  Control* entry = ControlAt(static_cast<uint32_t>(leafIndex));
+  if (!entry) return nullptr;
+  if (Control* leaf = entry->PrevLeaf()) return leaf;
+  if (--leafIndex < 0) return nullptr;
+  entry = ControlAt(static_cast<uint32_t>(leafIndex));
+  return entry ? entry->LastLeaf() : nullptr;
+}
+
+Control* Screen::FindControl(uint16_t id, uint16_t kind) {
+  for (Control* c = FirstLeafForward(); c; c = NextLeafForward())
+    if (c->id == id && c->kind == kind) return c;
+  return nullptr;
+}
+
+void Screen::DrawControl(uint16_t id, uint16_t kind, int32_t update) {
+  if (Control* c = FindControl(id, kind)) c->Draw(update);
+}
+
+void Screen::EraseControl(uint16_t id, uint16_t kind, int32_t update) {
+  if (Control* c = FindControl(id, kind)) c->Erase(update);
+}
+
+void Screen::Draw(int32_t update) {
+  const uint32_t n = ControlCount();
+  for (uint32_t i = 0; i < n; ++i)
+    if (Control* c = ControlAt(reverseOrder ? n - 1 - i : i)) c->Draw(update);
+}
+
+void Screen::Erase(int32_t update) {
+  const uint32_t n = ControlCount();
+  for (uint32_t i = 0; i < n; ++i)
+    if (Control* c = ControlAt(reverseOrder ? n - 1 - i : i)) c->Erase(update);
+}
+
+void Screen::ShowAll(int on) {
+  for (uint32_t i = 0; Control* c = ControlAt(i); ++i) c->Show(on, 1);
+}
+
+void Screen::EnableAll(int on) {
+  for (uint32_t i = 0; Control* c = ControlAt(i); ++i) c->Enable(on, 0);
+}
+
+void Screen::ForEachControlArg(void (*fn)(Control*, intptr_t), intptr_t arg) {
+  for (uint32_t i = 0; Control* c = ControlAt(i); ++i) fn(c, arg);
+}
+
+void Screen::SetFocus(Control* control) {
+  focus = control;
+  int16_t x = 0, y = 0;
+  GetMousePosition(&x, &y);
+  gSeenMouseX = x;
+  gSeenMouseY = y;
+}
+
+void Screen::SetCapture(int on) {
+  focus = nullptr;
+  captured = on ? 1 : 0;
+}
+
+void Screen::ReleaseCapture() { captured = 0; }
+
+void Screen::SetKeyHandler(ScreenKeyHandler handler) { keyHandler = handler; }
+
+bool Screen::CallKeyHandler(int16_t key) { return keyHandler ? keyHandler(this, focus, key) : false; }
+
+bool Screen::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
+  if (captured && !inputWhileCaptured) return false;
+  mouseDownX = x;
+  mouseDownY = y;
+  for (Control* c = FirstLeafForward(); c; c = NextLeafForward())
+    if (c->MouseDown(x, y, buttons)) return true;
+  return false;
+}
+
+bool Screen::MouseUp(int32_t x, int32_t y, uint8_t buttons) {
+  if (captured && !inputWhileCaptured) return false;
+  for (Control* c = FirstLeafForward(); c; c = NextLeafForward())
+    if (c->MouseUp(x, y, buttons)) return true;
+  return false;
+}
+
+bool Screen::KeyDown(int16_t key) {
+  if (keyNav) {
+    if (key != KEY_TAB && focus && focus->kind == CONTROL_KIND_CAPTURE && focus->KeyDown(key)) return true;
+    const bool nav = (key == KEY_TAB && tabNav) || ((key == KEY_UP || key == KEY_DOWN) && upDownNav) ||
+                     ((key == KEY_LEFT || key == KEY_RIGHT) && leftRightNav);
+    if (nav) {
+      if (captured && !inputWhileCaptured) return false;
+      MoveFocus(key);
+      return true;
+    }
+    if (key == KEY_ENTER) {
+      if (!focus) return false;
+      if (focus->kind == CONTROL_KIND_TEXT_ENTRY) return focus->KeyDown(key);
+      focus->Activate(key);
+      return true;
+    }
+  }
+  for (uint32_t i = 0; Control* c = ControlAt(i); ++i)
+    if (c->KeyDown(key)) return true;
+  if (key == KEY_F1) return CallKeyHandler(key);
+  return false;
+}
+
+bool Screen::KeyUp(int16_t key) {
+  for (uint32_t i = 0; Control* c = ControlAt(i); ++i)
+    if (c->KeyUp(key)) return true;
+  return false;
+}
+
+bool Screen::Idle() {
+  if (captured && !inputWhileCaptured) {
+    if (focus) focus->Idle();
+    return true;
+  }
+  int16_t x = 0, y = 0;
+  GetMousePosition(&x, &y);
+  if (x != gSeenMouseX || y != gSeenMouseY) {
+    TrackHover(x, y, 0);
+    gSeenMouseX = x;
+    gSeenMouseY = y;
+  }
+  for (uint32_t i = 0; Control* c = ControlAt(i); ++i)
+    if (!c->Idle()) return false;
+  return true;
+}
+
+void Screen::TrackHover(int32_t x, int32_t y, uint8_t buttons) {
+  if (gMouseButtonDown) return;
+  if (focus && focus->IsActive() && focus->HitTest(x, y, buttons)) return;
+  if (focus) focus->SetHighlight(0);
+  focus = nullptr;
+  for (Control* c = FirstLeafForward(); c; c = NextLeafForward()) {
+    if (c->IsActive() && c->HitTest(x, y, buttons) && c->kind != CONTROL_KIND_TEXT_ENTRY) {
+      focus = c;
+      c->SetHighlight(1);
+      return;
+    }
+  }
+}
+
+void Screen::MoveFocus(int16_t key) {
+  const bool forward = IsForwardKey(key);
+  if (!forward && !IsBackwardKey(key)) return;
+  std::vector<Control*> leaves;
+  if (forward)
+    for (Control* c = FirstLeafForward(); c; c = NextLeafForward()) leaves.push_back(c);
+  else
+    for (Control* c = FirstLeafBackward(); c; c = NextLeafBackward()) leaves.push_back(c);
+  const size_t n = leaves.size();
+  if (n == 0) return;
+  size_t start = 0;
+  bool haveFocus = false;
+  for (size_t i = 0; focus && i < n; ++i)
+    if (leaves[i] == focus) {
+      start = i + 1;
+      haveFocus = true;
+      break;
+    }
+  auto qualifies = [key](Control* c) {
+    return c->IsActive() && (c->kind != CONTROL_KIND_TEXT_ENTRY || c->AcceptsFocus() != 0) &&
+           (key == KEY_TAB || !(c->flags & CONTROL_NO_ARROW_STOP));
+  };
+  Control* chosen = nullptr;
+  for (size_t k = 0; k < n; ++k) {
+    Control* c = leaves[(start + k) % n];
+    if (haveFocus && c == focus) break;
+    if (qualifies(c)) {
+      chosen = c;
+      break;
+    }
+  }
+  if (!chosen) return;
+  if (focus) focus->SetHighlight(0);
+  chosen->SetHighlight(1);
+  focus = chosen;
+}

@@ -1,0 +1,89 @@
+// The base of every screen: an ordered list of controls that it owns, the
+// single focus control (which is also the highlighted control, the hover
+// target and the keyboard target), and the dispatch of mouse, key, idle and
+// drawing work to the controls.
+#pragma once
+#include <cstdint>
+
+#include "app/util/error_box.h"
+#include "app/util/handle_list.h"
+#include "app/util/memory.h"
+
+class Control;
+class Screen;
+
+// The F1 handler: (screen, focus control, key) -> handled.
+using ScreenKeyHandler = bool (*)(Screen* screen, Control* focus, int16_t key);
+
+// Dispose function of the control list: deletes the control an item holds.
+void ControlListDispose(void* item);
+
+class Screen {
+ public:
+  // Items are native Control pointers.
+  MemHandle controls = 0;
+  HandleListHeader* lockedList = nullptr;
+  Control* focus = nullptr;
+  int32_t leafIndex = 0;
+  int32_t defaultIndex = -1;
+  int32_t mouseDownX = 0, mouseDownY = 0;
+  uint32_t captured = 0;
+  uint32_t inputWhileCaptured = 0;
+  uint32_t keyNav = 1;
+  uint32_t reverseOrder = 0;
+  uint32_t tabNav = 1;
+  uint32_t upDownNav = 1;
+  uint32_t leftRightNav = 0;
+  ScreenKeyHandler keyHandler = nullptr;
+
+  Screen();
+  virtual ~Screen();
+  Screen(const Screen&) = delete;
+  Screen& operator=(const Screen&) = delete;
+
+  // 0, or ERR_MEMORY_FULL when the list cannot be made.
+  virtual ErrorCode Open(uint32_t capacity);
+  virtual bool KeyDown(int16_t key);
+  virtual bool KeyUp(int16_t key);
+  virtual bool CallKeyHandler(int16_t key);
+  virtual bool MouseDown(int32_t x, int32_t y, uint8_t buttons);
+  virtual bool MouseUp(int32_t x, int32_t y, uint8_t buttons);
+  // false: a control ended the pass.
+  virtual bool Idle();
+  virtual void DrawControl(uint16_t id, uint16_t kind, int32_t update);
+  virtual void Draw(int32_t update);
+  virtual void EraseControl(uint16_t id, uint16_t kind, int32_t update);
+  virtual void Erase(int32_t update);
+  virtual void SetKeyHandler(ScreenKeyHandler handler);
+
+  // The screen owns the control once it is in the list; on an error the
+  // caller still does.
+  ErrorCode AddControl(Control* control);
+  // Takes the control out without deleting it; 0 when it was not there.
+  Control* RemoveControl(Control* control);
+  HandleListHeader* LockList();
+  void UnlockList();
+  Control* FindControl(uint16_t id, uint16_t kind);
+  void ShowAll(int on);
+  void EnableAll(int on);
+  void ForEachControlArg(void (*fn)(Control* control, intptr_t arg), intptr_t arg);
+  void SetFocus(Control* control);
+  void SetCapture(int on);
+  void ReleaseCapture();
+  void TrackHover(int32_t x, int32_t y, uint8_t buttons);
+  void MoveFocus(int16_t key);
+
+  // Number of top-level entries, and the index-th of them (0 past the end).
+  uint32_t ControlCount();
+  Control* ControlAt(uint32_t index);
+
+ private:
+  // The forward and backward leaf walks; leafIndex is the entry they are in.
+  Control* FirstLeafForward();
+  Control* NextLeafForward();
+  Control* FirstLeafBackward();
+  Control* NextLeafBackward();
+};
+
+// Forgets the last seen mouse position, as Screen::Open does.
+void ResetScreenMousePosition();

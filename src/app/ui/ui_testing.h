@@ -1,0 +1,127 @@
+// Test fixture of the interface framework: a small 16-bit screen with the
+// three off-screen buffers, the memory system, a queue window that receives
+// the deferred clicks, a fixed-pitch tooltip font, and a pointer the test
+// moves. Only the framework's own tests include it.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "app/audio/sound_object.h"
+#include "app/res/ffn_font.h"
+#include "app/ui/generic_control.h"
+#include "app/ui/screen.h"
+#include "app/util/app_globals.h"
+#include "app/util/input_poll.h"
+#include "app/util/memory.h"
+#include "app/util/offscreen.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/window.h"
+#include "lib/gfx/zone.h"
+#include "lib/sys/memman.h"
+#include "os/window.h"
+
+namespace os {
+// The os layer's record of where the pointer is (the window thread calls it
+// for SDL motion); tests place the pointer with it.
+void notepointer(int x, int y);
+}  // namespace os
+
+namespace uitest {
+
+constexpr int kW = 200, kH = 120;
+
+// A click sound that plays for a given number of polls.
+class FakeSound : public SoundObject {
+ public:
+  explicit FakeSound(int polls) : SoundObject("fake", 0, 0), polls_(polls) {}
+  void Play() override {
+    ++plays;
+    left_ = polls_;
+  }
+  bool IsPlaying() override { return left_-- > 0; }
+  int plays = 0;
+
+ private:
+  int polls_;
+  int left_ = 0;
+};
+
+class UiTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (arenabase()) restorememman();
+    InitMemorySystem();
+    initrow();
+    gScreenWidth = kW;
+    gScreenHeight = kH;
+    SetAppActive(true);
+    display_ = createwindow(kW, kH, 16, 0);
+    gdisplaywindow = display_;
+    const Rect screen{0, 0, kW, kH};
+    ASSERT_TRUE(CreateDisplay(&screen, 16));
+    zonereset();
+    gMainWindow = os::createwindow("ui test queue", nullptr, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(gMainWindow, 0u);
+    if (!GetTooltipFont()) SetTooltipFont(MakeFfnFont(6, 10));
+    options_ = PREFS_SOUND_EFFECTS | PREFS_MENU_SOUNDS;
+    gPrefsOptions = &options_;
+    gMouseButtonDown = 0;
+    gTickNow = 10000;
+    gLastInputTime = 10000;
+    MovePointer(kW - 1, kH - 1);
+    ResetScreenMousePosition();
+  }
+  void TearDown() override {
+    os::Msg m;
+    while (os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE)) {
+    }
+    os::destroywindow(gMainWindow);
+    gMainWindow = 0;
+    gPrefsOptions = nullptr;
+    DisposeDisplay();
+    gdisplaywindow = nullptr;
+    releasewindow();
+    disposewindow(display_);
+    termrow();
+    gScreenWidth = 800;
+    gScreenHeight = 600;
+    restorememman();
+  }
+
+  static void MovePointer(int x, int y) {
+    os::notepointer(x, y);
+    gMouseX = x;
+    gMouseY = y;
+  }
+  // Takes the deferred clicks waiting in the queue and dispatches them, as
+  // the window procedure does; returns how many there were.
+  static int DispatchPending() {
+    int n = 0;
+    os::Msg m;
+    while (os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE)) {
+      ++n;
+      DispatchDeferredClick(m.wp, m.lp);
+    }
+    return n;
+  }
+  static OffscreenBuffer& Drawn() { return gOffscreens[gDrawnOffscreen]; }
+  static OffscreenBuffer& EraseBuffer() { return gOffscreens[gEraseOffscreen]; }
+  static uint16_t Pixel(OffscreenBuffer& b, int x, int y) {
+    Window* w = b.window;
+    return *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]);
+  }
+  static void SetPixel(OffscreenBuffer& b, int x, int y, uint16_t v) {
+    Window* w = b.window;
+    *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]) = v;
+  }
+  static void Fill(OffscreenBuffer& b, uint16_t v) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) SetPixel(b, x, y, v);
+  }
+
+  Window* display_ = nullptr;
+  uint32_t options_ = 0;
+};
+
+}  // namespace uitest
