@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/mkdata/marven.h"
+
 namespace mkdata {
 
 const char* const kInstallFolders[] = {
@@ -37,6 +39,7 @@ bool buildinstallation(const std::string& outdir) {
   const std::filesystem::path root(outdir);
   if (!makefolders(root)) return false;
   // The generators of the content follow here, one call each.
+  if (!writemarvencourse(outdir)) return false;
   return true;
 }
 
