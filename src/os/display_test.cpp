@@ -1,6 +1,8 @@
 #include "os/display.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/support/leak_pause.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -218,6 +220,7 @@ TEST(OsDisplay, PatternShowsInARealWindow) {
   if (import.empty()) GTEST_SKIP() << "imagemagick's import is not installed";
   Xvfb x;
   if (!x.Start()) GTEST_SKIP() << "Xvfb is not available";
+  fmtest::LeakCheckPause x11_keeps_its_own;
   EnvSet display("DISPLAY", x.display.c_str());
   EnvSet driver("SDL_VIDEODRIVER", "x11");
   // Half the window's size: the renderer doubles every pixel.
