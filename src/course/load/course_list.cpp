@@ -147,3 +147,41 @@ int IsCourseOnDisc(int32_t index) {
   if (GetCourseEntry(index, &entry) != ERR_NONE) return 0;
   return gDiscDir.label[0] && std::strcmp(entry.label, gDiscDir.label) == 0 ? 1 : 0;
 }
+
+namespace {
+
+struct PathPair {
+  const char* find;
+  const char* replace;
+};
+// Pieces of a path to look for and what stands for the whole path then.
+const PathPair kPathPairs[] = {{nullptr, nullptr}};
+
+}  // namespace
+
+bool RemapPathByResources(char* destination, uint32_t size, const char* source) {
+  if (!destination || size == 0) return false;
+  destination[0] = 0;
+  if (!source) return false;
+  size_t n = std::strlen(source);
+  if (n >= size) return false;
+  std::memcpy(destination, source, n + 1);
+  for (const PathPair& pair : kPathPairs) {
+    if (!pair.find || !pair.replace) break;
+    if (std::strstr(destination, pair.find)) {
+      size_t r = std::strlen(pair.replace);
+      if (r >= size) return false;
+      std::memcpy(destination, pair.replace, r + 1);
+      break;
+    }
+  }
+  return true;
+}
+
+void DropLastColumn16(int16_t* values, int32_t w, int32_t n) {
+  if (!values || w <= 0) return;
+  // Row 0 is in place already; rows 1..n-1 move down, each onto an area
+  // that the rows before it have left.
+  for (int32_t r = 1; r < n; ++r)
+    std::memmove(values + size_t(r) * size_t(w), values + size_t(r) * size_t(w + 1), size_t(w) * sizeof(int16_t));
+}

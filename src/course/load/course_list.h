@@ -42,3 +42,12 @@ int IsCourseOnDisc(int32_t index);
 // Token n (from 1) of a text split at every CR and LF, copied into out
 // (size bytes, terminated); false when the text has fewer tokens.
 bool CourseDatLine(const char* text, uint32_t length, int n, char* out, uint32_t size);
+
+// Copies source into destination (size bytes, terminated), then replaces
+// the whole of it by the partner of the first path piece of the remap table
+// that it contains (letter case counts). The table is empty: courses are
+// found where they lie. false when source does not fit.
+bool RemapPathByResources(char* destination, uint32_t size, const char* source);
+// Rows of w + 1 values become rows of w values in place (the last value of
+// each of the n rows is dropped).
+void DropLastColumn16(int16_t* values, int32_t w, int32_t n);

@@ -120,3 +120,21 @@ TEST(CourseDatLines, TokensAreTheNonEmptyLines) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(CourseListHelpers, DropLastColumnAndPathCopy) {
+  int16_t v[] = {1, 2, -1, 3, 4, -2, 5, 6, -3, 99};
+  DropLastColumn16(v, 2, 3);
+  const int16_t want[] = {1, 2, 3, 4, 5, 6};
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(v[i], want[i]) << i;
+  EXPECT_EQ(v[9], 99) << "nothing beyond the n rows is touched";
+
+  char out[16];
+  EXPECT_TRUE(RemapPathByResources(out, sizeof out, "D:\\QRFPRO\\DATA"));
+  EXPECT_STREQ(out, "D:\\QRFPRO\\DATA");
+  EXPECT_FALSE(RemapPathByResources(out, 8, "D:\\QRFPRO\\DATA"));
+  EXPECT_STREQ(out, "");
+}
+
+}  // namespace
