@@ -201,6 +201,14 @@ TEST_F(GameMemory, GameObjectsLiveInBlocksAndFailWithoutThrowing) {
   delete static_cast<Thing*>(nullptr);
 }
 
+TEST_F(GameMemory, CompactMemoryMovesTheLibrarysMovableBlocksDown) {
+  MemBlock* fixed = reservemem("fixed", 60, MB_RAM, 1);
+  MemBlock* m = reservemem("mover", 60, MB_RAM | MB_MOVABLE, 1);
+  ASSERT_NE(m->address, fixed->address + 64);  // pushed up by the free-space check
+  CompactMemory();
+  EXPECT_EQ(m->address, fixed->address + 64);
+}
+
 TEST_F(GameMemory, ByteHelpers) {
   uint8_t b[16];
   for (int i = 0; i < 16; ++i) b[i] = static_cast<uint8_t>(i);

@@ -171,6 +171,28 @@ TEST_F(MemMan, GuardPagesFrameArenaAndSystemBlocks) {
   EXPECT_DEATH(*va = 1, "");
 }
 
+TEST_F(MemStart, GuardedReservations) {
+  int bytes = 1;
+  auto* p = static_cast<uint8_t*>(allocarena(&bytes));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(bytes, 4096);
+  EXPECT_EQ(mempagesize(), 4096);
+  std::memset(p, 0x11, 4096);
+  volatile uint8_t* below = p - 1;
+  volatile uint8_t* above = p + 4096;
+  EXPECT_DEATH(*below = 1, "");
+  EXPECT_DEATH(*above = 1, "");
+  freearena(p);
+  freearena(nullptr);
+  static uint8_t notours[8];
+  freearena(notours);  // not a reservation of ours: left alone
+  int negative = -1;
+  EXPECT_EQ(allocarena(&negative), nullptr);
+  int big = 0x7FFFF000;
+  os::setvmemlimit(1 << 20);
+  EXPECT_EQ(allocarena(&big), nullptr);
+}
+
 TEST_F(MemMan, SizesAndTheSentinel) {
   struct Case {
     int size;
