@@ -340,10 +340,10 @@ void drawline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t pixel) {
       return true;
     });
   } else {
-    int n = 0;
+    // Every depth draws the whole line; only the xor form keeps the limit.
     walkline(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
       writepixel(x, y, pixel);
-      return ++n < LINE_PIXEL_LIMIT;
+      return true;
     });
   }
 }

@@ -216,16 +216,15 @@ TEST_F(ColourTest, LinesWalkBothEndsIncluded) {
   EXPECT_EQ(pixelsof(clipped), (std::vector<uint32_t>{0, 0, 0, 0, 0, 0, 7, 7, 7, 0, 0, 0, 0, 0, 0}));
 }
 
-TEST_F(ColourTest, LongLinesStopAfter1999PixelsOnlyThroughWritepixel) {
-  for (int bpp : {32, 16, 24}) {
+TEST_F(ColourTest, LongLinesAreDrawnWholeOnEveryDepthAndXorLinesStopAfter1999Pixels) {
+  for (int bpp : {32, 16, 24, 8}) {
     SCOPED_TRACE(bpp);
-    Window* w = select(3000, 1, bpp);
+    Window* w = select(3000, 2, bpp);
     drawline(0, 0, 2999, 0, 5);
-    const int drawn = bpp == 16 ? 3000 : 1999;
-    EXPECT_EQ(pixelof(w, drawn - 1, 0), 5u);
-    if (drawn < 3000) {
-      EXPECT_EQ(pixelof(w, drawn, 0), 0u);
-    }
+    for (int x : {0, 1998, 1999, 2999}) EXPECT_EQ(pixelof(w, x, 0), 5u) << x;
+    drawlinepixel(0, 1, 2999, 1, 5);
+    EXPECT_EQ(pixelof(w, 1998, 1), 5u);
+    EXPECT_EQ(pixelof(w, 1999, 1), 0u);
     releasewindow();
     disposewindow(w);
     windows_.pop_back();
