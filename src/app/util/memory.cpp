@@ -12,6 +12,9 @@
 #include <sanitizer/asan_interface.h>
 #define POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
 #define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#include <deque>
+#include <utility>
+constexpr size_t kQuarantine = 512;  // freed blocks kept closed
 #else
 #define POISON(p, n) ((void)(p), (void)(n))
 #define UNPOISON(p, n) ((void)(p), (void)(n))
@@ -67,6 +70,21 @@ ErrorCode FreePtr(void* pointer) {
     size = it->second;
     blocks().erase(it);
   }
+#if defined(__SANITIZE_ADDRESS__)
+  // Under the address sanitizer a freed block stays mapped and closed for a
+  // while, so that a use after free is reported instead of landing in the
+  // next block the system hands out at the same address.
+  POISON(pointer, pages(size));
+  {
+    std::lock_guard<std::mutex> g(gBlocksLock);
+    static std::deque<std::pair<void*, uint32_t>>* held = new std::deque<std::pair<void*, uint32_t>>;
+    held->emplace_back(pointer, size);
+    if (held->size() <= kQuarantine) return ERR_NONE;
+    pointer = held->front().first;
+    size = held->front().second;
+    held->pop_front();
+  }
+#endif
   UNPOISON(pointer, pages(size));
   return os::vrelease(pointer, size) ? ERR_NONE : ERR_FREE_BLOCK;
 }

@@ -232,6 +232,15 @@ TEST_F(GameMemory, SanitizerSeesPastAPointerBlock) {
   p[99] = 1;
   EXPECT_DEATH(p[100] = 1, "use-after-poison");
   FreePtr(const_cast<uint8_t*>(p));
+  // Freed blocks stay closed for a while.
+  EXPECT_DEATH(p[0] = 1, "use-after-poison");
+  struct Obj : GameAllocated {
+    int v = 5;
+  };
+  Obj* o = new Obj;
+  delete o;
+  volatile int* stale = &o->v;
+  EXPECT_DEATH(*stale = 1, "use-after-poison");
 }
 #endif
 
