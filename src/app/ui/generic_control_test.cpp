@@ -5,7 +5,9 @@
 #include <set>
 
 #include "app/ui/ui_testing.h"
+#include "app/util/file_spec.h"
 #include "app/util/rand_table.h"
+#include "tests/support/box_capture.h"
 
 namespace {
 
@@ -253,6 +255,34 @@ TEST_F(Generic, DeferredClicksWithAnotherCodeOrForADeletedControlDoNothing) {
   delete b;                 // the screen closed before the message came
   EXPECT_EQ(DispatchPending(), 1);
   EXPECT_EQ(gFired, 1);
+}
+
+TEST_F(Generic, AMissingTooltipFontIsReportedOnEveryConstructionAndTheControlsStillWork) {
+  const FfnFont kept = GetTooltipFont();
+  const FileSpec fonts = gFontsDir;
+  gFontsDir = FileSpec{};  // no folder: "arial9.ffn" cannot be found
+  SetTooltipFont(nullptr);
+  {
+    fmtest::BoxCapture boxes;
+    Button a({10, 10, 40, 20});
+    Button b({50, 10, 80, 20});
+    const auto shown = boxes.boxes();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].text, ErrorMessage(ERR_FILE_NOT_FOUND));
+    SetAppActive(true);  // the box deactivated the application
+    // Without the font a control gets no tooltip but still works.
+    a.tooltipText = "Tip";
+    a.SetHighlight(1);
+    gTickNow += kTooltipDelay;
+    EXPECT_TRUE(a.Idle());
+    EXPECT_EQ(TooltipOwner(), nullptr);
+    a.Activate(0);
+    EXPECT_FALSE(a.Idle());
+    EXPECT_EQ(DispatchPending(), 1);
+    EXPECT_EQ(gFired, 1);
+  }
+  gFontsDir = fonts;
+  SetTooltipFont(kept);
 }
 
 // Tooltips.
