@@ -10,8 +10,8 @@
 #include "lib/sys/threads.h"
 #include "os/msgbox.h"
 
-thread_local const char* fatalfile = nullptr;
-thread_local int fatalline = 0;
+constinit thread_local const char* fatalfile = nullptr;
+constinit thread_local int fatalline = 0;
 
 std::atomic<void (*)(int)> abortprepare{nullptr};
 std::atomic<void (*)()> abortrelease{nullptr};

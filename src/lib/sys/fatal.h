@@ -11,8 +11,8 @@
 // Source file and line of the pending fatal error (or of a memory request's
 // owner). Each thread has its own pair, so that two threads that set them at
 // once cannot swap each other's names.
-extern thread_local const char* fatalfile;
-extern thread_local int fatalline;
+extern constinit thread_local const char* fatalfile;
+extern constinit thread_local int fatalline;
 
 // Exit status of a process ended by a fatal error.
 constexpr int FATAL_EXIT_STATUS = 3;
