@@ -78,6 +78,13 @@ int setdisplaymode(DisplayDevice* device, int width, int height, int bpp, int re
   asked.bpp = bpp;
   asked.depth = bpp;
   asked.refresh = refresh;
+  // The pixel format is the listed mode's (a 16-bit mode may be 5-5-5).
+  for (const auto& m : d.modes)
+    if (m.width == width && m.height == height && m.bpp == bpp) {
+      asked.depth = m.depth;
+      asked.backbuffers = m.backbuffers;
+      break;
+    }
   DisplayModeInfo set = asked;
   int result;
   if (d.setmode) {

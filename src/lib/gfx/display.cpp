@@ -1,20 +1,25 @@
 #include "lib/gfx/display.h"
 
+#include "lib/gfx/ddraw.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/windisplay.h"
 
 Window* gdisplaywindow = nullptr;
 Window* ghiddenwindow = nullptr;
 Window* gscratchwindow = nullptr;
 
-int displaydepth() { return gdisplaywindow ? (gdisplaywindow->bpp == 15 ? 15 : gdisplaywindow->bpp) : 0; }
+// 0 while no display is configured.
+int displaydepth() { return windisplay.displaywin ? windisplay.depth : 0; }
 
-int isdisplaymodex() { return 0; }
+int isdisplaymodex() { return windisplay.modex; }
 
-// No display surfaces exist yet: only the null surface can be "locked".
-int locksurface(DisplaySurface* surface, Window*) { return surface == nullptr ? 1 : 0; }
+int locksurface(DisplaySurface* surface, Window* window) { return locksurface(&windisplay, surface, window); }
 
-void unlocksurface() {}
+void unlocksurface() { unlocksurface(&windisplay); }
 
-void releasesurface(DisplaySurface*) {}
+// The display's own surfaces go with the display; only an unlock is due.
+void releasesurface(DisplaySurface* surface) {
+  if (surface && windisplay.locked == surface) unlocksurface(&windisplay);
+}
 
-int relockdisplay() { return currentwindow.surface == nullptr ? 1 : 0; }
+int relockdisplay() { return currentwindow.surface == nullptr ? 1 : relocksurface(&windisplay); }

@@ -4,9 +4,11 @@
 #include <climits>
 #include <cstdio>
 
+#include "lib/gfx/ddraw.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/draw.h"
 #include "lib/gfx/gfxmem.h"
+#include "lib/gfx/vidwin.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/cpu.h"
 #include "lib/sys/fatal.h"
@@ -159,14 +161,28 @@ void zoneflip() {
   savewindowcontext(context);
   const Window caller = currentwindow;
   const uint8_t* source = caller.base;
+  // A video window is presented by blits from its surface.
+  Window* display = caller.surface ? getdisplaywindow() : nullptr;
+  Window* hidden = caller.surface ? gethiddenwindow() : nullptr;
   zonemerge();
-  if (source && gdisplaywindow) {
+  // The rectangles reach the screen together when the batch closes.
+  begindisplaybatch();
+  if (hidden && display) {
+    releasewindow();
+    for (int32_t i = 0; i < gMergeCount; ++i) {
+      const Zone& z = gMerge[i];
+      setwindowclip(display, z.minx, z.miny, int32_t(std::min<int64_t>(int64_t(z.maxx) + 1, INT32_MAX)),
+                    int32_t(std::min<int64_t>(int64_t(z.maxy) + 1, INT32_MAX)));
+      movevideowindow(hidden, display, 0, 0, 0);
+    }
+  } else if (source && gdisplaywindow) {
     for (int32_t i = 0; i < gMergeCount; ++i) {
       const Zone& z = gMerge[i];
       displaywindow();
       // maxx + 1 in 64 bits: a zone may end at INT32_MAX; the clip clamps.
       setclip(z.minx, z.miny, int32_t(std::min<int64_t>(int64_t(z.maxx) + 1, INT32_MAX)),
               int32_t(std::min<int64_t>(int64_t(z.maxy) + 1, INT32_MAX)));
+      markdisplayrect(currentwindow.minx, currentwindow.miny, currentwindow.maxx, currentwindow.maxy);
       if (cpummx.load())
         putshapemmx(source, 0, 0);
       else if (cpupentium.load())
@@ -176,6 +192,7 @@ void zoneflip() {
     }
   }
   restorewindowcontext(context);
+  enddisplaybatch();
   savewindowcontext(context);
   if (gFullRestores > 0) {
     gRestore();
