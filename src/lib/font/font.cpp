@@ -19,6 +19,9 @@ namespace {
 
 FontState state;
 bool fontsinitialised = false;
+// Whether the 8-bit blend table matches the foreground now; it is built for
+// palette windows only, so text moving to one builds it then.
+bool tablebuilt = false;
 
 // Shift JIS full-width forms of the bytes 32 .. 127.
 constexpr uint16_t wideforms[96] = {
@@ -83,6 +86,8 @@ bool findglyph(uint32_t code, Glyph* g) {
   return true;
 }
 
+void rebuildblend();
+
 inline int bit1(const uint8_t* row, int32_t x) { return row[x >> 3] >> (7 - (x & 7)) & 1; }
 inline int level4(const uint8_t* row, int32_t x) { return (x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4; }
 
@@ -134,6 +139,7 @@ void render4blend(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_
   const uint32_t* entries = blendentries();
   const bool inside = x >= win.minx && y >= win.miny && x + w <= win.maxx && y + h <= win.maxy;
   const int bpp = win.bpp;
+  if (bpp == 8 && !tablebuilt) rebuildblend();
   for (int32_t r = 0; r < h; ++r) {
     const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
     for (int32_t c = 0; c < w; ++c) {
@@ -176,7 +182,9 @@ void rebuildblend() {
     for (int sh = 0; sh <= 16; sh += 8) v |= ((f >> sh & 0xFF) * k / 15) << sh;
     e[k] = v;
   }
+  tablebuilt = false;
   if (currentwindow.bpp > 8 || currentwindow.bpp == 0) return;
+  tablebuilt = true;
   uint8_t* t = blendtable();
   for (int p = 0; p < 256; ++p) t[p] = static_cast<uint8_t>(p);
   for (int k = 1; k < 16; ++k) {

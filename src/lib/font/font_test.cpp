@@ -188,9 +188,19 @@ TEST_F(FontTest, FourBitGlyphsBlendOrUseTheRamp) {
   EXPECT_EQ(pixelof(r, 1, 2), (15u << 11) | (31u << 5) | 15u);
   EXPECT_EQ(pixelof(r, 1, 1), currentfontstate().ramp[15]);
 
+  // On a palette window the blend goes through the palette.
+  Window* p = select(4, 4, 8, 9);
+  settextblend(1);
+  textcolour(253, 0);
+  fortextxy("A", 1, 1);
+  EXPECT_EQ(pixelof(p, 1, 1), 253u);
+  // Level 8: 9 x 119 / 255 + 253 x 8 / 15 = 4 + 134.
+  EXPECT_EQ(pixelof(p, 1, 2), 138u);
+  EXPECT_EQ(pixelof(p, 2, 1), 9u);
+
   // Partly outside the clip, the glyph is cut there.
   Window* c = select(4, 4, 16, 0x1111);
-  settextblend(1);
+  textcolour(0xFFFF, 0);
   setclip(0, 0, 4, 2);
   fortextxy("A", 1, 1);
   EXPECT_EQ(pixelof(c, 1, 1), 0xFFFFu);

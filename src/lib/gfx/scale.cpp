@@ -51,10 +51,11 @@ void gatherrow(const uint8_t* src, uint8_t* dst, const int32_t* cols, int32_t n)
   for (int32_t i = 0; i < n; ++i) std::memcpy(dst + B * i, src + B * cols[i], B);
 }
 
-// The plain loop gathers four 8-bit pixels into one 32-bit store once the
-// destination is aligned; the MMX and Pentium Pro members store eight and
-// four at a time the same way, so here they share this one loop.
-void gather8(const uint8_t* src, uint8_t* dst, const int32_t* cols, int32_t n) {
+// The opaque 8-bit row loops. The plain one gathers four pixels into one
+// 32-bit store once the destination is aligned to 4 bytes; the MMX one
+// gathers eight into one 64-bit store after aligning to 8; the Pentium Pro
+// one uses 32-bit stores without the alignment step.
+void gather8plain(const uint8_t* src, uint8_t* dst, const int32_t* cols, int32_t n) {
   int32_t i = 0;
   while (i < n && (reinterpret_cast<uintptr_t>(dst + i) & 3)) {
     dst[i] = src[cols[i]];
@@ -66,6 +67,38 @@ void gather8(const uint8_t* src, uint8_t* dst, const int32_t* cols, int32_t n) {
     st32(dst + i, v);
   }
   for (; i < n; ++i) dst[i] = src[cols[i]];
+}
+
+void gather8ppro(const uint8_t* src, uint8_t* dst, const int32_t* cols, int32_t n) {
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const uint32_t v = uint32_t{src[cols[i]]} | uint32_t{src[cols[i + 1]]} << 8 | uint32_t{src[cols[i + 2]]} << 16 |
+                       uint32_t{src[cols[i + 3]]} << 24;
+    st32(dst + i, v);
+  }
+  for (; i < n; ++i) dst[i] = src[cols[i]];
+}
+
+void gather8mmx(const uint8_t* src, uint8_t* dst, const int32_t* cols, int32_t n) {
+  int32_t i = 0;
+  while (i < n && (reinterpret_cast<uintptr_t>(dst + i) & 7)) {
+    dst[i] = src[cols[i]];
+    ++i;
+  }
+  for (; i + 8 <= n; i += 8) {
+    uint64_t v = 0;
+    for (int k = 7; k >= 0; --k) v = v << 8 | src[cols[i + k]];
+    std::memcpy(dst + i, &v, 8);
+  }
+  for (; i < n; ++i) dst[i] = src[cols[i]];
+}
+
+using GatherRow = void (*)(const uint8_t*, uint8_t*, const int32_t*, int32_t);
+
+// Chosen per draw from the processor flags.
+GatherRow gather8row() {
+  if (cpupentiumpro.load()) return cpummx.load() ? gather8mmx : gather8ppro;
+  return gather8plain;
 }
 
 void transrow(int bpp, const uint8_t* src, uint8_t* dst, const int32_t* cols, int32_t n) {
@@ -98,9 +131,9 @@ void transrow(int bpp, const uint8_t* src, uint8_t* dst, const int32_t* cols, in
   }
 }
 
-void copyrow(int bpp, const uint8_t* src, uint8_t* dst, const int32_t* cols, int32_t n) {
+void copyrow(int bpp, GatherRow row8, const uint8_t* src, uint8_t* dst, const int32_t* cols, int32_t n) {
   switch (bpp) {
-    case 8: gather8(src, dst, cols, n); break;
+    case 8: row8(src, dst, cols, n); break;
     case 15:
     case 16: gatherrow<2>(src, dst, cols, n); break;
     case 24: gatherrow<3>(src, dst, cols, n); break;
@@ -174,6 +207,7 @@ void scalecore(const uint8_t* shape, int32_t x, int32_t y, int32_t w, int32_t h,
     const int32_t rowbytes = shaperowbytes(src);
     const uint8_t* pixels = src + SHAPE_HEADER_BYTES;
     uint8_t* dst = pixeladr(cx, cy);
+    const GatherRow row8 = gather8row();
     for (int32_t r = 0; r < ch; ++r, v += dv, dst += win.pitch) {
       const int32_t sy = static_cast<int32_t>(std::clamp<int64_t>(v >> 16, 0, sh - 1));
       const uint8_t* row = pixels + static_cast<int64_t>(sy) * rowbytes;
@@ -185,7 +219,7 @@ void scalecore(const uint8_t* shape, int32_t x, int32_t y, int32_t w, int32_t h,
       } else if (trans) {
         transrow(bpp, row, dst, cols, cw);
       } else {
-        copyrow(bpp, row, dst, cols, cw);
+        copyrow(bpp, row8, row, dst, cols, cw);
       }
     }
   }

@@ -6,6 +6,7 @@
 #include "lib/gfx/convert.h"
 #include "lib/gfx/testshapes.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/cpu.h"
 #include "lib/sys/fatal.h"
 
 using namespace gfxtest;
@@ -32,6 +33,31 @@ TEST_F(ScaleTest, DoubleSizeRepeatsEveryPixelTwiceEachWay) {
       const bool in = x >= 2 && x < 22 && y >= 3 && y < 23;
       EXPECT_EQ(pixelof(w, x, y), in ? src((x - 2) / 2, (y - 3) / 2) : 0u) << x << "," << y;
     }
+}
+
+TEST_F(ScaleTest, EveryProcessorRowLoopGivesTheSamePixels) {
+  TestShape s = numbered();
+  const int savedpro = cpupentiumpro.load(), savedmmx = cpummx.load();
+  std::vector<std::vector<uint32_t>> results;
+  for (int flags : {0, 1, 3}) {
+    cpupentiumpro = flags & 1;
+    cpummx = flags >> 1 & 1;
+    // Odd widths and starting columns take each loop through its
+    // alignment, its wide stores and its tail.
+    Window* w = select(64, 8, 8, 0);
+    scaleshape(37, 3, s.data(), 1, 0);
+    scaleshape(-29, 2, s.data(), 3, 4);
+    scaleshape(7, 2, s.data(), 50, 6);
+    results.push_back(pixelsof(w));
+  }
+  cpupentiumpro = savedpro;
+  cpummx = savedmmx;
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(results[0], results[2]);
+  // 37 columns from 10: du = 10 / 37 in 16.16, truncated, and column i
+  // takes source (du / 2 + i du) >> 16; row 0 of three samples row 1.
+  const int du = (10 << 16) / 37;
+  for (int i = 0; i < 37; ++i) EXPECT_EQ(results[0][1 + i], src((du / 2 + i * du) >> 16, 1)) << i;
 }
 
 TEST_F(ScaleTest, NegativeSizesMirrorInTheSamePlace) {
