@@ -29,8 +29,9 @@ Tooltip gTooltip;
 // Every control alive, so that a deferred click whose control has gone
 // since it posted is dropped rather than fired on freed memory.
 std::unordered_set<const GenericControl*>& LiveControls() {
-  static std::unordered_set<const GenericControl*> live;
-  return live;
+  // Never destroyed: controls of static screens may go after it at exit.
+  static auto* live = new std::unordered_set<const GenericControl*>;
+  return *live;
 }
 
 OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 #include "app/ui/ui_testing.h"
 #include "app/util/file_spec.h"
@@ -335,6 +336,31 @@ TEST_F(Tooltips, AnchorAtTheCentreWhenThePointerIsOffAndBelowWhenNoRoomAbove) {
   b.SetHighlight(0);
   b.Idle();
   EXPECT_EQ(TooltipOwner(), nullptr);
+}
+
+TEST_F(Tooltips, ABoxPastTheTopAndLeftEdgesIsClippedAndPutBackExactly) {
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) SetPixel(Drawn(), x, y, static_cast<uint16_t>(x * 7 + y * 331));
+  Button b({0, 2, 10, 8});
+  const std::string text(50, 'w');  // 300 wide, more than the screen
+  b.tooltipText = text.c_str();
+  b.SetHighlight(1);
+  MovePointer(0, 5);
+  gTickNow += kTooltipDelay;
+  b.Idle();
+  ASSERT_EQ(TooltipOwner(), &b);
+  // Below the pointer (top = 5 + 12 - 25), shifted left to end at x 200.
+  EXPECT_EQ(TooltipRect(), (Rect{kW - 304, -8, kW, 4}));
+  EXPECT_EQ(Pixel(Drawn(), 100, 3), 0x0000);  // the outline's bottom row
+  b.SetHighlight(0);
+  b.Idle();
+  EXPECT_EQ(TooltipOwner(), nullptr);
+  const Rect own = b.rect;  // the button paints itself on highlight changes
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (!PointInRect(&own, Point{x, y})) {
+        ASSERT_EQ(Pixel(Drawn(), x, y), static_cast<uint16_t>(x * 7 + y * 331)) << x << "," << y;
+      }
 }
 
 TEST_F(Tooltips, AnotherControlsHighlightOrTheOwnersDeletionHidesIt) {
