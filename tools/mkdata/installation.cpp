@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/mkdata/fontwriter.h"
 #include "tools/mkdata/marven.h"
 
 namespace mkdata {
@@ -40,6 +41,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!makefolders(root)) return false;
   // The generators of the content follow here, one call each.
   if (!writemarvencourse(outdir)) return false;
+  if (!writegamefonts(outdir)) return false;
   return true;
 }
 
