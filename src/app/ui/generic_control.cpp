@@ -310,9 +310,14 @@ void DrawShadedPanel(const Rect* rect, int32_t frameWidth, OffscreenBuffer* buff
   } else {
     InvalidateScreenRect(rect);
   }
-  for (int32_t y = rect->top; y < rect->bottom; ++y)
-    for (int32_t x = rect->left; x < rect->right; ++x)
-      if (uint16_t* p = PixelAt(w, x, y)) *p = static_cast<uint16_t>((*p >> 1) & 0x7BEF);
+  if (!w || w->bpp != 16) return;
+  // The interior row by row, clipped to the buffer.
+  const int32_t x0 = rect->left < 0 ? 0 : rect->left, x1 = rect->right > w->width ? w->width : rect->right;
+  const int32_t y0 = rect->top < 0 ? 0 : rect->top, y1 = rect->bottom > w->height ? w->height : rect->bottom;
+  for (int32_t y = y0; y < y1; ++y) {
+    uint16_t* row = PixelAt(w, x0, y);
+    for (int32_t n = x1 - x0; n > 0; --n, ++row) *row = static_cast<uint16_t>((*row >> 1) & 0x7BEF);
+  }
 }
 
 void DrawShadedPanelTwice(const Rect* rect, int32_t offset, Rect* out, OffscreenBuffer* buffer) {
