@@ -1,0 +1,154 @@
+#include "app/util/refresh.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/util/app_globals.h"
+#include "app/util/cursor.h"
+#include "app/util/file_spec.h"
+#include "app/util/input_poll.h"
+#include "app/util/offscreen.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/testshapes.h"
+#include "lib/gfx/window.h"
+#include "lib/gfx/zone.h"
+
+using gfxtest::pixelof;
+using gfxtest::pixelsof;
+
+namespace {
+
+constexpr int W = 48, H = 32;
+
+void Le(std::vector<uint8_t>& b, uint32_t v, int n) {
+  for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
+}
+
+// One 16-bit "grfx" arrow of 2 x 2 pixels, centre (0, 0).
+std::vector<uint8_t> ArrowBank() {
+  std::vector<uint8_t> b = {'S', 'H', 'P', 'I'};
+  Le(b, 0, 4);
+  Le(b, 1, 4);
+  b.insert(b.end(), {'G', 'I', 'M', 'X'});
+  b.insert(b.end(), {'g', 'r', 'f', 'x'});
+  Le(b, 24, 4);
+  b.push_back(0x78);
+  Le(b, 0, 3);
+  Le(b, 2, 2);
+  Le(b, 2, 2);
+  Le(b, 0, 2);
+  Le(b, 0, 2);
+  Le(b, 0, 2);
+  Le(b, 0, 2);
+  for (uint16_t p : {0xC001, 0xC002, 0xC003, 0xC004}) Le(b, p, 2);
+  b[4] = uint8_t(b.size());
+  return b;
+}
+
+class Refresh : public gfxtest::GfxTest {
+ protected:
+  void SetUp() override {
+    GfxTest::SetUp();
+    char tmpl[] = "/tmp/fm-refresh-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::filesystem::create_directories(dir_ + "/DATA/MENUS");
+    auto bank = ArrowBank();
+    std::ofstream(dir_ + "/DATA/MENUS/mouseptr.fsh", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bank.data()), std::streamsize(bank.size()));
+    setenv("FAIRMOOR_HOME", dir_.c_str(), 1);
+    FileSpec::SetProgramFolder(&gInstallDir);
+    gMenusDir = gInstallDir;
+    FileSpec::AppendPath(&gMenusDir, "DATA|MENUS");
+    gScreenWidth = W;
+    gScreenHeight = H;
+    SetAppActive(true);
+    display_ = createwindow(W, H, 16, 0);
+    gdisplaywindow = display_;
+    const Rect screen{0, 0, W, H};
+    ASSERT_TRUE(CreateDisplay(&screen, 16));
+    FlushScreen();
+    FlushScreen();
+    Paint(0x100);
+  }
+  void TearDown() override {
+    ReleaseGameCursor();
+    DisposeDisplay();
+    gdisplaywindow = nullptr;
+    releasewindow();
+    disposewindow(display_);
+    gScreenWidth = 800;
+    gScreenHeight = 600;
+    unsetenv("FAIRMOOR_HOME");
+    gInstallDir = gMenusDir = FileSpec{};
+    std::filesystem::remove_all(dir_);
+    GfxTest::TearDown();
+  }
+  // A picture in the Drawn buffer that differs at every pixel.
+  void Paint(uint16_t salt) {
+    Window* d = Drawn();
+    for (int y = 0; y < H; ++y)
+      for (int x = 0; x < W; ++x) {
+        uint8_t* p = d->base + d->rowtable[y] + d->coltable[x];
+        const uint16_t v = uint16_t(salt + y * W + x);
+        p[0] = uint8_t(v);
+        p[1] = uint8_t(v >> 8);
+      }
+  }
+  Window* Drawn() { return gOffscreens[gDrawnOffscreen].window; }
+  std::string dir_;
+  Window* display_ = nullptr;
+};
+
+TEST_F(Refresh, CopiesTheWholeScreenWithTheCursorAndLeavesTheBufferClean) {
+  InitGameCursor();
+  gMouseX = 10;
+  gMouseY = 20;
+  const auto clean = pixelsof(Drawn());
+  EXPECT_EQ(RefreshScreen(), 0);
+  EXPECT_EQ(pixelof(display_, 10, 20), 0xC001u);
+  EXPECT_EQ(pixelof(display_, 11, 21), 0xC004u);
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      if ((x == 10 || x == 11) && (y == 20 || y == 21)) continue;
+      ASSERT_EQ(pixelof(display_, x, y), 0x100u + y * W + x) << x << "," << y;
+    }
+  EXPECT_EQ(pixelsof(Drawn()), clean);
+}
+
+TEST_F(Refresh, PendingZonesAreDroppedNotFlushedAgain) {
+  const Rect r{0, 0, 8, 8};
+  InvalidateScreenRect(&r);
+  ASSERT_GT(zonecount(), 0);
+  RefreshScreen();
+  EXPECT_EQ(zonecount(), 0);
+  // A change made after the refresh and never marked must not reach the
+  // display through the zones the refresh already showed.
+  Paint(0x2000);
+  FlushScreen();
+  EXPECT_EQ(pixelof(display_, 2, 2), 0x100u + 2 * W + 2);
+}
+
+TEST_F(Refresh, EndsTheWaitCursor) {
+  InitGameCursor();
+  BeginWaitCursor();
+  gMouseX = 30;
+  gMouseY = 5;
+  StepWaitCursor();
+  RefreshScreen();
+  gMouseX = 30;  // the wait step read the real pointer
+  gMouseY = 5;
+  // With the arrow back, a later frame draws it into the Drawn buffer again
+  // (the wait cursor is only ever drawn on the display).
+  DrawGameCursor();
+  EXPECT_EQ(pixelof(Drawn(), 30, 5), 0xC001u);
+  RestoreCursorBackground();
+}
+
+}  // namespace
