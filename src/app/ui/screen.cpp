@@ -11,6 +11,20 @@ namespace {
 // The last mouse position the screens saw; a change is a hover move.
 int32_t gSeenMouseX = -1, gSeenMouseY = -1;
 
+// A control called during a leaf walk may walk the list itself (a lookup
+// from its handler); the outer walk then goes on from where it was.
+class WalkGuard {
+ public:
+  explicit WalkGuard(int32_t& index) : index_(index), saved_(index) {}
+  ~WalkGuard() { index_ = saved_; }
+  WalkGuard(const WalkGuard&) = delete;
+  WalkGuard& operator=(const WalkGuard&) = delete;
+
+ private:
+  int32_t& index_;
+  int32_t saved_;
+};
+
 bool IsForwardKey(int16_t key) { return key == KEY_TAB || key == KEY_DOWN || key == KEY_RIGHT; }
 bool IsBackwardKey(int16_t key) { return key == KEY_UP || key == KEY_LEFT; }
 
@@ -180,15 +194,19 @@ bool Screen::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
   if (captured && !inputWhileCaptured) return false;
   mouseDownX = x;
   mouseDownY = y;
-  for (Control* c = FirstLeafForward(); c; c = NextLeafForward())
+  for (Control* c = FirstLeafForward(); c; c = NextLeafForward()) {
+    const WalkGuard guard(leafIndex);
     if (c->MouseDown(x, y, buttons)) return true;
+  }
   return false;
 }
 
 bool Screen::MouseUp(int32_t x, int32_t y, uint8_t buttons) {
   if (captured && !inputWhileCaptured) return false;
-  for (Control* c = FirstLeafForward(); c; c = NextLeafForward())
+  for (Control* c = FirstLeafForward(); c; c = NextLeafForward()) {
+    const WalkGuard guard(leafIndex);
     if (c->MouseUp(x, y, buttons)) return true;
+  }
   return false;
 }
 
@@ -244,6 +262,7 @@ void Screen::TrackHover(int32_t x, int32_t y, uint8_t buttons) {
   if (focus) focus->SetHighlight(0);
   focus = nullptr;
   for (Control* c = FirstLeafForward(); c; c = NextLeafForward()) {
+    const WalkGuard guard(leafIndex);
     if (c->IsActive() && c->HitTest(x, y, buttons) && c->kind != CONTROL_KIND_TEXT_ENTRY) {
       focus = c;
       c->SetHighlight(1);

@@ -223,6 +223,28 @@ TEST_F(ScreenTest, APressOnOverlappingControlsGoesToTheFirstAdded) {
   EXPECT_EQ(gLog, (std::vector<std::string>{"first:up", "second:up"}));
 }
 
+// A control whose press handler looks another control up on its screen.
+class LookingUp : public Probe {
+ public:
+  LookingUp(Screen* s, Rect r) : Probe("look", r), screen_(s) {}
+  bool MouseDown(int32_t x, int32_t y, uint8_t b) override {
+    screen_->FindControl(99, 99);
+    return Probe::MouseDown(x, y, b) && false;
+  }
+
+ private:
+  Screen* screen_;
+};
+
+TEST_F(ScreenTest, ALookupFromAHandlerDoesNotDerailThePressWalk) {
+  Add("a", {50, 50, 60, 60});
+  ASSERT_EQ(screen.AddControl(new LookingUp(&screen, {0, 0, 20, 20})), ERR_NONE);
+  Add("b", {0, 0, 20, 20});
+  Add("c", {0, 0, 20, 20});
+  EXPECT_TRUE(screen.MouseDown(5, 5, MOUSE_PRESS));
+  EXPECT_EQ(gLog, (std::vector<std::string>{"a:down", "look:down", "b:down"}));
+}
+
 TEST_F(ScreenTest, CaptureRefusesMouseAndNavigationButKeysStillReachTheControls) {
   Probe* a = Add("a", {0, 0, 20, 20});
   a->takeKey = 'x';
