@@ -1,5 +1,6 @@
 #include "os/display.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include "tests/support/leak_pause.h"
@@ -221,6 +222,12 @@ TEST(OsDisplay, PatternShowsInARealWindow) {
   Xvfb x;
   if (!x.Start()) GTEST_SKIP() << "Xvfb is not available";
   fmtest::LeakCheckPause x11_keeps_its_own;
+  // SDL loads the X libraries itself and unloads them when it quits; kept
+  // loaded, what they keep to the end is still known by their names to the
+  // leak checker's suppressions.
+  for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXfixes.so.3",
+                          "libXrandr.so.2", "libXss.so.1", "libX11-xcb.so.1", "libxkbcommon.so.0"})
+    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
   EnvSet display("DISPLAY", x.display.c_str());
   EnvSet driver("SDL_VIDEODRIVER", "x11");
   // Half the window's size: the renderer doubles every pixel.
