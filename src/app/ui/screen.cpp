@@ -159,13 +159,11 @@ void Screen::Erase(int32_t update) {
     if (Control* c = ControlAt(reverseOrder ? n - 1 - i : i)) c->Erase(update);
 }
 
-void Screen::ShowAll(int on) {
-  for (uint32_t i = 0; Control* c = ControlAt(i); ++i) c->Show(on, 1);
-}
+void ShowControlRedraw(Control* control, intptr_t on) { control->Show(on ? 1 : 0, 1); }
+void EnableControlNoRedraw(Control* control, intptr_t on) { control->Enable(on ? 1 : 0, 0); }
 
-void Screen::EnableAll(int on) {
-  for (uint32_t i = 0; Control* c = ControlAt(i); ++i) c->Enable(on, 0);
-}
+void Screen::ShowAll(int on) { ForEachControlArg(ShowControlRedraw, on); }
+void Screen::EnableAll(int on) { ForEachControlArg(EnableControlNoRedraw, on); }
 
 void Screen::ForEachControlArg(void (*fn)(Control*, intptr_t), intptr_t arg) {
   for (uint32_t i = 0; Control* c = ControlAt(i); ++i) fn(c, arg);

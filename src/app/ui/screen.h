@@ -85,5 +85,10 @@ class Screen {
   Control* NextLeafBackward();
 };
 
+// The per-control steps of Screen::ShowAll (Show with redraw) and
+// Screen::EnableAll (Enable without redraw), for ForEachControlArg.
+void ShowControlRedraw(Control* control, intptr_t on);
+void EnableControlNoRedraw(Control* control, intptr_t on);
+
 // Forgets the last seen mouse position, as Screen::Open does.
 void ResetScreenMousePosition();

@@ -46,6 +46,10 @@ class TextControl : public GenericControl {
   virtual void SetPosition(int32_t x, int32_t y);
   virtual void Layout();
 
+  // Draws the control as a plain function (for owners that keep a list of
+  // drawing functions).
+  static void DrawThunk(TextControl* control) { control->Draw(0); }
+
   // The left end of the text as drawn, from x, the alignment and a width.
   int32_t TextLeft(int32_t width) const;
   // The hot-key bar's box (height 2), or the unset rectangle when no hot
