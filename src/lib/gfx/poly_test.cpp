@@ -10,6 +10,7 @@
 #include "lib/gfx/scale.h"
 #include "lib/gfx/testshapes.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/fatal.h"
 
 using namespace gfxtest;
 
@@ -202,6 +203,35 @@ TEST_F(PolyTest, TextureCoordinatesOffTheShapeStayOnIt) {
     EXPECT_GE(p, 1u);
     EXPECT_LE(p, 64u);
   }
+}
+
+TEST_F(PolyTest, SpansAndEdgesLongerThanTheReciprocalTable) {
+  // 1,400 columns and 1,100 rows: past the 1,024 reciprocals, still exact.
+  TestShape t = numbered();
+  const PolyPoint xy[4] = {{0, 0}, {1400, 0}, {1400, 1100}, {0, 1100}};
+  const PolyPoint uv[4] = {{0, 0}, {8 << 16, 0}, {8 << 16, 8 << 16}, {0, 8 << 16}};
+  Window* w = select(1402, 1102, 8, 0);
+  ASSERT_EQ(drawpoly(t.data(), 4, uv, xy, 0, 0), 1);
+  EXPECT_EQ(drawncolumns(w, 0, 0), range(0, 1399));
+  EXPECT_EQ(drawncolumns(w, 1099, 0), range(0, 1399));
+  EXPECT_EQ(drawncolumns(w, 1100, 0), std::vector<int>{});
+  EXPECT_EQ(pixelof(w, 1399, 1099), 64u);  // the last texel
+  EXPECT_EQ(pixelof(w, 0, 0), 1u);
+}
+
+using PolyDeath = PolyTest;
+
+TEST_F(PolyDeath, TextureTallerThanTheRowTableIsRefused) {
+  TestShape t = makeshape(0x7B, 3, 5000, std::vector<uint8_t>(3 * 5000, 5));
+  const PolyPoint xy[3] = {{0, 0}, {4, 0}, {0, 4}};
+  const PolyPoint uv[3] = {};
+  Window* w = make(8, 8, 8);
+  EXPECT_EXIT(
+      {
+        setwindow(w);
+        drawpoly(t.data(), 3, uv, xy, 0, 0);
+      },
+      ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "polyrowtable - TEXTURE TOO TALL");
 }
 
 }  // namespace
