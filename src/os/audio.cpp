@@ -294,7 +294,6 @@ AudioFormat audioformat() {
 
 AudioBuffer createbuffer(const AudioFormat& format, int32_t frames, uint32_t flags) {
   if (!validformat(format) || frames <= 0 || frames > (1 << 24)) return 0;
-  if ((flags & AUDIOBUF_3D) && format.channels != 1) return 0;
   Buffer b;
   b.format = format;
   b.flags = flags;

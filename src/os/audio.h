@@ -3,7 +3,7 @@
 //
 // - Looping buffers with a play and a write position. A buffer in the
 //   device's own format plays sample for sample (the primary buffer, or the
-//   streaming buffer); a 3D buffer is mono PCM at its own frequency, and its
+//   streaming buffer); a 3D buffer is PCM at its own frequency, and its
 //   volume (hundredths of a decibel), position around the listener and the
 //   listener's distance factor set its gain and its left/right balance. The
 //   layer mixes every playing buffer in software.
@@ -46,10 +46,9 @@ AudioFormat audioformat();
 
 // Buffers are named by a number, never by a pointer; 0 is none.
 using AudioBuffer = uint32_t;
-constexpr uint32_t AUDIOBUF_3D = 1;  // mono; positioned around the listener
+constexpr uint32_t AUDIOBUF_3D = 1;  // positioned around the listener
 
 // A silent, stopped buffer of frames frames; 0 for a bad format or size.
-// A 3D buffer must be mono.
 AudioBuffer createbuffer(const AudioFormat& format, int32_t frames, uint32_t flags);
 // A second buffer playing the same bytes, with its own position and levels.
 AudioBuffer duplicatebuffer(AudioBuffer buffer);
