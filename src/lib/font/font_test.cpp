@@ -13,6 +13,7 @@
 #include "lib/sys/debugbox.h"
 #include "lib/sys/fatal.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/windisplay.h"
 
 using namespace gfxtest;
 
@@ -233,6 +234,22 @@ TEST_F(FontTest, OpaqueTextFillsItsBoxWithTheBackground) {
     }
   expectglyph(w, '4', 2, 1, 7, 3);
   expectglyph(w, '2', 10, 1, 7, 3);
+}
+
+TEST_F(FontTest, CentredTextUsesTheDisplayWidthAndLeavesTheCursor) {
+  Window* w = select(40, 10, 8, 0);
+  setfont(defaultfont);
+  textcolour(7, 0);
+  settextxy(1, 2);
+  const int saved = displaywidth.load();
+  displaywidth = 39;
+  centretext("AB", 1);  // (39 - 16) / 2 = 11
+  displaywidth = saved;
+  expectglyph(w, 'A', 11, 1, 7, 0);
+  expectglyph(w, 'B', 19, 1, 7, 0);
+  EXPECT_EQ(pixelof(w, 10, 1), 0u);
+  EXPECT_EQ(currentfontstate().cursorx, 1);
+  EXPECT_EQ(currentfontstate().cursory, 2);
 }
 
 TEST_F(FontTest, SavedStateComesBack) {
