@@ -17,6 +17,7 @@
 #include "lib/sys/threads.h"
 #include "lib/sys/winthread.h"
 #include "os/display.h"
+#include "os/thread.h"
 
 namespace {
 
@@ -106,6 +107,43 @@ TEST_F(Graphics, SearchTakesTheNarrowestLargeEnoughModeAndSkipsARefusedOne) {
   EXPECT_FALSE(windisplay.modes[0].flags & MODE_FAILED);
   EXPECT_EQ(windisplay.modeindex, 0);
   EXPECT_EQ(displaywidth.load(), 640);
+}
+
+TEST_F(Graphics, ModeSwitchRunsOnTheWindowThread) {
+  Driver drv({M(640, 480)});
+  std::atomic<uint64_t> on{0};
+  drv.answer = [&](const os::DisplayModeInfo&, os::DisplayModeInfo*) {
+    on = os::currentthreadid();
+    return os::MODE_SET;
+  };
+  setgraphicsmode(640, 480, 16);
+  ASSERT_EQ(graphicsstate, 7);
+  EXPECT_NE(on.load(), 0u);
+  EXPECT_NE(on.load(), os::currentthreadid());
+  EXPECT_EQ(on.load(), os::windowthread(windisplay.window.load()));
+}
+
+TEST_F(Graphics, WindowedDisplayNeverPlacedIsCentredOnTheScreen) {
+  Driver drv({M(640, 480)});
+  displayflags = 0;
+  setgraphicsmode(640, 480, 16);
+  ASSERT_EQ(graphicsstate, 7);
+  int sw = 0, sh = 0;
+  os::screensize(&sw, &sh);
+  EXPECT_EQ(windisplay.x.load(), (sw - 640) / 2);
+  EXPECT_EQ(windisplay.y.load(), (sh - 480) / 2);
+  EXPECT_TRUE(drv.sizes().empty()) << "a window needs no mode switch";
+  EXPECT_EQ(displaywidth.load(), 640);
+  EXPECT_EQ(displaydepth(), 16);
+}
+
+TEST_F(Graphics, MoreThanTwoPagesFailsEveryModeAndEndsTheSearch) {
+  Driver drv({M(640, 480), M(800, 600)});
+  displaypages = 3;
+  setgraphicsmode(640, 480, 16);
+  EXPECT_EQ(graphicsstate, 0);
+  EXPECT_STREQ(displayfailure, "ONLY 1 OR 2 VIDEO PAGES SUPPORTED.");
+  EXPECT_EQ(windisplay.primary, nullptr);
 }
 
 TEST_F(Graphics, EqualExcessTakesTheEarlierModeAndA555ModeCountsAs16Bits) {
