@@ -1,0 +1,3 @@
+#include "round/game/game.h"
+
+Game* gGame = nullptr;
