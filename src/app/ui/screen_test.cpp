@@ -7,6 +7,7 @@
 
 #include "app/ui/control.h"
 #include "app/ui/ui_testing.h"
+#include "os/vmem.h"
 
 namespace {
 
@@ -186,6 +187,32 @@ TEST_F(ScreenTest, DeletingTheScreenDeletesItsControlsButNotRemovedOnes) {
   }
   EXPECT_EQ(gDeleted, 30);
   delete removed;
+}
+
+TEST_F(ScreenTest, AListThatCannotBeMadeOrGrownLeavesTheControlWithTheCaller) {
+  auto* s = new Screen;
+  os::setvmemlimit(4096);
+  EXPECT_EQ(s->Open(1000000), ERR_MEMORY_FULL);
+  os::setvmemlimit(0);
+  EXPECT_EQ(s->controls, 0);
+  for (int i = 0; i < 20; ++i) ASSERT_EQ(s->AddControl(new Probe("c", {0, 0, 1, 1})), ERR_NONE);
+  // Enough appends to need more than the limit allows.
+  Probe* refused = nullptr;
+  os::setvmemlimit(4096);
+  ErrorCode err = ERR_NONE;
+  for (int i = 0; i < 2000 && err == ERR_NONE; ++i) {
+    auto* p = new Probe("x", {0, 0, 1, 1});
+    err = s->AddControl(p);
+    if (err) refused = p;
+  }
+  os::setvmemlimit(0);
+  EXPECT_EQ(err, ERR_MEMORY_FULL);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_EQ(s->RemoveControl(refused), nullptr);  // not in the list
+  const uint32_t kept = s->ControlCount();
+  delete s;
+  EXPECT_EQ(gDeleted, static_cast<int>(kept));
+  delete refused;
 }
 
 TEST_F(ScreenTest, FindControlReachesTheLeavesOfAComposite) {

@@ -35,37 +35,57 @@ class TextTest : public UiTest {
 
 // Layout and colours.
 
+// The layouts are checked against the font layer's own measures (taken with
+// the shadow, as the layout takes them), so that they hold for any face.
+struct Measure {
+  int32_t w, h;
+};
+Measure MeasureShadowed(FfnFont f, const char* text) {
+  SetFfnFont(f, &gOffscreens[gDrawnOffscreen], kAlignLeft, 0xFFFF, 0, 0, 1);
+  return {text ? GetTextWidth(text, 255) : 0, GetFontHeight()};
+}
+
 TEST_F(TextTest, TheRectangleFollowsTheAlignment) {
   FfnFont five = MakeFfnFont(5, 10);
   struct Case {
     uint8_t alignment;
     FfnFont font;
     const char* text;
-    Rect expect;
   };
   const Case cases[] = {
-      {kAlignLeft, font, "abcde", {50, 20, 80, 32}},
-      {kAlignCentre, font, "abcde", {35, 20, 65, 32}},
-      {kAlignCentre, five, "abc", {43, 20, 57, 32}},  // odd width 15: half 7 on both sides
-      {kAlignRight, font, "abcde", {19, 20, 52, 32}},
-      {kAlignLeft, font, nullptr, {50, 20, 50, 32}},
-      {kAlignLeft, font, "", {50, 20, 50, 32}},
+      {kAlignLeft, font, "abcde"},  {kAlignCentre, font, "abcde"}, {kAlignCentre, five, "abc"},
+      {kAlignRight, font, "abcde"}, {kAlignLeft, font, nullptr},   {kAlignLeft, font, ""},
   };
   for (const Case& c : cases) {
+    const Measure m = MeasureShadowed(c.font, c.text);
+    Rect expect{50, 20, 50 + m.w, 20 + m.h};
+    if (c.alignment == kAlignCentre) expect = {50 - m.w / 2, 20, 50 + m.w / 2, 20 + m.h};
+    if (c.alignment == kAlignRight) expect = {50 - m.w - 1, 20, 52, 20 + m.h};
     TextControl t(50, 20, c.text, c.font, nullptr, 0, c.alignment, 1, CONTROL_KIND_BUTTON, kOn, 0, nullptr);
-    EXPECT_EQ(t.rect, c.expect) << int(c.alignment) << " " << (c.text ? c.text : "(null)");
+    EXPECT_EQ(t.rect, expect) << int(c.alignment) << " " << (c.text ? c.text : "(null)");
+    EXPECT_EQ(m.h, 12);  // 10 and the shadow's 2
   }
+  // Odd centred widths lose a pixel: half is rounded toward zero on both sides.
+  const Measure odd = MeasureShadowed(five, "abc");
+  ASSERT_EQ(odd.w % 2, 1);
+  TextControl t(50, 20, "abc", five, nullptr, 0, kAlignCentre, 1, CONTROL_KIND_BUTTON, kOn, 0, nullptr);
+  EXPECT_EQ(t.rect.right - t.rect.left, odd.w - 1);
+  // No text: no width, the font's height.
+  TextControl none(50, 20, nullptr, font, nullptr, 0, kAlignLeft, 1, CONTROL_KIND_BUTTON, kOn, 0, nullptr);
+  EXPECT_EQ(none.rect, (Rect{50, 20, 50, 32}));
   FreeFfnFont(&five);
 }
 
 TEST_F(TextTest, SetTextAndSetPositionLayOutAgain) {
   TextControl t(10, 10, "ab", font, nullptr, 0, kAlignLeft, 1, CONTROL_KIND_BUTTON, kOn, 0, nullptr);
+  const int32_t w = MeasureShadowed(font, "abcd").w;
+  ASSERT_GT(w, MeasureShadowed(font, "ab").w);
   t.SetText("abcd");
-  EXPECT_EQ(t.rect, (Rect{10, 10, 34, 22}));
+  EXPECT_EQ(t.rect, (Rect{10, 10, 10 + w, 22}));
   t.SetPosition(20, -1);
-  EXPECT_EQ(t.rect, (Rect{20, 10, 44, 22}));
+  EXPECT_EQ(t.rect, (Rect{20, 10, 20 + w, 22}));
   t.SetPosition(20, 30);
-  EXPECT_EQ(t.rect, (Rect{20, 30, 44, 42}));
+  EXPECT_EQ(t.rect, (Rect{20, 30, 20 + w, 42}));
 }
 
 TEST_F(TextTest, DefaultColoursAreTheConvertedThirtyTwoBitOnes) {
@@ -136,36 +156,58 @@ TEST_F(TextTest, TheUnderlineGoesUnderTheCapitalThenTheLowerCaseThenTheNextHotKe
     const char* text;
     int16_t keys[2];
     uint8_t alignment;
-    Rect expect;
+    int letter;  // index of the underlined letter, -1 for none
   };
-  // Bars are 2 high at y + 12 - 3; x0 = left end + width of the letters
-  // before - 1, then as wide as the letter.
   const Case cases[] = {
-      {"Open dOor", {'o', 0}, kAlignLeft, {10, 19, 16, 21}},
-      {"Hello World", {'o', 0}, kAlignLeft, {33, 19, 39, 21}},
-      {"Hello World", {'W', 0}, kAlignLeft, {45, 19, 51, 21}},
-      {"Hello", {'z', 'e'}, kAlignLeft, {15, 19, 21, 21}},
-      {"Hello", {'e', 0}, kAlignCentre, {15 - 15, 19, 21 - 15, 21}},
-      {"Hello", {'z', 'q'}, kAlignLeft, kEmptyRect},
-      {"Play", {KEY_ALT + 'P', 0}, kAlignLeft, {10, 19, 16, 21}},
+      {"Open dOor", {'o', 0}, kAlignLeft, 0},  {"Hello World", {'o', 0}, kAlignLeft, 4},
+      {"Hello World", {'W', 0}, kAlignLeft, 6}, {"Hello", {'z', 'e'}, kAlignLeft, 1},
+      {"Hello", {'e', 0}, kAlignCentre, 1},     {"Hello", {'e', 0}, kAlignRight, 1},
+      {"Hello", {'z', 'q'}, kAlignLeft, -1},    {"Play", {KEY_ALT + 'P', 0}, kAlignLeft, 0},
   };
   for (const Case& c : cases) {
-    TextControl t(10, 10, c.text, font, nullptr, c.keys[0], c.alignment, 1, CONTROL_KIND_BUTTON, kOn, 0, nullptr);
+    TextControl t(40, 10, c.text, font, nullptr, c.keys[0], c.alignment, 1, CONTROL_KIND_BUTTON, kOn, 0, nullptr);
     t.hotKeys[1] = c.keys[1];
     SetFfnFont(font, &Drawn(), c.alignment, 0xFFFF, 0, 0, 1);
-    EXPECT_EQ(t.UnderlineRect(), c.expect) << c.text << " " << c.keys[0];
+    Rect expect = kEmptyRect;
+    if (c.letter >= 0) {
+      // The bar starts past the extent of the letters before it (less one),
+      // from the left end of the drawn text, and is as wide as the letter
+      // plus the next one's offset; 2 high, 3 above the line's bottom.
+      const int i = c.letter;
+      int32_t ex = 0, ey = 0, ew = 0, eh = 0, lx = 0, lw = 0, nx = 0;
+      int32_t x0 = t.TextLeft(GetTextWidth(c.text, 255));
+      if (i > 0) {
+        GetTextExtent(c.text, i, &ex, &ey, &ew, &eh);
+        x0 += ex + ew - 1;
+      }
+      GetTextExtent(c.text + i, 1, &lx, &ey, &lw, &eh);
+      if (c.text[i + 1]) GetTextExtent(c.text + i + 1, 1, &nx, &ey, &ew, &eh);
+      const int32_t top = 10 + GetFontHeight() - 3;
+      expect = {x0 + lx, top, x0 + lx + lw + nx, top + 2};
+    }
+    EXPECT_EQ(t.UnderlineRect(), expect) << c.text << " " << c.keys[0];
   }
+  // With the fixed-pitch face the bar of "Hello World"'s 'o' lies under the
+  // fifth character.
+  TextControl t(10, 10, "Hello World", font, nullptr, 'o', kAlignLeft, 1, CONTROL_KIND_BUTTON, kOn, 0, nullptr);
+  SetFfnFont(font, &Drawn(), kAlignLeft, 0xFFFF, 0, 0, 1);
+  const Rect bar = t.UnderlineRect();
+  EXPECT_GE(bar.left, 10 + 4 * 6 - 1);
+  EXPECT_LE(bar.right, 10 + 5 * 6 + 2);
 }
 
 TEST_F(TextTest, TheUnderlineIsATranslucentGreyBarDrawnWithTheText) {
   TextControl t(10, 10, "Hello World", font, nullptr, 'o', kAlignLeft, 1, CONTROL_KIND_BUTTON, kOn, 0, nullptr);
   t.fireCallback = CountFire;
   t.Draw(0);
-  // 0x70 grey at alpha 0x70 over black.
-  EXPECT_EQ(Pixel(Drawn(), 38, 20), 0x3186);
-  EXPECT_EQ(Pixel(Drawn(), 39, 20), 0x0000);
-  EXPECT_EQ(Pixel(Drawn(), 32, 20), 0x0000);
-  EXPECT_EQ(Pixel(Drawn(), 38, 21), 0x0000);
+  const Rect bar = t.UnderlineRect();  // the font is still the one Draw selected
+  ASSERT_EQ(bar.bottom - bar.top, 2);
+  // 0x70 grey at alpha 0x70 over the black background (the shadow is black too).
+  EXPECT_EQ(Pixel(Drawn(), bar.right - 1, bar.bottom - 1), 0x3186);
+  EXPECT_EQ(Pixel(Drawn(), bar.left, bar.bottom - 1), 0x3186);
+  EXPECT_EQ(Pixel(Drawn(), bar.right, bar.bottom - 1), 0x0000);
+  EXPECT_EQ(Pixel(Drawn(), bar.left - 1, bar.bottom - 1), 0x0000);
+  EXPECT_EQ(Pixel(Drawn(), bar.left, bar.bottom), 0x0000);
 }
 
 // Hot keys.
