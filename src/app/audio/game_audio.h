@@ -1,0 +1,118 @@
+// The game's audio as a whole: whether the sound library runs, the one bank
+// that holds every patch the game loads, the list of all sound objects, the
+// folders sound files come from, pause and resume around voice chat, the
+// per-frame service of the sound objects, and the wind of the course.
+//
+// Every call into the sound library goes through gSoundLibrary, so that the
+// layer can be run against a stand-in library that records what it is told.
+#pragma once
+#include <cstdint>
+
+#include "app/util/file_spec.h"
+#include "snd/core/snd.h"
+
+class SoundObject;
+
+// ---- The sound library calls the layer makes ---------------------------
+
+class SoundLibrary {
+ public:
+  virtual ~SoundLibrary() = default;
+  virtual int32_t QueryDevice(int32_t driver);
+  virtual int32_t Init(uint32_t flags, int32_t driver);
+  virtual int32_t Restore();
+  virtual int32_t BankSize(int32_t slots);
+  virtual int32_t BankCreate(int32_t slots, void* memory);
+  virtual int32_t BankAddPatch(int32_t bank, int32_t* slot, void* patch, uint32_t size);
+  virtual int32_t BankRemovePatch(int32_t bank, int32_t slot);
+  virtual int32_t PlaySetDef(PlayDef* def);
+  virtual int32_t Play(PlayDef* def);
+  virtual int32_t Stop(SoundHandle handle);
+  virtual int32_t Done(SoundHandle handle);
+  virtual int32_t Vol(SoundHandle handle, int32_t volume);
+  virtual int32_t PitchBend(SoundHandle handle, int32_t bend);
+  virtual int32_t Pan(SoundHandle handle, int32_t pan);
+  virtual int32_t GetVol(SoundHandle handle);
+  virtual int32_t Fade(SoundHandle handle, int32_t duration, int32_t volume);
+  virtual int32_t TimeRemaining(SoundHandle handle);
+  virtual int32_t Pause();
+  virtual int32_t Resume();
+};
+
+// Never null: the real library unless a test put another in its place.
+extern SoundLibrary* gSoundLibrary;
+// Null puts the real library back.
+void SetSoundLibrary(SoundLibrary* library);
+
+// ---- Options ------------------------------------------------------------
+
+// Bits of the preferences' option word that the audio reads.
+constexpr uint32_t OPTION_SOUND_EFFECTS = 0x01;
+constexpr uint32_t OPTION_MENU_SOUNDS = 0x02;
+constexpr uint32_t OPTION_COMMENTARY = 0x04;
+
+// The preferences' option word, pointed at by the round layer once the
+// preferences are loaded. Until then there are no preferences, and with no
+// preferences nothing sounds (so that sound objects made before start-up,
+// or by tests of other layers, never open the device).
+extern const uint32_t* gAudioOptions;
+uint32_t AudioOptionWord();
+
+// ---- State ---------------------------------------------------------------
+
+extern bool gAudioRunning;
+extern bool gAudioInitFailed;
+extern bool gSoundLoadsAllowed;
+extern bool gSoundPaused;
+extern uint32_t gSoundInitFlags;
+extern void* gSoundBankMemory;
+extern int32_t gSoundBank;
+extern SoundObject* gSoundList;
+extern FileSpec gInstallSoundsDir;
+extern FileSpec gDiscSoundsDir;
+
+constexpr int32_t kSoundBankSlots = 1000;
+
+// The course's ambient sounds and their repeat intervals in ms. Both are
+// indexed alike from 0, entry i of one belonging to entry i of the other;
+// the course loader fills them through AddCourseSound.
+constexpr int kMaxCourseSounds = 64;
+extern SoundObject* gCourseSounds[kMaxCourseSounds];
+extern int32_t gCourseSoundIntervals[kMaxCourseSounds];
+extern int32_t gCourseSoundCount;
+// False (and nothing stored) when the table is full.
+bool AddCourseSound(SoundObject* sound, int32_t intervalMs);
+// Deletes every course sound and empties the table.
+void DeleteCourseSounds();
+
+// Services of the round layer that the audio asks for.
+struct GameAudioHooks {
+  // The current player's wind setting: 0 calm, 1, 2. Default: calm.
+  int (*windSetting)() = nullptr;
+};
+void SetGameAudioHooks(const GameAudioHooks& hooks);
+
+// ---- Operations ------------------------------------------------------------
+
+// The rate flag and format flag to start the library with for a device's
+// capability word; 0 when it offers no rate.
+uint32_t ChooseSoundInitFlags(int32_t caps);
+
+void InitGameAudio();
+void EnsureGameAudio();
+void ShutdownGameAudio();
+void UnloadAllSounds();
+void MarkAllSoundsUnloaded();
+void FadeOutAllSounds(int32_t duration);
+// The per-frame service. The main loop's UpdateAllSounds (app/util) runs it
+// through its hook, which start-up installs.
+void UpdateAllSoundObjects(int allowRepeat);
+bool PauseAllSound();
+bool ResumeAllSound();
+void StartWindAmbience();
+void StopWindAmbience();
+// Allows or defers the loading of sound files (the insert-disc prompt).
+void SetSoundLoading(int on);
+// Makes the named effects once and reloads what a restart unloaded
+// (sound_effects.cpp); part of the restart sequence.
+void CreateSoundEffects();
