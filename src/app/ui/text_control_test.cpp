@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -391,6 +393,31 @@ TEST_F(Edit, NoMaximumLengthLetsTypingPassTheBuffer) {
   e->KeyDown(KEY_HOME);
   for (int i = 0; i < 300; ++i) e->KeyDown(KEY_DELETE);
   EXPECT_EQ(Text(e.get()), "");
+}
+
+TEST_F(Edit, AnyKeySequenceKeepsTheTextTerminatedWithinItsLimitsAndTheCaretOnIt) {
+  // No Escape: it would keep taking the text back to its start, short of the limits.
+  const int16_t specials[] = {KEY_BACKSPACE, KEY_DELETE, KEY_HOME, KEY_END, KEY_LEFT, KEY_RIGHT, KEY_TAB, KEY_END};
+  size_t longest = 0;
+  for (uint32_t maxLength : {0u, 3u, 40u, 255u, 256u, 0xFFFFFFFFu}) {
+    std::unique_ptr<EditField> e(Make("start", 100000, maxLength));
+    e->allowReservedChars = maxLength & 1;
+    uint32_t seed = maxLength * 2654435761u + 1;
+    for (int i = 0; i < 5000; ++i) {
+      seed = seed * 1103515245u + 12345u;
+      const uint32_t r = seed >> 8;
+      const int16_t key = (r & 7) < 2 ? specials[(r >> 3) % 8] : static_cast<int16_t>((r >> 3) % 0x140);
+      e->KeyDown(key);
+      const size_t length = strnlen(e->buffer, sizeof e->buffer);
+      ASSERT_LT(length, sizeof e->buffer);
+      ASSERT_LE(length, std::max<size_t>(5, std::min<size_t>(maxLength, 255)));
+      ASSERT_GE(e->caretIndex, 0);
+      ASSERT_LE(static_cast<size_t>(e->caretIndex), length);
+      ASSERT_EQ(e->caretX, 10 + 6 * e->caretIndex);
+      longest = std::max(longest, length);
+    }
+  }
+  EXPECT_EQ(longest, 255u);  // the unbounded runs reached the buffer's end
 }
 
 TEST_F(Edit, EscapeRestoresTheTextGivenLast) {
