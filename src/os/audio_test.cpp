@@ -134,6 +134,7 @@ TEST_F(Audio, AHeldDeviceMovesNoPosition) {
   EXPECT_EQ(os::waveoutposition(), 0);
   os::audiohold(false);
   EXPECT_TRUE(waitfor([] { return os::waveoutposition() > 0; }));
+  EXPECT_EQ(os::waveoutclose(), os::MMSYSERR_NOERROR);  // before the block goes
 }
 
 TEST_F(Audio, BuffersRefuseBadFormatsAndUnknownNames) {

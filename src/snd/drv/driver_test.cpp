@@ -54,9 +54,13 @@ TEST_F(DriverTest, InitStartsTheDirectBackEndAndASecondInitChangesNothing) {
   EXPECT_EQ(sndstate.config, SND_FMT_16STEREO | SND_RATE_22050);
   EXPECT_EQ(sndstate.outputrate, 22050);
   EXPECT_TRUE(os::audioisopen());
-  // At 22,050 Hz the service starts 720 frames ahead, with a 40 ms margin.
+  // At 22,050 Hz the service starts 720 frames ahead, with a 40 ms margin
+  // (read under the sound lock, before a server tick can adapt it).
+  iSNDlock();
+  EXPECT_EQ(iSNDdirectstart(sndstate.config), 0);
   EXPECT_EQ(iSNDdirectstate().lead, 720);
   EXPECT_EQ(iSNDdirectstate().margin, 882);
+  iSNDunlock();
   Mutex* mutex = sndstate.mutex;
 
   EXPECT_EQ(SNDinit(SND_RATE_11025 | SND_FMT_8MONO, SND_DRIVER_WAVEOUT), 0);
@@ -89,6 +93,7 @@ TEST_F(DriverTest, PlainModeOffersNo3DBuffers) {
   std::vector<uint8_t> p = sinepatch(440, 220, 8000, false, 2);
   int32_t slot = -1;
   EXPECT_LT(SNDbankaddpatch(id, &slot, p.data(), uint32_t(p.size())), 0);
+  EXPECT_EQ(SNDrestore(), 0);  // while the bank's memory is still here
 }
 
 TEST_F(DriverTest, AfterRestoreEveryCallAnswersNotInitialised) {

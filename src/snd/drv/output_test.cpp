@@ -151,6 +151,10 @@ struct Bank {
   int32_t id = -1;
   std::vector<std::vector<uint8_t>> patches;
   explicit Bank(int32_t slots) : memory(size_t(SNDbanksize(slots))) { id = SNDbankcreate(slots, memory.data()); }
+  // The bank writes into its memory when it goes, so it goes before that.
+  ~Bank() {
+    if (sndstate.initialised && id >= 0) iSNDbankremove(id);
+  }
   int32_t add(std::vector<uint8_t> p) {
     patches.push_back(std::move(p));
     int32_t slot = -1;
