@@ -2,11 +2,16 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
+#include "app/res/block_loaders.h"
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
+#include "lib/font/font.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/window.h"
+
+FfnFont gMainFont = nullptr;
 
 namespace {
 
@@ -20,15 +25,35 @@ struct TextState {
 };
 TextState state;
 
-// The pitch of the fonts loaded from files until their glyphs are read.
-constexpr int32_t kFilePitch = 6;
-constexpr int32_t kFileHeight = 10;
+constexpr int32_t kShadowOffset = 2;
+constexpr size_t kUpperMax = 255;
 
-int32_t Length(const char* text, int32_t count) {
-  if (!text || count <= 0) return 0;
+bool FromFile(FfnFont f) { return f && f->handle && f->locked; }
+
+// Built-in faces keep the metrics the interface's layout code was first
+// written against: the shadow one pixel off and not counted in widths, and
+// right alignment ending one pixel left of x. Fonts from files follow the
+// game's rules.
+int32_t Shadow() { return state.shadow && FromFile(state.font) ? kShadowOffset : 0; }
+int32_t ShadowForHeight() { return state.shadow ? kShadowOffset : 0; }
+
+// Characters of the text that count takes; count 0xFFFF (or 0 when
+// measuring) is all of them.
+int32_t Length(const char* text, int32_t count, bool zeroIsAll) {
+  if (!text) return 0;
+  if (count == kAllText || (zeroIsAll && count == 0)) count = 0x7FFFFFFF;
+  if (count <= 0) return 0;
   int32_t n = 0;
   while (n < count && text[n]) ++n;
   return n;
+}
+
+// Width of the first n characters without the shadow.
+int32_t RawWidth(const char* text, int32_t n) {
+  if (!state.font || n <= 0) return 0;
+  if (!FromFile(state.font)) return n * state.font->advance;
+  const std::string cut(text, static_cast<size_t>(n));
+  return textnpixels(cut.c_str(), n);
 }
 
 void Blocks(int32_t x, int32_t y, const char* text, int32_t n, uint32_t colour) {
@@ -39,74 +64,244 @@ void Blocks(int32_t x, int32_t y, const char* text, int32_t n, uint32_t colour) 
   }
 }
 
+std::string Upper(const char* text) {
+  std::string s;
+  for (size_t i = 0; text && text[i] && i < kUpperMax; ++i) s += text[i];
+  TextToUpper(s.data());
+  return s;
+}
+
+void Deselect() {
+  if (state.font && state.font->handle && state.font->locked) {
+    UnlockHandle(state.font->handle);
+    state.font->locked = nullptr;
+  }
+  state.font = nullptr;
+}
+
 }  // namespace
 
-ErrorCode LoadFfnFont(FfnFont* font, FileSpec* folder, const char* name, int) {
+ErrorCode LoadFfnFont(FfnFont* font, FileSpec* folder, const char* name, int memClass) {
   if (!font) return ERR_FILE_NOT_FOUND;
   *font = nullptr;
-  if (!folder || !name || !FileSpec::FileExists(folder, name)) return ERR_FILE_NOT_FOUND;
-  *font = MakeFfnFont(kFilePitch, kFileHeight);
-  return *font ? ERR_NONE : ERR_MEMORY_FULL;
+  if (!folder || !name) return ERR_FILE_NOT_FOUND;
+  const MemHandle h = loadpackblocka(folder, name, static_cast<uint16_t>(memClass), 0);
+  if (!h) return ERR_FILE_NOT_FOUND;
+  // The library trusts a selected font, so the image is checked here once.
+  const auto* image = static_cast<const uint8_t*>(LockHandle(h));
+  const bool usable = image && checkfont(image, GetHandleSize(h)) == 0;
+  UnlockHandle(h);
+  FfnFont f = usable ? new (std::nothrow) FfnFontRecord{0, 0, h, nullptr} : nullptr;
+  if (!f) {
+    FreeHandle(h);
+    return usable ? ERR_MEMORY_FULL : ERR_FILE_NOT_FOUND;
+  }
+  *font = f;
+  return ERR_NONE;
 }
 
 FfnFont MakeFfnFont(int32_t advance, int32_t height) {
-  return new (std::nothrow) FfnFontRecord{advance < 0 ? 0 : advance, height < 0 ? 0 : height};
+  return new (std::nothrow) FfnFontRecord{advance < 0 ? 0 : advance, height < 0 ? 0 : height, 0, nullptr};
 }
 
 void FreeFfnFont(FfnFont* font) {
   if (!font || !*font) return;
-  if (state.font == *font) state.font = nullptr;
+  if (state.font == *font) Deselect();
+  if ((*font)->handle) {
+    if ((*font)->locked) UnlockHandle((*font)->handle);
+    FreeHandle((*font)->handle);
+  }
   delete *font;
   *font = nullptr;
 }
 
+int LoadMainFont(FileSpec* spec) {
+  FreeFfnFont(&gMainFont);
+  if (LoadFfnFont(&gMainFont, spec, "qrfadv.ffn", 8) != ERR_NONE) {
+    ErrorBox(ERR_FILE_NOT_FOUND, 0);
+    return 1;
+  }
+  return 0;
+}
+
+// No bitmap font is ever loaded, so the slots hold nothing to release.
+void FreeBitmapFonts() {}
+
+void FreeMainFont() {
+  FreeBitmapFonts();
+  FreeFfnFont(&gMainFont);
+}
+
 void SetFfnFont(FfnFont font, OffscreenBuffer* target, uint8_t alignment, uint32_t colour, uint32_t shadowColour,
                 int, int shadow) {
-  state.font = nullptr;
+  Deselect();
   if (target) state.target = target;
   if (alignment) state.alignment = alignment;
+  state.shadow = shadow ? 1 : 0;
   if (!font) return;
+  if (font->handle) {
+    font->locked = static_cast<uint8_t*>(LockHandle(font->handle));
+    if (!font->locked) return;
+    // The library converts its text colours for the selected window when a
+    // font is set; with no target to select they are first made ones that
+    // need no window.
+    const bool selected = state.target && state.target->window && setwindowq(state.target->window);
+    if (selected)
+      textcolour(colour, shadowColour);
+    else
+      textcolour(0, 0);
+    setfont(font->locked);
+    if (selected) releasewindow();
+  }
   state.font = font;
   state.colour = colour;
   state.shadowColour = shadowColour;
-  state.shadow = shadow ? 1 : 0;
+}
+
+void SetVanFont(const void*, OffscreenBuffer* target, uint8_t alignment, int, int, const void*, void*) {
+  Deselect();
+  if (target) state.target = target;
+  if (alignment) state.alignment = alignment;
 }
 
 FfnFont GetCurrentFfnFont() { return state.font; }
 
 int32_t GetTextWidth(const char* text, int32_t count) {
   if (!state.font) return 0;
-  return Length(text, count) * state.font->advance;
+  return RawWidth(text, Length(text, count, true)) + Shadow();
+}
+
+int32_t GetTextWidthUpper(const char* text, int32_t count) {
+  const std::string s = Upper(text);
+  return GetTextWidth(s.c_str(), count);
 }
 
 int32_t GetFontHeight() {
   if (!state.font) return 0;
-  return state.font->height + (state.shadow ? 2 : 0);
+  return (FromFile(state.font) ? fontheight() : state.font->height) + ShadowForHeight();
 }
 
 int32_t GetCharWidth(int32_t character) {
   if (!state.font || (character & 0xFF) == 0) return 0;
-  return state.font->advance;
+  const char one[2] = {static_cast<char>(character & 0xFF), 0};
+  return RawWidth(one, 1);
 }
 
 void GetTextExtent(const char* text, int32_t count, int32_t* x, int32_t* y, int32_t* w, int32_t* h) {
-  const int32_t n = state.font ? Length(text, count) : 0;
-  if (x) *x = 0;
-  if (y) *y = 0;
-  if (w) *w = n ? n * state.font->advance : 0;
-  if (h) *h = n ? state.font->height : 0;
+  const int32_t n = state.font ? Length(text, count, true) : 0;
+  int32_t ex = 0, ey = 0, ew = 0, eh = 0;
+  if (n && FromFile(state.font)) {
+    const std::string cut(text, static_cast<size_t>(n));
+    textextentn(cut.c_str(), n, &ex, &ey, &ew, &eh);
+  } else if (n) {
+    ew = n * state.font->advance;
+    eh = state.font->height;
+  }
+  if (x) *x = ex;
+  if (y) *y = ey;
+  if (w) *w = ew;
+  if (h) *h = eh;
 }
 
-void DrawText(int32_t x, int32_t y, const char* text) {
-  if (!state.font || !text || !state.target || !state.target->window) return;
-  const int32_t n = static_cast<int32_t>(std::strlen(text));
-  const int32_t w = n * state.font->advance;
+int32_t DrawFfnText(int32_t x, int32_t y, const char* text, int32_t count) {
+  if (!state.font || !text || !state.target || !state.target->window) return 0;
+  const int32_t n = Length(text, count, false);
+  // A copy cut at count: the caller's text is never written.
+  const std::string cut(text, static_cast<size_t>(n));
+  const int32_t w = RawWidth(cut.c_str(), n) + Shadow();
   if (state.alignment == kAlignCentre)
     x -= w / 2;
   else if (state.alignment == kAlignRight)
-    x -= w;
-  if (!setwindowq(state.target->window)) return;
-  if (state.shadow) Blocks(x + 1, y + 1, text, n, state.shadowColour);
-  Blocks(x, y, text, n, state.colour);
+    x -= FromFile(state.font) ? w - 1 : w;
+  if (!setwindowq(state.target->window)) return 0;
+  if (FromFile(state.font)) {
+    // The library reads colours in the selected window's format, so they are
+    // given once the target is selected.
+    textcolour(state.colour, state.shadowColour);
+    if (state.shadow) {
+      FontState saved;
+      savefontstate(&saved);
+      textcolour(state.shadowColour, state.shadowColour);
+      fortextxy(cut.c_str(), x + kShadowOffset, y + kShadowOffset);
+      restorefontstate(&saved);
+    }
+    fortextxy(cut.c_str(), x, y);
+  } else {
+    if (state.shadow) Blocks(x + 1, y + 1, cut.c_str(), n, state.shadowColour);
+    Blocks(x, y, cut.c_str(), n, state.colour);
+  }
   releasewindow();
+  return w;
+}
+
+int32_t DrawTextN(int32_t x, int32_t y, const char* text, int32_t count) {
+  return state.font ? DrawFfnText(x, y, text, count) : 0;
+}
+
+int32_t DrawText(int32_t x, int32_t y, const char* text) { return DrawTextN(x, y, text, kAllText); }
+
+int32_t DrawTextUpper(int32_t x, int32_t y, const char* text) {
+  const std::string s = Upper(text);
+  return DrawText(x, y, s.c_str());
+}
+
+void DrawTextInRectN(int32_t yOffset, const char* text, const Rect* rect, int32_t count) {
+  if (!rect) return;
+  int32_t x = rect->right;
+  if (state.alignment == kAlignLeft)
+    x = rect->left;
+  else if (state.alignment == kAlignCentre)
+    x = (rect->left + rect->right) / 2;
+  DrawTextN(x, rect->top + yOffset, text, count);
+}
+
+void DrawTextInRect(int32_t yOffset, const char* text, const Rect* rect) {
+  DrawTextInRectN(yOffset, text, rect, kAllText);
+}
+
+int32_t DrawTextWrappedN(int32_t yOffset, const char* text, const Rect* rect, int32_t count, int32_t lineSpacing) {
+  if (!text || !rect) return 0;
+  const int32_t avail = rect->right - rect->left + 1 - Shadow();
+  const int32_t n = Length(text, count, false);
+  int32_t breaks = 0, start = 0;
+  while (start < n) {
+    int32_t lastBreak = -1, end = -1;
+    for (int32_t i = start; i < n; ++i) {
+      const char c = text[i];
+      if (c == ' ' || c == '\r') lastBreak = i;
+      if (GetTextWidth(text + start, i - start + 1) > avail || c == '\r') {
+        end = lastBreak >= start ? lastBreak : i;
+        // A first character wider than the line still goes on it, so that
+        // every line takes something.
+        if (end == start && c != '\r' && c != ' ') end = start + 1;
+        break;
+      }
+    }
+    if (end < 0) {
+      DrawTextInRectN(yOffset, text + start, rect, n - start);
+      break;
+    }
+    ++breaks;
+    if (end > start) DrawTextInRectN(yOffset, text + start, rect, end - start);
+    yOffset += lineSpacing;
+    int32_t next = end;
+    if (next < n && text[next] == '\r') ++next;
+    while (next < n && text[next] == ' ') ++next;
+    start = next;
+  }
+  return breaks;
+}
+
+int32_t DrawTextWrapped(int32_t yOffset, const char* text, const Rect* rect, int32_t lineSpacing) {
+  return DrawTextWrappedN(yOffset, text, rect, kAllText, lineSpacing);
+}
+
+void TextToUpper(char* text) {
+  for (; text && *text; ++text)
+    if (*text >= 'a' && *text <= 'z') *text = static_cast<char>(*text - 'a' + 'A');
+}
+
+void TextToLower(char* text) {
+  for (; text && *text; ++text)
+    if (*text >= 'A' && *text <= 'Z') *text = static_cast<char>(*text - 'A' + 'a');
 }

@@ -1,56 +1,89 @@
-// The game's ".ffn" fonts and the current text state that the interface
-// draws with.
+// The game's ".ffn" fonts and the one text state the interface draws with.
 //
-// The interface selects a font, a target buffer, an alignment and colours
-// with SetFfnFont, then measures and draws with the calls below. The
-// bitmap-font renderer is not in the library yet, so a font is for now a
-// fixed-pitch face: every character advances by the same width and is drawn
-// as a solid block of the text colour (a shadow, when on, is the same block
-// one pixel down and right in the shadow colour). Widths, heights and
-// alignment behave as they will with real glyphs.
+// A screen selects a font, a target buffer, an alignment and colours with
+// SetFfnFont, then measures and draws with the calls below. A font read from
+// a file is an FNT image of the library (kept in a memory handle, locked
+// while selected) drawn by the library's text routines; a built-in face made
+// with MakeFfnFont has no file: every character advances by the same width
+// and is drawn as a solid block. The shadow is the text again 2 pixels right
+// and 2 down in the background colour; with it every measure grows by 2.
 #pragma once
 #include <cstdint>
 
 #include "app/util/error_box.h"
+#include "app/util/memory.h"
+#include "app/util/rect.h"
 
 struct FileSpec;
 struct OffscreenBuffer;
 
 struct FfnFontRecord {
-  int32_t advance;  // pixels per character
-  int32_t height;   // line height without shadow
+  int32_t advance;   // built-in faces: pixels per character
+  int32_t height;    // built-in faces: line height without shadow
+  MemHandle handle;  // the file's FNT image; 0 for a built-in face
+  uint8_t* locked;   // the image while the font is selected
 };
 using FfnFont = FfnFontRecord*;  // 0 = no font
 
-// Alignment bytes of SetFfnFont.
+// Alignment bytes of SetFfnFont: the given x is the left end (0 or 2), the
+// centre (1) or the last pixel (4).
 constexpr uint8_t kAlignCentre = 1;
 constexpr uint8_t kAlignLeft = 2;
 constexpr uint8_t kAlignRight = 4;
 
-// Loads a ".ffn" file from the folder into *font; ERR_FILE_NOT_FOUND, with
-// *font left 0, when it is not there. memClass is the memory class (8).
+// Counts: 0xFFFF is the whole text; for measuring 0 is too.
+constexpr int32_t kAllText = 0xFFFF;
+
+// The main interface font "qrfadv.ffn", while a game is set up or played.
+extern FfnFont gMainFont;
+
+// Reads a ".ffn" file (unpacked when packed, from the current archive or the
+// folder) into *font. ERR_FILE_NOT_FOUND, with *font 0 and nothing kept,
+// when it is missing or is no usable font image.
 ErrorCode LoadFfnFont(FfnFont* font, FileSpec* folder, const char* name, int memClass);
 // A font of the given pitch and height that no file backs (built-in faces).
 FfnFont MakeFfnFont(int32_t advance, int32_t height);
 // Frees the font, deselecting it first when it is current; *font becomes 0.
 void FreeFfnFont(FfnFont* font);
+// gMainFont from the folder; 1 after the error box when it is missing.
+int LoadMainFont(FileSpec* spec);
+void FreeMainFont();
+void FreeBitmapFonts();
 
 // Selects the text state. The font selected before is always released; a
 // font of 0 leaves none selected and the colours unchanged. A target of 0
-// keeps the current target, an alignment of 0 the current alignment.
-// Colours are RGB565. With shadow set, GetFontHeight is 2 larger.
+// keeps the current target, an alignment of 0 the current alignment; the
+// shadow flag is always taken. Colours are RGB565.
 void SetFfnFont(FfnFont font, OffscreenBuffer* target, uint8_t alignment, uint32_t colour, uint32_t shadowColour,
                 int option, int shadow);
+// Bitmap fonts are never loaded: selecting one (or none) only replaces the
+// target and alignment and leaves no ".ffn" font selected.
+void SetVanFont(const void* font, OffscreenBuffer* target, uint8_t alignment, int option1, int option2,
+                const void* colours, void* drawTarget);
 FfnFont GetCurrentFfnFont();
 
-// Width of at most count characters of text in the current font (0 with
-// none, or for a null text).
 int32_t GetTextWidth(const char* text, int32_t count);
+int32_t GetTextWidthUpper(const char* text, int32_t count);
 int32_t GetFontHeight();
+// One character's width, never with the shadow.
 int32_t GetCharWidth(int32_t character);
 // The box that at most count characters would cover, relative to the pen:
-// x, y its offset, w its width (at least the advance), h its height.
+// x, y its offset, w its width, h its height.
 void GetTextExtent(const char* text, int32_t count, int32_t* x, int32_t* y, int32_t* w, int32_t* h);
-// Draws the whole text in the current state into the current target; x is
-// placed by the alignment, y is the top.
-void DrawText(int32_t x, int32_t y, const char* text);
+
+// Drawing into the current target; y is the top. The text is never changed.
+// Results are the drawn width (0 when nothing could be drawn).
+int32_t DrawText(int32_t x, int32_t y, const char* text);
+int32_t DrawTextN(int32_t x, int32_t y, const char* text, int32_t count);
+int32_t DrawTextUpper(int32_t x, int32_t y, const char* text);
+int32_t DrawFfnText(int32_t x, int32_t y, const char* text, int32_t count);
+// x is the rectangle's left (alignment 2), middle (1) or right (otherwise).
+void DrawTextInRect(int32_t yOffset, const char* text, const Rect* rect);
+void DrawTextInRectN(int32_t yOffset, const char* text, const Rect* rect, int32_t count);
+// Word wrapping inside the rectangle's width; the number of line breaks.
+int32_t DrawTextWrapped(int32_t yOffset, const char* text, const Rect* rect, int32_t lineSpacing);
+int32_t DrawTextWrappedN(int32_t yOffset, const char* text, const Rect* rect, int32_t count, int32_t lineSpacing);
+
+// a..z to A..Z (or back) in place; other bytes stay.
+void TextToUpper(char* text);
+void TextToLower(char* text);
