@@ -1,7 +1,211 @@
 #include <cstdio>
+#include <new>
 
-// Until the start-up sequence exists the program only reports that it ran.
-int FairmoorMain(int, char**) {
-  std::fprintf(stderr, "Fairmoor Links: start-up is not built yet; exiting.\n");
+#include "app/audio/game_audio.h"
+#include "app/main/app_main.h"
+#include "app/main/command_line.h"
+#include "app/main/startup.h"
+#include "app/res/brush.h"
+#include "app/util/app_flags.h"
+#include "app/util/app_globals.h"
+#include "app/util/file_spec.h"
+#include "app/util/memory.h"
+#include "app/util/offscreen.h"
+#include "front/tee_off.h"
+#include "lib/font/font.h"
+#include "lib/gfx/colour.h"
+#include "lib/gfx/ddraw.h"
+#include "lib/gfx/grfinit.h"
+#include "lib/sys/cpu.h"
+#include "lib/sys/fatal.h"
+#include "lib/sys/input.h"
+#include "lib/sys/threads.h"
+#include "lib/sys/timer.h"
+#include "lib/sys/winthread.h"
+#include "net/comm.h"
+#include "os/input.h"
+#include "os/instance.h"
+#include "os/msgbox.h"
+#include "os/time.h"
+#include "round/game/game.h"
+#include "roundui/screen_root.h"
+
+os::hwnd gLibWindow = 0;
+MessageQueue* gCommQueue = nullptr;
+int32_t gMainWindowDestroyed = 0;
+int32_t gExitCleanupDone = 0;
+Rect gScreenRect{0, 0, 800, 600};
+
+namespace {
+bool gDisplayDisposed = false;
+}  // namespace
+
+// WM_CLOSE is forwarded too (after the game's list): the library on its own
+// would end only its window thread when the player closes the display
+// window, and the game would run on without a window.
+const uint32_t kForwardedMessages[] = {
+    os::WM_ACTIVATE,      os::WM_DEVICECHANGE, os::WM_NCACTIVATE,     os::WM_PAINT,      os::WM_MOUSEMOVE,
+    os::WM_LBUTTONDBLCLK, os::WM_LBUTTONDOWN,  os::WM_RBUTTONDOWN,    os::WM_RBUTTONDBLCLK, os::WM_LBUTTONUP,
+    os::WM_RBUTTONUP,     os::WM_SYSKEYUP,     os::WM_SYSKEYDOWN,     os::WM_KEYUP,      os::WM_KEYDOWN,
+    os::WM_SYSCOMMAND,    os::WM_CHAR,         WM_GOLF_MESSAGE,       os::WM_TIMER,      WM_COMM_DATA,
+    WM_APP_PRIVATE,       os::WM_CLOSE,
+};
+const int kForwardedMessageCount = static_cast<int>(sizeof kForwardedMessages / sizeof kForwardedMessages[0]);
+
+int ForwardWindowMessage(WinDisplay*, os::hwnd, uint32_t message, os::wparam wp, os::lparam lp,
+                         os::lresult* result) {
+  (void)result;  // left at 0
+  int handled = (message == os::WM_SYSKEYDOWN || message == os::WM_SYSKEYUP) && wp == os::VK_F4 ? 1 : 0;
+  if (message == os::WM_CLOSE) handled = 1;
+  os::postmessage(gMainWindow, message, wp, lp);
+  return handled;
+}
+
+void SetSystemKeyHook(int remove) {
+  if (remove)
+    removekeyhook();
+  else
+    setkeyhook(1, nullptr);
+}
+
+bool InitApplication() {
+  windowstyle.store(os::WS_VISIBLE);
+  SetSystemKeyHook(0);
+  InitMemorySystem();
+
+  // One game per installation folder; refused before any display is touched.
+  if (os::claiminstance() == os::InstanceClaim::held) {
+    os::messagebox("Only one Fairmoor Links game can run at a time.", "SORRY", os::MB_OK | os::MB_ICONHAND);
+    exitprogram();
+  }
+
+  initmainthread();
+  inittimer(120);
+  detectcpu();
+  getcpuspeed();
+  if (!(cpupentium.load() || cpupentiumpro.load() || cpummx.load() || cpucyrix.load() || cpuamd.load())) {
+    os::showcursor(true);
+    os::messagebox("This application requires a Pentium or better.", "Fairmoor Links", os::MB_OK);
+    exitprogram();
+  }
+
+  gCommQueue = new (std::nothrow) MessageQueue;
+
+  gMainWindow = os::createwindow("Fairmoor Links", MainWindowProc, 0, 0, 10000, 10000, 10, 10);
+  if (!gMainWindow) {
+    ShowDebugMessage("Could not create window for Queue Window!");
+    return false;
+  }
+  os::showwindow(gMainWindow, os::SW_HIDE);
+  os::setwindowtext(gMainWindow, "QRFQW");
+
+  gScreenWidth = 800;
+  gScreenHeight = 600;
+  gScreenDepth = 16;
+  gScreenRect = Rect{0, 0, 800, 600};
+
+  displayflags.store(displayflags.load() | 1);
+  setgraphicsmode(800, 600, 16);
+
+  initfonts();
+  setfont(defaultfont);
+  textcolour(argbtopixel(0xFFFFFFFFu), argbtopixel(0xFF000000u));
+
+  if (!mouseready.load()) initmouse();
+  numlockoff();
+  initkeytable();
+  initjapankeyboard();
+  setkeyfunc(getkeyfiltered);
+  initdebugkeys();
+  restorekeytable();
+
+  gLibWindow = getwinhandle();
+  if (gLibWindow) os::setwindowtext(gLibWindow, "Fairmoor Links");
+
+  for (int i = 0; i < kForwardedMessageCount; ++i) setmsghandler(kForwardedMessages[i], ForwardWindowMessage);
+
+  AppServices services;
+  services.idleStep = MainIdleStep;
+  services.deactivate = DeactivateGameParts;
+  services.updateAllSounds = UpdateAllSoundObjects;
+  SetAppServices(services);
+  SetAppActive(true);
+
+  if (!CreateDisplay(&gScreenRect, 16)) {
+    os::showcursor(true);
+    os::messagebox("Could not load DirectX drivers", "QRF TOUR error", os::MB_OK);
+    exitprogram();
+  }
+  gDisplayDisposed = false;
+
+  if (StartUpGame() != 0) exitprogram();
+
+  InvalidateScreenRect(&gScreenRect);
+  CreateScratchWindow();
+  SetSystemKeyHook(1);
+  return true;
+}
+
+void ExitCleanup() {
+  if (gExitCleanupDone) return;
+  gExitCleanupDone = 1;
+  StopComm();
+  ShutdownGame();
+  delete gCommQueue;
+  gCommQueue = nullptr;
+  if (gMainWindow && os::iswindow(gMainWindow)) os::destroywindow(gMainWindow);
+}
+
+int MainIdleStep() {
+  // An inactive game has nothing to draw or tick: let the caller wait for
+  // the next message rather than spin.
+  if (!IsAppActive()) return 1;
+  if (gQuitRequested) {
+    ExitCleanup();
+    return 0;
+  }
+  SampleDiskRate();
+  TickActiveScreen();
+  FlushScreen();
   return 0;
+}
+
+int RunMainLoop() {
+  os::Msg msg{};
+  while (!gMainWindowDestroyed) {
+    if (gQuitRequested) break;
+    gTickNow = os::ticks();
+    if (os::peekmessage(&msg, 0, 0, 0, os::PM_REMOVE)) {
+      if (msg.message == os::WM_QUIT) break;
+      if (msg.window == 0) msg.window = gMainWindow;
+      if (msg.message == os::WM_KEYDOWN && msg.wp >= os::VK_NUMPAD0 && msg.wp <= os::VK_NUMPAD0 + 9)
+        os::translatemessage(&msg);
+      os::dispatchmessage(&msg);
+    } else if (IdleStep()) {
+      // Bounded, so that a flag set from outside the queue is seen soon.
+      os::waitmessage(100);
+    }
+  }
+  return static_cast<int>(msg.wp);
+}
+
+int FairmoorMain(int argc, char** argv) {
+  if (argc > 0 && argv) setprogramname(argv[0]);
+  ParseCommandLine(argc, argv);
+  if (!InitApplication()) return 0;
+  StartDefaultGame();
+  debugmsg(&debugwindchannel, 1, "StartTime = %ld\r\n", static_cast<long>(os::ticks()));
+  gLastInputTime = os::ticks();
+  const int result = RunMainLoop();
+
+  // Every way out of the loop ends here, and the game objects are cleaned
+  // up once whichever it was.
+  ExitCleanup();
+  removekeyhook();
+  FreeScratchWindow();
+  if (!gDisplayDisposed) {
+    gDisplayDisposed = true;
+    DisposeDisplay();
+  }
+  return result;
 }

@@ -1,0 +1,51 @@
+// The program's spine: the hidden queue window of the primary thread and
+// its procedure, the initialisation, the main loop with its idle step, the
+// forwarding of the display window's messages from the library's window
+// thread, and the activation and shutdown paths.
+#pragma once
+#include <cstdint>
+
+#include "app/util/rect.h"
+#include "lib/sys/windisplay.h"
+#include "os/window.h"
+
+class MessageQueue;
+
+extern os::hwnd gLibWindow;
+extern MessageQueue* gCommQueue;
+extern int32_t gMainWindowDestroyed;
+extern int32_t gExitCleanupDone;
+extern Rect gScreenRect;
+
+constexpr uint32_t WM_APP_PRIVATE = 0x0800;
+
+// ---- window procedure (primary thread)
+os::lresult MainWindowProc(os::hwnd window, uint32_t message, os::wparam wp, os::lparam lp);
+// The game's share of a deactivation (voice, audio, network dialog flag);
+// run by DeactivateApplication once per deactivation.
+void DeactivateGameParts();
+// Whether the display window exists and has the focus.
+int libwindowactive();
+void ShowDebugMessage(const char* text);
+void InvalidateScreenCoords(int32_t top, int32_t left, int32_t bottom, int32_t right);
+// Whether the restore after a reactivation is still to run.
+bool RestorePending();
+
+// ---- forwarding (library window thread)
+int ForwardWindowMessage(WinDisplay* display, os::hwnd window, uint32_t message, os::wparam wp, os::lparam lp,
+                         os::lresult* result);
+// The messages registered for forwarding, in registration order.
+extern const uint32_t kForwardedMessages[];
+extern const int kForwardedMessageCount;
+
+// ---- start, loop, end
+void SetSystemKeyHook(int remove);
+bool InitApplication();
+// The idle step behind IdleStep: one frame while active. Returns 1 while
+// the application is inactive (the caller may wait for a message), else 0.
+int MainIdleStep();
+// The clean-up of every way out; runs once.
+void ExitCleanup();
+// The message loop of the main thread; returns the wParam of the last message.
+int RunMainLoop();
+int FairmoorMain(int argc, char** argv);
