@@ -254,6 +254,15 @@ void closemode() {
   gMode = Mode::closed;
 }
 
+// Closes a device still open when the program ends, before the state its
+// callback uses is destroyed (defined after that state, so destroyed first).
+struct CloseAtExit {
+  ~CloseAtExit() {
+    if (gDevice != 0) SDL_CloseAudioDevice(gDevice);
+    gDevice = 0;
+  }
+} gCloseAtExit;
+
 Buffer* find(AudioBuffer id) {
   auto it = gBuffers.find(id);
   return it == gBuffers.end() ? nullptr : &it->second;

@@ -23,11 +23,14 @@ std::atomic<uint32_t> sndwaitlimit{5000};
 
 namespace {
 
-// Hand-over of one request between the caller and the window thread.
-enum : int { REQ_IDLE, REQ_POSTED, REQ_RUNNING, REQ_DONE, REQ_ABANDONED };
-std::atomic<int> reqstate{REQ_IDLE};
+// Hand-over of one request between the caller and the window thread: its
+// serial and its state in one word, so that a late handler of an abandoned
+// request can never take a newer one for its own.
+enum : uint64_t { REQ_IDLE, REQ_POSTED, REQ_RUNNING, REQ_DONE, REQ_ABANDONED };
+std::atomic<uint64_t> request{REQ_IDLE};
 std::atomic<uint32_t> reqserial{0};
 std::atomic<int32_t> reqresult{0};
+uint64_t reqword(uint32_t serial, uint64_t state) { return (uint64_t(serial) << 8) | state; }
 
 int32_t requesteddriver = 0;
 uint32_t requestedconfig = 0;
@@ -106,34 +109,37 @@ int32_t stopproc() {
 
 int driverproc(WinDisplay*, os::hwnd, uint32_t, os::wparam wp, os::lparam lp, os::lresult*) {
   // A request the caller has given up on (or an old one) is not carried out.
-  if (uint32_t(wp) != reqserial.load()) return 0;
-  int expected = REQ_POSTED;
-  if (!reqstate.compare_exchange_strong(expected, REQ_RUNNING)) return 0;
+  const uint32_t serial = uint32_t(wp);
+  uint64_t expected = reqword(serial, REQ_POSTED);
+  if (!request.compare_exchange_strong(expected, reqword(serial, REQ_RUNNING))) return 0;
   reqresult = lp == 0 ? startproc() : stopproc();
-  reqstate = REQ_DONE;
+  request = reqword(serial, REQ_DONE);
   return 0;
 }
 
 // Posts a request to the window thread and waits for its result.
 int32_t handover(os::lparam lp) {
   const uint32_t serial = reqserial.fetch_add(1) + 1;
-  reqstate = REQ_POSTED;
+  request = reqword(serial, REQ_POSTED);
   if (!sendwinmessage(WM_SND_DRIVER, lp, os::wparam(serial), 0)) {
-    reqstate = REQ_IDLE;
+    request = reqword(serial, REQ_IDLE);
+    // With the window thread gone (the end of the program) nothing else can
+    // be using the back-end: stop it here rather than leave the device on.
+    if (lp != 0) return stopproc();
     return SNDERR_START;
   }
   // The handler's own waits on the device are bounded by the same limit,
   // so a device that does not answer ends them before this one gives up.
   const uint32_t limit = 2 * sndwaitlimit.load() + 1000;
   const uint32_t start = os::ticks();
-  while (reqstate.load() != REQ_DONE) {
+  while (request.load() != reqword(serial, REQ_DONE)) {
     if (os::ticks() - start > limit) {
-      int expected = REQ_POSTED;
-      if (reqstate.compare_exchange_strong(expected, REQ_ABANDONED)) {
+      uint64_t expected = reqword(serial, REQ_POSTED);
+      if (request.compare_exchange_strong(expected, reqword(serial, REQ_ABANDONED))) {
         debugmsg(nullptr, 1, "iSNDdriverstart - THE WINDOW THREAD DID NOT TAKE THE REQUEST.\n");
         return SNDERR_START;
       }
-      if (expected == REQ_DONE) break;
+      if (expected == reqword(serial, REQ_DONE)) break;
       wedged = true;
       debugmsg(nullptr, 1, "iSNDdriverstart - THE SOUND DEVICE DID NOT ANSWER.\n");
       return SNDERR_START;

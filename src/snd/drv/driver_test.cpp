@@ -140,6 +140,15 @@ TEST_F(DriverTest, WithoutAnyDeviceInitFailsCleanlyAndTheGameRunsSilent) {
   EXPECT_EQ(SNDrestore(), SNDERR_NOTINIT);
 }
 
+TEST_F(DriverTest, RestoreAfterTheWindowThreadHasGoneStillClosesTheDevice) {
+  ASSERT_EQ(SNDinit(ALL, 0), 0);
+  closemainwindow();  // as at the end of the program
+  EXPECT_EQ(SNDrestore(), 0);
+  EXPECT_FALSE(os::audioisopen());
+  EXPECT_FALSE(sndstate.initialised);
+  window_ = openmainwindow(320, 240, 0);
+}
+
 TEST_F(DriverTest, InitBeforeTheGraphicsIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   closemainwindow();
