@@ -6,6 +6,7 @@
 
 #include "tools/mkdata/fontwriter.h"
 #include "tools/mkdata/marven.h"
+#include "tools/mkdata/sounds.h"
 
 namespace mkdata {
 
@@ -42,6 +43,7 @@ bool buildinstallation(const std::string& outdir) {
   // The generators of the content follow here, one call each.
   if (!writemarvencourse(outdir)) return false;
   if (!writegamefonts(outdir)) return false;
+  if (!writegamesounds(outdir)) return false;
   return true;
 }
 
