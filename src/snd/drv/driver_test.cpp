@@ -1,4 +1,5 @@
 // Start-up, shutdown, the device query, pause, resume and focus changes.
+#include <cstdlib>
 #include <functional>
 
 #include "lib/sys/fatal.h"
@@ -141,12 +142,17 @@ TEST_F(DriverTest, WithoutAnyDeviceInitFailsCleanlyAndTheGameRunsSilent) {
 }
 
 TEST_F(DriverTest, RestoreAfterTheWindowThreadHasGoneStillClosesTheDevice) {
-  ASSERT_EQ(SNDinit(ALL, 0), 0);
-  closemainwindow();  // as at the end of the program
-  EXPECT_EQ(SNDrestore(), 0);
-  EXPECT_FALSE(os::audioisopen());
-  EXPECT_FALSE(sndstate.initialised);
-  window_ = openmainwindow(320, 240, 0);
+  // In a child process: SDL keeps the gone window thread's own state until
+  // that thread quits it, which this order of shutdown never lets it do.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        const bool started = SNDinit(ALL, 0) == 0 && os::audioisopen();
+        closemainwindow();  // as at the end of the program
+        const bool stopped = SNDrestore() == 0 && !os::audioisopen() && !sndstate.initialised;
+        std::_Exit(started && stopped ? 7 : 1);
+      },
+      testing::ExitedWithCode(7), "");
 }
 
 TEST_F(DriverTest, InitBeforeTheGraphicsIsFatal) {

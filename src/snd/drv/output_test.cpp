@@ -192,7 +192,7 @@ TEST_F(DriverTest, A440HzPatchReachesTheDiskDriverAsA440HzToneAtItsLevel) {
   ASSERT_GE(slot, 0);
   const SoundHandle h = play(bank, slot);
   ASSERT_GE(h, 0);
-  os::sleepms(700);
+  ASSERT_TRUE(waitfor([] { return os::audioframesout() > 20000; }, 5000));
   EXPECT_EQ(SNDdone(h), 0);
   EXPECT_EQ(SNDrestore(), 0);
 
@@ -215,7 +215,8 @@ TEST_F(DriverTest, WaveOutPlaysTheToneToo) {
   const int32_t slot = bank.add(sinepatch(TONE_HZ, TONE_FRAMES, TONE_AMPLITUDE, true));
   ASSERT_GE(slot, 0);
   ASSERT_GE(play(bank, slot), 0);
-  os::sleepms(800);
+  // Past the ring's 350 ms and the 300 ms measured.
+  ASSERT_TRUE(waitfor([] { return os::audioframesout() > 20000; }, 5000));
   EXPECT_EQ(SNDrestore(), 0);
   const std::vector<int16_t> s = readdisk();
   const size_t start = firstsound(s);
@@ -239,7 +240,7 @@ TEST_F(DriverTest, AThreeDBufferPlacedToTheLeftIsLouderOnTheLeft) {
   ASSERT_TRUE(os::buffergains(buffer, &gl, &gr));
   EXPECT_FLOAT_EQ(gl, 1.0f);
   EXPECT_NEAR(gr, 0.0f, 1e-4f);
-  os::sleepms(600);
+  ASSERT_TRUE(waitfor([] { return os::audioframesout() > 20000; }, 5000));
   EXPECT_EQ(SNDrestore(), 0);
   const std::vector<int16_t> s = readdisk();
   const size_t start = firstsound(s);
