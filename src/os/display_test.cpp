@@ -175,8 +175,14 @@ struct Xvfb {
       if (pid < 0) return false;
       const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
       for (int i = 0; i < 100; ++i) {
-        if (access(sock.c_str(), F_OK) == 0) return true;
         int status;
+        if (access(sock.c_str(), F_OK) == 0) {
+          // Another server may own the socket: ours must still be running.
+          usleep(100000);
+          if (waitpid(pid, &status, WNOHANG) == 0) return true;
+          pid = -1;
+          break;
+        }
         if (waitpid(pid, &status, WNOHANG) == pid) {
           pid = -1;
           break;
