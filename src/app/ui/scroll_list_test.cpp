@@ -1,0 +1,292 @@
+#include "app/ui/scroll_list.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/ui/ui_testing.h"
+
+namespace {
+
+int gFired = 0;
+void CountFire(GenericControl*) { ++gFired; }
+
+class ScrollLists : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    gFired = 0;
+    font_ = MakeFfnFont(6, 18);  // 20-pixel rows with the shadow
+  }
+  void TearDown() override {
+    FreeFfnFont(&font_);
+    UiTest::TearDown();
+  }
+  ScrollList* Make(int visible, uint32_t options = 0, uint32_t style = 0) {
+    auto* l = new ScrollList(20, 10, visible, font_, nullptr, options, 0, 1, 0, CONTROL_ENABLED | CONTROL_VISIBLE,
+                             style);
+    l->fireCallback = CountFire;
+    lists_.emplace_back(l);
+    return l;
+  }
+  void AddRows(ScrollList* l, int n) {
+    texts_.reserve(1000);
+    for (int i = 0; i < n; ++i) {
+      texts_.push_back("item" + std::to_string(i));
+      l->AddItem(texts_.back().c_str(), i, nullptr);
+    }
+  }
+  static std::vector<std::string> Texts(const ScrollListItem* chain) {
+    std::vector<std::string> out;
+    for (; chain; chain = chain->next) out.push_back(chain->text);
+    return out;
+  }
+  FfnFont font_ = nullptr;
+  std::vector<std::unique_ptr<ScrollList>> lists_;
+  std::vector<std::string> texts_;
+};
+
+TEST_F(ScrollLists, SortedListsKeepByteOrderAndInsertionOrderOfEqualTexts) {
+  ScrollList* l = Make(5, LIST_SORTED);
+  const char* in[] = {"b", "a", "B", "a"};
+  for (int i = 0; i < 4; ++i) l->AddItem(in[i], i, nullptr);
+  EXPECT_EQ(Texts(l->head), (std::vector<std::string>{"B", "a", "a", "b"}));
+  EXPECT_EQ(l->head->next->value, 1);
+  EXPECT_EQ(l->head->next->next->value, 3);
+  EXPECT_EQ(l->itemCount, 4);
+  EXPECT_EQ(l->FindByRow(3)->text, std::string("b"));
+  EXPECT_EQ(l->FindByText("B")->value, 2);
+  EXPECT_EQ(l->FindByTextNoCase("A")->value, 1);
+  EXPECT_EQ(l->FindByData(0)->text, std::string("b"));
+  EXPECT_EQ(l->FindByText("c"), nullptr);
+  // Unsorted: appended, or put first.
+  ScrollList* u = Make(5);
+  u->AddItem("x", 0, nullptr);
+  u->AddItem("a", 1, nullptr);
+  u->AddItemFirst("m", 2);
+  EXPECT_EQ(Texts(u->head), (std::vector<std::string>{"m", "x", "a"}));
+  EXPECT_EQ(u->FindByRow(0)->value, 2);
+}
+
+TEST_F(ScrollLists, LayoutFromRowsAndTexts) {
+  ScrollList* l = Make(5);
+  EXPECT_EQ(l->list.bottom, l->list.top) << "empty";
+  AddRows(l, 3);
+  EXPECT_EQ(l->totalRows, 3);
+  EXPECT_EQ(l->list.bottom - l->list.top, 60);
+  EXPECT_EQ(l->list.right - l->list.left, 5 * 6 + 5) << "widest text and the track's margin";
+  EXPECT_EQ(l->rect, (Rect{l->list.left - 6, l->list.top - 6, l->list.right + 6, l->list.bottom + 6}));
+  ScrollList* fixed = Make(5, LIST_FIXED_ROWS | LIST_ANCHOR_BOTTOM | LIST_NO_SCROLL_BAR);
+  fixed->list.bottom = 200;
+  AddRows(fixed, 2);
+  EXPECT_EQ(fixed->totalRows, 5);
+  EXPECT_EQ(fixed->list.top, 100) << "grows upward from its bottom";
+  EXPECT_EQ(fixed->list.right - fixed->list.left, 5 * 6);
+  fixed->SetWidth(70);
+  EXPECT_EQ(fixed->list.right - fixed->list.left, 70);
+}
+
+TEST_F(ScrollLists, SelectingScrollsTheRowIntoView) {
+  ScrollList* l = Make(5);
+  AddRows(l, 20);
+  ScrollListItem::Select(l->FindByRow(12));
+  EXPECT_EQ(l->scrollTop, 8);
+  EXPECT_EQ(l->GetSelectedRow(), 12);
+  EXPECT_EQ(l->GetSelectedText(), std::string("item12"));
+  ScrollListItem::Select(l->FindByRow(3));
+  EXPECT_EQ(l->scrollTop, 3);
+  ScrollListItem::Select(l->FindByRow(5));
+  EXPECT_EQ(l->scrollTop, 3);
+  ScrollListItem::Select(l->FindByRow(19));
+  EXPECT_EQ(l->scrollTop, 15);
+}
+
+TEST_F(ScrollLists, ThumbHeight) {
+  struct Case {
+    int rows;
+    int height;
+  } cases[] = {{20, 22}, {100, 21}, {3, 90}};
+  for (const Case& c : cases) {
+    ScrollList* l = Make(5);
+    AddRows(l, c.rows);
+    ASSERT_EQ(l->list.bottom - l->list.top, c.rows < 5 ? c.rows * 20 : 100);
+    l->ComputeScrollBar(0);
+    const int32_t expect = c.rows < 5 ? std::max(c.rows * 20 - 10, 21) : c.height;
+    EXPECT_EQ(l->bar.bottom - l->bar.top, expect) << c.rows;
+    EXPECT_GE(l->bar.top, l->list.top + 5);
+    EXPECT_LE(l->bar.bottom, l->list.bottom - 5);
+    // At the far end the thumb sits 5 pixels above the bottom.
+    l->scrollTop = std::max(0, l->totalRows - 5);
+    l->ComputeScrollBar(0);
+    if (c.rows > 5) {
+      EXPECT_EQ(l->bar.bottom, l->list.bottom - 5) << c.rows;
+    }
+  }
+}
+
+TEST_F(ScrollLists, HoldingTheTrackPagesEveryQuarterSecondUntilTheThumbReachesThePointer) {
+  ScrollList* l = Make(5);
+  AddRows(l, 20);
+  l->Draw(0);
+  const int32_t x = l->bar.left, y = l->list.top + 60;
+  MovePointer(x, y);
+  ASSERT_TRUE(l->MouseDown(x, y, MOUSE_PRESS));
+  EXPECT_TRUE(l->options & LIST_PAGING);
+  gMouseButtonDown = 1;
+  std::vector<std::pair<uint32_t, int32_t>> pages;
+  const uint32_t start = gTickNow;
+  for (int i = 0; i < 40; ++i) {
+    const int32_t before = l->scrollTop;
+    l->Idle();
+    if (l->scrollTop != before) pages.push_back({gTickNow - start, l->scrollTop});
+    gTickNow += 50;
+  }
+  ASSERT_EQ(pages.size(), 2u);
+  EXPECT_EQ(pages[0].second, 4);
+  EXPECT_EQ(pages[1].second, 8);
+  EXPECT_EQ(pages[1].first - pages[0].first, 250u);
+  gMouseButtonDown = 0;
+  l->Idle();
+  EXPECT_FALSE(l->options & LIST_PAGING);
+}
+
+TEST_F(ScrollLists, DraggingTheThumbScrollsInProportion) {
+  ScrollList* l = Make(5);
+  AddRows(l, 20);
+  l->Draw(0);
+  const int32_t x = l->bar.left, y = l->bar.top + 3;
+  ASSERT_TRUE(l->MouseDown(x, y, MOUSE_PRESS));
+  EXPECT_TRUE(l->options & LIST_DRAGGING_THUMB);
+  gMouseButtonDown = 1;
+  MovePointer(x, l->list.bottom + 50);  // past the end
+  l->Idle();
+  EXPECT_EQ(l->scrollTop, 15);
+  MovePointer(x, l->list.top + 3 + 39);  // half of the 78 pixels of travel
+  l->Idle();
+  EXPECT_EQ(l->scrollTop, 8);
+  gMouseButtonDown = 0;
+}
+
+TEST_F(ScrollLists, RemovingRowsMovesTheSelection) {
+  ScrollList* l = Make(5);
+  AddRows(l, 6);
+  ScrollListItem::SetEnabled(l->FindByRow(3), 0);
+  ScrollListItem::Select(l->FindByRow(2));
+  l->RemoveItem(l->FindByRow(2));
+  EXPECT_EQ(l->GetSelectedText(), std::string("item4")) << "the next, passing the disabled one";
+  ScrollListItem::Select(l->FindByText("item5"));
+  l->RemoveItem(l->selected);
+  EXPECT_EQ(l->GetSelectedText(), std::string("item4")) << "the last went: its previous sibling";
+  l->RemoveItem(l->FindByText("item4"));
+  EXPECT_EQ(l->GetSelectedText(), std::string("item1")) << "back past the disabled one";
+  EXPECT_EQ(l->itemCount, 3);
+  EXPECT_EQ(l->totalRows, 3);
+  // A child selected inside a parent that goes.
+  ScrollListItem* p = l->FindByText("item0");
+  ScrollListItem* c = l->AddChildItem(p, "child", 9);
+  ScrollListItem::ToggleExpand(p);
+  ScrollListItem::Select(c);
+  l->RemoveItem(p);
+  EXPECT_EQ(l->GetSelectedText(), std::string("item1"));
+  l->RemoveItem(l->FindByText("item3"));
+  l->scrollTop = 0;
+  l->RemoveItem(l->FindByText("item1"));
+  EXPECT_EQ(l->head, nullptr);
+  EXPECT_EQ(l->selected, nullptr);
+  EXPECT_EQ(l->scrollTop, 0);
+  EXPECT_EQ(l->itemCount, 0);
+}
+
+TEST_F(ScrollLists, DisabledRowsAreSkippedByTheKeysAndLoseTheSelection) {
+  ScrollList* l = Make(5);
+  AddRows(l, 6);
+  l->SetHighlight(1);
+  ScrollListItem::Select(l->FindByRow(1));
+  ScrollListItem::SetEnabled(l->FindByRow(1), 0);
+  EXPECT_EQ(l->selected, nullptr);
+  ScrollListItem::SetEnabled(l->FindByRow(2), 0);
+  EXPECT_TRUE(l->KeyDown(KEY_DOWN));
+  EXPECT_EQ(l->GetSelectedRow(), 0) << "no selection: the top row";
+  EXPECT_TRUE(l->KeyDown(KEY_DOWN));
+  EXPECT_EQ(l->GetSelectedRow(), 3);
+  EXPECT_TRUE(l->KeyDown(KEY_UP));
+  EXPECT_EQ(l->GetSelectedRow(), 0);
+  EXPECT_TRUE(l->KeyDown(KEY_UP)) << "taken even with nowhere to go";
+  EXPECT_EQ(l->GetSelectedRow(), 0);
+  EXPECT_FALSE(l->KeyDown('a'));
+}
+
+TEST_F(ScrollLists, OpeningAParentShowsItsChildrenButKeepsItInView) {
+  ScrollList* l = Make(5);
+  AddRows(l, 10);
+  ScrollListItem* p = l->FindByRow(4);
+  for (int i = 0; i < 6; ++i) l->AddChildItem(p, "kid", 100 + i);
+  EXPECT_TRUE(l->options & LIST_HAS_CHILDREN);
+  EXPECT_EQ(l->totalRows, 10) << "closed";
+  EXPECT_EQ(l->FindByData(100)->row, -1);
+  ScrollListItem::ToggleExpand(p);
+  EXPECT_EQ(l->totalRows, 16);
+  EXPECT_EQ(l->scrollTop, 4) << "the parent stays on the first row";
+  EXPECT_EQ(l->FindByData(100)->row, 5);
+  EXPECT_EQ(l->FindByRow(11)->text, std::string("item5"));
+  ScrollListItem::ToggleExpand(p);
+  EXPECT_EQ(l->totalRows, 10);
+  // Two children: scrolled just enough for both to show.
+  ScrollListItem* q = l->FindByRow(6);
+  l->AddChildItem(q, "a", 200);
+  l->AddChildItem(q, "b", 201);
+  l->scrollTop = 3;
+  ScrollListItem::ToggleExpand(q);
+  EXPECT_EQ(l->scrollTop, 4);
+  EXPECT_EQ(l->FindByData(201)->row - l->scrollTop, 4);
+}
+
+TEST_F(ScrollLists, EmptyListsDrawOnlyWithFixedRowsAndWidth) {
+  UiTest::Fill(Drawn(), 0x1234);
+  ScrollList* a = Make(3, LIST_FIXED_ROWS);
+  a->Draw(0);
+  EXPECT_EQ(Pixel(Drawn(), a->list.left + 2, a->list.top + 2), 0x1234);
+  ScrollList* b = Make(3, LIST_FIXED_ROWS);
+  b->SetWidth(40);
+  b->Draw(0);
+  EXPECT_NE(Pixel(Drawn(), b->list.left + 2, b->list.top + 2), 0x1234);
+}
+
+TEST_F(ScrollLists, ClickingARowSelectsItAndFiresAfterTheSound) {
+  ScrollList* l = Make(5);
+  AddRows(l, 8);
+  l->Draw(0);
+  const int32_t x = l->list.left + 3, y = l->list.top + 2 * 20 + 5;
+  MovePointer(x, y);
+  l->SetHighlight(1);
+  ASSERT_TRUE(l->MouseDown(x, y, MOUSE_PRESS));
+  gMouseButtonDown = 1;
+  l->Idle();
+  EXPECT_EQ(l->GetSelectedRow(), 2);
+  gMouseButtonDown = 0;
+  EXPECT_TRUE(l->MouseUp(x, y, 0));
+  l->Idle();
+  EXPECT_EQ(DispatchPending(), 1);
+  EXPECT_EQ(gFired, 1);
+  // Hovering marks the row under the pointer.
+  MovePointer(x, l->list.top + 4 * 20 + 1);
+  l->Idle();
+  ASSERT_NE(l->hover, nullptr);
+  EXPECT_EQ(l->hover->row, 4);
+}
+
+TEST_F(ScrollLists, OwnCopiesOfTextsWhenTheStyleAsks) {
+  ScrollList* l = Make(5, 0, STYLE_OWN_COPIES);
+  std::string t = "changing";
+  ScrollListItem* i = l->AddItem(t.c_str(), 0, nullptr);
+  t = "XXXXXXXX";
+  EXPECT_EQ(std::string(i->text), "changing");
+  ScrollList* shared = Make(5);
+  ScrollListItem* j = shared->AddItem(t.c_str(), 0, nullptr);
+  EXPECT_EQ(j->text, t.c_str());
+  EXPECT_EQ(LiveScrollLists(), 2);
+}
+
+}  // namespace
