@@ -272,6 +272,12 @@ TEST_F(WindowThread, MouseEventIsClampedToTheDisplayAndMovesThePointer) {
   os::getpointer(&px, &py);
   EXPECT_EQ(px, 400);
   EXPECT_EQ(py, 300);
+  // Let the button go first: a move that the warp queued while it was held
+  // would otherwise report it again after the call below.
+  e.type = SDL_MOUSEBUTTONUP;
+  push(e);
+  for (int i = 0; i < 100 && mousestate.buttons != 0; ++i) settle();
+  ASSERT_EQ(mousestate.buttons, 0);
   mouseevent(-5, 20, 0, 0);
   EXPECT_EQ(mousestate.x, 0);
   EXPECT_EQ(mousestate.y, 20);
