@@ -1,0 +1,249 @@
+#include "tools/mkdata/uvwriter.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+#include "lib/gfx/uv.h"
+#include "lib/sys/byteorder.h"
+
+namespace mkdata {
+namespace {
+
+struct BitWriter {
+  std::vector<uint8_t> bytes;
+  int bit = 0;
+  void put(uint32_t v, int n) {
+    for (int i = 0; i < n; ++i, ++bit) {
+      if ((bit >> 3) >= static_cast<int>(bytes.size())) bytes.push_back(0);
+      if ((v >> i) & 1) bytes[bit >> 3] |= static_cast<uint8_t>(1 << (bit & 7));
+    }
+  }
+};
+
+// Zeros as run tokens: 2n (type 1) or 2n + 1 (type 5), n up to 31, then the
+// 3-bit tokens for the last one or two.
+void putzeros(BitWriter& bw, int r) {
+  while (r >= 3) {
+    if (r & 1) {
+      int n = std::min((r - 1) / 2, 31);
+      bw.put(static_cast<uint32_t>(n << 3 | 5), 8);
+      r -= 2 * n + 1;
+    } else {
+      int n = std::min(r / 2, 31);
+      bw.put(static_cast<uint32_t>(n << 3 | 1), 8);
+      r -= 2 * n;
+    }
+  }
+  if (r == 2) bw.put(4, 3);
+  if (r == 1) bw.put(0, 3);
+}
+
+void putvalue(BitWriter& bw, int s) {
+  if (s == 1) {
+    bw.put(2, 3);
+  } else if (s == -1) {
+    bw.put(6, 3);
+  } else if (s >= -32 && s <= 31) {
+    bw.put(static_cast<uint32_t>(((s & 63) << 2) | 3), 8);
+  } else {
+    bw.put(0xFF, 8);
+    bw.put(static_cast<uint8_t>(s), 8);
+  }
+}
+
+// One block's values in zig-zag order, the top ones from keep on dropped.
+void putblock(BitWriter& bw, const int* zz, int keep) {
+  bw.put(static_cast<uint8_t>(zz[0]), 8);
+  int run = 0;
+  for (int n = 1; n < 64; ++n) {
+    int s = n < keep ? zz[n] : 0;
+    if (s == 0) {
+      ++run;
+      continue;
+    }
+    putzeros(bw, run);
+    run = 0;
+    putvalue(bw, s);
+  }
+  putzeros(bw, run);
+}
+
+int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+
+// Forward DCT of an 8x8 block of signed samples into quantised values in
+// zig-zag order: F(u, v) = C(u) C(v) / 4 sum f cos cos, value F / step with
+// step (u + v) b / 14 + a, the step the decoder's quantiser multiplies by.
+void quantiseblock(const float* f, int a, int b, int* zz) {
+  static float cosines[8][8];
+  static bool ready = false;
+  if (!ready) {
+    for (int k = 0; k < 8; ++k)
+      for (int x = 0; x < 8; ++x) cosines[k][x] = static_cast<float>(std::cos((2 * x + 1) * k * M_PI / 16));
+    ready = true;
+  }
+  for (int n = 0; n < 64; ++n) {
+    int idx = uvzigzag[n];
+    int u = idx & 7, v = idx >> 3;
+    double sum = 0;
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) sum += f[y * 8 + x] * cosines[u][x] * cosines[v][y];
+    double cu = u ? 1.0 : M_SQRT1_2, cv = v ? 1.0 : M_SQRT1_2;
+    double coef = cu * cv / 4 * sum;
+    int step = (u + v) * b / 14 + a;
+    int q = static_cast<int>(std::lround(coef / step));
+    zz[n] = clampi(q, -128, 127);
+  }
+}
+
+
+// One macroblock, mode byte first; kind is 3, 6 or 13 (DCT). pull draws the
+// colours toward mid-grey (1 leaves them).
+std::vector<uint8_t> encodeblock(const uint32_t (&src)[16][16], float pull, int a, int b, int& kind, bool& trimmed) {
+  float ys[16][16], cbs[16][16], crs[16][16];
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      uint32_t p = src[y][x];
+      float r = 128 + (static_cast<float>((p >> 16) & 0xFF) - 128) * pull;
+      float g = 128 + (static_cast<float>((p >> 8) & 0xFF) - 128) * pull;
+      float bl = 128 + (static_cast<float>(p & 0xFF) - 128) * pull;
+      ys[y][x] = 0.299f * r + 0.587f * g + 0.114f * bl - 128.0f;
+      cbs[y][x] = -0.168736f * r - 0.331264f * g + 0.5f * bl;
+      crs[y][x] = 0.5f * r - 0.418688f * g - 0.081312f * bl;
+    }
+  float blocks[6][64];
+  for (int q = 0; q < 4; ++q)
+    for (int y = 0; y < 8; ++y)
+      for (int x = 0; x < 8; ++x) blocks[q][y * 8 + x] = ys[(q >> 1) * 8 + y][(q & 1) * 8 + x];
+  for (int y = 0; y < 8; ++y)
+    for (int x = 0; x < 8; ++x) {
+      int sx = 2 * x, sy = 2 * y;
+      blocks[4][y * 8 + x] = (cbs[sy][sx] + cbs[sy][sx + 1] + cbs[sy + 1][sx] + cbs[sy + 1][sx + 1]) / 4;
+      blocks[5][y * 8 + x] = (crs[sy][sx] + crs[sy][sx + 1] + crs[sy + 1][sx] + crs[sy + 1][sx + 1]) / 4;
+    }
+  int zz[6][64];
+  bool anyac = false;
+  for (int k = 0; k < 6; ++k) {
+    quantiseblock(blocks[k], a, b, zz[k]);
+    for (int n = 1; n < 64; ++n) anyac |= zz[k][n] != 0;
+  }
+  trimmed = false;
+  if (!anyac) {
+    // The DC block decoder takes DCs in the units of Q(0, 0) as well.
+    if (zz[0][0] == zz[1][0] && zz[0][0] == zz[2][0] && zz[0][0] == zz[3][0]) {
+      kind = 3;
+      return {3, static_cast<uint8_t>(zz[0][0]), static_cast<uint8_t>(zz[4][0]), static_cast<uint8_t>(zz[5][0])};
+    }
+    kind = 6;
+    std::vector<uint8_t> o{6};
+    for (int k = 0; k < 6; ++k) o.push_back(static_cast<uint8_t>(zz[k][0]));
+    return o;
+  }
+  // Drop the highest frequencies of all six blocks until the stream fits the
+  // mode byte.
+  BitWriter bw;
+  int keep = 64;
+  for (;; --keep) {
+    bw = BitWriter{};
+    for (int k = 0; k < 6; ++k) putblock(bw, zz[k], keep);
+    if (bw.bytes.size() <= 255 || keep == 1) break;
+  }
+  trimmed = keep < 64;
+  if (bw.bytes.size() < 13) bw.bytes.resize(13, 0);
+  kind = 13;
+  std::vector<uint8_t> o{static_cast<uint8_t>(bw.bytes.size())};
+  o.insert(o.end(), bw.bytes.begin(), bw.bytes.end());
+  return o;
+}
+
+}  // namespace
+
+std::vector<uint8_t> encodeuv(int width, int height, const std::vector<uint32_t>& xrgb, int quality,
+                              UvStats* stats) {
+  quality = clampi(quality, 0, 100);
+  const int c = 100 - quality;
+  const int a = 22 * c / 100 + 8;
+  const int b = 50 * c / 100 + 10 - a;
+  std::vector<uint8_t> out(UV_HEADER_BYTES, 0);
+  out[0] = 'p';
+  out[1] = 'Q';
+  out[2] = 'G';
+  out[3] = 'T';
+  putle16(out.data() + 8, static_cast<uint32_t>(width));
+  putle16(out.data() + 10, static_cast<uint32_t>(height));
+  out[12] = static_cast<uint8_t>(quality);
+  UvStats st;
+
+  // The decoder neither clamps samples nor colours: a sample past 127 wraps
+  // and a channel past 255 carries into the next. So each block is decoded
+  // here as the game will, and a block that comes out wrong is coded again
+  // with its colours drawn a little toward mid-grey.
+  uvinitvideodecoder(32, 0xFF);
+  uvsetquality(quality);
+  uint32_t src[16][16];
+  uint32_t decoded[256];
+  for (int by = 0; by < height; by += 16) {
+    for (int bx = 0; bx < width; bx += 16) {
+      // Pixels past the picture's edge repeat the last ones inside it.
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+          int px = std::min(bx + x, width - 1), py = std::min(by + y, height - 1);
+          src[y][x] = xrgb[static_cast<size_t>(py) * width + px];
+        }
+      std::vector<uint8_t> best;
+      int besterr = 1 << 30;
+      int bestkind = 0;
+      bool besttrimmed = false;
+      for (int attempt = 0; attempt < 8 && besterr > 24; ++attempt) {
+        const float pull = 1.0f - 0.04f * attempt;
+        int kind = 0;
+        bool trimmed = false;
+        std::vector<uint8_t> coded = encodeblock(src, pull, a, b, kind, trimmed);
+        if (coded[0] > 12)
+          uvdecodeblock(coded.data() + 1, coded[0], decoded, 64);
+        else {
+          auto s8 = [&](int i) { return static_cast<int>(static_cast<int8_t>(coded[1 + i])); };
+          if (coded[0] == 3)
+            uvdecodedcblock(s8(0), s8(0), s8(0), s8(0), s8(1), s8(2), decoded, 64);
+          else
+            uvdecodedcblock(s8(0), s8(1), s8(2), s8(3), s8(4), s8(5), decoded, 64);
+        }
+        int err = 0;
+        for (int y = 0; y < 16 && by + y < height; ++y)
+          for (int x = 0; x < 16 && bx + x < width; ++x)
+            for (int c = 0; c < 24; c += 8) {
+              int d = std::abs(static_cast<int>((src[y][x] >> c) & 0xFF) -
+                               static_cast<int>((decoded[y * 16 + x] >> c) & 0xFF));
+              err = std::max(err, d);
+            }
+        if (err < besterr) {
+          besterr = err;
+          best = std::move(coded);
+          bestkind = kind;
+          besttrimmed = trimmed;
+        }
+      }
+      if (bestkind == 3) ++st.flatblocks;
+      else if (bestkind == 6) ++st.dcblocks;
+      else ++st.dctblocks;
+      if (besttrimmed) ++st.trimmedblocks;
+      out.insert(out.end(), best.begin(), best.end());
+    }
+  }
+  if (stats) *stats = st;
+  return out;
+}
+
+bool writeuvfile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  const std::string tmp = path + ".tmp";
+  FILE* f = std::fopen(tmp.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  if (std::fclose(f) != 0 || !ok) {
+    std::remove(tmp.c_str());
+    return false;
+  }
+  return std::rename(tmp.c_str(), path.c_str()) == 0;
+}
+
+}  // namespace mkdata
