@@ -109,13 +109,12 @@ struct BitReader {
   // Bits past the end read as 0, which decodes as single zero coefficients,
   // so a short stream still ends.
   uint32_t peek(int n) const {
+    // n is at most 8: the field lies within the two bytes at the position.
+    int byte = bit >> 3;
     uint32_t v = 0;
-    for (int i = 0; i < n; ++i) {
-      int p = bit + i;
-      int byte = p >> 3;
-      if (byte < size && ((data[byte] >> (p & 7)) & 1)) v |= 1u << i;
-    }
-    return v;
+    if (byte < size) v = data[byte];
+    if (byte + 1 < size) v |= static_cast<uint32_t>(data[byte + 1]) << 8;
+    return (v >> (bit & 7)) & ((1u << n) - 1);
   }
   uint32_t get(int n) {
     uint32_t v = peek(n);

@@ -1,0 +1,51 @@
+// Decoding a full-screen 800x600 still picture as the menu loader does.
+#include <benchmark/benchmark.h>
+
+#include "app/ui/advmenu.h"
+#include "app/util/memory.h"
+#include "tools/mkdata/uvwriter.h"
+
+namespace {
+
+std::vector<uint8_t> picture() {
+  const int w = 800, h = 600;
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  uint32_t s = 99;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      int r = 40 + 150 * y / h, g = 60 + 150 * x / w, b = 180;
+      // busy patches so that many blocks are DCT-coded
+      if (((x / 64) + (y / 64)) % 3 == 0) {
+        s = s * 1103515245 + 12345;
+        r = (r + static_cast<int>((s >> 16) & 63)) & 0xFF;
+      }
+      px[static_cast<size_t>(y) * w + x] = static_cast<uint32_t>(r << 16 | g << 8 | b);
+    }
+  return mkdata::encodeuv(w, h, px);
+}
+
+void BM_DecodeFullScreenPicture(benchmark::State& state) {
+  std::vector<uint8_t> file = picture();
+  for (auto _ : state) {
+    uint8_t* shape = unpackuv(file.data(), static_cast<uint32_t>(file.size()));
+    benchmark::DoNotOptimize(shape);
+    FreePtr(shape);
+  }
+  state.counters["bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_DecodeFullScreenPicture)->Unit(benchmark::kMillisecond);
+
+// The fresh 1.9 MB block the picture is decoded into, touched once a page:
+// the part of the above that is the system's and not the decoder's.
+void BM_PictureBlockOnly(benchmark::State& state) {
+  const uint32_t bytes = 16 + 800 * 600 * 4;
+  for (auto _ : state) {
+    uint8_t* p = static_cast<uint8_t*>(AllocPtr(bytes, 0));
+    for (uint32_t i = 0; i < bytes; i += 4096) p[i] = 1;
+    benchmark::DoNotOptimize(p);
+    FreePtr(p);
+  }
+}
+BENCHMARK(BM_PictureBlockOnly)->Unit(benchmark::kMillisecond);
+
+}  // namespace
