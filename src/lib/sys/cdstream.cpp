@@ -14,6 +14,15 @@
 #include "lib/sys/fatal.h"
 #include "lib/sys/memman.h"
 
+// The reader's events and thread, also kept here (with external linkage, so
+// the stores stay) where leak checking sees them: the stream records live in
+// the memory manager's pages, which it does not scan.
+struct CdStreamRoots {
+  Event ack, wake;
+  os::Thread* thread;
+};
+CdStreamRoots gRoots;
+
 struct StreamReader {
   std::vector<uint8_t> piece;  // one read
   std::vector<uint8_t> raw;    // read and not yet parsed
@@ -30,6 +39,9 @@ struct StreamReader {
 namespace {
 
 CdStream* gMain = nullptr;
+// The reader's buffers: one main stream at a time, and a global keeps the
+// heap they use reachable (the records live in the memory manager's pages).
+StreamReader gReader;
 
 
 
@@ -444,7 +456,9 @@ void initcdstream(CdStream* s, int, int readsize, int fatal) {
   s->command = 0;
   s->next = nullptr;
   s->secondary = false;
-  s->reader = new StreamReader;
+  gReader.clear();
+  gReader.piece.clear();
+  s->reader = &gReader;
   s->ack = createevent();
   s->wake = createevent();
   s->mutex = allocmutex();
@@ -453,8 +467,11 @@ void initcdstream(CdStream* s, int, int readsize, int fatal) {
     MutexLock lock(s->mutex);
     emptyring(s);
   }
+  gRoots.ack = s->ack;
+  gRoots.wake = s->wake;
   if (!createthread(readerthread, 0, 2, 0, &s->thread))
     FATAL("initcdstream - FAILED TO CREATE CDSTREAM STREAMREADER THREAD.\n");
+  gRoots.thread = s->thread.handle;
   waitevent(s->ack);
 }
 
@@ -500,7 +517,8 @@ void delstream(CdStream* stream) {
     closeevent(m->ack);
     closeevent(m->wake);
     freemutex(m->mutex);
-    delete m->reader;
+    m->reader->clear();
+    gRoots = CdStreamRoots{};
     for (CdStream* s = m->next; s;) {
       CdStream* n = s->next;
       purgemem(s->bufstart);
