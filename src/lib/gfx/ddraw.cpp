@@ -21,6 +21,11 @@ namespace {
 
 int gLockTraced = 1;  // set after a good lock, cleared after a failed one
 int gBatch = 0;       // open presentation batches
+// Holds of the display mutex outside the surface lock (batches, the page
+// flip) on the primary thread. While there are any, a display rebuild would
+// wait for the window thread, which waits for the mutex: it is left to the
+// next lock.
+int gOuterHolds = 0;
 
 Mutex* dmutex() { return displaymutex.load(); }
 
@@ -107,7 +112,7 @@ uint32_t locksurfacerestore(WinDisplay* d, DisplaySurface* s, uint8_t** address,
     // Still lost: try the whole display afresh on the previous mode. That
     // frees this surface, so the window's new one is locked in its place.
     trace("[DDRAW] restore failed, reiniting\n");
-    if (!isthread(THREAD_PRIMARY) || graphicsstate != 7) return DDERR_SURFACELOST;
+    if (!isthread(THREAD_PRIMARY) || graphicsstate != 7 || gOuterHolds > 0) return DDERR_SURFACELOST;
     unlockmutex(dmutex());
     reinitdisplay();
     lockmutex(dmutex());
@@ -631,6 +636,10 @@ void pageflip() {
   WinDisplay* d = &windisplay;
   releasewindow();
   MutexLock lock(dmutex());
+  struct Hold {
+    Hold() { ++gOuterHolds; }
+    ~Hold() { --gOuterHolds; }
+  } hold;
   if (!d->primary || os::pagelost(d->primary->page) || !d->hiddenwin) return;
   if (d->pages >= 2 && d->primary->attached) {
     if (d->locked) unlocksurface(d);
@@ -799,9 +808,11 @@ void markdisplayrect(int x0, int y0, int x1, int y1) {
 void begindisplaybatch() {
   lockmutex(dmutex());
   ++gBatch;
+  ++gOuterHolds;
 }
 
 void enddisplaybatch() {
+  if (gOuterHolds > 0) --gOuterHolds;
   if (gBatch > 0 && --gBatch == 0) {
     WinDisplay* d = &windisplay;
     // A primary still locked is shown when its lock ends.

@@ -327,14 +327,31 @@ TEST_F(Graphics, LostPageIsRestoredAtTheNextLockAndRebuiltWhenItCannotBe) {
   EXPECT_EQ(Frame(&w, &h)[4 * 640 + 3], 0x7777);
 
   // A page that will not come back: the display is made again on its mode.
-  DisplaySurface* old = windisplay.primary;
+  // (Pointers may be reused by the rebuild, so the page's state tells.)
   os::losepage(windisplay.primary->page, 1000);
   ASSERT_TRUE(displaywindow());
-  EXPECT_NE(windisplay.primary, old);
+  EXPECT_FALSE(os::pagelost(windisplay.primary->page));
   EXPECT_EQ(displaywidth.load(), 640);
   writepixel(1, 1, 0x1234);
   releasewindow();
   EXPECT_EQ(Frame(&w, &h)[1 * 640 + 1], 0x1234);
+
+  // Lost for good in the middle of a zone flip: that frame goes nowhere
+  // (the rebuild would wait on the flip's own hold), the next lock rebuilds.
+  Window* mem = createwindow(640, 480, 16, 0);
+  zoneinit([] {}, 8);
+  setwindow(mem);
+  os::losepage(windisplay.primary->page, 1000);
+  zoneflip();
+  EXPECT_TRUE(os::pagelost(windisplay.primary->page));
+  releasewindow();
+  zonerestore();
+  disposewindow(mem);
+  ASSERT_TRUE(displaywindow());
+  EXPECT_FALSE(os::pagelost(windisplay.primary->page));
+  writepixel(2, 2, 0x4321);
+  releasewindow();
+  EXPECT_EQ(Frame(&w, &h)[2 * 640 + 2], 0x4321);
 
   // Not in front in full screen: drawing goes to the scratch window.
   displayactive = 0;
