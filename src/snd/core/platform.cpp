@@ -14,6 +14,7 @@
 #include "snd/core/sndcore.h"
 #include "snd/mix/pan.h"
 #include "snd/mix/mixer.h"
+#include "snd/mix/speech.h"
 
 PlatformVoice sndplatformvoices[SND_VOICES];
 
@@ -161,7 +162,11 @@ int32_t iSNDplatformplay(int32_t platform, const uint8_t* tags, const uint8_t* p
   const uint32_t step = iSNDcalcrate(s.rate, sndstate.outputrate, pitch);
   const int32_t priority = s.priority < 0 ? 0 : s.priority > 100 ? 100 : s.priority;
   // The data field holds the sample's offset from the patch start.
-  const uint8_t* data = playtype == 2 ? nullptr : patch + getle32(s.field);
+  const uint32_t dataoff = getle32(s.field);
+  const uint8_t* data = playtype == 2 ? nullptr : patch + dataoff;
+  // Speech data carries no length of its own: tell the decoder where the patch ends.
+  if (data != nullptr && (s.compression == MIXCOMP_SPEECH || s.compression == MIXCOMP_SPEECH2))
+    iSNDspeechsetlength(data, dataoff < size ? int32_t(size - dataoff) : 0);
   return iSNDmixstart(voice, uint32_t(format), s.compression, playtype, data, s.frames, s.loopstart, s.loopend,
                       left, right, step, priority, send);
 }

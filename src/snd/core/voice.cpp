@@ -5,6 +5,8 @@
 #include "lib/sys/fatal.h"
 #include "snd/core/patch_format.h"
 #include "snd/core/sndcore.h"
+#include "snd/mix/mixer.h"
+#include "snd/mix/speech.h"
 
 SoundVoice sndvoices[SND_VOICES];
 
@@ -284,7 +286,11 @@ int32_t iSNDplayplain(const void* patchv, int32_t bank, int32_t key, int32_t vel
 
   const uint8_t* header = tm + PATL_SAMPLE;
   const int32_t send = tm[14] * sndstate.mastereffect / 127;
-  const int32_t r = iSNDplaytimbre(header, p + getle32(header + 24), sv.playtype, v, sv.pan, sv.effvolume,
+  const uint32_t dataoff = getle32(header + 24);
+  // Speech data carries no length of its own: tell the decoder where the patch ends.
+  if (header[7] == MIXCOMP_SPEECH || header[7] == MIXCOMP_SPEECH2)
+    iSNDspeechsetlength(p + dataoff, dataoff < size ? int32_t(size - dataoff) : 0);
+  const int32_t r = iSNDplaytimbre(header, p + dataoff, sv.playtype, v, sv.pan, sv.effvolume,
                                    sv.pitch, send);
   if (r < 0) {
     iSNDvoicedone(v);
