@@ -6,6 +6,7 @@
 #include "lib/gfx/convert.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/gfxmem.h"
+#include "lib/gfx/pixelio.h"
 #include "lib/gfx/shape.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
@@ -13,24 +14,12 @@
 
 namespace {
 
-inline uint16_t ld16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline void st16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-inline uint32_t ld32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void st32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-inline uint64_t ld64(const uint8_t* p) {
-  uint64_t v;
-  std::memcpy(&v, p, 8);
-  return v;
-}
-inline void st64(uint8_t* p, uint64_t v) { std::memcpy(p, &v, 8); }
+using pixelio::ld16;
+using pixelio::st16;
+using pixelio::ld32;
+using pixelio::st32;
+using pixelio::ld64;
+using pixelio::st64;
 
 // Copies the last 0..7 bytes: 4, 2 and 1.
 inline void copytail(const uint8_t*& s, uint8_t*& d, int32_t& n) {

@@ -6,6 +6,7 @@
 #include "lib/gfx/colour.h"
 #include "lib/gfx/convert.h"
 #include "lib/gfx/gfxmem.h"
+#include "lib/gfx/pixelio.h"
 #include "lib/gfx/scale.h"
 #include "lib/gfx/shape.h"
 #include "lib/gfx/window.h"
@@ -43,12 +44,8 @@ void filltable(int32_t* table, int32_t y, int32_t height, int64_t start, int64_t
     table[r] = integer ? static_cast<int32_t>(value >> 16) : static_cast<int32_t>(value);
 }
 
-inline uint16_t ld16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline void st16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+using pixelio::ld16;
+using pixelio::st16;
 
 struct Texture {
   const uint8_t* pixels;

@@ -8,6 +8,7 @@
 #include "lib/gfx/colour.h"
 #include "lib/gfx/convert.h"
 #include "lib/gfx/gfxmem.h"
+#include "lib/gfx/pixelio.h"
 #include "lib/gfx/shape.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
@@ -28,18 +29,10 @@ int32_t rowtblrows = 0;
 // to the widest row drawn so far.
 std::vector<int32_t> columnsteps;
 
-inline uint16_t ld16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline void st16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-inline uint32_t ld32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void st32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+using pixelio::ld16;
+using pixelio::st16;
+using pixelio::ld32;
+using pixelio::st32;
 
 int32_t width16(const uint8_t* s) { return static_cast<int32_t>(getleint(s + 4, 2)); }
 int32_t height16(const uint8_t* s) { return static_cast<int32_t>(getleint(s + 6, 2)); }
