@@ -29,7 +29,7 @@ int32_t drawinrange(int32_t low, int32_t high) {
   return low + Random31() % span;
 }
 
-// An empty folder or disc specification names no folder at all.
+// An empty folder or disc FileSpec names no folder at all.
 bool hasfolder(const FileSpec& spec) { return spec.label[0] || spec.path[0] || spec.root[0]; }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // Virtual files over a loaded big archive. An archive is read whole into
 // memory and made current with PushBigFile; from then on every open looks
-// the name up in it first and falls back to the disk through the spec, until
+// the name up in it first and falls back to the disk through the FileSpec, until
 // PopBigFile brings back the archive that was current before. One level is
 // kept besides the current one.
 //

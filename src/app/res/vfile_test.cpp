@@ -34,7 +34,7 @@ TEST_F(VirtualFiles, MembersOfTheCurrentArchiveAreReadSoughtAndBounded) {
   Put("install/DATA/loose.txt", "from disk");
   ASSERT_EQ(PushBigFile(&data_, "pack.viv"), ERR_NONE);
 
-  FileSpec nowhere{};  // the archive lookup does not use the spec
+  FileSpec nowhere{};  // the archive lookup does not use the FileSpec
   VFile f = VFileOpen(&nowhere, "one.txt");
   ASSERT_EQ(f, VFILE_IN_ARCHIVE);
   EXPECT_EQ(VFileGetSize(f), 12u);
@@ -58,7 +58,7 @@ TEST_F(VirtualFiles, MembersOfTheCurrentArchiveAreReadSoughtAndBounded) {
   VFileClose(f);
   EXPECT_EQ(VFileRead(f, buf, 1), ERR_READ);  // closed: no position
 
-  // A name the archive lacks is opened on disk through the spec.
+  // A name the archive lacks is opened on disk through the FileSpec.
   VFile d = VFileOpen(&data_, "loose.txt");
   ASSERT_GT(d, 0);
   EXPECT_EQ(VFileGetSize(d), 9u);

@@ -52,7 +52,7 @@ bool LabelMatches(int drive, const char* label) {
   return EqualNoCase(found, label);
 }
 
-// The spec's folder as a game path: "X:\" + the path.
+// The FileSpec's folder as a game path: "X:\" + the path.
 std::string FolderPath(const FileSpec* spec) {
   std::string root = spec->root;
   if (!root.empty() && root.back() != '\\') root += '\\';

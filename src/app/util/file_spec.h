@@ -22,7 +22,7 @@ struct FileSpec {
   char path[kPathSize];    // "\DATA\UI": below the drive's root, no drive
   char root[kRootSize];    // "X:\" where the label was last found; "" = none
 
-  // True when a drive with the spec's label was found; its root is kept.
+  // True when a drive with the FileSpec's label was found; its root is kept.
   static bool ResolveVolume(FileSpec* spec);
   static ErrorCode SetProgramFolder(FileSpec* spec);
   static ErrorCode GetVolumeLabel(const FileSpec* spec, char* label);
@@ -30,7 +30,7 @@ struct FileSpec {
   static ErrorCode SetPath(FileSpec* spec, const char* name);
   static ErrorCode AppendPath(FileSpec* spec, const char* name);
   static bool FolderExists(FileSpec* spec);
-  // Appends the name to the spec's path (the spec then names the new folder)
+  // Appends the name to the FileSpec's path (it then names the new folder)
   // and creates the folder; one that exists already is no error.
   static ErrorCode CreateFolder(FileSpec* spec, const char* name);
   // The index-th sub-folder or file (from 1) in name order; size is the
@@ -39,7 +39,7 @@ struct FileSpec {
   static ErrorCode GetNthFile(FileSpec* spec, char* name, int16_t index, size_t size = kPathSize);
 
   // File operations: only the file name and extension of the name are used,
-  // placed in the spec's folder.
+  // placed in the FileSpec's folder.
   static bool FileExists(FileSpec* spec, const char* name);
   static bool IsNewer(FileSpec* spec, const char* name, FileSpec* other, const char* otherName);
   static ErrorCode DeleteFile(FileSpec* spec, const char* name);
