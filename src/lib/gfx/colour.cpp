@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "lib/gfx/draw.h"
+#include "lib/gfx/pixelio.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/fatal.h"
 
@@ -18,18 +19,10 @@ namespace {
 // colour searches never land on them.
 bool candidate(int i) { return i < 254; }
 
-inline uint16_t load16(const uint8_t* p) {
-  uint16_t v;
-  std::memcpy(&v, p, 2);
-  return v;
-}
-inline void store16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
-inline uint32_t load32(const uint8_t* p) {
-  uint32_t v;
-  std::memcpy(&v, p, 4);
-  return v;
-}
-inline void store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+using pixelio::ld16;
+using pixelio::ld32;
+using pixelio::st16;
+using pixelio::st32;
 
 bool insideclip(int32_t x, int32_t y) {
   const Window& w = currentwindow;
@@ -148,7 +141,7 @@ void putpixel(int32_t x, int32_t y, uint32_t pixel, bool combine, const char* wh
       return;
     case 15:
     case 16:
-      store16(p, combine ? static_cast<uint16_t>(load16(p) ^ pixel) : static_cast<uint16_t>(pixel));
+      st16(p, combine ? static_cast<uint16_t>(ld16(p) ^ pixel) : static_cast<uint16_t>(pixel));
       return;
     case 24: {
       const uint32_t v = combine ? (p[0] | p[1] << 8 | p[2] << 16) ^ pixel : pixel;
@@ -158,7 +151,7 @@ void putpixel(int32_t x, int32_t y, uint32_t pixel, bool combine, const char* wh
       return;
     }
     case 32:
-      store32(p, combine ? load32(p) ^ pixel : pixel);
+      st32(p, combine ? ld32(p) ^ pixel : pixel);
       return;
     default:
       FATAL("%s - INVALID CURRENTWINDOW. BPP %d\n", who, currentwindow.bpp);
@@ -185,11 +178,11 @@ uint32_t readpixel(int32_t x, int32_t y) {
       return *p;
     case 15:
     case 16:
-      return load16(p);
+      return ld16(p);
     case 24:
       return p[0] | p[1] << 8 | p[2] << 16;
     case 32:
-      return load32(p);
+      return ld32(p);
     default:
       FATAL("readpixel - INVALID CURRENTWINDOW. BPP %d\n", currentwindow.bpp);
       return 0;
@@ -336,7 +329,7 @@ void drawline(int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t pixel) {
     });
   } else if (bpp == 15 || bpp == 16) {
     walkline(x0, y0, x1, y1, [&](int32_t x, int32_t y) {
-      store16(pixeladr(x, y), static_cast<uint16_t>(pixel));
+      st16(pixeladr(x, y), static_cast<uint16_t>(pixel));
       return true;
     });
   } else {
