@@ -1,0 +1,431 @@
+#include "app/ui/adv_dialog.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/ui/ui_testing.h"
+#include "app/util/file_spec.h"
+#include "lib/sys/byteorder.h"
+#include "os/message.h"
+#include "os/time.h"
+
+namespace {
+
+using uitest::kH;
+using uitest::kW;
+using uitest::UiTest;
+
+constexpr uint16_t kBack = 0x8410;                           // the screen below
+constexpr uint16_t kHalf = uint16_t((kBack >> 1) & 0x7BEF);  // the panel's darkening of it
+constexpr uint32_t kGolfMessage = 0x700;
+
+// A screen that counts its redraws.
+class CountingScreen : public Screen {
+ public:
+  void Draw(int32_t update) override {
+    ++draws;
+    Screen::Draw(update);
+  }
+  int draws = 0;
+};
+
+class CountingDialog : public AdvDialog {
+ public:
+  CountingDialog(int32_t x, int32_t y, int32_t w, int32_t h) : AdvDialog(nullptr, nullptr, x, y, nullptr, nullptr, w, h) {}
+  void Draw(int32_t update) override {
+    ++draws;
+    AdvDialog::Draw(update);
+  }
+  int draws = 0;
+};
+
+// A control that keeps the keys it is given.
+class KeyRecorder : public Control {
+ public:
+  KeyRecorder() : Control(CONTROL_ENABLED | CONTROL_VISIBLE, 9, 1, 0, nullptr) { rect = kEmptyRect; }
+  bool KeyDown(int16_t key) override {
+    keys.push_back(key);
+    return true;
+  }
+  void Draw(int32_t) override {}
+  void Erase(int32_t) override {}
+  std::vector<int16_t> keys;
+};
+
+// What the window procedure of the test's own window saw, in order.
+std::vector<uint32_t> gHandled;
+os::lresult RecordingProc(os::hwnd, uint32_t message, os::wparam, os::lparam) {
+  gHandled.push_back(message);
+  return 0;
+}
+
+// The idle pass of the modal loop: runs a test's hook, then gives the
+// processor back for a moment.
+void (*gOnIdle)() = nullptr;
+int gIdlePasses = 0;
+int TestIdle() {
+  ++gIdlePasses;
+  if (gOnIdle) gOnIdle();
+  os::sleepms(1);
+  return 1;
+}
+
+std::vector<int> gFlagCalls;
+void RecordFlag(int up) { gFlagCalls.push_back(up); }
+
+AdvDialog* gEnding = nullptr;
+int gButtonFires = 0;
+void EndWithOne(GenericControl*) {
+  ++gButtonFires;
+  // The game's flag is up while the dialog's actions run.
+  EXPECT_EQ(gFlagCalls, std::vector<int>{1});
+  gEnding->EndModal(1);
+}
+
+class Dialogs : public UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    Fill(EraseBuffer(), kBack);
+    Fill(Drawn(), kBack);
+    Fill(gDisplay, 0);
+    gCurrentScreen = &below;
+    AppServices services;
+    services.idleStep = TestIdle;
+    SetAppServices(services);
+    gOnIdle = nullptr;
+    gIdlePasses = 0;
+    gHandled.clear();
+    gFlagCalls.clear();
+    gButtonFires = 0;
+    SetModalDialogFlagSetter(RecordFlag);
+    window_ = os::createwindow("dialog test window", RecordingProc, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(window_, 0u);
+    gHandled.clear();  // its creation
+  }
+  void TearDown() override {
+    os::destroywindow(window_);
+    SetModalDialogFlagSetter(nullptr);
+    SetAppServices(AppServices{});
+    gCurrentScreen = nullptr;
+    UiTest::TearDown();
+  }
+  static void PostChar(int c) { os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(c), 0); }
+
+  CountingScreen below;
+  os::hwnd window_ = 0;
+};
+
+TEST_F(Dialogs, EachDialogStacksOnTheCurrentScreenAndPutsItBackWhenDeleted) {
+  auto* first = new CountingDialog(20, 20, 60, 40);
+  EXPECT_EQ(first->previousScreen, &below);
+  EXPECT_EQ(gCurrentScreen, first);
+  // Every dialog has its hidden default button from the start.
+  ASSERT_EQ(first->ControlCount(), 1u);
+  Control* fallback = first->ControlAt(0);
+  EXPECT_NE(dynamic_cast<DialogButton*>(fallback), nullptr);
+  EXPECT_FALSE(fallback->Visible());
+  EXPECT_FALSE(fallback->Enabled());
+  EXPECT_EQ(first->frame, (Rect{14, 14, 86, 66}));  // 6 pixels of frame without a picture
+
+  auto* second = new CountingDialog(30, 30, 40, 20);
+  EXPECT_EQ(second->previousScreen, first);
+  EXPECT_EQ(gCurrentScreen, second);
+  delete second;
+  EXPECT_EQ(gCurrentScreen, first);
+  EXPECT_EQ(first->draws, 1);  // the dialog below is redrawn
+  delete first;
+  EXPECT_EQ(gCurrentScreen, &below);
+  EXPECT_EQ(below.draws, 1);
+}
+
+TEST_F(Dialogs, WithRedrawOwnerOnCloseClearedTheScreenBelowIsNotRedrawn) {
+  for (int redraw : {1, 0}) {
+    below.draws = 0;
+    auto* d = new CountingDialog(20, 20, 60, 40);
+    d->SetRedrawOwnerOnClose(redraw);
+    EXPECT_EQ(d->GetRedrawOwnerOnClose(), uint32_t(redraw));
+    delete d;
+    EXPECT_EQ(below.draws, redraw) << "redraw " << redraw;
+    EXPECT_EQ(gCurrentScreen, &below);
+  }
+}
+
+TEST_F(Dialogs, PresentDarkensTheAreaOnTheDisplayAtOnceAndEndModalRestoresIt) {
+  for (int hide : {1, 0}) {
+    Fill(Drawn(), kBack);
+    Fill(gDisplay, 0);
+    CountingDialog d(40, 30, 80, 40);
+    d.SetHideOnEnd(hide);
+    d.Present(1);
+    // The content is the screen below at half brightness, on the display
+    // already; outside the frame nothing changed.
+    EXPECT_EQ(Pixel(Drawn(), 60, 50), kHalf);
+    EXPECT_EQ(Pixel(gDisplay, 60, 50), kHalf);
+    EXPECT_NE(Pixel(Drawn(), 35, 50), kBack);  // the shaded frame
+    EXPECT_EQ(Pixel(Drawn(), 33, 50), kBack);
+    EXPECT_EQ(Pixel(gDisplay, 33, 50), 0);
+
+    EXPECT_EQ(d.EndModal(5), 5);
+    EXPECT_EQ(d.done, 1u);
+    EXPECT_EQ(d.result, 5);
+    const uint16_t expected = hide ? kBack : kHalf;
+    EXPECT_EQ(Pixel(Drawn(), 60, 50), expected) << "hide " << hide;
+    EXPECT_EQ(Pixel(gDisplay, 60, 50), expected) << "hide " << hide;
+    EXPECT_EQ(Pixel(Drawn(), 35, 50) == kBack, hide == 1);
+    d.SetRedrawOwnerOnClose(0);
+  }
+}
+
+TEST_F(Dialogs, EscapeAnswersZeroAndOtherCharactersGoToTheDialogsControls) {
+  CountingDialog d(40, 30, 80, 40);
+  auto* keys = new KeyRecorder;
+  ASSERT_EQ(d.AddControl(keys), ERR_NONE);
+  d.result = 9;
+  PostChar('a');
+  PostChar(0xE9);  // a Latin-1 letter comes as 0xE9, as it does to a menu
+  PostChar(KEY_ESCAPE);
+  PostChar('b');  // after Escape: left in the queue
+  EXPECT_EQ(d.RunModal(), 0);
+  EXPECT_EQ(keys->keys, (std::vector<int16_t>{'a', 0xE9}));
+  EXPECT_EQ(gFlagCalls, (std::vector<int>{1, 0}));
+  os::Msg m;
+  ASSERT_TRUE(os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE));
+  EXPECT_EQ(m.message, os::WM_CHAR);
+  EXPECT_EQ(m.wp, os::wparam('b'));
+}
+
+TEST_F(Dialogs, ATimeOutAnswersItsResultOnceItHasPassedSinceRunModalBegan) {
+  CountingDialog d(40, 30, 80, 40);
+  d.timeoutMs = 40;
+  d.timeoutResult = 7;
+  d.timeoutStart = 0;  // RunModal counts from its own start
+  const uint32_t start = os::ticks();
+  EXPECT_EQ(d.RunModal(), 7);
+  EXPECT_GE(os::ticks() - start, 40u);
+  EXPECT_GT(gIdlePasses, 0);
+  EXPECT_EQ(Pixel(gDisplay, 60, 50), kBack);  // hidden on the display at the end
+}
+
+os::hwnd gInputWindow = 0;
+uint32_t gInputUntil = 0;
+void PostInputForAWhile() {
+  if (int32_t(gInputUntil - os::ticks()) > 0) os::postmessage(gInputWindow, os::WM_MOUSEMOVE, 0, 0);
+}
+
+TEST_F(Dialogs, InputRestartsTheTimeOutOnlyWhenAskedTo) {
+  CountingDialog d(40, 30, 80, 40);
+  d.timeoutMs = 30;
+  d.timeoutResult = 4;
+  d.inputRestartsTimeout = 1;
+  gInputWindow = window_;
+  const uint32_t start = os::ticks();
+  gInputUntil = start + 60;
+  gOnIdle = PostInputForAWhile;
+  EXPECT_EQ(d.RunModal(), 4);
+  // Input went on for 60 ms and each message restarted the 30 ms.
+  EXPECT_GE(os::ticks() - start, 90u);
+  EXPECT_FALSE(gHandled.empty());
+  EXPECT_EQ(gHandled[0], os::WM_MOUSEMOVE);  // dispatched to its window
+}
+
+TEST_F(Dialogs, AGolfMessagePostedWhileTheDialogIsOpenIsHandledAfterItCloses) {
+  auto* d = new CountingDialog(40, 30, 80, 40);
+  gEnding = d;
+  auto* ok = new DialogButton(60, 50, "OK", nullptr, d, 'O', kAlignLeft, 1, CONTROL_KIND_BUTTON,
+                              CONTROL_ENABLED | CONTROL_VISIBLE, 0, "click1");
+  ok->fireCallback = EndWithOne;
+  ASSERT_EQ(d->AddControl(ok), ERR_NONE);
+  os::postmessage(window_, kGolfMessage, 3, 0);
+  os::postmessage(window_, os::WM_TIMER, 1, 0);
+  // The button's action arrives as a deferred click, as its idle tick posts it.
+  os::postmessage(gMainWindow, WM_DEFERRED_CLICK, DEFERRED_CLICK_FIRE, reinterpret_cast<os::lparam>(ok));
+  EXPECT_EQ(d->RunModal(), 1);
+  EXPECT_EQ(gButtonFires, 1);
+  EXPECT_EQ(gFlagCalls, (std::vector<int>{1, 0}));
+  // The timer went through; the golf message is still waiting.
+  EXPECT_EQ(gHandled, std::vector<uint32_t>{os::WM_TIMER});
+  delete d;
+  EXPECT_EQ(gCurrentScreen, &below);
+  os::Msg m;
+  while (os::peekmessage(&m, window_, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
+  EXPECT_EQ(gHandled, (std::vector<uint32_t>{os::WM_TIMER, kGolfMessage}));
+}
+
+// A shape bank whose "grfx" is a w x h 16-bit image of one colour.
+std::vector<uint8_t> PictureBank(int w, int h, uint16_t colour) {
+  std::vector<uint8_t> b(16 + 8 + 16 + size_t(w) * h * 2, 0);
+  std::memcpy(b.data(), "SHPI", 4);
+  putle32(&b[4], uint32_t(b.size()));
+  putle32(&b[8], 1);
+  std::memcpy(&b[16], "grfx", 4);
+  putle32(&b[20], 24);
+  b[24] = 0x78;
+  putle16(&b[28], uint32_t(w));
+  putle16(&b[30], uint32_t(h));
+  for (size_t p = 40; p < b.size(); p += 2) putle16(&b[p], colour);
+  return b;
+}
+
+TEST_F(Dialogs, APictureSetsTheSizeCentresTheDialogAndIsRepaintedBehindItsButtons) {
+  char tmpl[] = "/tmp/fm-dialog-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string dir = tmpl;
+  const auto bytes = PictureBank(40, 20, 0x07E0);
+  std::ofstream(dir + "/panel.fsh", std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  setenv("FAIRMOOR_HOME", dir.c_str(), 1);
+  FileSpec folder{};
+  ASSERT_EQ(FileSpec::SetProgramFolder(&folder), ERR_NONE);
+  {
+    AdvDialog d(&folder, "panel.fsh", 3, 3, nullptr, nullptr, 10, 10);
+    EXPECT_EQ(d.hasBackground, 1u);
+    EXPECT_EQ(d.width, 40);
+    EXPECT_EQ(d.height, 20);
+    EXPECT_EQ(d.x, (kW - 40) / 2);
+    EXPECT_EQ(d.y, (kH - 20) / 2);
+    EXPECT_EQ(d.frame, (Rect{80, 50, 120, 70}));  // no shaded frame around a picture
+    d.Present(0);
+    EXPECT_EQ(Pixel(Drawn(), 80, 50), 0x07E0);
+    EXPECT_EQ(Pixel(Drawn(), 79, 50), kBack);
+
+    // A dialog button is erased to the picture, a plain screen's to the
+    // Erase buffer.
+    FfnFont face = MakeFfnFont(4, 6);
+    DialogButton mine(82, 52, "OK", face, &d, 0, kAlignLeft, 1, CONTROL_KIND_BUTTON,
+                      CONTROL_ENABLED | CONTROL_VISIBLE, 0, "click1");
+    Screen plain;
+    DialogButton other(2, 2, "OK", face, &plain, 0, kAlignLeft, 1, CONTROL_KIND_BUTTON,
+                       CONTROL_ENABLED | CONTROL_VISIBLE, 0, "click1");
+    EXPECT_TRUE(mine.IsActive());  // with no fire callback
+    mine.Draw(0);
+    other.Draw(0);
+    ASSERT_NE(Pixel(Drawn(), 83, 53), 0x07E0);
+    mine.Erase(0);
+    other.Erase(0);
+    EXPECT_EQ(Pixel(Drawn(), 83, 53), 0x07E0);
+    EXPECT_EQ(Pixel(Drawn(), 3, 3), kBack);
+    FreeFfnFont(&face);
+  }
+  unsetenv("FAIRMOOR_HOME");
+  std::filesystem::remove_all(dir);
+}
+
+// Option buttons.
+
+class Options : public Dialogs {
+ protected:
+  void SetUp() override {
+    Dialogs::SetUp();
+    face_ = MakeFfnFont(4, 6);
+    dialog_ = new CountingDialog(20, 20, 160, 80);
+    dialog_->SetRedrawOwnerOnClose(0);
+  }
+  void TearDown() override {
+    delete dialog_;
+    FreeFfnFont(&face_);
+    Dialogs::TearDown();
+  }
+  OptionButton* Add(const char* const* choices) {
+    auto* b = new OptionButton(30, 40, 150, 40, choices, face_, dialog_, 'S', 2, CONTROL_ENABLED | CONTROL_VISIBLE);
+    EXPECT_EQ(dialog_->AddControl(b), ERR_NONE);
+    return b;
+  }
+  FfnFont face_ = nullptr;
+  CountingDialog* dialog_ = nullptr;
+};
+
+int gOptionFires = 0;
+void CountOption(GenericControl*) { ++gOptionFires; }
+
+TEST_F(Options, TheChoiceListEndsAtAnEmptyNameOrANullPointer) {
+  static const char* const kEmptyEnd[] = {"Sounds: ", "On", "Off", "", "Never"};
+  static const char* const kNullEnd[] = {"Speed: ", "Slow", "Medium", "Fast", nullptr};
+  struct Case {
+    const char* const* list;
+    uint32_t count;
+  } cases[] = {{kEmptyEnd, 2}, {kNullEnd, 3}};
+  for (const auto& c : cases) {
+    OptionButton* b = Add(c.list);
+    EXPECT_EQ(b->caption, c.list[0]);
+    EXPECT_EQ(b->choiceCount, c.count);
+    EXPECT_EQ(b->GetChoice(), 0u);
+    EXPECT_STREQ(b->text, c.list[1]);
+    EXPECT_EQ(b->alignment, kAlignRight);
+    EXPECT_EQ(b->fireCallback, nullptr);
+    EXPECT_TRUE(b->IsActive());
+    // The caption's box: left-aligned at the caption point, the font's
+    // height with its shadow.
+    const int32_t w = int32_t(std::strlen(c.list[0])) * 4;
+    EXPECT_EQ(b->captionRect, (Rect{30, 40, 30 + w, 40 + 8}));
+  }
+}
+
+TEST_F(Options, EachClickOrArrowStepsToTheNextChoiceAndWrapsToTheFirst) {
+  static const char* const kList[] = {"Sounds: ", "On", "Off", ""};
+  OptionButton* b = Add(kList);
+  b->fireCallback = CountOption;
+  gOptionFires = 0;
+  std::vector<std::string> seen{b->text};
+  // A click, Right, Left, then a click again; each goes through the click
+  // sound and the deferred click as any button's activation does.
+  b->SetHighlight(1);
+  const int16_t steps[] = {0, KEY_RIGHT, KEY_LEFT, 0};
+  for (int16_t key : steps) {
+    if (key)
+      EXPECT_TRUE(dialog_->KeyDown(key));
+    else
+      b->Activate(0);
+    for (int i = 0; i < 100 && !DispatchPending(); ++i) b->Idle();
+    seen.push_back(b->text);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"On", "Off", "On", "Off", "On"}));
+  EXPECT_EQ(gOptionFires, 4);
+  EXPECT_TRUE(b->Highlighted());
+
+  // Other keys, and arrows while not highlighted, are not the button's.
+  EXPECT_FALSE(b->KeyDown(KEY_UP));
+  b->SetHighlight(0);
+  EXPECT_FALSE(b->KeyDown(KEY_RIGHT));
+}
+
+TEST_F(Options, SetChoiceAtOrPastTheCountSelectsTheFirst) {
+  static const char* const kList[] = {"View: ", "Near", "Far", "High", nullptr};
+  OptionButton* b = Add(kList);
+  const struct {
+    uint32_t index, expected;
+  } cases[] = {{2, 2}, {3, 0}, {1, 1}, {99, 0}, {0xFFFFFFFF, 0}};
+  for (const auto& c : cases) {
+    b->SetChoice(c.index);
+    EXPECT_EQ(b->GetChoice(), c.expected) << c.index;
+    EXPECT_STREQ(b->text, kList[1 + c.expected]);
+  }
+}
+
+TEST_F(Options, DrawPutsTheCaptionOverTheDialogsBackgroundAndEraseTakesBothAway) {
+  static const char* const kList[] = {"Sounds: ", "On", "Off", ""};
+  OptionButton* b = Add(kList);
+  const Rect choice = b->rect;
+  // The dialog's first paint draws its controls: caption and choice.
+  dialog_->Present(0);
+  EXPECT_EQ(Pixel(Drawn(), 25, 70), kHalf);
+  EXPECT_NE(Pixel(Drawn(), 31, 41), kHalf);
+  EXPECT_NE(Pixel(Drawn(), choice.left + 2, choice.top + 1), kHalf);
+  b->Erase(0);
+  EXPECT_EQ(Pixel(Drawn(), 31, 41), kHalf);
+  EXPECT_EQ(Pixel(Drawn(), choice.left + 2, choice.top + 1), kHalf);
+  b->Draw(0);
+  EXPECT_NE(Pixel(Drawn(), 31, 41), kHalf);
+  // Hidden, it draws nothing at all.
+  b->Show(0, 1);
+  EXPECT_EQ(Pixel(Drawn(), 31, 41), kHalf);
+  b->Draw(0);
+  EXPECT_EQ(Pixel(Drawn(), 31, 41), kHalf);
+}
+
+}  // namespace
