@@ -5,9 +5,11 @@
 #include "app/main/app_main.h"
 #include "app/main/command_line.h"
 #include "app/main/startup.h"
+#include "app/main/util_hooks.h"
 #include "app/res/brush.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
+#include "app/util/cursor.h"
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "app/util/offscreen.h"
@@ -129,6 +131,7 @@ bool InitApplication() {
   services.deactivate = DeactivateGameParts;
   services.updateAllSounds = UpdateAllSoundObjects;
   SetAppServices(services);
+  InstallUtilityHooks();
   SetAppActive(true);
 
   if (!CreateDisplay(&gScreenRect, 16)) {
@@ -139,6 +142,7 @@ bool InitApplication() {
   gDisplayDisposed = false;
 
   if (StartUpGame() != 0) exitprogram();
+  InitGameCursor();
 
   InvalidateScreenRect(&gScreenRect);
   CreateScratchWindow();
@@ -203,6 +207,7 @@ int FairmoorMain(int argc, char** argv) {
   ExitCleanup();
   removekeyhook();
   FreeScratchWindow();
+  ReleaseGameCursor();
   if (!gDisplayDisposed) {
     gDisplayDisposed = true;
     DisposeDisplay();

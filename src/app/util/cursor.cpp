@@ -1,19 +1,11 @@
 #include "app/util/cursor.h"
 
-#include <cstring>
-#include <vector>
-
 #include "app/util/app_globals.h"
-#include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/draw.h"
-#include "lib/gfx/shape.h"
-#include "lib/gfx/shapebank.h"
 #include "lib/gfx/window.h"
-#include "lib/sys/byteorder.h"
-#include "lib/sys/unpack.h"
 #include "os/input.h"
 #include "os/time.h"
 
@@ -26,10 +18,9 @@ bool gSaved = false;  // the save-under holds pixels from the last draw
 int32_t gLastX = 0, gLastY = 0;
 int gResetFlag = 0;
 
-// The arrow: the "grfx" image of its bank, unpacked when it came packed.
-std::vector<uint8_t> gArrowBank;
-std::vector<uint8_t> gArrowUnpacked;
-const uint8_t* gArrow = nullptr;
+CursorArtHooks gArt;
+Brush* gArrow = nullptr;
+ShellAnimation* gWait = nullptr;
 
 Window* gSave16 = nullptr;
 Window* gSaveDisplay = nullptr;  // at the display's depth when that is not 16
@@ -40,16 +31,16 @@ Window* DrawnWindow() { return gOffscreens[gDrawnOffscreen].window; }
 
 Window* WaitSave() { return gSaveDisplay ? gSaveDisplay : gSave16; }
 
-int16_t Field16(const uint8_t* p) { return int16_t(getleint(p, 2)); }
-
 // Where the save-under starts for the mouse at (x, y): the arrow's top-left
 // corner, so that an arrow whose centre is not its tip is saved whole too.
 void SaveOrigin(int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
   *ox = x;
   *oy = y;
-  if (gArrow && !WaitMode()) {
-    *ox -= Field16(gArrow + 8);
-    *oy -= Field16(gArrow + 10);
+  if (gArrow && !WaitMode() && gArt.arrowCentre) {
+    int32_t cx = 0, cy = 0;
+    gArt.arrowCentre(gArrow, &cx, &cy);
+    *ox -= cx;
+    *oy -= cy;
   }
 }
 
@@ -58,46 +49,14 @@ void MarkCursorRect(int32_t x, int32_t y) {
   InvalidateScreenRect(&r);
 }
 
-bool ReadWhole(FileSpec* folder, const char* name, std::vector<uint8_t>& out) {
-  FileHandle h = kNoFile;
-  if (FileSpec::OpenFile(folder, name, 1, &h) != ERR_NONE) return false;
-  uint32_t size = 0;
-  bool ok = GetFileLength(h, &size) == ERR_NONE && size > 0 && size < (64u << 20);
-  if (ok) {
-    out.resize(size);
-    ok = ReadFileBytes(h, out.data(), size) == size;
+void FreeArt() {
+  if (gWait) {
+    if (WaitMode() && gArt.stopWaitAnimation) gArt.stopWaitAnimation(gWait);
+    if (gArt.deleteWaitAnimation) gArt.deleteWaitAnimation(gWait);
+    gWait = nullptr;
   }
-  CloseFile(h);
-  return ok;
-}
-
-void LoadArrow() {
+  if (gArrow && gArt.freeArrow) gArt.freeArrow(gArrow);
   gArrow = nullptr;
-  gArrowUnpacked.clear();
-  if (!ReadWhole(&gMenusDir, "mouseptr.fsh", gArrowBank)) return;
-  if (checkshapebank(gArrowBank.data(), gArrowBank.size()) != SHAPEBANK_OK) return;
-  const uint8_t* shape = locateshapeq(gArrowBank.data(), "grfx");
-  if (!shape) return;
-  if (!(shape[0] & 0x80)) {
-    gArrow = shape;
-    return;
-  }
-  // Packed: the header with the packed bit cleared and no attached blocks,
-  // then the pixels unpacked after it.
-  const size_t offset = size_t(shape - gArrowBank.data());
-  const uint32_t size = shapesize(shape);
-  if (size <= SHAPE_HEADER_BYTES) return;
-  gArrowUnpacked.assign(size, 0);
-  std::memcpy(gArrowUnpacked.data(), shape, SHAPE_HEADER_BYTES);
-  gArrowUnpacked[0] &= 0x7F;
-  gArrowUnpacked[1] = gArrowUnpacked[2] = gArrowUnpacked[3] = 0;
-  const uint8_t* packed = shape + SHAPE_HEADER_BYTES;
-  const size_t avail = gArrowBank.size() - offset - SHAPE_HEADER_BYTES;
-  if (unpackq(packed, avail, gArrowUnpacked.data() + SHAPE_HEADER_BYTES, size - SHAPE_HEADER_BYTES) < 0) {
-    gArrowUnpacked.clear();
-    return;
-  }
-  gArrow = gArrowUnpacked.data();
 }
 
 void FreeSaveUnders() {
@@ -116,10 +75,20 @@ void CopySave(Window* from, Window* to) {
 
 }  // namespace
 
+void SetCursorArtHooks(const CursorArtHooks& hooks) {
+  // Art made through the old hooks goes back through them.
+  FreeArt();
+  gFlags = 0;
+  gArt = hooks;
+}
+
 int InitGameCursor() {
   os::showcursor(false);
   os::setcursorvisible(false);
-  LoadArrow();
+  // A reactivation loads everything again: nothing made before is kept.
+  FreeArt();
+  if (gArt.loadArrow) gArrow = gArt.loadArrow();
+  if (gArt.newWaitAnimation) gWait = gArt.newWaitAnimation();
   FreeSaveUnders();
   gSave16 = createwindowq(kCursorSize, kCursorSize, 16, kBufferMemType);
   const int depth = displaydepth();
@@ -136,6 +105,8 @@ void ReleaseGameCursor() {
   gInitialised = false;
   gSaved = false;
   // Made again by the next InitGameCursor.
+  FreeArt();
+  gFlags = 0;
   FreeSaveUnders();
   os::setcursorvisible(true);
   os::showcursor(true);
@@ -144,9 +115,11 @@ void ReleaseGameCursor() {
 void SetWaitCursor(int on) {
   if (on && !WaitMode()) {
     gFlags |= 1;
+    if (gWait && gArt.startWaitAnimation) gArt.startWaitAnimation(gWait);
     if (gSaveDisplay) CopySave(gSave16, gSaveDisplay);
   } else if (!on && WaitMode()) {
     gFlags &= uint8_t(~1u);
+    if (gWait && gArt.stopWaitAnimation) gArt.stopWaitAnimation(gWait);
     if (gSaveDisplay) CopySave(gSaveDisplay, gSave16);
   }
 }
@@ -175,18 +148,15 @@ void DrawGameCursor() {
     releasewindow();
     MarkCursorRect(gLastX, gLastY);
     MarkCursorRect(ox, oy);
-    if (gArrow) {
-      setwindow(drawn);
-      drawshapehot(gArrow, gMouseX, gMouseY);
-      releasewindow();
-    }
+    if (gArrow && gArt.drawArrow) gArt.drawArrow(gArrow, &gOffscreens[gDrawnOffscreen], gMouseX, gMouseY);
   } else {
-    // The wait animation would draw its frame here; without one the wait
-    // cursor shows nothing, but the display under it is still kept.
+    // Without an animation the wait cursor shows nothing, but the display
+    // under it is still kept.
     if (!getdisplaywindow()) return;
     displaywindow();
     grabshape(WaitSave()->base, gMouseX, gMouseY);
     releasewindow();
+    if (gWait && gArt.drawWaitAnimation) gArt.drawWaitAnimation(gWait, gMouseX, gMouseY);
   }
   gSaved = true;
   SaveOrigin(gMouseX, gMouseY, &gLastX, &gLastY);

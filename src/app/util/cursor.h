@@ -4,14 +4,43 @@
 #pragma once
 #include <cstdint>
 
+struct Brush;
+class ShellAnimation;
+struct OffscreenBuffer;
+
 // Size of the save-under area at the cursor.
 constexpr int32_t kCursorSize = 25;
 
-// Hides the system pointer, loads the arrow ("grfx" of "mouseptr.fsh" in
-// the menus folder), makes the save-under windows; visible count 1. A
-// missing arrow leaves the cursor invisible but working. 0.
+// The arrow is a brush and the wait animation a shell animation, both of
+// layers above this one: start-up installs how they are made, drawn and
+// freed. Without the hooks the cursor works but shows nothing.
+struct CursorArtHooks {
+  // The arrow ("mouseptr.fsh" of the menus folder), loaded and locked; null
+  // when there is none.
+  Brush* (*loadArrow)() = nullptr;
+  void (*freeArrow)(Brush* arrow) = nullptr;
+  // The arrow's centre point: where the mouse is, from its top-left corner.
+  void (*arrowCentre)(const Brush* arrow, int32_t* x, int32_t* y) = nullptr;
+  // Draws the arrow with its centre point at (x, y).
+  void (*drawArrow)(Brush* arrow, OffscreenBuffer* target, int32_t x, int32_t y) = nullptr;
+  // The wait animation ("animwait.fsh", looping, straight onto the display);
+  // null when it could not be made.
+  ShellAnimation* (*newWaitAnimation)() = nullptr;
+  void (*deleteWaitAnimation)(ShellAnimation* animation) = nullptr;
+  void (*startWaitAnimation)(ShellAnimation* animation) = nullptr;
+  // Stops it without erasing: the cursor puts the display back itself.
+  void (*stopWaitAnimation)(ShellAnimation* animation) = nullptr;
+  // Moves it to (x, y) and draws its current frame.
+  void (*drawWaitAnimation)(ShellAnimation* animation, int32_t x, int32_t y) = nullptr;
+};
+void SetCursorArtHooks(const CursorArtHooks& hooks);
+
+// Hides the system pointer, loads the arrow and the wait animation, makes
+// the save-under windows; visible count 1. A missing arrow or animation
+// leaves the cursor invisible but working. 0.
 int InitGameCursor();
-// Marks the cursor uninitialised and shows the system pointer again.
+// Marks the cursor uninitialised, frees its art and save-unders (the next
+// InitGameCursor makes them again) and shows the system pointer again.
 void ReleaseGameCursor();
 void SetWaitCursor(int on);
 inline void BeginWaitCursor() { SetWaitCursor(1); }

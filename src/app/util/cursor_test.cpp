@@ -1,17 +1,11 @@
 #include "app/util/cursor.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/util/app_globals.h"
-#include "app/util/file_spec.h"
+#include "app/util/cursor_testing.h"
 #include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/display.h"
@@ -21,6 +15,11 @@
 #include "lib/gfx/zone.h"
 #include "os/input.h"
 
+namespace os {
+void notepointer(int x, int y);
+}  // namespace os
+
+using cursortest::Art;
 using gfxtest::pixelof;
 using gfxtest::pixelsof;
 
@@ -28,44 +27,17 @@ namespace {
 
 constexpr int W = 64, H = 48;
 
-void Le(std::vector<uint8_t>& b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
-// A bank with one 16-bit "grfx" image of 3 x 2 pixels, centre (1, 1); its
-// middle top pixel is transparent.
-std::vector<uint8_t> ArrowBank() {
-  std::vector<uint8_t> b = {'S', 'H', 'P', 'I'};
-  Le(b, 0, 4);  // size, filled below
-  Le(b, 1, 4);  // count
-  b.insert(b.end(), {'G', 'I', 'M', 'X'});
-  b.insert(b.end(), {'g', 'r', 'f', 'x'});
-  Le(b, 24, 4);
-  b.push_back(0x78);
-  Le(b, 0, 3);
-  Le(b, 3, 2);
-  Le(b, 2, 2);
-  Le(b, 1, 2);
-  Le(b, 1, 2);
-  Le(b, 0, 2);
-  Le(b, 0, 2);
-  for (uint16_t p : {0xA001, 0x0000, 0xA003, 0xA004, 0xA005, 0xA006}) Le(b, p, 2);
-  b[4] = uint8_t(b.size());
-  return b;
+// A 16-bit arrow of 3 x 2 pixels, centre (1, 1); its middle top pixel is
+// transparent.
+std::vector<uint8_t> ArrowShape() {
+  return cursortest::Shape16(3, 2, 1, 1, {0xA001, 0x0000, 0xA003, 0xA004, 0xA005, 0xA006});
 }
 
 class Cursor : public gfxtest::GfxTest {
  protected:
   void SetUp() override {
     GfxTest::SetUp();
-    char tmpl[] = "/tmp/fm-cursor-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::filesystem::create_directories(dir_ + "/DATA/MENUS");
-    setenv("FAIRMOOR_HOME", dir_.c_str(), 1);
-    FileSpec::SetProgramFolder(&gInstallDir);
-    gMenusDir = gInstallDir;
-    FileSpec::AppendPath(&gMenusDir, "DATA|MENUS");
+    cursortest::InstallFakeArt({});
     gScreenWidth = W;
     gScreenHeight = H;
     SetAppActive(true);
@@ -87,25 +59,17 @@ class Cursor : public gfxtest::GfxTest {
     before_ = pixelsof(d);
   }
   void TearDown() override {
-    ReleaseGameCursor();
+    cursortest::RemoveFakeArt();
     DisposeDisplay();
     gdisplaywindow = nullptr;
     releasewindow();
     disposewindow(display_);
     gScreenWidth = 800;
     gScreenHeight = 600;
-    unsetenv("FAIRMOOR_HOME");
-    gInstallDir = gMenusDir = FileSpec{};
-    std::filesystem::remove_all(dir_);
     GfxTest::TearDown();
   }
-  void WriteArrow() {
-    auto bank = ArrowBank();
-    std::ofstream(dir_ + "/DATA/MENUS/mouseptr.fsh", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bank.data()), std::streamsize(bank.size()));
-  }
+  void WriteArrow() { cursortest::InstallFakeArt(ArrowShape()); }
   Window* Drawn() { return gOffscreens[gDrawnOffscreen].window; }
-  std::string dir_;
   Window* display_ = nullptr;
   std::vector<uint32_t> before_;
 };
@@ -206,6 +170,91 @@ TEST_F(Cursor, WaitModeKeepsTheDisplayUnderTheCursor) {
   EXPECT_EQ(pixelsof(display_), screen);
   // The frame's end switches the wait cursor off.
   FlushScreen();
+  gMouseX = 20;
+  gMouseY = 10;
+  DrawGameCursor();
+  EXPECT_EQ(pixelof(Drawn(), 19, 9), 0xA001u);
+  RestoreCursorBackground();
+}
+
+namespace {
+
+void PaintDisplay(Window* w) {
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      uint8_t* p = w->base + w->rowtable[y] + w->coltable[x];
+      p[0] = uint8_t(x);
+      p[1] = uint8_t(y);
+    }
+}
+
+}  // namespace
+
+TEST_F(Cursor, WaitCursorDrawsItsAnimationAtThePointerAndPutsTheDisplayBack) {
+  WriteArrow();
+  InitGameCursor();
+  PaintDisplay(display_);
+  const auto screen = pixelsof(display_);
+  BeginWaitCursor();
+  BeginWaitCursor();  // already on: started once
+  EXPECT_EQ(Art().starts, 1);
+  os::notepointer(10, 12);
+  StepWaitCursor();
+  EXPECT_EQ(Art().draws, 1);
+  EXPECT_EQ(gMouseX, 10);
+  EXPECT_EQ(pixelof(display_, 10, 12), Art().waitColour);
+  EXPECT_EQ(pixelof(display_, 14, 16), Art().waitColour);
+  EXPECT_EQ(pixelof(display_, 9, 12), screen[12 * W + 9]);
+  // Moved: the old place is the display's own again, the frame is at the
+  // new one.
+  os::notepointer(30, 20);
+  StepWaitCursor();
+  EXPECT_EQ(pixelof(display_, 10, 12), screen[12 * W + 10]);
+  EXPECT_EQ(pixelof(display_, 30, 20), Art().waitColour);
+  RestoreCursorBackground();
+  EXPECT_EQ(pixelsof(display_), screen);
+  EXPECT_EQ(pixelsof(Drawn()), before_);
+  // The frame's end stops the animation; arrow frames do not draw it.
+  FlushScreen();
+  EXPECT_EQ(Art().stops, 1);
+  DrawGameCursor();
+  RestoreCursorBackground();
+  EXPECT_EQ(Art().draws, 2);
+}
+
+TEST_F(Cursor, WithoutAnAnimationTheWaitCursorShowsNothing) {
+  WriteArrow();
+  Art().makeAnimation = false;
+  InitGameCursor();
+  PaintDisplay(display_);
+  const auto screen = pixelsof(display_);
+  BeginWaitCursor();
+  os::notepointer(10, 12);
+  StepWaitCursor();
+  EXPECT_EQ(pixelsof(display_), screen);
+  EXPECT_EQ(Art().starts, 0);
+  SetWaitCursor(0);
+  EXPECT_EQ(Art().stops, 0);
+}
+
+TEST_F(Cursor, EveryReleaseFreesTheArtThatTheNextInitMakesAgain) {
+  WriteArrow();
+  InitGameCursor();
+  InitGameCursor();  // twice: the first art goes
+  EXPECT_EQ(Art().loads, 2);
+  EXPECT_EQ(Art().frees, 1);
+  EXPECT_EQ(Art().deletes, 1);
+  BeginWaitCursor();
+  ReleaseGameCursor();
+  // A release in wait mode stops the animation before it goes.
+  EXPECT_EQ(Art().stops, 1);
+  EXPECT_EQ(Art().frees, 2);
+  EXPECT_EQ(Art().deletes, 2);
+  ReleaseGameCursor();
+  EXPECT_EQ(Art().frees, 2);
+  InitGameCursor();
+  EXPECT_EQ(Art().animations, 3);
+  // Back in arrow mode after the reactivation.
   gMouseX = 20;
   gMouseY = 10;
   DrawGameCursor();

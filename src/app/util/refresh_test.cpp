@@ -1,17 +1,12 @@
 #include "app/util/refresh.h"
 
-#include <unistd.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
-#include "app/util/file_spec.h"
+#include "app/util/cursor_testing.h"
 #include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/display.h"
@@ -26,46 +21,14 @@ namespace {
 
 constexpr int W = 48, H = 32;
 
-void Le(std::vector<uint8_t>& b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b.push_back(uint8_t(v >> (8 * i)));
-}
-
-// One 16-bit "grfx" arrow of 2 x 2 pixels, centre (0, 0).
-std::vector<uint8_t> ArrowBank() {
-  std::vector<uint8_t> b = {'S', 'H', 'P', 'I'};
-  Le(b, 0, 4);
-  Le(b, 1, 4);
-  b.insert(b.end(), {'G', 'I', 'M', 'X'});
-  b.insert(b.end(), {'g', 'r', 'f', 'x'});
-  Le(b, 24, 4);
-  b.push_back(0x78);
-  Le(b, 0, 3);
-  Le(b, 2, 2);
-  Le(b, 2, 2);
-  Le(b, 0, 2);
-  Le(b, 0, 2);
-  Le(b, 0, 2);
-  Le(b, 0, 2);
-  for (uint16_t p : {0xC001, 0xC002, 0xC003, 0xC004}) Le(b, p, 2);
-  b[4] = uint8_t(b.size());
-  return b;
-}
+// One 16-bit arrow of 2 x 2 pixels, centre (0, 0).
+std::vector<uint8_t> ArrowShape() { return cursortest::Shape16(2, 2, 0, 0, {0xC001, 0xC002, 0xC003, 0xC004}); }
 
 class Refresh : public gfxtest::GfxTest {
  protected:
   void SetUp() override {
     GfxTest::SetUp();
-    char tmpl[] = "/tmp/fm-refresh-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-    std::filesystem::create_directories(dir_ + "/DATA/MENUS");
-    auto bank = ArrowBank();
-    std::ofstream(dir_ + "/DATA/MENUS/mouseptr.fsh", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bank.data()), std::streamsize(bank.size()));
-    setenv("FAIRMOOR_HOME", dir_.c_str(), 1);
-    FileSpec::SetProgramFolder(&gInstallDir);
-    gMenusDir = gInstallDir;
-    FileSpec::AppendPath(&gMenusDir, "DATA|MENUS");
+    cursortest::InstallFakeArt(ArrowShape());
     gScreenWidth = W;
     gScreenHeight = H;
     SetAppActive(true);
@@ -78,16 +41,13 @@ class Refresh : public gfxtest::GfxTest {
     Paint(0x100);
   }
   void TearDown() override {
-    ReleaseGameCursor();
+    cursortest::RemoveFakeArt();
     DisposeDisplay();
     gdisplaywindow = nullptr;
     releasewindow();
     disposewindow(display_);
     gScreenWidth = 800;
     gScreenHeight = 600;
-    unsetenv("FAIRMOOR_HOME");
-    gInstallDir = gMenusDir = FileSpec{};
-    std::filesystem::remove_all(dir_);
     GfxTest::TearDown();
   }
   // A picture in the Drawn buffer that differs at every pixel.
@@ -102,7 +62,6 @@ class Refresh : public gfxtest::GfxTest {
       }
   }
   Window* Drawn() { return gOffscreens[gDrawnOffscreen].window; }
-  std::string dir_;
   Window* display_ = nullptr;
 };
 
