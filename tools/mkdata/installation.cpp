@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/mkdata/cursor_art.h"
 #include "tools/mkdata/fontwriter.h"
 #include "tools/mkdata/marven.h"
 #include "tools/mkdata/sounds.h"
@@ -44,6 +45,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writemarvencourse(outdir)) return false;
   if (!writegamefonts(outdir)) return false;
   if (!writegamesounds(outdir)) return false;
+  if (!writecursorart(outdir)) return false;
   return true;
 }
 
