@@ -1,11 +1,111 @@
 #include "app/ui/advmenu.h"
 
+#include <strings.h>
+
 #include <cstring>
 
+#include "app/res/block_loaders.h"
+#include "app/ui/shell_animation.h"
+#include "app/util/error_box.h"
+#include "app/util/file_spec.h"
 #include "app/util/memory.h"
+#include "app/util/offscreen.h"
+#include "lib/gfx/draw.h"
 #include "lib/gfx/shape.h"
 #include "lib/gfx/uv.h"
+#include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
+
+namespace {
+
+OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
+
+// The extension is everything from the first '.'.
+bool IsUvName(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  return dot && strcasecmp(dot, ".uv") == 0;
+}
+
+void PutPicture(OffscreenBuffer* buffer, const uint8_t* shape) {
+  if (!buffer->window || !setwindowq(buffer->window)) return;
+  putshapepos(shape);
+  releasewindow();
+}
+
+}  // namespace
+
+AdvMenu::AdvMenu(const char* backgroundName, const char* animationName, int32_t animationX, int32_t animationY,
+                 FileSpec* backgroundFolder) {
+  Brush::Load(&titleBar, &gMenusDir, "blueswat.fsh", 0, 0, 0, 0);
+  if (backgroundName) LoadBackground(backgroundFolder, backgroundName);
+  if (animationName) {
+    animation = ShellAnimation::FromUiArchive(animationName, animationX, animationY, ANIM_END_LOOP, 15, 0, 0);
+    if (animation) animation->Start();
+  }
+  if (LoadFfnFont(&font, &gFontsDir, "qrfadv16.ffn", 8) != ERR_NONE) ErrorBox(ERR_FILE_NOT_FOUND, 0);
+  keyNav = 1;
+}
+
+AdvMenu::~AdvMenu() {
+  delete animation;
+  animation = nullptr;
+  FreeFfnFont(&font);
+  Brush::Free(&titleBar);
+}
+
+bool AdvMenu::Idle() {
+  Screen::Idle();
+  if (animation) animation->Step();
+  return true;
+}
+
+void AdvMenu::Enter() {
+  Screen::Draw(0);
+  if (animation) animation->Update();
+}
+
+void AdvMenu::Leave() {
+  Screen::Erase(0);
+  if (animation) animation->Erase();
+}
+
+void AdvMenu::DrawTitleBar(int32_t x, int32_t y, const char* text, OffscreenBuffer* target) {
+  if (!target) target = Drawn();
+  const int32_t w = text ? GetTextWidth(text, 255) : 0;
+  const int32_t h = GetFontHeight();
+  Rect bar = kEmptyRect;
+  Brush::DrawScaledIfLoaded(&titleBar, target, &bar, w + 80, h + 16, x - 40, y - 8, nullptr);
+  if (text) DrawText(x, y, text);
+  InvalidateScreenRect(&bar);
+}
+
+void AdvMenu::LoadBackground(FileSpec* folder, const char* name) {
+  if (!name) return;
+  if (IsUvName(name)) {
+    const MemHandle file = loadblocka(folder, name, 0);
+    if (file) {
+      const auto* data = static_cast<const uint8_t*>(LockHandle(file));
+      uint8_t* picture = data ? unpackuv(data, GetHandleSize(file)) : nullptr;
+      if (picture) {
+        PutPicture(&gOffscreens[gEraseOffscreen], picture);
+        PutPicture(Drawn(), picture);
+      }
+      FreeHandle(file);
+      FreePtr(picture);
+    }
+  } else {
+    Brush picture{};
+    if (Brush::Load(&picture, folder, name, 0, 0, 0, 0) == ERR_NONE) {
+      Brush::Draw(&picture, &gOffscreens[gEraseOffscreen], 0, 0);
+      Brush::Draw(&picture, Drawn(), 0, 0);
+    }
+    Brush::Free(&picture);
+  }
+  const Rect screen = Drawn()->rect;
+  InvalidateScreenRect(&screen);
+}
+
+void LoadBackgroundPicture(const char* name) { AdvMenu::LoadBackground(&gMenusDir, name); }
 
 uint8_t* unpackuv(const uint8_t* data, uint32_t size) {
   if (!data || size < UV_HEADER_BYTES) return nullptr;
@@ -13,8 +113,11 @@ uint8_t* unpackuv(const uint8_t* data, uint32_t size) {
   const int width = getle16(data + 8);
   const int height = getle16(data + 10);
   const int quality = data[12];
-  const uint32_t bytes = SHAPE_HEADER_BYTES + static_cast<uint32_t>(width) * height * 4;
-  uint8_t* shape = static_cast<uint8_t*>(AllocPtr(bytes, 0));
+  // In 64 bits: a header of 65535 x 65535 would wrap a 32-bit size into a
+  // small block that the blocks would then overrun.
+  const uint64_t bytes = SHAPE_HEADER_BYTES + uint64_t{static_cast<uint32_t>(width)} * height * 4;
+  if (bytes > UINT32_MAX) return nullptr;
+  uint8_t* shape = static_cast<uint8_t*>(AllocPtr(static_cast<uint32_t>(bytes), 0));
   if (!shape) return nullptr;
   std::memset(shape, 0, SHAPE_HEADER_BYTES);
   shape[0] = bpptotype(32);

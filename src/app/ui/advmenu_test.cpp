@@ -1,11 +1,22 @@
 #include "app/ui/advmenu.h"
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
 #include <vector>
 
+#include "app/ui/anim_testing.h"
+#include "app/ui/shell_animation.h"
+#include "app/ui/ui_testing.h"
+#include "app/util/file_spec.h"
 #include "app/util/memory.h"
+#include "lib/gfx/convert.h"
 #include "lib/sys/byteorder.h"
+#include "tests/support/box_capture.h"
 
 namespace {
 
@@ -94,6 +105,204 @@ TEST(Unpackuv, PayloadPastTheEndIsNotRead) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(pixel(s, 0, 0), 0u);
   FreePtr(s);
+}
+
+TEST(Unpackuv, ASizeWhosePixelsPassFourGigabytesIsRefused) {
+  // 32768 x 32768 x 4 bytes wraps a 32-bit size to 0: the picture would
+  // get a block of its header alone.
+  for (int side : {32768, 65535}) {
+    std::vector<uint8_t> f = header("pQGT", side, side, 100);
+    f.insert(f.end(), {3, 0, 0, 0});
+    EXPECT_EQ(unpackuv(f.data(), static_cast<uint32_t>(f.size())), nullptr) << side;
+  }
+}
+
+// Menus and their backgrounds.
+
+using uitest::kH;
+using uitest::kW;
+
+constexpr uint16_t kOld = 0x1234;  // what the buffers held before
+
+// A shape bank whose "grfx" is a w x h 16-bit image of one colour.
+std::vector<uint8_t> PictureBank(int w, int h, uint16_t colour) {
+  std::vector<uint8_t> b(16 + 8 + 16 + size_t(w) * h * 2, 0);
+  std::memcpy(b.data(), "SHPI", 4);
+  putle32(&b[4], uint32_t(b.size()));
+  putle32(&b[8], 1);
+  std::memcpy(&b[16], "grfx", 4);
+  putle32(&b[20], 24);
+  b[24] = 0x78;
+  putle16(&b[28], uint32_t(w));
+  putle16(&b[30], uint32_t(h));
+  for (size_t p = 40; p < b.size(); p += 2) putle16(&b[p], colour);
+  return b;
+}
+
+// A 32 x 16 picture: a mode-6 block of four greys, then a mode-3 block.
+std::vector<uint8_t> SmallPicture() {
+  std::vector<uint8_t> f = header("pQGT", 32, 16, 100);
+  f.insert(f.end(), {6, 0xE0, 0xF0, 0x10, 0x20, 0x08, 0xF8});
+  f.insert(f.end(), {3, 0x30, 0x10, 0xF0});
+  return f;
+}
+
+class Menus : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    char tmpl[] = "/tmp/fm-menus-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    std::filesystem::create_directories(dir_ + "/MENUS");
+    setenv("FAIRMOOR_HOME", dir_.c_str(), 1);
+    savedMenus_ = gMenusDir;
+    savedFonts_ = gFontsDir;
+    gMenusDir = FileSpec{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gMenusDir), ERR_NONE);
+    gFontsDir = gMenusDir;
+    FileSpec::AppendPath(&gMenusDir, "MENUS");
+    FileSpec::AppendPath(&gFontsDir, "FONTS");
+    Fill(Drawn(), kOld);
+    Fill(EraseBuffer(), kOld);
+    zonereset();
+  }
+  void TearDown() override {
+    gMenusDir = savedMenus_;
+    gFontsDir = savedFonts_;
+    unsetenv("FAIRMOOR_HOME");
+    std::filesystem::remove_all(dir_);
+    UiTest::TearDown();
+  }
+  void Put(const std::string& name, const std::vector<uint8_t>& bytes) {
+    std::ofstream(dir_ + "/MENUS/" + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+  }
+  // Both buffers hold the same pixel everywhere in the rectangle.
+  static void ExpectBothAre(int x0, int y0, int x1, int y1, uint16_t v) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) {
+        ASSERT_EQ(Pixel(Drawn(), x, y), v) << x << "," << y;
+        ASSERT_EQ(Pixel(EraseBuffer(), x, y), v) << x << "," << y;
+      }
+  }
+
+  std::string dir_;
+  FileSpec savedMenus_{}, savedFonts_{};
+};
+
+TEST_F(Menus, AUvBackgroundReachesBothTheDrawnAndTheEraseBuffers) {
+  const auto file = SmallPicture();
+  uint8_t* shape = unpackuv(file.data(), uint32_t(file.size()));
+  ASSERT_NE(shape, nullptr);
+  Put("bgtest.uv", file);
+  // The extension test ignores case.
+  AdvMenu::LoadBackground(&gMenusDir, "BGTEST.UV");
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const uint16_t want = argb32to16(pixel(shape, x, y), 0);
+      ASSERT_EQ(Pixel(Drawn(), x, y), want) << x << "," << y;
+      ASSERT_EQ(Pixel(EraseBuffer(), x, y), want) << x << "," << y;
+    }
+  // Its four quarters and the second block differ: the picture, not a fill.
+  EXPECT_NE(Pixel(Drawn(), 0, 0), Pixel(Drawn(), 15, 15));
+  EXPECT_NE(Pixel(Drawn(), 0, 0), Pixel(Drawn(), 16, 0));
+  // Past the picture the buffers keep what they had.
+  ExpectBothAre(32, 0, kW, 16, kOld);
+  ExpectBothAre(0, 16, kW, kH, kOld);
+  EXPECT_TRUE(IsScreenDirty());
+  FreePtr(shape);
+}
+
+TEST_F(Menus, ABadOrMissingPictureLeavesTheBuffersAndStillMarksTheScreen) {
+  auto bad = SmallPicture();
+  bad[0] = 'x';
+  Put("bgbad.uv", bad);
+  Put("bg.main.uv", SmallPicture());  // ".main.uv" is not ".uv": read as a shape bank
+  for (const char* name : {"bgbad.uv", "bgnone.uv", "bg.main.uv", "nobank"}) {
+    zonereset();
+    AdvMenu::LoadBackground(&gMenusDir, name);
+    ExpectBothAre(0, 0, kW, kH, kOld);
+    EXPECT_TRUE(IsScreenDirty()) << name;
+  }
+  AdvMenu::LoadBackground(&gMenusDir, nullptr);
+  ExpectBothAre(0, 0, kW, kH, kOld);
+}
+
+TEST_F(Menus, AShapeBankBackgroundIsDrawnIntoBothBuffers) {
+  Put("bgbank.fsh", PictureBank(50, 30, 0x07E0));
+  for (const char* name : {"bgbank", "BGBANK.FSH"}) {
+    Fill(Drawn(), kOld);
+    Fill(EraseBuffer(), kOld);
+    AdvMenu::LoadBackground(&gMenusDir, name);
+    ExpectBothAre(0, 0, 50, 30, 0x07E0);
+    ExpectBothAre(50, 0, kW, kH, kOld);
+  }
+  // The menus folder's short form.
+  Fill(Drawn(), kOld);
+  Fill(EraseBuffer(), kOld);
+  LoadBackgroundPicture("bgbank.fsh");
+  ExpectBothAre(0, 0, 50, 30, 0x07E0);
+}
+
+TEST_F(Menus, AMenuLoadsItsArtLoopsItsLogoAndReportsAMissingFont) {
+  Put("bgtest.uv", SmallPicture());
+  Put("blueswat.fsh", PictureBank(8, 4, 0x001F));
+  Put("qrfsml.fsh", uitest::FrameBankBytes(3, 6, 4));
+  fmtest::BoxCapture boxes;
+  {
+    AdvMenu menu("bgtest.uv", "qrfsml.fsh", 34, 5, &gMenusDir);
+    SetAppActive(true);  // the font's error box deactivated the application
+    ASSERT_EQ(boxes.boxes().size(), 1u);
+    EXPECT_EQ(boxes.boxes()[0].text, ErrorMessage(ERR_FILE_NOT_FOUND));
+    EXPECT_EQ(menu.font, nullptr);
+    EXPECT_EQ(menu.keyNav, 1u);
+    EXPECT_EQ(menu.titleBar.loaded, 1);
+    EXPECT_NE(Pixel(Drawn(), 0, 0), kOld);  // the background
+    ASSERT_NE(menu.animation, nullptr);
+    EXPECT_TRUE(menu.animation->Running());
+    EXPECT_EQ(menu.animation->endMode, ANIM_END_LOOP);
+    EXPECT_EQ(menu.animation->framesPerSecond, 15);
+
+    menu.Enter();
+    EXPECT_EQ(Pixel(Drawn(), 34, 5), uitest::FrameColour(1));
+    EXPECT_EQ(Pixel(EraseBuffer(), 34, 5), kOld);
+    gTickNow += 1000 / 15 + 1;
+    EXPECT_TRUE(menu.Idle());
+    EXPECT_EQ(Pixel(Drawn(), 34, 5), uitest::FrameColour(2));
+    menu.Leave();
+    EXPECT_EQ(Pixel(Drawn(), 34, 5), kOld);
+  }
+  // Without an animation the steps skip it.
+  AdvMenu plain(nullptr, nullptr, 0, 0, &gMenusDir);
+  SetAppActive(true);
+  EXPECT_EQ(plain.animation, nullptr);
+  plain.Enter();
+  EXPECT_TRUE(plain.Idle());
+  plain.Leave();
+  EXPECT_EQ(Pixel(Drawn(), 34, 5), Pixel(EraseBuffer(), 34, 5));
+}
+
+TEST_F(Menus, TheTitleBarIsStretchedBehindTheTextAndMarked) {
+  Put("blueswat.fsh", PictureBank(8, 4, 0x001F));
+  fmtest::BoxCapture boxes;
+  AdvMenu menu(nullptr, nullptr, 0, 0, &gMenusDir);
+  SetAppActive(true);
+  FfnFont face = MakeFfnFont(4, 6);
+  SetFfnFont(face, &Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 0);
+  zonereset();
+  menu.DrawTitleBar(60, 40, "Golf", nullptr);
+  // (4 x 4 + 80) by (6 + 16) pixels at (20, 32).
+  EXPECT_EQ(Pixel(Drawn(), 20, 32), 0x001F);
+  EXPECT_EQ(Pixel(Drawn(), 115, 53), 0x001F);
+  EXPECT_EQ(Pixel(Drawn(), 19, 32), kOld);
+  EXPECT_EQ(Pixel(Drawn(), 116, 53), kOld);
+  EXPECT_EQ(Pixel(Drawn(), 20, 54), kOld);
+  EXPECT_EQ(Pixel(Drawn(), 60, 41), 0xFFFF);  // the text over it
+  EXPECT_EQ(Pixel(EraseBuffer(), 20, 32), kOld);
+  EXPECT_TRUE(IsScreenDirty());
+  SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
+  FreeFfnFont(&face);
 }
 
 }  // namespace
