@@ -9,6 +9,7 @@
 
 #include "app/util/app_globals.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/windisplay.h"
 #include "os/msgbox.h"
 #include "os/window.h"
 
@@ -123,6 +124,25 @@ TEST_F(ErrorBoxes, NonFatalBoxLeavesTheHiddenQueueWindowHidden) {
   EXPECT_FALSE(os::iswindowvisible(gMainWindow));
   os::destroywindow(gMainWindow);
   gMainWindow = 0;
+}
+
+TEST_F(ErrorBoxes, NonFatalBoxBringsTheDisplayWindowBack) {
+  const os::hwnd display = os::createwindow("error box display", Proc, 0, 0, 0, 0, 0, 0);
+  ASSERT_NE(display, 0u);
+  windisplay.window.store(display);
+  for (int text = 0; text < 2; ++text) {
+    // Put down before the box (as the player may have done, too): the
+    // window the box restores is the display, shown again.
+    os::showwindow(display, os::SW_HIDE);
+    if (text)
+      ErrorBoxText("Could not load DirectX drivers", 0);
+    else
+      ErrorBox(ERR_DISK_FULL, 0);
+    EXPECT_TRUE(os::iswindowvisible(display)) << text;
+  }
+  EXPECT_EQ(boxes_.size(), 2u);
+  windisplay.window.store(0);
+  os::destroywindow(display);
 }
 
 TEST_F(ErrorBoxes, CodeOutsideTheTableShowsTheUnknownText) {
