@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/main/startup.h"
 #include "app/ui/anim_testing.h"
 #include "app/ui/control.h"
 #include "app/ui/ui_testing.h"
@@ -123,6 +124,17 @@ TEST_F(UtilityHooks, TheArrowIsTheMenusFoldersBrushDrawnAtItsCentre) {
   MovePointer(40, 30);
   FlushScreen();
   EXPECT_EQ(DisplayPixel(display_, 39, 29), 0xA001u);
+}
+
+TEST_F(UtilityHooks, StartUpFindsTheMenusFolderThatTheArrowComesFrom) {
+  Write("mouseptr.fsh", ArrowBank());
+  gInstallDir = gMenusDir = FileSpec{};
+  ASSERT_EQ(StartUpGame(), 0);
+  InitGameCursor();
+  Paint(Drawn().window, 0x100);
+  MovePointer(30, 20);
+  FlushScreen();
+  EXPECT_EQ(DisplayPixel(display_, 29, 19), 0xA001u);
 }
 
 TEST_F(UtilityHooks, ADamagedOrMissingArrowLeavesTheCursorInvisible) {
