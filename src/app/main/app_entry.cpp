@@ -7,6 +7,7 @@
 #include "app/main/startup.h"
 #include "app/main/util_hooks.h"
 #include "app/res/brush.h"
+#include "app/res/uv_movie.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
@@ -132,6 +133,7 @@ bool InitApplication() {
   services.updateAllSounds = UpdateAllSoundObjects;
   SetAppServices(services);
   InstallUtilityHooks();
+  SetMovieAudioHooks({EnsureGameAudio, MarkAllSoundsUnloaded, CreateSoundEffects});
   SetAppActive(true);
 
   if (!CreateDisplay(&gScreenRect, 16)) {
