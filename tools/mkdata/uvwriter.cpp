@@ -192,6 +192,7 @@ std::vector<uint8_t> encodeuv(int width, int height, const std::vector<uint32_t>
         }
       std::vector<uint8_t> best;
       int besterr = 1 << 30;
+      double bestsq = 0;
       int bestkind = 0;
       bool besttrimmed = false;
       for (int attempt = 0; attempt < 8 && besterr > 24; ++attempt) {
@@ -209,15 +210,23 @@ std::vector<uint8_t> encodeuv(int width, int height, const std::vector<uint32_t>
             uvdecodedcblock(s8(0), s8(1), s8(2), s8(3), s8(4), s8(5), decoded, 64);
         }
         int err = 0;
+        double sq = 0;
         for (int y = 0; y < 16 && by + y < height; ++y)
           for (int x = 0; x < 16 && bx + x < width; ++x)
             for (int c = 0; c < 24; c += 8) {
               int d = std::abs(static_cast<int>((src[y][x] >> c) & 0xFF) -
                                static_cast<int>((decoded[y * 16 + x] >> c) & 0xFF));
               err = std::max(err, d);
+              sq += static_cast<double>(d) * d;
             }
-        if (err < besterr) {
+        // A pixel that wrapped (off by more than half the range) rules a
+        // coding out while another has none; otherwise the whole block's
+        // error decides, so that the ringing of a hard edge does not trade
+        // the block's own colours for a greyer square.
+        const bool wrapped = err > 128, bestwrapped = besterr > 128;
+        if (best.empty() || (bestwrapped && !wrapped) || (wrapped == bestwrapped && sq < bestsq)) {
           besterr = err;
+          bestsq = sq;
           best = std::move(coded);
           bestkind = kind;
           besttrimmed = trimmed;

@@ -1,0 +1,328 @@
+#include "tools/mkdata/menu_art.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+#include "tools/mkdata/shapewriter.h"
+#include "tools/mkdata/uvwriter.h"
+
+namespace mkdata {
+
+const MenuArtEntry kMenuArt[] = {
+    {"DATA/MENUS", "bgmain.uv", MenuArtKind::background},   {"DATA/MENUS", "bgmodes.uv", MenuArtKind::background},
+    {"DATA/MENUS", "bgselect.uv", MenuArtKind::background}, {"DATA/MENUS", "bggolfer.uv", MenuArtKind::background},
+    {"DATA/MENUS", "bgcreate.uv", MenuArtKind::background}, {"DATA/MENUS", "bghighli.uv", MenuArtKind::background},
+    {"DATA/MENUS", "bgsaved.uv", MenuArtKind::background},  {"DATA/MENUS", "bgclubho.uv", MenuArtKind::background},
+    {"DATA/MENUS", "bgnetgam.uv", MenuArtKind::background}, {"DATA/MENUS", "bgconfig.uv", MenuArtKind::background},
+    {"DATA/MENUS", "bgmodem.uv", MenuArtKind::background},  {"DATA/MENUS", "blueswat.fsh", MenuArtKind::brush},
+    {"DATA/MENUS", "qrfsml.fsh", MenuArtKind::animation},   {"DATA/UI", "butblue.fsh", MenuArtKind::brush},
+};
+const int kMenuArtCount = static_cast<int>(sizeof kMenuArt / sizeof kMenuArt[0]);
+
+namespace {
+
+struct Rgb {
+  double r, g, b;
+};
+
+Rgb rgb(uint32_t c) { return {double((c >> 16) & 0xFF), double((c >> 8) & 0xFF), double(c & 0xFF)}; }
+Rgb mix(Rgb a, Rgb b, double t) { return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t}; }
+Rgb scale(Rgb a, double k) { return {a.r * k, a.g * k, a.b * k}; }
+double clamp01(double t) { return t < 0 ? 0 : t > 1 ? 1 : t; }
+double smoothstep(double e0, double e1, double x) {
+  const double t = clamp01((x - e0) / (e1 - e0));
+  return t * t * (3 - 2 * t);
+}
+uint32_t pack(Rgb c) {
+  auto ch = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+  return ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
+}
+
+// Value noise from an integer hash: the same picture on every machine.
+double lattice(int x, int y, uint32_t seed) {
+  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
+  h = (h ^ (h >> 13)) * 1274126177u;
+  h ^= h >> 16;
+  return (h & 0xFFFFFF) / double(0xFFFFFF);
+}
+double noise(double x, double y, uint32_t seed) {
+  const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
+  const double fx = x - xi, fy = y - yi;
+  const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
+  const double a = lattice(xi, yi, seed), b = lattice(xi + 1, yi, seed);
+  const double c = lattice(xi, yi + 1, seed), d = lattice(xi + 1, yi + 1, seed);
+  return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
+}
+double fbm(double x, double y, uint32_t seed, int octaves = 4) {
+  double sum = 0, amp = 0.5, norm = 0;
+  for (int i = 0; i < octaves; ++i) {
+    sum += amp * noise(x, y, seed + uint32_t(i) * 101u);
+    norm += amp;
+    amp *= 0.5;
+    x *= 2.03;
+    y *= 2.03;
+  }
+  return sum / norm;
+}
+
+// The look of one background: its light, sky and course, and where the
+// screen's buttons go (the panel).
+struct Scene {
+  const char* name;
+  uint32_t skytop, skyhorizon, hills, grassfar, grassnear;
+  double sunx, suny, sunr;  // fractions of the picture; sunr 0: no sun
+  uint32_t sun;
+  double clouds;   // 0 clear .. 1 overcast
+  double horizon;  // fraction of the height
+  double panel[4];  // left, top, right, bottom as fractions
+  double greenx, greeny;
+  double light;
+  uint32_t seed;
+};
+
+const Scene kScenes[] = {
+    {"bgmain.uv", 0x1D4F9C, 0xBFDDF2, 0x6E93A8, 0x6FA64A, 0x2F6E22, 0.80, 0.14, 0.035, 0xFFF6D8, 0.35, 0.42,
+     {0.06, 0.22, 0.40, 0.90}, 0.70, 0.56, 1.00, 11},
+    {"bgmodes.uv", 0x2A5DA8, 0xC9E2F0, 0x7A9AAE, 0x78AC52, 0x33722A, 0.18, 0.12, 0.030, 0xFFF3D0, 0.45, 0.40,
+     {0.30, 0.20, 0.70, 0.92}, 0.82, 0.53, 1.00, 23},
+    {"bgselect.uv", 0x3E68A8, 0xF1DDBE, 0x8C97A0, 0x86A854, 0x3C6E28, 0.15, 0.30, 0.040, 0xFFE4B0, 0.25, 0.45,
+     {0.52, 0.18, 0.95, 0.90}, 0.25, 0.60, 0.97, 37},
+    {"bggolfer.uv", 0x1F56A4, 0xB8D8EE, 0x6B8FA4, 0x72A84C, 0x2E6C20, 0.88, 0.10, 0.030, 0xFFF8E0, 0.30, 0.38,
+     {0.05, 0.16, 0.48, 0.92}, 0.75, 0.50, 1.00, 41},
+    {"bgcreate.uv", 0x25589E, 0xC2DDEE, 0x7093A6, 0x74AA4E, 0x316E24, 0.50, 0.10, 0.028, 0xFFF4D4, 0.55, 0.36,
+     {0.08, 0.18, 0.92, 0.92}, 0.86, 0.46, 1.00, 53},
+    {"bghighli.uv", 0x35508E, 0xF4C98A, 0x8C8A8C, 0x8EA24A, 0x49662A, 0.22, 0.34, 0.050, 0xFFD890, 0.30, 0.46,
+     {0.45, 0.20, 0.94, 0.88}, 0.30, 0.62, 0.95, 67},
+    {"bgsaved.uv", 0x5F7894, 0xC4CED6, 0x8898A4, 0x6E9A50, 0x335F2A, 0.00, 0.00, 0.000, 0x000000, 0.85, 0.42,
+     {0.25, 0.18, 0.75, 0.90}, 0.15, 0.56, 0.92, 71},
+    {"bgclubho.uv", 0x2B3A78, 0xF29A5A, 0x6E5E70, 0x7C8E44, 0x3A5222, 0.70, 0.36, 0.055, 0xFFC070, 0.25, 0.44,
+     {0.06, 0.20, 0.50, 0.90}, 0.82, 0.60, 0.88, 83},
+    {"bgnetgam.uv", 0x1A2258, 0xB07AA0, 0x4E4A6E, 0x56784A, 0x24422A, 0.12, 0.38, 0.040, 0xFFD0B0, 0.30, 0.43,
+     {0.40, 0.16, 0.94, 0.90}, 0.22, 0.58, 0.82, 97},
+    {"bgconfig.uv", 0x4A6688, 0xB6C4D0, 0x7C8C9A, 0x6C9450, 0x30582A, 0.00, 0.00, 0.000, 0x000000, 0.75, 0.40,
+     {0.20, 0.14, 0.80, 0.94}, 0.85, 0.54, 0.94, 101},
+    {"bgmodem.uv", 0x0E1640, 0x5A6AA0, 0x3A4466, 0x44663E, 0x1C3424, 0.84, 0.14, 0.022, 0xF0F0FF, 0.20, 0.41,
+     {0.06, 0.18, 0.54, 0.90}, 0.78, 0.55, 0.80, 113},
+};
+
+const Scene* findscene(const std::string& name) {
+  for (const Scene& s : kScenes)
+    if (name == s.name) return &s;
+  return nullptr;
+}
+
+// Distance outside a rounded rectangle (negative inside).
+double roundedbox(double x, double y, double x0, double y0, double x1, double y1, double radius) {
+  const double cx = (x0 + x1) / 2, cy = (y0 + y1) / 2;
+  const double hx = (x1 - x0) / 2 - radius, hy = (y1 - y0) / 2 - radius;
+  const double qx = std::fabs(x - cx) - hx, qy = std::fabs(y - cy) - hy;
+  const double ox = std::max(qx, 0.0), oy = std::max(qy, 0.0);
+  return std::sqrt(ox * ox + oy * oy) + std::min(std::max(qx, qy), 0.0) - radius;
+}
+
+Rgb scenepixel(const Scene& s, int px, int py, int w, int h) {
+  const double u = (px + 0.5) / w, v = (py + 0.5) / h;
+  const double aspect = double(w) / h;
+  const Rgb skytop = rgb(s.skytop), skyhorizon = rgb(s.skyhorizon);
+  Rgb c;
+
+  // Sky with its sun and clouds.
+  const double t = clamp01(v / s.horizon);
+  c = mix(skytop, skyhorizon, std::pow(t, 0.8));
+  if (s.sunr > 0) {
+    const double dx = (u - s.sunx) * aspect, dy = v - s.suny;
+    const double d = std::sqrt(dx * dx + dy * dy);
+    c = mix(c, rgb(s.sun), 0.55 * std::exp(-d / (s.sunr * 4)));
+    c = mix(c, rgb(s.sun), smoothstep(s.sunr * 1.08, s.sunr * 0.92, d));
+  }
+  const double n = fbm(u * 5 * aspect, v * 16, s.seed);
+  const double cover = smoothstep(0.62 - 0.3 * s.clouds, 0.80 - 0.25 * s.clouds, n) * (0.35 + 0.65 * s.clouds);
+  const Rgb cloud = mix(mix(rgb(0xFFFFFF), skyhorizon, 0.35), skytop, 0.25 * smoothstep(0.5, 0.9, n));
+  c = mix(c, cloud, cover * (1 - 0.6 * t));
+
+  // Far hills, then the tree line, hazed toward the sky.
+  const double far =
+      s.horizon - 0.055 - 0.028 * std::sin(u * 6.3 + s.seed) - 0.016 * std::sin(u * 15.1 + s.seed * 0.7);
+  if (v > far) c = mix(rgb(s.hills), skyhorizon, 0.35 + 0.25 * (1 - (v - far) / 0.1));
+  const double trees = s.horizon - 0.012 - 0.030 * fbm(u * 40, 0.5, s.seed + 7, 3);
+  if (v > trees) {
+    const double leaf = fbm(u * 120, v * 90, s.seed + 9, 3);
+    c = mix(scale(rgb(s.grassnear), 0.55), skyhorizon, 0.18);
+    c = scale(c, 0.8 + 0.4 * leaf);
+  }
+
+  // The course: rough, the fairway with its mowing stripes, a bunker and
+  // the green with its flag.
+  if (v > s.horizon) {
+    const double z = (v - s.horizon) / (1 - s.horizon);  // 0 far .. 1 near
+    Rgb grass = mix(mix(rgb(s.grassfar), skyhorizon, 0.12), rgb(s.grassnear), std::pow(z, 0.7));
+    const double rough = fbm(u * 60, v * 120, s.seed + 3, 3);
+    Rgb ground = scale(grass, 0.82 + 0.16 * rough);
+    const double centre = 0.5 + 0.22 * std::sin(z * 2.6 + s.seed) * (1 - 0.5 * z) + 0.1 * (s.greenx - 0.5);
+    const double half = 0.05 + 0.42 * z;
+    const double edge = std::fabs(u - centre) - half;
+    const double fairway = smoothstep(0.01, -0.01, edge);
+    const double stripe = smoothstep(-0.2, 0.2, std::sin(1.0 / (z + 0.08) * 5.0));
+    const Rgb mown = scale(mix(grass, rgb(0xB8E07A), 0.18), 0.94 + 0.10 * stripe);
+    ground = mix(ground, mown, fairway);
+    // A bunker beside the fairway.
+    const double bx = centre + half * 0.95, by = s.horizon + (1 - s.horizon) * 0.45;
+    const double bd = std::hypot((u - bx) * aspect / (0.06 + 0.05 * z), (v - by) / 0.035);
+    ground = mix(ground, mix(rgb(0xE8D8A8), grass, 0.1), smoothstep(1.05, 0.9, bd));
+    // The green, flattened by the distance.
+    const double gd = std::hypot((u - s.greenx) * aspect / 0.075, (v - s.greeny) / 0.028);
+    ground = mix(ground, scale(mix(grass, rgb(0xA8E070), 0.35), 1.05), smoothstep(1.05, 0.9, gd));
+    c = ground;
+  }
+  // The flagstick and its flag stand above the green.
+  {
+    const double fx = s.greenx * w, fy = s.greeny * h, pole = h * 0.085;
+    const double x = px + 0.5, y = py + 0.5;
+    if (std::fabs(x - fx) < 1.2 && y < fy && y > fy - pole) c = mix(c, rgb(0xF4F4F0), 0.9);
+    const double ft = (y - (fy - pole)) / (pole * 0.3);  // 0..1 down the flag
+    if (ft >= 0 && ft <= 1 && x > fx + 1 && x < fx + 1 + h * 0.04 * (1 - std::fabs(ft * 2 - 1)))
+      c = rgb(0xD02828);
+  }
+
+  c = scale(c, s.light);
+  // A soft vignette keeps the eye on the middle.
+  const double vx = u - 0.5, vy = v - 0.5;
+  c = scale(c, 1 - 0.35 * smoothstep(0.2, 0.55, vx * vx + vy * vy));
+
+  // The panel the screen's buttons sit on: darkened glass with a light rim
+  // and a shadow below right.
+  const double x0 = s.panel[0] * w, y0 = s.panel[1] * h, x1 = s.panel[2] * w, y1 = s.panel[3] * h;
+  const double x = px + 0.5, y = py + 0.5;
+  const double shadow = roundedbox(x - 8, y - 8, x0, y0, x1, y1, 14);
+  c = scale(c, 1 - 0.35 * smoothstep(10, -4, shadow));
+  const double d = roundedbox(x, y, x0, y0, x1, y1, 14);
+  if (d < 0.5) {
+    const double inside = smoothstep(0.5, -0.5, d);
+    Rgb glass = mix(scale(c, 0.42), rgb(0x0C1E3C), 0.30);
+    if (y < y0 + 44) glass = mix(glass, rgb(0x2C5C9C), 0.35 * (1 - (y - y0) / 44));  // title band
+    c = mix(c, glass, inside);
+    const double rim = smoothstep(2.5, 1.0, std::fabs(d + 1.5));
+    c = mix(c, rgb(0xDDE8F4), 0.55 * rim);
+  }
+  // Kept inside video levels: the picture format's colour conversion wraps
+  // rather than clamps, so a dark saturated pixel next to a bright one
+  // would otherwise have to be coded with its colours pulled to grey.
+  const auto level = [](double v) { return 16 + std::clamp(v, 0.0, 255.0) * (224.0 / 255.0); };
+  return {level(c.r), level(c.g), level(c.b)};
+}
+
+// A horizontal bar with rounded ends: a blue gradient from top to bottom,
+// a light line along its top, transparent corners. ends fades the ends out
+// over that many pixels (0: solid to the rounded corner).
+std::vector<uint32_t> bar(int w, int h, uint32_t top, uint32_t bottom, double ends) {
+  std::vector<uint32_t> px(size_t(w) * h);
+  const double r = h * 0.45;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double fx = x + 0.5, fy = y + 0.5;
+      const double t = fy / h;
+      Rgb c = mix(rgb(top), rgb(bottom), t);
+      c = mix(c, rgb(0xFFFFFF), 0.45 * smoothstep(0.28, 0.0, t) * (t > 0.06 ? 1 : 0.6));  // gloss
+      if (y == h - 1) c = scale(c, 0.6);
+      double a = smoothstep(0.5, -0.5, roundedbox(fx, fy, 0, 0, w, h, r));
+      if (ends > 0) a *= smoothstep(0, ends, std::min(fx, w - fx));
+      const uint32_t alpha = static_cast<uint32_t>(std::lround(a * 255));
+      px[size_t(y) * w + x] = alpha << 24 | pack(c);
+    }
+  return px;
+}
+
+}  // namespace
+
+std::vector<uint32_t> menubackground(const std::string& name) {
+  const Scene* s = findscene(name);
+  if (!s) return {};
+  std::vector<uint32_t> px(size_t(kMenuWidth) * kMenuHeight);
+  for (int y = 0; y < kMenuHeight; ++y)
+    for (int x = 0; x < kMenuWidth; ++x) px[size_t(y) * kMenuWidth + x] = pack(scenepixel(*s, x, y, kMenuWidth, kMenuHeight));
+  return px;
+}
+
+// A golf ball that spins (its dimples turn with the frame) beside a pennant
+// that waves, on a clear background.
+std::vector<uint32_t> logoframe(int frame) {
+  std::vector<uint32_t> px(size_t(kLogoWidth) * kLogoHeight, 0);
+  const double phase = 2 * M_PI * frame / kLogoFrames;
+  const double bx = 18, by = 18, br = 15;
+  for (int y = 0; y < kLogoHeight; ++y)
+    for (int x = 0; x < kLogoWidth; ++x) {
+      const double fx = x + 0.5, fy = y + 0.5;
+      double a = 0;
+      Rgb c{0, 0, 0};
+      // The ball, lit from the top left, its dimples on a turning sphere.
+      const double dx = (fx - bx) / br, dy = (fy - by) / br, rr = dx * dx + dy * dy;
+      if (rr < 1.1) {
+        const double dz = std::sqrt(std::max(0.0, 1 - rr));
+        const double light = clamp01(0.35 + 0.65 * (-0.5 * dx - 0.6 * dy + 0.62 * dz));
+        const double lon = std::atan2(dx, dz) + phase, lat = std::asin(std::clamp(dy, -1.0, 1.0));
+        const double dimple = std::pow(std::fabs(std::sin(lon * 5) * std::sin(lat * 5 + 0.7)), 6);
+        c = scale(rgb(0xF8F8F4), 0.55 + 0.45 * light - 0.18 * dimple * dz);
+        a = smoothstep(1.08, 0.94, rr);
+      }
+      // The pin and its pennant.
+      const double pole = 40;
+      if (fx > pole && fx < pole + 2 && fy > 3 && fy < 34) {
+        c = rgb(0xE8E4D8);
+        a = 1;
+      }
+      const double len = fx - (pole + 2);
+      if (len >= 0 && len < 50) {
+        const double wave = 3 * std::sin(len * 0.16 - phase) * (len / 50);
+        const double top = 4 + wave, bottom = 18 + wave - 7 * (len / 50);
+        if (fy > top && fy < bottom) {
+          const double shade = 0.8 + 0.2 * std::cos(len * 0.16 - phase);
+          c = scale(mix(rgb(0x1E5FB4), rgb(0x2E8C3C), len / 60), shade);
+          if (fy < top + 2) c = mix(c, rgb(0xFFFFFF), 0.35);
+          a = std::max(a, smoothstep(top, top + 1, fy) * smoothstep(bottom, bottom - 1, fy));
+        }
+      }
+      const uint32_t alpha = static_cast<uint32_t>(std::lround(clamp01(a) * 255));
+      px[size_t(y) * kLogoWidth + x] = alpha ? (alpha << 24 | pack(c)) : 0;
+    }
+  return px;
+}
+
+bool writemenuart(const std::string& root) {
+  const std::filesystem::path base(root);
+  for (int i = 0; i < kMenuArtCount; ++i) {
+    const MenuArtEntry& e = kMenuArt[i];
+    const std::filesystem::path path = base / e.folder / e.name;
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    bool ok = false;
+    const std::string name = e.name;
+    if (e.kind == MenuArtKind::background) {
+      ok = writeuvfile(path.string(), encodeuv(kMenuWidth, kMenuHeight, menubackground(name)));
+    } else if (e.kind == MenuArtKind::animation) {
+      std::vector<ShapeImage> frames;
+      for (int f = 0; f < kLogoFrames; ++f) {
+        char tag[8];
+        std::snprintf(tag, sizeof tag, "f%03d", f);
+        frames.push_back(shape32(tag, kLogoWidth, kLogoHeight, logoframe(f)));
+      }
+      ok = writeshapebank(path.string(), frames);
+    } else if (name == "blueswat.fsh") {
+      // The menus' title bar: stretched behind each title, fading out at
+      // both ends.
+      ok = writeshapebank(path.string(), {shape32("grfx", 256, 32, bar(256, 32, 0x3A78C8, 0x0E2E6C, 48))});
+    } else if (name == "butblue.fsh") {
+      // The dialogs' title button.
+      ok = writeshapebank(path.string(), {shape32("grfx", 160, 32, bar(160, 32, 0x4C8AD8, 0x123A80, 0))});
+    }
+    if (!ok) {
+      std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace mkdata

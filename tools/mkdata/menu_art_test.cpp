@@ -1,0 +1,273 @@
+#include "tools/mkdata/menu_art.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/res/brush.h"
+#include "app/res/sprite_bank.h"
+#include "app/ui/adv_dialog.h"
+#include "app/ui/advmenu.h"
+#include "app/ui/shell_animation.h"
+#include "app/util/app_globals.h"
+#include "app/util/file_spec.h"
+#include "app/util/memory.h"
+#include "app/util/offscreen.h"
+#include "lib/gfx/convert.h"
+#include "lib/gfx/display.h"
+#include "lib/gfx/window.h"
+#include "lib/gfx/zone.h"
+#include "lib/sys/byteorder.h"
+#include "lib/sys/memman.h"
+#include "os/window.h"
+#include "tests/support/box_capture.h"
+#include "tools/mkdata/fontwriter.h"
+
+namespace mkdata {
+namespace {
+
+constexpr int W = kMenuWidth, H = kMenuHeight;
+
+// The art written once into a throw-away installation, then read back with
+// the game's loaders on an 800 x 600 display of 16 bits.
+class BuiltMenuArt : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    char tmpl[] = "/tmp/fm-menuart-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    root_ = new std::string(tmpl);
+    ASSERT_TRUE(writemenuart(*root_));
+#ifdef FM_HAVE_FREETYPE
+    std::filesystem::create_directories(*root_ + "/DATA/FONTS");
+    fonts_ = writegamefonts(*root_);
+#endif
+  }
+  static void TearDownTestSuite() {
+    std::filesystem::remove_all(*root_);
+    delete root_;
+    root_ = nullptr;
+  }
+  void SetUp() override {
+    // Another suite of this program may have left the memory system
+    // running for good; then it is left as it is.
+    started_ = arenabase() == nullptr;
+    if (started_) InitMemorySystem();
+    initrow();
+    gScreenWidth = W;
+    gScreenHeight = H;
+    SetAppActive(true);
+    display_ = createwindow(W, H, 16, 0);
+    gdisplaywindow = display_;
+    const Rect screen{0, 0, W, H};
+    ASSERT_TRUE(CreateDisplay(&screen, 16));
+    zonereset();
+    gMainWindow = os::createwindow("menu art test", nullptr, 0, 0, 0, 0, 0, 0);
+    setenv("FAIRMOOR_HOME", root_->c_str(), 1);
+    saved_[0] = gMenusDir, saved_[1] = gUiDir, saved_[2] = gFontsDir;
+    FileSpec* dirs[] = {&gMenusDir, &gUiDir, &gFontsDir};
+    const char* names[] = {"DATA|MENUS", "DATA|UI", "DATA|FONTS"};
+    for (int i = 0; i < 3; ++i) {
+      *dirs[i] = FileSpec{};
+      ASSERT_EQ(FileSpec::SetProgramFolder(dirs[i]), ERR_NONE);
+      FileSpec::AppendPath(dirs[i], names[i]);
+    }
+    gCurrentScreen = nullptr;
+  }
+  void TearDown() override {
+    gMenusDir = saved_[0], gUiDir = saved_[1], gFontsDir = saved_[2];
+    unsetenv("FAIRMOOR_HOME");
+    os::destroywindow(gMainWindow);
+    gMainWindow = 0;
+    DisposeDisplay();
+    gdisplaywindow = nullptr;
+    releasewindow();
+    disposewindow(display_);
+    termrow();
+    if (started_) restorememman();
+  }
+  static uint16_t Pixel(OffscreenBuffer& b, int x, int y) {
+    Window* w = b.window;
+    return getle16(w->base + w->rowtable[y] + w->coltable[x]);
+  }
+  static OffscreenBuffer& Drawn() { return gOffscreens[gDrawnOffscreen]; }
+  static OffscreenBuffer& EraseBuffer() { return gOffscreens[gEraseOffscreen]; }
+  static void Clear() {
+    for (OffscreenBuffer* b : {&Drawn(), &EraseBuffer()}) FillBufferRect(b, 0, 0, W, H, 0);
+  }
+  std::string Path(const MenuArtEntry& e) const { return *root_ + "/" + e.folder + "/" + e.name; }
+
+  static std::string* root_;
+  static bool fonts_;
+  Window* display_ = nullptr;
+  FileSpec saved_[3]{};
+  bool started_ = false;
+};
+std::string* BuiltMenuArt::root_ = nullptr;
+bool BuiltMenuArt::fonts_ = false;
+
+struct Channels {
+  double r, g, b;
+};
+Channels Mean565(OffscreenBuffer& b, int x0, int y0, int x1, int y1) {
+  Channels m{0, 0, 0};
+  Window* w = b.window;
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x) {
+      const uint16_t p = getle16(w->base + w->rowtable[y] + w->coltable[x]);
+      m.r += ((p >> 11) & 0x1F) * 255.0 / 31;
+      m.g += ((p >> 5) & 0x3F) * 255.0 / 63;
+      m.b += (p & 0x1F) * 255.0 / 31;
+    }
+  const double n = double(x1 - x0) * (y1 - y0);
+  return {m.r / n, m.g / n, m.b / n};
+}
+
+TEST_F(BuiltMenuArt, EveryBackgroundLoadsIntoBothBuffersAsASkyOverACourse) {
+  int backgrounds = 0;
+  std::set<uint32_t> firstPixels;
+  for (int i = 0; i < kMenuArtCount; ++i) {
+    const MenuArtEntry& e = kMenuArt[i];
+    if (e.kind != MenuArtKind::background) continue;
+    ++backgrounds;
+    SCOPED_TRACE(e.name);
+    Clear();
+    FileSpec folder{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&folder), ERR_NONE);
+    FileSpec::AppendPath(&folder, e.folder);
+    AdvMenu::LoadBackground(&folder, e.name);
+    // Both buffers hold the whole picture, pixel for pixel.
+    std::set<uint16_t> colours;
+    for (int y = 0; y < H; y += 3)
+      for (int x = 0; x < W; x += 3) {
+        ASSERT_EQ(Pixel(Drawn(), x, y), Pixel(EraseBuffer(), x, y)) << x << "," << y;
+        colours.insert(Pixel(Drawn(), x, y));
+      }
+    EXPECT_NE(Pixel(Drawn(), W - 1, H - 1), 0);
+    // Gradients and texture, not flat fills.
+    EXPECT_GT(colours.size(), 400u);
+    // Sky above (blue over red), grass below (green over red and blue),
+    // away from the panel in the middle columns of either side.
+    const int sideX = (std::string(e.name) == "bgcreate.uv") ? 10 : (W - 110);
+    const Channels sky = Mean565(Drawn(), sideX, 10, sideX + 60, 40);
+    const Channels grass = Mean565(Drawn(), sideX, H - 60, sideX + 60, H - 20);
+    if (std::string(e.name) != "bgclubho.uv") {
+      EXPECT_GT(sky.b, sky.r);
+    }
+    EXPECT_GT(grass.g, grass.r);
+    EXPECT_GT(grass.g, grass.b);
+    firstPixels.insert(uint32_t(Pixel(Drawn(), 400, 300)) << 16 | Pixel(Drawn(), 100, 100));
+  }
+  EXPECT_EQ(backgrounds, 11);
+  EXPECT_EQ(firstPixels.size(), 11u);  // each screen its own picture
+}
+
+TEST_F(BuiltMenuArt, EachWrittenBackgroundDecodesCloseToItsSource) {
+  for (int i = 0; i < kMenuArtCount; ++i) {
+    const MenuArtEntry& e = kMenuArt[i];
+    if (e.kind != MenuArtKind::background) continue;
+    SCOPED_TRACE(e.name);
+    std::ifstream in(Path(e), std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    uint8_t* shape = unpackuv(file.data(), uint32_t(file.size()));
+    ASSERT_NE(shape, nullptr);
+    const std::vector<uint32_t> src = menubackground(e.name);
+    double abs = 0, sq = 0;
+    int worst = 0;
+    for (size_t p = 0; p < src.size(); ++p)
+      for (int c = 0; c < 3; ++c) {
+        const int d = std::abs(int((src[p] >> (8 * c)) & 0xFF) - int(shape[16 + p * 4 + c]));
+        abs += d;
+        sq += double(d) * d;
+        worst = std::max(worst, d);
+      }
+    const double n = 3.0 * src.size();
+    const double psnr = 10 * std::log10(255.0 * 255.0 / (sq / n));
+    std::printf("%s: %zu bytes, mean abs %.2f, PSNR %.1f dB, worst %d\n", e.name, file.size(), abs / n, psnr, worst);
+    EXPECT_LT(abs / n, 3.0);
+    EXPECT_GT(psnr, 34.0);
+    EXPECT_LT(file.size(), 200000u);
+    FreePtr(shape);
+  }
+}
+
+TEST_F(BuiltMenuArt, TheBarsLoadAsBrushesAndTheLogoAsAnAnimation) {
+  for (int i = 0; i < kMenuArtCount; ++i) {
+    const MenuArtEntry& e = kMenuArt[i];
+    if (e.kind == MenuArtKind::background) continue;
+    SCOPED_TRACE(e.name);
+    FileSpec folder{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&folder), ERR_NONE);
+    FileSpec::AppendPath(&folder, e.folder);
+    if (e.kind == MenuArtKind::brush) {
+      Brush b{};
+      ASSERT_EQ(Brush::Load(&b, &folder, e.name, 0, 0, 0, 0), ERR_NONE);
+      EXPECT_EQ(b.loaded, 1);
+      EXPECT_EQ(b.bitsPerPixel, 32);
+      EXPECT_EQ(b.height, 32);
+      Brush::Free(&b);
+    } else {
+      SpriteBank bank{};
+      ASSERT_EQ(SpriteBank::Load(&bank, &folder, e.name, 0), ERR_NONE);
+      EXPECT_EQ(bank.imageCount, uint32_t(kLogoFrames));
+      SpriteBank::Free(&bank);
+    }
+  }
+}
+
+TEST_F(BuiltMenuArt, AMenuAndADialogOverTheBuiltArt) {
+  fmtest::BoxCapture boxes;
+  AdvMenu menu("bgmain.uv", "qrfsml.fsh", 34, 5, &gMenusDir);
+  SetAppActive(true);
+  if (fonts_) {
+    EXPECT_TRUE(boxes.boxes().empty());
+    EXPECT_NE(menu.font, nullptr);
+  }
+  EXPECT_EQ(menu.titleBar.loaded, 1);
+  ASSERT_NE(menu.animation, nullptr);
+  ASSERT_TRUE(menu.animation->Running());
+  const uint16_t behindLogo = Pixel(Drawn(), 34 + 14, 5 + 14);
+  menu.Enter();
+  // The ball of the logo, white over the sky.
+  const uint16_t ball = Pixel(Drawn(), 34 + 14, 5 + 14);
+  EXPECT_NE(ball, behindLogo);
+  EXPECT_GT((ball >> 11) & 0x1F, 20);
+  EXPECT_EQ(Pixel(EraseBuffer(), 34 + 14, 5 + 14), behindLogo);  // the frame goes to Drawn only
+  menu.Leave();
+  EXPECT_EQ(Pixel(Drawn(), 34 + 14, 5 + 14), Pixel(EraseBuffer(), 34 + 14, 5 + 14));
+
+  // The title bar: blue behind the text, the background beyond it.
+  SetFfnFont(menu.font, &Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
+  menu.DrawTitleBar(300, 120, "Fairmoor Links", nullptr);
+  const uint16_t barPixel = Pixel(Drawn(), 290, 128);
+  EXPECT_GT(barPixel & 0x1F, (barPixel >> 11) & 0x1F);  // blue over red
+  EXPECT_EQ(Pixel(Drawn(), 250, 128), Pixel(EraseBuffer(), 250, 128));
+
+  // A dialog over the menu finds its title button in the interface folder.
+  gCurrentScreen = &menu;
+  {
+    AdvDialog dialog(nullptr, nullptr, 250, 200, nullptr, nullptr, 300, 160);
+    EXPECT_EQ(dialog.buttonArt.loaded, 1);
+    dialog.font = menu.font;  // lent: taken back before the dialog goes
+    dialog.title = "Options";
+    dialog.Present(0);
+    dialog.DrawTitle();
+    const uint16_t title = Pixel(Drawn(), 250 + 150 - 40, 200 + 12);
+    EXPECT_GT(title & 0x1F, (title >> 11) & 0x1F);
+    dialog.font = nullptr;
+    dialog.SetRedrawOwnerOnClose(0);
+  }
+  EXPECT_EQ(gCurrentScreen, &menu);
+  gCurrentScreen = nullptr;
+}
+
+}  // namespace
+}  // namespace mkdata
+
