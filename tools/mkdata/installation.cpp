@@ -7,6 +7,7 @@
 #include "tools/mkdata/cursor_art.h"
 #include "tools/mkdata/fontwriter.h"
 #include "tools/mkdata/marven.h"
+#include "tools/mkdata/menu_art.h"
 #include "tools/mkdata/sounds.h"
 
 namespace mkdata {
@@ -46,6 +47,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writegamefonts(outdir)) return false;
   if (!writegamesounds(outdir)) return false;
   if (!writecursorart(outdir)) return false;
+  if (!writemenuart(outdir)) return false;
   return true;
 }
 
