@@ -177,10 +177,12 @@ int32_t AdvDialog::RunModal() {
         // procedure, so that a dialog's fields take the same letters as a
         // menu's.
         const int16_t c = static_cast<int16_t>(m.wp & 0xFF);
+        // Through the dialog's own key handling (a derived dialog's too), as
+        // the window procedure would hand it to the current screen.
         if (c == KEY_ESCAPE)
           EndModal(0);
         else
-          Screen::KeyDown(c);
+          KeyDown(c);
       } else {
         os::dispatchmessage(&m);
       }

@@ -45,6 +45,17 @@ class CountingDialog : public AdvDialog {
   int draws = 0;
 };
 
+// A derived dialog with key handling of its own.
+class KeyDialog : public CountingDialog {
+ public:
+  KeyDialog() : CountingDialog(40, 30, 80, 40) {}
+  bool KeyDown(int16_t key) override {
+    seen.push_back(key);
+    return CountingDialog::KeyDown(key);
+  }
+  std::vector<int16_t> seen;
+};
+
 // A control that keeps the keys it is given.
 class KeyRecorder : public Control {
  public:
@@ -184,7 +195,7 @@ TEST_F(Dialogs, PresentDarkensTheAreaOnTheDisplayAtOnceAndEndModalRestoresIt) {
 }
 
 TEST_F(Dialogs, EscapeAnswersZeroAndOtherCharactersGoToTheDialogsControls) {
-  CountingDialog d(40, 30, 80, 40);
+  KeyDialog d;
   auto* keys = new KeyRecorder;
   ASSERT_EQ(d.AddControl(keys), ERR_NONE);
   d.result = 9;
@@ -193,6 +204,7 @@ TEST_F(Dialogs, EscapeAnswersZeroAndOtherCharactersGoToTheDialogsControls) {
   PostChar(KEY_ESCAPE);
   PostChar('b');  // after Escape: left in the queue
   EXPECT_EQ(d.RunModal(), 0);
+  EXPECT_EQ(d.seen, (std::vector<int16_t>{'a', 0xE9}));  // Escape never reaches it
   EXPECT_EQ(keys->keys, (std::vector<int16_t>{'a', 0xE9}));
   EXPECT_EQ(gFlagCalls, (std::vector<int>{1, 0}));
   os::Msg m;
