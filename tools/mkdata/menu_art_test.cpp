@@ -155,9 +155,10 @@ TEST_F(BuiltMenuArt, EveryBackgroundLoadsIntoBothBuffersAsASkyOverACourse) {
     EXPECT_GT(colours.size(), 400u);
     // Sky above (blue over red), grass below (green over red and blue),
     // away from the panel in the middle columns of either side.
-    const int sideX = (std::string(e.name) == "bgcreate.uv") ? 10 : (W - 110);
+    const std::string n = e.name;
+    const int sideX = (n == "bgcreate.uv" || n == "bgpract.uv") ? 8 : (W - 110);
     const Channels sky = Mean565(Drawn(), sideX, 10, sideX + 60, 40);
-    const Channels grass = Mean565(Drawn(), sideX, H - 60, sideX + 60, H - 20);
+    const Channels grass = Mean565(Drawn(), sideX, H - 40, sideX + 20, H - 10);
     if (std::string(e.name) != "bgclubho.uv") {
       EXPECT_GT(sky.b, sky.r);
     }
@@ -165,8 +166,8 @@ TEST_F(BuiltMenuArt, EveryBackgroundLoadsIntoBothBuffersAsASkyOverACourse) {
     EXPECT_GT(grass.g, grass.b);
     firstPixels.insert(uint32_t(Pixel(Drawn(), 400, 300)) << 16 | Pixel(Drawn(), 100, 100));
   }
-  EXPECT_EQ(backgrounds, 11);
-  EXPECT_EQ(firstPixels.size(), 11u);  // each screen its own picture
+  EXPECT_EQ(backgrounds, 13);
+  EXPECT_EQ(firstPixels.size(), 13u);  // each screen its own picture
 }
 
 TEST_F(BuiltMenuArt, EachWrittenBackgroundDecodesCloseToItsSource) {
