@@ -14,6 +14,7 @@
 
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
+#include "lib/sys/memman.h"
 
 namespace restest {
 
@@ -82,8 +83,9 @@ inline Bytes MakeShapeBank(const char tag[5] = "SHPI") {
 class TempInstall : public testing::Test {
  protected:
   void SetUp() override {
-    static bool memory = (InitMemorySystem(), true);
-    (void)memory;
+    // Other fixtures in the same program stop the memory manager when they
+    // end, so start it again whenever it is not running.
+    if (!arenabase()) InitMemorySystem();
     char tmpl[] = "/tmp/fm-res-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
