@@ -3,9 +3,11 @@
 #include <new>
 
 #include "app/res/brush.h"
+#include "app/ui/adv_dialog.h"
 #include "app/ui/screen.h"
 #include "app/ui/shell_animation.h"
 #include "app/util/file_spec.h"
+#include "round/game/game.h"
 #include "roundui/golf_dialog.h"
 
 namespace {
@@ -92,7 +94,12 @@ KeyModalHooks GameKeyModalHooks() {
   return h;
 }
 
+void SetGameModalDialogFlag(int up) {
+  if (gGame) gGame->modalDialogUp = up ? 1 : 0;
+}
+
 void InstallUtilityHooks() {
   SetCursorArtHooks(GameCursorArt());
   SetKeyModalHooks(GameKeyModalHooks());
+  SetModalDialogFlagSetter(SetGameModalDialogFlag);
 }

@@ -13,7 +13,10 @@ CursorArtHooks GameCursorArt();
 // Keys go to the dialog's Screen::KeyDown; the answer goes into the in-round
 // message dialog's result.
 KeyModalHooks GameKeyModalHooks();
-// Both of the above; before the cursor is first initialised.
+// Raises or lowers the current game's modal-dialog flag; nothing while no
+// game exists.
+void SetGameModalDialogFlag(int up);
+// All of the above; before the cursor is first initialised.
 void InstallUtilityHooks();
 
 constexpr const char* kCursorArrowFile = "mouseptr.fsh";

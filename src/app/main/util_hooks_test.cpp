@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main/startup.h"
+#include "app/ui/adv_dialog.h"
 #include "app/ui/anim_testing.h"
 #include "app/ui/control.h"
 #include "app/ui/ui_testing.h"
@@ -22,6 +23,7 @@
 #include "app/util/offscreen.h"
 #include "os/time.h"
 #include "os/window.h"
+#include "round/game/game.h"
 #include "roundui/golf_dialog.h"
 
 namespace {
@@ -76,6 +78,7 @@ class UtilityHooks : public uitest::UiTest {
     ReleaseGameCursor();
     SetCursorArtHooks(CursorArtHooks{});
     SetKeyModalHooks(KeyModalHooks{});
+    SetModalDialogFlagSetter(nullptr);
     os::settickoffset(0);
     unsetenv("FAIRMOOR_HOME");
     gInstallDir = gMenusDir = FileSpec{};
@@ -289,6 +292,36 @@ TEST_F(KeyModal, AScreenThatIsNotTheMessageDialogKeepsNoAnswer) {
   SetModalDone(0);
   EXPECT_EQ(RunKeyModalLoop(&plain), 0);
   EXPECT_EQ(dialog_->result, 0);
+}
+
+// What the idle step saw of the game's flag while a dialog ran.
+std::vector<uint32_t> gFlagSeen;
+int RecordGameFlag() {
+  gFlagSeen.push_back(gGame ? gGame->modalDialogUp : 99u);
+  return 0;
+}
+
+TEST_F(UtilityHooks, TheGamesModalFlagIsUpOnlyWhileADialogsLoopRuns) {
+  AppServices services;
+  services.idleStep = RecordGameFlag;
+  SetAppServices(services);
+  for (bool withGame : {true, false}) {
+    SCOPED_TRACE(withGame ? "with a game" : "without a game");
+    Game game;
+    gGame = withGame ? &game : nullptr;
+    gFlagSeen.clear();
+    {
+      AdvDialog d(nullptr, nullptr, 40, 30, nullptr, nullptr, 80, 40);
+      d.timeoutMs = 20;
+      d.timeoutResult = 5;
+      EXPECT_EQ(d.RunModal(), 5);
+    }
+    ASSERT_FALSE(gFlagSeen.empty());
+    for (uint32_t seen : gFlagSeen) EXPECT_EQ(seen, withGame ? 1u : 99u);
+    EXPECT_EQ(game.modalDialogUp, 0u);
+  }
+  gGame = nullptr;
+  SetAppServices(AppServices{});
 }
 
 }  // namespace

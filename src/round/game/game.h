@@ -17,6 +17,8 @@ class Game {
   virtual int IsNetworkGame() { return 0; }
   // Set while a modal message box is up over a network round.
   int32_t dialogOpen = 0;
+  // 1 while a modal dialog's loop runs.
+  uint32_t modalDialogUp = 0;
 };
 
 // The current game, null while there is none.
