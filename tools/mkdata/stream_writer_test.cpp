@@ -49,7 +49,9 @@ class StreamPlayback : public SoundCoreTest {
  protected:
   void SetUp() override {
     SoundCoreTest::SetUp();
-    initmemmansize(256, 0x400000);
+    // Another suite of this program may have left the memory system running.
+    started = arenabase() == nullptr;
+    if (started) initmemmansize(256, 0x400000);
     char tmpl[] = "/tmp/fm_mkstream_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     root = tmpl;
@@ -59,7 +61,7 @@ class StreamPlayback : public SoundCoreTest {
   void TearDown() override {
     if (sndstate.streamshutdown) SNDstreamrestore();
     if (mainstream()) delstream(mainstream());
-    restorememman();
+    if (started) restorememman();
     SoundCoreTest::TearDown();
     ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
   }
@@ -82,6 +84,7 @@ class StreamPlayback : public SoundCoreTest {
     return left;
   }
   std::string root;
+  bool started = false;
 };
 
 TEST_F(StreamPlayback, PcmStreamPlaysItsLevelsInOrder) {

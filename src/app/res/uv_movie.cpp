@@ -238,6 +238,16 @@ const uint8_t* NextUvFrame() {
                  (s.soundactive && SNDdone(s.soundhandle) != 0)) {
         // A voice that has gone plays nothing more, whatever is left.
         s.soundended = true;
+      } else if (s.ended == 1) {
+        // After the last frame the picture waits for the sound, but not for
+        // a sound track that has stopped moving.
+        const int buffered = SNDstreambufchunks();
+        if (buffered != s.soundwaitchunks) {
+          s.soundwaitchunks = buffered;
+          s.soundwaitsince = getticks();
+        } else if (ticksince(s.soundwaitsince) >= 4 * hz) {
+          s.soundended = true;
+        }
       }
       clock = UvClockFrame();
       if (s.ended != 1 && clock >= n) break;

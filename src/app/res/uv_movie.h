@@ -49,6 +49,8 @@ struct UvMovieState {
   int framesdecoded = 0;
   int ended = 0;  // 0 playing, 1 the file is finished, -1 cut short
   bool soundended = false;
+  int soundwaitchunks = -1;    // sound chunks buffered when last seen to change
+  uint32_t soundwaitsince = 0;  // and the tick it changed
   int x = -1, y = -1;  // requested position, -1 centres
   int scale = 1;
   int showmode = -1;  // UV_SHOW_*, -1 until chosen

@@ -439,7 +439,7 @@ TEST_F(Player, AKeyOrAMouseButtonStopsTheMovie) {
 
 TEST_F(Player, BadFilesEndTheMovieWithWhatCameBefore) {
   Bytes cutshort = frames(3);
-  cutshort.resize(cutshort.size() - 5);
+  cutshort.erase(cutshort.end() - 5, cutshort.end());
   Bytes badsize = cat({frames(2), {'M', 'U', 'V', 'f', 4, 0, 0, 0}, frames(2)});
   Bytes huge = cat({frames(2), {'M', 'U', 'V', 'f', 0, 0, 0x30, 0}});
   Bytes resized = cat({frames(2), frame(128, 32, 100, repeat(flat(1), 16)), frames(2, 5)});

@@ -83,8 +83,12 @@ class MovieClock {
   void install() {
     active() = this;
     timerhz = 120;
-    resetticks();
     addsystemtask(&MovieClock::task, 1, 0);
+    // The system tasks run once per system tick: a tick of our own, so that
+    // the tick of the last scan (another test's, perhaps) is not the one the
+    // player starts on, or nothing would ever move the clock again.
+    timertick();
+    resetticks();
   }
   void remove() {
     removesystemtask(&MovieClock::task);
