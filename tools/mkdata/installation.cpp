@@ -8,6 +8,7 @@
 #include "tools/mkdata/fontwriter.h"
 #include "tools/mkdata/marven.h"
 #include "tools/mkdata/menu_art.h"
+#include "tools/mkdata/movies.h"
 #include "tools/mkdata/sounds.h"
 
 namespace mkdata {
@@ -48,6 +49,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writegamesounds(outdir)) return false;
   if (!writecursorart(outdir)) return false;
   if (!writemenuart(outdir)) return false;
+  if (!writegamemovies(outdir)) return false;
   return true;
 }
 

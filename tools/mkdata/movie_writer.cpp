@@ -58,30 +58,50 @@ std::vector<uint8_t> movieframechunk(int width, int height, const std::vector<ui
   if (xrgb.size() != size_t(width) * size_t(height)) return {};
   if (previous && previous->size() != xrgb.size()) previous = nullptr;
   static const std::vector<std::pair<int, int>> candidates = vectors();
-  const std::vector<uint8_t> picture = encodeuv(width, height, xrgb, quality);
-  std::vector<uint8_t> out(picture.begin(), picture.begin() + UV_HEADER_BYTES);
-  std::memcpy(out.data(), "MUVf", 4);
-  MovieStats st;
-  size_t at = UV_HEADER_BYTES;
-  for (int by = 0; by < height; by += UV_MACROBLOCK) {
-    for (int bx = 0; bx < width; bx += UV_MACROBLOCK) {
-      const size_t m = picture[at];
-      bool moved = false;
-      if (previous) {
-        for (auto [dx, dy] : candidates) {
-          if (!matches(xrgb, *previous, width, height, bx, by, dx, dy)) continue;
-          out.push_back(1);
-          out.push_back(uint8_t((dx & 15) << 4 | (dy & 15)));
-          ++(dx == 0 && dy == 0 ? st.stillblocks : st.movedblocks);
-          moved = true;
+  const int cols = width / UV_MACROBLOCK, rows = height / UV_MACROBLOCK;
+  // Each block's vector byte, or -1 when it has to be coded.
+  std::vector<int> vec(size_t(cols) * size_t(rows), -1);
+  std::vector<int> coded;
+  for (int i = 0; i < cols * rows; ++i) {
+    const int bx = (i % cols) * UV_MACROBLOCK, by = (i / cols) * UV_MACROBLOCK;
+    if (previous)
+      for (auto [dx, dy] : candidates)
+        if (matches(xrgb, *previous, width, height, bx, by, dx, dy)) {
+          vec[size_t(i)] = (dx & 15) << 4 | (dy & 15);
           break;
         }
-      }
-      if (!moved) {
-        out.insert(out.end(), picture.begin() + long(at), picture.begin() + long(at + 1 + m));
-        ++st.codedblocks;
-      }
+    if (vec[size_t(i)] < 0) coded.push_back(i);
+  }
+  // The picture writer codes each block from its own pixels only, so the
+  // blocks to code are laid side by side in a strip and coded together.
+  std::vector<uint32_t> strip(coded.size() * UV_MACROBLOCK * UV_MACROBLOCK);
+  const size_t stripw = coded.size() * UV_MACROBLOCK;
+  for (size_t k = 0; k < coded.size(); ++k) {
+    const int bx = (coded[k] % cols) * UV_MACROBLOCK, by = (coded[k] / cols) * UV_MACROBLOCK;
+    for (int y = 0; y < UV_MACROBLOCK; ++y)
+      std::copy_n(&xrgb[size_t(by + y) * size_t(width) + size_t(bx)], UV_MACROBLOCK,
+                  &strip[size_t(y) * stripw + k * UV_MACROBLOCK]);
+  }
+  const std::vector<uint8_t> picture =
+      coded.empty() ? std::vector<uint8_t>(UV_HEADER_BYTES, 0) : encodeuv(int(stripw), UV_MACROBLOCK, strip, quality);
+  std::vector<uint8_t> out(UV_HEADER_BYTES, 0);
+  std::memcpy(out.data(), "MUVf", 4);
+  putle16(out.data() + 8, uint32_t(width));
+  putle16(out.data() + 10, uint32_t(height));
+  out[12] = uint8_t(std::clamp(quality, 0, 100));
+  MovieStats st;
+  size_t at = UV_HEADER_BYTES;
+  for (int i = 0; i < cols * rows; ++i) {
+    const int v = vec[size_t(i)];
+    if (v >= 0) {
+      out.push_back(1);
+      out.push_back(uint8_t(v));
+      ++(v == 0 ? st.stillblocks : st.movedblocks);
+    } else {
+      const size_t m = picture[at];
+      out.insert(out.end(), picture.begin() + long(at), picture.begin() + long(at + 1 + m));
       at += 1 + m;
+      ++st.codedblocks;
     }
   }
   putle32(out.data() + 4, uint32_t(out.size()));
