@@ -22,6 +22,7 @@
 #include "lib/sys/cpu.h"
 #include "lib/sys/threads.h"
 #include "lib/sys/timer.h"
+#include "lib/sys/winthread.h"
 #include "os/input.h"
 
 namespace {
@@ -389,6 +390,33 @@ TEST_F(Player, PictureModeShowsTheFirstFrameOnlyWithoutSoundAndKeepsIt) {
   EXPECT_NE(gfxtest::pixelof(drawn, 100, 50), gfxtest::pixelof(drawn, 99, 50));
   EXPECT_EQ(gUvMovie.current, nullptr);
   EXPECT_EQ(mainstream(), nullptr);
+}
+
+TEST_F(Player, TheProcessorsSpeedChoosesHowScaledFramesAreDrawn) {
+  struct Case {
+    int64_t hz;
+    int mode;
+  } cases[] = {{100000000, UV_SHOW_ALTERNATE_ROWS}, {133000000, UV_SHOW_SCALED}, {0, UV_SHOW_SCALED}};
+  Bytes movie;
+  for (int i = 0; i < 3; ++i) movie = cat({movie, frame(160, 112, 100, repeat(flat(40 - 30 * i), 70))});
+  const std::string path = put("tour.uv", movie);
+  for (const Case& c : cases) {
+    cpuspeed = c.hz;
+    setwindow(display_);
+    clearwindow(0x1234);
+    releasewindow();
+    breakkeyenabled = 1;
+    EXPECT_EQ(PlayUvMovie(-1, -1, 2, 640, 480, 0, 0, path.c_str()), 0) << c.hz;
+    EXPECT_EQ(breakkeyenabled.load(), 1);
+    EXPECT_EQ(gUvMovie.showmode, c.mode) << c.hz;
+    EXPECT_EQ(gUvMovie.framesshown, 3) << c.hz;
+    // 320 x 112 window pixels drawn 320 x 224, centred.
+    EXPECT_EQ(gUvMovie.shownx, 160);
+    EXPECT_EQ(gUvMovie.showny, 128);
+    const bool alternate = c.mode == UV_SHOW_ALTERNATE_ROWS;
+    EXPECT_NE(gfxtest::pixelof(display_, 200, 128), 0x1234u) << c.hz;
+    EXPECT_EQ(gfxtest::pixelof(display_, 200, 129) == 0x1234u, alternate) << c.hz;
+  }
 }
 
 TEST_F(Player, FramesComeOnTheirTicksAndTheLastStaysUntilTheClockPassesIt) {
