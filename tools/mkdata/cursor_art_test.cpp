@@ -51,46 +51,32 @@ class CursorArt : public uitest::UiTest {
     std::filesystem::remove_all(dir_);
     UiTest::TearDown();
   }
-  static uint16_t At(Window* w, int x, int y) {
-    return *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]);
-  }
-  static std::vector<uint16_t> Pixels(Window* w) {
-    std::vector<uint16_t> v;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) v.push_back(At(w, x, y));
-    return v;
-  }
-  static void Paint(Window* w, uint16_t salt) {
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x)
-        *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]) = uint16_t(salt + y * kW + x);
-  }
   std::string dir_;
 };
 
 TEST_F(CursorArt, TheArrowsTipIsAtThePointer) {
   Window* drawn = Drawn().window;
-  Paint(drawn, 0x100);
-  const auto before = Pixels(drawn);
+  PaintWindow(drawn, 0x100);
+  const auto before = WindowPixels(drawn);
   MovePointer(60, 40);
   FlushScreen();
-  EXPECT_EQ(At(display_, 60, 40), mkdata::kCursorOutline);
-  EXPECT_EQ(At(display_, 61, 42), mkdata::kCursorFill);
-  EXPECT_EQ(At(display_, 68, 58), mkdata::kCursorOutline);  // the tail's end
-  EXPECT_EQ(At(display_, 59, 40), before[40 * kW + 59]);
-  EXPECT_EQ(At(display_, 65, 40), before[40 * kW + 65]);  // left out
-  EXPECT_EQ(Pixels(drawn), before);
+  EXPECT_EQ(WindowPixel(display_, 60, 40), mkdata::kCursorOutline);
+  EXPECT_EQ(WindowPixel(display_, 61, 42), mkdata::kCursorFill);
+  EXPECT_EQ(WindowPixel(display_, 68, 58), mkdata::kCursorOutline);  // the tail's end
+  EXPECT_EQ(WindowPixel(display_, 59, 40), before[40 * kW + 59]);
+  EXPECT_EQ(WindowPixel(display_, 65, 40), before[40 * kW + 65]);  // left out
+  EXPECT_EQ(WindowPixels(drawn), before);
   // Moved away: nothing of the arrow is left where it was.
   MovePointer(150, 80);
   FlushScreen();
   for (int y = 40; y < 40 + 25; ++y)
-    for (int x = 60; x < 60 + 25; ++x) ASSERT_EQ(At(display_, x, y), before[y * kW + x]) << x << "," << y;
-  EXPECT_EQ(At(display_, 150, 80), mkdata::kCursorOutline);
+    for (int x = 60; x < 60 + 25; ++x) ASSERT_EQ(WindowPixel(display_, x, y), before[y * kW + x]) << x << "," << y;
+  EXPECT_EQ(WindowPixel(display_, 150, 80), mkdata::kCursorOutline);
 }
 
 TEST_F(CursorArt, TheWaitCursorTurnsItsRingAndLeavesTheDisplayAsItWas) {
-  Paint(display_, 0x4000);
-  const auto screen = Pixels(display_);
+  PaintWindow(display_, 0x4000);
+  const auto screen = WindowPixels(display_);
   os::settickoffset(0);
   const uint32_t t0 = os::ticks();
   gTickNow = t0;
@@ -98,18 +84,18 @@ TEST_F(CursorArt, TheWaitCursorTurnsItsRingAndLeavesTheDisplayAsItWas) {
   MovePointer(100, 50);
   StepWaitCursor();
   // Frame 1: the head dot at the top, the one behind it at the top left.
-  EXPECT_EQ(At(display_, 107, 52), mkdata::kWaitLead);
-  EXPECT_EQ(At(display_, 103, 53), mkdata::kWaitTrail);
-  EXPECT_EQ(At(display_, 112, 57), mkdata::kWaitDot);
-  EXPECT_EQ(At(display_, 100, 50), screen[50 * kW + 100]);
+  EXPECT_EQ(WindowPixel(display_, 107, 52), mkdata::kWaitLead);
+  EXPECT_EQ(WindowPixel(display_, 103, 53), mkdata::kWaitTrail);
+  EXPECT_EQ(WindowPixel(display_, 112, 57), mkdata::kWaitDot);
+  EXPECT_EQ(WindowPixel(display_, 100, 50), screen[50 * kW + 100]);
   // A frame period (1/7 s) later the head has moved on clockwise.
   os::settickoffset(0);
   os::settickoffset(210 - (os::ticks() - t0));
   StepWaitCursor();
-  EXPECT_EQ(At(display_, 111, 53), mkdata::kWaitLead);
-  EXPECT_EQ(At(display_, 107, 52), mkdata::kWaitTrail);
+  EXPECT_EQ(WindowPixel(display_, 111, 53), mkdata::kWaitLead);
+  EXPECT_EQ(WindowPixel(display_, 107, 52), mkdata::kWaitTrail);
   RestoreCursorBackground();
-  EXPECT_EQ(Pixels(display_), screen);
+  EXPECT_EQ(WindowPixels(display_), screen);
 }
 
 TEST_F(CursorArt, TheArtFitsTheCursorsSaveUnder) {

@@ -89,21 +89,6 @@ class UtilityHooks : public uitest::UiTest {
     std::ofstream(dir_ + "/DATA/MENUS/" + name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
-  static uint16_t DisplayPixel(Window* w, int x, int y) {
-    return *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]);
-  }
-  static std::vector<uint16_t> Pixels(Window* w) {
-    std::vector<uint16_t> v;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) v.push_back(DisplayPixel(w, x, y));
-    return v;
-  }
-  // Every pixel of the window differs.
-  static void Paint(Window* w, uint16_t salt) {
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x)
-        *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]) = uint16_t(salt + y * kW + x);
-  }
   std::string dir_;
 };
 
@@ -111,22 +96,22 @@ TEST_F(UtilityHooks, TheArrowIsTheMenusFoldersBrushDrawnAtItsCentre) {
   Write("mouseptr.fsh", ArrowBank());
   InitGameCursor();
   Window* drawn = Drawn().window;
-  Paint(drawn, 0x100);
-  const auto before = Pixels(drawn);
+  PaintWindow(drawn, 0x100);
+  const auto before = WindowPixels(drawn);
   MovePointer(20, 10);
   FlushScreen();
-  EXPECT_EQ(DisplayPixel(display_, 19, 9), 0xA001u);
-  EXPECT_EQ(DisplayPixel(display_, 20, 9), before[9 * kW + 20]);  // transparent
-  EXPECT_EQ(DisplayPixel(display_, 21, 10), 0xA006u);
-  EXPECT_EQ(DisplayPixel(display_, 22, 10), before[10 * kW + 22]);
+  EXPECT_EQ(WindowPixel(display_, 19, 9), 0xA001u);
+  EXPECT_EQ(WindowPixel(display_, 20, 9), before[9 * kW + 20]);  // transparent
+  EXPECT_EQ(WindowPixel(display_, 21, 10), 0xA006u);
+  EXPECT_EQ(WindowPixel(display_, 22, 10), before[10 * kW + 22]);
   // The arrow never stays in the Drawn buffer.
-  EXPECT_EQ(Pixels(drawn), before);
+  EXPECT_EQ(WindowPixels(drawn), before);
   // Released and made again (a reactivation): the same arrow.
   ReleaseGameCursor();
   InitGameCursor();
   MovePointer(40, 30);
   FlushScreen();
-  EXPECT_EQ(DisplayPixel(display_, 39, 29), 0xA001u);
+  EXPECT_EQ(WindowPixel(display_, 39, 29), 0xA001u);
 }
 
 TEST_F(UtilityHooks, StartUpFindsTheMenusFolderThatTheArrowComesFrom) {
@@ -134,10 +119,10 @@ TEST_F(UtilityHooks, StartUpFindsTheMenusFolderThatTheArrowComesFrom) {
   gInstallDir = gMenusDir = FileSpec{};
   ASSERT_EQ(StartUpGame(), 0);
   InitGameCursor();
-  Paint(Drawn().window, 0x100);
+  PaintWindow(Drawn().window, 0x100);
   MovePointer(30, 20);
   FlushScreen();
-  EXPECT_EQ(DisplayPixel(display_, 29, 19), 0xA001u);
+  EXPECT_EQ(WindowPixel(display_, 29, 19), 0xA001u);
 }
 
 TEST_F(UtilityHooks, ADamagedOrMissingArrowLeavesTheCursorInvisible) {
@@ -145,12 +130,12 @@ TEST_F(UtilityHooks, ADamagedOrMissingArrowLeavesTheCursorInvisible) {
     if (!bytes.empty()) Write("mouseptr.fsh", bytes);
     InitGameCursor();
     Window* drawn = Drawn().window;
-    Paint(drawn, 0x300);
-    const auto before = Pixels(drawn);
+    PaintWindow(drawn, 0x300);
+    const auto before = WindowPixels(drawn);
     MovePointer(20, 10);
     FlushScreen();
-    EXPECT_EQ(DisplayPixel(display_, 19, 9), before[9 * kW + 19]);
-    EXPECT_EQ(Pixels(drawn), before);
+    EXPECT_EQ(WindowPixel(display_, 19, 9), before[9 * kW + 19]);
+    EXPECT_EQ(WindowPixels(drawn), before);
     ReleaseGameCursor();
   }
 }
@@ -159,17 +144,17 @@ TEST_F(UtilityHooks, TheWaitCursorShowsTheAnimationsFramesAndPutsTheDisplayBack)
   Write("mouseptr.fsh", ArrowBank());
   Write("animwait.fsh", uitest::FrameBankBytes(3, 6, 5));
   InitGameCursor();
-  Paint(display_, 0x4000);
-  const auto screen = Pixels(display_);
+  PaintWindow(display_, 0x4000);
+  const auto screen = WindowPixels(display_);
   os::settickoffset(0);
   const uint32_t t0 = os::ticks();
   gTickNow = t0;
   BeginWaitCursor();
   MovePointer(50, 40);
   StepWaitCursor();
-  EXPECT_EQ(DisplayPixel(display_, 50, 40), uitest::FrameColour(1));
-  EXPECT_EQ(DisplayPixel(display_, 55, 44), uitest::FrameColour(1));
-  EXPECT_EQ(DisplayPixel(display_, 56, 40), screen[40 * kW + 56]);
+  EXPECT_EQ(WindowPixel(display_, 50, 40), uitest::FrameColour(1));
+  EXPECT_EQ(WindowPixel(display_, 55, 44), uitest::FrameColour(1));
+  EXPECT_EQ(WindowPixel(display_, 56, 40), screen[40 * kW + 56]);
   // At 7 frames a second frame n + 1 shows from n x 143 ms on.
   const uint32_t offsets[] = {210, 360, 500};
   const int frames[] = {2, 3, 1};
@@ -179,29 +164,29 @@ TEST_F(UtilityHooks, TheWaitCursorShowsTheAnimationsFramesAndPutsTheDisplayBack)
     os::settickoffset(offsets[i] - (os::ticks() - t0));
     MovePointer(50 + 10 * i, 40);
     StepWaitCursor();
-    EXPECT_EQ(DisplayPixel(display_, 50 + 10 * i, 40), uitest::FrameColour(frames[i])) << i;
+    EXPECT_EQ(WindowPixel(display_, 50 + 10 * i, 40), uitest::FrameColour(frames[i])) << i;
     // The frame before it is gone from where it was.
     if (i > 0) {
-      EXPECT_EQ(DisplayPixel(display_, 50 + 10 * (i - 1), 44), screen[44 * kW + 50 + 10 * (i - 1)]);
+      EXPECT_EQ(WindowPixel(display_, 50 + 10 * (i - 1), 44), screen[44 * kW + 50 + 10 * (i - 1)]);
     }
   }
   RestoreCursorBackground();
-  EXPECT_EQ(Pixels(display_), screen);
+  EXPECT_EQ(WindowPixels(display_), screen);
   // The frame's end switches back to the arrow.
   FlushScreen();
   MovePointer(20, 10);
   FlushScreen();
-  EXPECT_EQ(DisplayPixel(display_, 19, 9), 0xA001u);
+  EXPECT_EQ(WindowPixel(display_, 19, 9), 0xA001u);
 }
 
 TEST_F(UtilityHooks, WithoutItsBankTheWaitCursorShowsNothing) {
   InitGameCursor();
-  Paint(display_, 0x4000);
-  const auto screen = Pixels(display_);
+  PaintWindow(display_, 0x4000);
+  const auto screen = WindowPixels(display_);
   BeginWaitCursor();
   MovePointer(50, 40);
   StepWaitCursor();
-  EXPECT_EQ(Pixels(display_), screen);
+  EXPECT_EQ(WindowPixels(display_), screen);
   SetWaitCursor(0);
 }
 

@@ -107,14 +107,26 @@ class UiTest : public ::testing::Test {
   }
   static OffscreenBuffer& Drawn() { return gOffscreens[gDrawnOffscreen]; }
   static OffscreenBuffer& EraseBuffer() { return gOffscreens[gEraseOffscreen]; }
-  static uint16_t Pixel(OffscreenBuffer& b, int x, int y) {
-    Window* w = b.window;
+  static uint16_t WindowPixel(Window* w, int x, int y) {
     return *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]);
   }
-  static void SetPixel(OffscreenBuffer& b, int x, int y, uint16_t v) {
-    Window* w = b.window;
+  static void SetWindowPixel(Window* w, int x, int y, uint16_t v) {
     *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]) = v;
   }
+  // Every pixel of a kW x kH window, row by row.
+  static std::vector<uint16_t> WindowPixels(Window* w) {
+    std::vector<uint16_t> v;
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) v.push_back(WindowPixel(w, x, y));
+    return v;
+  }
+  // Gives every pixel of a kW x kH window a value of its own.
+  static void PaintWindow(Window* w, uint16_t salt) {
+    for (int y = 0; y < kH; ++y)
+      for (int x = 0; x < kW; ++x) SetWindowPixel(w, x, y, uint16_t(salt + y * kW + x));
+  }
+  static uint16_t Pixel(OffscreenBuffer& b, int x, int y) { return WindowPixel(b.window, x, y); }
+  static void SetPixel(OffscreenBuffer& b, int x, int y, uint16_t v) { SetWindowPixel(b.window, x, y, v); }
   static void Fill(OffscreenBuffer& b, uint16_t v) {
     for (int y = 0; y < kH; ++y)
       for (int x = 0; x < kW; ++x) SetPixel(b, x, y, v);
