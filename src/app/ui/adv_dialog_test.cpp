@@ -19,6 +19,7 @@ namespace {
 
 using uitest::kH;
 using uitest::kW;
+using uitest::PictureBank;
 using uitest::UiTest;
 
 constexpr uint16_t kBack = 0x8410;                           // the screen below
@@ -270,20 +271,6 @@ TEST_F(Dialogs, AGolfMessagePostedWhileTheDialogIsOpenIsHandledAfterItCloses) {
   EXPECT_EQ(gHandled, (std::vector<uint32_t>{os::WM_TIMER, kGolfMessage}));
 }
 
-// A shape bank whose "grfx" is a w x h 16-bit image of one colour.
-std::vector<uint8_t> PictureBank(int w, int h, uint16_t colour) {
-  std::vector<uint8_t> b(16 + 8 + 16 + size_t(w) * h * 2, 0);
-  std::memcpy(b.data(), "SHPI", 4);
-  putle32(&b[4], uint32_t(b.size()));
-  putle32(&b[8], 1);
-  std::memcpy(&b[16], "grfx", 4);
-  putle32(&b[20], 24);
-  b[24] = 0x78;
-  putle16(&b[28], uint32_t(w));
-  putle16(&b[30], uint32_t(h));
-  for (size_t p = 40; p < b.size(); p += 2) putle16(&b[p], colour);
-  return b;
-}
 
 TEST_F(Dialogs, APictureSetsTheSizeCentresTheDialogAndIsRepaintedBehindItsButtons) {
   char tmpl[] = "/tmp/fm-dialog-XXXXXX";

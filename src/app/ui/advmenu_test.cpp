@@ -121,23 +121,10 @@ TEST(Unpackuv, ASizeWhosePixelsPassFourGigabytesIsRefused) {
 
 using uitest::kH;
 using uitest::kW;
+using uitest::PictureBank;
 
 constexpr uint16_t kOld = 0x1234;  // what the buffers held before
 
-// A shape bank whose "grfx" is a w x h 16-bit image of one colour.
-std::vector<uint8_t> PictureBank(int w, int h, uint16_t colour) {
-  std::vector<uint8_t> b(16 + 8 + 16 + size_t(w) * h * 2, 0);
-  std::memcpy(b.data(), "SHPI", 4);
-  putle32(&b[4], uint32_t(b.size()));
-  putle32(&b[8], 1);
-  std::memcpy(&b[16], "grfx", 4);
-  putle32(&b[20], 24);
-  b[24] = 0x78;
-  putle16(&b[28], uint32_t(w));
-  putle16(&b[30], uint32_t(h));
-  for (size_t p = 40; p < b.size(); p += 2) putle16(&b[p], colour);
-  return b;
-}
 
 // A 32 x 16 picture: a mode-6 block of four greys, then a mode-3 block.
 std::vector<uint8_t> SmallPicture() {

@@ -5,6 +5,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "app/audio/sound_object.h"
@@ -18,6 +19,7 @@
 #include "lib/gfx/display.h"
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
+#include "lib/sys/byteorder.h"
 #include "lib/sys/memman.h"
 #include "os/window.h"
 
@@ -30,6 +32,21 @@ void notepointer(int x, int y);
 namespace uitest {
 
 constexpr int kW = 200, kH = 120;
+
+// A shape bank whose "grfx" is a w x h 16-bit image of one colour.
+inline std::vector<uint8_t> PictureBank(int w, int h, uint16_t colour) {
+  std::vector<uint8_t> b(16 + 8 + 16 + size_t(w) * h * 2, 0);
+  std::memcpy(b.data(), "SHPI", 4);
+  putle32(&b[4], uint32_t(b.size()));
+  putle32(&b[8], 1);
+  std::memcpy(&b[16], "grfx", 4);
+  putle32(&b[20], 24);
+  b[24] = 0x78;
+  putle16(&b[28], uint32_t(w));
+  putle16(&b[30], uint32_t(h));
+  for (size_t p = 40; p < b.size(); p += 2) putle16(&b[p], colour);
+  return b;
+}
 
 // A click sound that plays for a given number of polls.
 class FakeSound : public SoundObject {
