@@ -13,6 +13,7 @@
 #include "lib/sys/byteorder.h"
 #include "lib/sys/fatal.h"
 #include "lib/sys/galloc.h"
+#include "lib/sys/memman.h"
 #include "lib/sys/windisplay.h"
 
 namespace {
@@ -173,7 +174,25 @@ void chooserenderer() {
     state.renderer = state.blend == 1 ? render4blend : render4ramp;
 }
 
+// The memory manager's start that the glyph buffer came from.
+uint32_t glyphgeneration = 0;
+
+// A restart of the memory manager took the glyph buffer with it.
+void dropstaleglyphbuffer() {
+  if (state.glyphbuffer && glyphgeneration != memmangeneration()) {
+    state.glyphbuffer = nullptr;
+    state.glyphbuffersize = 0;
+  }
+}
+
+void allocglyphbuffer() {
+  state.glyphbuffer = static_cast<uint8_t*>(galloc(FONT_GLYPH_BUFFER_BYTES));
+  state.glyphbuffersize = FONT_GLYPH_BUFFER_BYTES;
+  glyphgeneration = memmangeneration();
+}
+
 void rebuildblend() {
+  dropstaleglyphbuffer();
   if (!state.glyphbuffer) return;
   const uint32_t f = getargb(state.foreground);
   uint32_t* e = blendentries();
@@ -260,6 +279,7 @@ void initfonts() {
 }
 
 void closefonts() {
+  dropstaleglyphbuffer();
   if (state.glyphbuffer) gfree(state.glyphbuffer);
   state = FontState{};
 }
@@ -289,10 +309,8 @@ void setfont(const uint8_t* font) {
   const uint32_t flags = getleint(font + 0x0E, 2);
   const bool wide = (flags & 3) == 2 || state.records > 255 || getleint(font + 0x20, 2) > 255;
   state.decoder = wide ? nextchar16 : nextchar8;
-  if (!state.glyphbuffer) {
-    state.glyphbuffer = static_cast<uint8_t*>(galloc(FONT_GLYPH_BUFFER_BYTES));
-    state.glyphbuffersize = FONT_GLYPH_BUFFER_BYTES;
-  }
+  dropstaleglyphbuffer();
+  if (!state.glyphbuffer) allocglyphbuffer();
   rebuildblend();
   chooserenderer();
 }
@@ -445,14 +463,14 @@ void centretext(const char* text, int32_t y) {
 void savefontstate(FontState* buffer) { *buffer = state; }
 
 void restorefontstate(const FontState* buffer) {
+  dropstaleglyphbuffer();
   uint8_t* keep = state.glyphbuffer;
+  const int32_t keepsize = state.glyphbuffersize;
   state = *buffer;
   // The glyph buffer is the process's one buffer, whatever the copy held.
   state.glyphbuffer = keep;
-  if (!keep && state.version >= FONT_VERSION) {
-    state.glyphbuffer = static_cast<uint8_t*>(galloc(FONT_GLYPH_BUFFER_BYTES));
-    state.glyphbuffersize = FONT_GLYPH_BUFFER_BYTES;
-  }
+  state.glyphbuffersize = keepsize;
+  if (!keep && state.version >= FONT_VERSION) allocglyphbuffer();
   rebuildblend();
 }
 

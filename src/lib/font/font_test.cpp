@@ -92,6 +92,36 @@ TEST_F(FontTest, BuiltInFontIsAWellFormedImage) {
     for (int x = 0; x < 8; ++x) EXPECT_FALSE(builtinbit(32, x, y));
 }
 
+TEST_F(FontTest, ARestartOfTheMemoryManagerGetsAFreshGlyphBuffer) {
+  // The glyph buffer lived in the old memory manager; each way back into the
+  // font code must take a new one instead of writing into the old.
+  for (int way = 0; way < 2; ++way) {
+    SCOPED_TRACE(way == 0 ? "setfont" : "restorefontstate");
+    setfont(defaultfont);
+    FontState saved;
+    savefontstate(&saved);
+    const uint32_t before = memmangeneration();
+    releasewindow();
+    for (Window* old : windows_) disposewindow(old);
+    windows_.clear();
+    termrow();
+    restorememman();
+    initmemmansize(256, 0x400000);
+    initrow();
+    EXPECT_NE(memmangeneration(), before);
+    Window* w = select(24, 12, 8, 0);
+    if (way == 0)
+      setfont(defaultfont);
+    else
+      restorefontstate(&saved);
+    ASSERT_NE(currentfontstate().glyphbuffer, nullptr);
+    textcolour(7, 0);
+    settextxy(0, 0);
+    fortext("A");
+    expectglyph(w, 'A', 0, 0, 7, 0);
+  }
+}
+
 TEST_F(FontTest, LineFeedStartsANewLineAndTheCursorFollowsTheText) {
   Window* w = select(24, 24, 8, 0);
   setfont(defaultfont);

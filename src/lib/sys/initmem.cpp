@@ -1,5 +1,6 @@
 // Start-up of the memory manager: the arena, guarded system reservations and
 // the system's memory figures.
+#include <atomic>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -52,6 +53,13 @@ void initfatal(int line, const char* msg) {
 
 int mempagesize() { return gPageSize; }
 uint8_t* arenabase() { return gArenaBase; }
+
+namespace {
+// Counts the starts of the memory manager; see memmangeneration.
+std::atomic<uint32_t> gGeneration{0};
+}  // namespace
+
+uint32_t memmangeneration() { return gGeneration.load(std::memory_order_acquire); }
 uint8_t* arenaend() { return gArenaEnd; }
 
 void* allocarena(int* bytes) {
@@ -139,6 +147,7 @@ int initmemman(int nblocks, int bytes, int reserve) {
   }
 
   gArenaBase = static_cast<uint8_t*>(base);
+  gGeneration.fetch_add(1, std::memory_order_acq_rel);
   gArenaEnd = gArenaBase + size;
   initmemblocks(gArenaBase, nblocks);
   uint8_t* ramlow = gArenaBase + poolbytes;

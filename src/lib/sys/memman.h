@@ -73,6 +73,9 @@ void freearena(void* address);
 // The arena's bounds (0 while not started) and the page size (0 until
 // first needed).
 uint8_t* arenabase();
+// Changes each time the memory manager starts. Modules that keep a block
+// across calls compare it, since a restart takes every block with it.
+uint32_t memmangeneration();
 uint8_t* arenaend();
 int mempagesize();
 
