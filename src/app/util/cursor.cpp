@@ -83,7 +83,10 @@ void SetCursorArtHooks(const CursorArtHooks& hooks) {
 }
 
 int InitGameCursor() {
-  os::showcursor(false);
+  // The system's cursor count goes down once per hide; an init while
+  // already initialised must not take it further, or the release would
+  // leave the system's cursor hidden.
+  if (!gInitialised) os::showcursor(false);
   os::setcursorvisible(false);
   // A reactivation loads everything again: nothing made before is kept.
   FreeArt();

@@ -59,6 +59,7 @@ class Cursor : public gfxtest::GfxTest {
     before_ = pixelsof(d);
   }
   void TearDown() override {
+    ReleaseGameCursor();
     cursortest::RemoveFakeArt();
     DisposeDisplay();
     gdisplaywindow = nullptr;
@@ -244,8 +245,11 @@ TEST_F(Cursor, EveryReleaseFreesTheArtThatTheNextInitMakesAgain) {
   EXPECT_EQ(Art().loads, 2);
   EXPECT_EQ(Art().frees, 1);
   EXPECT_EQ(Art().deletes, 1);
+  EXPECT_FALSE(os::cursorshown());
   BeginWaitCursor();
   ReleaseGameCursor();
+  // One release brings the system's cursor back, however many inits came.
+  EXPECT_TRUE(os::cursorshown());
   // A release in wait mode stops the animation before it goes.
   EXPECT_EQ(Art().stops, 1);
   EXPECT_EQ(Art().frees, 2);
