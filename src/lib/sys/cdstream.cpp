@@ -36,6 +36,11 @@ struct StreamReader {
   void clear() { raw.clear(), rawstart = 0; }
 };
 
+// Every fatal error of the streams names this one source file.
+const char kStreamFile[] = "cmn\\cdstream";
+#define STREAMFATAL(...) \
+  ((void)(fatalfile = kStreamFile), (void)(fatalline = __LINE__), abortmessage(__VA_ARGS__))
+
 namespace {
 
 CdStream* gMain = nullptr;
@@ -262,7 +267,7 @@ void readfile(CdStream* m) {
     if (size < 8 || size > uint32_t(target->bufsize / 2)) {
       const int at = m->fileposition - int(r.rawavail());
       if (m->fatal)
-        FATAL("stream reader - ILLEGAL CHUNK SIZE %d BUFFERSIZE %d, DATAOFFSET %d\n", int(size), target->bufsize, at);
+        STREAMFATAL("stream reader - ILLEGAL CHUNK SIZE %d BUFFERSIZE %d, DATAOFFSET %d\n", int(size), target->bufsize, at);
       seterror(m);
       return;
     }
@@ -301,7 +306,7 @@ void runrequest(CdStream* m, StreamRequest* req, uint32_t code) {
     if (bs > m->readsize) {
       m->blocksperread = 1;
       m->readsize = bs;
-      if (bs > m->bufsize) FATAL("Stream buffer too small (%d) for a disk block (%d)", m->bufsize, bs);
+      if (bs > m->bufsize) STREAMFATAL("Stream buffer too small (%d) for a disk block (%d)", m->bufsize, bs);
       if (2 * bs > m->bufsize) debugprintf("STREAM BUFFER IS TOO SMALL TO FIT TWO BLOCKS!!!");
     } else {
       m->blocksperread = m->readsize / bs;
@@ -384,14 +389,14 @@ void readerthread() {
 }
 
 CdStream* checkmain(const char* what, int fatal) {
-  if (!gMain && fatal) FATAL("%s - STREAM HAS NOT BEEN INITIALIZED (initstream)\n", what);
+  if (!gMain && fatal) STREAMFATAL("%s - STREAM HAS NOT BEEN INITIALIZED (initstream)\n", what);
   return gMain;
 }
 
 StreamRequest* takenode(CdStream* m, int fatal) {
   StreamRequest* r = m->freelist;
   if (!r) {
-    if (fatal) FATAL("getstreamblock - NO STREAM BLOCKS LEFT\n");
+    if (fatal) STREAMFATAL("getstreamblock - NO STREAM BLOCKS LEFT\n");
     return nullptr;
   }
   m->freelist = r->next;
@@ -425,13 +430,13 @@ CdStream* initstream(int bufsize, int readsize, uint32_t memtype, int fatal) {
   const int record = int(sizeof(CdStream) + STREAM_REQUESTS * sizeof(StreamRequest));
   auto* buf = static_cast<uint8_t*>(reservememadrf("CDBUFFER", ring, MB_VMM, fatal));
   if (!buf) {
-    if (fatal) FATAL("Memory allocation failure");
+    if (fatal) STREAMFATAL("Memory allocation failure");
     return nullptr;
   }
   auto* s = static_cast<CdStream*>(reservememadrf("CDSTREAM", record, memtype, fatal));
   if (!s) {
     purgemem(buf);
-    if (fatal) FATAL("Memory allocation failure");
+    if (fatal) STREAMFATAL("Memory allocation failure");
     return nullptr;
   }
   std::memset(static_cast<void*>(s), 0, size_t(record));
@@ -445,7 +450,7 @@ CdStream* initstream(int bufsize, int readsize, uint32_t memtype, int fatal) {
 }
 
 void initcdstream(CdStream* s, int, int readsize, int fatal) {
-  if (gMain && fatal) FATAL("initstream - STREAM HAS NOT BEEN DEINITIALIZED (delstream)\n");
+  if (gMain && fatal) STREAMFATAL("initstream - STREAM HAS NOT BEEN DEINITIALIZED (delstream)\n");
   auto* nodes = reinterpret_cast<StreamRequest*>(s + 1);
   s->freelist = nullptr;
   for (int i = STREAM_REQUESTS - 1; i >= 0; --i) freenode(s, &nodes[i]);
@@ -470,7 +475,7 @@ void initcdstream(CdStream* s, int, int readsize, int fatal) {
   gRoots.ack = s->ack;
   gRoots.wake = s->wake;
   if (!createthread(readerthread, 0, 2, 0, &s->thread))
-    FATAL("initcdstream - FAILED TO CREATE CDSTREAM STREAMREADER THREAD.\n");
+    STREAMFATAL("initcdstream - FAILED TO CREATE CDSTREAM STREAMREADER THREAD.\n");
   gRoots.thread = s->thread.handle;
   waitevent(s->ack);
 }
@@ -482,7 +487,7 @@ CdStream* initsecstream(uint32_t value, uint32_t mask, int bufsize, uint32_t mem
   auto* buf = static_cast<uint8_t*>(reservememadrf("CDBUFFER", ring, MB_VMM, 1));
   auto* s = static_cast<CdStream*>(reservememadrf("SECCDSTREAM", int(sizeof(CdStream)), memtype, 1));
   if (!buf || !s) {
-    FATAL("Memory allocation failure");
+    STREAMFATAL("Memory allocation failure");
     return nullptr;
   }
   std::memset(static_cast<void*>(s), 0, sizeof(CdStream));
@@ -535,7 +540,7 @@ void delstream(CdStream* stream) {
     CdStream* prev = m;
     while (prev->next && prev->next != stream) prev = prev->next;
     if (!prev->next) {
-      FATAL("delstream - STREAM NOT FOUND\n");
+      STREAMFATAL("delstream - STREAM NOT FOUND\n");
       return;
     }
     prev->next = stream->next;
@@ -598,7 +603,7 @@ int queueseekstream(CdStream* s, uint32_t offset) { return startstream(s, "", RE
 StreamRequest* getstreamblock(int fatal) {
   CdStream* m = gMain;
   if (!m) {
-    if (fatal) FATAL("getstreamblock - NO STREAM BLOCKS LEFT\n");
+    if (fatal) STREAMFATAL("getstreamblock - NO STREAM BLOCKS LEFT\n");
     return nullptr;
   }
   MutexLock lock(m->mutex);

@@ -127,7 +127,7 @@ TEST_F(Streams, IllegalChunkIsFatalWhenAsked) {
         next(s);
         std::exit(0);
       },
-      ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "ILLEGAL CHUNK SIZE 7 BUFFERSIZE 8192");
+      ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "ILLEGAL CHUNK SIZE 7 BUFFERSIZE 8192(.|\n)*FILE cmn.cdstream LINE");
 }
 
 TEST_F(Streams, FileEndingInsideAChunkEndsInTheErrorState) {
