@@ -27,6 +27,9 @@ std::vector<uint8_t> chunk(const char* tag, size_t size, uint8_t fill = 0) {
 class Streams : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Reader and timer threads of earlier tests may be running: a forked
+    // death test must start afresh.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     initmainthread();
     initmemmansize(256, 0x400000);
     char tmpl[] = "/tmp/fm_cdstream_XXXXXX";
