@@ -1,10 +1,10 @@
 #include "tools/mkdata/stream_writer.h"
 
-#include <cstdio>
 #include <cstring>
 #include <stdexcept>
 
 #include "lib/sys/byteorder.h"
+#include "os/files.h"
 
 namespace mkdata {
 
@@ -91,15 +91,7 @@ int32_t soundstreamdataoffset(const std::vector<uint8_t>& s) {
 }
 
 bool writestreamfile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  return os::writefileatomic(path, bytes.data(), bytes.size());
 }
 
 }  // namespace mkdata

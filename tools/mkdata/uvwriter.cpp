@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "lib/gfx/uv.h"
 #include "lib/sys/byteorder.h"
+#include "os/files.h"
 
 namespace mkdata {
 namespace {
@@ -244,15 +244,7 @@ std::vector<uint8_t> encodeuv(int width, int height, const std::vector<uint32_t>
 }
 
 bool writeuvfile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  const std::string tmp = path + ".tmp";
-  FILE* f = std::fopen(tmp.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  if (std::fclose(f) != 0 || !ok) {
-    std::remove(tmp.c_str());
-    return false;
-  }
-  return std::rename(tmp.c_str(), path.c_str()) == 0;
+  return os::writefileatomic(path, bytes.data(), bytes.size());
 }
 
 }  // namespace mkdata
