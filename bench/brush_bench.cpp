@@ -13,7 +13,7 @@
 #include "app/util/memory.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/window.h"
-#include "tools/mkdata/shapewriter.h"
+#include "tools/mkdata/writers/shapewriter.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include "lib/gfx/display.h"
 #include "lib/gfx/window.h"
 #include "tools/mkdata/menu_art.h"
-#include "tools/mkdata/uvwriter.h"
+#include "tools/mkdata/writers/uvwriter.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "lib/gfx/display.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
-#include "tools/mkdata/movie_writer.h"
+#include "tools/mkdata/writers/movie_writer.h"
 #include "tools/mkdata/movies.h"
 
 namespace {

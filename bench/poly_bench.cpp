@@ -12,7 +12,7 @@
 #include "lib/gfx/poly.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/memman.h"
-#include "tools/mkdata/fontwriter.h"
+#include "tools/mkdata/writers/fontwriter.h"
 
 namespace {
 

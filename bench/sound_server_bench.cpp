@@ -8,7 +8,7 @@
 #include "lib/sys/timer.h"
 #include "snd/core/sndcore.h"
 #include "snd/mix/mixer.h"
-#include "tools/mkdata/patch_writer.h"
+#include "tools/mkdata/writers/patch_writer.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "snd/core/sndcore.h"
 #include "snd/core/stream.h"
 #include "snd/mix/mixer.h"
-#include "tools/mkdata/stream_writer.h"
+#include "tools/mkdata/writers/stream_writer.h"
 
 namespace {
 

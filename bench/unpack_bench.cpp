@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "lib/sys/unpack.h"
-#include "tools/mkdata/packer.h"
+#include "tools/mkdata/writers/packer.h"
 
 namespace {
 

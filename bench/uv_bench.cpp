@@ -3,7 +3,7 @@
 
 #include "app/ui/advmenu.h"
 #include "app/util/memory.h"
-#include "tools/mkdata/uvwriter.h"
+#include "tools/mkdata/writers/uvwriter.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include "app/res/vfile.h"
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
-#include "tools/mkdata/bigwriter.h"
+#include "tools/mkdata/writers/bigwriter.h"
 
 namespace {
 

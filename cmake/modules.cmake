@@ -1,49 +1,89 @@
-# fm_module(NAME DIR [DEPS mod...] [PUBLIC_LIBS lib...])
+# How the tree becomes libraries, tests and fuzz targets.
 #
-# One static library per source folder: every *.cpp in DIR except tests,
-# fuzz targets and program entries. Beside it:
-#   NAME_tests   every *_test.cpp in DIR, one GoogleTest executable;
-#   NAME_FILE    one libFuzzer executable per *_fuzz.cpp (FM_FUZZ builds only).
-# Sources are globbed so that a new file needs no edit here.
-set(FM_ALL_MODULES "" CACHE INTERNAL "")
+#   fm_module(NAME DIR [DEPS lib...] [PUBLIC_LIBS lib...] [TEST_LIBS lib...])
+#     one static library of the sources of one folder (the platform library's
+#     folders, the builder's writers, the shared test helpers);
+#   fm_layer(NAME ROOT... [DEPS lib...] [TEST_LIBS lib...])
+#     one static library of every source below the given roots (the game),
+#     whose folders call each other freely.
+#
+# Sources are every *.cpp and *.c except tests, fuzz targets and program
+# entries, globbed so that a new file needs no edit here. Beside each library,
+# every folder with tests gets one GoogleTest executable FOLDER_tests (the
+# folder's path below src/ or tools/ with "/" as "_"), and every *_fuzz.cpp one
+# libFuzzer executable in FM_FUZZ builds.
 
-function(fm_module name dir)
-  cmake_parse_arguments(M "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+set(FM_ENTRY_REGEX "(_test|_fuzz|_main)\\.c(pp)?$")
+
+# The test executable's name for a folder: src/app/ui -> app_ui.
+function(fm_folder_name out dir)
+  string(REGEX REPLACE "^(src|tools)/" "" n "${dir}")
+  string(REPLACE "/" "_" n "${n}")
+  set(${out} ${n} PARENT_SCOPE)
+endfunction()
+
+# Tests and fuzz targets of one folder, linked against LIBS.
+function(fm_folder_checks dir name)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_fuzz.cpp)
-  list(FILTER srcs EXCLUDE REGEX "(_test|_fuzz|_main)\\.cpp$")
-  if(NOT srcs)
-    set(stub ${CMAKE_BINARY_DIR}/stubs/${name}_empty.cpp)
-    if(NOT EXISTS ${stub})
-      file(WRITE ${stub} "// ${name} has no sources yet\n")
-    endif()
-    set(srcs ${stub})
-  endif()
-  add_library(${name} STATIC ${srcs})
-  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(${name} PUBLIC FM_DATA_DIR="${CMAKE_BINARY_DIR}/data"
-                                            FM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
-  target_link_libraries(${name} PUBLIC ${M_DEPS} ${M_PUBLIC_LIBS})
-  set(FM_ALL_MODULES ${FM_ALL_MODULES} ${name} CACHE INTERNAL "")
-
   if(tests AND NOT FM_FUZZ)
     add_executable(${name}_tests ${tests})
-    target_link_libraries(${name}_tests PRIVATE ${name} GTest::gtest GTest::gmock GTest::gtest_main)
-    if(NOT name STREQUAL "testsupport")
-      target_link_libraries(${name}_tests PRIVATE $<$<TARGET_EXISTS:testsupport>:testsupport>)
-    endif()
+    target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;FM_DATA_DIR=${CMAKE_BINARY_DIR}/data")
+                         PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;FM_DATA_DIR=${FM_DATA_DIR}")
   endif()
-
   if(FM_FUZZ)
     foreach(f ${fuzzers})
       get_filename_component(fn ${f} NAME_WE)
       add_executable(${fn} ${f})
-      target_link_libraries(${fn} PRIVATE ${name})
+      target_link_libraries(${fn} PRIVATE ${ARGN})
       target_link_options(${fn} PRIVATE -fsanitize=fuzzer)
       set_property(GLOBAL APPEND PROPERTY FM_FUZZERS ${fn})
     endforeach()
   endif()
+endfunction()
+
+function(fm_library name)
+  cmake_parse_arguments(L "" "" "SOURCES;DEPS;PUBLIC_LIBS" ${ARGN})
+  list(FILTER L_SOURCES EXCLUDE REGEX "${FM_ENTRY_REGEX}")
+  if(NOT L_SOURCES)
+    set(stub ${CMAKE_BINARY_DIR}/stubs/${name}_empty.cpp)
+    if(NOT EXISTS ${stub})
+      file(WRITE ${stub} "// ${name} has no sources yet\n")
+    endif()
+    set(L_SOURCES ${stub})
+  endif()
+  add_library(${name} STATIC ${L_SOURCES})
+  target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
+  target_compile_definitions(${name} PUBLIC FM_DATA_DIR="${FM_DATA_DIR}" FM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+  target_link_libraries(${name} PUBLIC ${L_DEPS} ${L_PUBLIC_LIBS})
+endfunction()
+
+function(fm_module name dir)
+  cmake_parse_arguments(M "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*.cpp ${CMAKE_SOURCE_DIR}/${dir}/*.c)
+  fm_library(${name} SOURCES ${srcs} DEPS ${M_DEPS} PUBLIC_LIBS ${M_PUBLIC_LIBS})
+  fm_folder_checks(${dir} ${name} ${name} ${M_TEST_LIBS})
+endfunction()
+
+function(fm_layer name)
+  cmake_parse_arguments(G "" "" "ROOTS;DEPS;TEST_LIBS" ${ARGN})
+  set(srcs "")
+  set(dirs "")
+  foreach(root ${G_ROOTS})
+    file(GLOB_RECURSE found CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${root}/*.cpp ${CMAKE_SOURCE_DIR}/${root}/*.c)
+    list(APPEND srcs ${found})
+    foreach(f ${found})
+      get_filename_component(d ${f} DIRECTORY)
+      file(RELATIVE_PATH d ${CMAKE_SOURCE_DIR} ${d})
+      list(APPEND dirs ${d})
+    endforeach()
+  endforeach()
+  fm_library(${name} SOURCES ${srcs} DEPS ${G_DEPS})
+  list(REMOVE_DUPLICATES dirs)
+  list(SORT dirs)
+  foreach(d ${dirs})
+    fm_folder_name(n ${d})
+    fm_folder_checks(${d} ${n} ${name} ${G_TEST_LIBS})
+  endforeach()
 endfunction()

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/mkdata/shapewriter.h"
+#include "tools/mkdata/writers/shapewriter.h"
 
 namespace mkdata {
 

@@ -9,7 +9,7 @@
 #include "app/res/testfiles.h"
 #include "lib/gfx/shape.h"
 #include "lib/sys/byteorder.h"
-#include "shapewriter.h"
+#include "tools/mkdata/writers/shapewriter.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <system_error>
 
 #include "tools/mkdata/cursor_art.h"
-#include "tools/mkdata/fontwriter.h"
+#include "tools/mkdata/writers/fontwriter.h"
 #include "tools/mkdata/marven.h"
 #include "tools/mkdata/menu_art.h"
 #include "tools/mkdata/movies.h"

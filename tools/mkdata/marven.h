@@ -4,7 +4,7 @@
 #pragma once
 #include <string>
 
-#include "tools/mkdata/course_files.h"
+#include "tools/mkdata/writers/course_files.h"
 
 namespace mkdata {
 

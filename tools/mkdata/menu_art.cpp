@@ -6,8 +6,8 @@
 #include <cstring>
 #include <filesystem>
 
-#include "tools/mkdata/shapewriter.h"
-#include "tools/mkdata/uvwriter.h"
+#include "tools/mkdata/writers/shapewriter.h"
+#include "tools/mkdata/writers/uvwriter.h"
 
 namespace mkdata {
 

@@ -29,7 +29,7 @@
 #include "lib/sys/memman.h"
 #include "os/window.h"
 #include "tests/support/box_capture.h"
-#include "tools/mkdata/fontwriter.h"
+#include "tools/mkdata/writers/fontwriter.h"
 
 namespace mkdata {
 namespace {

@@ -7,7 +7,7 @@
 #include <system_error>
 
 #include "tools/mkdata/marven.h"
-#include "tools/mkdata/movie_writer.h"
+#include "tools/mkdata/writers/movie_writer.h"
 
 namespace mkdata {
 namespace {

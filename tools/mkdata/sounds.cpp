@@ -11,7 +11,7 @@
 #include "app/audio/ambience.h"
 #include "app/audio/sound_effects.h"
 #include "os/files.h"
-#include "tools/mkdata/patch_writer.h"
+#include "tools/mkdata/writers/patch_writer.h"
 
 namespace mkdata {
 

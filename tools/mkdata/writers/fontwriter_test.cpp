@@ -1,4 +1,4 @@
-#include "tools/mkdata/fontwriter.h"
+#include "tools/mkdata/writers/fontwriter.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

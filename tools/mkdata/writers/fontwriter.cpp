@@ -1,4 +1,4 @@
-#include "tools/mkdata/fontwriter.h"
+#include "tools/mkdata/writers/fontwriter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -6,7 +6,7 @@
 
 #include "lib/sys/byteorder.h"
 #include "os/files.h"
-#include "tools/mkdata/shapewriter.h"
+#include "tools/mkdata/writers/shapewriter.h"
 
 #ifdef FM_HAVE_FREETYPE
 #include <ft2build.h>

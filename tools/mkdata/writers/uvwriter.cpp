@@ -1,4 +1,4 @@
-#include "tools/mkdata/uvwriter.h"
+#include "tools/mkdata/writers/uvwriter.h"
 
 #include <algorithm>
 #include <cmath>

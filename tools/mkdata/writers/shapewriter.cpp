@@ -1,8 +1,8 @@
-#include "tools/mkdata/shapewriter.h"
+#include "tools/mkdata/writers/shapewriter.h"
 
 #include "lib/sys/byteorder.h"
 #include "os/files.h"
-#include "tools/mkdata/packer.h"
+#include "tools/mkdata/writers/packer.h"
 
 namespace mkdata {
 namespace {

@@ -1,10 +1,10 @@
-#include "tools/mkdata/bigwriter.h"
+#include "tools/mkdata/writers/bigwriter.h"
 
 #include <algorithm>
 
 #include "lib/sys/byteorder.h"
 #include "os/files.h"
-#include "tools/mkdata/packer.h"
+#include "tools/mkdata/writers/packer.h"
 
 namespace mkdata {
 

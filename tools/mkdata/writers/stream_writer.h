@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/mkdata/patch_writer.h"
+#include "tools/mkdata/writers/patch_writer.h"
 
 namespace mkdata {
 

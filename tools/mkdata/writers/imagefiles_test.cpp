@@ -1,4 +1,4 @@
-#include "tools/mkdata/imagefiles.h"
+#include "tools/mkdata/writers/imagefiles.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include "app/util/offscreen.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
-#include "tools/mkdata/fontwriter.h"
-#include "tools/mkdata/shapewriter.h"
+#include "tools/mkdata/writers/fontwriter.h"
+#include "tools/mkdata/writers/shapewriter.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tools/mkdata/bigwriter.h"
+#include "tools/mkdata/writers/bigwriter.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

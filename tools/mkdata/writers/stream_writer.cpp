@@ -1,4 +1,4 @@
-#include "tools/mkdata/stream_writer.h"
+#include "tools/mkdata/writers/stream_writer.h"
 
 #include <cstring>
 #include <stdexcept>

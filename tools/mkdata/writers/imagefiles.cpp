@@ -1,4 +1,4 @@
-#include "tools/mkdata/imagefiles.h"
+#include "tools/mkdata/writers/imagefiles.h"
 
 #include "lib/sys/byteorder.h"
 #include "os/files.h"

@@ -1,4 +1,4 @@
-#include "tools/mkdata/packer.h"
+#include "tools/mkdata/writers/packer.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "tools/mkdata/movie_writer.h"
+#include "tools/mkdata/writers/movie_writer.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/mkdata/stream_writer.h"
-#include "tools/mkdata/uvwriter.h"
+#include "tools/mkdata/writers/stream_writer.h"
+#include "tools/mkdata/writers/uvwriter.h"
 
 namespace mkdata {
 

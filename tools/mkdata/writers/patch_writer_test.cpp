@@ -1,5 +1,5 @@
 // The patch writer, read back by the game's own bank, voice and mixer code.
-#include "tools/mkdata/patch_writer.h"
+#include "tools/mkdata/writers/patch_writer.h"
 
 #include <cmath>
 #include <stdexcept>

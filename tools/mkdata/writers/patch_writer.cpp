@@ -1,5 +1,5 @@
 // Plain and tagged sound patches, and the ADPCM encoders for their samples.
-#include "tools/mkdata/patch_writer.h"
+#include "tools/mkdata/writers/patch_writer.h"
 
 #include <cstring>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "tools/mkdata/shapewriter.h"
+#include "tools/mkdata/writers/shapewriter.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -1,4 +1,4 @@
-#include "tools/mkdata/course_files.h"
+#include "tools/mkdata/writers/course_files.h"
 
 #include <cstdio>
 

@@ -1,4 +1,4 @@
-#include "tools/mkdata/course_files.h"
+#include "tools/mkdata/writers/course_files.h"
 
 #include <gtest/gtest.h>
 
@@ -12,10 +12,10 @@
 #include "app/res/vfile.h"
 #include "course/load/course_list.h"
 #include "course/load/scorecard.h"
-#include "tools/mkdata/bigwriter.h"
+#include "tools/mkdata/writers/bigwriter.h"
 #include "tools/mkdata/installation.h"
 #include "tools/mkdata/marven.h"
-#include "tools/mkdata/shapewriter.h"
+#include "tools/mkdata/writers/shapewriter.h"
 
 namespace {
 
