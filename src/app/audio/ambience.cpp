@@ -5,6 +5,7 @@
 #include "app/audio/sound_object.h"
 #include "app/util/app_globals.h"
 #include "os/time.h"
+#include "round/files/preferences.h"
 
 namespace {
 constexpr int32_t S = 1000;  // the tables give their intervals in seconds
@@ -58,8 +59,8 @@ namespace {
 void startambience(const char* loopName, SoundObject*& loop, AmbientSoundDef* rows, int count, bool& on) {
   MarkAllSoundsUnloaded();
   CreateSoundEffects();
-  const uint32_t options = AudioOptionWord();
-  if (on || !(options & OPTION_MENU_SOUNDS) || !(options & OPTION_SOUND_EFFECTS)) return;
+  const uint32_t options = gPrefs.options;
+  if (on || !(options & PREF_MENU_SOUNDS) || !(options & PREF_SOUND_EFFECTS)) return;
   // The first repeats fall up to 4 s earlier than they otherwise would.
   gTickNow = os::ticks() - 4000;
   if (!loop) {

@@ -17,7 +17,7 @@ class AmbienceTest : public audiotest::AudioTest {
 };
 
 TEST_F(AmbienceTest, WithMenuSoundsOffOnlyTheEffectsAreRefreshed) {
-  options_ = OPTION_SOUND_EFFECTS;
+  options_ = PREF_SOUND_EFFECTS;
   StartRangeAmbience();
   EXPECT_NE(gSfxPutter, nullptr);
   EXPECT_EQ(gRangeLoop, nullptr);

@@ -30,19 +30,18 @@ class AudioOutput : public DriverTest {
     gInstallDir = FileSpec{};
     gDiscDir = FileSpec{};
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
-    gAudioOptions = &options_;
+    gPrefs.options = PREF_SOUND_EFFECTS;
     SetSoundLibrary(nullptr);
   }
   void TearDown() override {
     audiotest::ResetAudio();
-    gAudioOptions = nullptr;
+    SetDefaultPreferences();
     unsetenv("FAIRMOOR_HOME");
     unsetenv("FAIRMOOR_DISC");
     gInstallDir = FileSpec{};
     gDiscDir = FileSpec{};
     DriverTest::TearDown();
   }
-  uint32_t options_ = OPTION_SOUND_EFFECTS;
 };
 
 TEST_F(AudioOutput, AClubStrikeFromTheDataSetIsHeard) {

@@ -17,6 +17,8 @@
 #include "app/res/testfiles.h"
 #include "app/util/app_globals.h"
 #include "app/util/random.h"
+#include "round/files/preferences.h"
+#include "round/player/player.h"
 
 namespace audiotest {
 
@@ -151,15 +153,14 @@ inline void ResetAudio() {
   ShutdownGameAudio();
   gAudioInitFailed = false;
   gSoundPaused = false;
-  SetGameAudioHooks(GameAudioHooks{});
-  SetCrowdHooks(CrowdHooks{});
+  gCurPlayer = nullptr;
 }
 
 class AudioTest : public restest::TempInstall {
  protected:
   void SetUp() override {
     restest::TempInstall::SetUp();
-    gAudioOptions = &options_;
+    options_ = PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS | PREF_COMMENTARY;
     SetSoundLibrary(&lib_);
     gTickNow = 100000;
     gRandIndex = 0;
@@ -169,7 +170,7 @@ class AudioTest : public restest::TempInstall {
   void TearDown() override {
     ResetAudio();
     SetSoundLibrary(nullptr);
-    gAudioOptions = nullptr;
+    SetDefaultPreferences();
     restest::TempInstall::TearDown();
   }
 
@@ -189,7 +190,8 @@ class AudioTest : public restest::TempInstall {
     return it == lib_.patches.end() ? "?" : it->second;
   }
 
-  uint32_t options_ = OPTION_SOUND_EFFECTS | OPTION_MENU_SOUNDS | OPTION_COMMENTARY;
+  // The preferences' option word, which the audio tests before it sounds.
+  uint32_t& options_ = gPrefs.options;
   FakeLibrary lib_;
 };
 

@@ -6,6 +6,8 @@
 #include "app/util/app_globals.h"
 #include "app/util/memory.h"
 #include "snd/drv/snddrv.h"
+#include "round/files/preferences.h"
+#include "round/player/player.h"
 
 // ---- The real library ------------------------------------------------------
 
@@ -35,7 +37,6 @@ int32_t SoundLibrary::Resume() { return SNDresume(); }
 
 namespace {
 SoundLibrary gRealLibrary;
-GameAudioHooks gHooks;
 }  // namespace
 
 SoundLibrary* gSoundLibrary = &gRealLibrary;
@@ -44,8 +45,6 @@ void SetSoundLibrary(SoundLibrary* library) { gSoundLibrary = library ? library 
 
 // ---- State -------------------------------------------------------------------
 
-const uint32_t* gAudioOptions = nullptr;
-uint32_t AudioOptionWord() { return gAudioOptions ? *gAudioOptions : 0; }
 
 bool gAudioRunning = false;
 bool gAudioInitFailed = false;
@@ -79,7 +78,6 @@ void DeleteCourseSounds() {
   gCourseSoundCount = 0;
 }
 
-void SetGameAudioHooks(const GameAudioHooks& hooks) { gHooks = hooks; }
 
 // ---- Start and stop -------------------------------------------------------
 
@@ -137,7 +135,7 @@ void InitGameAudio() {
   LocateGameDisc();
   soundsfolder(&gDiscSoundsDir, gDiscDir);
 
-  if (!(AudioOptionWord() & OPTION_SOUND_EFFECTS)) return;
+  if (!(gPrefs.options & PREF_SOUND_EFFECTS)) return;
   const int32_t caps = gSoundLibrary->QueryDevice(0);
   if (caps < 0) return;
   const uint32_t flags = ChooseSoundInitFlags(caps);
@@ -241,8 +239,9 @@ const WindSetting kWind[3] = {
 }  // namespace
 
 void StartWindAmbience() {
-  if (!(AudioOptionWord() & OPTION_SOUND_EFFECTS)) return;
-  const int strength = gHooks.windSetting ? gHooks.windSetting() : 0;
+  if (!(gPrefs.options & PREF_SOUND_EFFECTS)) return;
+  // Calm outside a round.
+  const int strength = gCurPlayer ? gCurPlayer->GetWindSetting() : 0;
   if (strength >= 0 && strength < 3) {
     const WindSetting& w = kWind[strength];
     if (gSfxWind22s) {
@@ -266,7 +265,7 @@ void StartWindAmbience() {
 }
 
 void StopWindAmbience() {
-  if (!(AudioOptionWord() & OPTION_SOUND_EFFECTS)) return;
+  if (!(gPrefs.options & PREF_SOUND_EFFECTS)) return;
   auto stop = [](SoundObject* o) {
     if (!o) return;
     o->SetRepeatInterval(-1);

@@ -44,20 +44,6 @@ extern SoundLibrary* gSoundLibrary;
 // Null puts the real library back.
 void SetSoundLibrary(SoundLibrary* library);
 
-// ---- Options ------------------------------------------------------------
-
-// Bits of the preferences' option word that the audio reads.
-constexpr uint32_t OPTION_SOUND_EFFECTS = 0x01;
-constexpr uint32_t OPTION_MENU_SOUNDS = 0x02;
-constexpr uint32_t OPTION_COMMENTARY = 0x04;
-
-// The preferences' option word, pointed at by the round layer once the
-// preferences are loaded. Until then there are no preferences, and with no
-// preferences nothing sounds (so that sound objects made before start-up,
-// or by tests of other layers, never open the device).
-extern const uint32_t* gAudioOptions;
-uint32_t AudioOptionWord();
-
 // ---- State ---------------------------------------------------------------
 
 extern bool gAudioRunning;
@@ -84,13 +70,6 @@ extern int32_t gCourseSoundCount;
 bool AddCourseSound(SoundObject* sound, int32_t intervalMs);
 // Deletes every course sound and empties the table.
 void DeleteCourseSounds();
-
-// Services of the round layer that the audio asks for.
-struct GameAudioHooks {
-  // The current player's wind setting: 0 calm, 1, 2. Default: calm.
-  int (*windSetting)() = nullptr;
-};
-void SetGameAudioHooks(const GameAudioHooks& hooks);
 
 // ---- Operations ------------------------------------------------------------
 

@@ -83,7 +83,7 @@ TEST_F(GameAudioTest, WithEffectsOffNothingStartsUntilTheyAreSwitchedOn) {
   o.Play();
   EXPECT_TRUE(lib_.plays.empty());
 
-  options_ = OPTION_SOUND_EFFECTS;
+  options_ = PREF_SOUND_EFFECTS;
   EnsureGameAudio();
   MarkAllSoundsUnloaded();
   ASSERT_TRUE(gAudioRunning);
@@ -180,18 +180,15 @@ TEST_F(GameAudioTest, TheEffectsGetTheirPresets) {
 
 class WindTest : public AudioTest {
  protected:
-  static int strength;
   void SetUp() override {
     AudioTest::SetUp();
     PutSound("wind-22s.pat");
     PutSound("windgust.pat");
     CreateSoundEffects();
-    GameAudioHooks hooks;
-    hooks.windSetting = [] { return strength; };
-    SetGameAudioHooks(hooks);
+    gCurPlayer = &player_;
   }
+  Player player_;
 };
-int WindTest::strength = 0;
 
 TEST_F(WindTest, EachStrengthSetsTheWindAndTheGusts) {
   struct Case {
@@ -208,7 +205,7 @@ TEST_F(WindTest, EachStrengthSetsTheWindAndTheGusts) {
     gSfxWind22s->SetVolumeRange(127, 127);
     gSfxWindgust->SetVolumeRange(90, 127);
     gSfxWindgust->SetPitchRange(59, 79);
-    strength = c.strength;
+    player_.windSetting = uint8_t(c.strength);
     StartWindAmbience();
     EXPECT_EQ(gSfxWind22s->volumeLow, c.wv[0]) << c.strength;
     EXPECT_EQ(gSfxWind22s->volumeHigh, c.wv[1]) << c.strength;
@@ -225,7 +222,7 @@ TEST_F(WindTest, EachStrengthSetsTheWindAndTheGusts) {
     EXPECT_EQ(gSfxWindgust->voice, -1) << "the gust starts through its repeat";
   }
   // A calm hole: however long the wait, no gust.
-  strength = 0;
+  player_.windSetting = 0;
   StartWindAmbience();
   for (int i = 0; i < 50; ++i) {
     gTickNow += 1000;
@@ -233,7 +230,7 @@ TEST_F(WindTest, EachStrengthSetsTheWindAndTheGusts) {
     ASSERT_EQ(gSfxWindgust->voice, -1);
   }
   // An unknown strength keeps the last settings.
-  strength = 7;
+  player_.windSetting = 7;
   StartWindAmbience();
   EXPECT_EQ(gSfxWind22s->repeatInterval, 2300);
 }

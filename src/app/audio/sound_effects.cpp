@@ -5,6 +5,8 @@
 #include "app/audio/game_audio.h"
 #include "app/audio/sound_object.h"
 #include "app/util/random.h"
+#include "round/files/preferences.h"
+#include "round/player/player.h"
 
 SoundObject* gSfxForenear = nullptr;
 SoundObject* gSfxWind22s = nullptr;
@@ -46,7 +48,6 @@ SoundObject* gSfxEagleace = nullptr;
 namespace {
 constexpr uint32_t kCrowd = SOUND_UNLOAD_AFTER_PLAY | SOUND_LOAD_ON_PLAY;
 using S = EffectSetting;
-CrowdHooks gCrowdHooks;
 }  // namespace
 
 const SoundEffectDef kSoundEffects[kSoundEffectCount] = {
@@ -106,7 +107,6 @@ void CreateSoundEffects() {
   }
 }
 
-void SetCrowdHooks(const CrowdHooks& hooks) { gCrowdHooks = hooks; }
 
 namespace {
 
@@ -182,9 +182,8 @@ SoundObject* ChooseCrowdReaction(const CrowdShot& s, int holed) {
 }
 
 void PlayCrowdReaction(int holed) {
-  if (!(AudioOptionWord() & OPTION_SOUND_EFFECTS)) return;
-  if (!gCrowdHooks.currentShot) return;
+  if (!(gPrefs.options & PREF_SOUND_EFFECTS)) return;
   CrowdShot shot{};
-  if (!gCrowdHooks.currentShot(&shot)) return;
+  if (!gCurPlayer || !gCurPlayer->GetCrowdShot(&shot)) return;
   if (SoundObject* o = ChooseCrowdReaction(shot, holed)) o->Play();
 }

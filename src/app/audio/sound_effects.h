@@ -57,8 +57,8 @@ extern const SoundEffectDef kSoundEffects[kSoundEffectCount];
 
 void CreateSoundEffects();
 
-// What the crowd reacts to, gathered by the round layer for the current
-// player. Positions are yards.
+// What the crowd reacts to, gathered for the current player
+// (Player::GetCrowdShot). Positions are yards.
 struct CrowdShot {
   float pin[3];    // the pin of the game's pin placement
   float last[3];   // where the recorded ball ended
@@ -76,11 +76,6 @@ constexpr int kPutterClub = 16;
 constexpr int kLieGreen = 7;
 constexpr int kLieFringe = 11;
 
-struct CrowdHooks {
-  // Fills the shot of the current player; false when there is none.
-  bool (*currentShot)(CrowdShot* shot) = nullptr;
-};
-void SetCrowdHooks(const CrowdHooks& hooks);
 
 // The crowd sound for a shot (one of the crowd globals), or null for none.
 SoundObject* ChooseCrowdReaction(const CrowdShot& shot, int holed);

@@ -91,16 +91,21 @@ TEST_F(CrowdTest, TheReactionPlaysOnlyWithEffectsOnAndAShotToReactTo) {
   static CrowdShot shot = Shot(1, 3, 16, 4, 5);  // a bogey: clapping
   PlayCrowdReaction(1);
   EXPECT_TRUE(lib_.plays.empty()) << "no round, no crowd";
-  CrowdHooks hooks;
-  hooks.currentShot = [](CrowdShot* s) {
-    *s = shot;
-    return true;
-  };
-  SetCrowdHooks(hooks);
+  struct ShotPlayer : Player {
+    bool GetCrowdShot(CrowdShot* s) const override {
+      *s = shot;
+      return true;
+    }
+  } player;
+  Player idle;
+  gCurPlayer = &idle;
+  PlayCrowdReaction(1);
+  EXPECT_TRUE(lib_.plays.empty()) << "a player with no finished shot";
+  gCurPlayer = &player;
   options_ = 0;
   PlayCrowdReaction(1);
   EXPECT_TRUE(lib_.plays.empty());
-  options_ = OPTION_SOUND_EFFECTS;
+  options_ = PREF_SOUND_EFFECTS;
   PlayCrowdReaction(1);
   ASSERT_EQ(lib_.plays.size(), 1u);
   EXPECT_EQ(LastPlayed(), "PT clapbogi.pat");

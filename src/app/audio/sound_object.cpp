@@ -10,6 +10,7 @@
 #include "app/res/course_data.h"
 #include "app/util/app_globals.h"
 #include "app/util/random.h"
+#include "round/files/preferences.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ void SoundObject::Unload() {
 
 void SoundObject::Play() {
   if (voice != -1) Stop();
-  if (gSoundPaused || gAudioInitFailed || !gAudioRunning || !(AudioOptionWord() & OPTION_SOUND_EFFECTS)) return;
+  if (gSoundPaused || gAudioInitFailed || !gAudioRunning || !(gPrefs.options & PREF_SOUND_EFFECTS)) return;
   if (patchId == -1 && (flags & (SOUND_UNLOAD_AFTER_PLAY | SOUND_LOAD_ON_PLAY))) Load();
   if (patchId < 0) {
     OnFinished();

@@ -296,7 +296,7 @@ TEST_F(SoundObjectTest, NothingPlaysWhilePausedOrWithEffectsOff) {
   options_ = 0;
   watch.Play();
   EXPECT_EQ(lib_.plays.size(), 0u);
-  options_ = OPTION_SOUND_EFFECTS;
+  options_ = PREF_SOUND_EFFECTS;
   o.SetVolume(80);
   o.FadeIn(20);
   ASSERT_EQ(lib_.plays.size(), 1u);

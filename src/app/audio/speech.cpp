@@ -4,6 +4,7 @@
 
 #include "app/audio/game_audio.h"
 #include "app/audio/sound_object.h"
+#include "round/files/preferences.h"
 
 SoundObject* gSpeechQueue = nullptr;
 bool gSpeechPlaying = false;
@@ -11,8 +12,8 @@ bool gSpeechPlaying = false;
 void QueueSpeech(const char* cue, const char* folder, uint32_t flags) { AppendSpeechCue(cue, folder, flags); }
 
 void AppendSpeechCue(const char* cue, const char* folder, uint32_t flags) {
-  const uint32_t options = AudioOptionWord();
-  if (!(options & OPTION_SOUND_EFFECTS) || !(options & OPTION_COMMENTARY)) return;
+  const uint32_t options = gPrefs.options;
+  if (!(options & PREF_SOUND_EFFECTS) || !(options & PREF_COMMENTARY)) return;
   SoundObject* tail = gSpeechQueue;
   while (tail && tail->chainNext) tail = tail->chainNext;
   SoundObject* cueSound =

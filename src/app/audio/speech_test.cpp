@@ -80,7 +80,7 @@ TEST_F(SpeechTest, AQueueOfOnlyMissingPhrasesLeavesTheQueueFreeForTheNext) {
 }
 
 TEST_F(SpeechTest, WithCommentaryOffNothingIsQueued) {
-  options_ = OPTION_SOUND_EFFECTS;
+  options_ = PREF_SOUND_EFFECTS;
   QueueSpeech("one", "data|sounds|puttcomm", 0);
   EXPECT_EQ(gSpeechQueue, nullptr);
   EXPECT_EQ(Objects(), 0);

@@ -133,7 +133,6 @@ bool InitApplication() {
   services.updateAllSounds = UpdateAllSoundObjects;
   SetAppServices(services);
   InstallUtilityHooks();
-  SetMovieAudioHooks({EnsureGameAudio, MarkAllSoundsUnloaded, CreateSoundEffects});
   SetAppActive(true);
 
   if (!CreateDisplay(&gScreenRect, 16)) {

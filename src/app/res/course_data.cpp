@@ -2,10 +2,15 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 
+#include "app/audio/game_audio.h"
+#include "front/message_box.h"
 #include "os/files.h"
 #include "os/msgbox.h"
 #include "os/time.h"
+#include "round/game/game.h"
+#include "roundui/screen_root.h"
 
 FileSpec gCourseDir{};
 FileSpec gCourseVideoDir{};
@@ -22,12 +27,10 @@ const DiscPrompt kDiscPrompts[] = {
     {"MARVEN", "Please insert the Fairmoor Links Marven Bay Course Disc"},
 };
 
-CourseDataHooks gHooks{};
-char gCourseKey[kPathSize] = "";
 
 const char* CourseKey() {
-  const char* key = gHooks.courseKey ? gHooks.courseKey() : gCourseKey;
-  return key ? key : "";
+  // The game's course: the key is its folder's name.
+  return gGame ? gGame->header.courseEntry.folder : "";
 }
 
 bool EqualNoCase(const char* a, const char* b) {
@@ -53,30 +56,18 @@ bool HoldsCourseDat(FileSpec* spec) {
   return spec->label[0] && FileSpec::FolderExists(spec) && FileSpec::FileExists(spec, "COURSE.DAT");
 }
 
-int DefaultBox(const char* text, int buttons) {
-  int id = os::messagebox(text, "Fairmoor Links", buttons > 1 ? os::MB_OKCANCEL : os::MB_OK);
-  return id == os::IDOK ? 1 : 2;
-}
-
 // The box with the game's input unblocked and sound loads deferred.
 int ShowPrompt(const char* text, int buttons) {
   os::sleepms(500);
-  int blocked = gHooks.swapInputBlocked ? gHooks.swapInputBlocked(0) : 0;
-  if (gHooks.setSoundLoading) gHooks.setSoundLoading(0);
-  int answer = gHooks.showMessageBox ? gHooks.showMessageBox(text, buttons) : DefaultBox(text, buttons);
-  if (gHooks.swapInputBlocked) gHooks.swapInputBlocked(blocked);
-  if (gHooks.setSoundLoading) gHooks.setSoundLoading(1);
+  const int32_t blocked = std::exchange(gInputBlocked, 0);
+  SetSoundLoading(0);
+  const int answer = ShowMessageBox(text, buttons);
+  gInputBlocked = blocked;
+  SetSoundLoading(1);
   return answer;
 }
 
 }  // namespace
-
-void SetCourseDataHooks(const CourseDataHooks& hooks) { gHooks = hooks; }
-
-void SetCurrentCourseKey(const char* key) {
-  std::strncpy(gCourseKey, key ? key : "", sizeof gCourseKey - 1);
-  gCourseKey[sizeof gCourseKey - 1] = 0;
-}
 
 void LocateGameDisc() {
   gDiscDir = FileSpec{};
@@ -108,8 +99,7 @@ void SetCourseDataPaths() {
 
 int EnsureCourseData(int prompt) {
   for (;;) {
-    int chosen = gHooks.setCurrentCourse ? gHooks.setCurrentCourse()
-                                         : (SetCourseDataPaths(), CourseKey()[0] != 0);
+    const int chosen = gGame && SetCurrentCourseIndex(&gGame->header, gGame->header.courseIndex);
     int available = chosen && FileSpec::FileExists(&gCourseDir, "COURSE.DAT");
     if (available || !prompt) return available;
     if (PromptInsertDisc(CourseKey(), 1) == PROMPT_CANCELLED) return 0;

@@ -2,9 +2,8 @@
 // (installed first, on the disc second), the insert-disc prompt, and the
 // uninstall log of files the game copies to the player's disk.
 //
-// The course key, the game's course choice, the modal box and the input and
-// sound-loading switches belong to layers above this one: they are hooks
-// that those layers install; until then the defaults below serve.
+// The current course is the game's (gGame's header); without a game there
+// is none.
 #pragma once
 #include <cstdint>
 
@@ -20,25 +19,6 @@ constexpr int PROMPT_CANCELLED = 27;
 // The prompts' texts.
 extern const char kGameDiscPrompt[];
 
-struct CourseDataHooks {
-  // The current course's key: the name of its folder under DATA\COURSES.
-  // Default: the key given to SetCurrentCourseKey.
-  const char* (*courseKey)() = nullptr;
-  // Makes the game's chosen course current (its strings copied, then
-  // SetCourseDataPaths); non-zero on success. Default: SetCourseDataPaths
-  // and success when there is a key.
-  int (*setCurrentCourse)() = nullptr;
-  // A modal box with one button (OK) or two (OK, Cancel); 1 when the first
-  // button was pressed. Default: the os layer's message box.
-  int (*showMessageBox)(const char* text, int buttons) = nullptr;
-  // The game's input block: the new value in, the old one out.
-  int (*swapInputBlocked)(int blocked) = nullptr;
-  // Allows or defers the loading of sound files.
-  void (*setSoundLoading)(int on) = nullptr;
-};
-void SetCourseDataHooks(const CourseDataHooks& hooks);
-// The key the default courseKey hook returns (cut to 259 characters).
-void SetCurrentCourseKey(const char* key);
 
 void LocateGameDisc();
 void SetCourseDataPaths();

@@ -7,19 +7,43 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/game_audio.h"
 #include "app/res/testfiles.h"
+#include "course/load/course_list.h"
 #include "os/files.h"
+#include "os/msgbox.h"
+#include "round/game/game.h"
+#include "roundui/screen_root.h"
 #include "tests/support/box_capture.h"
+#include "tools/mkdata/marven.h"
+#include "tools/mkdata/writers/course_files.h"
 
 namespace {
 
 class CourseData : public restest::TempInstall {
  protected:
+  void SetUp() override {
+    restest::TempInstall::SetUp();
+    gGame = &game_;
+  }
   void TearDown() override {
-    SetCourseDataHooks(CourseDataHooks{});
-    SetCurrentCourseKey("");
+    gGame = nullptr;
+    FreeCourseList();
     restest::TempInstall::TearDown();
   }
+  // The game's course, by its key alone.
+  void SetCourseKey(const char* key) {
+    std::strncpy(game_.header.courseEntry.folder, key, sizeof game_.header.courseEntry.folder - 1);
+  }
+
+ public:
+  std::string MarvenDat() {
+    const std::vector<uint8_t> b = mkdata::coursedatbytes(mkdata::marvendescriptor());
+    return std::string(b.begin(), b.end());
+  }
+
+ protected:
+  Game game_;
   std::string Host(const FileSpec& spec) {
     return os::hostpath(std::string(spec.root) + (spec.root[2] ? "" : "\\") + spec.path);
   }
@@ -46,26 +70,26 @@ TEST_F(CourseData, TheInstalledCourseWinsAndTheDiscServesWhatIsMissing) {
   Put("disc/QRFPRO/DATA/COURSES/OTHER/COURSE.DAT", "x");
   Put("install/DATA/COURSES/OTHER/VIDEO/a", "");
 
-  SetCurrentCourseKey("MARVEN");
+  SetCourseKey("MARVEN");
   SetCourseDataPaths();
   EXPECT_EQ(Host(gCourseDir), dir_ + "/install/DATA/COURSES/MARVEN");
   // No installed VIDEO folder: the disc's, taken without a test.
   EXPECT_EQ(Host(gCourseVideoDir), dir_ + "/disc/QRFPRO/DATA/COURSES/MARVEN/VIDEO");
 
-  SetCurrentCourseKey("OTHER");
+  SetCourseKey("OTHER");
   SetCourseDataPaths();
   EXPECT_EQ(Host(gCourseDir), dir_ + "/disc/QRFPRO/DATA/COURSES/OTHER");
   EXPECT_STREQ(gCourseDir.label, os::DISC_LABEL);
 
   // On neither: the installed folder all the same.
-  SetCurrentCourseKey("NOWHERE");
+  SetCourseKey("NOWHERE");
   SetCourseDataPaths();
   EXPECT_STREQ(gCourseDir.label, gInstallDir.label);
   EXPECT_STREQ(gCourseDir.path, "\\DATA\\COURSES\\NOWHERE");
 
   // Video folder without any disc: the path is still set.
   std::filesystem::remove_all(dir_ + "/disc");
-  SetCurrentCourseKey("MARVEN");
+  SetCourseKey("MARVEN");
   SetCourseDataPaths();
   EXPECT_EQ(gDiscDir.label[0], 0);
   EXPECT_STREQ(gCourseVideoDir.path, "\\DATA\\COURSES\\MARVEN\\VIDEO");
@@ -88,7 +112,12 @@ TEST_F(CourseData, PromptTextsFollowTheCourseKey) {
 }
 
 TEST_F(CourseData, EnsureCourseDataPromptsUntilTheDiscComesOrThePlayerCancels) {
-  SetCurrentCourseKey("MARVEN");
+  // The course is listed from the disc, and the disc is then taken out.
+  Put("disc/QRFPRO/DATA/COURSES/MARVEN/COURSE.DAT", MarvenDat());
+  ASSERT_EQ(BuildCourseList(), ERR_NONE);
+  ASSERT_EQ(GetCourseCount(), 1);
+  std::filesystem::remove(dir_ + "/disc/QRFPRO/DATA/COURSES/MARVEN/COURSE.DAT");
+  game_.header.courseIndex = 0;
   {
     fmtest::BoxCapture boxes(os::IDCANCEL);
     EXPECT_EQ(EnsureCourseData(0), 0);
@@ -100,27 +129,31 @@ TEST_F(CourseData, EnsureCourseDataPromptsUntilTheDiscComesOrThePlayerCancels) {
   }
 
   // The player inserts the disc and confirms: the second check finds it.
+  // The box gets input even while the game blocks it, and sound files wait.
   static CourseData* self;
   self = this;
-  static int blockedDuringBox, soundDuringBox, blocked = 1, sound = 1, shown = 0;
-  CourseDataHooks hooks;
-  hooks.showMessageBox = [](const char*, int buttons) {
-    EXPECT_EQ(buttons, 2);
-    blockedDuringBox = blocked;
-    soundDuringBox = sound;
+  static int blockedDuringBox, soundDuringBox, shown;
+  blockedDuringBox = soundDuringBox = -1;
+  shown = 0;
+  gInputBlocked = 1;
+  gSoundLoadsAllowed = true;
+  os::setmessageboxcapture([](const char*, const char*, unsigned style) {
+    EXPECT_EQ(style & os::MB_TYPEMASK, os::MB_OKCANCEL);
+    blockedDuringBox = gInputBlocked;
+    soundDuringBox = gSoundLoadsAllowed;
     ++shown;
-    self->Put("disc/QRFPRO/DATA/COURSES/MARVEN/COURSE.DAT", "x");
-    return 1;
-  };
-  hooks.swapInputBlocked = [](int b) { return std::exchange(blocked, b); };
-  hooks.setSoundLoading = [](int on) { sound = on; };
-  SetCourseDataHooks(hooks);
+    self->Put("disc/QRFPRO/DATA/COURSES/MARVEN/COURSE.DAT", self->MarvenDat());
+    return os::IDOK;
+  });
   EXPECT_EQ(EnsureCourseData(1), 1);
+  os::setmessageboxcapture({});
   EXPECT_EQ(shown, 1);
   EXPECT_EQ(blockedDuringBox, 0);
   EXPECT_EQ(soundDuringBox, 0);
-  EXPECT_EQ(blocked, 1) << "the input block is put back";
-  EXPECT_EQ(sound, 1);
+  EXPECT_EQ(gInputBlocked, 1) << "the input block is put back";
+  EXPECT_TRUE(gSoundLoadsAllowed);
+  gInputBlocked = 0;
+  EXPECT_STREQ(game_.header.courseEntry.folder, "MARVEN") << "the course's strings are the game's";
   EXPECT_STREQ(gCourseDir.label, os::DISC_LABEL);
 }
 

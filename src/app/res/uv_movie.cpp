@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "app/audio/game_audio.h"
+#include "app/audio/sound_effects.h"
 #include "app/util/app_globals.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/colour.h"
@@ -29,7 +31,6 @@ UvMovieState gUvMovie;
 
 namespace {
 
-MovieAudioHooks gAudioHooks;
 
 constexpr int kMainRing = 0x80000;
 constexpr int kReadSize = 0x2000;
@@ -116,7 +117,6 @@ void drainsound() {
 
 }  // namespace
 
-void SetMovieAudioHooks(const MovieAudioHooks& hooks) { gAudioHooks = hooks; }
 
 int UvAnyKeyDown() {
   for (uint32_t vk = 0; vk < 256; ++vk)
@@ -366,10 +366,10 @@ int PlayUvMovie(int x, int y, int scale, int width, int height, int switchmode, 
   breakkeyenabled.store(0);
   debuglevel.store(0);
 
-  if (gAudioHooks.ensureGameAudio) gAudioHooks.ensureGameAudio();
+  EnsureGameAudio();
   s.soundon = gAudioStarted != 0;
-  if (gAudioHooks.markAllSoundsUnloaded) gAudioHooks.markAllSoundsUnloaded();
-  if (gAudioHooks.createSoundEffects) gAudioHooks.createSoundEffects();
+  MarkAllSoundsUnloaded();
+  CreateSoundEffects();
   if (gMovieInDialog) s.soundon = false;
 
   if (switchmode && selecttarget()) {

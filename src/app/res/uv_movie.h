@@ -64,15 +64,6 @@ struct UvMovieState {
 };
 extern UvMovieState gUvMovie;
 
-// The game audio services the player calls; the game audio layer sits above
-// this one, so start-up installs them. Until then the movie plays silently.
-struct MovieAudioHooks {
-  void (*ensureGameAudio)() = nullptr;
-  void (*markAllSoundsUnloaded)() = nullptr;
-  void (*createSoundEffects)() = nullptr;
-};
-void SetMovieAudioHooks(const MovieAudioHooks& hooks);
-
 // Plays the file. x, y place the picture (-1 centres it); scale is 1 or 2;
 // width x height is the display mode to play in, switched to (16 bits, the
 // screen cleared) when switchmode is set; restoremode returns to the game's

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/audio_testing.h"
 #include "app/res/testfiles.h"
 #include "app/res/uv_movie_testing.h"
 #include "app/util/app_globals.h"
@@ -317,12 +318,7 @@ TEST_F(Show, AGivenPositionIsKept) {
 
 // ---- Whole movies made by hand, played with the clock the player drives ----
 
-struct HookCalls {
-  int ensure = 0, unloaded = 0, effects = 0;
-};
-HookCalls gHookCalls;
-
-class Player : public restest::TempInstall {
+class MoviePlayer : public restest::TempInstall {
  protected:
   void SetUp() override {
     TempInstall::SetUp();
@@ -337,13 +333,17 @@ class Player : public restest::TempInstall {
     gAudioStarted = 0;
     gMovieInDialog = 0;
     cpuspeed = 200000000;
-    gHookCalls = {};
-    SetMovieAudioHooks({[] { ++gHookCalls.ensure; }, [] { ++gHookCalls.unloaded; }, [] { ++gHookCalls.effects; }});
+    // The game audio runs on a stand-in library, and stays off (sound
+    // effects off in the preferences) unless a test turns it on.
+    SetSoundLibrary(&lib_);
+    gPrefs.options = 0;
     clock_.install();
   }
   void TearDown() override {
     clock_.remove();
-    SetMovieAudioHooks({});
+    audiotest::ResetAudio();
+    SetSoundLibrary(nullptr);
+    SetDefaultPreferences();
     gMovieInDialog = 0;
     DisposeDisplay();
     gdisplaywindow = nullptr;
@@ -369,18 +369,23 @@ class Player : public restest::TempInstall {
 
   Window* display_ = nullptr;
   MovieClock clock_;
+  audiotest::FakeLibrary lib_;
 };
 
-TEST_F(Player, PictureModeShowsTheFirstFrameOnlyWithoutSoundAndKeepsIt) {
-  gAudioStarted = 1;
+TEST_F(MoviePlayer, PictureModeShowsTheFirstFrameOnlyWithoutSoundAndKeepsIt) {
+  gPrefs.options = PREF_SOUND_EFFECTS;
   gMovieInDialog = 1;
+  SoundObject* failed = new SoundObject("missing.pat", 0, nullptr);
+  failed->flags |= SOUND_LOAD_FAILED;
   const std::string path = put("hole01.uv", frames(5));
   EXPECT_EQ(play(path, 100, 50), -1);
   EXPECT_EQ(gUvMovie.framesshown, 1);
-  EXPECT_FALSE(gUvMovie.soundon);
-  EXPECT_EQ(gHookCalls.ensure, 1);
-  EXPECT_EQ(gHookCalls.unloaded, 1);
-  EXPECT_EQ(gHookCalls.effects, 1);
+  EXPECT_FALSE(gUvMovie.soundon) << "a movie in a dialog is silent";
+  // The movie starts the game audio, lets failed sounds try again, and
+  // makes the sound effects.
+  EXPECT_TRUE(gAudioRunning);
+  EXPECT_EQ(failed->flags & SOUND_LOAD_FAILED, 0u);
+  EXPECT_NE(gSfxWind22s, nullptr);
   // The picture is on the display and in the game's Drawn buffer, where the
   // next refresh keeps it; the frame windows are gone.
   Window* drawn = gOffscreens[gDrawnOffscreen].window;
@@ -392,7 +397,7 @@ TEST_F(Player, PictureModeShowsTheFirstFrameOnlyWithoutSoundAndKeepsIt) {
   EXPECT_EQ(mainstream(), nullptr);
 }
 
-TEST_F(Player, TheProcessorsSpeedChoosesHowScaledFramesAreDrawn) {
+TEST_F(MoviePlayer, TheProcessorsSpeedChoosesHowScaledFramesAreDrawn) {
   struct Case {
     int64_t hz;
     int mode;
@@ -419,7 +424,7 @@ TEST_F(Player, TheProcessorsSpeedChoosesHowScaledFramesAreDrawn) {
   }
 }
 
-TEST_F(Player, FramesComeOnTheirTicksAndTheLastStaysUntilTheClockPassesIt) {
+TEST_F(MoviePlayer, FramesComeOnTheirTicksAndTheLastStaysUntilTheClockPassesIt) {
   const std::string path = put("tour.uv", frames(10));
   EXPECT_EQ(play(path), 0);
   EXPECT_EQ(gUvMovie.framesshown, 10);
@@ -435,7 +440,7 @@ TEST_F(Player, FramesComeOnTheirTicksAndTheLastStaysUntilTheClockPassesIt) {
   EXPECT_EQ(gUvMovie.ended, 1);
 }
 
-TEST_F(Player, FramesTwoBehindTheClockAreDropped) {
+TEST_F(MoviePlayer, FramesTwoBehindTheClockAreDropped) {
   clock_.jumpafter = 5;
   clock_.jumpticks = 40;  // five frames at once
   const std::string path = put("tour.uv", frames(12));
@@ -450,7 +455,7 @@ TEST_F(Player, FramesTwoBehindTheClockAreDropped) {
   EXPECT_EQ(clock_.shownat[5], 83u);
 }
 
-TEST_F(Player, AKeyOrAMouseButtonStopsTheMovie) {
+TEST_F(MoviePlayer, AKeyOrAMouseButtonStopsTheMovie) {
   const uint32_t keys[] = {0x20, 0x1B, 0x01 /* left button */, 0x02 /* right button */};
   for (uint32_t vk : keys) {
     clock_.remove();
@@ -465,7 +470,7 @@ TEST_F(Player, AKeyOrAMouseButtonStopsTheMovie) {
   }
 }
 
-TEST_F(Player, BadFilesEndTheMovieWithWhatCameBefore) {
+TEST_F(MoviePlayer, BadFilesEndTheMovieWithWhatCameBefore) {
   Bytes cutshort = frames(3);
   cutshort.erase(cutshort.end() - 5, cutshort.end());
   Bytes badsize = cat({frames(2), {'M', 'U', 'V', 'f', 4, 0, 0, 0}, frames(2)});

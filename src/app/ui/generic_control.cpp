@@ -12,10 +12,11 @@
 #include "lib/gfx/colour.h"
 #include "lib/gfx/draw.h"
 #include "lib/gfx/window.h"
+#include "round/files/preferences.h"
 
 namespace {
 
-const uint32_t kBothSoundOptions = PREFS_SOUND_EFFECTS | PREFS_MENU_SOUNDS;
+const uint32_t kBothSoundOptions = PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS;
 
 FfnFont gTooltipFont = nullptr;
 
@@ -38,12 +39,10 @@ OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
 
 }  // namespace
 
-const uint32_t* gPrefsOptions = &kBothSoundOptions;
 uint8_t gPanelSeed = 0x25;
 
 bool ClickSoundsAllowed() {
-  const uint32_t bits = gPrefsOptions ? *gPrefsOptions : kBothSoundOptions;
-  return (bits & kBothSoundOptions) == kBothSoundOptions;
+  return (gPrefs.options & kBothSoundOptions) == kBothSoundOptions;
 }
 
 FfnFont GetTooltipFont() { return gTooltipFont; }

@@ -8,6 +8,7 @@
 #include "app/res/ffn_font.h"
 #include "app/ui/control.h"
 #include "os/window.h"
+#include "round/files/preferences.h"
 
 class SoundObject;
 class GenericControl;
@@ -28,12 +29,6 @@ constexpr uint32_t STYLE_KEY_ON_RELEASE = 0x40;
 // Milliseconds of rest after the last input before a tooltip shows.
 constexpr uint32_t kTooltipDelay = 1100;
 
-// The option bits of the preferences (sound effects 0x01, menu sounds
-// 0x02): click sounds play only with both set. The round layer points this
-// at its preferences record; until then both count as set.
-extern const uint32_t* gPrefsOptions;
-constexpr uint32_t PREFS_SOUND_EFFECTS = 0x01;
-constexpr uint32_t PREFS_MENU_SOUNDS = 0x02;
 
 using FireCallback = void (*)(GenericControl* control);
 

@@ -96,7 +96,7 @@ TEST_F(Generic, ADoubleClickWhileTheSoundPlaysFiresOnce) {
 }
 
 TEST_F(Generic, WithEitherSoundOptionOffTheClickIsSilentAndFiresOnTheNextTick) {
-  for (uint32_t options : {PREFS_SOUND_EFFECTS, PREFS_MENU_SOUNDS}) {
+  for (uint32_t options : {PREF_SOUND_EFFECTS, PREF_MENU_SOUNDS}) {
     gFired = 0;
     options_ = options;
     Button b({10, 10, 40, 20});

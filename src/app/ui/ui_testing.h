@@ -22,6 +22,7 @@
 #include "lib/sys/byteorder.h"
 #include "lib/sys/memman.h"
 #include "os/window.h"
+#include "round/files/preferences.h"
 
 namespace os {
 // The os layer's record of where the pointer is (the window thread calls it
@@ -81,8 +82,7 @@ class UiTest : public ::testing::Test {
     gMainWindow = os::createwindow("ui test queue", nullptr, 0, 0, 0, 0, 0, 0);
     ASSERT_NE(gMainWindow, 0u);
     if (!GetTooltipFont()) SetTooltipFont(MakeFfnFont(6, 10));
-    options_ = PREFS_SOUND_EFFECTS | PREFS_MENU_SOUNDS;
-    gPrefsOptions = &options_;
+    options_ = PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS;
     gMouseButtonDown = 0;
     gTickNow = 10000;
     gLastInputTime = 10000;
@@ -95,7 +95,7 @@ class UiTest : public ::testing::Test {
     }
     os::destroywindow(gMainWindow);
     gMainWindow = 0;
-    gPrefsOptions = nullptr;
+    SetDefaultPreferences();
     DisposeDisplay();
     gdisplaywindow = nullptr;
     releasewindow();
@@ -150,7 +150,7 @@ class UiTest : public ::testing::Test {
   }
 
   Window* display_ = nullptr;
-  uint32_t options_ = 0;
+  uint32_t& options_ = gPrefs.options;
 };
 
 }  // namespace uitest

@@ -4,7 +4,17 @@
 #pragma once
 #include <cstdint>
 
+#include "course/load/course_list.h"
+
 constexpr uint32_t WM_GOLF_MESSAGE = 0x0700;
+
+// The game's settings block. Only the course's part is here yet.
+struct GameHeader {
+  uint16_t courseIndex = 0;  // in the course list
+  uint16_t pinPlacement = 0;
+  // The course's strings; its folder is the course's key.
+  CourseListEntry courseEntry{};
+};
 
 class Game {
  public:
@@ -19,7 +29,12 @@ class Game {
   int32_t dialogOpen = 0;
   // 1 while a modal dialog's loop runs.
   uint32_t modalDialogUp = 0;
+  GameHeader header;
 };
 
 // The current game, null while there is none.
 extern Game* gGame;
+
+// Copies the list's course at index into the header and points the course
+// folders at it; 0 when there is no such course.
+int SetCurrentCourseIndex(GameHeader* header, int32_t index);

@@ -1,0 +1,3 @@
+#include "round/player/player.h"
+
+Player* gCurPlayer = nullptr;
