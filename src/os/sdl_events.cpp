@@ -1,0 +1,278 @@
+// SDL events into the messages the game expects, read by the thread that
+// owns the SDL window whenever it looks at its queue.
+#include <SDL.h>
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+#include "os/input.h"
+#include "os/time.h"
+#include "os/window_internal.h"
+
+namespace os::windowing {
+
+namespace {
+
+struct PumpState {
+  bool closeposted = false;
+};
+
+uint32_t mouseflags() {
+  uint32_t f = 0;
+  if (getasynckeystate(VK_LBUTTON)) f |= MK_LBUTTON;
+  if (getasynckeystate(VK_RBUTTON)) f |= MK_RBUTTON;
+  if (getasynckeystate(VK_MBUTTON)) f |= MK_MBUTTON;
+  if (getasynckeystate(VK_SHIFT)) f |= MK_SHIFT;
+  if (getasynckeystate(VK_CONTROL)) f |= MK_CONTROL;
+  return f;
+}
+
+// Window coordinates to the logical (display mode) coordinates.
+void maptological(hwnd w, int* x, int* y) {
+  std::lock_guard<std::mutex> lk(gLock);
+  WindowRec* r = findrec(w);
+  if (!r || !r->sdl) return;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(r->sdl, &ww, &wh);
+  if (ww > 0 && wh > 0 && r->logicalw > 0 && r->logicalh > 0) {
+    *x = static_cast<int>(static_cast<int64_t>(*x) * r->logicalw / ww);
+    *y = static_cast<int>(static_cast<int64_t>(*y) * r->logicalh / wh);
+  }
+}
+
+void post(hwnd w, uint32_t message, wparam wp, lparam lp, bool awaitingtext = false) {
+  std::lock_guard<std::mutex> lk(gLock);
+  WindowRec* r = findrec(w);
+  if (r) postlocked(w, r->owner, message, wp, lp, awaitingtext);
+}
+
+// Mouse moves replace a move that still waits, as the game's platform did.
+void postmove(hwnd w, wparam wp, lparam lp) {
+  std::lock_guard<std::mutex> lk(gLock);
+  WindowRec* r = findrec(w);
+  if (!r) return;
+  auto q = queueof(r->owner);
+  if (!q) return;
+  if (!q->posted.empty()) {
+    Entry& last = q->posted.back();
+    if (last.msg.window == w && last.msg.message == WM_MOUSEMOVE) {
+      last.msg.wp = wp;
+      last.msg.lp = lp;
+      last.msg.time = ticks();
+      return;
+    }
+  }
+  postlocked(w, r->owner, WM_MOUSEMOVE, wp, lp);
+}
+
+bool maytypetext(uint32_t vk) {
+  return (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || vk == VK_SPACE ||
+         (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) || (vk >= VK_OEM_1 && vk <= VK_OEM_3) ||
+         (vk >= VK_OEM_4 && vk <= VK_OEM_7) || vk == 0xE2;
+}
+
+void keyevent(hwnd w, const SDL_KeyboardEvent& k) {
+  const bool down = k.type == SDL_KEYDOWN;
+  const uint16_t mod = k.keysym.mod;
+  setkeytoggle(VK_CAPITAL, (mod & KMOD_CAPS) != 0);
+  setkeytoggle(VK_NUMLOCK, (mod & KMOD_NUM) != 0);
+  setkeytoggle(VK_SCROLL, (mod & KMOD_SCROLL) != 0);
+  KeyCode kc = keyfromsdl(k.keysym.scancode, k.keysym.sym, (mod & KMOD_NUM) != 0);
+  if (kc.vk == 0) return;
+  const bool before = getasynckeystate(kc.vk) != 0;
+  setkeyheld(kc.vk, down);
+  switch (k.keysym.scancode) {
+    case SDL_SCANCODE_LSHIFT: setkeyheld(VK_LSHIFT, down); break;
+    case SDL_SCANCODE_RSHIFT: setkeyheld(VK_RSHIFT, down); break;
+    case SDL_SCANCODE_LCTRL: setkeyheld(VK_LCONTROL, down); break;
+    case SDL_SCANCODE_RCTRL: setkeyheld(VK_RCONTROL, down); break;
+    case SDL_SCANCODE_LALT: setkeyheld(VK_LMENU, down); break;
+    case SDL_SCANCODE_RALT: setkeyheld(VK_RMENU, down); break;
+    default: break;
+  }
+  // The generic modifier keys stay held while either side is.
+  setkeyheld(VK_SHIFT, getasynckeystate(VK_LSHIFT) || getasynckeystate(VK_RSHIFT));
+  setkeyheld(VK_CONTROL, getasynckeystate(VK_LCONTROL) || getasynckeystate(VK_RCONTROL));
+  setkeyheld(VK_MENU, getasynckeystate(VK_LMENU) || getasynckeystate(VK_RMENU));
+  const bool alt = getasynckeystate(VK_MENU) != 0;
+  const bool ctrl = getasynckeystate(VK_CONTROL) != 0;
+  // Alt combinations, the Alt key itself and F10 are system keys.
+  const bool sys = (alt && !ctrl) || kc.vk == VK_MENU || kc.vk == VK_F10;
+  uint32_t lp = 1u | (static_cast<uint32_t>(kc.scan) << 16);
+  if (kc.extended) lp |= KF_EXTENDED;
+  if (alt) lp |= KF_ALTDOWN;
+  if (down) {
+    if (before || k.repeat) lp |= KF_REPEAT;
+  } else {
+    lp |= KF_REPEAT | KF_UP;
+  }
+  uint32_t message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
+  post(w, message, kc.vk, static_cast<lparam>(lp), down && maytypetext(kc.vk));
+}
+
+// Decodes UTF-8 into code points; bad bytes are skipped.
+std::vector<uint32_t> utf8(const char* s, size_t n) {
+  std::vector<uint32_t> out;
+  size_t i = 0;
+  while (i < n && s[i]) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    int len = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+    if (len == 0 || i + len > n) {
+      ++i;
+      continue;
+    }
+    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
+    bool ok = true;
+    for (int j = 1; j < len; ++j) {
+      unsigned char d = static_cast<unsigned char>(s[i + j]);
+      if ((d & 0xC0) != 0x80) ok = false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    i += ok ? len : 1;
+    if (ok) out.push_back(cp);
+  }
+  return out;
+}
+
+void textevent(hwnd w, const SDL_TextInputEvent& t) {
+  // Alt combinations give their characters from the key-down.
+  if (getasynckeystate(VK_MENU) && !getasynckeystate(VK_CONTROL)) return;
+  std::vector<uint32_t> cps = utf8(t.text, sizeof t.text);
+  cps.erase(std::remove_if(cps.begin(), cps.end(), [](uint32_t c) { return c > 0xFFFF || c < 0x20; }),
+            cps.end());
+  if (cps.empty()) return;
+  std::lock_guard<std::mutex> lk(gLock);
+  WindowRec* r = findrec(w);
+  if (!r) return;
+  auto q = queueof(r->owner);
+  if (!q) return;
+  if (cps.size() == 1) {
+    // Give the character to the key-down that typed it, so that it comes
+    // where the game expects it: right after that key-down.
+    for (auto it = q->posted.rbegin(); it != q->posted.rend(); ++it) {
+      if (it->msg.window == w && (it->msg.message == WM_KEYDOWN || it->msg.message == WM_SYSKEYDOWN)) {
+        if (it->awaitingtext) {
+          it->msg.text = cps[0];
+          it->awaitingtext = false;
+          return;
+        }
+        break;
+      }
+    }
+  }
+  for (uint32_t c : cps) postlocked(w, r->owner, WM_CHAR, c, 1);
+}
+
+void buttonevent(hwnd w, const SDL_MouseButtonEvent& b) {
+  uint32_t vk = 0, downmsg = 0;
+  switch (b.button) {
+    case SDL_BUTTON_LEFT: vk = VK_LBUTTON; downmsg = WM_LBUTTONDOWN; break;
+    case SDL_BUTTON_RIGHT: vk = VK_RBUTTON; downmsg = WM_RBUTTONDOWN; break;
+    case SDL_BUTTON_MIDDLE: vk = VK_MBUTTON; downmsg = WM_MBUTTONDOWN; break;
+    default: return;
+  }
+  const bool down = b.type == SDL_MOUSEBUTTONDOWN;
+  setkeyheld(vk, down);
+  int x = b.x, y = b.y;
+  notepointer(x, y);
+  maptological(w, &x, &y);
+  uint32_t message = down ? (b.clicks >= 2 && b.clicks % 2 == 0 ? downmsg + 2 : downmsg) : downmsg + 1;
+  post(w, message, mouseflags(), makelparam(x, y));
+}
+
+void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      post(w, WM_ACTIVATEAPP, 1, 0);
+      post(w, WM_NCACTIVATE, 1, 0);
+      post(w, WM_ACTIVATE, WA_ACTIVE, 0);
+      post(w, WM_SETFOCUS, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      post(w, WM_NCACTIVATE, 0, 0);
+      post(w, WM_ACTIVATE, WA_INACTIVE, 0);
+      post(w, WM_ACTIVATEAPP, 0, 0);
+      post(w, WM_KILLFOCUS, 0, 0);
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+    case SDL_WINDOWEVENT_EXPOSED:
+      invalidatewindow(w);
+      break;
+    case SDL_WINDOWEVENT_MOVED: {
+      {
+        std::lock_guard<std::mutex> lk(gLock);
+        if (WindowRec* r = findrec(w)) {
+          r->x = e.data1;
+          r->y = e.data2;
+        }
+      }
+      post(w, WM_MOVE, 0, makelparam(e.data1, e.data2));
+      break;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      post(w, WM_SIZE, 0, makelparam(e.data1, e.data2));
+      invalidatewindow(w);
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      post(w, WM_SIZE, 1, 0);
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      post(w, WM_SIZE, 0, 0);
+      invalidatewindow(w);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      if (!ps.closeposted) post(w, WM_CLOSE, 0, 0);
+      ps.closeposted = true;
+      break;
+    default:
+      break;
+  }
+}
+
+void translate(hwnd w, const SDL_Event& ev, PumpState& ps) {
+  switch (ev.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      keyevent(w, ev.key);
+      break;
+    case SDL_TEXTINPUT:
+      textevent(w, ev.text);
+      break;
+    case SDL_MOUSEMOTION: {
+      int x = ev.motion.x, y = ev.motion.y;
+      notepointer(x, y);
+      maptological(w, &x, &y);
+      postmove(w, mouseflags(), makelparam(x, y));
+      break;
+    }
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+      buttonevent(w, ev.button);
+      break;
+    case SDL_WINDOWEVENT:
+      windowevent(w, ev.window, ps);
+      break;
+    case SDL_QUIT:
+      // Also comes after the window's own close event; one close is enough.
+      if (!ps.closeposted) post(w, WM_CLOSE, 0, 0);
+      ps.closeposted = true;
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void pumpsdl(hwnd w) {
+  SDL_PumpEvents();
+  PumpState ps;
+  SDL_Event ev[32];
+  int n;
+  while ((n = SDL_PeepEvents(ev, 32, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {
+    for (int i = 0; i < n; ++i) translate(w, ev[i], ps);
+  }
+}
+
+}  // namespace os::windowing
