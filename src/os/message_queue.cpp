@@ -211,35 +211,19 @@ bool postthreadmessage(uint64_t thread, uint32_t message, wparam wp, lparam lp) 
 }
 
 bool sendnotifymessage(hwnd window, uint32_t message, wparam wp, lparam lp) {
-  windowproc proc;
-  {
-    std::lock_guard<std::mutex> lk(gLock);
-    WindowRec* r = findrec(window);
-    if (!r) return false;
-    if (r->owner != tQueue.id) {
-      auto q = queueof(r->owner);
-      if (!q) return false;
-      q->sent.push_back([window, message, wp, lp] {
-        windowproc p = nullptr;
-        {
-          std::lock_guard<std::mutex> l(gLock);
-          if (WindowRec* rr = findrec(window)) p = rr->proc;
-        }
-        if (p)
-          p(window, message, wp, lp);
-        else
-          defwindowproc(window, message, wp, lp);
-      });
-      wake(*q);
-      return true;
+  // The procedure is looked up when the call runs: from another thread it
+  // runs later, and the window may have gone or changed by then.
+  return posttask(window, [window, message, wp, lp] {
+    windowproc proc = nullptr;
+    {
+      std::lock_guard<std::mutex> lk(gLock);
+      if (WindowRec* r = findrec(window)) proc = r->proc;
     }
-    proc = r->proc;
-  }
-  if (proc)
-    proc(window, message, wp, lp);
-  else
-    defwindowproc(window, message, wp, lp);
-  return true;
+    if (proc)
+      proc(window, message, wp, lp);
+    else
+      defwindowproc(window, message, wp, lp);
+  });
 }
 
 lresult sendmessage(hwnd window, uint32_t message, wparam wp, lparam lp) {

@@ -66,6 +66,12 @@ void postmove(hwnd w, wparam wp, lparam lp) {
   postlocked(w, r->owner, WM_MOUSEMOVE, wp, lp);
 }
 
+// One WM_CLOSE a pump, however many of SDL's close events it reads.
+void postclose(hwnd w, PumpState& ps) {
+  if (!ps.closeposted) post(w, WM_CLOSE, 0, 0);
+  ps.closeposted = true;
+}
+
 bool maytypetext(uint32_t vk) {
   return (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || vk == VK_SPACE ||
          (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) || (vk >= VK_OEM_1 && vk <= VK_OEM_3) ||
@@ -222,8 +228,7 @@ void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
       invalidatewindow(w);
       break;
     case SDL_WINDOWEVENT_CLOSE:
-      if (!ps.closeposted) post(w, WM_CLOSE, 0, 0);
-      ps.closeposted = true;
+      postclose(w, ps);
       break;
     default:
       break;
@@ -254,9 +259,8 @@ void translate(hwnd w, const SDL_Event& ev, PumpState& ps) {
       windowevent(w, ev.window, ps);
       break;
     case SDL_QUIT:
-      // Also comes after the window's own close event; one close is enough.
-      if (!ps.closeposted) post(w, WM_CLOSE, 0, 0);
-      ps.closeposted = true;
+      // Also comes after the window's own close event.
+      postclose(w, ps);
       break;
     default:
       break;
