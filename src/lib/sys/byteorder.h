@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "lib/sys/shape_types.h"
+
 // n bytes at p (1..4; more are taken as 4, fewer read nothing) as an
 // unsigned big-endian number, first byte most significant.
 inline uint32_t getbeint(const uint8_t* p, int n) {
@@ -55,13 +57,13 @@ inline void putbe32(uint8_t* p, uint32_t v) { putbeint(p, v, 4); }
 // (0 for a depth without one).
 inline uint8_t bpptotype(int bpp) {
   switch (bpp) {
-    case 1: return 0x79;
-    case 4: return 0x7A;
-    case 8: return 0x7B;
-    case 15: return 0x7E;
-    case 16: return 0x78;
-    case 24: return 0x7F;
-    case 32: return 0x7D;
+    case 1: return SHAPE_1BIT;
+    case 4: return SHAPE_4BIT;
+    case 8: return SHAPE_8BIT;
+    case 15: return SHAPE_15BIT;
+    case 16: return SHAPE_16BIT;
+    case 24: return SHAPE_24BIT;
+    case 32: return SHAPE_32BIT;
     default: return 0;
   }
 }

@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "lib/sys/shape_types.h"
+
 namespace {
 
 TEST(ByteOrder, ReadsBothOrders) {
@@ -61,7 +63,8 @@ TEST(ByteOrder, ShapeTypeOfDepth) {
   struct Case {
     int bpp;
     uint8_t type;
-  } cases[] = {{1, 0x79}, {4, 0x7A}, {8, 0x7B}, {15, 0x7E}, {16, 0x78}, {24, 0x7F}, {32, 0x7D}, {12, 0}, {0, 0}, {-8, 0}};
+  } cases[] = {{1, SHAPE_1BIT},   {4, SHAPE_4BIT},   {8, SHAPE_8BIT},   {15, SHAPE_15BIT}, {16, SHAPE_16BIT},
+               {24, SHAPE_24BIT}, {32, SHAPE_32BIT}, {12, 0},           {0, 0},            {-8, 0}};
   for (const Case& c : cases) EXPECT_EQ(bpptotype(c.bpp), c.type) << c.bpp;
 }
 
