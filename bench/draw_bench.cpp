@@ -9,6 +9,7 @@
 
 #include "lib/gfx/draw.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/shape_types.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ struct Scene {
     initrow();
     window = createwindow(W, H, 16, 0);
     shape.assign(16 + BYTES, 0);
-    shape[0] = 0x78;
+    shape[0] = SHAPE_16BIT;
     shape[4] = W & 0xFF;
     shape[5] = W >> 8;
     shape[6] = H & 0xFF;

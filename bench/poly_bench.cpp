@@ -12,6 +12,7 @@
 #include "lib/gfx/poly.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/shape_types.h"
 #include "tools/mkdata/writers/fontwriter.h"
 
 namespace {
@@ -30,8 +31,8 @@ struct Scene {
     // 128 x 128 textures, one of each window depth.
     tex16.assign(16 + 128 * 128 * 2, 0);
     tex8.assign(16 + 128 * 128, 0);
-    tex16[0] = 0x78;
-    tex8[0] = 0x7B;
+    tex16[0] = SHAPE_16BIT;
+    tex8[0] = SHAPE_8BIT;
     for (auto* t : {&tex16, &tex8}) {
       (*t)[4] = 128;
       (*t)[6] = 128;

@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include "lib/sys/shape_types.h"
+
 // The built-in font: codes 32 to 142, each glyph 8 x 8 on one 1-bit sheet
 // of 888 x 8 pixels, advance 8, line height 10. The printable ASCII glyphs
 // were traced from DejaVu Sans Mono at 9 pixels; codes 127 and up are an
@@ -153,7 +155,7 @@ constexpr std::array<uint8_t, IMAGE_BYTES> buildimage() {
     put(a, r + 6, 0, 2);
     a[r + 8] = 8;
   }
-  a[SHEET_AT] = 0x79;
+  a[SHEET_AT] = SHAPE_1BIT;
   put(a, SHEET_AT + 4, 8 * GLYPHS, 2);
   put(a, SHEET_AT + 6, 8, 2);
   for (int y = 0; y < 8; ++y)

@@ -14,6 +14,7 @@
 #include "lib/sys/fatal.h"
 #include "lib/sys/galloc.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/shape_types.h"
 #include "lib/sys/windisplay.h"
 
 namespace {
@@ -259,9 +260,9 @@ int checkfont(const uint8_t* f, size_t len) {
   if (recs + uint64_t{n} * FONT_RECORD_BYTES > len) return -3;
   if (sheet + 16 > len) return -4;
   const uint8_t type = f[sheet];
-  if (type != 0x79 && type != 0x7A) return -5;
+  if (type != SHAPE_1BIT && type != SHAPE_4BIT) return -5;
   const uint64_t sw = getleint(f + sheet + 4, 2), sh = getleint(f + sheet + 6, 2);
-  const uint64_t rowbytes = ((type == 0x79 ? 1 : 4) * sw + 7) / 8;
+  const uint64_t rowbytes = ((type == SHAPE_1BIT ? 1 : 4) * sw + 7) / 8;
   if (sheet + 16 + rowbytes * sh > len) return -6;
   for (uint32_t i = 0; i < n; ++i) {
     const uint8_t* r = f + recs + i * FONT_RECORD_BYTES;

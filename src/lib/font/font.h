@@ -6,7 +6,7 @@
 // count at 0x0A; u16 flags at 0x0E ((flags & 3) == 2: double-byte strings);
 // s8 x and y offsets at 0x10 and 0x11; two s8 line-height parts at 0x12 and
 // 0x13; u32 offset of the 11-byte character records at 0x14; u32 offset of
-// the glyph sheet (a 1-bit 0x79 or 4-bit 0x7A shape) at 0x1C.
+// the glyph sheet (a SHAPE_1BIT or SHAPE_4BIT shape) at 0x1C.
 #pragma once
 #include <cstddef>
 #include <cstdint>

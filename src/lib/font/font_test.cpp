@@ -13,6 +13,7 @@
 #include "lib/sys/debugbox.h"
 #include "lib/sys/fatal.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/shape_types.h"
 #include "lib/sys/windisplay.h"
 
 using namespace gfxtest;
@@ -166,7 +167,7 @@ TEST_F(FontTest, WidthsAndExtents) {
   EXPECT_EQ(w, 16);
   // A font with negative offsets: the box still holds (0, 0), and the
   // advance counts when it reaches past the ink.
-  std::vector<uint8_t> f = makefont({{'A', 8, 2, 0, 0, 9, -3, -4}}, 0x79, 8, 2, {0xFF, 0xFF});
+  std::vector<uint8_t> f = makefont({{'A', 8, 2, 0, 0, 9, -3, -4}}, SHAPE_1BIT, 8, 2, {0xFF, 0xFF});
   setfont(f.data());
   textextent("A", &x, &y, &w, &h);
   EXPECT_EQ(std::vector<int32_t>({x, y, w, h}), std::vector<int32_t>({-3, -4, 9, 4}));
@@ -191,7 +192,7 @@ TEST_F(FontTest, DoubleByteDecoder) {
 
   // A font that asks for double-byte strings draws 'A' as its wide form.
   select(8, 8, 8, 0);
-  std::vector<uint8_t> f = makefont({{0x8260, 8, 1, 0, 0, 8, 0, 0}}, 0x79, 8, 1, {0xFF});
+  std::vector<uint8_t> f = makefont({{0x8260, 8, 1, 0, 0, 8, 0, 0}}, SHAPE_1BIT, 8, 1, {0xFF});
   putleint(&f[0x0E], 2, 2);
   setfont(f.data());
   EXPECT_EQ(textpixels("AA"), 16);
@@ -200,7 +201,7 @@ TEST_F(FontTest, DoubleByteDecoder) {
 
 TEST_F(FontTest, FourBitGlyphsBlendOrUseTheRamp) {
   // Glyph 'A': 2 x 2, levels 15, 0 / 8, 0.
-  std::vector<uint8_t> f = makefont({{'A', 2, 2, 0, 0, 2, 0, 0}}, 0x7A, 2, 2, {0xF0, 0x80});
+  std::vector<uint8_t> f = makefont({{'A', 2, 2, 0, 0, 2, 0, 0}}, SHAPE_4BIT, 2, 2, {0xF0, 0x80});
   ASSERT_EQ(checkfont(f.data(), f.size()), 0);
   Window* w = select(4, 4, 16, 0);
   setfont(f.data());
@@ -289,7 +290,7 @@ TEST_F(FontTest, SavedStateComesBack) {
   settextxy(3, 4);
   FontState saved;
   savefontstate(&saved);
-  std::vector<uint8_t> f = makefont({{'A', 8, 1, 0, 0, 3, 0, 0}}, 0x79, 8, 1, {0xFF});
+  std::vector<uint8_t> f = makefont({{'A', 8, 1, 0, 0, 3, 0, 0}}, SHAPE_1BIT, 8, 1, {0xFF});
   setfont(f.data());
   textcolour(9, 2);
   settextxy(0, 0);
@@ -309,7 +310,7 @@ TEST_F(FontTest, TranslucentRectangle) {
 }
 
 TEST_F(FontTest, CheckRefusesImagesThatRunPastTheirBytes) {
-  const std::vector<uint8_t> good = makefont({{'A', 8, 1, 0, 0, 8, 0, 0}}, 0x79, 8, 1, {0xFF});
+  const std::vector<uint8_t> good = makefont({{'A', 8, 1, 0, 0, 8, 0, 0}}, SHAPE_1BIT, 8, 1, {0xFF});
   ASSERT_EQ(checkfont(good.data(), good.size()), 0);
   EXPECT_LT(checkfont(good.data(), good.size() - 1), 0);
   EXPECT_LT(checkfont(good.data(), 20), 0);
@@ -320,7 +321,7 @@ TEST_F(FontTest, CheckRefusesImagesThatRunPastTheirBytes) {
   } cases[] = {
       {"tag", 1, 'O'},
       {"record count", 0x0A, 9},
-      {"sheet type", 43, 0x7B},
+      {"sheet type", 43, SHAPE_8BIT},
       {"glyph past the sheet", 32 + 4, 1},
       {"glyph taller than the sheet", 32 + 3, 2},
       {"sheet offset", 0x1F, 0x40},
@@ -371,14 +372,14 @@ using FontDeath = FontTest;
 
 TEST_F(FontDeath, SignatureStringAndColourErrorsAreFatal) {
   select(8, 8, 8, 0);
-  std::vector<uint8_t> f = makefont({{'A', 8, 1, 0, 0, 8, 0, 0}}, 0x79, 8, 1, {0xFF}, 10, "FNTz");
+  std::vector<uint8_t> f = makefont({{'A', 8, 1, 0, 0, 8, 0, 0}}, SHAPE_1BIT, 8, 1, {0xFF}, 10, "FNTz");
   EXPECT_EXIT(
       {
         setfont(f.data());
         std::exit(0);
       },
       ::testing::ExitedWithCode(0), "");
-  std::vector<uint8_t> bad = makefont({{'A', 8, 1, 0, 0, 8, 0, 0}}, 0x79, 8, 1, {0xFF}, 10, "FONT");
+  std::vector<uint8_t> bad = makefont({{'A', 8, 1, 0, 0, 8, 0, 0}}, SHAPE_1BIT, 8, 1, {0xFF}, 10, "FONT");
   EXPECT_EXIT(setfont(bad.data()), ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
               "setfont - UNRECOGNIZED FONT SIGNATURE.\nFOUND FONT. SIGNATURE SHOULD BE FNTx");
   EXPECT_EXIT(fortext("A"), ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
@@ -391,7 +392,7 @@ TEST_F(FontDeath, SignatureStringAndColourErrorsAreFatal) {
   select(8, 8, 16, 0);
   textcolour(300, 0);
   EXPECT_EQ(currentfontstate().foreground, 300u);
-  std::vector<uint8_t> wide = makefont({{0x8260, 8, 1, 0, 0, 8, 0, 0}}, 0x79, 8, 1, {0xFF});
+  std::vector<uint8_t> wide = makefont({{0x8260, 8, 1, 0, 0, 8, 0, 0}}, SHAPE_1BIT, 8, 1, {0xFF});
   putleint(&wide[0x0E], 2, 2);
   setfont(wide.data());
   EXPECT_EXIT(textmovf(0, 0, "%d", 1), ::testing::ExitedWithCode(FATAL_EXIT_STATUS),

@@ -8,6 +8,7 @@
 #include "lib/gfx/shape.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/shape_types.h"
 
 namespace {
 
@@ -156,23 +157,27 @@ struct Cell {
 #define SAME(f, t) {f, f, t}
 // Row: source format, column: target format (4, 8, 15, 16, 24, 32, 4444, 15 swapped).
 const Cell cells[8][8] = {
-    {SAME(copy4, 0x7A), SAME(unpack4, 0x7B), SAME(lut4to16, 0x7E), SAME(lut4to16, 0x78), SAME(unpack4, 0x7B),
-     SAME(unpack4, 0x7B), SAME(unpack4, 0x7B), SAME(lut4to16, 0x7E)},
-    {SAME(pack8to4, 0x7A), SAME(copy8, 0x7B), SAME(lut8to16, 0x7E), SAME(lut8to16, 0x78), SAME(pal8to24, 0x7F),
-     SAME(pal8to32, 0x7D), SAME(pal8to32, 0x7D), SAME(lut8to16, 0x7E)},
-    {SAME(c15to16, 0x78), SAME(c15to16, 0x78), SAME(copy16, 0x7E), SAME(c15to16, 0x78), SAME(c15to16, 0x78),
-     SAME(c15to32, 0x7D), SAME(c15to32, 0x7D), SAME(exchange15, 0x42)},
-    {SAME(c16to8, 0x7B), SAME(c16to8, 0x7B), SAME(c16to15, 0x7E), SAME(copy16, 0x78), SAME(c16to24, 0x7F),
-     SAME(c16to32, 0x7D), SAME(c16to32, 0x7D), SAME(c16to15, 0x7E)},
-    {SAME(c24to32, 0x7D), SAME(c24to32, 0x7D), SAME(c24to32, 0x7D), SAME(c24to32, 0x7D), SAME(copy24, 0x7F),
-     SAME(c24to32, 0x7D), SAME(c24to32, 0x7D), SAME(c24to32, 0x7D)},
-    {{c32to16key, c32to16, 0x78}, {c32to16key, c32to16, 0x78}, {c32to15key, c32to15, 0x7E},
-     {c32to16key, c32to16, 0x78}, SAME(c32to24, 0x7F), SAME(copy32, 0x7D), SAME(c32to4444, 0x6D),
-     {c32to15key, c32to15, 0x7E}},
-    {SAME(c4444to32, 0x7D), SAME(c4444to32, 0x7D), SAME(c4444to32, 0x7D), SAME(c4444to32, 0x7D),
-     SAME(c4444to32, 0x7D), SAME(c4444to32, 0x7D), SAME(copy16, 0x6D), SAME(c4444to32, 0x7D)},
-    {SAME(exchange15, 0x7E), SAME(exchange15, 0x7E), SAME(exchange15, 0x7E), SAME(exchange15, 0x7E),
-     SAME(exchange15, 0x7E), SAME(exchange15, 0x7E), SAME(exchange15, 0x7E), SAME(copy16, 0x42)},
+    {SAME(copy4, SHAPE_4BIT), SAME(unpack4, SHAPE_8BIT), SAME(lut4to16, SHAPE_15BIT), SAME(lut4to16, SHAPE_16BIT),
+     SAME(unpack4, SHAPE_8BIT), SAME(unpack4, SHAPE_8BIT), SAME(unpack4, SHAPE_8BIT), SAME(lut4to16, SHAPE_15BIT)},
+    {SAME(pack8to4, SHAPE_4BIT), SAME(copy8, SHAPE_8BIT), SAME(lut8to16, SHAPE_15BIT), SAME(lut8to16, SHAPE_16BIT),
+     SAME(pal8to24, SHAPE_24BIT), SAME(pal8to32, SHAPE_32BIT), SAME(pal8to32, SHAPE_32BIT),
+     SAME(lut8to16, SHAPE_15BIT)},
+    {SAME(c15to16, SHAPE_16BIT), SAME(c15to16, SHAPE_16BIT), SAME(copy16, SHAPE_15BIT), SAME(c15to16, SHAPE_16BIT),
+     SAME(c15to16, SHAPE_16BIT), SAME(c15to32, SHAPE_32BIT), SAME(c15to32, SHAPE_32BIT),
+     SAME(exchange15, SHAPE_15BIT_SWAPPED)},
+    {SAME(c16to8, SHAPE_8BIT), SAME(c16to8, SHAPE_8BIT), SAME(c16to15, SHAPE_15BIT), SAME(copy16, SHAPE_16BIT),
+     SAME(c16to24, SHAPE_24BIT), SAME(c16to32, SHAPE_32BIT), SAME(c16to32, SHAPE_32BIT), SAME(c16to15, SHAPE_15BIT)},
+    {SAME(c24to32, SHAPE_32BIT), SAME(c24to32, SHAPE_32BIT), SAME(c24to32, SHAPE_32BIT), SAME(c24to32, SHAPE_32BIT),
+     SAME(copy24, SHAPE_24BIT), SAME(c24to32, SHAPE_32BIT), SAME(c24to32, SHAPE_32BIT), SAME(c24to32, SHAPE_32BIT)},
+    {{c32to16key, c32to16, SHAPE_16BIT}, {c32to16key, c32to16, SHAPE_16BIT}, {c32to15key, c32to15, SHAPE_15BIT},
+     {c32to16key, c32to16, SHAPE_16BIT}, SAME(c32to24, SHAPE_24BIT), SAME(copy32, SHAPE_32BIT),
+     SAME(c32to4444, SHAPE_4444), {c32to15key, c32to15, SHAPE_15BIT}},
+    {SAME(c4444to32, SHAPE_32BIT), SAME(c4444to32, SHAPE_32BIT), SAME(c4444to32, SHAPE_32BIT),
+     SAME(c4444to32, SHAPE_32BIT), SAME(c4444to32, SHAPE_32BIT), SAME(c4444to32, SHAPE_32BIT), SAME(copy16, SHAPE_4444),
+     SAME(c4444to32, SHAPE_32BIT)},
+    {SAME(exchange15, SHAPE_15BIT), SAME(exchange15, SHAPE_15BIT), SAME(exchange15, SHAPE_15BIT),
+     SAME(exchange15, SHAPE_15BIT), SAME(exchange15, SHAPE_15BIT), SAME(exchange15, SHAPE_15BIT),
+     SAME(exchange15, SHAPE_15BIT), SAME(copy16, SHAPE_15BIT_SWAPPED)},
 };
 #undef SAME
 
@@ -185,33 +190,33 @@ void preparepalette(const uint8_t* shape, uint8_t produced, int keepkey, const u
     std::memcpy(convpal32, pal32, sizeof convpal32);
   else
     shapepalette32(shape, convpal32);
-  if (produced == 0x78 || produced == 0x7E)
+  if (produced == SHAPE_16BIT || produced == SHAPE_15BIT)
     for (int i = 0; i < 256; ++i)
-      convpal16[i] = produced == 0x78 ? argb32to16(convpal32[i], keepkey) : argb32to15(convpal32[i], keepkey);
+      convpal16[i] = produced == SHAPE_16BIT ? argb32to16(convpal32[i], keepkey) : argb32to15(convpal32[i], keepkey);
 }
 
 }  // namespace
 
 int convertformat(uint8_t type) {
   switch (type) {
-    case 0x7A:
-    case 0x40:
+    case SHAPE_4BIT:
+    case SHAPE_4BIT_WORD:
       return 0;
-    case 0x7B:
-    case 0x41:
+    case SHAPE_8BIT:
+    case SHAPE_8BIT_WORD:
       return 1;
-    case 0x7E:
+    case SHAPE_15BIT:
       return 2;
-    case 0x78:
+    case SHAPE_16BIT:
       return 3;
-    case 0x7F:
-    case 0x43:
+    case SHAPE_24BIT:
+    case SHAPE_24BIT_WORD:
       return 4;
-    case 0x7D:
+    case SHAPE_32BIT:
       return 5;
-    case 0x6D:
+    case SHAPE_4444:
       return 6;
-    case 0x42:
+    case SHAPE_15BIT_SWAPPED:
       return 7;
     default:
       return -1;
@@ -258,7 +263,7 @@ void shapepalette32(const uint8_t* shape, uint32_t out[256]) {
 }
 
 RowConverter findrowconverter(const uint8_t* shape, uint8_t target, int keepkey) {
-  const int from = convertformat(shape[0] & 0x7F), to = convertformat(target);
+  const int from = convertformat(shape[0] & SHAPE_TYPE_MASK), to = convertformat(target);
   if (from < 0 || to < 0) return nullptr;
   const Cell& cell = cells[from][to];
   if (cell.produces != target) return nullptr;
@@ -267,7 +272,7 @@ RowConverter findrowconverter(const uint8_t* shape, uint8_t target, int keepkey)
 }
 
 uint8_t* convertshapetype(const uint8_t* shape, uint8_t type, int useremap, int keepkey) {
-  const uint8_t srctype = shape[0] & 0x7F;
+  const uint8_t srctype = shape[0] & SHAPE_TYPE_MASK;
   if (convertformat(srctype) < 0) {
     FATAL("convertshapedepth - INVALID SOURCE SHAPE TYPE ($%02x)\n", shape[0]);
     return nullptr;
@@ -281,7 +286,7 @@ uint8_t* convertshapetype(const uint8_t* shape, uint8_t type, int useremap, int 
   const uint8_t* from = shape;
   uint8_t* result = nullptr;
   for (int step = 0; step < 10; ++step) {
-    const uint8_t ftype = from[0] & 0x7F;
+    const uint8_t ftype = from[0] & SHAPE_TYPE_MASK;
     const int fi = convertformat(ftype);
     const Cell& cell = cells[fi][convertformat(type)];
     const uint8_t produced = cell.produces;

@@ -11,6 +11,7 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/shape_types.h"
 
 namespace {
 
@@ -381,7 +382,8 @@ const SpanTable mmxtable = {{copyspan<mmxcopy, 0>, copyspan<mmxcopy, 1>, copyspa
 const SpanTable halftable = {{half4, half8, half15, half16, half24, half32}, nullptr, 0, 0};
 const SpanTable grabtable = {{grabspan<0>, grabspan<1>, grabspan<2>, grabspan<2>, grabspan<3>, grabspan<4>}, nullptr, 0, 0};
 const SpanTable filltable = {{fill4, fill8, fill16, fill16, fill24, fill32}, nullptr, 0, 0};
-const SpanTable alphatable = {{alpha4, alpha8, alpha16<true>, alpha16<false>, alpha24, alpha32}, nullptr, 3, 0x7D};
+const SpanTable alphatable = {{alpha4, alpha8, alpha16<true>, alpha16<false>, alpha24, alpha32}, nullptr, 3,
+                              SHAPE_32BIT};
 
 void movdfl(const uint8_t* shape, int32_t x, int32_t y, const SpanTable* table) {
   if (shapebpp(shape) == 0) {
@@ -490,7 +492,7 @@ void drawshape(const uint8_t* shape, int32_t x, int32_t y) {
     preparelookup16(shape);
     SpanTable t = transparenttable;
     t.anydepth = lookuptrans16;
-    t.target = 0x7B;
+    t.target = SHAPE_8BIT;
     movdfl(shape, x, y, &t);
   } else {
     movdfl(shape, x, y, &transparenttable);
@@ -525,7 +527,7 @@ void drawshapealpha(const uint8_t* shape, int32_t x, int32_t y) {
     preparelookup16(shape);
     SpanTable t = alphatable;
     t.anydepth = lookupalpha16;
-    t.target = 0x7B;
+    t.target = SHAPE_8BIT;
     movdfl(shape, x, y, &t);
   } else {
     movdfl(shape, x, y, &alphatable);

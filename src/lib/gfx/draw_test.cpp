@@ -10,6 +10,7 @@
 #include "lib/gfx/testshapes.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/shape_types.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ using DrawTest = GfxTest;
 using DrawDeath = GfxTest;
 
 TEST_F(DrawTest, TransparentAgainstOpaqueEightBit) {
-  auto s = makeshape(0x7B, 3, 2, {1, 255, 2, 255, 3, 255});
+  auto s = makeshape(SHAPE_8BIT, 3, 2, {1, 255, 2, 255, 3, 255});
   Window* w = select(4, 3, 8, 9);
   drawshape(s.data(), 1, 0);
   // clang-format off
@@ -48,14 +49,14 @@ TEST_F(DrawTest, TransparentSpansSkipEachDepthsKey) {
     uint32_t under;
     V want;
   } cases[] = {
-      {"4-bit nibble 0", makeshape(0x7A, 4, 1, {0x30, 0x05}), 4, 0xA, V{0xA, 3, 5, 0xA}},
-      {"16-bit value 0", makeshape(0x78, 3, 1, px16({0, 0x1234, 0})), 16, 0x7777, V{0x7777, 0x1234, 0x7777}},
+      {"4-bit nibble 0", makeshape(SHAPE_4BIT, 4, 1, {0x30, 0x05}), 4, 0xA, V{0xA, 3, 5, 0xA}},
+      {"16-bit value 0", makeshape(SHAPE_16BIT, 3, 1, px16({0, 0x1234, 0})), 16, 0x7777, V{0x7777, 0x1234, 0x7777}},
       {"16-bit in groups of eight and a tail",
-       makeshape(0x78, 11, 1, px16({1, 0, 3, 0, 0, 6, 7, 0, 9, 0, 11})), 16, 0x7777,
+       makeshape(SHAPE_16BIT, 11, 1, px16({1, 0, 3, 0, 0, 6, 7, 0, 9, 0, 11})), 16, 0x7777,
        V{1, 0x7777, 3, 0x7777, 0x7777, 6, 7, 0x7777, 9, 0x7777, 11}},
-      {"15-bit value 0", makeshape(0x7E, 2, 1, px16({0x0001, 0})), 15, 0x7777, V{1, 0x7777}},
-      {"24-bit value 0", makeshape(0x7F, 2, 1, {0, 0, 0, 0, 1, 0}), 24, 0x111111, V{0x111111, 0x000100}},
-      {"32-bit alpha 0", makeshape(0x7D, 3, 1, px32({0x00FFFFFF, 0x01000000, 0xFF123456})), 32, 0x55555555,
+      {"15-bit value 0", makeshape(SHAPE_15BIT, 2, 1, px16({0x0001, 0})), 15, 0x7777, V{1, 0x7777}},
+      {"24-bit value 0", makeshape(SHAPE_24BIT, 2, 1, {0, 0, 0, 0, 1, 0}), 24, 0x111111, V{0x111111, 0x000100}},
+      {"32-bit alpha 0", makeshape(SHAPE_32BIT, 3, 1, px32({0x00FFFFFF, 0x01000000, 0xFF123456})), 32, 0x55555555,
        V{0x55555555, 0x01000000, 0xFF123456}},
   };
   for (const Case& c : cases) {
@@ -71,7 +72,7 @@ TEST_F(DrawTest, OpaqueCopiesAreTheSameByEveryRoute) {
   // Wide enough for the block loops, at every alignment of the destination.
   std::vector<uint8_t> rows(2 * 75);
   std::iota(rows.begin(), rows.end(), 1);
-  auto s = makeshape(0x7B, 75, 2, rows);
+  auto s = makeshape(SHAPE_8BIT, 75, 2, rows);
   for (int x = 0; x < 9; ++x) {
     SCOPED_TRACE(x);
     std::vector<V> results;
@@ -128,12 +129,12 @@ TEST_F(DrawTest, HalfIntensityPerDepth) {
     int bpp;
     V want;
   } cases[] = {
-      {"15", makeshape(0x7E, 2, 1, px16({0x7FFF, 0x0421})), 15, V{0x3DEF, 0x0000}},
-      {"16", makeshape(0x78, 2, 1, px16({0xFFFF, 0x0841})), 16, V{0x7BEF, 0x0020}},
-      {"24", makeshape(0x7F, 1, 1, {0xFF, 0x81, 0x02}), 24, V{0x01407F}},
-      {"32 halves alpha too", makeshape(0x7D, 1, 1, px32({0xFF8001FE})), 32, V{0x7F40007F}},
-      {"8 through the palette", makeshape(0x7B, 3, 1, {100, 255, 1}), 8, V{50, 127, 0}},
-      {"4 through the palette", makeshape(0x7A, 2, 1, {0xF7}), 4, V{3, 7}},
+      {"15", makeshape(SHAPE_15BIT, 2, 1, px16({0x7FFF, 0x0421})), 15, V{0x3DEF, 0x0000}},
+      {"16", makeshape(SHAPE_16BIT, 2, 1, px16({0xFFFF, 0x0841})), 16, V{0x7BEF, 0x0020}},
+      {"24", makeshape(SHAPE_24BIT, 1, 1, {0xFF, 0x81, 0x02}), 24, V{0x01407F}},
+      {"32 halves alpha too", makeshape(SHAPE_32BIT, 1, 1, px32({0xFF8001FE})), 32, V{0x7F40007F}},
+      {"8 through the palette", makeshape(SHAPE_8BIT, 3, 1, {100, 255, 1}), 8, V{50, 127, 0}},
+      {"4 through the palette", makeshape(SHAPE_4BIT, 2, 1, {0xF7}), 4, V{3, 7}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -148,25 +149,25 @@ TEST_F(DrawTest, GrabCopiesTheWindowIntoTheShapeAndStoresThePosition) {
   Window* w = select(5, 3, 16, 0);
   for (int y = 0; y < 3; ++y)
     for (int x = 0; x < 5; ++x) writepixel(x, y, static_cast<uint32_t>(y * 10 + x));
-  auto s = makeshape(0x78, 3, 2, px16({0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA}));
+  auto s = makeshape(SHAPE_16BIT, 3, 2, px16({0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA, 0xAAAA}));
   grabshape(s.data(), 3, 1);  // the right column falls outside the window
   EXPECT_EQ(std::vector<uint8_t>(s.bytes.begin() + 16, s.bytes.end()), px16({13, 14, 0xAAAA, 23, 24, 0xAAAA}));
   EXPECT_EQ(s.bytes[12] | s.bytes[13] << 8, 3);
   EXPECT_EQ(s.bytes[14] | s.bytes[15] << 8, 1);
   // The window itself is untouched, and a shape of another type is left as it was.
   EXPECT_EQ(pixelof(w, 3, 1), 13u);
-  auto other = makeshape(0x7D, 1, 1, px32({0x12345678}));
+  auto other = makeshape(SHAPE_32BIT, 1, 1, px32({0x12345678}));
   grabshape(other.data(), 0, 0);
   EXPECT_EQ(std::vector<uint8_t>(other.bytes.begin() + 16, other.bytes.end()), px32({0x12345678}));
 }
 
 TEST_F(DrawTest, FourBitShapesArePlacedByWholeBytes) {
   Window* w = select(8, 1, 4, 0);
-  auto s = makeshape(0x7A, 3, 1, {0x21, 0x03});
+  auto s = makeshape(SHAPE_4BIT, 3, 1, {0x21, 0x03});
   putshape(s.data(), 3, 0);  // lands at 2; an odd width moves (3 - 1) / 2 bytes
   EXPECT_EQ(pixelsof(w), (V{0, 0, 1, 2, 0, 0, 0, 0}));
   // The grab copy moves the same whole bytes.
-  auto g = makeshape(0x7A, 3, 1, {0xFF, 0xFF});
+  auto g = makeshape(SHAPE_4BIT, 3, 1, {0xFF, 0xFF});
   grabshape(g.data(), 2, 0);
   EXPECT_EQ(g.bytes[16], 0x21);
   EXPECT_EQ(g.bytes[17], 0xFF);
@@ -177,7 +178,7 @@ TEST_F(DrawTest, FourBitShapesClippedOnTheLeftKeepEveryPixelInDeeperWindows) {
   // the window, so the first visible pixel is the high nibble of byte 0.
   const uint8_t rgb[12] = {255, 0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255};
   setpalette(1, 4, rgb);
-  auto s = makeshape(0x7A, 4, 1, {0x21, 0x43});
+  auto s = makeshape(SHAPE_4BIT, 4, 1, {0x21, 0x43});
   const struct {
     int bpp;
     V want;
@@ -196,7 +197,7 @@ TEST_F(DrawTest, FourBitShapesClippedOnTheLeftKeepEveryPixelInDeeperWindows) {
 TEST_F(DrawTest, ClippedOnAllFourSidesDrawsTheIntersection) {
   std::vector<uint8_t> rows(36);
   std::iota(rows.begin(), rows.end(), 1);
-  auto s = makeshape(0x7B, 6, 6, rows);
+  auto s = makeshape(SHAPE_8BIT, 6, 6, rows);
   for (auto draw : {putshape, drawshape, putshapehalf}) {
     Window* w = select(6, 6, 8, 0);
     setclip(2, 1, 4, 3);
@@ -218,13 +219,13 @@ TEST_F(DrawTest, ClippedOnAllFourSidesDrawsTheIntersection) {
 }
 
 TEST_F(DrawTest, PlacementByHotSpotAndStoredPosition) {
-  auto s = makeshape(0x7B, 1, 1, {5}, /*cx*/ 10, /*cy*/ 10, /*px*/ 3, /*py*/ 2);
+  auto s = makeshape(SHAPE_8BIT, 1, 1, {5}, /*cx*/ 10, /*cy*/ 10, /*px*/ 3, /*py*/ 2);
   Window* w = select(4, 4, 8, 0);
   drawshapehot(s.data(), 10, 10);
   EXPECT_EQ(pixelof(w, 0, 0), 5u);
   drawshapepos(s.data());
   EXPECT_EQ(pixelof(w, 3, 2), 5u);
-  auto t = makeshape(0x7B, 1, 1, {6}, -1, 0, 1, 3);
+  auto t = makeshape(SHAPE_8BIT, 1, 1, {6}, -1, 0, 1, 3);
   putshapepos(t.data());
   EXPECT_EQ(pixelof(w, 1, 3), 6u);
   drawshapehot(t.data(), 0, 1);  // a negative centre moves it right
@@ -233,7 +234,7 @@ TEST_F(DrawTest, PlacementByHotSpotAndStoredPosition) {
 
 TEST_F(DrawTest, DeepShapesIntoSixteenBitsKeepTheKey) {
   // Alpha below 64 leaves the window alone; black of higher alpha is 1.
-  auto s = makeshape(0x7D, 4, 1, px32({0x3FFFFFFF, 0x40000000, 0xFFFF0000, 0x00000000}));
+  auto s = makeshape(SHAPE_32BIT, 4, 1, px32({0x3FFFFFFF, 0x40000000, 0xFFFF0000, 0x00000000}));
   Window* w = select(4, 1, 16, 0x5555);
   drawshape(s.data(), 0, 0);
   EXPECT_EQ(pixelsof(w), (V{0x5555, 1, 0xF800, 0x5555}));
@@ -243,12 +244,12 @@ TEST_F(DrawTest, DeepShapesIntoSixteenBitsKeepTheKey) {
 }
 
 TEST_F(DrawTest, EightBitShapesIntoSixteenBitsGoThroughTheirPalette) {
-  auto s = makeshape(0x7B, 4, 1, {1, 2, 255, 3});
+  auto s = makeshape(SHAPE_8BIT, 4, 1, {1, 2, 255, 3});
   std::vector<uint8_t> table(4 * 4, 0);
   gfxtest::putle(&table[4], 0xFFFF0000, 4);  // red
   gfxtest::putle(&table[8], 0x80000080, 4);  // blue 128 at alpha 128
   gfxtest::putle(&table[12], 0x0000FF00, 4);  // green, alpha 0
-  attachclut(s, 0x2A, 4, table);
+  attachclut(s, CLUT_32BIT, 4, table);
   Window* w = select(4, 1, 16, 0xFFFF);
   drawshape(s.data(), 0, 0);
   // Only index 255 is skipped; the alpha of the entries is not looked at.
@@ -264,12 +265,12 @@ TEST_F(DrawTest, EightBitShapesIntoSixteenBitsGoThroughTheirPalette) {
 TEST_F(DrawTest, TransparentDrawOfPaletteShapesThroughTheLibraryPalette) {
   // Without a table the library palette serves, its key entry cleared for
   // the call: index 255 of an 8-bit shape, index 0 of a 4-bit one.
-  auto eight = makeshape(0x7B, 2, 1, {255, 200});
+  auto eight = makeshape(SHAPE_8BIT, 2, 1, {255, 200});
   Window* w = select(2, 1, 32, 0x11111111);
   drawshape(eight.data(), 0, 0);
   EXPECT_EQ(pixelsof(w), (V{0x11111111, 0xFFC8C8C8}));
   EXPECT_EQ(libpalette[255], 0xFFFFFFFFu);  // restored
-  auto four = makeshape(0x7A, 2, 1, {0x70});
+  auto four = makeshape(SHAPE_4BIT, 2, 1, {0x70});
   Window* v = select(2, 1, 16, 0x1234);
   drawshape(four.data(), 0, 0);
   EXPECT_EQ(pixelsof(v), (V{0x1234, 0x0020}));  // grey 7 in R5G6B5
@@ -282,7 +283,7 @@ TEST_F(DrawTest, TransparentDrawOfPaletteShapesThroughTheLibraryPalette) {
 
 TEST_F(DrawTest, AlphaBlendPerWindowDepth) {
   // Source: red at alpha 100 (premultiplied: 100), alpha 10, alpha 250, alpha 0.
-  auto s = makeshape(0x7D, 4, 1, px32({0x64640000, 0x0A0A0A0A, 0xFA00FA00, 0x00FFFFFF}));
+  auto s = makeshape(SHAPE_32BIT, 4, 1, px32({0x64640000, 0x0A0A0A0A, 0xFA00FA00, 0x00FFFFFF}));
   const uint32_t f = 155;
   {
     SCOPED_TRACE("16");
@@ -334,7 +335,7 @@ TEST_F(DrawTest, AlphaBlendPerWindowDepth) {
   {
     SCOPED_TRACE("8");
     Window* w = select(2, 1, 8, 128);
-    auto grey = makeshape(0x7D, 2, 1, px32({0x40404040, 0x00FFFFFF}));
+    auto grey = makeshape(SHAPE_32BIT, 2, 1, px32({0x40404040, 0x00FFFFFF}));
     drawshapealpha(grey.data(), 0, 0);
     const uint32_t v = 64 + 128 * 191 / 256;
     EXPECT_EQ(pixelsof(w), (V{v, 128}));
@@ -351,14 +352,14 @@ TEST_F(DrawTest, AlphaBlendPerWindowDepth) {
 
 TEST_F(DrawTest, AlphaChannelsNeverSpillIntoTheirNeighbours) {
   // A colour that is not premultiplied would carry green past 255.
-  auto s = makeshape(0x7D, 1, 1, px32({0x80FFFFFF}));
+  auto s = makeshape(SHAPE_32BIT, 1, 1, px32({0x80FFFFFF}));
   Window* w = select(1, 1, 16, 0xFFFF);
   drawshapealpha(s.data(), 0, 0);
   EXPECT_EQ(pixelof(w, 0, 0), 0xFFFFu);
 }
 
 TEST_F(DrawTest, AlphaHotSpotPlacement) {
-  auto s = makeshape(0x7D, 1, 1, px32({0xFF0000FF}), 2, 1);
+  auto s = makeshape(SHAPE_32BIT, 1, 1, px32({0xFF0000FF}), 2, 1);
   Window* w = select(4, 4, 32, 0);
   drawshapealphahot(s.data(), 3, 3);
   EXPECT_EQ(pixelof(w, 1, 2), 0xFF0000FFu);
@@ -374,7 +375,7 @@ TEST_F(DrawTest, WiderRowsThanOneBufferOfTheOldSize) {
     rows.push_back(static_cast<uint8_t>(p));
     rows.push_back(static_cast<uint8_t>(p >> 8));
   }
-  auto s = makeshape(0x78, 2000, 1, rows);
+  auto s = makeshape(SHAPE_16BIT, 2000, 1, rows);
   Window* w = select(2000, 1, 32, 0);
   drawshape(s.data(), 0, 0);
   for (int i : {0, 1279, 1280, 1999}) EXPECT_EQ(pixelof(w, i, 0), 0xFF000000u | ((px[i] >> 11) * 8u) << 16) << i;
@@ -382,7 +383,7 @@ TEST_F(DrawTest, WiderRowsThanOneBufferOfTheOldSize) {
 
 TEST_F(DrawTest, OneBitWindowsAreNotDrawnInto) {
   Window* w = select(16, 1, 1, 0);
-  auto s = makeshape(0x7B, 2, 1, {1, 2});
+  auto s = makeshape(SHAPE_8BIT, 2, 1, {1, 2});
   putshape(s.data(), 0, 0);
   drawshape(s.data(), 0, 0);
   fillrect(0, 0, 16, 1, 1);
@@ -398,7 +399,7 @@ TEST_F(DrawDeath, InvalidShapeTypeIsFatal) {
         putshape(s.data(), 0, 0);
       },
       ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "movdfl - INVALID SHAPE TYPE \\(\\$11\\)");
-  auto packed = makeshape(0xFB, 1, 1, {0});
+  auto packed = makeshape(SHAPE_PACKED | SHAPE_8BIT, 1, 1, {0});
   EXPECT_EXIT(
       {
         select(2, 2, 8);

@@ -11,6 +11,7 @@
 #include "lib/gfx/testshapes.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/shape_types.h"
 
 using namespace gfxtest;
 
@@ -20,7 +21,7 @@ namespace {
 TestShape numbered() {
   std::vector<uint8_t> rows;
   for (int i = 0; i < 64; ++i) rows.push_back(static_cast<uint8_t>(i + 1));
-  return makeshape(0x7B, 8, 8, rows);
+  return makeshape(SHAPE_8BIT, 8, 8, rows);
 }
 
 // The columns of row y that differ from the fill value.
@@ -40,7 +41,7 @@ std::vector<int> range(int a, int b) {
 class PolyTest : public GfxTest {};
 
 TEST_F(PolyTest, SquareFillsColumnsZeroToNineOfRowsZeroToNine) {
-  TestShape t = makeshape(0x7B, 1, 1, {5});
+  TestShape t = makeshape(SHAPE_8BIT, 1, 1, {5});
   const PolyPoint xy[4] = {{0, 0}, {10, 0}, {10, 10}, {0, 10}};
   const PolyPoint uv[4] = {};
   for (int bpp : {8, 16}) {
@@ -68,7 +69,7 @@ TEST_F(PolyTest, WholeTextureOnItsOwnSizeCopiesEveryTexel) {
 }
 
 TEST_F(PolyTest, OneRowDrawsFromTheLeftmostUpToTheRightmost) {
-  TestShape t = makeshape(0x7B, 1, 1, {5});
+  TestShape t = makeshape(SHAPE_8BIT, 1, 1, {5});
   const PolyPoint xy[3] = {{6, 4}, {2, 4}, {9, 4}};
   const PolyPoint uv[3] = {};
   Window* w = select(12, 8, 8, 0);
@@ -111,7 +112,7 @@ TEST_F(PolyTest, ClippingCutsAtEachSideAndAddsItsCrossings) {
   const PolyPoint edge[3] = {{0, 0}, {10, 0}, {0, 10}};
   EXPECT_EQ(clippolygon(3, edge, uv4, oxy, ouv), 3);
 
-  TestShape t = makeshape(0x7B, 1, 1, {5});
+  TestShape t = makeshape(SHAPE_8BIT, 1, 1, {5});
   ASSERT_EQ(drawpoly(t.data(), 4, duv, diamond, 0, 0), 1);
   for (int y = 0; y < 20; ++y) {
     for (int x = 0; x < 20; ++x) {
@@ -124,7 +125,7 @@ TEST_F(PolyTest, ClippingCutsAtEachSideAndAddsItsCrossings) {
 }
 
 TEST_F(PolyTest, BadArgumentsAndOutlinesAreRefused) {
-  TestShape t = makeshape(0x7B, 1, 1, {5});
+  TestShape t = makeshape(SHAPE_8BIT, 1, 1, {5});
   Window* w = select(12, 12, 8, 0);
   const PolyPoint uv[64] = {};
   const PolyPoint tri[3] = {{0, 0}, {5, 0}, {0, 5}};
@@ -149,7 +150,7 @@ TEST_F(PolyTest, BadArgumentsAndOutlinesAreRefused) {
 
 TEST_F(PolyTest, PixelModesOnPaletteWindows) {
   // Texels: 255 transparent, 254 shadow, 7 and 9 plain.
-  TestShape t = makeshape(0x7B, 4, 1, {255, 254, 7, 9});
+  TestShape t = makeshape(SHAPE_8BIT, 4, 1, {255, 254, 7, 9});
   const PolyPoint xy[4] = {{0, 0}, {4, 0}, {4, 1}, {0, 1}};
   const PolyPoint uv[4] = {{0, 0}, {4 << 16, 0}, {4 << 16, 1 << 16}, {0, 1 << 16}};
   linpoly();
@@ -183,7 +184,7 @@ TEST_F(PolyTest, PixelModesOnPaletteWindows) {
 }
 
 TEST_F(PolyTest, SixteenBitModesSkipZeroTexels) {
-  TestShape t = makeshape(0x78, 3, 1, px16({0, 0x1234, 0xFFFF}));
+  TestShape t = makeshape(SHAPE_16BIT, 3, 1, px16({0, 0x1234, 0xFFFF}));
   const PolyPoint xy[4] = {{0, 0}, {3, 0}, {3, 1}, {0, 1}};
   const PolyPoint uv[4] = {{0, 0}, {3 << 16, 0}, {3 << 16, 1 << 16}, {0, 1 << 16}};
   for (int mode = 0; mode < 8; ++mode) {
@@ -222,7 +223,7 @@ TEST_F(PolyTest, SpansAndEdgesLongerThanTheReciprocalTable) {
 using PolyDeath = PolyTest;
 
 TEST_F(PolyDeath, TextureTallerThanTheRowTableIsRefused) {
-  TestShape t = makeshape(0x7B, 3, 5000, std::vector<uint8_t>(3 * 5000, 5));
+  TestShape t = makeshape(SHAPE_8BIT, 3, 5000, std::vector<uint8_t>(3 * 5000, 5));
   const PolyPoint xy[3] = {{0, 0}, {4, 0}, {0, 4}};
   const PolyPoint uv[3] = {};
   Window* w = make(8, 8, 8);

@@ -7,6 +7,7 @@
 #include "lib/gfx/testshapes.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/shape_types.h"
 
 using namespace gfxtest;
 
@@ -15,7 +16,7 @@ namespace {
 TestShape numbered(int w, int h) {
   std::vector<uint8_t> rows;
   for (int i = 0; i < w * h; ++i) rows.push_back(static_cast<uint8_t>(i % 250 + 1));
-  return makeshape(0x7B, w, h, rows);
+  return makeshape(SHAPE_8BIT, w, h, rows);
 }
 
 void rect(QuadPoint d[4], int x0, int y0, int x1, int y1) {
@@ -42,7 +43,7 @@ TEST_F(QuadTest, RectangleGivesTheScaledShape) {
 }
 
 TEST_F(QuadTest, CornersInAnyOrderFillTheSameArea) {
-  TestShape s = makeshape(0x7B, 1, 1, {9});
+  TestShape s = makeshape(SHAPE_8BIT, 1, 1, {9});
   QuadPoint src[4];
   rect(src, 0, 0, 0, 0);
   QuadPoint a[4], b[4];
@@ -59,7 +60,7 @@ TEST_F(QuadTest, CornersInAnyOrderFillTheSameArea) {
 }
 
 TEST_F(QuadTest, KeySkippingAndRemapping) {
-  TestShape s8 = makeshape(0x7B, 2, 1, {255, 5});
+  TestShape s8 = makeshape(SHAPE_8BIT, 2, 1, {255, 5});
   QuadPoint src[4], dst[4];
   rect(src, 0, 0, 2 << 16, 1 << 16);
   rect(dst, 0, 0, 3, 0);
@@ -73,14 +74,14 @@ TEST_F(QuadTest, KeySkippingAndRemapping) {
   quadshaperemap(s8.data(), src, dst);
   EXPECT_EQ(pixelsof(r), (std::vector<uint32_t>{40, 40, 1, 1}));
 
-  TestShape s16 = makeshape(0x78, 2, 1, px16({0, 0x1234}));
+  TestShape s16 = makeshape(SHAPE_16BIT, 2, 1, px16({0, 0x1234}));
   Window* w16 = select(4, 1, 16, 7);
   quadshapetrans(s16.data(), src, dst);
   EXPECT_EQ(pixelsof(w16), (std::vector<uint32_t>{7, 7, 0x1234, 0x1234}));
 }
 
 TEST_F(QuadTest, SmoothFormBlendsIntoTheWindow) {
-  TestShape s = makeshape(0x7D, 1, 1, px32({0xFFFF0000}));
+  TestShape s = makeshape(SHAPE_32BIT, 1, 1, px32({0xFFFF0000}));
   QuadPoint src[4], dst[4];
   rect(src, 0, 0, 0, 0);
   rect(dst, 1, 1, 2, 2);
@@ -93,7 +94,7 @@ TEST_F(QuadTest, SmoothFormBlendsIntoTheWindow) {
 
 TEST_F(QuadTest, RowsBeyondTheTableAreNotDrawn) {
   // A tall window: rows 800.. lie past the edge tables and are left alone.
-  TestShape s = makeshape(0x7B, 1, 1, {9});
+  TestShape s = makeshape(SHAPE_8BIT, 1, 1, {9});
   QuadPoint src[4], dst[4];
   rect(src, 0, 0, 0, 0);
   rect(dst, 0, 760, 3, 900);
@@ -108,7 +109,7 @@ TEST_F(QuadTest, RowsBeyondTheTableAreNotDrawn) {
 using QuadDeath = QuadTest;
 
 TEST_F(QuadDeath, EdgeOfMoreRowsThanTheTableIsRefused) {
-  TestShape s = makeshape(0x7B, 1, 1, {9});
+  TestShape s = makeshape(SHAPE_8BIT, 1, 1, {9});
   QuadPoint src[4], dst[4];
   rect(src, 0, 0, 0, 0);
   rect(dst, 0, 0, 3, 799);

@@ -14,6 +14,7 @@
 #include "lib/sys/byteorder.h"
 #include "lib/sys/cpu.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/shape_types.h"
 
 int32_t shaperowtbl[SHAPE_ROW_TABLE_ROWS];
 uint8_t shadowtable[256];
@@ -143,9 +144,9 @@ void palette16(const uint8_t* shape, uint16_t out[256]) {
   shapepalette32(shape, pal);
   const int n = clut ? static_cast<int>(getleint(clut + 4, 2)) : 0;
   for (int i = 0; i < 256; ++i) {
-    if (clut && clut[0] == 0x29)
+    if (clut && clut[0] == CLUT_16BIT)
       out[i] = i < n ? ld16(clut + SHAPE_HEADER_BYTES + 2 * i) : 0;
-    else if (clut && clut[0] == 0x2C)
+    else if (clut && clut[0] == CLUT_16BIT_ALPHA)
       out[i] = static_cast<uint16_t>(pal[i]);
     else
       out[i] = argb32to16(pal[i], 1);
@@ -163,7 +164,7 @@ void scalecore(const uint8_t* shape, int32_t x, int32_t y, int32_t w, int32_t h,
   uint16_t lut[256];
   bool uselut = false;
   if (shape[0] != win.type) {
-    if (shape[0] == 0x7B && bpp == 16) {
+    if (shape[0] == SHAPE_8BIT && bpp == 16) {
       palette16(shape, lut);
       uselut = true;
     } else {

@@ -8,6 +8,7 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/cpu.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/shape_types.h"
 
 using namespace gfxtest;
 
@@ -18,7 +19,7 @@ TestShape numbered(int cx = 0, int cy = 0) {
   std::vector<uint8_t> rows;
   for (int y = 0; y < 10; ++y)
     for (int x = 0; x < 10; ++x) rows.push_back(static_cast<uint8_t>(y * 10 + x + 1));
-  return makeshape(0x7B, 10, 10, rows, cx, cy);
+  return makeshape(SHAPE_8BIT, 10, 10, rows, cx, cy);
 }
 uint32_t src(int x, int y) { return static_cast<uint32_t>(y * 10 + x + 1); }
 
@@ -119,7 +120,7 @@ TEST_F(ScaleTest, TransparentFormSkipsTheKeyAndHotSpotPlacesTheCentre) {
 }
 
 TEST_F(ScaleTest, PaletteShapeIntoSixteenBitWindowGoesThroughItsPalette) {
-  TestShape s = makeshape(0x7B, 2, 1, {10, 255});
+  TestShape s = makeshape(SHAPE_8BIT, 2, 1, {10, 255});
   Window* w = select(4, 2, 16, 0x1234);
   scaleshapetransat(s.data(), 0, 0, 4, 2);
   const uint32_t grey10 = argb32to16(0xFF0A0A0A, 1);
@@ -143,7 +144,7 @@ TEST_F(ScaleTest, ZeroSizeAndSizesOutsideTheClipDrawNothing) {
 
 TEST_F(ScaleTest, FilterWeighsTheFourNeighboursInQuarters) {
   const uint32_t p00 = 0xFF806040, p01 = 0x80204080, p10 = 0x40102030, p11 = 0xFFFFFFFF;
-  TestShape s = makeshape(0x7D, 2, 2, px32({p00, p01, p10, p11}));
+  TestShape s = makeshape(SHAPE_32BIT, 2, 2, px32({p00, p01, p10, p11}));
   initshaperowtbl(s.data());
   const auto half = [](uint32_t p) { return (p >> 1) & 0x7F7F7F7Fu; };
   const auto quarter = [](uint32_t p) { return (p >> 2) & 0x3F3F3F3Fu; };
@@ -157,7 +158,7 @@ TEST_F(ScaleTest, FilterWeighsTheFourNeighboursInQuarters) {
 
 TEST_F(ScaleTest, SmoothAtTheSameSizeGivesTheShapeBack) {
   const uint32_t c[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
-  TestShape s = makeshape(0x7D, 2, 2, px32({c[0], c[1], c[2], c[3]}));
+  TestShape s = makeshape(SHAPE_32BIT, 2, 2, px32({c[0], c[1], c[2], c[3]}));
   Window* w = select(4, 4, 16, 0);
   scaleshapesmooth(s.data(), 1, 1, 2, 2);
   for (int i = 0; i < 4; ++i) EXPECT_EQ(pixelof(w, 1 + i % 2, 1 + i / 2), argb32to16(c[i], 0)) << i;
@@ -189,7 +190,7 @@ TEST_F(ScaleTest, AlphaPixelsBlendByTheirAlpha) {
 using ScaleDeath = ScaleTest;
 
 TEST_F(ScaleDeath, ShapeTallerThanTheRowTableIsRefused) {
-  TestShape s = makeshape(0x7D, 1, 757, std::vector<uint8_t>(4 * 757, 0xFF));
+  TestShape s = makeshape(SHAPE_32BIT, 1, 757, std::vector<uint8_t>(4 * 757, 0xFF));
   EXPECT_EXIT(initshaperowtbl(s.data()), ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
               "initshaperowtbl - SHAPE TOO TALL 757");
 }

@@ -6,6 +6,7 @@
 #include "lib/gfx/shape.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/shape_types.h"
 #include "lib/sys/unpack.h"
 
 namespace {
@@ -15,12 +16,12 @@ constexpr size_t PACK_HEADER_MAX = 8;
 // Row bytes by the rule of shaperowbytes, for a type whose packed bit may
 // still be set (the rows it unpacks to).
 uint64_t rowbytesof(uint8_t type, uint32_t width) {
-  uint8_t t = type & 0x7F;
-  if (t == 0x7B) return width;
+  uint8_t t = type & SHAPE_TYPE_MASK;
+  if (t == SHAPE_8BIT) return width;
   uint64_t depth = uint64_t(shapetypebpp(t));
   if (depth == 15) depth = 16;
   uint64_t bits = uint64_t(width) * depth;
-  if (t >= 0x40 && t <= 0x44) return (bits + 15) / 16 * 2;
+  if (t >= SHAPE_4BIT_WORD && t <= SHAPE_1BIT_WORD) return (bits + 15) / 16 * 2;
   return (bits + 7) / 8;
 }
 
@@ -30,7 +31,7 @@ int checkblock(const uint8_t* base, size_t len, size_t pos, bool whole) {
   if (len - pos < 4) return whole ? SHAPEBANK_OFFSET : SHAPEBANK_CHAIN;
   const uint8_t* b = base + pos;
   uint8_t type = b[0];
-  int clut = (type & 0x80) ? 0 : clutentrybytes(type);
+  int clut = (type & SHAPE_PACKED) ? 0 : clutentrybytes(type);
   if (!whole && !clut) return SHAPEBANK_OK;  // other blocks are only passed over
   if (len - pos < 16) return whole ? SHAPEBANK_OFFSET : SHAPEBANK_CHAIN;
   uint32_t width = getle16(b + 4), height = getle16(b + 6);
@@ -40,7 +41,7 @@ int checkblock(const uint8_t* base, size_t len, size_t pos, bool whole) {
   } else {
     if (shapetypebpp(type) == 0) return SHAPEBANK_TYPE;
     need = rowbytesof(type, width) * height;
-    if (type & 0x80) {
+    if (type & SHAPE_PACKED) {
       // The packed block must say how much it unpacks to, and that must
       // hold the rows the header claims.
       size_t avail = len - pos - 16;
@@ -81,19 +82,19 @@ int checkat(const uint8_t* base, size_t len, size_t pos, std::vector<bool>* seen
 
 int clutentrybytes(uint8_t type) {
   switch (type) {
-    case 0x22:
-    case 0x24: return 3;
-    case 0x23:
-    case 0x29: return 2;
-    case 0x2A:
-    case 0x2C: return 4;
+    case CLUT_RGB666:
+    case CLUT_RGB888: return 3;
+    case CLUT_15SWAPPED:
+    case CLUT_16BIT: return 2;
+    case CLUT_32BIT:
+    case CLUT_16BIT_ALPHA: return 4;
     default: return 0;
   }
 }
 
 uint32_t shapesize(const uint8_t* shape) {
   uint8_t type = shape[0];
-  if (type & 0x80) {
+  if (type & SHAPE_PACKED) {
     uint32_t size = unpacksize(shape + 16, PACK_HEADER_MAX);
     if (size == 0) {
       FATAL("shapesize - UNABLE TO DETERMINE SIZE OF PACKED SHAPE DATA.\nFIRST LONG OF SHAPE DATA IS %lx\n",

@@ -6,6 +6,7 @@
 
 #include "lib/gfx/shape.h"
 #include "lib/gfx/shapebank.h"
+#include "lib/sys/shape_types.h"
 #include "lib/sys/unpack.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -26,7 +27,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (clut == s) continue;  // a palette entry
     uint32_t full = shapesize(s);
     size_t avail = size - size_t(s - data) - 16;
-    if (s[0] & 0x80) {
+    if (s[0] & SHAPE_PACKED) {
       std::vector<uint8_t> out(full - 16 > (1u << 22) ? 0 : full - 16);
       if (!out.empty()) unpackq(s + 16, avail, out.data(), out.size());
     } else if (full) {

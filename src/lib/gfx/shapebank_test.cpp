@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "lib/gfx/shape.h"
+#include "lib/sys/shape_types.h"
 #include "lib/sys/unpack.h"
 
 namespace {
@@ -56,9 +57,10 @@ TEST(ShapeRecord, RowBytesAndSizes) {
     int rowbytes;
     uint32_t size;
   } cases[] = {
-      {0x7B, 5, 2, 5, 26},  {0x41, 5, 1, 6, 22}, {0x7A, 5, 1, 3, 19},  {0x7E, 3, 1, 6, 22},
-      {0x78, 3, 2, 6, 28},  {0x7D, 2, 2, 8, 32}, {0x7F, 3, 1, 9, 25},  {0x79, 9, 2, 2, 20},
-      {0x44, 9, 1, 2, 18},  {0x40, 5, 1, 4, 20}, {0x78, 0, 4, 0, 0},   {0x7B, 4, 0, 4, 0},
+      {SHAPE_8BIT, 5, 2, 5, 26},      {SHAPE_8BIT_WORD, 5, 1, 6, 22}, {SHAPE_4BIT, 5, 1, 3, 19},
+      {SHAPE_15BIT, 3, 1, 6, 22},     {SHAPE_16BIT, 3, 2, 6, 28},     {SHAPE_32BIT, 2, 2, 8, 32},
+      {SHAPE_24BIT, 3, 1, 9, 25},     {SHAPE_1BIT, 9, 2, 2, 20},      {SHAPE_1BIT_WORD, 9, 1, 2, 18},
+      {SHAPE_4BIT_WORD, 5, 1, 4, 20}, {SHAPE_16BIT, 0, 4, 0, 0},      {SHAPE_8BIT, 4, 0, 4, 0},
   };
   for (const Case& c : cases) {
     Bytes s = header(c.type, 0, c.width, c.height);
@@ -66,12 +68,12 @@ TEST(ShapeRecord, RowBytesAndSizes) {
     EXPECT_EQ(shapesize(s.data()), c.size) << std::hex << int(c.type) << " w" << c.width;
   }
   // A packed shape's size is its block's unpacked size.
-  Bytes packed = cat(header(0xF8, 0, 3, 2), {0x10, 0xFB, 0x00, 0x00, 0x0C, 0xFC});
+  Bytes packed = cat(header(SHAPE_PACKED | SHAPE_16BIT, 0, 3, 2), {0x10, 0xFB, 0x00, 0x00, 0x0C, 0xFC});
   EXPECT_EQ(shapesize(packed.data()), 28u);
 }
 
 TEST(ShapeRecordDeathTest, PackedWithoutASizeIsFatal) {
-  Bytes packed = cat(header(0xF8, 0, 3, 2), {0x10, 0xFB, 0x00, 0x00, 0x00, 0xFC});
+  Bytes packed = cat(header(SHAPE_PACKED | SHAPE_16BIT, 0, 3, 2), {0x10, 0xFB, 0x00, 0x00, 0x00, 0xFC});
   EXPECT_EXIT(shapesize(packed.data()), ::testing::ExitedWithCode(3),
               "shapesize - UNABLE TO DETERMINE SIZE OF PACKED SHAPE DATA.\nFIRST LONG OF SHAPE DATA IS 10fb0000");
 }
@@ -79,9 +81,9 @@ TEST(ShapeRecordDeathTest, PackedWithoutASizeIsFatal) {
 TEST(ShapeRecord, ColourTablesInTheChain) {
   // A shape, then a comment-like block, then a CLUT block.
   Bytes pixels(4, 7);
-  Bytes shape = header(0x7B, 16 + 4, 2, 2);
+  Bytes shape = header(SHAPE_8BIT, 16 + 4, 2, 2);
   Bytes comment = {0x6F, 8, 0, 0, 'h', 'i', '!', 0};
-  Bytes clut = header(0x24, 0, 256, 1);
+  Bytes clut = header(CLUT_RGB888, 0, 256, 1);
   for (int i = 0; i < 256; ++i) clut.insert(clut.end(), {uint8_t(i), uint8_t(255 - i), 0x10});
   Bytes all = cat(cat(cat(shape, pixels), comment), clut);
   EXPECT_EQ(getshapeclut(all.data()), all.data() + 20 + 8);
@@ -89,12 +91,12 @@ TEST(ShapeRecord, ColourTablesInTheChain) {
   uint32_t argb[256];
   readclut32(getshapeclut(all.data()), argb, 256);
   EXPECT_EQ(argb[0], 0xFF00FF10u);
-  EXPECT_EQ(argb[255], 0x00FF0010u);  // entry 255 of a 0x24 table is transparent
+  EXPECT_EQ(argb[255], 0x00FF0010u);  // entry 255 of a CLUT_RGB888 table is transparent
   // No attached block, no CLUT.
-  Bytes lone = cat(header(0x7B, 0, 2, 2), pixels);
+  Bytes lone = cat(header(SHAPE_8BIT, 0, 2, 2), pixels);
   EXPECT_EQ(getshapeclut(lone.data()), nullptr);
-  // A 0x2A table keeps the alpha it stores, entry 255 included.
-  Bytes c2a = header(0x2A, 0, 256, 1);
+  // A CLUT_32BIT table keeps the alpha it stores, entry 255 included.
+  Bytes c2a = header(CLUT_32BIT, 0, 256, 1);
   for (int i = 0; i < 256; ++i) le(c2a, 0x80112233u, 4);
   readclut32(c2a.data(), argb, 256);
   EXPECT_EQ(argb[255], 0x80112233u);
@@ -102,9 +104,9 @@ TEST(ShapeRecord, ColourTablesInTheChain) {
 }
 
 TEST(ShapeBank, EntriesByIndexAndName) {
-  Bytes a = cat(header(0x78, 0, 1, 1), {0x34, 0x12});
-  Bytes b = cat(header(0x78, 0, 1, 1), {0x78, 0x56});
-  Bytes c = cat(header(0x78, 0, 1, 1), {0xBC, 0x9A});
+  Bytes a = cat(header(SHAPE_16BIT, 0, 1, 1), {0x34, 0x12});
+  Bytes b = cat(header(SHAPE_16BIT, 0, 1, 1), {0x78, 0x56});
+  Bytes c = cat(header(SHAPE_16BIT, 0, 1, 1), {0xBC, 0x9A});
   Bytes bk = bank({{"grfx", a}, {"!pal", b}, {"grfx", c}});
   ASSERT_EQ(checkshapebank(bk.data(), bk.size()), SHAPEBANK_OK);
   EXPECT_EQ(shapebankcount(bk.data()), 3u);
@@ -121,15 +123,15 @@ TEST(ShapeBank, EntriesByIndexAndName) {
 }
 
 TEST(ShapeBankDeathTest, MissingNameIsFatal) {
-  Bytes bk = bank({{"grfx", cat(header(0x78, 0, 1, 1), {0, 0})}});
+  Bytes bk = bank({{"grfx", cat(header(SHAPE_16BIT, 0, 1, 1), {0, 0})}});
   EXPECT_EXIT(locateshape(bk.data(), "abcdefg"), ::testing::ExitedWithCode(3), "locateshape - 'abcd' SHAPE NOT FOUND");
 }
 
 TEST(ShapeBank, ChecksOffsetsAndSizesAgainstTheFile) {
-  Bytes clut = header(0x29, 0, 4, 1);
+  Bytes clut = header(CLUT_16BIT, 0, 4, 1);
   le(clut, 0xF800, 2), le(clut, 0x07E0, 2), le(clut, 0x001F, 2), le(clut, 0, 2);
-  Bytes good8 = cat(cat(header(0x7B, 16 + 4, 2, 2), {0, 1, 2, 3}), clut);
-  Bytes packed = cat(header(0xF8, 0, 2, 2), {0x10, 0xFB, 0, 0, 8, 0xE1, 1, 2, 3, 4, 5, 6, 7, 8, 0xFC});
+  Bytes good8 = cat(cat(header(SHAPE_8BIT, 16 + 4, 2, 2), {0, 1, 2, 3}), clut);
+  Bytes packed = cat(header(SHAPE_PACKED | SHAPE_16BIT, 0, 2, 2), {0x10, 0xFB, 0, 0, 8, 0xE1, 1, 2, 3, 4, 5, 6, 7, 8, 0xFC});
   Bytes good = bank({{"grfx", good8}, {"pack", packed}});
   ASSERT_EQ(checkshapebank(good.data(), good.size()), SHAPEBANK_OK);
 
@@ -143,14 +145,14 @@ TEST(ShapeBank, ChecksOffsetsAndSizesAgainstTheFile) {
       {"huge count", [] { Bytes b = bank({}); b[11] = 0x80; return b; }(), SHAPEBANK_SHORT},
       {"offset past the end", [&] { Bytes b = good; b[20] = 0xFF, b[21] = 0xFF; return b; }(), SHAPEBANK_OFFSET},
       {"offset leaves half a header", [&] { Bytes b = good; b.resize(b.size() + 8, 0); b[20] = uint8_t(b.size() - 8); b[21] = uint8_t((b.size() - 8) >> 8); return b; }(), SHAPEBANK_OFFSET},
-      {"rows past the end", bank({{"grfx", cat(header(0x78, 0, 4, 4), Bytes(31, 0))}}), SHAPEBANK_RECORD},
+      {"rows past the end", bank({{"grfx", cat(header(SHAPE_16BIT, 0, 4, 4), Bytes(31, 0))}}), SHAPEBANK_RECORD},
       {"unknown type", bank({{"grfx", cat(header(0x05, 0, 1, 1), Bytes(4, 0))}}), SHAPEBANK_TYPE},
-      {"colour entries past the end", bank({{"!pal", cat(header(0x24, 0, 256, 1), Bytes(767, 0))}}), SHAPEBANK_RECORD},
-      {"attached block past the end", bank({{"grfx", cat(header(0x7B, 100, 2, 2), Bytes(4, 0))}}), SHAPEBANK_CHAIN},
-      {"attached block at the very end", bank({{"grfx", cat(header(0x7B, 20, 2, 2), Bytes(4, 0))}}), SHAPEBANK_CHAIN},
-      {"attached CLUT cut short", bank({{"grfx", cat(cat(header(0x7B, 20, 2, 2), Bytes(4, 0)), header(0x2A, 0, 4, 1))}}), SHAPEBANK_CHAIN},
-      {"packed data not packed", bank({{"pack", cat(header(0xF8, 0, 2, 2), Bytes(12, 0))}}), SHAPEBANK_RECORD},
-      {"packed smaller than its rows", bank({{"pack", cat(header(0xF8, 0, 4, 4), {0x10, 0xFB, 0, 0, 8, 0xFC})}}), SHAPEBANK_RECORD},
+      {"colour entries past the end", bank({{"!pal", cat(header(CLUT_RGB888, 0, 256, 1), Bytes(767, 0))}}), SHAPEBANK_RECORD},
+      {"attached block past the end", bank({{"grfx", cat(header(SHAPE_8BIT, 100, 2, 2), Bytes(4, 0))}}), SHAPEBANK_CHAIN},
+      {"attached block at the very end", bank({{"grfx", cat(header(SHAPE_8BIT, 20, 2, 2), Bytes(4, 0))}}), SHAPEBANK_CHAIN},
+      {"attached CLUT cut short", bank({{"grfx", cat(cat(header(SHAPE_8BIT, 20, 2, 2), Bytes(4, 0)), header(CLUT_32BIT, 0, 4, 1))}}), SHAPEBANK_CHAIN},
+      {"packed data not packed", bank({{"pack", cat(header(SHAPE_PACKED | SHAPE_16BIT, 0, 2, 2), Bytes(12, 0))}}), SHAPEBANK_RECORD},
+      {"packed smaller than its rows", bank({{"pack", cat(header(SHAPE_PACKED | SHAPE_16BIT, 0, 4, 4), {0x10, 0xFB, 0, 0, 8, 0xFC})}}), SHAPEBANK_RECORD},
   };
   for (const Case& c : cases) EXPECT_EQ(checkshapebank(c.bank.data(), c.bank.size()), c.want) << c.what;
   // Every cut of the good bank is refused, except cuts inside packed data:
@@ -174,9 +176,9 @@ TEST(ShapeBank, SharedChainsAreCheckedForEveryEntry) {
   // One 8-bit record with three comment blocks and a colour table in its
   // chain, named by many entries; then the same with the table cut short.
   auto record = [](uint16_t entries, size_t have) {
-    Bytes r = cat(header(0x7B, 20, 2, 2), {1, 2, 3, 4});
+    Bytes r = cat(header(SHAPE_8BIT, 20, 2, 2), {1, 2, 3, 4});
     for (int i = 0; i < 3; ++i) r.insert(r.end(), {0x6F, 4, 0, 0});
-    Bytes clut = header(0x2A, 0, entries, 1);
+    Bytes clut = header(CLUT_32BIT, 0, entries, 1);
     clut.resize(16 + have, 0);
     return cat(r, clut);
   };

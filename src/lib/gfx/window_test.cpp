@@ -11,6 +11,7 @@
 #include "lib/gfx/testshapes.h"
 #include "lib/sys/fatal.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/shape_types.h"
 
 namespace {
 
@@ -28,9 +29,9 @@ TEST_F(WindowTest, MemoryWindowLayoutPerDepth) {
     int pitch;
     int colstep;  // column offset of x = 2, in bytes
   } cases[] = {
-      {100, 50, 15, 0x7E, 200, 4}, {5, 1, 4, 0x7A, 3, 1},    {9, 3, 1, 0x79, 2, 0},
-      {7, 2, 8, 0x7B, 7, 2},       {3, 4, 16, 0x78, 6, 4},   {5, 2, 24, 0x7F, 15, 6},
-      {2, 2, 32, 0x7D, 8, 8},
+      {100, 50, 15, SHAPE_15BIT, 200, 4}, {5, 1, 4, SHAPE_4BIT, 3, 1},   {9, 3, 1, SHAPE_1BIT, 2, 0},
+      {7, 2, 8, SHAPE_8BIT, 7, 2},        {3, 4, 16, SHAPE_16BIT, 6, 4}, {5, 2, 24, SHAPE_24BIT, 15, 6},
+      {2, 2, 32, SHAPE_32BIT, 8, 8},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bpp);
@@ -256,7 +257,7 @@ TEST_F(WindowTest, ReleasedWindowDrawsNothingAndKeepsTheDisplayDepth) {
   releasewindow();
   EXPECT_EQ(currentwindow.bpp, 0);
   fillrect(0, 0, 4, 4, 9);
-  uint8_t shape[16 + 16] = {0x7B, 0, 0, 0, 4, 0, 4, 0};
+  uint8_t shape[16 + 16] = {SHAPE_8BIT, 0, 0, 0, 4, 0, 4, 0};
   putshape(shape, 0, 0);
   writepixel(1, 1, 9);
   drawline(0, 0, 3, 3, 9);
@@ -267,7 +268,7 @@ TEST_F(WindowTest, ReleasedWindowDrawsNothingAndKeepsTheDisplayDepth) {
   setwindow(w);
   releasewindow();
   EXPECT_EQ(currentwindow.bpp, 16);
-  EXPECT_EQ(currentwindow.type, 0x78);
+  EXPECT_EQ(currentwindow.type, SHAPE_16BIT);
   EXPECT_EQ(currentwindow.coltable, display->coltable);
   EXPECT_EQ(argbtopixel(0xFFFFFF), 0xFFFFu);
   gdisplaywindow = nullptr;
@@ -316,9 +317,9 @@ TEST_F(WindowTest, ContextSaveAndRestoreGiveBackTargetAndDisplayRecord) {
 }
 
 TEST_F(WindowTest, ShapeWindowDrawsIntoTheShapesOwnPixels) {
-  // A 0x41 shape keeps its rows padded to whole 16-bit words: 3 pixels take
+  // A SHAPE_8BIT_WORD shape keeps its rows padded to whole 16-bit words: 3 pixels take
   // 4 bytes. The window must follow that row length.
-  auto shape = makeshape(0x41, 3, 2, {1, 2, 3, 0xEE, 4, 5, 6, 0xEE});
+  auto shape = makeshape(SHAPE_8BIT_WORD, 3, 2, {1, 2, 3, 0xEE, 4, 5, 6, 0xEE});
   Window* w = makeshapewindow(shape.data(), 0);
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->base, shape.data());
@@ -372,7 +373,7 @@ TEST_F(ManagedWindowTest, WindowIsOneNamedBlockGivenBackOnDispose) {
 }
 
 TEST_F(ManagedWindowTest, ShapeWindowBlockShrinksToTheRecord) {
-  auto shape = makeshape(0x78, 4, 4, std::vector<uint8_t>(32, 0));
+  auto shape = makeshape(SHAPE_16BIT, 4, 4, std::vector<uint8_t>(32, 0));
   Window* w = makeshapewindow(shape.data(), 0);
   EXPECT_EQ(nameof(w), "4x4x16");
   EXPECT_EQ(findmemblock(w)->requested, static_cast<int>(sizeof(Window)));
