@@ -13,6 +13,7 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/shape_types.h"
 
 using namespace gfxtest;
 
@@ -49,7 +50,7 @@ TEST(FontWriter, ImageBytesAreLaidOutFieldByField) {
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + 43, b.begin() + 54), std::vector<uint8_t>(rec, rec + 11));
   const uint32_t sheet = getleint(&b[0x1C], 4);
   EXPECT_EQ(sheet % 4, 0u);
-  EXPECT_EQ(b[sheet], 0x79);
+  EXPECT_EQ(b[sheet], SHAPE_1BIT);
   EXPECT_EQ(getleint(&b[sheet + 4], 2), 16u);
   // Two bytes a row, the leftmost pixel in the high bit.
   EXPECT_EQ(b[sheet + 16], 0xE0);

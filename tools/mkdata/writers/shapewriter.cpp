@@ -1,6 +1,7 @@
 #include "tools/mkdata/writers/shapewriter.h"
 
 #include "lib/sys/byteorder.h"
+#include "lib/sys/shape_types.h"
 #include "os/files.h"
 #include "tools/mkdata/writers/packer.h"
 
@@ -8,22 +9,22 @@ namespace mkdata {
 namespace {
 
 int depth(uint8_t type) {
-  switch (type & 0x7F) {
-    case 0x7A: case 0x40: return 4;
-    case 0x7B: case 0x41: return 8;
-    case 0x7E: case 0x42: case 0x78: case 0x6D: return 16;
-    case 0x7F: case 0x43: return 24;
-    case 0x7D: return 32;
-    case 0x79: case 0x44: return 1;
+  switch (type & SHAPE_TYPE_MASK) {
+    case SHAPE_4BIT: case SHAPE_4BIT_WORD: return 4;
+    case SHAPE_8BIT: case SHAPE_8BIT_WORD: return 8;
+    case SHAPE_15BIT: case SHAPE_15BIT_SWAPPED: case SHAPE_16BIT: case SHAPE_4444: return 16;
+    case SHAPE_24BIT: case SHAPE_24BIT_WORD: return 24;
+    case SHAPE_32BIT: return 32;
+    case SHAPE_1BIT: case SHAPE_1BIT_WORD: return 1;
     default: return 0;
   }
 }
 
 int clutbytes(uint8_t type) {
   switch (type) {
-    case 0x22: case 0x24: return 3;
-    case 0x23: case 0x29: return 2;
-    case 0x2A: case 0x2C: return 4;
+    case CLUT_RGB666: case CLUT_RGB888: return 3;
+    case CLUT_15SWAPPED: case CLUT_16BIT: return 2;
+    case CLUT_32BIT: case CLUT_16BIT_ALPHA: return 4;
     default: return 0;
   }
 }
@@ -55,22 +56,22 @@ ShapeImage blank(const std::string& name, uint8_t type, uint16_t w, uint16_t h) 
 }  // namespace
 
 size_t rowbytes(uint8_t type, uint16_t width) {
-  uint8_t t = type & 0x7F;
-  if (t == 0x7B) return width;
+  uint8_t t = type & SHAPE_TYPE_MASK;
+  if (t == SHAPE_8BIT) return width;
   size_t bits = size_t(width) * size_t(depth(t));
-  if (t >= 0x40 && t <= 0x44) return (bits + 15) / 16 * 2;
+  if (t >= SHAPE_4BIT_WORD && t <= SHAPE_1BIT_WORD) return (bits + 15) / 16 * 2;
   return (bits + 7) / 8;
 }
 
 ShapeImage shape16(const std::string& name, uint16_t w, uint16_t h, const std::vector<uint16_t>& px) {
-  ShapeImage s = blank(name, 0x78, w, h);
+  ShapeImage s = blank(name, SHAPE_16BIT, w, h);
   s.pixels.resize(px.size() * 2);
   for (size_t i = 0; i < px.size(); ++i) putle16(&s.pixels[2 * i], px[i]);
   return s;
 }
 
 ShapeImage shape32(const std::string& name, uint16_t w, uint16_t h, const std::vector<uint32_t>& px) {
-  ShapeImage s = blank(name, 0x7D, w, h);
+  ShapeImage s = blank(name, SHAPE_32BIT, w, h);
   s.pixels.resize(px.size() * 4);
   for (size_t i = 0; i < px.size(); ++i) putle32(&s.pixels[4 * i], px[i]);
   return s;
@@ -78,10 +79,10 @@ ShapeImage shape32(const std::string& name, uint16_t w, uint16_t h, const std::v
 
 ShapeImage shape8(const std::string& name, uint16_t w, uint16_t h, const std::vector<uint8_t>& index,
                   const std::vector<uint32_t>& palette) {
-  ShapeImage s = blank(name, 0x7B, w, h);
+  ShapeImage s = blank(name, SHAPE_8BIT, w, h);
   s.pixels = index;
   if (!palette.empty()) {
-    s.cluttype = 0x2A;
+    s.cluttype = CLUT_32BIT;
     s.clutcount = uint16_t(palette.size() > 256 ? 256 : palette.size());
     s.clutentries.resize(size_t(s.clutcount) * 4);
     for (size_t i = 0; i < s.clutcount; ++i) putle32(&s.clutentries[4 * i], palette[i]);
@@ -90,8 +91,8 @@ ShapeImage shape8(const std::string& name, uint16_t w, uint16_t h, const std::ve
 }
 
 ShapeImage shape4(const std::string& name, uint16_t w, uint16_t h, const std::vector<uint8_t>& value, Nibbles order) {
-  ShapeImage s = blank(name, 0x7A, w, h);
-  size_t rb = rowbytes(0x7A, w);
+  ShapeImage s = blank(name, SHAPE_4BIT, w, h);
+  size_t rb = rowbytes(SHAPE_4BIT, w);
   s.pixels.assign(rb * h, 0);
   for (size_t y = 0; y < h; ++y)
     for (size_t x = 0; x < w && y * w + x < value.size(); ++x) {
@@ -103,8 +104,8 @@ ShapeImage shape4(const std::string& name, uint16_t w, uint16_t h, const std::ve
 }
 
 ShapeImage shape1(const std::string& name, uint16_t w, uint16_t h, const std::vector<uint8_t>& bit) {
-  ShapeImage s = blank(name, 0x79, w, h);
-  size_t rb = rowbytes(0x79, w);
+  ShapeImage s = blank(name, SHAPE_1BIT, w, h);
+  size_t rb = rowbytes(SHAPE_1BIT, w);
   s.pixels.assign(rb * h, 0);
   for (size_t y = 0; y < h; ++y)
     for (size_t x = 0; x < w && y * w + x < bit.size(); ++x)
@@ -113,7 +114,7 @@ ShapeImage shape1(const std::string& name, uint16_t w, uint16_t h, const std::ve
 }
 
 ShapeImage paletteshape(const std::string& name, const std::vector<uint32_t>& argb) {
-  ShapeImage s = blank(name, 0x2A, uint16_t(argb.size() > 256 ? 256 : argb.size()), 1);
+  ShapeImage s = blank(name, CLUT_32BIT, uint16_t(argb.size() > 256 ? 256 : argb.size()), 1);
   s.pixels.resize(size_t(s.width) * 4);
   for (size_t i = 0; i < s.width; ++i) putle32(&s.pixels[4 * i], argb[i]);
   return s;
@@ -130,7 +131,7 @@ std::vector<uint8_t> shaperecord(const ShapeImage& im) {
   uint8_t type = im.type;
   if (im.packed && !isclut) {
     body = pack(im.pixels);
-    type |= 0x80;
+    type |= SHAPE_PACKED;
   }
   int16_t posx = im.posx;
   if (im.translucent) posx = int16_t(uint16_t(posx) | 0x4000);

@@ -14,7 +14,7 @@ namespace mkdata {
 
 struct ShapeImage {
   std::string name;  // four bytes in the directory: cut or padded with spaces
-  uint8_t type = 0;  // 0x78, 0x7B, 0x7D, 0x79, 0x7A, ... or a colour-table type
+  uint8_t type = 0;  // a SHAPE_ or CLUT_ code (lib/sys/shape_types.h)
   uint16_t width = 0, height = 0;
   int16_t centrex = 0, centrey = 0;  // the hot spot
   int16_t posx = 0, posy = 0;        // the stored position
@@ -37,7 +37,7 @@ size_t rowbytes(uint8_t type, uint16_t width);
 // right, one value a pixel.
 ShapeImage shape16(const std::string& name, uint16_t w, uint16_t h, const std::vector<uint16_t>& rgb565);
 ShapeImage shape32(const std::string& name, uint16_t w, uint16_t h, const std::vector<uint32_t>& argb);
-// 8-bit indices with the image's own colour table (0x2A, A8R8G8B8 entries);
+// 8-bit indices with the image's own colour table (CLUT_32BIT, A8R8G8B8 entries);
 // an empty palette leaves the image to the bank's "!pal" entry, which must
 // then come after it in the bank.
 ShapeImage shape8(const std::string& name, uint16_t w, uint16_t h, const std::vector<uint8_t>& index,
@@ -48,7 +48,7 @@ enum class Nibbles { lowfirst, highfirst };
 ShapeImage shape4(const std::string& name, uint16_t w, uint16_t h, const std::vector<uint8_t>& value, Nibbles order);
 // 1-bit pixels (0 or not), the leftmost in the high bit of each byte.
 ShapeImage shape1(const std::string& name, uint16_t w, uint16_t h, const std::vector<uint8_t>& bit);
-// A palette entry ("!pal"): a colour-table record of 0x2A entries.
+// A palette entry ("!pal"): a colour-table record of CLUT_32BIT entries.
 ShapeImage paletteshape(const std::string& name, const std::vector<uint32_t>& argb);
 
 // One record with its attached blocks.

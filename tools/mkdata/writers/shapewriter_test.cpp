@@ -8,6 +8,7 @@
 #include "lib/gfx/shape.h"
 #include "lib/gfx/shapebank.h"
 #include "lib/sys/byteorder.h"
+#include "lib/sys/shape_types.h"
 #include "lib/sys/unpack.h"
 #include "os/files.h"
 
@@ -43,7 +44,7 @@ TEST(ShapeWriter, EveryImageTypeReadsBack) {
 
   const uint8_t* s16 = locateshapeq(bank.data(), "s16 ");
   ASSERT_NE(s16, nullptr);
-  EXPECT_EQ(s16[0], 0x78);
+  EXPECT_EQ(s16[0], SHAPE_16BIT);
   EXPECT_EQ(getle16(s16 + 4), 3);
   EXPECT_EQ(getle16(s16 + 6), 2);
   EXPECT_EQ(getle16s(s16 + 8), -3);
@@ -64,7 +65,7 @@ TEST(ShapeWriter, EveryImageTypeReadsBack) {
   EXPECT_EQ(pixels(s8)[3], 255);
   const uint8_t* clut = getshapeclut(s8);
   ASSERT_NE(clut, nullptr);
-  EXPECT_EQ(clut[0], 0x2A);
+  EXPECT_EQ(clut[0], CLUT_32BIT);
   EXPECT_EQ(getle16(clut + 4), 4);
   uint32_t argb[4];
   readclut32(clut, argb, 4);
@@ -101,7 +102,7 @@ TEST(ShapeWriter, PackedImagesUnpackToTheirRows) {
   Bytes bank = mkdata::shapebankbytes({im});
   ASSERT_EQ(checkshapebank(bank.data(), bank.size()), SHAPEBANK_OK);
   const uint8_t* s = locateshape(bank.data(), "grfx");
-  EXPECT_EQ(s[0], 0xF8);
+  EXPECT_EQ(s[0], SHAPE_PACKED | SHAPE_16BIT);
   EXPECT_EQ(shapesize(s), 16u + 64 * 48 * 2);
   EXPECT_EQ(s[13] & 0x40, 0x40);  // translucent
   EXPECT_EQ(getle16(s + 12) & 0x3FFF, 12);
