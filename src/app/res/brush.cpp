@@ -14,6 +14,7 @@
 #include "lib/gfx/shapebank.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
+#include "lib/sys/shape_types.h"
 #include "lib/sys/unpack.h"
 
 MemHandle gUnpackCache = 0;
@@ -23,7 +24,7 @@ namespace {
 
 uint32_t NextBlock(const uint8_t* shape) { return getleint(shape + 1, 3); }
 void SetNextBlock(uint8_t* shape, uint32_t offset) { putleint(shape + 1, offset, 3); }
-bool IsPacked(const uint8_t* shape) { return (shape[0] & 0x80) != 0; }
+bool IsPacked(const uint8_t* shape) { return (shape[0] & SHAPE_PACKED) != 0; }
 
 // The first colour-table block in the shape's chain, found without leaving
 // the avail bytes from the shape on; its size in *size.
@@ -98,7 +99,7 @@ bool UnpackInto(const uint8_t* shape, uint32_t avail, MemHandle* handle, uint16_
     if (fresh) FreeHandle(h);
     return false;
   }
-  p[0] &= 0x7F;
+  p[0] &= SHAPE_TYPE_MASK;
   SetNextBlock(p, 0);
   if (att) {
     std::memcpy(p + SHAPE_HEADER_BYTES + data, att, attSize);
@@ -116,7 +117,7 @@ uint32_t LockedBytes(const Brush* b) { return GetHandleSize(LockedHandle(b)); }
 // A 32-bit image block behind the shape (its alpha), not a colour table.
 bool TableIs32(const Brush* b) {
   const uint8_t* t = b->colourTable;
-  return t && t != b->lockedShape && !clutentrybytes(t[0]) && shapetypebpp(t[0] & 0x7F) == 32;
+  return t && t != b->lockedShape && !clutentrybytes(t[0]) && shapetypebpp(t[0] & SHAPE_TYPE_MASK) == 32;
 }
 
 Rect WholeWindow(const OffscreenBuffer* buffer) {
@@ -456,7 +457,7 @@ void Brush::DrawLockedWithDepth(Brush* b, OffscreenBuffer* buffer, int32_t left,
     return;
   }
   std::memcpy(copy, table, size);
-  table[0] = 0x29;
+  table[0] = CLUT_16BIT;
   putleint(table + 4, 256, 2);
   putleint(table + 6, 1, 2);
   FillClut16(table, depth);
@@ -597,7 +598,7 @@ void OccludedDraw(Brush* b, OffscreenBuffer* buffer, Rect* outRect, int32_t widt
   }
   if (stampDepth && depthWindow && scratchTable && shapesize(scratchTable) >= SHAPE_HEADER_BYTES + 512) {
     std::memset(scratchTable + 4, 0, 4);
-    scratchTable[0] = 0x29;
+    scratchTable[0] = CLUT_16BIT;
     putleint(scratchTable + 4, 256, 2);
     putleint(scratchTable + 6, 1, 2);
     FillClut16(scratchTable, depth);
@@ -610,7 +611,7 @@ void OccludedDraw(Brush* b, OffscreenBuffer* buffer, Rect* outRect, int32_t widt
   }
   // Back to the scratch bitmap's own 32-bit table for the next draw.
   if (scratchTable) {
-    scratchTable[0] = 0x2A;
+    scratchTable[0] = CLUT_32BIT;
     putleint(scratchTable + 4, 256, 2);
     putleint(scratchTable + 6, 1, 2);
   }

@@ -6,6 +6,7 @@
 #include "app/util/offscreen.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
+#include "lib/sys/shape_types.h"
 
 using restest::Bytes;
 
@@ -38,7 +39,7 @@ Bytes Pixels16(const std::vector<uint16_t>& p) {
 
 // A 32-bit colour table of n entries.
 Bytes Clut32(const std::vector<uint32_t>& argb) {
-  Bytes b = Header(0x2A, 0, int(argb.size()), 1);
+  Bytes b = Header(CLUT_32BIT, 0, int(argb.size()), 1);
   Bytes e(argb.size() * 4);
   for (size_t i = 0; i < argb.size(); ++i) putleint(&e[4 * i], argb[i], 4);
   return Cat(b, e);
@@ -109,7 +110,7 @@ class BrushTest : public restest::TempInstall {
 
 // A 4 x 2 16-bit image, hot spot (1, 2), position (5, 6).
 Bytes Plain4x2(bool translucent = false) {
-  Bytes h = Header(0x78, 0, 4, 2, 1, 2, 5, 6);
+  Bytes h = Header(SHAPE_16BIT, 0, 4, 2, 1, 2, 5, 6);
   if (translucent) h[13] |= 0x40;
   return Cat(h, Pixels16({R, G, B, W, 0, R, 0, G}));
 }
@@ -155,7 +156,7 @@ TEST_F(BrushTest, TheTranslucentBitLeavesTheKeyOutAndIsClearedInTheCopy) {
 }
 
 TEST_F(BrushTest, AnEightBitImageGetsTheBanksPaletteBehindIt) {
-  const Bytes image = Cat(Header(0x7B, 0, 2, 2), Bytes{1, 2, 3, 0});
+  const Bytes image = Cat(Header(SHAPE_8BIT, 0, 2, 2), Bytes{1, 2, 3, 0});
   const Bytes pal = Clut32({0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF});
   ASSERT_EQ(LoadBank(Bank({{"grfx", image}, {"!pal", pal}})), ERR_NONE);
   EXPECT_EQ(brush.bitsPerPixel, 8);
@@ -171,12 +172,12 @@ TEST_F(BrushTest, AnEightBitImageGetsTheBanksPaletteBehindIt) {
 
   // Where the image has a next-block offset, the palette goes there.
   Brush::Free(&brush);
-  Bytes linked = Cat(Header(0x7B, 24, 2, 2), Bytes{1, 2, 3, 0, 0, 0, 0, 0});
+  Bytes linked = Cat(Header(SHAPE_8BIT, 24, 2, 2), Bytes{1, 2, 3, 0, 0, 0, 0, 0});
   ASSERT_EQ(LoadBank(Bank({{"grfx", linked}, {"!pal", pal}})), ERR_NONE);
   ASSERT_EQ(GetHandleSize(brush.image), 24 + pal.size());
   ASSERT_EQ(Brush::Lock(&brush), ERR_NONE);
   EXPECT_EQ(brush.colourTable, brush.lockedShape + 24);
-  EXPECT_EQ(brush.colourTable[0], 0x2A);
+  EXPECT_EQ(brush.colourTable[0], CLUT_32BIT);
   Brush::Unlock(&brush);
 
   // A 16-bit image ignores "!pal".
@@ -187,7 +188,7 @@ TEST_F(BrushTest, AnEightBitImageGetsTheBanksPaletteBehindIt) {
 
 // The 4 x 2 image packed (literal commands), last in its bank.
 Bytes Packed4x2(int cx = 1, int cy = 2) {
-  return Cat(Header(0xF8, 0, 4, 2, cx, cy), restest::PackLiterals(Pixels16({R, G, B, W, 0, R, 0, G})));
+  return Cat(Header(SHAPE_PACKED | SHAPE_16BIT, 0, 4, 2, cx, cy), restest::PackLiterals(Pixels16({R, G, B, W, 0, R, 0, G})));
 }
 
 TEST_F(BrushTest, PackedImagesStayPackedAndAreUnpackedPerDraw) {
@@ -221,7 +222,7 @@ TEST_F(BrushTest, PackedImagesStayPackedAndAreUnpackedPerDraw) {
   EXPECT_EQ(brush.packedImage, 0);
   ASSERT_EQ(GetHandleSize(brush.image), 16u + 16u);
   ASSERT_EQ(Brush::Lock(&brush), ERR_NONE);
-  EXPECT_EQ(brush.lockedShape[0], 0x78);
+  EXPECT_EQ(brush.lockedShape[0], SHAPE_16BIT);
   Brush::Unlock(&brush);
 }
 
@@ -230,12 +231,12 @@ TEST_F(BrushTest, AnImageTooLargeForTheCacheIsNotDrawnFromWhatTheCacheHeld) {
   gUnpackCache = AllocHandle(32, 0);
   ASSERT_NE(gUnpackCache, 0);
   auto* cache = static_cast<uint8_t*>(LockHandle(gUnpackCache));
-  const Bytes stale = Cat(Header(0x78, 0, 4, 2), Pixels16({W, W, W, W, W, W, W, W}));
+  const Bytes stale = Cat(Header(SHAPE_16BIT, 0, 4, 2), Pixels16({W, W, W, W, W, W, W, W}));
   std::memcpy(cache, stale.data(), stale.size());
   UnlockHandle(gUnpackCache);
 
   std::vector<uint16_t> big(8 * 4, B);
-  ASSERT_EQ(LoadBank(Bank({{"grfx", Cat(Header(0xF8, 0, 8, 4), restest::PackLiterals(Pixels16(big)))}})), ERR_NONE);
+  ASSERT_EQ(LoadBank(Bank({{"grfx", Cat(Header(SHAPE_PACKED | SHAPE_16BIT, 0, 8, 4), restest::PackLiterals(Pixels16(big)))}})), ERR_NONE);
   ASSERT_EQ(Brush::Lock(&brush), ERR_NONE);
   Brush::DrawCached(&brush, &buffer, 0, 0);
   Brush::Unlock(&brush);
@@ -308,7 +309,7 @@ TEST_F(BrushTest, FailuresAndFreeing) {
 
 TEST_F(BrushTest, ClippedDrawsReportTheDrawnArea) {
   std::vector<uint16_t> px(6 * 4, R);
-  ASSERT_EQ(LoadBank(Bank({{"grfx", Cat(Header(0x78, 0, 6, 4, 0, 0), Pixels16(px))}})), ERR_NONE);
+  ASSERT_EQ(LoadBank(Bank({{"grfx", Cat(Header(SHAPE_16BIT, 0, 6, 4, 0, 0), Pixels16(px))}})), ERR_NONE);
   struct Case {
     int x, y;
     Rect clip;
@@ -339,7 +340,7 @@ TEST_F(BrushTest, ScaledDrawsPlaceTheScaledHotSpot) {
   std::vector<uint16_t> px;
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 8; ++x) px.push_back(x < 4 ? R : G);
-  ASSERT_EQ(LoadBank(Bank({{"grfx", Cat(Header(0x78, 0, 8, 4, 4, 4), Pixels16(px))}})), ERR_NONE);
+  ASSERT_EQ(LoadBank(Bank({{"grfx", Cat(Header(SHAPE_16BIT, 0, 8, 4, 4, 4), Pixels16(px))}})), ERR_NONE);
   Rect out{};
   Brush::DrawScaled(&brush, &buffer, &out, 4, 2, 10, 10, nullptr);
   EXPECT_EQ(out, (Rect{8, 8, 12, 10}));
@@ -365,7 +366,7 @@ TEST_F(BrushTest, ScaledDrawsPlaceTheScaledHotSpot) {
 
   // Clipped, and packed images scale the same.
   Brush::Free(&brush);
-  ASSERT_EQ(LoadBank(Bank({{"grfx", Cat(Header(0xF8, 0, 8, 4, 4, 4), restest::PackLiterals(Pixels16(px)))}})),
+  ASSERT_EQ(LoadBank(Bank({{"grfx", Cat(Header(SHAPE_PACKED | SHAPE_16BIT, 0, 8, 4, 4, 4), restest::PackLiterals(Pixels16(px)))}})),
             ERR_NONE);
   const Rect clip{0, 0, 9, 32};
   Brush::DrawScaled(&brush, &buffer, &out, 4, 2, 10, 10, &clip);
@@ -381,7 +382,7 @@ Bytes Paletted4x2(bool translucent) {
   std::vector<uint32_t> clut(256, 0xFF000000);
   clut[1] = 0xFFFF0000;
   clut[2] = 0xFF00FF00;
-  Bytes h = Header(0x7B, 24, 4, 2, 0, 0);
+  Bytes h = Header(SHAPE_8BIT, 24, 4, 2, 0, 0);
   if (translucent) h[13] |= 0x40;
   return Cat(Cat(h, Bytes{1, 255, 2, 1, 2, 2, 255, 1}), Clut32(clut));
 }

@@ -11,6 +11,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/shape_types.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ restest::Bytes TinyFont() {
   const uint32_t sheet = uint32_t(f.size());
   f[0x1C] = uint8_t(sheet);
   restest::Bytes shape(16, 0);
-  shape[0] = 0x79;
+  shape[0] = SHAPE_1BIT;
   shape[4] = 16;
   shape[6] = 2;
   f.insert(f.end(), shape.begin(), shape.end());

@@ -8,6 +8,7 @@
 #include "lib/gfx/shape.h"
 #include "lib/gfx/shapebank.h"
 #include "lib/sys/byteorder.h"
+#include "lib/sys/shape_types.h"
 
 namespace {
 
@@ -94,8 +95,11 @@ bool AppendTable(MemHandle h, const Frame& f) {
 }  // namespace
 
 bool IsImageType(uint8_t type) {
-  const uint8_t t = type & 0x7F;
-  return (t >= 0x78 && t <= 0x7B) || (t >= 0x7D && t <= 0x7F);
+  switch (type & SHAPE_TYPE_MASK) {
+    case SHAPE_1BIT: case SHAPE_4BIT: case SHAPE_8BIT: case SHAPE_15BIT:
+    case SHAPE_16BIT: case SHAPE_24BIT: case SHAPE_32BIT: return true;
+    default: return false;
+  }
 }
 
 int32_t SpriteBank::FrameEntry(const SpriteBank* bank, uint32_t frame) {
@@ -164,7 +168,7 @@ ErrorCode SpriteBank::LoadBrush(SpriteBank* bank, uint32_t frame, Brush* brush, 
   if (const ErrorCode e = FindFrame(bank, frame, &f); e != ERR_NONE) return e;
 
   MemHandle h = 0;
-  if (f.shape[0] & 0x80) {
+  if (f.shape[0] & SHAPE_PACKED) {
     // Unpacking needs room for the whole image; a fresh handle always has it.
     Brush::Unpack(f.shape, f.avail, &h, memFlags);
     if (h && f.table && !f.tableLinked && !AppendTable(h, f)) {
@@ -212,7 +216,7 @@ ErrorCode SpriteBank::LoadFramePalette(SpriteBank* bank, uint32_t frame, Brush* 
   // The brush draws a packed image only from a handle of its own, and an
   // image whose palette lies before it cannot be linked to it: both get a
   // copy that the brush owns.
-  if ((f.shape[0] & 0x80) || (f.table && !f.tableLinked)) return LoadBrush(bank, frame, brush, 0, 1);
+  if ((f.shape[0] & SHAPE_PACKED) || (f.table && !f.tableLinked)) return LoadBrush(bank, frame, brush, 0, 1);
   FillFromShape(brush, f.shape);
   brush->packKind = 0;
   brush->lockedShape = f.shape;

@@ -39,5 +39,6 @@ struct SpriteBank {
 
 constexpr uint32_t kSpriteBankFrameRate = 0xF0000;  // 15 frames a second
 
-// Image type bytes, packed or not: 0x78..0x7B and 0x7D..0x7F.
+// Image type bytes, packed or not: the seven window formats, SHAPE_1BIT to
+// SHAPE_32BIT (lib/sys/shape_types.h).
 bool IsImageType(uint8_t type);

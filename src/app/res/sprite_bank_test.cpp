@@ -12,6 +12,7 @@
 #include "app/res/testfiles.h"
 #include "lib/gfx/shape.h"
 #include "lib/sys/byteorder.h"
+#include "lib/sys/shape_types.h"
 
 using restest::Bytes;
 
@@ -21,7 +22,7 @@ namespace {
 // the builder's writer.
 Bytes Rec16(uint16_t w, uint16_t h, uint16_t colour, uint16_t posx = 0) {
   Bytes r(16 + size_t(w) * h * 2, 0);
-  r[0] = 0x78;
+  r[0] = SHAPE_16BIT;
   putle16(&r[4], w);
   putle16(&r[6], h);
   putle16(&r[12], posx);
@@ -33,7 +34,7 @@ Bytes Rec16(uint16_t w, uint16_t h, uint16_t colour, uint16_t posx = 0) {
 Bytes Rec8(uint16_t w, uint16_t h) {
   Bytes r(16 + size_t(w) * h, 1);
   std::memset(r.data(), 0, 16);
-  r[0] = 0x7B;
+  r[0] = SHAPE_8BIT;
   putle16(&r[4], w);
   putle16(&r[6], h);
   return r;
@@ -41,7 +42,7 @@ Bytes Rec8(uint16_t w, uint16_t h) {
 
 Bytes Pal(uint32_t second) {
   Bytes r(16 + 4 * 2, 0);
-  r[0] = 0x2A;
+  r[0] = CLUT_32BIT;
   putle16(&r[4], 2);
   putle32(&r[16], 0xFF000000);
   putle32(&r[20], second);

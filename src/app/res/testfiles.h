@@ -15,6 +15,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/shape_types.h"
 
 namespace restest {
 
@@ -71,9 +72,9 @@ inline Bytes MakeShapeBank(const char tag[5] = "SHPI") {
   b[8] = 1;
   std::memcpy(&b[16], "grfx", 4);
   b[20] = 24;
-  b[24] = 0x78;  // 16-bit pixels
-  b[28] = 2;     // width
-  b[30] = 1;     // height
+  b[24] = SHAPE_16BIT;
+  b[28] = 2;  // width
+  b[30] = 1;  // height
   b[40] = 0x1F, b[42] = 0xE0, b[43] = 0x07;
   return b;
 }

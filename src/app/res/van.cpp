@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "lib/sys/byteorder.h"
+#include "lib/sys/shape_types.h"
 
 PaletteRange gPaletteRange{};
 
@@ -294,7 +295,7 @@ ErrorCode CreateBlankBrush(Brush* b, int32_t width, int32_t height) {
     FreeHandle(h);
     return ERR_MEMORY_FULL;
   }
-  p[0] = 0x78;  // 16-bit RGB 565
+  p[0] = SHAPE_16BIT;
   putleint(p + 4, uint32_t(width), 2);
   putleint(p + 6, uint32_t(height), 2);
   UnlockHandle(h);

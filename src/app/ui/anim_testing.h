@@ -9,6 +9,7 @@
 #include "app/res/sprite_bank.h"
 #include "app/util/memory.h"
 #include "lib/sys/byteorder.h"
+#include "lib/sys/shape_types.h"
 
 namespace uitest {
 
@@ -23,7 +24,7 @@ inline std::vector<uint8_t> FrameBankBytes(int frames, int w, int h, int first =
     std::memcpy(&b[16 + 8 * size_t(i)], "frm ", 4);
     putle32(&b[16 + 8 * size_t(i) + 4], uint32_t(b.size()));
     std::vector<uint8_t> r(rec, 0);
-    r[0] = 0x78;
+    r[0] = SHAPE_16BIT;
     putle16(&r[4], uint32_t(w));
     putle16(&r[6], uint32_t(h));
     for (size_t p = 16; p < rec; p += 2) putle16(&r[p], FrameColour(first + i));

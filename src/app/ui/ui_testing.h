@@ -21,6 +21,7 @@
 #include "lib/gfx/zone.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/shape_types.h"
 #include "os/window.h"
 #include "round/files/preferences.h"
 
@@ -42,7 +43,7 @@ inline std::vector<uint8_t> PictureBank(int w, int h, uint16_t colour) {
   putle32(&b[8], 1);
   std::memcpy(&b[16], "grfx", 4);
   putle32(&b[20], 24);
-  b[24] = 0x78;
+  b[24] = SHAPE_16BIT;
   putle16(&b[28], uint32_t(w));
   putle16(&b[30], uint32_t(h));
   for (size_t p = 40; p < b.size(); p += 2) putle16(&b[p], colour);

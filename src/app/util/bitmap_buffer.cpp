@@ -8,6 +8,7 @@
 #include "lib/gfx/shape.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
+#include "lib/sys/shape_types.h"
 
 namespace {
 
@@ -22,9 +23,9 @@ std::vector<HandleBuffer> gHandleBuffers;
 
 uint8_t paletteCode(int paletteDepth) {
   switch (paletteDepth) {
-    case 16: return 0x29;
-    case 24: return 0x24;
-    default: return 0x2A;
+    case 16: return CLUT_16BIT;
+    case 24: return CLUT_RGB888;
+    default: return CLUT_32BIT;
   }
 }
 

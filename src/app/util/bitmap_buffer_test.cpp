@@ -10,6 +10,7 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/shape_types.h"
 
 namespace {
 
@@ -31,7 +32,7 @@ TEST_F(BitmapBuffer, SixteenBitHeaderAndSize) {
   Window* w = CreateBitmapBuffer(110, 82, 16, 0, 0, nullptr);
   ASSERT_NE(w, nullptr);
   const uint8_t* b = w->base;
-  EXPECT_EQ(b[0], 0x78);
+  EXPECT_EQ(b[0], SHAPE_16BIT);
   EXPECT_EQ(getleint(b + 1, 3), 0u);
   EXPECT_EQ(getleint(b + 4, 2), 110u);
   EXPECT_EQ(getleint(b + 6, 2), 82u);
@@ -40,7 +41,7 @@ TEST_F(BitmapBuffer, SixteenBitHeaderAndSize) {
   EXPECT_EQ(BitmapPalettePartBytes(16, 0), 0u);
   EXPECT_EQ(w->bpp, 16);
   EXPECT_EQ(w->pitch, 220);
-  EXPECT_EQ(w->type, 0x78);
+  EXPECT_EQ(w->type, SHAPE_16BIT);
   EXPECT_EQ(w->width, 110);
   EXPECT_EQ(w->height, 82);
   // Drawing through the window lands right after the header, row by row.
@@ -55,13 +56,13 @@ TEST_F(BitmapBuffer, EightBitWithPaletteBlock) {
   struct Case {
     int paletteDepth;
     uint8_t code;
-  } cases[] = {{16, 0x29}, {24, 0x24}, {32, 0x2A}};
+  } cases[] = {{16, CLUT_16BIT}, {24, CLUT_RGB888}, {32, CLUT_32BIT}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.paletteDepth);
     Window* w = CreateBitmapBuffer(4, 4, 8, c.paletteDepth, 0, nullptr);
     ASSERT_NE(w, nullptr);
     const uint8_t* b = w->base;
-    EXPECT_EQ(b[0], 0x7B);
+    EXPECT_EQ(b[0], SHAPE_8BIT);
     EXPECT_EQ(getleint(b + 1, 3), 32u);
     const uint8_t* pal = b + 32;
     EXPECT_EQ(pal[0], c.code);

@@ -14,6 +14,7 @@
 #include "lib/gfx/draw.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
+#include "lib/sys/shape_types.h"
 
 namespace cursortest {
 
@@ -36,7 +37,7 @@ inline FakeArt& Art() {
 inline std::vector<uint8_t> Shape16(uint16_t w, uint16_t h, int16_t cx, int16_t cy,
                                     const std::vector<uint16_t>& pixels) {
   std::vector<uint8_t> r(16 + size_t(w) * h * 2, 0);
-  r[0] = 0x78;
+  r[0] = SHAPE_16BIT;
   putle16(&r[4], w);
   putle16(&r[6], h);
   putle16(&r[8], uint16_t(cx));
