@@ -44,7 +44,6 @@ class CursorArt : public uitest::UiTest {
   void TearDown() override {
     ReleaseGameCursor();
     SetCursorArtHooks(CursorArtHooks{});
-    SetKeyModalHooks(KeyModalHooks{});
     os::settickoffset(0);
     unsetenv("FAIRMOOR_HOME");
     gInstallDir = gMenusDir = FileSpec{};

@@ -3,12 +3,8 @@
 #include <new>
 
 #include "app/res/brush.h"
-#include "app/ui/adv_dialog.h"
-#include "app/ui/screen.h"
 #include "app/ui/shell_animation.h"
 #include "app/util/file_spec.h"
-#include "round/game/game.h"
-#include "roundui/golf_dialog.h"
 
 namespace {
 
@@ -63,14 +59,6 @@ void DrawWaitAnimation(ShellAnimation* a, int32_t x, int32_t y) {
   a->Update();
 }
 
-void KeyModalKeyDown(Screen* dialog, int16_t key) {
-  if (dialog) dialog->KeyDown(key);
-}
-
-void KeyModalSetResult(Screen* dialog, int32_t result) {
-  if (auto* d = dynamic_cast<GolfDialog*>(dialog)) d->result = result;
-}
-
 }  // namespace
 
 CursorArtHooks GameCursorArt() {
@@ -87,19 +75,6 @@ CursorArtHooks GameCursorArt() {
   return h;
 }
 
-KeyModalHooks GameKeyModalHooks() {
-  KeyModalHooks h;
-  h.keyDown = KeyModalKeyDown;
-  h.setResult = KeyModalSetResult;
-  return h;
-}
-
-void SetGameModalDialogFlag(int up) {
-  if (gGame) gGame->modalDialogUp = up ? 1 : 0;
-}
-
 void InstallUtilityHooks() {
   SetCursorArtHooks(GameCursorArt());
-  SetKeyModalHooks(GameKeyModalHooks());
-  SetModalDialogFlagSetter(SetGameModalDialogFlag);
 }

@@ -11,20 +11,14 @@
 #include <gtest/gtest.h>
 
 #include "app/main/startup.h"
-#include "app/ui/adv_dialog.h"
 #include "app/ui/anim_testing.h"
-#include "app/ui/control.h"
 #include "app/ui/ui_testing.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
-#include "app/util/error_box.h"
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
 #include "os/time.h"
-#include "os/window.h"
-#include "round/game/game.h"
-#include "roundui/golf_dialog.h"
 
 namespace {
 
@@ -77,8 +71,6 @@ class UtilityHooks : public uitest::UiTest {
   void TearDown() override {
     ReleaseGameCursor();
     SetCursorArtHooks(CursorArtHooks{});
-    SetKeyModalHooks(KeyModalHooks{});
-    SetModalDialogFlagSetter(nullptr);
     os::settickoffset(0);
     unsetenv("FAIRMOOR_HOME");
     gInstallDir = gMenusDir = FileSpec{};
@@ -188,125 +180,6 @@ TEST_F(UtilityHooks, WithoutItsBankTheWaitCursorShowsNothing) {
   StepWaitCursor();
   EXPECT_EQ(WindowPixels(display_), screen);
   SetWaitCursor(0);
-}
-
-// A picture button of the message dialog: its hot key answers, as the
-// dialog's button handler does.
-class AnswerButton : public Control {
- public:
-  AnswerButton(Screen* owner, int16_t key, int32_t answer) : Control(0, 1, 1, key, owner), answer_(answer) {}
-  bool KeyDown(int16_t key) override {
-    keys.push_back(key);
-    if (key != hotKeys[0]) return false;
-    SetModalDone(1);
-    static_cast<GolfDialog*>(gCurrentScreen)->result = answer_;
-    return true;
-  }
-  std::vector<int16_t> keys;
-
- private:
-  int32_t answer_;
-};
-
-class KeyModal : public UtilityHooks {
- protected:
-  void SetUp() override {
-    UtilityHooks::SetUp();
-    dialog_ = new GolfDialog;
-    button_ = new AnswerButton(dialog_, 'n', 2);
-    ASSERT_EQ(dialog_->AddControl(button_), ERR_NONE);
-    saved_ = gCurrentScreen;
-    gCurrentScreen = dialog_;
-  }
-  void TearDown() override {
-    gCurrentScreen = saved_;
-    delete dialog_;
-    UtilityHooks::TearDown();
-  }
-  // Runs the loop over the typed characters; the result the dialog holds.
-  int32_t Run(const std::string& typed) {
-    for (char c : typed) os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(uint8_t(c)), 0);
-    dialog_->result = 0;
-    SetModalDone(0);
-    EXPECT_EQ(RunKeyModalLoop(dialog_), 0);
-    return dialog_->result;
-  }
-  GolfDialog* dialog_ = nullptr;
-  AnswerButton* button_ = nullptr;
-  Screen* saved_ = nullptr;
-};
-
-TEST_F(KeyModal, EnterEscapeAndTheFullStopAnswerIntoTheDialog) {
-  const struct {
-    const char* typed;
-    int32_t answer;
-  } cases[] = {{"\r", 1}, {"\x1b", 3}, {".", 3}, {"xy\r", 1}, {"n", 2}, {"qn.", 2}};
-  for (const auto& c : cases) {
-    EXPECT_EQ(Run(c.typed), c.answer) << c.typed;
-    // What the loop left of the typing is still queued for the next run.
-    os::Msg m;
-    while (os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE)) {
-    }
-  }
-}
-
-TEST_F(KeyModal, OtherCharactersReachTheScreensControlsSignExtended) {
-  button_->keys.clear();
-  EXPECT_EQ(Run("a\xe9n"), 2);
-  // Each character the loop does not answer itself goes to the controls.
-  ASSERT_EQ(button_->keys.size(), 3u);
-  EXPECT_EQ(button_->keys[0], 'a');
-  EXPECT_EQ(button_->keys[1], int16_t(int8_t(0xE9)));
-  EXPECT_EQ(button_->keys[2], 'n');
-}
-
-TEST_F(KeyModal, GameAndCommMessagesWaitUntilTheLoopEnds) {
-  os::postmessage(gMainWindow, 0x700, 7, 0);
-  os::postmessage(gMainWindow, 0x1400, 9, 0);
-  EXPECT_EQ(Run("\r"), 1);
-  os::Msg m;
-  ASSERT_TRUE(os::peekmessage(&m, gMainWindow, 0x700, 0x700, os::PM_REMOVE));
-  EXPECT_EQ(m.wp, 7u);
-  ASSERT_TRUE(os::peekmessage(&m, gMainWindow, 0x1400, 0x1400, os::PM_REMOVE));
-  EXPECT_EQ(m.wp, 9u);
-}
-
-TEST_F(KeyModal, AScreenThatIsNotTheMessageDialogKeepsNoAnswer) {
-  Screen plain;
-  os::postmessage(gMainWindow, os::WM_CHAR, '\r', 0);
-  SetModalDone(0);
-  EXPECT_EQ(RunKeyModalLoop(&plain), 0);
-  EXPECT_EQ(dialog_->result, 0);
-}
-
-// What the idle step saw of the game's flag while a dialog ran.
-std::vector<uint32_t> gFlagSeen;
-int RecordGameFlag() {
-  gFlagSeen.push_back(gGame ? gGame->modalDialogUp : 99u);
-  return 0;
-}
-
-TEST_F(UtilityHooks, TheGamesModalFlagIsUpOnlyWhileADialogsLoopRuns) {
-  AppServices services;
-  services.idleStep = RecordGameFlag;
-  SetAppServices(services);
-  for (bool withGame : {true, false}) {
-    SCOPED_TRACE(withGame ? "with a game" : "without a game");
-    Game game;
-    gGame = withGame ? &game : nullptr;
-    gFlagSeen.clear();
-    {
-      AdvDialog d(nullptr, nullptr, 40, 30, nullptr, nullptr, 80, 40);
-      d.timeoutMs = 20;
-      d.timeoutResult = 5;
-      EXPECT_EQ(d.RunModal(), 5);
-    }
-    ASSERT_FALSE(gFlagSeen.empty());
-    for (uint32_t seen : gFlagSeen) EXPECT_EQ(seen, withGame ? 1u : 99u);
-    EXPECT_EQ(game.modalDialogUp, 0u);
-  }
-  gGame = nullptr;
-  SetAppServices(AppServices{});
 }
 
 }  // namespace

@@ -10,10 +10,9 @@
 #include "os/message.h"
 #include "os/time.h"
 #include "os/window.h"
+#include "round/game/game.h"
 
 namespace {
-
-ModalDialogFlagSetter gModalFlagSetter = nullptr;
 
 OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
 OffscreenBuffer* EraseBuffer() { return &gOffscreens[gEraseOffscreen]; }
@@ -34,8 +33,6 @@ void RepaintArea(AdvDialog* dialog, const Rect* area, int32_t update) {
 }
 
 }  // namespace
-
-void SetModalDialogFlagSetter(ModalDialogFlagSetter setter) { gModalFlagSetter = setter; }
 
 AdvDialog* OwnerDialog(Control* control) { return control ? dynamic_cast<AdvDialog*>(control->owner) : nullptr; }
 
@@ -159,7 +156,8 @@ void AdvDialog::DrawTitle() {
 
 int32_t AdvDialog::RunModal() {
   Present(1);
-  if (gModalFlagSetter) gModalFlagSetter(1);
+  // The current game's flag is up while the loop runs.
+  if (gGame) gGame->modalDialogUp = 1;
   timeoutStart = os::ticks();
   while (!done) {
     const uint32_t now = os::ticks();
@@ -192,7 +190,7 @@ int32_t AdvDialog::RunModal() {
       IdleStep();
     }
   }
-  if (gModalFlagSetter) gModalFlagSetter(0);
+  if (gGame) gGame->modalDialogUp = 0;
   return result;
 }
 

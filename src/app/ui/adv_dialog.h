@@ -17,12 +17,6 @@ struct FileSpec;
 // Pixels of shaded frame around a dialog without a picture.
 constexpr int32_t kDialogFrameWidth = 6;
 
-// The game object's modal-dialog flag belongs to the round layer, which sits
-// above this one: it installs the setter (called with 1 when a modal loop
-// starts and 0 when it ends; the setter does nothing while no game exists).
-using ModalDialogFlagSetter = void (*)(int up);
-void SetModalDialogFlagSetter(ModalDialogFlagSetter setter);
-
 class AdvDialog : public Screen {
  public:
   Brush background{};
@@ -63,7 +57,8 @@ class AdvDialog : public Screen {
   virtual uint32_t GetHideOnEnd();
   virtual void SetRedrawOwnerOnClose(int on);
   virtual uint32_t GetRedrawOwnerOnClose();
-  // Runs until EndModal; the result given to it.
+  // Runs until EndModal; the result given to it. The current game's
+  // modal-dialog flag is up meanwhile.
   virtual int32_t RunModal();
   virtual int32_t EndModal(int32_t result);
 

@@ -14,6 +14,7 @@
 #include "lib/sys/byteorder.h"
 #include "os/message.h"
 #include "os/time.h"
+#include "round/game/game.h"
 
 namespace {
 
@@ -46,11 +47,17 @@ class CountingDialog : public AdvDialog {
   int draws = 0;
 };
 
+// The current game's modal-dialog flag as the dialog's own code saw it
+// (99 while there is no game).
+std::vector<uint32_t> gFlagSeen;
+void NoteGameFlag() { gFlagSeen.push_back(gGame ? gGame->modalDialogUp : 99u); }
+
 // A derived dialog with key handling of its own.
 class KeyDialog : public CountingDialog {
  public:
   KeyDialog() : CountingDialog(40, 30, 80, 40) {}
   bool KeyDown(int16_t key) override {
+    NoteGameFlag();
     seen.push_back(key);
     return CountingDialog::KeyDown(key);
   }
@@ -83,20 +90,19 @@ void (*gOnIdle)() = nullptr;
 int gIdlePasses = 0;
 int TestIdle() {
   ++gIdlePasses;
+  NoteGameFlag();
   if (gOnIdle) gOnIdle();
   os::sleepms(1);
   return 1;
 }
-
-std::vector<int> gFlagCalls;
-void RecordFlag(int up) { gFlagCalls.push_back(up); }
 
 AdvDialog* gEnding = nullptr;
 int gButtonFires = 0;
 void EndWithOne(GenericControl*) {
   ++gButtonFires;
   // The game's flag is up while the dialog's actions run.
-  EXPECT_EQ(gFlagCalls, std::vector<int>{1});
+  NoteGameFlag();
+  EXPECT_EQ(gFlagSeen.back(), 1u);
   gEnding->EndModal(1);
 }
 
@@ -114,16 +120,16 @@ class Dialogs : public UiTest {
     gOnIdle = nullptr;
     gIdlePasses = 0;
     gHandled.clear();
-    gFlagCalls.clear();
+    gFlagSeen.clear();
     gButtonFires = 0;
-    SetModalDialogFlagSetter(RecordFlag);
+    gGame = &game_;
     window_ = os::createwindow("dialog test window", RecordingProc, 0, 0, 0, 0, 0, 0);
     ASSERT_NE(window_, 0u);
     gHandled.clear();  // its creation
   }
   void TearDown() override {
     os::destroywindow(window_);
-    SetModalDialogFlagSetter(nullptr);
+    gGame = nullptr;
     SetAppServices(AppServices{});
     gCurrentScreen = nullptr;
     UiTest::TearDown();
@@ -131,6 +137,7 @@ class Dialogs : public UiTest {
   static void PostChar(int c) { os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(c), 0); }
 
   CountingScreen below;
+  Game game_;
   os::hwnd window_ = 0;
 };
 
@@ -207,7 +214,10 @@ TEST_F(Dialogs, EscapeAnswersZeroAndOtherCharactersGoToTheDialogsControls) {
   EXPECT_EQ(d.RunModal(), 0);
   EXPECT_EQ(d.seen, (std::vector<int16_t>{'a', 0xE9}));  // Escape never reaches it
   EXPECT_EQ(keys->keys, (std::vector<int16_t>{'a', 0xE9}));
-  EXPECT_EQ(gFlagCalls, (std::vector<int>{1, 0}));
+  // The game's flag was up while the loop ran, and is down again.
+  ASSERT_FALSE(gFlagSeen.empty());
+  for (uint32_t seen : gFlagSeen) EXPECT_EQ(seen, 1u);
+  EXPECT_EQ(game_.modalDialogUp, 0u);
   os::Msg m;
   ASSERT_TRUE(os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE));
   EXPECT_EQ(m.message, os::WM_CHAR);
@@ -261,7 +271,7 @@ TEST_F(Dialogs, AGolfMessagePostedWhileTheDialogIsOpenIsHandledAfterItCloses) {
   os::postmessage(gMainWindow, WM_DEFERRED_CLICK, DEFERRED_CLICK_FIRE, reinterpret_cast<os::lparam>(ok));
   EXPECT_EQ(d->RunModal(), 1);
   EXPECT_EQ(gButtonFires, 1);
-  EXPECT_EQ(gFlagCalls, (std::vector<int>{1, 0}));
+  EXPECT_EQ(game_.modalDialogUp, 0u);
   // The timer went through; the golf message is still waiting.
   EXPECT_EQ(gHandled, std::vector<uint32_t>{os::WM_TIMER});
   delete d;
@@ -271,6 +281,24 @@ TEST_F(Dialogs, AGolfMessagePostedWhileTheDialogIsOpenIsHandledAfterItCloses) {
   EXPECT_EQ(gHandled, (std::vector<uint32_t>{os::WM_TIMER, kGolfMessage}));
 }
 
+
+TEST_F(Dialogs, TheGamesModalFlagIsUpOnlyWhileADialogsLoopRunsAndNeedsNoGame) {
+  for (bool withGame : {true, false}) {
+    SCOPED_TRACE(withGame ? "with a game" : "without a game");
+    Game game;
+    gGame = withGame ? &game : nullptr;
+    gFlagSeen.clear();
+    {
+      CountingDialog d(40, 30, 80, 40);
+      d.timeoutMs = 20;
+      d.timeoutResult = 5;
+      EXPECT_EQ(d.RunModal(), 5);
+    }
+    ASSERT_FALSE(gFlagSeen.empty());
+    for (uint32_t seen : gFlagSeen) EXPECT_EQ(seen, withGame ? 1u : 99u);
+    EXPECT_EQ(game.modalDialogUp, 0u);
+  }
+}
 
 TEST_F(Dialogs, APictureSetsTheSizeCentresTheDialogAndIsRepaintedBehindItsButtons) {
   char tmpl[] = "/tmp/fm-dialog-XXXXXX";

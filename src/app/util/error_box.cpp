@@ -3,12 +3,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "lib/sys/fatal.h"
 #include "lib/sys/windisplay.h"
 #include "os/input.h"
 #include "os/msgbox.h"
 #include "os/window.h"
+#include "roundui/golf_dialog.h"
 
 const char ErrorTable[kErrorCount][kErrorRowSize] = {
     "No Error",
@@ -102,18 +104,15 @@ ErrorCode MapWin32Error(uint32_t err) {
 
 
 namespace {
-KeyModalHooks gKeyModalHooks;
 int gModalDone = 0;
 }  // namespace
-
-void SetKeyModalHooks(const KeyModalHooks& hooks) { gKeyModalHooks = hooks; }
 
 void SetModalDone(int flag) { gModalDone = flag; }
 
 int RunKeyModalLoop(Screen* dialog) {
   auto finish = [dialog](int32_t result) {
     gModalDone = 1;
-    if (gKeyModalHooks.setResult) gKeyModalHooks.setResult(dialog, result);
+    if (auto* d = dynamic_cast<GolfDialog*>(dialog)) d->result = result;
   };
   while (gModalDone == 0) {
     os::Msg m;
@@ -127,8 +126,8 @@ int RunKeyModalLoop(Screen* dialog) {
         finish(1);
       } else if (c == 27 || c == '.') {
         finish(3);
-      } else if (gKeyModalHooks.keyDown) {
-        gKeyModalHooks.keyDown(dialog, int16_t(int8_t(c)));
+      } else if (dialog) {
+        dialog->KeyDown(int16_t(int8_t(c)));
       }
       continue;
     }

@@ -59,20 +59,12 @@ void ErrorBoxText(const char* text, int fatal);
 // code; the os file layer reports its errors as such numbers.
 ErrorCode MapWin32Error(uint32_t err);
 
-// The keyboard-driven modal loop of the in-round message dialog. The dialog
-// is a Screen of the interface framework, which sits above this layer: the
-// framework installs how a typed key reaches Screen::KeyDown and where the
-// dialog's result field is.
 class Screen;
-struct KeyModalHooks {
-  void (*keyDown)(Screen* dialog, int16_t key) = nullptr;
-  void (*setResult)(Screen* dialog, int32_t result) = nullptr;
-};
-void SetKeyModalHooks(const KeyModalHooks& hooks);
-
-// Pumps messages 0 to 0x3FF until the modal-done flag is set: Enter gives
-// the result 1, Esc and "." give 3, other characters go to the dialog. Any
-// message above 0x3FF stays queued until the loop has ended. 0.
+// The keyboard-driven modal loop of the in-round message dialog. Pumps
+// messages 0 to 0x3FF until the modal-done flag is set: Enter gives the
+// result 1, Esc and "." give 3 (into the dialog when it is a GolfDialog),
+// other characters go to the dialog's Screen::KeyDown. Any message above
+// 0x3FF stays queued until the loop has ended. 0.
 int RunKeyModalLoop(Screen* dialog);
 // The owner clears the flag before the loop; a button sets it to end it.
 void SetModalDone(int flag);

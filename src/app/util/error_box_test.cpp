@@ -7,11 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/control.h"
+#include "app/ui/ui_testing.h"
 #include "app/util/app_globals.h"
 #include "lib/sys/fatal.h"
 #include "lib/sys/windisplay.h"
 #include "os/msgbox.h"
 #include "os/window.h"
+#include "roundui/golf_dialog.h"
 
 TEST(ErrorTable, RowsAreFixedAndTerminated) {
   EXPECT_STREQ(ErrorTable[ERR_NONE], "No Error");
@@ -170,13 +173,20 @@ TEST_F(ErrorBoxesDeathTest, FatalBoxUsesExclamationIcon) {
 namespace {
 
 struct ModalLog {
-  std::vector<int16_t> keys;
-  std::vector<int32_t> results;
   int idles = 0;
   std::vector<uint32_t> dispatched;
 };
 ModalLog gModal;
-Screen* const kDialog = reinterpret_cast<Screen*>(0x1234);
+
+// The in-round message dialog, keeping the keys its Screen::KeyDown is given.
+class KeyDialog : public GolfDialog {
+ public:
+  bool KeyDown(int16_t key) override {
+    keys.push_back(key);
+    return true;
+  }
+  std::vector<int16_t> keys;
+};
 os::hwnd gModalWindow = 0;
 
 os::lresult ModalProc(os::hwnd w, uint32_t m, os::wparam wp, os::lparam lp) {
@@ -193,24 +203,14 @@ class KeyModal : public testing::Test {
     os::Msg m;
     while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
     gModal = ModalLog{};
-    KeyModalHooks hooks;
-    hooks.keyDown = [](Screen* d, int16_t key) {
-      EXPECT_EQ(d, kDialog);
-      gModal.keys.push_back(key);
-    };
-    hooks.setResult = [](Screen* d, int32_t r) {
-      EXPECT_EQ(d, kDialog);
-      gModal.results.push_back(r);
-    };
-    SetKeyModalHooks(hooks);
     SetModalDone(0);
   }
   void TearDown() override {
-    SetKeyModalHooks(KeyModalHooks{});
     SetAppServices(AppServices{});
     os::destroywindow(gModalWindow);
   }
   static void Char(uint32_t c) { os::postmessage(gModalWindow, os::WM_CHAR, c, 0); }
+  KeyDialog dialog_;
 };
 
 }  // namespace
@@ -222,9 +222,9 @@ TEST_F(KeyModal, EnterConfirmsAndOtherCharactersGoToTheDialog) {
   Char(0xE9);  // sign-extended from 8 bits
   Char(13);
   Char('b');  // after the end: left alone
-  EXPECT_EQ(RunKeyModalLoop(kDialog), 0);
-  EXPECT_EQ(gModal.keys, (std::vector<int16_t>{'a', int16_t(-23)}));
-  EXPECT_EQ(gModal.results, (std::vector<int32_t>{1}));
+  EXPECT_EQ(RunKeyModalLoop(&dialog_), 0);
+  EXPECT_EQ(dialog_.keys, (std::vector<int16_t>{'a', int16_t(-23)}));
+  EXPECT_EQ(dialog_.result, 1);
   EXPECT_EQ(gModal.dispatched, (std::vector<uint32_t>{os::WM_KEYUP}));
   // What the loop did not take is still there, in order.
   std::vector<uint32_t> left;
@@ -239,6 +239,7 @@ TEST_F(KeyModal, DotEndsTheDialogAsEscapeDoesAndIdleRunsMeanwhile) {
   for (uint32_t key : {uint32_t('.'), uint32_t(27)}) {
     endKey = key;
     gModal = ModalLog{};
+    dialog_.result = 0;
     SetModalDone(0);
     AppServices s;
     s.idleStep = [] {
@@ -246,17 +247,111 @@ TEST_F(KeyModal, DotEndsTheDialogAsEscapeDoesAndIdleRunsMeanwhile) {
       return 1;
     };
     SetAppServices(s);
-    RunKeyModalLoop(kDialog);
+    RunKeyModalLoop(&dialog_);
     EXPECT_EQ(gModal.idles, 3) << key;
-    EXPECT_EQ(gModal.results, (std::vector<int32_t>{3})) << key;
-    EXPECT_TRUE(gModal.keys.empty()) << key;
+    EXPECT_EQ(dialog_.result, 3) << key;
+    EXPECT_TRUE(dialog_.keys.empty()) << key;
   }
 }
 
 TEST_F(KeyModal, AFlagSetBeforehandEndsAtOnce) {
   SetModalDone(1);
   Char('x');
-  RunKeyModalLoop(kDialog);
-  EXPECT_TRUE(gModal.keys.empty());
-  EXPECT_TRUE(gModal.results.empty());
+  RunKeyModalLoop(&dialog_);
+  EXPECT_TRUE(dialog_.keys.empty());
+  EXPECT_EQ(dialog_.result, 0);
+}
+
+namespace {
+
+// A picture button of the message dialog: its hot key answers, as the
+// dialog's button handler does.
+class AnswerButton : public Control {
+ public:
+  AnswerButton(Screen* owner, int16_t key, int32_t answer) : Control(0, 1, 1, key, owner), answer_(answer) {}
+  bool KeyDown(int16_t key) override {
+    keys.push_back(key);
+    if (key != hotKeys[0]) return false;
+    SetModalDone(1);
+    static_cast<GolfDialog*>(gCurrentScreen)->result = answer_;
+    return true;
+  }
+  std::vector<int16_t> keys;
+
+ private:
+  int32_t answer_;
+};
+
+// The loop over a real message dialog whose controls take the keys.
+class KeyModalDialog : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    dialog_ = new GolfDialog;
+    button_ = new AnswerButton(dialog_, 'n', 2);
+    ASSERT_EQ(dialog_->AddControl(button_), ERR_NONE);
+    saved_ = gCurrentScreen;
+    gCurrentScreen = dialog_;
+  }
+  void TearDown() override {
+    gCurrentScreen = saved_;
+    delete dialog_;
+    UiTest::TearDown();
+  }
+  // Runs the loop over the typed characters; the result the dialog holds.
+  int32_t Run(const std::string& typed) {
+    for (char c : typed) os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(uint8_t(c)), 0);
+    dialog_->result = 0;
+    SetModalDone(0);
+    EXPECT_EQ(RunKeyModalLoop(dialog_), 0);
+    return dialog_->result;
+  }
+  GolfDialog* dialog_ = nullptr;
+  AnswerButton* button_ = nullptr;
+  Screen* saved_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(KeyModalDialog, EnterEscapeAndTheFullStopAnswerIntoTheDialog) {
+  const struct {
+    const char* typed;
+    int32_t answer;
+  } cases[] = {{"\r", 1}, {"\x1b", 3}, {".", 3}, {"xy\r", 1}, {"n", 2}, {"qn.", 2}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(Run(c.typed), c.answer) << c.typed;
+    // What the loop left of the typing is still queued for the next run.
+    os::Msg m;
+    while (os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE)) {
+    }
+  }
+}
+
+TEST_F(KeyModalDialog, OtherCharactersReachTheScreensControlsSignExtended) {
+  button_->keys.clear();
+  EXPECT_EQ(Run("a\xe9n"), 2);
+  // Each character the loop does not answer itself goes to the controls.
+  ASSERT_EQ(button_->keys.size(), 3u);
+  EXPECT_EQ(button_->keys[0], 'a');
+  EXPECT_EQ(button_->keys[1], int16_t(int8_t(0xE9)));
+  EXPECT_EQ(button_->keys[2], 'n');
+}
+
+TEST_F(KeyModalDialog, GameAndCommMessagesWaitUntilTheLoopEnds) {
+  os::postmessage(gMainWindow, 0x700, 7, 0);
+  os::postmessage(gMainWindow, 0x1400, 9, 0);
+  EXPECT_EQ(Run("\r"), 1);
+  os::Msg m;
+  ASSERT_TRUE(os::peekmessage(&m, gMainWindow, 0x700, 0x700, os::PM_REMOVE));
+  EXPECT_EQ(m.wp, 7u);
+  ASSERT_TRUE(os::peekmessage(&m, gMainWindow, 0x1400, 0x1400, os::PM_REMOVE));
+  EXPECT_EQ(m.wp, 9u);
+}
+
+TEST_F(KeyModalDialog, AScreenThatIsNotTheMessageDialogKeepsNoAnswer) {
+  Screen plain;
+  os::postmessage(gMainWindow, os::WM_CHAR, '\r', 0);
+  SetModalDone(0);
+  EXPECT_EQ(RunKeyModalLoop(&plain), 0);
+  EXPECT_EQ(dialog_->result, 0);
 }
