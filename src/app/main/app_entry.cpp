@@ -5,7 +5,6 @@
 #include "app/main/app_main.h"
 #include "app/main/command_line.h"
 #include "app/main/startup.h"
-#include "app/main/util_hooks.h"
 #include "app/res/brush.h"
 #include "app/res/uv_movie.h"
 #include "app/util/app_flags.h"
@@ -132,7 +131,6 @@ bool InitApplication() {
   services.deactivate = DeactivateGameParts;
   services.updateAllSounds = UpdateAllSoundObjects;
   SetAppServices(services);
-  InstallUtilityHooks();
   SetAppActive(true);
 
   if (!CreateDisplay(&gScreenRect, 16)) {

@@ -1,6 +1,11 @@
 #include "app/util/cursor.h"
 
+#include <new>
+
+#include "app/res/brush.h"
+#include "app/ui/shell_animation.h"
 #include "app/util/app_globals.h"
+#include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/display.h"
@@ -18,8 +23,8 @@ bool gSaved = false;  // the save-under holds pixels from the last draw
 int32_t gLastX = 0, gLastY = 0;
 int gResetFlag = 0;
 
-CursorArtHooks gArt;
-Brush* gArrow = nullptr;
+Brush gArrowBrush{};
+Brush* gArrow = nullptr;  // &gArrowBrush while the arrow is loaded
 ShellAnimation* gWait = nullptr;
 
 Window* gSave16 = nullptr;
@@ -36,11 +41,9 @@ Window* WaitSave() { return gSaveDisplay ? gSaveDisplay : gSave16; }
 void SaveOrigin(int32_t x, int32_t y, int32_t* ox, int32_t* oy) {
   *ox = x;
   *oy = y;
-  if (gArrow && !WaitMode() && gArt.arrowCentre) {
-    int32_t cx = 0, cy = 0;
-    gArt.arrowCentre(gArrow, &cx, &cy);
-    *ox -= cx;
-    *oy -= cy;
+  if (gArrow && !WaitMode()) {
+    *ox -= gArrow->hotX;
+    *oy -= gArrow->hotY;
   }
 }
 
@@ -49,14 +52,47 @@ void MarkCursorRect(int32_t x, int32_t y) {
   InvalidateScreenRect(&r);
 }
 
+// The arrow from the menus folder, locked once for good (it is drawn every
+// frame); null when it cannot be loaded.
+Brush* LoadArrow() {
+  gArrowBrush = Brush{};
+  if (Brush::Load(&gArrowBrush, &gMenusDir, kCursorArrowFile, 0, 0, 0, 0) != ERR_NONE ||
+      Brush::Lock(&gArrowBrush) != ERR_NONE) {
+    Brush::Free(&gArrowBrush);
+    gArrowBrush = Brush{};
+    return nullptr;
+  }
+  return &gArrowBrush;
+}
+
+// Null when it cannot be made: the wait cursor then shows nothing.
+ShellAnimation* NewWaitAnimation() {
+  ShellAnimation* a = nullptr;
+  try {
+    a = ShellAnimation::FromUiArchive(kWaitAnimationFile, 0, 0, ANIM_END_LOOP, kWaitAnimationFps, 0, ANIM_TO_DISPLAY);
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  // Without its bank it would never run.
+  if (a && !a->bank) {
+    delete a;
+    a = nullptr;
+  }
+  return a;
+}
+
 void FreeArt() {
   if (gWait) {
-    if (WaitMode() && gArt.stopWaitAnimation) gArt.stopWaitAnimation(gWait);
-    if (gArt.deleteWaitAnimation) gArt.deleteWaitAnimation(gWait);
+    // Stopped without erasing: the cursor puts the display back itself.
+    if (WaitMode()) gWait->Stop(0);
+    delete gWait;
     gWait = nullptr;
   }
-  if (gArrow && gArt.freeArrow) gArt.freeArrow(gArrow);
-  gArrow = nullptr;
+  if (gArrow) {
+    Brush::Free(gArrow);
+    *gArrow = Brush{};
+    gArrow = nullptr;
+  }
 }
 
 void FreeSaveUnders() {
@@ -75,13 +111,6 @@ void CopySave(Window* from, Window* to) {
 
 }  // namespace
 
-void SetCursorArtHooks(const CursorArtHooks& hooks) {
-  // Art made through the old hooks goes back through them.
-  FreeArt();
-  gFlags = 0;
-  gArt = hooks;
-}
-
 int InitGameCursor() {
   // The system's cursor count goes down once per hide; an init while
   // already initialised must not take it further, or the release would
@@ -90,8 +119,8 @@ int InitGameCursor() {
   os::setcursorvisible(false);
   // A reactivation loads everything again: nothing made before is kept.
   FreeArt();
-  if (gArt.loadArrow) gArrow = gArt.loadArrow();
-  if (gArt.newWaitAnimation) gWait = gArt.newWaitAnimation();
+  gArrow = LoadArrow();
+  gWait = NewWaitAnimation();
   FreeSaveUnders();
   gSave16 = createwindowq(kCursorSize, kCursorSize, 16, kBufferMemType);
   const int depth = displaydepth();
@@ -118,11 +147,11 @@ void ReleaseGameCursor() {
 void SetWaitCursor(int on) {
   if (on && !WaitMode()) {
     gFlags |= 1;
-    if (gWait && gArt.startWaitAnimation) gArt.startWaitAnimation(gWait);
+    if (gWait) gWait->Start();
     if (gSaveDisplay) CopySave(gSave16, gSaveDisplay);
   } else if (!on && WaitMode()) {
     gFlags &= uint8_t(~1u);
-    if (gWait && gArt.stopWaitAnimation) gArt.stopWaitAnimation(gWait);
+    if (gWait) gWait->Stop(0);
     if (gSaveDisplay) CopySave(gSaveDisplay, gSave16);
   }
 }
@@ -151,7 +180,7 @@ void DrawGameCursor() {
     releasewindow();
     MarkCursorRect(gLastX, gLastY);
     MarkCursorRect(ox, oy);
-    if (gArrow && gArt.drawArrow) gArt.drawArrow(gArrow, &gOffscreens[gDrawnOffscreen], gMouseX, gMouseY);
+    if (gArrow) Brush::Draw(gArrow, &gOffscreens[gDrawnOffscreen], gMouseX, gMouseY);
   } else {
     // Without an animation the wait cursor shows nothing, but the display
     // under it is still kept.
@@ -159,7 +188,10 @@ void DrawGameCursor() {
     displaywindow();
     grabshape(WaitSave()->base, gMouseX, gMouseY);
     releasewindow();
-    if (gWait && gArt.drawWaitAnimation) gArt.drawWaitAnimation(gWait, gMouseX, gMouseY);
+    if (gWait) {
+      gWait->SetPosition(gMouseX, gMouseY);
+      gWait->Update();
+    }
   }
   gSaved = true;
   SaveOrigin(gMouseX, gMouseY, &gLastX, &gLastY);

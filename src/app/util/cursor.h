@@ -4,36 +4,15 @@
 #pragma once
 #include <cstdint>
 
-struct Brush;
-class ShellAnimation;
-struct OffscreenBuffer;
-
 // Size of the save-under area at the cursor.
 constexpr int32_t kCursorSize = 25;
 
-// The arrow is a brush and the wait animation a shell animation, both of
-// layers above this one: start-up installs how they are made, drawn and
-// freed. Without the hooks the cursor works but shows nothing.
-struct CursorArtHooks {
-  // The arrow ("mouseptr.fsh" of the menus folder), loaded and locked; null
-  // when there is none.
-  Brush* (*loadArrow)() = nullptr;
-  void (*freeArrow)(Brush* arrow) = nullptr;
-  // The arrow's centre point: where the mouse is, from its top-left corner.
-  void (*arrowCentre)(const Brush* arrow, int32_t* x, int32_t* y) = nullptr;
-  // Draws the arrow with its centre point at (x, y).
-  void (*drawArrow)(Brush* arrow, OffscreenBuffer* target, int32_t x, int32_t y) = nullptr;
-  // The wait animation ("animwait.fsh", looping, straight onto the display);
-  // null when it could not be made.
-  ShellAnimation* (*newWaitAnimation)() = nullptr;
-  void (*deleteWaitAnimation)(ShellAnimation* animation) = nullptr;
-  void (*startWaitAnimation)(ShellAnimation* animation) = nullptr;
-  // Stops it without erasing: the cursor puts the display back itself.
-  void (*stopWaitAnimation)(ShellAnimation* animation) = nullptr;
-  // Moves it to (x, y) and draws its current frame.
-  void (*drawWaitAnimation)(ShellAnimation* animation, int32_t x, int32_t y) = nullptr;
-};
-void SetCursorArtHooks(const CursorArtHooks& hooks);
+// The cursor's art in the menus folder: the arrow brush, drawn with its
+// centre point at the mouse, and the wait animation, looping straight onto
+// the display.
+constexpr const char* kCursorArrowFile = "mouseptr.fsh";
+constexpr const char* kWaitAnimationFile = "animwait.fsh";
+constexpr int32_t kWaitAnimationFps = 7;
 
 // Hides the system pointer, loads the arrow and the wait animation, makes
 // the save-under windows; visible count 1. A missing arrow or animation

@@ -9,76 +9,54 @@
 #include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/display.h"
-#include "lib/gfx/draw.h"
-#include "lib/gfx/testshapes.h"
 #include "lib/gfx/window.h"
-#include "lib/gfx/zone.h"
+#include "app/util/memory.h"
 #include "os/input.h"
+#include "os/time.h"
 
-namespace os {
-void notepointer(int x, int y);
-}  // namespace os
-
-using cursortest::Art;
-using gfxtest::pixelof;
-using gfxtest::pixelsof;
+using cursortest::FrameColour;
+using cursortest::pixelof;
+using cursortest::pixelsof;
 
 namespace {
 
 constexpr int W = 64, H = 48;
+constexpr uint16_t kWaitColour = 0xF800;
 
 // A 16-bit arrow of 3 x 2 pixels, centre (1, 1); its middle top pixel is
-// transparent.
-std::vector<uint8_t> ArrowShape() {
-  return cursortest::Shape16(3, 2, 1, 1, {0xA001, 0x0000, 0xA003, 0xA004, 0xA005, 0xA006});
+// the key colour, left out.
+mkdata::ShapeImage ArrowShape() {
+  return cursortest::Arrow(3, 2, 1, 1, {0xA001, 0x0000, 0xA003, 0xA004, 0xA005, 0xA006});
 }
 
-class Cursor : public gfxtest::GfxTest {
+class Cursor : public cursortest::CursorScreen {
  protected:
+  Cursor() : CursorScreen(W, H) {}
   void SetUp() override {
-    GfxTest::SetUp();
-    cursortest::InstallFakeArt({});
-    gScreenWidth = W;
-    gScreenHeight = H;
-    SetAppActive(true);
-    display_ = createwindow(W, H, 16, 0);
-    gdisplaywindow = display_;
-    const Rect screen{0, 0, W, H};
-    ASSERT_TRUE(CreateDisplay(&screen, 16));
-    FlushScreen();  // the first presentations after start-up
-    FlushScreen();
+    CursorScreen::SetUp();
     // A pattern in the Drawn buffer, different at every pixel.
-    Window* d = Drawn();
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        uint8_t* p = d->base + d->rowtable[y] + d->coltable[x];
-        uint16_t v = uint16_t(0x100 + y * W + x);
-        p[0] = uint8_t(v);
-        p[1] = uint8_t(v >> 8);
-      }
-    before_ = pixelsof(d);
+    Paint(Drawn(), 0x100);
+    before_ = pixelsof(Drawn());
   }
-  void TearDown() override {
-    ReleaseGameCursor();
-    cursortest::RemoveFakeArt();
-    DisposeDisplay();
-    gdisplaywindow = nullptr;
-    releasewindow();
-    disposewindow(display_);
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-    GfxTest::TearDown();
+  // The display painted with a pattern of its own; its pixels.
+  std::vector<uint32_t> PaintDisplay() {
+    Paint(display_, 0x4000);
+    return pixelsof(display_);
   }
-  void WriteArrow() { cursortest::InstallFakeArt(ArrowShape()); }
-  Window* Drawn() { return gOffscreens[gDrawnOffscreen].window; }
-  Window* display_ = nullptr;
   std::vector<uint32_t> before_;
 };
+
+// Memory handles in use.
+int LiveHandles() {
+  int n = 0;
+  for (MemHandle h = 1; h < kHandleSlots; ++h) n += IsValidHandle(h) ? 1 : 0;
+  return n;
+}
 
 }  // namespace
 
 TEST_F(Cursor, ArrowIsDrawnAtItsCentreAndTakenOutAgain) {
-  WriteArrow();
+  WriteArrow(ArrowShape());
   InitGameCursor();
   EXPECT_TRUE(IsGameCursorVisible());
   EXPECT_FALSE(os::cursorshown());
@@ -88,30 +66,36 @@ TEST_F(Cursor, ArrowIsDrawnAtItsCentreAndTakenOutAgain) {
   EXPECT_EQ(pixelof(Drawn(), 19, 9), 0xA001u);
   EXPECT_EQ(pixelof(Drawn(), 20, 9), before_[9 * W + 20]);  // transparent
   EXPECT_EQ(pixelof(Drawn(), 21, 10), 0xA006u);
+  EXPECT_EQ(pixelof(Drawn(), 22, 10), before_[10 * W + 22]);
   RestoreCursorBackground();
   EXPECT_EQ(pixelsof(Drawn()), before_);
 }
 
 TEST_F(Cursor, FlushShowsTheCursorButTheDrawnBufferNeverKeepsIt) {
-  WriteArrow();
+  WriteArrow(ArrowShape());
   InitGameCursor();
-  gMouseX = 30;
-  gMouseY = 30;
+  MovePointer(30, 30);
   FlushScreen();
   EXPECT_EQ(pixelof(display_, 29, 29), 0xA001u);
+  EXPECT_EQ(pixelof(display_, 30, 29), before_[29 * W + 30]);  // transparent
   EXPECT_EQ(pixelof(display_, 31, 31), 0x100u + 31 * W + 31);  // around it: the buffer
   EXPECT_EQ(pixelsof(Drawn()), before_);
   // Moved: the old place is repaired on the display.
-  gMouseX = 5;
-  gMouseY = 5;
+  MovePointer(5, 5);
   FlushScreen();
   EXPECT_EQ(pixelof(display_, 29, 29), 0x100u + 29 * W + 29);
   EXPECT_EQ(pixelof(display_, 4, 4), 0xA001u);
   EXPECT_EQ(pixelsof(Drawn()), before_);
+  // Released and made again (a reactivation): the same arrow.
+  ReleaseGameCursor();
+  InitGameCursor();
+  MovePointer(40, 30);
+  FlushScreen();
+  EXPECT_EQ(pixelof(display_, 39, 29), 0xA001u);
 }
 
 TEST_F(Cursor, AtTheEdgesNothingOutsideIsTouched) {
-  WriteArrow();
+  WriteArrow(ArrowShape());
   InitGameCursor();
   for (auto [x, y] : {std::pair{W - 1, H - 1}, std::pair{0, 0}, std::pair{W - 10, 3}}) {
     gMouseX = x;
@@ -123,7 +107,7 @@ TEST_F(Cursor, AtTheEdgesNothingOutsideIsTouched) {
 }
 
 TEST_F(Cursor, HiddenOrReleasedCursorDrawsNothing) {
-  WriteArrow();
+  WriteArrow(ArrowShape());
   InitGameCursor();
   HideGameCursor();
   HideGameCursor();
@@ -142,27 +126,28 @@ TEST_F(Cursor, HiddenOrReleasedCursorDrawsNothing) {
   EXPECT_EQ(pixelsof(Drawn()), before_);
 }
 
-TEST_F(Cursor, MissingArrowLeavesAWorkingInvisibleCursor) {
-  InitGameCursor();
-  gMouseX = 20;
-  gMouseY = 10;
-  FlushScreen();
-  EXPECT_EQ(pixelsof(Drawn()), before_);
+TEST_F(Cursor, AMissingOrDamagedArrowLeavesAWorkingInvisibleCursor) {
+  const std::vector<uint8_t> damaged[] = {{}, {'S', 'H', 'P', 'I', 0xFF, 0, 0, 0, 9}};
+  for (const auto& bytes : damaged) {
+    SCOPED_TRACE(bytes.empty() ? "missing" : "damaged");
+    if (!bytes.empty()) WriteFile(kCursorArrowFile, bytes);
+    InitGameCursor();
+    EXPECT_TRUE(IsGameCursorVisible());
+    MovePointer(20, 10);
+    FlushScreen();
+    EXPECT_EQ(pixelof(display_, 19, 9), before_[9 * W + 19]);
+    EXPECT_EQ(pixelsof(Drawn()), before_);
+    ReleaseGameCursor();
+  }
 }
 
 TEST_F(Cursor, WaitModeKeepsTheDisplayUnderTheCursor) {
-  WriteArrow();
+  WriteArrow(ArrowShape());
+  WriteWaitAnimation(cursortest::WaitFrames(5, 5, {kWaitColour}));
   InitGameCursor();
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      uint8_t* p = display_->base + display_->rowtable[y] + display_->coltable[x];
-      p[0] = uint8_t(x);
-      p[1] = uint8_t(y);
-    }
-  auto screen = pixelsof(display_);
+  const auto screen = PaintDisplay();
   BeginWaitCursor();
-  gMouseX = 10;
-  gMouseY = 10;
+  MovePointer(10, 10);
   StepWaitCursor();
   StepWaitCursor();
   // Nothing is drawn into the Drawn buffer in wait mode.
@@ -178,90 +163,170 @@ TEST_F(Cursor, WaitModeKeepsTheDisplayUnderTheCursor) {
   RestoreCursorBackground();
 }
 
-namespace {
-
-void PaintDisplay(Window* w) {
-  for (int y = 0; y < H; ++y)
-    for (int x = 0; x < W; ++x) {
-      uint8_t* p = w->base + w->rowtable[y] + w->coltable[x];
-      p[0] = uint8_t(x);
-      p[1] = uint8_t(y);
-    }
-}
-
-}  // namespace
-
 TEST_F(Cursor, WaitCursorDrawsItsAnimationAtThePointerAndPutsTheDisplayBack) {
-  WriteArrow();
+  WriteArrow(ArrowShape());
+  WriteWaitAnimation(cursortest::WaitFrames(5, 5, {kWaitColour}));
   InitGameCursor();
-  PaintDisplay(display_);
-  const auto screen = pixelsof(display_);
+  const auto screen = PaintDisplay();
   BeginWaitCursor();
-  BeginWaitCursor();  // already on: started once
-  EXPECT_EQ(Art().starts, 1);
   os::notepointer(10, 12);
   StepWaitCursor();
-  EXPECT_EQ(Art().draws, 1);
   EXPECT_EQ(gMouseX, 10);
-  EXPECT_EQ(pixelof(display_, 10, 12), Art().waitColour);
-  EXPECT_EQ(pixelof(display_, 14, 16), Art().waitColour);
+  EXPECT_EQ(pixelof(display_, 10, 12), kWaitColour);
+  EXPECT_EQ(pixelof(display_, 14, 16), kWaitColour);
   EXPECT_EQ(pixelof(display_, 9, 12), screen[12 * W + 9]);
+  EXPECT_EQ(pixelof(display_, 15, 12), screen[12 * W + 15]);
   // Moved: the old place is the display's own again, the frame is at the
   // new one.
   os::notepointer(30, 20);
   StepWaitCursor();
   EXPECT_EQ(pixelof(display_, 10, 12), screen[12 * W + 10]);
-  EXPECT_EQ(pixelof(display_, 30, 20), Art().waitColour);
+  EXPECT_EQ(pixelof(display_, 30, 20), kWaitColour);
   RestoreCursorBackground();
   EXPECT_EQ(pixelsof(display_), screen);
   EXPECT_EQ(pixelsof(Drawn()), before_);
-  // The frame's end stops the animation; arrow frames do not draw it.
+  // After the frame's end, arrow frames do not draw the animation.
   FlushScreen();
-  EXPECT_EQ(Art().stops, 1);
+  const auto shown = pixelsof(display_);
   DrawGameCursor();
   RestoreCursorBackground();
-  EXPECT_EQ(Art().draws, 2);
+  EXPECT_EQ(pixelsof(display_), shown);
+  EXPECT_NE(pixelof(display_, 30, 20), kWaitColour);
+}
+
+TEST_F(Cursor, WaitCursorShowsTheAnimationsFramesAtSevenASecond) {
+  WriteArrow(ArrowShape());
+  WriteWaitAnimation(cursortest::WaitFrames(6, 5, {FrameColour(1), FrameColour(2), FrameColour(3)}));
+  InitGameCursor();
+  const auto screen = PaintDisplay();
+  os::settickoffset(0);
+  const uint32_t t0 = os::ticks();
+  gTickNow = t0;
+  BeginWaitCursor();
+  MovePointer(10, 20);
+  StepWaitCursor();
+  EXPECT_EQ(pixelof(display_, 10, 20), FrameColour(1));
+  EXPECT_EQ(pixelof(display_, 15, 24), FrameColour(1));
+  EXPECT_EQ(pixelof(display_, 16, 20), screen[20 * W + 16]);
+  // At 7 frames a second frame n + 1 shows from n x 143 ms on.
+  const uint32_t offsets[] = {210, 360, 500};
+  const int frames[] = {2, 3, 1};
+  for (int i = 0; i < 3; ++i) {
+    ClockAt(t0, offsets[i]);
+    MovePointer(10 + 10 * i, 20);
+    StepWaitCursor();
+    EXPECT_EQ(pixelof(display_, 10 + 10 * i, 20), FrameColour(frames[i])) << i;
+    // The frame before it is gone from where it was.
+    if (i > 0) {
+      EXPECT_EQ(pixelof(display_, 10 * i, 24), screen[24 * W + 10 * i]) << i;
+    }
+  }
+  RestoreCursorBackground();
+  EXPECT_EQ(pixelsof(display_), screen);
+  // The frame's end switches back to the arrow.
+  FlushScreen();
+  MovePointer(20, 10);
+  FlushScreen();
+  EXPECT_EQ(pixelof(display_, 19, 9), 0xA001u);
+}
+
+TEST_F(Cursor, TheWaitAnimationStartsOnceAndAfreshAfterEachStop) {
+  WriteArrow(ArrowShape());
+  WriteWaitAnimation(cursortest::WaitFrames(6, 5, {FrameColour(1), FrameColour(2), FrameColour(3)}));
+  InitGameCursor();
+  PaintDisplay();
+  os::settickoffset(0);
+  const uint32_t t0 = os::ticks();
+  gTickNow = t0;
+  BeginWaitCursor();
+  MovePointer(10, 20);
+  ClockAt(t0, 210);
+  gTickNow = os::ticks();
+  BeginWaitCursor();  // already on: the animation goes on from its start
+  StepWaitCursor();
+  EXPECT_EQ(pixelof(display_, 10, 20), FrameColour(2));
+  // The frame's end stops it; the next wait cursor starts it from its first
+  // frame again.
+  FlushScreen();
+  gTickNow = os::ticks();
+  BeginWaitCursor();
+  StepWaitCursor();
+  EXPECT_EQ(pixelof(display_, 10, 20), FrameColour(1));
+  RestoreCursorBackground();
+  SetWaitCursor(0);
 }
 
 TEST_F(Cursor, WithoutAnAnimationTheWaitCursorShowsNothing) {
-  WriteArrow();
-  Art().makeAnimation = false;
-  InitGameCursor();
-  PaintDisplay(display_);
-  const auto screen = pixelsof(display_);
-  BeginWaitCursor();
-  os::notepointer(10, 12);
-  StepWaitCursor();
-  EXPECT_EQ(pixelsof(display_), screen);
-  EXPECT_EQ(Art().starts, 0);
-  SetWaitCursor(0);
-  EXPECT_EQ(Art().stops, 0);
+  const std::vector<uint8_t> damaged[] = {{}, {'S', 'H', 'P', 'I', 0xFF, 0, 0, 0, 9}};
+  for (const auto& bytes : damaged) {
+    SCOPED_TRACE(bytes.empty() ? "missing" : "damaged");
+    WriteArrow(ArrowShape());
+    if (!bytes.empty()) WriteFile(kWaitAnimationFile, bytes);
+    InitGameCursor();
+    const auto screen = PaintDisplay();
+    BeginWaitCursor();
+    os::notepointer(10, 12);
+    StepWaitCursor();
+    EXPECT_EQ(pixelsof(display_), screen);
+    SetWaitCursor(0);
+    // The arrow still works.
+    gMouseX = 20;
+    gMouseY = 10;
+    DrawGameCursor();
+    EXPECT_EQ(pixelof(Drawn(), 19, 9), 0xA001u);
+    RestoreCursorBackground();
+    ReleaseGameCursor();
+  }
 }
 
 TEST_F(Cursor, EveryReleaseFreesTheArtThatTheNextInitMakesAgain) {
-  WriteArrow();
+  WriteArrow(ArrowShape());
+  WriteWaitAnimation(cursortest::WaitFrames(5, 5, {kWaitColour}));
+  const int before = LiveHandles();
   InitGameCursor();
-  InitGameCursor();  // twice: the first art goes
-  EXPECT_EQ(Art().loads, 2);
-  EXPECT_EQ(Art().frees, 1);
-  EXPECT_EQ(Art().deletes, 1);
+  const int made = LiveHandles();
+  EXPECT_GT(made, before);  // the art is held in memory handles
+  InitGameCursor();         // twice: the first art goes
+  EXPECT_EQ(LiveHandles(), made);
   EXPECT_FALSE(os::cursorshown());
   BeginWaitCursor();
   ReleaseGameCursor();
-  // One release brings the system's cursor back, however many inits came.
+  // One release brings the system's cursor back, however many inits came,
+  // and gives back everything the cursor held, in wait mode too.
   EXPECT_TRUE(os::cursorshown());
-  // A release in wait mode stops the animation before it goes.
-  EXPECT_EQ(Art().stops, 1);
-  EXPECT_EQ(Art().frees, 2);
-  EXPECT_EQ(Art().deletes, 2);
+  EXPECT_EQ(LiveHandles(), before);
   ReleaseGameCursor();
-  EXPECT_EQ(Art().frees, 2);
+  EXPECT_TRUE(os::cursorshown());
   InitGameCursor();
-  EXPECT_EQ(Art().animations, 3);
-  // Back in arrow mode after the reactivation.
+  EXPECT_EQ(LiveHandles(), made);
+  // Back in arrow mode after the reactivation, with its wait animation.
   gMouseX = 20;
   gMouseY = 10;
   DrawGameCursor();
   EXPECT_EQ(pixelof(Drawn(), 19, 9), 0xA001u);
   RestoreCursorBackground();
+  const auto screen = PaintDisplay();
+  BeginWaitCursor();
+  os::notepointer(10, 12);
+  StepWaitCursor();
+  EXPECT_EQ(pixelof(display_, 10, 12), kWaitColour);
+  RestoreCursorBackground();
+  EXPECT_EQ(pixelsof(display_), screen);
+  SetWaitCursor(0);
+}
+
+TEST_F(Cursor, TheSaveUnderIsTheCursorsSize) {
+  // An arrow as large as the save-under, centre at its tip: all of it is
+  // drawn and all of it taken out again.
+  WriteArrow(cursortest::Arrow(kCursorSize, kCursorSize, 0, 0,
+                               std::vector<uint16_t>(size_t(kCursorSize) * kCursorSize, 0xA001)));
+  InitGameCursor();
+  gMouseX = 10;
+  gMouseY = 5;
+  DrawGameCursor();
+  EXPECT_EQ(pixelof(Drawn(), 10, 5), 0xA001u);
+  EXPECT_EQ(pixelof(Drawn(), 10 + kCursorSize - 1, 5 + kCursorSize - 1), 0xA001u);
+  EXPECT_EQ(pixelof(Drawn(), 10 + kCursorSize, 5), before_[5 * W + 10 + kCursorSize]);
+  RestoreCursorBackground();
+  EXPECT_EQ(pixelsof(Drawn()), before_);
 }

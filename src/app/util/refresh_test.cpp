@@ -10,59 +10,25 @@
 #include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/display.h"
-#include "lib/gfx/testshapes.h"
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
 
-using gfxtest::pixelof;
-using gfxtest::pixelsof;
+using cursortest::pixelof;
+using cursortest::pixelsof;
 
 namespace {
 
 constexpr int W = 48, H = 32;
 
-// One 16-bit arrow of 2 x 2 pixels, centre (0, 0).
-std::vector<uint8_t> ArrowShape() { return cursortest::Shape16(2, 2, 0, 0, {0xC001, 0xC002, 0xC003, 0xC004}); }
-
-class Refresh : public gfxtest::GfxTest {
+class Refresh : public cursortest::CursorScreen {
  protected:
+  Refresh() : CursorScreen(W, H) {}
   void SetUp() override {
-    GfxTest::SetUp();
-    cursortest::InstallFakeArt(ArrowShape());
-    gScreenWidth = W;
-    gScreenHeight = H;
-    SetAppActive(true);
-    display_ = createwindow(W, H, 16, 0);
-    gdisplaywindow = display_;
-    const Rect screen{0, 0, W, H};
-    ASSERT_TRUE(CreateDisplay(&screen, 16));
-    FlushScreen();
-    FlushScreen();
-    Paint(0x100);
+    CursorScreen::SetUp();
+    // One 16-bit arrow of 2 x 2 pixels, centre (0, 0).
+    WriteArrow(cursortest::Arrow(2, 2, 0, 0, {0xC001, 0xC002, 0xC003, 0xC004}));
+    Paint(Drawn(), 0x100);
   }
-  void TearDown() override {
-    cursortest::RemoveFakeArt();
-    DisposeDisplay();
-    gdisplaywindow = nullptr;
-    releasewindow();
-    disposewindow(display_);
-    gScreenWidth = 800;
-    gScreenHeight = 600;
-    GfxTest::TearDown();
-  }
-  // A picture in the Drawn buffer that differs at every pixel.
-  void Paint(uint16_t salt) {
-    Window* d = Drawn();
-    for (int y = 0; y < H; ++y)
-      for (int x = 0; x < W; ++x) {
-        uint8_t* p = d->base + d->rowtable[y] + d->coltable[x];
-        const uint16_t v = uint16_t(salt + y * W + x);
-        p[0] = uint8_t(v);
-        p[1] = uint8_t(v >> 8);
-      }
-  }
-  Window* Drawn() { return gOffscreens[gDrawnOffscreen].window; }
-  Window* display_ = nullptr;
 };
 
 TEST_F(Refresh, CopiesTheWholeScreenWithTheCursorAndLeavesTheBufferClean) {
@@ -89,12 +55,13 @@ TEST_F(Refresh, PendingZonesAreDroppedNotFlushedAgain) {
   EXPECT_EQ(zonecount(), 0);
   // A change made after the refresh and never marked must not reach the
   // display through the zones the refresh already showed.
-  Paint(0x2000);
+  Paint(Drawn(), 0x2000);
   FlushScreen();
   EXPECT_EQ(pixelof(display_, 2, 2), 0x100u + 2 * W + 2);
 }
 
 TEST_F(Refresh, EndsTheWaitCursor) {
+  WriteWaitAnimation(cursortest::WaitFrames(5, 5, {0xF800}));
   InitGameCursor();
   BeginWaitCursor();
   gMouseX = 30;
