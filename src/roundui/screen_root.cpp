@@ -1,5 +1,6 @@
 #include "roundui/screen_root.h"
 
+#include "app/audio/game_audio.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 
@@ -22,6 +23,6 @@ void DispatchKeyUp(int16_t code) {
 }
 
 void TickActiveScreen() {
-  UpdateAllSounds(0);
+  UpdateAllSoundObjects(0);
   if (gCurrentScreen) gCurrentScreen->Idle();
 }

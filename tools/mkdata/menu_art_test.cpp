@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/audio_testing.h"
 #include "app/res/brush.h"
 #include "app/res/sprite_bank.h"
 #include "app/ui/adv_dialog.h"
@@ -80,8 +81,12 @@ class BuiltMenuArt : public testing::Test {
       FileSpec::AppendPath(dirs[i], names[i]);
     }
     gCurrentScreen = nullptr;
+    // The menus' sounds go to a stand-in library, never to a device.
+    SetSoundLibrary(&soundLibrary_);
   }
   void TearDown() override {
+    ShutdownGameAudio();
+    SetSoundLibrary(nullptr);
     gMenusDir = saved_[0], gUiDir = saved_[1], gFontsDir = saved_[2];
     unsetenv("FAIRMOOR_HOME");
     os::destroywindow(gMainWindow);
@@ -93,6 +98,7 @@ class BuiltMenuArt : public testing::Test {
     termrow();
     if (started_) restorememman();
   }
+  audiotest::FakeLibrary soundLibrary_;
   static uint16_t Pixel(OffscreenBuffer& b, int x, int y) {
     Window* w = b.window;
     return getle16(w->base + w->rowtable[y] + w->coltable[x]);

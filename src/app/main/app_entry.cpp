@@ -126,11 +126,6 @@ bool InitApplication() {
 
   for (int i = 0; i < kForwardedMessageCount; ++i) setmsghandler(kForwardedMessages[i], ForwardWindowMessage);
 
-  AppServices services;
-  services.idleStep = MainIdleStep;
-  services.deactivate = DeactivateGameParts;
-  services.updateAllSounds = UpdateAllSoundObjects;
-  SetAppServices(services);
   SetAppActive(true);
 
   if (!CreateDisplay(&gScreenRect, 16)) {
@@ -184,7 +179,7 @@ int RunMainLoop() {
       if (msg.message == os::WM_KEYDOWN && msg.wp >= os::VK_NUMPAD0 && msg.wp <= os::VK_NUMPAD0 + 9)
         os::translatemessage(&msg);
       os::dispatchmessage(&msg);
-    } else if (IdleStep()) {
+    } else if (MainIdleStep()) {
       // Bounded, so that a flag set from outside the queue is seen soon.
       os::waitmessage(100);
     }

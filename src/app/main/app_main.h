@@ -41,8 +41,9 @@ extern const int kForwardedMessageCount;
 // ---- start, loop, end
 void SetSystemKeyHook(int remove);
 bool InitApplication();
-// The idle step behind IdleStep: one frame while active. Returns 1 while
-// the application is inactive (the caller may wait for a message), else 0.
+// One idle pass of the main loop (and of the modal loops): one frame while
+// active. Returns 1 while the application is inactive (the caller may wait
+// for a message), else 0.
 int MainIdleStep();
 // The clean-up of every way out; runs once.
 void ExitCleanup();

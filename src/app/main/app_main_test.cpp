@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/audio_testing.h"
 #include "app/ui/screen.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
@@ -76,6 +77,8 @@ class Spine : public gfxtest::GfxTest {
     if (arenabase()) restorememman();
     InitMemorySystem();
     GfxTest::SetUp();
+    // The game audio that a reactivation restarts runs on a stand-in library.
+    SetSoundLibrary(&soundLibrary_);
     char tmpl[] = "/tmp/fm-spine-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
@@ -87,10 +90,6 @@ class Spine : public gfxtest::GfxTest {
     const Rect screen{0, 0, W, H};
     ASSERT_TRUE(CreateDisplay(&screen, 16));
     zonereset();
-    AppServices services;
-    services.idleStep = MainIdleStep;
-    services.deactivate = DeactivateGameParts;
-    SetAppServices(services);
     SetAppActive(true);
     gMainWindow = os::createwindow("spine test", MainWindowProc, 0, 0, 0, 0, 10, 10);
     ASSERT_NE(gMainWindow, 0u);
@@ -109,6 +108,8 @@ class Spine : public gfxtest::GfxTest {
     displayactive.store(1);
   }
   void TearDown() override {
+    audiotest::ResetAudio();
+    SetSoundLibrary(nullptr);
     windisplay.window.store(0);
     gCurrentScreen = nullptr;
     gGame = nullptr;
@@ -122,7 +123,6 @@ class Spine : public gfxtest::GfxTest {
     os::Msg m;
     while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) {
     }
-    SetAppServices(AppServices{});
     SetAppActive(true);
     ReleaseGameCursor();
     DisposeDisplay();
@@ -141,6 +141,7 @@ class Spine : public gfxtest::GfxTest {
   }
   RecordingScreen screen_;
   RecordingGame game_;
+  audiotest::FakeLibrary soundLibrary_;
   Window* display_ = nullptr;
   std::string dir_;
 };
@@ -277,11 +278,11 @@ TEST_F(Spine, IdleStepDrawsNothingWhileInactive) {
   const Rect r{0, 0, 5, 5};
   InvalidateScreenRect(&r);
   DeactivateApplication();
-  EXPECT_EQ(IdleStep(), 1);
+  EXPECT_EQ(MainIdleStep(), 1);
   EXPECT_EQ(screen_.idles, 0);
   EXPECT_EQ(pixelof(display_, 1, 1), 0u);
   SetAppActive(true);
-  EXPECT_EQ(IdleStep(), 0);
+  EXPECT_EQ(MainIdleStep(), 0);
   EXPECT_EQ(screen_.idles, 1);
   EXPECT_EQ(pixelof(display_, 1, 1), 0x1111u);
 }
@@ -289,13 +290,13 @@ TEST_F(Spine, IdleStepDrawsNothingWhileInactive) {
 TEST_F(Spine, AnExitFromAModalLoopCleansUpOnce) {
   gCommQueue = new MessageQueue;
   gQuitRequested = 1;
-  EXPECT_EQ(IdleStep(), 0);
+  EXPECT_EQ(MainIdleStep(), 0);
   EXPECT_EQ(gExitCleanupDone, 1);
   EXPECT_EQ(gMainWindowDestroyed, 1);
   EXPECT_EQ(gCommQueue, nullptr);
   EXPECT_EQ(screen_.idles, 0);
   gMainWindowDestroyed = 0;
-  EXPECT_EQ(IdleStep(), 0);  // nothing again
+  EXPECT_EQ(MainIdleStep(), 0);  // nothing again
   ExitCleanup();
   EXPECT_EQ(gMainWindowDestroyed, 0);
 }

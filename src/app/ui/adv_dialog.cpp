@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/main/app_main.h"
 #include "app/util/app_globals.h"
 #include "app/util/error_box.h"
 #include "app/util/file_spec.h"
@@ -187,7 +188,7 @@ int32_t AdvDialog::RunModal() {
     } else if (os::peekmessage(&m, 0, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE)) {
       DispatchDeferredClick(m.wp, m.lp);
     } else {
-      IdleStep();
+      MainIdleStep();
     }
   }
   if (gGame) gGame->modalDialogUp = 0;

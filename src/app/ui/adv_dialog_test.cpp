@@ -37,12 +37,19 @@ class CountingScreen : public Screen {
   int draws = 0;
 };
 
+int TestIdle();
+
 class CountingDialog : public AdvDialog {
  public:
   CountingDialog(int32_t x, int32_t y, int32_t w, int32_t h) : AdvDialog(nullptr, nullptr, x, y, nullptr, nullptr, w, h) {}
   void Draw(int32_t update) override {
     ++draws;
     AdvDialog::Draw(update);
+  }
+  // The main loop's idle pass reaches the dialog while it is on top.
+  bool Idle() override {
+    TestIdle();
+    return AdvDialog::Idle();
   }
   int draws = 0;
 };
@@ -84,8 +91,8 @@ os::lresult RecordingProc(os::hwnd, uint32_t message, os::wparam, os::lparam) {
   return 0;
 }
 
-// The idle pass of the modal loop: runs a test's hook, then gives the
-// processor back for a moment.
+// The dialog's idle pass in the modal loop: runs a test's hook, then gives
+// the processor back for a moment.
 void (*gOnIdle)() = nullptr;
 int gIdlePasses = 0;
 int TestIdle() {
@@ -114,9 +121,6 @@ class Dialogs : public UiTest {
     Fill(Drawn(), kBack);
     Fill(gDisplay, 0);
     gCurrentScreen = &below;
-    AppServices services;
-    services.idleStep = TestIdle;
-    SetAppServices(services);
     gOnIdle = nullptr;
     gIdlePasses = 0;
     gHandled.clear();
@@ -130,7 +134,6 @@ class Dialogs : public UiTest {
   void TearDown() override {
     os::destroywindow(window_);
     gGame = nullptr;
-    SetAppServices(AppServices{});
     gCurrentScreen = nullptr;
     UiTest::TearDown();
   }

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/audio/audio_testing.h"
 #include "app/audio/sound_object.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/generic_control.h"
@@ -69,6 +70,8 @@ class FakeSound : public SoundObject {
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // Click sounds go to a stand-in sound library, never to a device.
+    SetSoundLibrary(&soundLibrary_);
     if (arenabase()) restorememman();
     InitMemorySystem();
     initrow();
@@ -91,6 +94,9 @@ class UiTest : public ::testing::Test {
     ResetScreenMousePosition();
   }
   void TearDown() override {
+    // The screens' controls delete their own sounds later.
+    ShutdownGameAudio();
+    SetSoundLibrary(nullptr);
     os::Msg m;
     while (os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE)) {
     }
@@ -152,6 +158,7 @@ class UiTest : public ::testing::Test {
 
   Window* display_ = nullptr;
   uint32_t& options_ = gPrefs.options;
+  audiotest::FakeLibrary soundLibrary_;
 };
 
 }  // namespace uitest

@@ -1,5 +1,6 @@
 #include "app/util/app_globals.h"
 
+#include "app/main/app_main.h"
 #include "app/util/cursor.h"
 
 os::hwnd gMainWindow = 0;
@@ -10,13 +11,8 @@ int32_t gScreenWidth = 800, gScreenHeight = 600, gScreenDepth = 16;
 int gAudioStarted = 0;
 
 namespace {
-AppServices gServices;
 bool gActive = true;
 }  // namespace
-
-void SetAppServices(const AppServices& services) { gServices = services; }
-
-int IdleStep() { return gServices.idleStep ? gServices.idleStep() : 1; }
 
 bool IsAppActive() { return gActive; }
 
@@ -24,11 +20,8 @@ void SetAppActive(bool active) { gActive = active; }
 
 void DeactivateApplication() {
   if (!gActive) return;
-  if (gServices.deactivate) gServices.deactivate();
+  DeactivateGameParts();
   ReleaseGameCursor();
   gActive = false;
 }
 
-void UpdateAllSounds(int flag) {
-  if (gServices.updateAllSounds) gServices.updateAllSounds(flag);
-}

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "app/main/app_main.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "lib/sys/fatal.h"
@@ -117,7 +118,7 @@ int RunKeyModalLoop(Screen* dialog) {
   while (gModalDone == 0) {
     os::Msg m;
     if (!os::peekmessage(&m, 0, 0, 0x3FF, os::PM_REMOVE)) {
-      IdleStep();
+      MainIdleStep();
       continue;
     }
     if (m.message == os::WM_CHAR) {

@@ -7,11 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/main/app_main.h"
 #include "app/ui/control.h"
 #include "app/ui/ui_testing.h"
 #include "app/util/app_globals.h"
 #include "lib/sys/fatal.h"
 #include "lib/sys/windisplay.h"
+#include "net/comm.h"
 #include "os/msgbox.h"
 #include "os/window.h"
 #include "roundui/golf_dialog.h"
@@ -63,23 +65,24 @@ class ErrorBoxes : public testing::Test {
  protected:
   void SetUp() override {
     boxes_.clear();
-    deactivations_ = 0;
+    voice_.BlockRecording(0);
+    gVoiceProcessor = &voice_;
     os::setmessageboxcapture([](const char* text, const char* title, unsigned style) {
       boxes_.push_back({text, title, style});
       return os::IDOK;
     });
-    AppServices s;
-    s.deactivate = [] { ++deactivations_; };
-    SetAppServices(s);
     SetAppActive(true);
   }
   void TearDown() override {
     os::setmessageboxcapture({});
-    SetAppServices(AppServices{});
+    gVoiceProcessor = nullptr;
     SetAppActive(true);
   }
+  // The game's share of a deactivation stops voice recording: a deactivation
+  // shows there.
+  bool Deactivated() const { return voice_.RecordingBlocked() != 0; }
   static inline std::vector<Box> boxes_;
-  static inline int deactivations_ = 0;
+  VoiceProcessor voice_;
 };
 
 }  // namespace
@@ -89,7 +92,7 @@ TEST_F(ErrorBoxes, NoErrorShowsNothingAndKeepsTheAppActive) {
   ErrorBox(ERR_NONE, 1);
   ErrorBoxText(nullptr, 1);
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_EQ(deactivations_, 0);
+  EXPECT_FALSE(Deactivated());
   EXPECT_TRUE(IsAppActive());
 }
 
@@ -104,13 +107,15 @@ TEST_F(ErrorBoxes, NonFatalBoxDeactivatesShowsStopIconAndReturns) {
   EXPECT_EQ(boxes_[0].style & os::MB_TYPEMASK, os::MB_OK);
   EXPECT_NE(boxes_[0].style & os::MB_SETFOREGROUND, 0u);
   EXPECT_NE(err.find("memory was full"), std::string::npos);  // always on standard error too
-  EXPECT_EQ(deactivations_, 1);
+  EXPECT_TRUE(Deactivated());
+  EXPECT_TRUE(RestorePending()) << "the display is restored on the next activation";
   EXPECT_FALSE(IsAppActive());
   // A second box while inactive does not deactivate again.
+  voice_.BlockRecording(0);
   ErrorBoxText("No courses found, please insert CD!", 0);
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].text, "No courses found, please insert CD!");
-  EXPECT_EQ(deactivations_, 1);
+  EXPECT_FALSE(Deactivated());
 }
 
 namespace {
@@ -178,14 +183,21 @@ struct ModalLog {
 };
 ModalLog gModal;
 
-// The in-round message dialog, keeping the keys its Screen::KeyDown is given.
+// The in-round message dialog, keeping the keys its Screen::KeyDown is given;
+// while it is the current screen the main loop's idle pass reaches its Idle.
 class KeyDialog : public GolfDialog {
  public:
   bool KeyDown(int16_t key) override {
     keys.push_back(key);
     return true;
   }
+  bool Idle() override {
+    ++gModal.idles;
+    if (onIdle) onIdle();
+    return true;
+  }
   std::vector<int16_t> keys;
+  void (*onIdle)() = nullptr;
 };
 os::hwnd gModalWindow = 0;
 
@@ -206,7 +218,7 @@ class KeyModal : public testing::Test {
     SetModalDone(0);
   }
   void TearDown() override {
-    SetAppServices(AppServices{});
+    gCurrentScreen = nullptr;
     os::destroywindow(gModalWindow);
   }
   static void Char(uint32_t c) { os::postmessage(gModalWindow, os::WM_CHAR, c, 0); }
@@ -241,12 +253,10 @@ TEST_F(KeyModal, DotEndsTheDialogAsEscapeDoesAndIdleRunsMeanwhile) {
     gModal = ModalLog{};
     dialog_.result = 0;
     SetModalDone(0);
-    AppServices s;
-    s.idleStep = [] {
-      if (++gModal.idles == 3) Char(endKey);
-      return 1;
+    dialog_.onIdle = [] {
+      if (gModal.idles == 3) Char(endKey);
     };
-    SetAppServices(s);
+    gCurrentScreen = &dialog_;
     RunKeyModalLoop(&dialog_);
     EXPECT_EQ(gModal.idles, 3) << key;
     EXPECT_EQ(dialog_.result, 3) << key;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "app/audio/game_audio.h"
 #include "app/util/app_globals.h"
 #include "os/files.h"
 #include "os/time.h"
@@ -307,7 +308,7 @@ void WaitDiskIdle() {
   const uint32_t start = os::ticks();
   do {
     gTickNow = os::ticks();
-    UpdateAllSounds(1);
+    UpdateAllSoundObjects(1);
     os::yield();
     SampleDiskRate();
   } while (gRate > 4 && gTickNow - start < 5000);

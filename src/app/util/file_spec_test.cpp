@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/audio/audio_testing.h"
 #include "app/util/app_globals.h"
 
 namespace fs = std::filesystem;
@@ -265,24 +266,17 @@ TEST_F(FileSpecs, NewerAndFileTimes) {
   EXPECT_EQ(CompareFileTimes(a.c_str(), "C:\\none"), 1);
 }
 
-namespace {
-int gSoundUpdates = 0;
-int gLastSoundFlag = 0;
-}  // namespace
+class DiskRate : public audiotest::AudioTest {};
 
-TEST(DiskRate, NeverBusyAndWaitReturnsAfterOneRound) {
-  AppServices services;
-  services.updateAllSounds = [](int flag) {
-    ++gSoundUpdates;
-    gLastSoundFlag = flag;
-  };
-  SetAppServices(services);
-  gSoundUpdates = 0;
+TEST_F(DiskRate, NeverBusyAndWaitReturnsAfterOneRoundOfTheSounds) {
+  PutSound("a.pat");
+  SoundObject sound("a.pat", 0, nullptr);
+  sound.Play();
+  ASSERT_NE(sound.voice, -1);
+  lib_.FinishAll();
   SampleDiskRate();
   EXPECT_FALSE(IsDiskBusy());
   WaitDiskIdle();
-  EXPECT_EQ(gSoundUpdates, 1);
-  EXPECT_EQ(gLastSoundFlag, 1);
-  SetAppServices(AppServices{});
+  EXPECT_EQ(sound.voice, -1) << "the wait updates the game's sounds once, which finds this one done";
   EXPECT_EQ(ReturnNoError(), ERR_NONE);
 }
