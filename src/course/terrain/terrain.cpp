@@ -25,6 +25,8 @@ const uint8_t* gLiePatterns = nullptr;
 uint32_t gLiePatternBytes = 0;
 HoleObject* gHoleObjects = nullptr;
 
+// The queries run many times in every step of a shot: their helpers are
+// inlined whatever the optimiser's estimate.
 namespace {
 
 // A world point that passed the point test: its grid coordinates and its
@@ -34,33 +36,37 @@ struct GridSpot {
   int32_t i, j;
 };
 
-int32_t Clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
+[[gnu::always_inline]] inline int32_t Clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
 
-// The point test of every query. The comparisons run on the floats, so a
-// point far away, or not a number, never reaches an integer conversion.
-bool Locate(float x, float y, GridSpot* spot) {
+// The point test of every query: column floor(W/2 - x') and row
+// floor(y' + H/2) inside the grid, x' and y' the coordinates moved half a
+// yard away from 0. floor(a) lies in 0..W-1 exactly when 0 <= a < W, so the
+// test needs no rounding, and a point far away, or not a number, never
+// reaches an integer conversion. On the grid u and v are at least 0.5, so
+// truncating them floors them.
+[[gnu::always_inline]] inline bool Locate(float x, float y, GridSpot* spot) {
   if (!gCells) return false;
-  const float xs = x >= 0.0f ? x + 0.5f : x - 0.5f;
-  const float ys = y >= 0.0f ? y + 0.5f : y - 0.5f;
-  const float column = std::floor(gGridCentreX - xs);
-  const float row = std::floor(ys + gGridCentreY);
-  if (!(column >= 0.0f && column <= static_cast<float>(gGridWidth - 1) && row >= 0.0f &&
-        row <= static_cast<float>(gGridHeight - 1)))
-    return false;
+  // Both offsets are worked out and one chosen, so that the sign of a
+  // coordinate costs no branch.
+  const bool xPositive = x >= 0.0f, yPositive = y >= 0.0f;
+  const float column = gGridCentreX - (xPositive ? x + 0.5f : x - 0.5f);
+  const float row = (yPositive ? y + 0.5f : y - 0.5f) + gGridCentreY;
+  const bool on = (column >= 0.0f) & (column < static_cast<float>(gGridWidth)) & (row >= 0.0f) &
+                  (row < static_cast<float>(gGridHeight));
+  if (!on) return false;
   spot->u = gGridCentreX - x;
   spot->v = y + gGridCentreY;
-  // On the grid u and v are at least 0.5, so flooring and truncating agree.
-  spot->i = Clamp(static_cast<int32_t>(std::floor(spot->u)), 0, gGridWidth - 1);
-  spot->j = Clamp(static_cast<int32_t>(std::floor(spot->v)), 0, gGridHeight - 1);
+  spot->i = Clamp(static_cast<int32_t>(spot->u), 0, gGridWidth - 1);
+  spot->j = Clamp(static_cast<int32_t>(spot->v), 0, gGridHeight - 1);
   return true;
 }
 
-float HeightAt(int32_t i, int32_t j) {
+[[gnu::always_inline]] inline float HeightAt(int32_t i, int32_t j) {
   return static_cast<float>(gHeights[i + j * gGridWidth]) * (1.0f / 65536.0f);
 }
 
-Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-Vec3 Cross(const Vec3& a, const Vec3& b) {
+[[gnu::always_inline]] inline Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+[[gnu::always_inline]] inline Vec3 Cross(const Vec3& a, const Vec3& b) {
   return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
@@ -71,28 +77,28 @@ struct Triangle {
 // The cell is split by the diagonal from grid point (i+1, j) to (i, j+1);
 // the corners keep the coordinates of the unclamped neighbours, their
 // heights come from the clamped ones.
-void GetCellTriangle(const GridSpot& s, float x, float y, Triangle* t) {
+[[gnu::always_inline]] inline void GetCellTriangle(const GridSpot& s, float x, float y, Triangle* t) {
   const int32_t i1 = s.i + 1 < gGridWidth ? s.i + 1 : gGridWidth - 1;
   const int32_t j1 = s.j + 1 < gGridHeight ? s.j + 1 : gGridHeight - 1;
   const float xi = gGridCentreX - static_cast<float>(s.i);
   const float xi1 = gGridCentreX - static_cast<float>(s.i + 1);
   const float yj = static_cast<float>(s.j) - gGridCentreY;
   const float yj1 = static_cast<float>(s.j + 1) - gGridCentreY;
-  t->t0 = {xi1, yj, HeightAt(i1, s.j)};
-  if ((y - x) <= (t->t0.y - t->t0.x)) {
-    t->t1 = {xi, yj, HeightAt(s.i, s.j)};
-    t->t2 = {xi, yj1, HeightAt(s.i, j1)};
-  } else {
-    t->t1 = {xi, yj1, HeightAt(s.i, j1)};
-    t->t2 = {xi1, yj1, HeightAt(i1, j1)};
-  }
+  const float h00 = HeightAt(s.i, s.j), h10 = HeightAt(i1, s.j);
+  const float h01 = HeightAt(s.i, j1), h11 = HeightAt(i1, j1);
+  t->t0 = {xi1, yj, h10};
+  // Either triangle's corners are chosen, not branched to: which one a
+  // point falls in is as good as random.
+  const bool first = (y - x) <= (t->t0.y - t->t0.x);
+  t->t1 = {xi, first ? yj : yj1, first ? h00 : h01};
+  t->t2 = {first ? xi : xi1, yj1, first ? h01 : h11};
 }
 
-Vec3 TriangleNormal(const Triangle& t) { return Cross(Sub(t.t2, t.t1), Sub(t.t0, t.t1)); }
+[[gnu::always_inline]] inline Vec3 TriangleNormal(const Triangle& t) { return Cross(Sub(t.t2, t.t1), Sub(t.t0, t.t1)); }
 
 // Whether sub-cell p lies in a set run of the mask: the walk of
 // ApplyLieMask, stopped at p's run.
-bool MaskCovers(const uint8_t* mask, uint32_t maskBytes, uint32_t p) {
+[[gnu::always_inline]] inline bool MaskCovers(const uint8_t* mask, uint32_t maskBytes, uint32_t p) {
   uint32_t done = 0;
   for (uint32_t k = 0; k < maskBytes && done < 256; ++k) {
     uint32_t n = mask[k] & 0x7F;
@@ -254,8 +260,9 @@ uint8_t GetLieAt(float x, float y) {
   if (mask1 >= gLieMaskBytes) return lie;
 
   // The sub-cell; the refinement walks each mask only as far as its run.
-  const int32_t sx = Clamp(static_cast<int32_t>(std::floor(16.0f * (s.u - static_cast<float>(s.i)))), 0, 15);
-  const int32_t sy = Clamp(static_cast<int32_t>(std::floor(16.0f * (s.v - static_cast<float>(s.j)))), 0, 15);
+  // floor(16 (u - i)) of a fraction that is not negative but for rounding.
+  const int32_t sx = Clamp(static_cast<int32_t>(16.0f * (s.u - static_cast<float>(s.i))), 0, 15);
+  const int32_t sy = Clamp(static_cast<int32_t>(16.0f * (s.v - static_cast<float>(s.j))), 0, 15);
   const uint32_t p = static_cast<uint32_t>(sy * 16 + sx);
   uint8_t result = lie;
   if (MaskCovers(gLieMasks + mask1, gLieMaskBytes - mask1, p))
