@@ -3,6 +3,7 @@
 // routines make is freed again at the end.
 #pragma once
 #include <algorithm>
+#include <initializer_list>
 #include <cstdint>
 #include <vector>
 
