@@ -8,11 +8,13 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "os/time.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -44,7 +46,8 @@ class Audio : public ::testing::Test {
     return b;
   }
   std::string usedisk() {
-    path_ = ::testing::TempDir() + "osaudio_" + std::to_string(getpid()) + ".raw";
+    if (!disk_) disk_ = std::make_unique<fmtest::TempDir>("fm-osaudio");
+    path_ = *disk_ / "osaudio.raw";
     std::remove(path_.c_str());
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
     setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -59,6 +62,7 @@ class Audio : public ::testing::Test {
     return s;
   }
   std::vector<os::AudioBuffer> made_;
+  std::unique_ptr<fmtest::TempDir> disk_;
   std::string path_;
 };
 

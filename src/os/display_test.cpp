@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/leak_pause.h"
+#include "tests/support/temp_dir.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -259,7 +260,8 @@ TEST(OsDisplay, PatternShowsInARealWindow) {
   }
   int wx = 0, wy = 0;
   ASSERT_TRUE(os::getwindowpos(w, &wx, &wy));
-  const std::string shot = testing::TempDir() + "fm_display_shot.rgb";
+  const fmtest::TempDir tmp("fm-display");
+  const std::string shot = tmp / "shot.rgb";
   const std::string cmd = import + " -display " + x.display + " -window root -depth 8 rgb:" + shot;
   ASSERT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream in(shot, std::ios::binary);
@@ -276,7 +278,6 @@ TEST(OsDisplay, PatternShowsInARealWindow) {
       if (p[0] != r || p[1] != g || p[2] != b) ++wrong;
     }
   EXPECT_EQ(wrong, 0) << "window at " << wx << "," << wy;
-  std::remove(shot.c_str());
   os::destroypage(page);
   os::destroywindow(w);
 }

@@ -13,6 +13,7 @@
 #include "app/audio/ambience.h"
 #include "app/audio/sound_effects.h"
 #include "snd/core/core_test_support.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -102,7 +103,8 @@ TEST(GameSounds, EachKindSoundsLikeWhatItIs) {
 class WrittenSounds : public SoundCoreTest {};
 
 TEST_F(WrittenSounds, EveryWrittenPatchPlaysThroughTheGamesSoundCore) {
-  const std::string root = ::testing::TempDir() + "fm-sounds-" + std::to_string(getpid());
+  const fmtest::TempDir tmp("fm-sounds");
+  const std::string root = tmp.path();
   ASSERT_TRUE(mkdata::writegamesounds(root));
   const int32_t bank = makebank(4);
   ASSERT_GE(bank, 0);
@@ -122,7 +124,6 @@ TEST_F(WrittenSounds, EveryWrittenPatchPlaysThroughTheGamesSoundCore) {
     SNDstop(h);
     ASSERT_EQ(SNDbankremovepatch(bank, slot), 0);
   }
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

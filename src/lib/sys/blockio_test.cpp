@@ -11,6 +11,7 @@
 
 #include "lib/sys/threads.h"
 #include "lib/sys/timer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -19,16 +20,14 @@ class BlockFiles : public ::testing::Test {
  protected:
   void SetUp() override {
     initmainthread();
-    char tmpl[] = "/tmp/fm_blockio_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    ASSERT_FALSE(tmp.path().empty());
+    root = tmp.path();
     setenv("FAIRMOOR_HOME", root.c_str(), 1);
     unsetenv("FAIRMOOR_DISC");
     ASSERT_EQ(::mkdir((root + "/disc").c_str(), 0755), 0);
   }
   void TearDown() override {
     unsetenv("FAIRMOOR_HOME");
-    ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
   }
   static uint8_t byteat(size_t i) { return uint8_t(i * 13 + (i >> 8)); }
   std::string make(const std::string& rel, size_t size) {
@@ -39,6 +38,7 @@ class BlockFiles : public ::testing::Test {
     std::fclose(f);
     return path;
   }
+  fmtest::TempDir tmp{"fm_blockio"};
   std::string root;
 };
 

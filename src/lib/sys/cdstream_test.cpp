@@ -13,6 +13,7 @@
 #include "lib/sys/fatal.h"
 #include "lib/sys/memman.h"
 #include "os/time.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -32,9 +33,8 @@ class Streams : public ::testing::Test {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     initmainthread();
     initmemmansize(256, 0x400000);
-    char tmpl[] = "/tmp/fm_cdstream_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    ASSERT_FALSE(tmp.path().empty());
+    root = tmp.path();
     setenv("FAIRMOOR_HOME", root.c_str(), 1);
     setenv("FAIRMOOR_DISC", (root + "/disc").c_str(), 1);
     ASSERT_EQ(::mkdir((root + "/disc").c_str(), 0755), 0);
@@ -44,7 +44,6 @@ class Streams : public ::testing::Test {
     restorememman();
     unsetenv("FAIRMOOR_HOME");
     unsetenv("FAIRMOOR_DISC");
-    ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
   }
   std::string write(const std::string& name, const std::vector<std::vector<uint8_t>>& chunks) {
     const std::string path = root + "/disc/" + name;
@@ -71,6 +70,7 @@ class Streams : public ::testing::Test {
     const uint32_t until = os::ticks() + 5000;
     while (!ok(s) && int32_t(os::ticks() - until) < 0) os::sleepms(1);
   }
+  fmtest::TempDir tmp{"fm_cdstream"};
   std::string root;
 };
 

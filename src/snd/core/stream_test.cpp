@@ -13,6 +13,7 @@
 #include "lib/sys/memman.h"
 #include "snd/core/core_test_support.h"
 #include "snd/mix/mixer.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -44,9 +45,8 @@ class Streamer : public SoundCoreTest {
   void SetUp() override {
     SoundCoreTest::SetUp();
     initmemmansize(256, 0x400000);
-    char tmpl[] = "/tmp/fm_sndstream_XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    root = tmpl;
+    ASSERT_FALSE(tmp.path().empty());
+    root = tmp.path();
     setenv("FAIRMOOR_HOME", root.c_str(), 1);
     setenv("FAIRMOOR_DISC", root.c_str(), 1);
   }
@@ -55,7 +55,6 @@ class Streamer : public SoundCoreTest {
     if (mainstream()) delstream(mainstream());
     restorememman();
     SoundCoreTest::TearDown();
-    ASSERT_EQ(std::system(("rm -rf '" + root + "'").c_str()), 0);
   }
   CdStream* open(const std::vector<std::vector<uint8_t>>& chunks) {
     const std::string path = root + "/track.str";
@@ -76,6 +75,7 @@ class Streamer : public SoundCoreTest {
     for (int i = 0; i < n; ++i) left[size_t(i)] = out[size_t(2 * i)];
     return left;
   }
+  fmtest::TempDir tmp{"fm_sndstream"};
   std::string root;
 };
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "os/time.h"
 #include "snd/core/sndcore.h"
 #include "snd/drv/snddrv.h"
+#include "tests/support/temp_dir.h"
 
 class DriverTest : public ::testing::Test {
  protected:
@@ -48,7 +50,8 @@ class DriverTest : public ::testing::Test {
   }
   // SDL's disk driver, writing the raw output to a fresh file.
   std::string usedisk() {
-    path_ = ::testing::TempDir() + "sndout_" + std::to_string(getpid()) + ".raw";
+    if (!disk_) disk_ = std::make_unique<fmtest::TempDir>("fm-sndout");
+    path_ = *disk_ / "sndout.raw";
     std::remove(path_.c_str());
     setenv("SDL_DISKAUDIOFILE", path_.c_str(), 1);
     usedriver("disk");
@@ -76,6 +79,7 @@ class DriverTest : public ::testing::Test {
   }
 
   os::hwnd window_ = 0;
+  std::unique_ptr<fmtest::TempDir> disk_;
   std::string path_;
 };
 
