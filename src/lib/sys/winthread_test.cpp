@@ -317,33 +317,22 @@ int earlyhandler(WinDisplay*, os::hwnd, uint32_t, os::wparam wp, os::lparam lp, 
   if (wp == 6 && lp == 5) ++gEarlyGot;
   return 1;
 }
-// Runs while openmainwindow waits for the thread: sends once the thread
-// exists and before its window does.
-int earlysend(int, int) {
-  if (!gEarlySent && winthreadinfo.handle && !windisplay.window.load()) {
-    int ok = sendwinmessage(0x8201, 5, 6, 0);
-    if (ok && !windisplay.window.load()) gEarlySent = 1;
-  }
+// The window's creation message: it runs on the window thread before the
+// library knows the window, so the send can only go to the thread's queue.
+int earlysend(WinDisplay*, os::hwnd, uint32_t, os::wparam, os::lparam, os::lresult*) {
+  if (!gEarlySent && !windisplay.window.load() && sendwinmessage(0x8201, 5, 6, 0)) gEarlySent = 1;
   return 0;
 }
 
 TEST(WindowThreadStart, MessageSentBeforeTheWindowExistsReachesTheThread) {
   initmainthread();
-  shutdowntimer();
+  gEarlySent = 0;
+  gEarlyGot = 0;
   ASSERT_EQ(setmsghandler(0x8201, earlyhandler), 1);
-  // A fast clock, so that the system task gets its chances during the start.
-  std::atomic<bool> ticking{true};
-  std::thread clock([&] {
-    while (ticking) {
-      timertick();
-      std::this_thread::sleep_for(std::chrono::microseconds(50));
-    }
-  });
-  addsystemtask(earlysend, 1, 0);
+  const MsgHandler oldcreate = getmsghandler(os::WM_CREATE);
+  ASSERT_EQ(setmsghandler(os::WM_CREATE, earlysend), 1);
   os::hwnd w = openmainwindow(320, 240, 0);
-  removesystemtask(earlysend);
-  ticking = false;
-  clock.join();
+  setmsghandler(os::WM_CREATE, oldcreate);
   ASSERT_NE(w, 0u);
   ASSERT_EQ(gEarlySent.load(), 1);
   uint32_t start = os::ticks();
