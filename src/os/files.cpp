@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -19,6 +20,7 @@ namespace os {
 namespace {
 
 thread_local uint32_t gLastError = FILEERR_NONE;
+std::atomic<int64_t> gWriteBudget{-1};  // bytes until the injected fault
 
 bool fail(uint32_t err) {
   gLastError = err;
@@ -402,11 +404,30 @@ std::string currentdirectory() {
   }
 }
 
+void setwritefault(int64_t bytes) { gWriteBudget.store(bytes < 0 ? -1 : bytes); }
+
+namespace {
+// How much of a write of `want` bytes the injected fault lets through.
+size_t writeallowance(size_t want) {
+  int64_t budget = gWriteBudget.load();
+  for (;;) {
+    if (budget < 0) return want;
+    const int64_t take = std::min<int64_t>(budget, int64_t(want));
+    if (gWriteBudget.compare_exchange_weak(budget, budget - take)) return size_t(take);
+  }
+}
+}  // namespace
+
 size_t writefile(int fd, const void* buffer, size_t bytes) {
   size_t total = 0;
   auto* p = static_cast<const uint8_t*>(buffer);
   while (total < bytes) {
-    ssize_t n = ::write(fd, p + total, bytes - total);
+    const size_t allowed = writeallowance(bytes - total);
+    if (allowed == 0) {
+      fail(FILEERR_DISK_FULL);
+      break;
+    }
+    ssize_t n = ::write(fd, p + total, allowed);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       failerrno();
@@ -450,16 +471,64 @@ bool readwholefile(const std::string& name, std::vector<uint8_t>& out) {
   return true;
 }
 
+namespace {
+
+std::string folderof(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The file a path names once its symbolic links are followed (the path
+// itself when it is no link or does not exist); "" for a loop.
+std::string followlinks(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::vector<char> buf(size_t(st.st_size > 0 ? st.st_size : PATH_MAX) + 1);
+    ssize_t n = ::readlink(path.c_str(), buf.data(), buf.size());
+    if (n < 0 || size_t(n) >= buf.size()) return path;
+    std::string target(buf.data(), size_t(n));
+    path = target[0] == '/' ? target : join(folderof(path), target);
+  }
+  errno = ELOOP;
+  return {};
+}
+
+// Makes a rename in the folder durable. File systems that cannot sync a
+// folder say so with EINVAL; that is no failure of ours.
+bool syncfolder(const std::string& folder) {
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return failerrno();
+  bool ok = ::fsync(fd) == 0 || errno == EINVAL || errno == ENOTSUP;
+  if (!ok) failerrno();
+  ::close(fd);
+  return ok;
+}
+
+}  // namespace
+
 bool writefileatomic(const std::string& name, const void* data, size_t bytes) {
-  std::string host = hostpath(name);
-  if (host.empty()) return false;
+  std::string mapped = hostpath(name);
+  if (mapped.empty()) return false;
+  const std::string host = followlinks(mapped);
+  if (host.empty()) return failerrno();
+  struct stat old;
+  const bool replacing = ::stat(host.c_str(), &old) == 0;
+  if (replacing && S_ISDIR(old.st_mode)) return fail(FILEERR_ACCESS_DENIED);
   static std::atomic<unsigned> counter{0};
   char suffix[64];
   std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", long(::getpid()), counter.fetch_add(1));
   std::string tmp = host + suffix;
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return failerrno();
-  bool ok = writefile(fd, data, bytes) == bytes;
+  bool ok = true;
+  if (replacing) {
+    // The owner first: a change of owner may clear the set-id bits.
+    if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
+    if (::fchmod(fd, old.st_mode & 07777) != 0) ok = failerrno();
+  }
+  if (ok) ok = writefile(fd, data, bytes) == bytes;
   if (ok && ::fsync(fd) != 0) ok = failerrno();
   if (::close(fd) != 0 && ok) ok = failerrno();
   if (ok && ::rename(tmp.c_str(), host.c_str()) != 0) ok = failerrno();
@@ -467,8 +536,32 @@ bool writefileatomic(const std::string& name, const void* data, size_t bytes) {
     uint32_t err = gLastError;
     ::unlink(tmp.c_str());
     gLastError = err;
+    return false;
   }
-  return ok;
+  return syncfolder(folderof(host));
+}
+
+AppendResult appendrecord(const std::string& name, const void* data, size_t bytes, bool create) {
+  const int fd = openhost(name, O_WRONLY | (create ? O_CREAT : 0));
+  if (fd < 0) return AppendResult::notopened;
+  int r;
+  do {
+    r = ::flock(fd, LOCK_EX);
+  } while (r != 0 && errno == EINTR);
+  struct stat st;
+  bool ok = r == 0 || failerrno();
+  if (ok && ::fstat(fd, &st) != 0) ok = failerrno();
+  if (ok && ::lseek(fd, st.st_size, SEEK_SET) < 0) ok = failerrno();
+  if (ok && writefile(fd, data, bytes) != bytes) {
+    // Whatever part of the record went out is taken back: a reader of the
+    // file must never meet half a record.
+    ok = false;
+    const uint32_t err = gLastError;
+    if (::ftruncate(fd, st.st_size) != 0) std::fprintf(stderr, "cannot cut %s back after a failed write\n", name.c_str());
+    gLastError = err;
+  }
+  if (::close(fd) != 0 && ok) ok = failerrno();
+  return ok ? AppendResult::written : AppendResult::notwritten;
 }
 
 }  // namespace os

@@ -124,9 +124,28 @@ bool filesize(int fd, uint64_t& size);
 // The process's current directory as a host path; "" when it cannot be had.
 std::string currentdirectory();
 
-// Whole-file helpers. The write goes to a temporary name in the same folder
-// and is renamed over the old file, so a reader never sees half a file.
+// Whole-file helpers. readwholefile is false for a missing file as for one
+// that cannot be read; lastfileerror tells them apart (FILEERR_FILE_NOT_FOUND
+// only for a missing one).
 bool readwholefile(const std::string& name, std::vector<uint8_t>& out);
+// The write goes to a temporary name in the same folder and is renamed over
+// the old file, so a reader never sees half a file and a failed write (a
+// full disk) leaves the old one as it was. A symbolic link is followed: its
+// target is replaced and the link stays. The file keeps its mode (and, where
+// the process may, its owner); the folder is synced after the rename, so
+// that the new name survives a power loss.
 bool writefileatomic(const std::string& name, const void* data, size_t bytes);
+
+// Appends bytes to the end of a file as one record: all of them, or, when a
+// write fails part-way (a full disk), none, the file being cut back to its
+// old length. Appenders in this and other processes take turns through an
+// exclusive lock on the file. create: make the file when it is missing.
+enum class AppendResult { written, notopened, notwritten };
+AppendResult appendrecord(const std::string& name, const void* data, size_t bytes, bool create);
+
+// Tests: the file layer's writes fail as on a full disk once `bytes` more
+// bytes have been written, in any file by any thread; a negative count ends
+// the fault.
+void setwritefault(int64_t bytes);
 
 }  // namespace os

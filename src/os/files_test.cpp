@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -196,6 +197,90 @@ TEST_F(FilesTest, AtomicWriteReplacesAndLeavesNoTemporary) {
   // A folder that cannot hold the file: failure, and the old file stays.
   EXPECT_FALSE(os::writefileatomic("C:\\missing\\prefs.dat", text, 3));
   EXPECT_EQ(read("C:\\prefs.dat"), "new contents");
+}
+
+TEST_F(FilesTest, AtomicWriteKeepsTheModeAndWritesThroughALink) {
+  write("real.dat", "old");
+  ASSERT_EQ(::chmod((root + "/real.dat").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink("real.dat", (root + "/link.dat").c_str()), 0);
+  ASSERT_TRUE(os::writefileatomic("C:\\link.dat", "new", 3));
+  struct stat st;
+  ASSERT_EQ(::lstat((root + "/link.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link was replaced by a plain file";
+  EXPECT_EQ(read("C:\\real.dat"), "new");
+  ASSERT_EQ(::stat((root + "/real.dat").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  // A link to a file still to be made makes that file.
+  ASSERT_EQ(::symlink("later.dat", (root + "/dangling.dat").c_str()), 0);
+  ASSERT_TRUE(os::writefileatomic("C:\\dangling.dat", "x", 1));
+  EXPECT_EQ(read("C:\\later.dat"), "x");
+  ASSERT_EQ(::lstat((root + "/dangling.dat").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+}
+
+TEST_F(FilesTest, AtomicWriteOnAFullDiskLeavesTheOldFile) {
+  write("prefs.dat", "old contents");
+  const std::string text(4000, 'n');
+  os::setwritefault(100);
+  const bool ok = os::writefileatomic("C:\\prefs.dat", text.data(), text.size());
+  const uint32_t err = os::lastfileerror();
+  os::setwritefault(-1);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(err, os::FILEERR_DISK_FULL);
+  EXPECT_EQ(read("C:\\prefs.dat"), "old contents");
+  std::vector<os::DirEntry> e;
+  ASSERT_TRUE(os::listfolder("C:", e));
+  EXPECT_EQ(e.size(), 1u) << "a temporary file was left";
+}
+
+TEST_F(FilesTest, AppendedRecordsAreWholeOrNotThere) {
+  write("log.dat", "first;");
+  EXPECT_EQ(os::appendrecord("C:\\LOG.DAT", "second;", 7, false), os::AppendResult::written);
+  os::setwritefault(3);
+  const os::AppendResult torn = os::appendrecord("C:\\log.dat", "third;", 6, false);
+  const uint32_t err = os::lastfileerror();
+  os::setwritefault(-1);
+  EXPECT_EQ(torn, os::AppendResult::notwritten);
+  EXPECT_EQ(err, os::FILEERR_DISK_FULL);
+  EXPECT_EQ(read("C:\\log.dat"), "first;second;");
+  // A missing file is made only when asked.
+  EXPECT_EQ(os::appendrecord("C:\\new.dat", "a", 1, false), os::AppendResult::notopened);
+  EXPECT_FALSE(os::fileexists("C:\\new.dat"));
+  EXPECT_EQ(os::appendrecord("C:\\new.dat", "a", 1, true), os::AppendResult::written);
+  EXPECT_EQ(read("C:\\new.dat"), "a");
+}
+
+TEST_F(FilesTest, AppendersInSeveralProcessesTakeTurns) {
+  write("log.dat", "");
+  const size_t kRecord = 8 * 1024;
+  const int kEach = 200;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> kids;
+  for (char c : {'a', 'b', 'c'}) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      const std::string rec(kRecord, c);
+      char start;
+      if (::read(go[0], &start, 1) != 1) _exit(2);  // all start together
+      for (int i = 0; i < kEach; ++i)
+        if (os::appendrecord("C:\\log.dat", rec.data(), rec.size(), false) != os::AppendResult::written) _exit(1);
+      _exit(0);
+    }
+    kids.push_back(pid);
+  }
+  ASSERT_EQ(::write(go[1], "xxx", 3), 3);
+  for (pid_t pid : kids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  const std::string all = read("C:\\log.dat");
+  ASSERT_EQ(all.size(), kids.size() * kEach * kRecord) << "records were written over";
+  for (size_t at = 0; at < all.size(); at += kRecord)
+    ASSERT_EQ(all.compare(at, kRecord, std::string(kRecord, all[at])), 0) << "record at " << at << " is mixed";
 }
 
 TEST_F(FilesTest, FoldersDeleteRenameAndTimes) {
