@@ -1,6 +1,11 @@
 #include "os/settings.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -65,6 +70,30 @@ std::string StorePath() {
   if (!gPathOverride.empty()) return gPathOverride;
   return installdir() + "/" + SETTINGS_FILE_NAME;
 }
+
+// The lock between processes, held from the read of the file to the end of
+// its rewrite. A lock file that cannot be made (a read-only folder) leaves
+// the store unlocked: nothing can write the file there either.
+class FileLock {
+ public:
+  explicit FileLock(bool exclusive) {
+    const std::string path = StorePath() + SETTINGS_LOCK_SUFFIX;
+    fd_ = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd_ < 0) return;
+    int r;
+    do {
+      r = ::flock(fd_, exclusive ? LOCK_EX : LOCK_SH);
+    } while (r != 0 && errno == EINTR);
+  }
+  ~FileLock() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  FileLock(const FileLock&) = delete;
+  FileLock& operator=(const FileLock&) = delete;
+
+ private:
+  int fd_ = -1;
+};
 
 // ---- reading the file
 
@@ -170,10 +199,16 @@ Value* FindValue(Key& key, const std::string& name) {
   return nullptr;
 }
 
-Store Load() {
-  Store store;
+// 0, or the error of a file that is there and cannot be read; a missing
+// file is an empty store.
+uint32_t Load(Store& store) {
+  store = Store{};
   std::vector<uint8_t> bytes;
-  if (!readwholefile(StorePath(), bytes)) return store;
+  if (!readwholefile(StorePath(), bytes)) {
+    const uint32_t err = lastfileerror();
+    if (err == FILEERR_FILE_NOT_FOUND || err == FILEERR_PATH_NOT_FOUND) return FILEERR_NONE;
+    return err == FILEERR_NONE ? FILEERR_READ_FAULT : err;
+  }
   std::string text(bytes.begin(), bytes.end());
   Key* current = nullptr;
   std::vector<std::string>* kept = &store.preamble;
@@ -209,7 +244,7 @@ Store Load() {
     else
       current->values.push_back(std::move(v));
   }
-  return store;
+  return FILEERR_NONE;
 }
 
 // ---- writing the file
@@ -274,9 +309,10 @@ std::string Serialise(const Store& store) {
   return out;
 }
 
-bool Save(const Store& store) {
+uint32_t Save(const Store& store) {
   std::string text = Serialise(store);
-  return writefileatomic(StorePath(), text.data(), text.size());
+  if (writefileatomic(StorePath(), text.data(), text.size())) return FILEERR_NONE;
+  return lastfileerror() == FILEERR_DISK_FULL ? FILEERR_DISK_FULL : FILEERR_WRITE_FAULT;
 }
 
 const std::string* OpenKeyName(SettingsKey key) {
@@ -292,12 +328,14 @@ uint32_t settingsopen(const char* path, bool create, SettingsKey* key) {
   std::string name;
   if (!NormaliseKeyName(path, name)) return FILEERR_INVALID_PARAMETER;
   std::lock_guard<std::mutex> hold(gLock);
-  Store store = Load();
+  FileLock lock(create);
+  Store store;
+  if (uint32_t err = Load(store)) return err;
   std::string folded = Fold(name);
   if (store.find(folded) == store.end()) {
     if (!create) return FILEERR_FILE_NOT_FOUND;
     store[folded].name = name;
-    if (!Save(store)) return FILEERR_WRITE_FAULT;
+    if (uint32_t err = Save(store)) return err;
   }
   SettingsKey handle = gNextHandle++;
   if (gNextHandle == 0) gNextHandle = 1;
@@ -316,7 +354,9 @@ uint32_t settingsquery(SettingsKey key, const char* name, uint32_t* type, std::v
   std::lock_guard<std::mutex> hold(gLock);
   const std::string* keyName = OpenKeyName(key);
   if (keyName == nullptr) return FILEERR_INVALID_HANDLE;
-  Store store = Load();
+  FileLock lock(false);
+  Store store;
+  if (uint32_t err = Load(store)) return err;
   auto it = store.find(*keyName);
   if (it == store.end()) return FILEERR_FILE_NOT_FOUND;  // removed by hand meanwhile
   Value* v = FindValue(it->second, name);
@@ -332,7 +372,9 @@ uint32_t settingsset(SettingsKey key, const char* name, uint32_t type, const voi
   std::lock_guard<std::mutex> hold(gLock);
   const std::string* keyName = OpenKeyName(key);
   if (keyName == nullptr) return FILEERR_INVALID_HANDLE;
-  Store store = Load();
+  FileLock lock(true);
+  Store store;
+  if (uint32_t err = Load(store)) return err;
   Key& k = store[*keyName];
   if (k.name.empty()) k.name = *keyName;
   Value v;
@@ -345,7 +387,7 @@ uint32_t settingsset(SettingsKey key, const char* name, uint32_t type, const voi
   } else {
     k.values.push_back(std::move(v));
   }
-  return Save(store) ? FILEERR_NONE : FILEERR_WRITE_FAULT;
+  return Save(store);
 }
 
 uint32_t settingsflush(SettingsKey key) {

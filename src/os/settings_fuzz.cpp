@@ -55,5 +55,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     os::settingsclose(key);
   }
   std::remove(Path().c_str());
+  std::remove((Path() + os::SETTINGS_LOCK_SUFFIX).c_str());
   return 0;
 }

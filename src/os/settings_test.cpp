@@ -1,7 +1,10 @@
 #include "os/settings.h"
 
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,10 +83,12 @@ TEST_F(SettingsStore, TypedValuesRoundTripThroughTheFile) {
   }
   EXPECT_EQ(os::settingsquery(key, "Missing", nullptr, nullptr), os::FILEERR_FILE_NOT_FOUND);
   os::settingsclose(key);
-  // The store is one whole file; no temporary is left beside it.
-  size_t files = 0;
-  for (auto& e : std::filesystem::directory_iterator(dir_)) ++files, (void)e;
-  EXPECT_EQ(files, 1u);
+  // The store is one whole file; no temporary is left beside it, only the
+  // lock file.
+  std::vector<std::string> files;
+  for (auto& e : std::filesystem::directory_iterator(dir_)) files.push_back(e.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"settings.reg", "settings.reg.lock"}));
 }
 
 TEST_F(SettingsStore, ReadsHandWrittenFileAndSkipsDamagedLines) {
@@ -165,6 +170,112 @@ TEST_F(SettingsStore, UnwritableFolderIsAWriteFault) {
   os::SettingsKey key = 0;
   EXPECT_EQ(os::settingsopen("SOFTWARE\\X", true, &key), os::FILEERR_WRITE_FAULT);
   EXPECT_EQ(key, 0u);
+}
+
+// Runs body in a child process that cannot read what it may not (root is
+// made the unprivileged user "nobody" there), and answers its exit status:
+// 0 when the body returned 0, else the body's number of the check that failed.
+template <class F>
+int InChildWithoutPrivilege(const std::string& dir, F body) {
+  if (geteuid() == 0 && ::chmod(dir.c_str(), 0777) != 0) return 100;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(101);
+    _exit(body());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 102;
+}
+
+TEST_F(SettingsStore, AFileThatCannotBeReadIsAnErrorAndIsNeverWrittenOver) {
+  const std::string path = dir_ + "/settings.reg";
+  const int failed = InChildWithoutPrivilege(dir_, [&] {
+    os::SettingsKey key = 0;
+    const uint32_t n = 7;
+    if (os::settingsopen("SOFTWARE\\Kept", true, &key) != 0) return 1;
+    if (os::settingsset(key, "LogPath", os::SETTING_STRING, "C:\\LOGS", 8) != 0) return 2;
+    std::ifstream in(path, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), {});
+    if (::chmod(path.c_str(), 0) != 0) return 3;
+    // Every call fails with the read error, and nothing is written.
+    if (os::settingsset(key, "Other", os::SETTING_NUMBER, &n, 4) != os::FILEERR_ACCESS_DENIED) return 4;
+    std::vector<uint8_t> data;
+    if (os::settingsquery(key, "LogPath", nullptr, &data) != os::FILEERR_ACCESS_DENIED) return 5;
+    os::SettingsKey other = 0;
+    if (os::settingsopen("SOFTWARE\\New", true, &other) != os::FILEERR_ACCESS_DENIED || other != 0) return 6;
+    if (::chmod(path.c_str(), 0644) != 0) return 7;
+    std::ifstream again(path, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(again)), {});
+    if (after != before) return 8;
+    if (os::settingsquery(key, "LogPath", nullptr, &data) != 0) return 9;
+    return 0;
+  });
+  EXPECT_EQ(failed, 0) << "check " << failed << " failed";
+}
+
+TEST_F(SettingsStore, AFolderInPlaceOfTheFileIsAnError) {
+  ASSERT_EQ(::mkdir((dir_ + "/settings.reg").c_str(), 0755), 0);
+  os::SettingsKey key = 0;
+  EXPECT_EQ(os::settingsopen("SOFTWARE\\X", true, &key), os::FILEERR_ACCESS_DENIED);
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/settings.reg"));
+}
+
+TEST_F(SettingsStore, AWriteOnAFullDiskLeavesTheOldFileAndSaysSo) {
+  os::SettingsKey key = 0;
+  ASSERT_EQ(os::settingsopen("SOFTWARE\\Full", true, &key), 0u);
+  const uint32_t n = 1;
+  ASSERT_EQ(os::settingsset(key, "A", os::SETTING_NUMBER, &n, 4), 0u);
+  const std::string before = FileText();
+  os::setwritefault(8);
+  const uint32_t err = os::settingsset(key, "B", os::SETTING_STRING, "a long enough text", 19);
+  os::setwritefault(-1);
+  EXPECT_EQ(err, os::FILEERR_DISK_FULL);
+  EXPECT_EQ(FileText(), before);
+  std::vector<uint8_t> data;
+  EXPECT_EQ(os::settingsquery(key, "B", nullptr, &data), os::FILEERR_FILE_NOT_FOUND);
+  os::settingsclose(key);
+}
+
+TEST_F(SettingsStore, WritesFromTwoProcessesAreAllKept) {
+  constexpr int kEach = 40;
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  std::vector<pid_t> kids;
+  for (int p = 0; p < 2; ++p) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      char start;
+      if (::read(go[0], &start, 1) != 1) _exit(2);
+      os::SettingsKey key = 0;
+      if (os::settingsopen("SOFTWARE\\Shared", true, &key) != 0) _exit(3);
+      for (uint32_t i = 0; i < kEach; ++i) {
+        const std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
+        if (os::settingsset(key, name.c_str(), os::SETTING_NUMBER, &i, 4) != 0) _exit(4);
+      }
+      _exit(0);
+    }
+    kids.push_back(pid);
+  }
+  ASSERT_EQ(::write(go[1], "xx", 2), 2);
+  for (pid_t pid : kids) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  ::close(go[0]);
+  ::close(go[1]);
+  os::SettingsKey key = 0;
+  ASSERT_EQ(os::settingsopen("SOFTWARE\\Shared", false, &key), 0u);
+  int kept = 0;
+  for (int p = 0; p < 2; ++p)
+    for (uint32_t i = 0; i < kEach; ++i) {
+      const std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
+      std::vector<uint8_t> data;
+      if (os::settingsquery(key, name.c_str(), nullptr, &data) == 0 && data == Bytes({int(i), 0, 0, 0})) ++kept;
+    }
+  EXPECT_EQ(kept, 2 * kEach);
+  os::settingsclose(key);
 }
 
 TEST_F(SettingsStore, WritesFromSeveralThreadsAreAllKept) {
