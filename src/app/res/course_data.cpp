@@ -133,15 +133,11 @@ int AppendUninstallLog(const char* path) {
   size_t len = std::strlen(path);
   if (len >= 255) return 0;
   std::string log = os::installdir() + "/ungolf.dat";
-  int fd = os::openfile(log, os::OPEN_READWRITE);
-  if (fd < 0) return 0;
-  bool ok = os::seekfile(fd, 0, 2);
   uint8_t record[256];
   record[0] = uint8_t(len + 1);
   std::memcpy(record + 1, path, len + 1);
-  ok = ok && os::writefile(fd, record, len + 2) == len + 2;
-  os::closefile(fd);
-  return ok ? 1 : 0;
+  // A torn record would make every later one misread: whole or nothing.
+  return os::appendrecord(log, record, len + 2, false) == os::AppendResult::written ? 1 : 0;
 }
 
 void AppendCourseUninstallLog(FileSpec* spec, const char* fileName) {

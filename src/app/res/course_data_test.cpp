@@ -191,4 +191,19 @@ TEST_F(CourseData, UninstallLogRecords) {
   EXPECT_EQ(bytes, want);
 }
 
+TEST_F(CourseData, AFullDiskLeavesNoTornUninstallRecord) {
+  const std::string log = dir_ + "/install/ungolf.dat";
+  Put("install/ungolf.dat", std::string("\x02" "a") + '\0');
+  os::setwritefault(20);  // the disk fills in the middle of the next record
+  const int torn = AppendUninstallLog(std::string(39, 'q').c_str());
+  os::setwritefault(-1);
+  EXPECT_EQ(torn, 0);
+  EXPECT_EQ(std::filesystem::file_size(log), 3u);
+  // The next record follows the last whole one, so the log reads as records.
+  EXPECT_EQ(AppendUninstallLog("C:\\B"), 1);
+  std::ifstream in(log, std::ios::binary);
+  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, std::string("\x02" "a") + '\0' + '\x05' + "C:\\B" + '\0');
+}
+
 }  // namespace

@@ -42,12 +42,14 @@ void LogError(const char* text) {
   localtime_r(&now, &local);
   std::string line = FormatLogEntry(text, local);
   std::string path = LogFilePath();
-  std::FILE* f = path.empty() ? nullptr : std::fopen(path.c_str(), "a");
-  if (f == nullptr) {
-    // Losing one log entry must not end the game.
+  const std::string entry = line + "\n";
+  // One whole line or nothing, so that a full disk never leaves half an
+  // entry for the next one to run on from. Losing an entry must not end the
+  // game, but it is said.
+  const os::AppendResult r =
+      path.empty() ? os::AppendResult::notopened : os::appendrecord(path, entry.data(), entry.size(), true);
+  if (r == os::AppendResult::notopened)
     std::fprintf(stderr, "Unable to Open Log File: %s\n", line.c_str());
-    return;
-  }
-  std::fprintf(f, "%s\n", line.c_str());
-  std::fclose(f);
+  else if (r == os::AppendResult::notwritten)
+    std::fprintf(stderr, "Unable to Write Log File: %s\n", line.c_str());
 }

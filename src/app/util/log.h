@@ -12,8 +12,9 @@ void DebugOutput(const char* text, int ignored = 0);
 void CommTrace(const char* text, const char* file, int line);
 
 // Appends "<text>:  Date: MM/DD/YY  Time: HH:MM:SS" to "QVLog.Log" in the
-// folder the LogPath setting names, else in the installation folder. A log
-// that cannot be opened is reported on standard error and play goes on.
+// folder the LogPath setting names, else in the installation folder: the
+// whole line or, when the write fails, nothing. A log that cannot be opened
+// or written is reported on standard error and play goes on.
 void LogError(const char* text);
 
 // The entry for a text at a given local time, without the line end (cut to

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "app/util/registry.h"
+#include "os/files.h"
 #include "os/settings.h"
 
 namespace {
@@ -128,4 +129,44 @@ TEST_F(Log, EntriesFromSeveralThreadsStayWhole) {
     EXPECT_TRUE(std::regex_match(std::string(m[1]), std::regex("thread [0-3] entry [0-9]+"))) << line;
   }
   EXPECT_EQ(count, 100);
+}
+
+TEST_F(Log, AFullDiskLeavesNoHalfEntryAndIsReported) {
+  LogError("first");
+  const std::string before = Read(dir_ + "/QVLog.Log");
+  os::setwritefault(10);
+  testing::internal::CaptureStderr();
+  LogError("an entry longer than the room that is left");
+  std::string err = testing::internal::GetCapturedStderr();
+  os::setwritefault(-1);
+  EXPECT_NE(err.find("Unable to Write Log File: an entry longer than the room that is left:  Date: "),
+            std::string::npos)
+      << err;
+  EXPECT_EQ(Read(dir_ + "/QVLog.Log"), before);
+  // The next entry starts a line of its own.
+  LogError("after");
+  std::istringstream lines(Read(dir_ + "/QVLog.Log"));
+  std::string line;
+  std::smatch m;
+  int count = 0;
+  while (std::getline(lines, line)) {
+    ++count;
+    EXPECT_TRUE(std::regex_match(line, m, kEntry)) << line;
+  }
+  EXPECT_EQ(count, 2);
+}
+
+TEST_F(Log, AStoreThatCannotBeReadIsReportedInTheLog) {
+  // A folder where the file should be: it is there and cannot be read.
+  std::filesystem::create_directory(dir_ + "/settings.reg");
+  testing::internal::CaptureStderr();
+  {
+    RegistryMgr reg("Network", 1);
+    EXPECT_FALSE(reg.IsOpen());
+  }
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("Error Reading Registry: 5"), std::string::npos) << err;
+  const std::string log = Read(dir_ + "/QVLog.Log");
+  EXPECT_TRUE(std::regex_search(log, std::regex("^Error Reading Registry: 5 \\(.*settings.reg\\):  Date: "))) << log;
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/settings.reg"));
 }

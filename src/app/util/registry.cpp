@@ -7,15 +7,34 @@
 #include <vector>
 
 #include "app/util/log.h"
+#include "os/files.h"
 
 namespace {
 
 // Values larger than this are refused, as the game's query area holds no more.
 constexpr size_t kQueryArea = 512;
 
+// A store that is there but cannot be read: the debugger output and the
+// error log hear of it, since the game goes on with its defaults. The log
+// reads the store itself, so a report made while reporting is left out.
+void ReportRead(uint32_t err) {
+  static thread_local bool reporting = false;
+  if (err == 0 || err == os::FILEERR_FILE_NOT_FOUND || err == os::FILEERR_INVALID_PARAMETER ||
+      err == os::FILEERR_INVALID_HANDLE || err == os::FILEERR_WRITE_FAULT || err == os::FILEERR_DISK_FULL ||
+      reporting)
+    return;
+  reporting = true;
+  const std::string msg = "Error Reading Registry: " + std::to_string(err) + " (" + os::settingspath() + ")";
+  DebugOutput(msg.c_str(), 0);
+  LogError(msg.c_str());
+  reporting = false;
+}
+
 bool Query(os::SettingsKey key, const char* name, uint32_t* type, std::vector<uint8_t>* data) {
   if (key == 0) return false;
-  if (os::settingsquery(key, name, type, data) != 0) return false;
+  const uint32_t err = os::settingsquery(key, name, type, data);
+  ReportRead(err);
+  if (err != 0) return false;
   return data->size() <= kQueryArea;
 }
 
@@ -42,10 +61,12 @@ RegistryMgr::RegistryMgr(const char* subkey, int create) : base_(0), key_(0) {
   std::string path = kProductKey;
   if (subkey != nullptr && *subkey != 0) path += std::string("\\") + subkey;
   os::SettingsKey opened = 0;
-  if (os::settingsopen(path.c_str(), create != 0, &opened) == 0) {
+  const uint32_t err = os::settingsopen(path.c_str(), create != 0, &opened);
+  if (err == 0) {
     base_ = opened;
     key_ = opened;
   }
+  ReportRead(err);
 }
 
 RegistryMgr::~RegistryMgr() {
