@@ -11,6 +11,7 @@ FM_PACKAGES=(
   libfreetype-dev fonts-dejavu-core # glyphs for the data-set builder
   libcodec2-dev                     # voice chat codec
   xvfb xdotool x11-apps imagemagick # end-to-end tests: a real X server, input, screenshots
+  xfonts-base                       # the fonts SDL's message boxes need on that server
 )
 
 fm_missing_packages() {

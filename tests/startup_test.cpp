@@ -1,4 +1,5 @@
 // The built program, started as a player would start it (headless).
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "app/main/app_main.h"
 #include "os/instance.h"
+#include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
 
@@ -86,11 +89,39 @@ TEST_F(Program, ASecondGameOnOneInstallationIsRefused) {
       << refused.output;
   EXPECT_NE(refused.output.find("SORRY"), std::string::npos) << refused.output;
   EXPECT_EQ(refused.output.find("Fairmoor Links: started"), std::string::npos) << refused.output;
+  EXPECT_EQ(refused.status, kSecondInstanceExitStatus) << "a refused start is no normal end";
   // A second installation on the same machine starts as usual.
   const GameRun started = RunGame(other.dir());
   EXPECT_EQ(started.status, 0) << started.output;
   EXPECT_NE(started.output.find("Fairmoor Links: started"), std::string::npos) << started.output;
   os::releaseinstance();
+}
+
+// No lock file can be made in the installation (its name is taken by a
+// folder, as good as a read-only folder even for root): the lock moves to a
+// folder of the user's own, and a second start is still refused.
+TEST_F(Program, ASecondGameIsRefusedWhereTheInstallationTakesNoLock) {
+  Installation home;
+  std::filesystem::create_directory(home.dir() + "/" + os::INSTANCE_LOCK_NAME);
+  const fmtest::TempDir runtime("fm-runtime");
+  ASSERT_EQ(::chmod(runtime.path().c_str(), 0700), 0);
+  const char* old = std::getenv("XDG_RUNTIME_DIR");
+  const std::string saved = old ? old : "";
+  setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+  ASSERT_EQ(os::claiminstance(home.dir()), os::InstanceClaim::claimed);
+  const GameRun refused = RunGame(home.dir());
+  os::releaseinstance();
+  const GameRun started = RunGame(home.dir(), "/NODEMO /GS");
+  if (old)
+    setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
+  else
+    unsetenv("XDG_RUNTIME_DIR");
+  EXPECT_EQ(refused.status, kSecondInstanceExitStatus) << refused.output;
+  EXPECT_NE(refused.output.find("Only one Fairmoor Links game can run at a time."), std::string::npos)
+      << refused.output;
+  EXPECT_EQ(started.status, 0) << started.output;
+  EXPECT_NE(started.output.find("the one-game lock is kept in " + runtime.path() + "/fairmoor/"), std::string::npos)
+      << started.output;
 }
 
 }  // namespace

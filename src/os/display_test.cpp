@@ -5,6 +5,7 @@
 
 #include "tests/support/leak_pause.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/xserver.h"
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -150,78 +151,9 @@ TEST(OsDisplay, PresentedRectanglesAreReadBackAndTheRestStays) {
 
 // ---- a real X server
 
-std::string Which(const char* tool) {
-  for (const char* dir : {"/usr/bin/", "/usr/local/bin/", "/bin/"}) {
-    std::string p = std::string(dir) + tool;
-    if (access(p.c_str(), X_OK) == 0) return p;
-  }
-  return {};
-}
-
-struct Xvfb {
-  pid_t pid = -1;
-  std::string display;
-  bool Start() {
-    const std::string xvfb = Which("Xvfb");
-    if (xvfb.empty()) return false;
-    for (int n = 91; n < 99; ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      if (access(lock.c_str(), F_OK) == 0) continue;
-      display = ":" + std::to_string(n);
-      pid = fork();
-      if (pid == 0) {
-        execl(xvfb.c_str(), "Xvfb", display.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp", nullptr);
-        _exit(127);
-      }
-      if (pid < 0) return false;
-      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      for (int i = 0; i < 100; ++i) {
-        int status;
-        if (access(sock.c_str(), F_OK) == 0) {
-          // Another server may own the socket: ours must still be running.
-          usleep(100000);
-          if (waitpid(pid, &status, WNOHANG) == 0) return true;
-          pid = -1;
-          break;
-        }
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-          pid = -1;
-          break;
-        }
-        usleep(50000);
-      }
-      Stop();
-    }
-    return false;
-  }
-  void Stop() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      waitpid(pid, nullptr, 0);
-    }
-    pid = -1;
-  }
-  ~Xvfb() { Stop(); }
-};
-
-// Restores an environment variable when the test ends.
-struct EnvSet {
-  std::string name;
-  std::string old;
-  bool had;
-  EnvSet(const char* n, const char* v) : name(n) {
-    const char* o = getenv(n);
-    had = o != nullptr;
-    if (o) old = o;
-    setenv(n, v, 1);
-  }
-  ~EnvSet() {
-    if (had)
-      setenv(name.c_str(), old.c_str(), 1);
-    else
-      unsetenv(name.c_str());
-  }
-};
+using fmtest::EnvSet;
+using fmtest::Which;
+using fmtest::Xvfb;
 
 TEST(OsDisplay, PatternShowsInARealWindow) {
   const std::string import = Which("import");

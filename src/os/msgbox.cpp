@@ -3,9 +3,12 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+
+#include "os/window_sdl.h"
 
 namespace os {
 namespace {
@@ -33,11 +36,14 @@ Buttons buttonsfor(unsigned style) {
 }
 
 // A real screen only: the dummy and offscreen drivers have nobody to click.
+// Before the video starts (a refusal at start-up) SDL can still show a box
+// where a display is named, unless the program was told to run headless.
 bool displayavailable() {
-  if (!SDL_WasInit(SDL_INIT_VIDEO)) return false;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver) return false;
-  return std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+  if (headlessvideo()) return false;
+  if (SDL_WasInit(SDL_INIT_VIDEO)) return SDL_GetCurrentVideoDriver() != nullptr;
+  const char* x = std::getenv("DISPLAY");
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return (x && *x) || (wayland && *wayland);
 }
 
 int sdlbox(const char* text, const char* title, unsigned style) {

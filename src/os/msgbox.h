@@ -1,6 +1,8 @@
 // Message boxes of the os layer. Every box is written to standard error;
-// it is also shown on screen when SDL video runs on a real display, and a
-// test can take the boxes over and answer them instead of anyone clicking.
+// it is also shown on screen when SDL video runs on a real display (or,
+// before the video starts, when a display is named and no headless driver
+// is asked for), and a test can take the boxes over and answer them instead
+// of anyone clicking.
 #pragma once
 #include <functional>
 

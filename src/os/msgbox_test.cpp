@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <thread>
 
+#include "os/time.h"
 #include "tests/support/box_capture.h"
+#include "tests/support/xserver.h"
 
 namespace {
 
@@ -82,6 +87,53 @@ TEST_F(MessageBoxes, SharedCaptureKeepsEveryBox) {
   }
   EXPECT_EQ(os::messagebox("three", "t", os::MB_OKCANCEL), os::IDOK);  // released
   ::testing::internal::GetCapturedStderr();
+}
+
+// A box asked for before the video starts (a refusal at start-up) is shown
+// on the display all the same: here a person presses Escape in it, which
+// answers Cancel, where a box never shown would answer OK.
+TEST_F(MessageBoxes, BeforeTheVideoStartsTheBoxShowsOnTheDisplay) {
+  // The box is asked for in a fresh process, whose video has not started;
+  // that process runs this test again up to the statement, and must not
+  // start a server or a person of its own.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const bool child = !GTEST_FLAG_GET(internal_run_death_test).empty();
+  const std::string xdotool = fmtest::Which("xdotool"), xwininfo = fmtest::Which("xwininfo");
+  if (xdotool.empty() || xwininfo.empty()) GTEST_SKIP() << "xdotool or xwininfo is not installed";
+  fmtest::Xvfb x;
+  std::thread person;
+  if (!child) {
+    if (!x.Start()) GTEST_SKIP() << "Xvfb is not available";
+    setenv("FM_BOX_DISPLAY", x.display.c_str(), 1);
+    person = std::thread([&] {
+      const std::string find = "DISPLAY=" + x.display + " " + xwininfo +
+                               " -root -tree 2>/dev/null | awk '/\"SORRY\"/{print $1; exit}'";
+      for (uint32_t start = os::ticks(); os::ticks() - start < 20000; os::sleepms(100)) {
+        FILE* p = popen(find.c_str(), "r");
+        char id[64] = {};
+        const bool found = p && fgets(id, sizeof id, p) && id[0] == '0';
+        if (p) pclose(p);
+        if (!found) continue;
+        std::string window(id);
+        while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+        std::system(("DISPLAY=" + x.display + " " + xdotool + " key --window " + window + " Escape").c_str());
+        return;
+      }
+      // Nobody saw a box: end the one that may be up unseen, so the test ends.
+      x.Stop();
+    });
+  }
+  EXPECT_EXIT(
+      {
+        setenv("DISPLAY", std::getenv("FM_BOX_DISPLAY"), 1);
+        unsetenv("SDL_VIDEODRIVER");
+        unsetenv("WAYLAND_DISPLAY");
+        _exit(os::messagebox("Only one Fairmoor Links game can run at a time.", "SORRY",
+                             os::MB_OKCANCEL | os::MB_ICONHAND));
+      },
+      ::testing::ExitedWithCode(os::IDCANCEL), "SORRY");
+  person.join();
+  unsetenv("FM_BOX_DISPLAY");
 }
 
 }  // namespace

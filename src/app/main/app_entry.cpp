@@ -75,10 +75,11 @@ bool InitApplication() {
   SetSystemKeyHook(0);
   InitMemorySystem();
 
-  // One game per installation folder; refused before any display is touched.
+  // One game per installation folder; refused before any display is made
+  // (the box shows on the screen all the same), and not a normal end.
   if (os::claiminstance() == os::InstanceClaim::held) {
     os::messagebox("Only one Fairmoor Links game can run at a time.", "SORRY", os::MB_OK | os::MB_ICONHAND);
-    exitprogram();
+    exitprogram(kSecondInstanceExitStatus);
   }
 
   initmainthread();

@@ -39,6 +39,8 @@ extern const uint32_t kForwardedMessages[];
 extern const int kForwardedMessageCount;
 
 // ---- start, loop, end
+// The exit status of a start refused because the installation's game runs.
+constexpr int kSecondInstanceExitStatus = 1;
 void SetSystemKeyHook(int remove);
 bool InitApplication();
 // One idle pass of the main loop (and of the modal loops): one frame while

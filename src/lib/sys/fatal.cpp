@@ -232,11 +232,11 @@ void onexit(void (*fn)()) {
   if (gExitCount < kExitListMax) gExitList[gExitCount++] = fn;
 }
 
-void exitprogram() {
+void exitprogram(int status) {
   if (gExiting.exchange(true)) {
     // Called again from an exit function: the list is already running.
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(status);
   }
-  std::exit(0);
+  std::exit(status);
 }

@@ -81,5 +81,6 @@ void consolesettop(int row);
 // first. At most 32 in the whole program; later ones are dropped.
 void onexit(void (*fn)());
 
-// Ends the program normally: runs the exit list, status 0.
-[[noreturn]] void exitprogram();
+// Ends the program: runs the exit list and exits with the status (0, a
+// normal end, unless the caller says otherwise).
+[[noreturn]] void exitprogram(int status = 0);
