@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstring>
 #include <map>
 #include <mutex>
 
@@ -64,6 +66,12 @@ std::vector<SDL_Window*> takewindows(uint64_t owner) {
 
 using namespace windowing;
 
+bool headlessvideo() {
+  const char* driver = SDL_WasInit(SDL_INIT_VIDEO) ? SDL_GetCurrentVideoDriver() : nullptr;
+  if (!driver) driver = SDL_GetHint(SDL_HINT_VIDEODRIVER);  // the hint, or the environment's choice
+  return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+}
+
 hwnd createwindow(const char* title, windowproc proc, uint32_t style, uint32_t exstyle, int x, int y,
                   int width, int height) {
   uint64_t me = makequeue();
@@ -71,23 +79,32 @@ hwnd createwindow(const char* title, windowproc proc, uint32_t style, uint32_t e
   if (height < 0) height = 0;
   SDL_Window* sdl = nullptr;
   if ((style & WS_VISIBLE) && gSdlWindow.load() == 0) {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-      // No display: the dummy driver keeps everything else working.
-      SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
-      if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return 0;
-    }
-    // The game holds the screen saver off itself while it runs full screen.
-    SDL_EnableScreenSaver();
     uint32_t flags = SDL_WINDOW_SHOWN;
     if (style & WS_POPUP) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
     int sx = x < -4000 ? SDL_WINDOWPOS_CENTERED : x;
     int sy = y < -4000 ? SDL_WINDOWPOS_CENTERED : y;
-    sdl = SDL_CreateWindow(title ? title : "", sx, sy, std::max(width, 1), std::max(height, 1), flags);
+    auto open = [&] {
+      return SDL_CreateWindow(title ? title : "", sx, sy, std::max(width, 1), std::max(height, 1), flags);
+    };
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) sdl = open();
+    if (!sdl && !headlessvideo()) {
+      // No display: the dummy driver keeps everything else working, and
+      // whoever started the game is told why nothing shows.
+      std::fprintf(stderr, "Fairmoor Links: no window could be opened (%s); running without a display.\n",
+                   SDL_GetError());
+      SDL_QuitSubSystem(SDL_INIT_VIDEO);
+      // Over a driver named in the environment too; only for this start.
+      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "dummy", SDL_HINT_OVERRIDE);
+      if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) sdl = open();
+      SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+    }
     if (!sdl) {
       SDL_QuitSubSystem(SDL_INIT_VIDEO);
       return 0;
     }
+    // The game holds the screen saver off itself while it runs full screen.
+    SDL_EnableScreenSaver();
     SDL_StartTextInput();
   }
   hwnd h;

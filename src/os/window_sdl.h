@@ -16,5 +16,8 @@ bool getlogicalsize(hwnd window, int* width, int* height);
 // The display's part of an SDL window (its renderer) goes before the window
 // does; called on the owning thread (os/display.cpp).
 void sdlwindowclosing(SDL_Window* window);
+// Whether SDL's video runs on a driver without a screen (dummy, offscreen);
+// before it starts, whether such a driver is asked for.
+bool headlessvideo();
 
 }  // namespace os

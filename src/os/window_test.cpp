@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -411,3 +413,18 @@ TEST(KeyState, TogglesAndCursorCounter) {
 
 }  // namespace
 }  // namespace os
+
+// No display where one was asked for: the window still comes, on SDL's dummy
+// driver, and whoever started the program reads why nothing shows.
+TEST(WindowDeath, WithoutADisplayTheWindowIsHeadlessAndTheUserIsTold) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // a process whose video has not started
+  EXPECT_EXIT(
+      {
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        setenv("DISPLAY", ":250", 1);  // no server there
+        const os::hwnd w = os::createwindow("Fairmoor Links", nullptr, os::WS_VISIBLE, 0, 0, 0, 64, 48);
+        const char* driver = SDL_GetCurrentVideoDriver();
+        _exit(w && driver && std::string(driver) == "dummy" ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "Fairmoor Links: no window could be opened \\(.*\\); running without a display");
+}
