@@ -5,20 +5,17 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "lib/sys/asan.h"
 #include "lib/sys/memman.h"
 #include "os/vmem.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
-#define UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
+#ifdef FM_ASAN
 #include <deque>
 #include <utility>
 constexpr size_t kQuarantine = 512;  // freed blocks kept closed
-#else
-#define POISON(p, n) ((void)(p), (void)(n))
-#define UNPOISON(p, n) ((void)(p), (void)(n))
 #endif
+#define POISON FM_MEM_POISON
+#define UNPOISON FM_MEM_UNPOISON
 
 namespace {
 
@@ -70,7 +67,7 @@ ErrorCode FreePtr(void* pointer) {
     size = it->second;
     blocks().erase(it);
   }
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef FM_ASAN
   // Under the address sanitizer a freed block stays mapped and closed for a
   // while, so that a use after free is reported instead of landing in the
   // next block the system hands out at the same address.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "lib/sys/asan.h"
 #include "lib/sys/memman.h"
 #include "os/vmem.h"
 
@@ -226,7 +227,7 @@ TEST_F(GameMemory, ByteHelpers) {
   EXPECT_EQ(b[4], 0x34);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef FM_ASAN
 TEST_F(GameMemory, SanitizerSeesPastAPointerBlock) {
   auto* p = static_cast<volatile uint8_t*>(AllocPtr(100, 0));
   p[99] = 1;

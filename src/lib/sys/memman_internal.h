@@ -3,16 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "lib/sys/asan.h"
 #include "lib/sys/memman.h"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/asan_interface.h>
-#define FM_MEM_POISON(p, n) ASAN_POISON_MEMORY_REGION((p), (n))
-#define FM_MEM_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION((p), (n))
-#else
-#define FM_MEM_POISON(p, n) ((void)(p), (void)(n))
-#define FM_MEM_UNPOISON(p, n) ((void)(p), (void)(n))
-#endif
 
 namespace memman {
 

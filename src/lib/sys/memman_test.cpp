@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "lib/sys/asan.h"
 #include "lib/sys/fatal.h"
 #include "os/vmem.h"
 #include "tests/support/memory_exercise.h"
@@ -488,7 +489,7 @@ TEST_F(MemStart, TouchPagesNeedsAStartedManager) {
   touchmempages(arenabase(), 4096);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef FM_ASAN
 // Free arena space and the unused tail of a block are closed to the address
 // sanitizer, so that a run past a block is reported at once.
 TEST_F(MemMan, SanitizerSeesPastTheLiveBytes) {
