@@ -34,7 +34,9 @@ void start() {
 // bounded by the patch; those samples are left out here.
 bool hasspeech(const uint8_t* p, uint32_t size) {
   if (size >= PATL_HEADER && std::memcmp(p, "PATl", 4) == 0) {
-    for (uint32_t at = 0; at + 48 <= size; ++at)
+    // A "TMpl" header is the last 28 bytes of a timbre, and the last timbre
+    // may end with the patch.
+    for (uint32_t at = 0; at + (PATL_TIMBRE - PATL_SAMPLE) <= size; ++at)
       if (std::memcmp(p + at, "TMpl", 4) == 0 && (p[at + 7] == 8 || p[at + 7] == 9)) return true;
     return false;
   }
