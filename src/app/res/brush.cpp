@@ -7,6 +7,7 @@
 #include "app/res/block_loaders.h"
 #include "app/util/bitmap_buffer.h"
 #include "app/util/offscreen.h"
+#include "lib/gfx/convert.h"
 #include "lib/gfx/draw.h"
 #include "lib/gfx/quad.h"
 #include "lib/gfx/scale.h"
@@ -46,12 +47,14 @@ const uint8_t* AttachedTable(const uint8_t* shape, uint32_t avail, uint32_t* siz
 }
 
 // Bytes of a plain shape with every block of its chain, 0 when the chain
-// leaves the avail bytes.
+// leaves the avail bytes or ends in a packed block (attached blocks are
+// never packed, and the bank's check only passes over them).
 uint32_t ChainBytes(const uint8_t* shape, uint32_t avail) {
   uint32_t at = 0;
   for (int guard = 0; guard < 16; ++guard) {
     const uint32_t next = NextBlock(shape + at);
     if (next == 0) {
+      if (at > 0 && IsPacked(shape + at)) return 0;
       const uint32_t s = shapesize(shape + at);
       return s && uint64_t{at} + s <= avail ? at + s : 0;
     }
@@ -200,6 +203,8 @@ void WithPlainImage(Brush* b, F draw) {
 
 }  // namespace
 
+bool IsDrawableImage(const uint8_t* shape) { return convertformat(shape[0] & 0x7F) >= 0; }
+
 ErrorCode Brush::Load(Brush* b, FileSpec* spec, const char* name, uint8_t options, int32_t, int32_t,
                       uint16_t allocFlags) {
   if (!b) return ERR_INVALID_HANDLE;
@@ -217,7 +222,7 @@ ErrorCode Brush::Load(Brush* b, FileSpec* spec, const char* name, uint8_t option
   const uint8_t* shape = locateshapeq(base, "grfx");
   MemHandle h = 0;
   uint8_t* p = nullptr;
-  if (!shape) {
+  if (!shape || !IsDrawableImage(shape)) {
     result = ERR_UNKNOWN;
     goto done;
   }

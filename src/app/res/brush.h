@@ -43,7 +43,8 @@ struct Brush {
   int32_t colourTableShared;
 
   // Loads the "grfx" entry (and, for 8-bit images, "!pal") of a shape bank.
-  // ERR_FILE_NOT_FOUND, ERR_INVALID_HANDLE, ERR_UNKNOWN (no "grfx"), else
+  // ERR_FILE_NOT_FOUND, ERR_INVALID_HANDLE, ERR_UNKNOWN (no "grfx", or one
+  // that cannot be drawn), else
   // ERR_NONE, also when memory ran out after the bank was read (the brush is
   // then loaded but has no image).
   static ErrorCode Load(Brush* brush, FileSpec* spec, const char* name, uint8_t options, int32_t, int32_t,
@@ -90,6 +91,11 @@ struct Brush {
   static void DrawShapeRecord(const uint8_t* record, int32_t x, int32_t y);
   static void DrawShapeRecordPatterned(const uint8_t* record, int32_t x, int32_t y);
 };
+
+// Whether the library can draw an image of the shape's type (every type it
+// converts from): a 1-bit image, say, it cannot, and drawing one would end
+// the program; the loaders refuse such images instead.
+bool IsDrawableImage(const uint8_t* shape);
 
 // Only ".FSH" names (any case) are loaded; other names load nothing and
 // give ERR_NONE.

@@ -39,6 +39,7 @@ ErrorCode FindFrame(SpriteBank* bank, uint32_t frame, Frame* out) {
   const uint32_t size = GetHandleSize(bank->handle);
   auto* shape = const_cast<uint8_t*>(shapebankentry(base, uint32_t(entry)));
   if (!shape || !IsImageType(shape[0])) return ERR_MOVIE_DURATION_INVALID;
+  if (!IsDrawableImage(shape)) return ERR_MOVIE_INVALID;  // a damaged file, not the end of the program
   out->shape = shape;
   out->avail = size - uint32_t(shape - base);
   if (shapetypebpp(shape[0]) != 8) return ERR_NONE;

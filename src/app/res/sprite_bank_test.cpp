@@ -219,6 +219,16 @@ TEST_F(SpriteBankTest, EightBitFramesGetTheBankPaletteWhereverItLies) {
   EXPECT_EQ(SpriteBank::LoadBrush(&bank_, 1, &brush_, 0, 1), ERR_MOVIE_INVALID);
 }
 
+TEST_F(SpriteBankTest, AFrameTheLibraryCannotDrawIsADamagedBank) {
+  Bytes oneBit = Rec8(8, 2);
+  oneBit[0] = 0x79;  // 1-bit pixels: counted as an image, but never drawable
+  Adopt(Bank({{"im0 ", Rec16(2, 1, 1)}, {"im1 ", oneBit}}));
+  EXPECT_EQ(bank_.imageCount, 2u);
+  EXPECT_EQ(SpriteBank::LoadBrush(&bank_, 2, &brush_, 0, 1), ERR_MOVIE_INVALID);
+  EXPECT_EQ(SpriteBank::LoadFramePalette(&bank_, 2, &brush_), ERR_MOVIE_INVALID);
+  EXPECT_EQ(SpriteBank::LoadFramePalette(&bank_, 1, &brush_), ERR_NONE);
+}
+
 TEST_F(SpriteBankTest, LoadsFromFilesAndRefusesBadOnes) {
   Put("install/DATA/anim.fsh", Bank({{"im0 ", Rec16(2, 1, 1)}, {"im1 ", Rec16(2, 1, 2)}}));
   Bytes cut = Bank({{"im0 ", Rec16(2, 1, 1)}});
