@@ -203,7 +203,7 @@ void WithPlainImage(Brush* b, F draw) {
 
 }  // namespace
 
-bool IsDrawableImage(const uint8_t* shape) { return convertformat(shape[0] & 0x7F) >= 0; }
+bool IsDrawableImage(const uint8_t* shape) { return convertformat(shape[0] & SHAPE_TYPE_MASK) >= 0; }
 
 ErrorCode Brush::Load(Brush* b, FileSpec* spec, const char* name, uint8_t options, int32_t, int32_t,
                       uint16_t allocFlags) {

@@ -6,12 +6,9 @@
 #include <cstdlib>
 
 #include "app/res/brush.h"
-#include "app/util/file_spec.h"
-#include "app/util/memory.h"
+#include "app/res/fuzz_testing.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/window.h"
-#include "os/msgbox.h"
-#include "tests/support/fuzz_folder.h"
 
 namespace {
 
@@ -23,13 +20,9 @@ struct Scene {
 
 Scene& Setup() {
   static Scene* s = [] {
-    fmtest::FuzzFolder::get();
-    InitMemorySystem();
-    os::setmessageboxcapture([](const char*, const char*, unsigned) { return os::IDOK; });
-    initrow();
     auto* scene = new Scene;
-    FileSpec::SetProgramFolder(&scene->spec);
-    FileSpec::AppendPath(&scene->spec, "DATA");
+    scene->spec = *FuzzDataFolder();
+    initrow();
     scene->buffer.window = createwindow(48, 40, 16, 0);
     scene->depth = createwindow(48, 40, 16, 0);
     CreateScratchWindow();

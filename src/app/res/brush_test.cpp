@@ -145,7 +145,7 @@ TEST_F(BrushTest, LoadsTheImageAndDrawsItByItsHotSpot) {
 TEST_F(BrushTest, AnImageTheLibraryCannotDrawIsRefused) {
   // A 1-bit image: the drawing has no conversion for it and would end the
   // program.
-  const Bytes oneBit = Cat(Header(0x79, 0, 8, 2), Bytes{0xAA, 0x55});
+  const Bytes oneBit = Cat(Header(SHAPE_1BIT, 0, 8, 2), Bytes{0xAA, 0x55});
   EXPECT_EQ(LoadBank(Bank({{"grfx", oneBit}})), ERR_UNKNOWN);
   EXPECT_EQ(brush.image, 0);
   Clear(buffer.window, 0x1234);
@@ -157,8 +157,8 @@ TEST_F(BrushTest, AChainEndingInAPackedBlockIsDamagedNotFatal) {
   // The image's chain ends in a block marked packed whose packed data says
   // nothing: the bank's check passes over attached blocks, the brush must
   // not ask that block for its size.
-  Bytes image = Cat(Header(0x78, 16 + 16, 4, 2), Pixels16({R, G, B, W, 0, R, 0, G}));
-  image = Cat(image, Cat(Header(0xF8, 0, 4, 2), Bytes(8, 0)));
+  Bytes image = Cat(Header(SHAPE_16BIT, 16 + 16, 4, 2), Pixels16({R, G, B, W, 0, R, 0, G}));
+  image = Cat(image, Cat(Header(SHAPE_PACKED | SHAPE_16BIT, 0, 4, 2), Bytes(8, 0)));
   EXPECT_EQ(LoadBank(Bank({{"grfx", image}})), ERR_NONE);
   EXPECT_EQ(brush.image, 0) << "loaded without an image";
 }

@@ -221,7 +221,7 @@ TEST_F(SpriteBankTest, EightBitFramesGetTheBankPaletteWhereverItLies) {
 
 TEST_F(SpriteBankTest, AFrameTheLibraryCannotDrawIsADamagedBank) {
   Bytes oneBit = Rec8(8, 2);
-  oneBit[0] = 0x79;  // 1-bit pixels: counted as an image, but never drawable
+  oneBit[0] = SHAPE_1BIT;  // 1-bit pixels: counted as an image, but never drawable
   Adopt(Bank({{"im0 ", Rec16(2, 1, 1)}, {"im1 ", oneBit}}));
   EXPECT_EQ(bank_.imageCount, 2u);
   EXPECT_EQ(SpriteBank::LoadBrush(&bank_, 2, &brush_, 0, 1), ERR_MOVIE_INVALID);

@@ -5,20 +5,11 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/res/fuzz_testing.h"
 #include "app/res/vfile.h"
-#include "app/util/file_spec.h"
-#include "app/util/memory.h"
-#include "tests/support/fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FileSpec spec = [] {
-    fmtest::FuzzFolder::get();
-    InitMemorySystem();
-    FileSpec s{};
-    FileSpec::SetProgramFolder(&s);
-    FileSpec::AppendPath(&s, "DATA");
-    return s;
-  }();
+  FileSpec& spec = *FuzzDataFolder();
   if (size == 0) return 0;
   const int unpack = data[0] & 1;
   fmtest::FuzzFolder::get().put("t.txt", data + 1, size - 1);

@@ -9,25 +9,21 @@
 #include <string>
 #include <vector>
 
+#include "app/res/fuzz_testing.h"
 #include "app/res/uv_movie.h"
 #include "app/res/uv_movie_testing.h"
 #include "app/util/app_globals.h"
-#include "app/util/memory.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/display.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/cpu.h"
 #include "lib/sys/threads.h"
-#include "os/msgbox.h"
-#include "tests/support/fuzz_folder.h"
 
 namespace {
 
 void Start() {
-  fmtest::FuzzFolder::get();
-  InitMemorySystem();
-  os::setmessageboxcapture([](const char*, const char*, unsigned) { return os::IDOK; });
+  FuzzDataFolder();
   initmainthread();
   initrow();
   gdisplaywindow = createwindow(640, 480, 16, 0);

@@ -5,23 +5,12 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "app/res/fuzz_testing.h"
 #include "app/res/van.h"
-#include "app/util/file_spec.h"
-#include "app/util/memory.h"
 #include "lib/sys/byteorder.h"
-#include "os/msgbox.h"
-#include "tests/support/fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FileSpec spec = [] {
-    fmtest::FuzzFolder::get();
-    InitMemorySystem();
-    os::setmessageboxcapture([](const char*, const char*, unsigned) { return os::IDOK; });
-    FileSpec s{};
-    FileSpec::SetProgramFolder(&s);
-    FileSpec::AppendPath(&s, "DATA");
-    return s;
-  }();
+  FileSpec& spec = *FuzzDataFolder();
   if (size < 1) return 0;
   const uint8_t pick = data[0];
   fmtest::FuzzFolder::get().put("t.van", data + 1, size - 1);

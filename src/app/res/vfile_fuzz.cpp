@@ -8,12 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "app/res/fuzz_testing.h"
 #include "app/res/vfile.h"
-#include "app/util/file_spec.h"
-#include "app/util/memory.h"
 #include "lib/sys/bigfile.h"
-#include "os/msgbox.h"
-#include "tests/support/fuzz_folder.h"
 
 namespace {
 
@@ -62,16 +59,7 @@ void ReadMember(FileSpec* spec, const std::string& name) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static FileSpec spec = [] {
-    fmtest::FuzzFolder::get();
-    InitMemorySystem();
-    // The error boxes of a failed free say nothing here.
-    os::setmessageboxcapture([](const char*, const char*, unsigned) { return os::IDOK; });
-    FileSpec s{};
-    FileSpec::SetProgramFolder(&s);
-    FileSpec::AppendPath(&s, "DATA");
-    return s;
-  }();
+  FileSpec& spec = *FuzzDataFolder();
   fmtest::FuzzFolder::get().put("t.big", data, size);
   if (PushBigFile(&spec, "t.big") != ERR_NONE) {
     PopBigFile();
