@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string>
 
+#include "tests/support/processes.h"
+
 namespace {
 
 // A scratch installation folder with a disc folder inside it, named by the
@@ -253,32 +255,16 @@ TEST_F(FilesTest, AppendedRecordsAreWholeOrNotThere) {
 TEST_F(FilesTest, AppendersInSeveralProcessesTakeTurns) {
   write("log.dat", "");
   const size_t kRecord = 8 * 1024;
-  const int kEach = 200;
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
-  std::vector<pid_t> kids;
-  for (char c : {'a', 'b', 'c'}) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      const std::string rec(kRecord, c);
-      char start;
-      if (::read(go[0], &start, 1) != 1) _exit(2);  // all start together
-      for (int i = 0; i < kEach; ++i)
-        if (os::appendrecord("C:\\log.dat", rec.data(), rec.size(), false) != os::AppendResult::written) _exit(1);
-      _exit(0);
-    }
-    kids.push_back(pid);
-  }
-  ASSERT_EQ(::write(go[1], "xxx", 3), 3);
-  for (pid_t pid : kids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  ::close(go[0]);
-  ::close(go[1]);
+  const int kEach = 200, kWriters = 3;
+  const int fine = fmtest::RunTogether(kWriters, [&](int i) {
+    const std::string rec(kRecord, char('a' + i));
+    for (int k = 0; k < kEach; ++k)
+      if (os::appendrecord("C:\\log.dat", rec.data(), rec.size(), false) != os::AppendResult::written) return 1;
+    return 0;
+  });
+  EXPECT_EQ(fine, kWriters);
   const std::string all = read("C:\\log.dat");
-  ASSERT_EQ(all.size(), kids.size() * kEach * kRecord) << "records were written over";
+  ASSERT_EQ(all.size(), size_t(kWriters) * kEach * kRecord) << "records were written over";
   for (size_t at = 0; at < all.size(); at += kRecord)
     ASSERT_EQ(all.compare(at, kRecord, std::string(kRecord, all[at])), 0) << "record at " << at << " is mixed";
 }

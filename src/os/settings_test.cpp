@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include "os/files.h"
+#include "tests/support/processes.h"
 
 namespace {
 
@@ -239,32 +240,16 @@ TEST_F(SettingsStore, AWriteOnAFullDiskLeavesTheOldFileAndSaysSo) {
 
 TEST_F(SettingsStore, WritesFromTwoProcessesAreAllKept) {
   constexpr int kEach = 40;
-  int go[2];
-  ASSERT_EQ(pipe(go), 0);
-  std::vector<pid_t> kids;
-  for (int p = 0; p < 2; ++p) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-      char start;
-      if (::read(go[0], &start, 1) != 1) _exit(2);
-      os::SettingsKey key = 0;
-      if (os::settingsopen("SOFTWARE\\Shared", true, &key) != 0) _exit(3);
-      for (uint32_t i = 0; i < kEach; ++i) {
-        const std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
-        if (os::settingsset(key, name.c_str(), os::SETTING_NUMBER, &i, 4) != 0) _exit(4);
-      }
-      _exit(0);
+  const int fine = fmtest::RunTogether(2, [](int p) {
+    os::SettingsKey key = 0;
+    if (os::settingsopen("SOFTWARE\\Shared", true, &key) != 0) return 3;
+    for (uint32_t i = 0; i < kEach; ++i) {
+      const std::string name = "p" + std::to_string(p) + "_" + std::to_string(i);
+      if (os::settingsset(key, name.c_str(), os::SETTING_NUMBER, &i, 4) != 0) return 4;
     }
-    kids.push_back(pid);
-  }
-  ASSERT_EQ(::write(go[1], "xx", 2), 2);
-  for (pid_t pid : kids) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-  }
-  ::close(go[0]);
-  ::close(go[1]);
+    return 0;
+  });
+  EXPECT_EQ(fine, 2);
   os::SettingsKey key = 0;
   ASSERT_EQ(os::settingsopen("SOFTWARE\\Shared", false, &key), 0u);
   int kept = 0;

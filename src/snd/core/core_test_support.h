@@ -19,6 +19,19 @@
 #include "snd/core/sndcore.h"
 #include "snd/mix/mixer.h"
 
+// The core brought up without an output back-end, for the fuzz targets that
+// have no fixture: the mixer runs, nothing is serviced.
+inline void startsoundcore() {
+  initmainthread();
+  if (sndstate.mutex == nullptr) sndstate.mutex = allocmutex();
+  iSNDresettables();
+  sndstate.config = SND_FMT_16STEREO | SND_RATE_22050;
+  sndstate.outputrate = 22050;
+  iSNDmixinit(sndstate.config, iSNDvoicedone);
+  timerhz = 120;
+  sndstate.initialised = 1;
+}
+
 class SoundCoreTest : public ::testing::Test {
  protected:
   void SetUp() override {

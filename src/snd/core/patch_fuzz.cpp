@@ -8,6 +8,7 @@
 
 #include "lib/sys/threads.h"
 #include "lib/sys/timer.h"
+#include "snd/core/core_test_support.h"
 #include "snd/core/patch_format.h"
 #include "snd/core/sndcore.h"
 #include "snd/mix/mixer.h"
@@ -18,14 +19,7 @@ int32_t bank = -1;
 std::vector<uint8_t> bankmemory;
 
 void start() {
-  initmainthread();
-  sndstate.mutex = allocmutex();
-  iSNDresettables();
-  sndstate.config = SND_FMT_16STEREO | SND_RATE_22050;
-  sndstate.outputrate = 22050;
-  iSNDmixinit(sndstate.config, iSNDvoicedone);
-  timerhz = 120;
-  sndstate.initialised = 1;
+  startsoundcore();
   bankmemory.resize(size_t(SNDbanksize(2)));
   bank = SNDbankcreate(2, bankmemory.data());
 }

@@ -16,6 +16,7 @@
 #include "lib/sys/memman.h"
 #include "lib/sys/threads.h"
 #include "lib/sys/timer.h"
+#include "snd/core/core_test_support.h"
 #include "snd/core/sndcore.h"
 #include "snd/core/stream.h"
 #include "snd/mix/mixer.h"
@@ -25,15 +26,8 @@ namespace {
 
 void Start() {
   fmtest::FuzzFolder::get();
-  initmainthread();
+  startsoundcore();
   initmemmansize(256, 0x400000);
-  sndstate.mutex = allocmutex();
-  iSNDresettables();
-  sndstate.config = SND_FMT_16STEREO | SND_RATE_22050;
-  sndstate.outputrate = 22050;
-  iSNDmixinit(sndstate.config, iSNDvoicedone);
-  timerhz = 120;
-  sndstate.initialised = 1;
 }
 
 struct Input {
