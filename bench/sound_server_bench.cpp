@@ -6,6 +6,7 @@
 
 #include "lib/sys/threads.h"
 #include "lib/sys/timer.h"
+#include "snd/core/core_test_support.h"
 #include "snd/core/sndcore.h"
 #include "snd/mix/mixer.h"
 #include "tools/mkdata/writers/patch_writer.h"
@@ -15,18 +16,7 @@ namespace {
 std::vector<uint8_t> bankmemory;
 
 int32_t startsound() {
-  static bool started = false;
-  if (!started) {
-    initmainthread();
-    sndstate.mutex = allocmutex();
-    started = true;
-  }
-  iSNDresettables();
-  sndstate.config = SND_FMT_16STEREO | SND_RATE_22050;
-  sndstate.outputrate = 22050;
-  iSNDmixinit(sndstate.config, iSNDvoicedone);
-  timerhz = 120;
-  sndstate.initialised = 1;
+  startsoundcore();
   bankmemory.assign(size_t(SNDbanksize(4)), 0);
   return SNDbankcreate(4, bankmemory.data());
 }
