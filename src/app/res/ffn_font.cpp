@@ -22,8 +22,12 @@ struct TextState {
   uint32_t colour = 0xFFFF;
   uint32_t shadowColour = 0;
   int shadow = 0;
+  const void* drawTarget = nullptr;
 };
 TextState state;
+
+// Halves each channel without borrowing from its neighbour.
+uint32_t HalfBright(uint32_t rgb565) { return (rgb565 & 0xF7DE) >> 1; }
 
 constexpr int32_t kShadowOffset = 2;
 constexpr size_t kUpperMax = 255;
@@ -79,7 +83,47 @@ void Deselect() {
   state.font = nullptr;
 }
 
+// The slots' fonts, one per file: several slots share a file and differ
+// only in colour.
+struct SlotFile {
+  const char* file = nullptr;
+  FfnFont font = nullptr;
+  bool failed = false;  // reported once; not read again until released
+};
+SlotFile gSlotFiles[kBitmapFontSlots];
+
+SlotFile* SlotFileFor(const char* file) {
+  for (SlotFile& f : gSlotFiles)
+    if (f.file && std::strcmp(f.file, file) == 0) return &f;
+  for (SlotFile& f : gSlotFiles)
+    if (!f.file) {
+      f.file = file;
+      return &f;
+    }
+  return nullptr;
+}
+
 }  // namespace
+
+const SlotFont kSlotFonts[kBitmapFontSlots] = {
+    {"qrfadv14.ffn", 0xFFFF},  // 0: white, the dialogs' messages
+    {"qrfadv16.ffn", 0xFFFF},  // 1: front-end notices
+    {"qrfadv14.ffn", 0xFFEA},  // 2: pale yellow, lit labels
+    {"qrfadv14.ffn", 0xAD55},  // 3: grey, unavailable entries
+    {"qrfadv.ffn", 0xFFFF},    // 4: in-round notices
+    {"qrfadv.ffn", 0x0000},    // 5: black on light plates
+    {"qrfadv20.ffn", 0xFFFF},  // 6: titles
+    {"qrfadv26.ffn", 0xFFFF},  // 7: large titles
+    {"arial9.ffn", 0xFFFF},    // 8: small print
+    {"arial9.ffn", 0x0000},    // 9
+    {"qrfadv14.ffn", 0x0000},  // 10
+    {"qrfadv16.ffn", 0xFFEA},  // 11
+    {"qrfadv.ffn", 0xFFEA},    // 12
+    {"qrfadv20.ffn", 0xFFEA},  // 13
+    {"qrfadv16.ffn", 0x0000},  // 14
+    {"qrfadv.ffn", 0xAD55},    // 15
+    {"qrfadv14.ffn", 0x0F44},  // 16: green, chosen entries
+};
 
 ErrorCode LoadFfnFont(FfnFont* font, FileSpec* folder, const char* name, int memClass) {
   if (!font) return ERR_FILE_NOT_FOUND;
@@ -124,8 +168,12 @@ int LoadMainFont(FileSpec* spec) {
   return 0;
 }
 
-// No bitmap font is ever loaded, so the slots hold nothing to release.
-void FreeBitmapFonts() {}
+void FreeBitmapFonts() {
+  for (SlotFile& f : gSlotFiles) {
+    FreeFfnFont(&f.font);
+    f = SlotFile{};
+  }
+}
 
 void FreeMainFont() {
   FreeBitmapFonts();
@@ -138,6 +186,7 @@ void SetFfnFont(FfnFont font, OffscreenBuffer* target, uint8_t alignment, uint32
   if (target) state.target = target;
   if (alignment) state.alignment = alignment;
   state.shadow = shadow ? 1 : 0;
+  state.drawTarget = nullptr;
   if (!font) return;
   if (font->handle) {
     font->locked = static_cast<uint8_t*>(LockHandle(font->handle));
@@ -158,11 +207,40 @@ void SetFfnFont(FfnFont font, OffscreenBuffer* target, uint8_t alignment, uint32
   state.shadowColour = shadowColour;
 }
 
-void SetVanFont(const void*, OffscreenBuffer* target, uint8_t alignment, int, int, const void*, void*) {
+void SetVanFont(const void*, OffscreenBuffer* target, uint8_t alignment, int, int, const void*,
+                const void* drawTarget) {
   Deselect();
   if (target) state.target = target;
   if (alignment) state.alignment = alignment;
+  state.drawTarget = drawTarget;
 }
+
+bool SelectSlotFont(int32_t slot, OffscreenBuffer* target, uint8_t alignment, const void* drawTarget,
+                    SlotFontMetrics* metrics) {
+  if (metrics) *metrics = SlotFontMetrics{0, 0, 0};
+  SetVanFont(nullptr, target, alignment, 0, 0, nullptr, drawTarget);
+  if (slot < 0 || slot >= kBitmapFontSlots) return false;
+  const SlotFont& want = kSlotFonts[slot];
+  SlotFile* file = SlotFileFor(want.file);
+  if (!file || file->failed) return false;
+  if (!file->font && LoadFfnFont(&file->font, &gFontsDir, want.file, 8) != ERR_NONE) {
+    file->failed = true;
+    ErrorBox(ERR_FILE_NOT_FOUND, 0);
+    return false;
+  }
+  SetFfnFont(file->font, target, alignment, want.colour, 0, 0, 0);
+  if (GetCurrentFfnFont() != file->font) return false;
+  state.drawTarget = drawTarget;
+  if (metrics) {
+    const FontState& fs = currentfontstate();
+    *metrics = FromFile(file->font) ? SlotFontMetrics{fs.lineheight1, fs.lineheight2, fs.lineheight}
+                                    : SlotFontMetrics{file->font->height, 0, file->font->height};
+  }
+  return true;
+}
+
+void SetTextDrawTarget(const void* drawTarget) { state.drawTarget = drawTarget; }
+const void* GetTextDrawTarget() { return state.drawTarget; }
 
 FfnFont GetCurrentFfnFont() { return state.font; }
 
@@ -214,10 +292,11 @@ int32_t DrawFfnText(int32_t x, int32_t y, const char* text, int32_t count) {
   else if (state.alignment == kAlignRight)
     x -= FromFile(state.font) ? w - 1 : w;
   if (!setwindowq(state.target->window)) return 0;
+  const uint32_t colour = state.drawTarget ? HalfBright(state.colour) : state.colour;
   if (FromFile(state.font)) {
     // The library reads colours in the selected window's format, so they are
     // given once the target is selected.
-    textcolour(state.colour, state.shadowColour);
+    textcolour(colour, state.shadowColour);
     if (state.shadow) {
       FontState saved;
       savefontstate(&saved);
@@ -228,7 +307,7 @@ int32_t DrawFfnText(int32_t x, int32_t y, const char* text, int32_t count) {
     fortextxy(cut.c_str(), x, y);
   } else {
     if (state.shadow) Blocks(x + 1, y + 1, cut.c_str(), n, state.shadowColour);
-    Blocks(x, y, cut.c_str(), n, state.colour);
+    Blocks(x, y, cut.c_str(), n, colour);
   }
   releasewindow();
   return w;

@@ -47,8 +47,42 @@ FfnFont MakeFfnFont(int32_t advance, int32_t height);
 void FreeFfnFont(FfnFont* font);
 // gMainFont from the folder; 1 after the error box when it is missing.
 int LoadMainFont(FileSpec* spec);
+// Releases the slot fonts below as well.
 void FreeMainFont();
+// Releases every slot font that was loaded; a later selection reads it again.
 void FreeBitmapFonts();
+
+// The bitmap-font slots. No bitmap font is ever loaded into them: each slot
+// stands for an ".ffn" font of the fonts folder (gFontsDir) drawn in one
+// colour (RGB565). A slot's file is read when the slot is first selected.
+constexpr int32_t kBitmapFontSlots = 17;
+struct SlotFont {
+  const char* file;
+  uint32_t colour;
+};
+extern const SlotFont kSlotFonts[kBitmapFontSlots];
+// The white font of the dialogs.
+constexpr int32_t kFontWhiteSlot = 0;
+
+// How the widgets place text in a slot's font: ascent and descent of its
+// line, and its line spacing. The pen of the text calls stands at the top
+// of the line, ascent pixels above the baseline.
+struct SlotFontMetrics {
+  int32_t ascent, descent, spacing;
+};
+// Selects the slot's font with its colour, replacing the target and the
+// alignment as SetFfnFont does, and sets the drawing target. False, with
+// nothing selected and the metrics 0, for a slot outside the table or a
+// font that cannot be read (shown once with ErrorBox until the slot fonts
+// are released).
+bool SelectSlotFont(int32_t slot, OffscreenBuffer* target, uint8_t alignment, const void* drawTarget,
+                    SlotFontMetrics* metrics);
+
+// The drawing target: while one is set, text is drawn at half brightness
+// (the unlit look of labels drawn through a pattern). Selecting a font with
+// SetFfnFont clears it.
+void SetTextDrawTarget(const void* drawTarget);
+const void* GetTextDrawTarget();
 
 // Selects the text state. The font selected before is always released; a
 // font of 0 leaves none selected and the colours unchanged. A target of 0
@@ -57,9 +91,10 @@ void FreeBitmapFonts();
 void SetFfnFont(FfnFont font, OffscreenBuffer* target, uint8_t alignment, uint32_t colour, uint32_t shadowColour,
                 int option, int shadow);
 // Bitmap fonts are never loaded: selecting one (or none) only replaces the
-// target and alignment and leaves no ".ffn" font selected.
+// target and alignment, sets the drawing target and leaves no ".ffn" font
+// selected.
 void SetVanFont(const void* font, OffscreenBuffer* target, uint8_t alignment, int option1, int option2,
-                const void* colours, void* drawTarget);
+                const void* colours, const void* drawTarget);
 FfnFont GetCurrentFfnFont();
 
 int32_t GetTextWidth(const char* text, int32_t count);

@@ -12,6 +12,7 @@
 #include "app/util/offscreen.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/shape_types.h"
+#include "tests/support/box_capture.h"
 
 namespace {
 
@@ -267,6 +268,102 @@ TEST_F(FileFont, AFileThatIsNoFontIsRefusedAndNothingIsKept) {
   Clear();
   EXPECT_EQ(DrawText(5, 5, "AB"), 0);
   EXPECT_EQ(GetTextWidth("AB", 0), 0);
+}
+
+// The slots' fonts come from the fonts folder, one read per file.
+class SlotFonts : public FileFont {
+ protected:
+  void SetUp() override {
+    FileFont::SetUp();
+    saved_ = gFontsDir;
+    gFontsDir = data_;
+    FileSpec::AppendPath(&gFontsDir, "FONTS");
+  }
+  void TearDown() override {
+    FreeBitmapFonts();
+    gFontsDir = saved_;
+    FileFont::TearDown();
+  }
+  // The colour of the first pixel of ink, 0 when there is none.
+  uint16_t Ink() {
+    for (int y = 0; y < buffer.window->height; ++y)
+      for (int x = 0; x < buffer.window->width; ++x)
+        if (At(x, y)) return At(x, y);
+    return 0;
+  }
+  FileSpec saved_{};
+};
+
+TEST_F(SlotFonts, SlotsSharingAFileDrawItInTheirOwnColoursAndGiveItsMetrics) {
+  ASSERT_STREQ(kSlotFonts[0].file, kSlotFonts[2].file);
+  ASSERT_NE(kSlotFonts[0].colour, kSlotFonts[2].colour);
+  Put(std::string("install/DATA/FONTS/") + kSlotFonts[0].file, TinyFont());
+  SlotFontMetrics m{};
+  ASSERT_TRUE(SelectSlotFont(0, &buffer, kAlignLeft, nullptr, &m));
+  EXPECT_EQ(m.ascent, 7);
+  EXPECT_EQ(m.descent, 3);
+  EXPECT_EQ(m.spacing, 10);
+  Clear();
+  DrawText(5, 5, "A");
+  EXPECT_EQ(Ink(), kSlotFonts[0].colour);
+  // The second slot of the file does not read it again: it draws with the
+  // file gone.
+  std::filesystem::remove(dir_ + "/install/DATA/FONTS/" + kSlotFonts[0].file);
+  ASSERT_TRUE(SelectSlotFont(2, &buffer, kAlignLeft, nullptr, &m));
+  EXPECT_EQ(m.spacing, 10);
+  Clear();
+  DrawText(5, 5, "A");
+  EXPECT_EQ(Ink(), kSlotFonts[2].colour);
+  // Released with the main font, the slot reads its file again.
+  FreeMainFont();
+  fmtest::BoxCapture boxes;
+  EXPECT_FALSE(SelectSlotFont(2, &buffer, kAlignLeft, nullptr, &m));
+  EXPECT_EQ(m.spacing, 0);
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+}
+
+TEST_F(SlotFonts, ADrawingTargetHalvesTheColourUntilAFontIsSelectedWithout) {
+  Put(std::string("install/DATA/FONTS/") + kSlotFonts[0].file, TinyFont());
+  static const int pattern = 0;
+  ASSERT_TRUE(SelectSlotFont(0, &buffer, kAlignLeft, &pattern, nullptr));
+  EXPECT_EQ(GetTextDrawTarget(), &pattern);
+  Clear();
+  DrawText(5, 5, "A");
+  EXPECT_EQ(Ink(), 0x7BEF) << "white at half brightness";
+  SetTextDrawTarget(nullptr);
+  Clear();
+  DrawText(5, 5, "A");
+  EXPECT_EQ(Ink(), 0xFFFF);
+  SetTextDrawTarget(&pattern);
+  SetFfnFont(font, &buffer, kAlignLeft, kRed, 0, 0, 0);
+  EXPECT_EQ(GetTextDrawTarget(), nullptr);
+  Clear();
+  DrawText(5, 5, "A");
+  EXPECT_EQ(Ink(), kRed);
+}
+
+TEST_F(SlotFonts, AMissingFontIsReportedOnceAndDrawsNothing) {
+  fmtest::BoxCapture boxes;
+  SetFfnFont(font, &buffer, kAlignLeft, kRed, 0, 0, 0);
+  SlotFontMetrics m{1, 1, 1};
+  EXPECT_FALSE(SelectSlotFont(6, &buffer, kAlignLeft, nullptr, &m));
+  EXPECT_EQ(m.spacing, 0);
+  EXPECT_EQ(GetCurrentFfnFont(), nullptr) << "the font before is not left selected";
+  EXPECT_FALSE(SelectSlotFont(6, &buffer, kAlignLeft, nullptr, &m));
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  Clear();
+  EXPECT_EQ(DrawText(5, 5, "A"), 0);
+  EXPECT_EQ(Ink(), 0);
+  // Slots outside the table are refused without a box.
+  EXPECT_FALSE(SelectSlotFont(-1, &buffer, kAlignLeft, nullptr, &m));
+  EXPECT_FALSE(SelectSlotFont(kBitmapFontSlots, &buffer, kAlignLeft, nullptr, &m));
+  EXPECT_EQ(boxes.boxes().size(), 1u);
+  // Once the fonts are released the file is looked for again.
+  Put(std::string("install/DATA/FONTS/") + kSlotFonts[6].file, TinyFont());
+  EXPECT_FALSE(SelectSlotFont(6, &buffer, kAlignLeft, nullptr, &m));
+  FreeBitmapFonts();
+  EXPECT_TRUE(SelectSlotFont(6, &buffer, kAlignLeft, nullptr, &m));
+  EXPECT_EQ(boxes.boxes().size(), 1u);
 }
 
 }  // namespace
