@@ -12,6 +12,7 @@ class Screen;
 constexpr uint32_t CONTROL_HIGHLIGHTED = 0x01;
 constexpr uint32_t CONTROL_ENABLED = 0x02;
 constexpr uint32_t CONTROL_VISIBLE = 0x04;
+constexpr uint32_t CONTROL_ZONES_ONLY = 0x08;      // image controls draw through the dirty zones only
 constexpr uint32_t CONTROL_NO_ARROW_STOP = 0x20;  // arrow keys skip it, Tab does not
 constexpr uint32_t CONTROL_FLAG_40 = 0x40;         // spare
 

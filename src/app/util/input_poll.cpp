@@ -1,5 +1,6 @@
 #include "app/util/input_poll.h"
 
+#include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "lib/sys/windisplay.h"
 #include "os/input.h"
@@ -99,3 +100,11 @@ void FlushInput() {
 int32_t WaitKeyToggle(uint16_t vk) { return WaitToggle(false, vk); }
 
 int32_t WaitAnyKeyToggle() { return WaitToggle(true, 0); }
+
+bool QuitPending() {
+  if (gQuitRequested) return true;
+  // WM_CLOSE (0x10) to WM_QUIT (0x12): the display window's close, forwarded
+  // to the queue window, and the thread's quit.
+  os::Msg m;
+  return os::peekmessage(&m, 0, os::WM_CLOSE, os::WM_QUIT, os::PM_NOREMOVE);
+}

@@ -26,3 +26,7 @@ void FlushInput();
 // (or of any key) changes gKeyDown, or none is left; returns gKeyDown.
 int32_t WaitKeyToggle(uint16_t vk);
 int32_t WaitAnyKeyToggle();
+// Whether the program has been asked to end: the exit flag is set, or a
+// close or a quit waits in the queue. Loops that poll the input without
+// returning to the main loop end on it.
+bool QuitPending();
