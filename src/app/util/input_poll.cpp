@@ -72,7 +72,7 @@ void SetMousePosition(int16_t x, int16_t y) {
   gMouseY = y;
 }
 
-int32_t PollMouseButtons() {
+int32_t PollMouseButtons(int32_t* releases) {
   PollScope scope;
   bool down = (os::getasynckeystate(os::VK_LBUTTON) & 0x8000) || (os::getasynckeystate(os::VK_RBUTTON) & 0x8000);
   gMouseButtonDown = down ? 1 : 0;
@@ -80,8 +80,17 @@ int32_t PollMouseButtons() {
   while (os::peekmessage(&m, gMainWindow, os::WM_LBUTTONDOWN, os::WM_RBUTTONDBLCLK, os::PM_REMOVE)) {
     gMouseX = LowWord(m.lp);
     gMouseY = HighWord(m.lp);
+    if (releases && (m.message == os::WM_LBUTTONUP || m.message == os::WM_RBUTTONUP)) ++*releases;
   }
   return gMouseButtonDown;
+}
+
+void TakeRelease(int32_t seen) {
+  if (seen > 0) return;
+  constexpr uint32_t kWaitMs = 50;
+  const uint32_t start = os::ticks();
+  int32_t taken = 0;
+  while (PollMouseButtons(&taken) == 0 && taken == 0 && os::ticks() - start < kWaitMs) os::sleepms(1);
 }
 
 void FlushInput() {

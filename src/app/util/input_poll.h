@@ -17,8 +17,14 @@ void GetMousePosition(int16_t* x, int16_t* y);
 // click is never pulled away from where it was made).
 void SetMousePosition(int16_t x, int16_t y);
 // Whether the left or right button is down now; drains the pending button
-// messages, keeping their positions.
-int32_t PollMouseButtons();
+// messages, keeping their positions, and adds the releases among them to
+// *releases when it is given.
+int32_t PollMouseButtons(int32_t* releases = nullptr);
+// After a press tracked with PollMouseButtons has ended: the window thread
+// marks the button up just before it posts the release, so the release may
+// still be on its way; waits a little for it and takes it, so that it never
+// reaches the screen. seen: the releases the polls already took.
+void TakeRelease(int32_t seen);
 // Waits 125 ms, then drops every pending mouse and key message and marks
 // every key and button up.
 void FlushInput();

@@ -1,12 +1,15 @@
 #include "app/util/input_poll.h"
 
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "os/input.h"
 #include "os/message.h"
+#include "os/time.h"
 #include "os/window.h"
 #include "lib/sys/windisplay.h"
 
@@ -163,4 +166,44 @@ TEST_F(InputPolls, PositionIsInDisplayModePixelsWhenTheWindowIsScaled) {
   EXPECT_EQ(y, 100);
   windisplay.window.store(0);
   os::destroywindow(w);
+}
+
+TEST_F(InputPolls, QuitPendingSeesTheExitFlagAndAWaitingCloseOrQuitWithoutTakingThem) {
+  gQuitRequested = 0;
+  Post(os::WM_KEYDOWN, 'A');
+  Post(os::WM_USER);
+  EXPECT_FALSE(QuitPending());
+  gQuitRequested = 1;
+  EXPECT_TRUE(QuitPending());
+  gQuitRequested = 0;
+  Post(os::WM_CLOSE);
+  EXPECT_TRUE(QuitPending());
+  EXPECT_TRUE(QuitPending()) << "the close stays for the window procedure";
+  EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_KEYDOWN, os::WM_USER, os::WM_CLOSE}));
+  os::postquitmessage(0);
+  EXPECT_TRUE(QuitPending());
+  os::Msg m;
+  EXPECT_TRUE(os::peekmessage(&m, 0, os::WM_QUIT, os::WM_QUIT, os::PM_REMOVE));
+  EXPECT_FALSE(QuitPending());
+}
+
+TEST_F(InputPolls, TakeReleaseWaitsForAReleaseStillOnItsWayUnlessAPollTookIt) {
+  // Marked up, the message not yet here: it is taken when it comes.
+  os::setkeyheld(os::VK_LBUTTON, false);
+  std::thread late([] {
+    os::sleepms(10);
+    os::postmessage(gMainWindow, os::WM_LBUTTONUP, 0, Pos(3, 4));
+  });
+  TakeRelease(0);
+  late.join();
+  EXPECT_EQ(gMouseX, 3);
+  EXPECT_TRUE(Drain().empty());
+  // A poll that took the release already: nothing more is waited for or taken.
+  Post(os::WM_LBUTTONUP, 0, Pos(5, 6));
+  int32_t releases = 0;
+  EXPECT_EQ(PollMouseButtons(&releases), 0);
+  EXPECT_EQ(releases, 1);
+  Post(os::WM_LBUTTONUP, 0, Pos(7, 8));
+  TakeRelease(releases);
+  EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_LBUTTONUP}));
 }
