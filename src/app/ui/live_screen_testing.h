@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/res/ffn_font.h"
 #include "app/ui/screen.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
@@ -78,6 +79,7 @@ class LiveScreenTest : public testing::Test {
     gQuitRequested = 0;
     os::settickoffset(0);
     os::clearkeystate();
+    FreeBitmapFonts();  // their blocks go with the memory system
     DisposeDisplay();
     restoregraphics();
     displayflags = 5;
