@@ -8,6 +8,7 @@
 #include "tools/mkdata/writers/fontwriter.h"
 #include "tools/mkdata/marven.h"
 #include "tools/mkdata/menu_art.h"
+#include "tools/mkdata/menu_images.h"
 #include "tools/mkdata/movies.h"
 #include "tools/mkdata/sounds.h"
 
@@ -49,6 +50,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writegamesounds(outdir)) return false;
   if (!writecursorart(outdir)) return false;
   if (!writemenuart(outdir)) return false;
+  if (!writemenuimages(outdir)) return false;
   if (!writegamemovies(outdir)) return false;
   return true;
 }

@@ -42,3 +42,5 @@ BrushTable* GetCurrentBrushTable();
 void SetCurrentBrushTable(BrushTable* table);
 // The menu image table, which loads only its first 33 images at once.
 extern BrushTable* gMenuScreen;
+// Its table file in DATA\MENUS: the widgets' images by their numbers.
+constexpr const char* kMenuImageTable = "menuimg.tbl";

@@ -1,0 +1,205 @@
+#include "tools/mkdata/menu_images.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "app/res/brush_table.h"
+#include "os/files.h"
+#include "tools/mkdata/paint.h"
+
+namespace mkdata {
+
+const MenuImage kMenuImages[] = {
+    // The sparkle plays the frames forward and back: the star grows and
+    // shrinks again.
+    {7, "twink0.fsh", 44, 44, MenuImageLook::twinkle, 0},
+    {8, "twink1.fsh", 44, 44, MenuImageLook::twinkle, 1},
+    {9, "twink2.fsh", 44, 44, MenuImageLook::twinkle, 2},
+    {10, "twink3.fsh", 44, 44, MenuImageLook::twinkle, 3},
+    {11, "twink4.fsh", 44, 44, MenuImageLook::twinkle, 4},
+    {12, "twink5.fsh", 44, 44, MenuImageLook::twinkle, 5},
+    {13, "twink6.fsh", 44, 44, MenuImageLook::twinkle, 6},
+    {14, "twink7.fsh", 44, 44, MenuImageLook::twinkle, 7},
+    {15, "twink8.fsh", 44, 44, MenuImageLook::twinkle, 8},
+    // Notice plates: in the round (tall, normal), in the front end (tall,
+    // normal), each sized to reach from its place to below its OK button.
+    {37, "platert.fsh", 390, 176, MenuImageLook::plate, 0},
+    {40, "plater.fsh", 510, 420, MenuImageLook::plate, 0},
+    {54, "platet.fsh", 264, 232, MenuImageLook::plate, 0},
+    {75, "plate.fsh", 434, 214, MenuImageLook::plate, 0},
+    {77, "arrupn.fsh", 18, 18, MenuImageLook::arrowup, 0},
+    {78, "arrupl.fsh", 18, 18, MenuImageLook::arrowup, 1},
+    {79, "arrupp.fsh", 18, 18, MenuImageLook::arrowup, 2},
+    {80, "arrdnn.fsh", 18, 18, MenuImageLook::arrowdown, 0},
+    {81, "arrdnl.fsh", 18, 18, MenuImageLook::arrowdown, 1},
+    {82, "arrdnp.fsh", 18, 18, MenuImageLook::arrowdown, 2},
+    {86, "chgdisc.fsh", 300, 215, MenuImageLook::panel, 0},
+    {87, "buttonn.fsh", 118, 30, MenuImageLook::button, 0},
+    {88, "buttonl.fsh", 118, 30, MenuImageLook::button, 1},
+    {89, "buttonp.fsh", 118, 30, MenuImageLook::button, 2},
+    {99, "listfrm.fsh", 300, 200, MenuImageLook::listframe, 0},
+    {100, "listbar.fsh", 280, 20, MenuImageLook::selectionbar, 0},
+};
+const int kMenuImageCount = static_cast<int>(sizeof kMenuImages / sizeof kMenuImages[0]);
+
+namespace {
+
+// Opaque pixels are never the key colour.
+uint16_t to565(Rgb c) {
+  const uint32_t p = pack(c);
+  const uint16_t v = uint16_t(((p >> 19) & 0x1F) << 11 | ((p >> 10) & 0x3F) << 5 | ((p >> 3) & 0x1F));
+  return v ? v : 0x0020;
+}
+
+// A face of the buttons and arrows: a rounded rectangle with a vertical
+// gradient, a thin light rim and a soft gloss along its top; dark enough
+// behind a white label. Clear outside the corners.
+uint16_t facepixel(int x, int y, int w, int h, double radius, int state) {
+  const double fx = x + 0.5, fy = y + 0.5;
+  const double d = roundedbox(fx, fy, 0, 0, w, h, radius);
+  if (d > 0) return 0;
+  static const uint32_t tops[3] = {0x2F63B0, 0x4A86D6, 0x0C2558};
+  static const uint32_t bottoms[3] = {0x0F2C66, 0x1B4690, 0x27579E};
+  static const uint32_t rims[3] = {0xC8DAF0, 0xF4F8FF, 0x6A8AB8};
+  const double t = fy / h;
+  Rgb c = mix(rgb(tops[state]), rgb(bottoms[state]), t);
+  if (state != 2) c = mix(c, rgb(0xFFFFFF), 0.22 * smoothstep(0.22, 0.0, t));
+  c = mix(c, rgb(rims[state]), 0.7 * smoothstep(1.6, 0.4, -d));
+  return to565(c);
+}
+
+uint16_t arrowpixel(int x, int y, int w, int h, bool up, int state) {
+  const uint16_t face = facepixel(x, y, w, h, 4, state);
+  if (!face) return 0;
+  // The triangle, pushed in when pressed.
+  const double shift = state == 2 ? 1 : 0;
+  const double fx = x + 0.5 - shift, fy = y + 0.5 - shift;
+  const double cx = w / 2.0, apex = up ? h * 0.25 : h * 0.75, base = up ? h * 0.72 : h * 0.28;
+  const double along = (fy - apex) / (base - apex);  // 0 at the apex, 1 at the base
+  if (along >= 0 && along <= 1 && std::fabs(fx - cx) <= along * w * 0.3) return to565(rgb(0xF0F4FA));
+  return face;
+}
+
+// A notice's backdrop: deep blue glass, lighter band for the title,
+// bevelled edges. Opaque to its edges, since notices draw it so.
+uint16_t platepixel(int x, int y, int w, int h) {
+  const double t = (y + 0.5) / h;
+  Rgb c = mix(rgb(0x1C3A6E), rgb(0x0C1E40), t);
+  if (y < 40) c = mix(c, rgb(0x2C5C9C), 0.45 * (1 - y / 40.0));
+  const int bevel = 3;
+  if (x < bevel || y < bevel) c = mix(c, rgb(0xA8C0E0), 0.75);
+  if (x >= w - bevel || y >= h - bevel) c = mix(c, rgb(0x0A1A38), 0.8);
+  return to565(c);
+}
+
+// The change-disc panel: a rounded plate with a disc on its left half.
+uint16_t panelpixel(int x, int y, int w, int h) {
+  const double fx = x + 0.5, fy = y + 0.5;
+  const double d = roundedbox(fx, fy, 0, 0, w, h, 14);
+  if (d > 0) return 0;
+  Rgb c = mix(rgb(0x1C3A6E), rgb(0x0C1E40), fy / h);
+  c = mix(c, rgb(0xDDE8F4), 0.55 * smoothstep(2.5, 1.0, std::fabs(d + 1.5)));
+  const double cx = 80, cy = h * 0.45, r = std::hypot(fx - cx, fy - cy);
+  if (r < 58 && r > 9) {
+    // Silver, with the colours of the grooves turning round it.
+    const double a = std::atan2(fy - cy, fx - cx);
+    const Rgb sheen{128 + 127 * std::cos(2 * a), 128 + 127 * std::cos(2 * a + 2.1), 128 + 127 * std::cos(2 * a + 4.2)};
+    Rgb disc = mix(rgb(0xC8CCD4), sheen, 0.25 + 0.15 * std::sin(r * 0.7));
+    if (r > 56 || r < 11) disc = scale(disc, 0.6);  // the rims
+    if (r > 18 && r < 21) disc = scale(disc, 0.85);  // the label ring
+    c = disc;
+  }
+  return to565(c);
+}
+
+uint16_t framepixel(int x, int y, int w, int h) {
+  const int border = 6;
+  const bool inside = x >= border && y >= border && x < w - border && y < h - border;
+  if (inside) return 0;
+  // Light on the top and left of the frame's outer half and on the bottom
+  // and right of its inner half: a raised edge.
+  const int top = y, left = x, bottom = h - 1 - y, right = w - 1 - x;
+  const int nearest = std::min(std::min(top, left), std::min(bottom, right));
+  const bool topOrLeft = nearest == top || nearest == left;
+  const bool lit = nearest < border / 2 ? topOrLeft : !topOrLeft;
+  return to565(lit ? rgb(0x9CB4D8) : rgb(0x1A3260));
+}
+
+uint16_t barpixel(int x, int y, int w, int h) {
+  const double fx = x + 0.5, fy = y + 0.5;
+  if (roundedbox(fx, fy, 0, 0, w, h, 6) > 0) return 0;
+  Rgb c = mix(rgb(0x3F7FD0), rgb(0x1E4F98), fy / h);
+  if (y == 1) c = mix(c, rgb(0xFFFFFF), 0.4);
+  return to565(c);
+}
+
+// A four-pointed star with a round glow, white-gold; its size grows with
+// the frame.
+uint32_t twinklepixel(int x, int y, int w, int h, int frame) {
+  const double size = (frame + 1) / 9.0;
+  const double dx = x + 0.5 - w / 2.0, dy = y + 0.5 - h / 2.0;
+  const double reach = 21 * size, r = std::hypot(dx, dy);
+  const double glow = std::exp(-r / (2.5 * size + 0.5));
+  auto ray = [&](double along, double across) {
+    return clamp01(1 - std::fabs(along) / reach) * std::exp(-std::fabs(across) / (0.6 + 0.8 * size));
+  };
+  const double a = clamp01(std::max(glow, std::max(ray(dx, dy), ray(dy, dx))));
+  const uint32_t alpha = static_cast<uint32_t>(std::lround(a * 255));
+  if (!alpha) return 0;
+  return alpha << 24 | pack(mix(rgb(0xFFE7A0), rgb(0xFFFFFF), a));
+}
+
+}  // namespace
+
+ShapeImage menuimage(const MenuImage& m) {
+  const int w = m.width, h = m.height;
+  if (m.look == MenuImageLook::twinkle) {
+    std::vector<uint32_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = twinklepixel(x, y, w, h, m.state);
+    return shape32("grfx", uint16_t(w), uint16_t(h), px);
+  }
+  std::vector<uint16_t> px(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint16_t& p = px[size_t(y) * w + x];
+      switch (m.look) {
+        case MenuImageLook::plate: p = platepixel(x, y, w, h); break;
+        case MenuImageLook::panel: p = panelpixel(x, y, w, h); break;
+        case MenuImageLook::button: p = facepixel(x, y, w, h, 8, m.state); break;
+        case MenuImageLook::arrowup: p = arrowpixel(x, y, w, h, true, m.state); break;
+        case MenuImageLook::arrowdown: p = arrowpixel(x, y, w, h, false, m.state); break;
+        case MenuImageLook::listframe: p = framepixel(x, y, w, h); break;
+        case MenuImageLook::selectionbar: p = barpixel(x, y, w, h); break;
+        case MenuImageLook::twinkle: break;
+      }
+    }
+  return shape16("grfx", uint16_t(w), uint16_t(h), px);
+}
+
+bool writemenuimages(const std::string& root) {
+  const std::filesystem::path folder = std::filesystem::path(root) / "DATA" / "MENUS";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  std::vector<uint8_t> table(size_t(kMenuImageEntries) * kBrushNameBytes, 0);
+  for (int i = 0; i < kMenuImageCount; ++i) {
+    const MenuImage& m = kMenuImages[i];
+    const std::filesystem::path path = folder / m.file;
+    if (!writeshapebank(path.string(), {menuimage(m)})) {
+      std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+      return false;
+    }
+    std::memcpy(&table[size_t(m.index) * kBrushNameBytes], m.file, std::strlen(m.file));
+  }
+  const std::filesystem::path path = folder / kMenuImageTable;
+  if (!os::writefileatomic(path.string(), table.data(), table.size())) {
+    std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mkdata

@@ -1,0 +1,43 @@
+// The menus' image table: the brush table file kMenuImageTable in
+// DATA/MENUS and the images its entries name, the pictures of the widgets
+// by their numbers. Every entry not listed here stays empty.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "tools/mkdata/writers/shapewriter.h"
+
+namespace mkdata {
+
+enum class MenuImageLook {
+  twinkle,       // a star of the sparkle effect (32-bit, with alpha)
+  plate,         // the backdrop of a notice
+  panel,         // the change-disc dialog's backdrop, a disc on its left
+  button,        // a push button's face with room for a label
+  arrowup,       // a scroll arrow
+  arrowdown,
+  listframe,     // a list box's frame, clear inside
+  selectionbar,  // the bar behind a list box's current row
+};
+
+struct MenuImage {
+  int index;  // entry of the table
+  const char* file;
+  int width, height;
+  MenuImageLook look;
+  int state;  // twinkle: frame 0..8; buttons and arrows: 0 normal, 1 lit, 2 pressed
+};
+extern const MenuImage kMenuImages[];
+extern const int kMenuImageCount;
+// Entries of the table file: 0 to the highest listed number.
+constexpr int kMenuImageEntries = 101;
+
+// The picture of an entry: "grfx", 16-bit with the key colour 0 where it is
+// clear, except the twinkle frames.
+ShapeImage menuimage(const MenuImage& image);
+
+// Writes the images and the table into root/DATA/MENUS; false after a
+// message on standard error when a file cannot be written.
+bool writemenuimages(const std::string& root);
+
+}  // namespace mkdata

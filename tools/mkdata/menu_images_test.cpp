@@ -1,0 +1,207 @@
+// The menus' image table as the builder writes it, read back through the
+// game's brush table and drawn by the game's widgets.
+#include "tools/mkdata/menu_images.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/res/brush.h"
+#include "app/res/brush_table.h"
+#include "app/res/ffn_font.h"
+#include "app/ui/graphic_button.h"
+#include "app/ui/static_text.h"
+#include "app/ui/ui_testing.h"
+#include "app/util/file_spec.h"
+#include "app/util/offscreen.h"
+#include "tools/mkdata/writers/fontwriter.h"
+
+namespace {
+
+using uitest::kH;
+using uitest::kW;
+
+class MenuImages : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    char tmpl[] = "/tmp/fm-menuimages-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_TRUE(mkdata::writemenuimages(dir_));
+    setenv("FAIRMOOR_HOME", dir_.c_str(), 1);
+    saved_[0] = gMenusDir, saved_[1] = gFontsDir;
+    FileSpec* dirs[] = {&gMenusDir, &gFontsDir};
+    const char* names[] = {"DATA|MENUS", "DATA|FONTS"};
+    for (int i = 0; i < 2; ++i) {
+      *dirs[i] = FileSpec{};
+      ASSERT_EQ(FileSpec::SetProgramFolder(dirs[i]), ERR_NONE);
+      FileSpec::AppendPath(dirs[i], names[i]);
+    }
+    table_ = new BrushTable(kMenuImageTable, &gMenusDir);
+    SetCurrentBrushTable(table_);
+  }
+  void TearDown() override {
+    SetCurrentBrushTable(nullptr);
+    delete table_;
+    FreeBitmapFonts();
+    gMenusDir = saved_[0], gFontsDir = saved_[1];
+    unsetenv("FAIRMOOR_HOME");
+    std::filesystem::remove_all(dir_);
+    UiTest::TearDown();
+  }
+  bool WriteFonts() {
+#ifdef FM_HAVE_FREETYPE
+    std::filesystem::create_directories(dir_ + "/DATA/FONTS");
+    return mkdata::writegamefonts(dir_);
+#else
+    return false;
+#endif
+  }
+  // Relative luminance of an RGB565 pixel (0 black .. 1 white).
+  static double Luminance(uint16_t p) {
+    auto lin = [](double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    const double r = ((p >> 11) & 0x1F) / 31.0, g = ((p >> 5) & 0x3F) / 63.0, b = (p & 0x1F) / 31.0;
+    return 0.2126 * lin(r) + 0.7152 * lin(g) + 0.0722 * lin(b);
+  }
+  static const mkdata::MenuImage& Entry(int index) {
+    for (int i = 0; i < mkdata::kMenuImageCount; ++i)
+      if (mkdata::kMenuImages[i].index == index) return mkdata::kMenuImages[i];
+    ADD_FAILURE() << "no entry " << index;
+    return mkdata::kMenuImages[0];
+  }
+  // Opaque pixels of an entry's image, drawn alone over black.
+  int Covered(int index) {
+    Fill(Drawn(), 0);
+    Brush* b = table_->Get(index);
+    b->translucent = 1;
+    Brush::Draw(b, &Drawn(), 0, 0);
+    int n = 0;
+    for (int y = 0; y < std::min(b->height, kH); ++y)
+      for (int x = 0; x < std::min(b->width, kW); ++x) n += Pixel(Drawn(), x, y) != 0;
+    return n;
+  }
+
+  std::string dir_;
+  FileSpec saved_[2]{};
+  BrushTable* table_ = nullptr;
+};
+
+TEST_F(MenuImages, EveryNumberTheWidgetsNameLoadsAndTheOtherEntriesAreEmpty) {
+  ASSERT_EQ(table_->count, mkdata::kMenuImageEntries);
+  // The twinkles of the sparkle, the notice plates, the scroll arrows, the
+  // change-disc panel, the labelled buttons, the list frame and its bar.
+  std::set<int> named;
+  for (int i = 7; i <= 15; ++i) named.insert(i);
+  for (int i : {37, 40, 54, 75, 77, 78, 79, 80, 81, 82, 86, 87, 88, 89, 99, 100}) named.insert(i);
+  for (int index = 0; index < table_->count; ++index) {
+    SCOPED_TRACE(index);
+    if (!named.count(index)) {
+      EXPECT_STREQ(table_->GetName(index), "");
+      continue;
+    }
+    const mkdata::MenuImage& e = Entry(index);
+    Brush* b = table_->Get(index);
+    ASSERT_NE(b, nullptr);
+    ASSERT_NE(b->image, 0) << e.file;
+    EXPECT_EQ(b->width, e.width);
+    EXPECT_EQ(b->height, e.height);
+    EXPECT_EQ(b->bitsPerPixel, e.look == mkdata::MenuImageLook::twinkle ? 32 : 16);
+    EXPECT_EQ(b->hotX, 0);
+    EXPECT_EQ(b->hotY, 0);
+  }
+  EXPECT_EQ(int(named.size()), mkdata::kMenuImageCount);
+}
+
+TEST_F(MenuImages, TheTwinkleGrowsFrameByFrameAroundItsMiddle) {
+  int last = 0;
+  for (int index = 7; index <= 15; ++index) {
+    const int n = Covered(index);
+    EXPECT_GT(n, last) << index;
+    last = n;
+    EXPECT_NE(Pixel(Drawn(), 22, 22), 0) << index;
+    EXPECT_EQ(Pixel(Drawn(), 0, 0), 0) << index;
+  }
+}
+
+TEST_F(MenuImages, FacesAndArrowsAreClearInTheirCornersAndDifferByState) {
+  for (int first : {77, 80, 87}) {
+    SCOPED_TRACE(first);
+    uint16_t middle[3] = {};
+    for (int s = 0; s < 3; ++s) {
+      Covered(first + s);
+      EXPECT_EQ(Pixel(Drawn(), 0, 0), 0) << "a rounded corner";
+      const mkdata::MenuImage& e = Entry(first + s);
+      // Beside an arrow's triangle: the face.
+      middle[s] = Pixel(Drawn(), first == 87 ? e.width / 2 : 2, e.height / 2);
+      EXPECT_NE(middle[s], 0);
+    }
+    EXPECT_NE(middle[0], middle[2]) << "the pressed look is its own";
+  }
+  // The arrows point: the tip of the up arrow is light near the top, with
+  // the face below its base; the down arrow the other way round.
+  Covered(77);
+  const double upTip = Luminance(Pixel(Drawn(), 9, 6)), belowUp = Luminance(Pixel(Drawn(), 9, 15));
+  Covered(80);
+  const double downTip = Luminance(Pixel(Drawn(), 9, 12)), aboveDown = Luminance(Pixel(Drawn(), 9, 2));
+  EXPECT_GT(upTip, belowUp + 0.3);
+  EXPECT_GT(downTip, aboveDown + 0.3);
+  // The list frame is clear inside.
+  Covered(99);
+  EXPECT_NE(Pixel(Drawn(), 2, 2), 0);
+  EXPECT_EQ(Pixel(Drawn(), 50, 50), 0);
+}
+
+// A button as the menus make one: a graphic button on a face with a static
+// text label centred on it, in the white font.
+TEST_F(MenuImages, ALabelOnEveryButtonFaceIsLegible) {
+  if (!WriteFonts()) GTEST_SKIP() << "no FreeType or DejaVu fonts here";
+  const Point at{40, 40};
+  StaticTextRecord t{};
+  t.rect = Rect{40, 40, 40 + 118, 40 + 30};
+  t.style = kAlignCentre;
+  t.fontIndex = kFontWhiteSlot;
+  std::strcpy(t.text, "QUIT");
+  // The label alone, over black: where its pixels are fully white.
+  Fill(Drawn(), 0);
+  StaticText alone(CONTROL_VISIBLE, 1, 0, &t, nullptr);
+  alone.Draw(0);
+  std::vector<bool> white(size_t(kW) * kH);
+  int whites = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) whites += (white[size_t(y) * kW + x] = Pixel(Drawn(), x, y) == 0xFFFF);
+  ASSERT_GT(whites, 40) << "the label has strokes";
+  Rect box{kW, kH, 0, 0};  // around the strokes
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (white[size_t(y) * kW + x]) box = Rect{std::min(box.left, x), std::min(box.top, y),
+                                                std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+  for (int face : {87, 88, 89}) {
+    SCOPED_TRACE(face);
+    Fill(Drawn(), 0x7BEF);
+    GraphicButton button(CONTROL_ENABLED | CONTROL_VISIBLE, uint16_t(face), 'q', &at);
+    EXPECT_EQ(button.rect, t.rect);
+    button.Draw(0);
+    // The face behind the label must be dark enough for white.
+    double luminance = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) luminance += Luminance(Pixel(Drawn(), x, y));
+    luminance /= double(box.right - box.left) * (box.bottom - box.top);
+    EXPECT_GT((1.0 + 0.05) / (luminance + 0.05), 4.5) << "mean face luminance " << luminance;
+    // The same strokes, whole, over the face.
+    StaticText label(CONTROL_VISIBLE, 2, 0, &t, nullptr);
+    label.Draw(0);
+    for (int y = t.rect.top; y < t.rect.bottom; ++y)
+      for (int x = t.rect.left; x < t.rect.right; ++x)
+        ASSERT_EQ(Pixel(Drawn(), x, y) == 0xFFFF, bool(white[size_t(y) * kW + x])) << x << "," << y;
+  }
+}
+
+}  // namespace
