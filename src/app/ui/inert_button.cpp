@@ -85,8 +85,11 @@ void ScrollArrowButton::ShowPressed(int on) {
 bool ScrollArrowButton::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
   const uint32_t repeatAt = os::ticks() + 500;
   if (!IsActive() || !HitTest(x, y, buttons)) return false;
+  // Without pictures the press ends with its fire, whose callback may have
+  // closed the screen: nothing of the control is read after it.
+  const bool tracked = arrowImage != nullptr;
   Fire();
-  if (!arrowImage) return true;
+  if (!tracked) return true;
   bool shown = false, over = true;
   int32_t releases = 0;
   for (;;) {
