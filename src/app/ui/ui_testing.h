@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "app/audio/audio_testing.h"
@@ -36,8 +37,9 @@ namespace uitest {
 
 constexpr int kW = 200, kH = 120;
 
-// A shape bank whose "grfx" is a w x h 16-bit image of one colour.
-inline std::vector<uint8_t> PictureBank(int w, int h, uint16_t colour) {
+// A shape bank whose "grfx" is a w x h 16-bit image, pixel (x, y) given by
+// the function; pixels of 0 are the key colour.
+inline std::vector<uint8_t> ImageBank(int w, int h, const std::function<uint16_t(int x, int y)>& pixel) {
   std::vector<uint8_t> b(16 + 8 + 16 + size_t(w) * h * 2, 0);
   std::memcpy(b.data(), "SHPI", 4);
   putle32(&b[4], uint32_t(b.size()));
@@ -47,8 +49,14 @@ inline std::vector<uint8_t> PictureBank(int w, int h, uint16_t colour) {
   b[24] = SHAPE_16BIT;
   putle16(&b[28], uint32_t(w));
   putle16(&b[30], uint32_t(h));
-  for (size_t p = 40; p < b.size(); p += 2) putle16(&b[p], colour);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) putle16(&b[40 + (size_t(y) * w + x) * 2], pixel(x, y));
   return b;
+}
+
+// A shape bank whose "grfx" is a w x h 16-bit image of one colour.
+inline std::vector<uint8_t> PictureBank(int w, int h, uint16_t colour) {
+  return ImageBank(w, h, [colour](int, int) { return colour; });
 }
 
 // A click sound that plays for a given number of polls.

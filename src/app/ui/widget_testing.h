@@ -7,32 +7,14 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/res/brush_table.h"
+#include "app/ui/ui_testing.h"
 #include "app/util/file_spec.h"
-#include "lib/sys/byteorder.h"
 
 namespace uitest {
-
-// A shape bank whose "grfx" is a w x h 16-bit image, pixel (x, y) given by
-// the function; pixels of 0 are the key colour.
-inline std::vector<uint8_t> ImageBank(int w, int h, const std::function<uint16_t(int x, int y)>& pixel) {
-  std::vector<uint8_t> b(16 + 8 + 16 + size_t(w) * h * 2, 0);
-  std::memcpy(b.data(), "SHPI", 4);
-  putle32(&b[4], uint32_t(b.size()));
-  putle32(&b[8], 1);
-  std::memcpy(&b[16], "grfx", 4);
-  putle32(&b[20], 24);
-  b[24] = 0x78;
-  putle16(&b[28], uint32_t(w));
-  putle16(&b[30], uint32_t(h));
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) putle16(&b[40 + (size_t(y) * w + x) * 2], pixel(x, y));
-  return b;
-}
 
 // A frame of one colour around a clear (key colour) middle.
 inline std::vector<uint8_t> FrameBank(int w, int h, uint16_t colour) {
