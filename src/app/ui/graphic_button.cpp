@@ -54,6 +54,15 @@ void GraphicButton::DrawPressed(int32_t toScreen) {
   pattern = nullptr;
 }
 
+void GraphicButton::ShowLook(bool pressed, bool* shown) {
+  if (pressed == *shown) return;
+  if (pressed)
+    DrawPressed(1);
+  else
+    Draw(1);
+  *shown = pressed;
+}
+
 void GraphicButton::Draw(int32_t toScreen) {
   StaticGraphic::Draw(toScreen);
   if (!Enabled()) DrawPressed(toScreen);
@@ -70,14 +79,7 @@ bool GraphicButton::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
   bool shown = false;
   int32_t releases = 0;
   for (;;) {
-    const bool over = HitTest(x, y, buttons);
-    if (over && !shown) {
-      DrawPressed(1);
-      shown = true;
-    } else if (!over && shown) {
-      Draw(1);
-      shown = false;
-    }
+    ShowLook(HitTest(x, y, buttons), &shown);
     int16_t mx = 0, my = 0;
     GetMousePosition(&mx, &my);
     x = mx;
@@ -100,14 +102,7 @@ bool GraphicButton::KeyDown(int16_t key) {
   if (!IsActive() || !MatchKey(key)) return false;
   bool shown = false;
   for (;;) {
-    const bool matches = MatchKey(key);
-    if (matches && !shown) {
-      DrawPressed(1);
-      shown = true;
-    } else if (!matches && shown) {
-      Draw(1);
-      shown = false;
-    }
+    ShowLook(MatchKey(key), &shown);
     if (!WaitAnyKeyToggle()) break;
     if (QuitPending()) {
       DropTypedRepeats(key);

@@ -29,4 +29,8 @@ class GraphicButton : public StaticGraphic {
   // The image through gButtonPattern: its pixels stay as they are, but the
   // rectangle is copied (or marked) and the query runs as after any draw.
   void DrawPressed(int32_t toScreen);
+
+ private:
+  // The tracking loops' redraw: only when the look changes.
+  void ShowLook(bool pressed, bool* shown);
 };

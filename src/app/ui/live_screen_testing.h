@@ -151,20 +151,16 @@ class LiveScreenTest : public testing::Test {
 
   // What the window procedure does with input (the parts the widgets see).
   static void Route(Screen& screen, const os::Msg& m) {
+    if (m.message >= os::WM_MOUSEMOVE && m.message <= os::WM_LBUTTONUP) {
+      gMouseX = os::lparamx(m.lp);
+      gMouseY = os::lparamy(m.lp);
+    }
     switch (m.message) {
-      case os::WM_MOUSEMOVE:
-        gMouseX = os::lparamx(m.lp);
-        gMouseY = os::lparamy(m.lp);
-        break;
       case os::WM_LBUTTONDOWN:
-        gMouseX = os::lparamx(m.lp);
-        gMouseY = os::lparamy(m.lp);
         gMouseButtonDown = 1;
         screen.MouseDown(gMouseX, gMouseY, 0);
         break;
       case os::WM_LBUTTONUP:
-        gMouseX = os::lparamx(m.lp);
-        gMouseY = os::lparamy(m.lp);
         gMouseButtonDown = 0;
         screen.MouseUp(gMouseX, gMouseY, 0);
         break;

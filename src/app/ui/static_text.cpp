@@ -55,18 +55,25 @@ void StaticText::Unlock() {
   record = nullptr;
 }
 
+template <typename Fn>
+void StaticText::WithRecord(int16_t failure, Fn fn) {
+  bool here = false;
+  if (!Lock(&here)) {
+    ErrorBox(failure, 0);
+    return;
+  }
+  fn();
+  if (here) Unlock();
+}
+
 void StaticText::GetText(char* buffer, size_t size) {
   if (!buffer || size == 0) return;
   buffer[0] = 0;
-  bool here = false;
-  if (!Lock(&here)) {
-    ErrorBox(ERR_INVALID_HANDLE, 0);
-    return;
-  }
-  const size_t n = std::min(strnlen(Text(), capacity), size - 1);
-  std::memcpy(buffer, Text(), n);
-  buffer[n] = 0;
-  if (here) Unlock();
+  WithRecord(ERR_INVALID_HANDLE, [&] {
+    const size_t n = std::min(strnlen(Text(), capacity), size - 1);
+    std::memcpy(buffer, Text(), n);
+    buffer[n] = 0;
+  });
 }
 
 void StaticText::SetText(const char* text) {
@@ -101,34 +108,17 @@ void StaticText::SetText(const char* text) {
 }
 
 uint16_t StaticText::GetStyle() {
-  bool here = false;
-  if (!Lock(&here)) {
-    ErrorBox(ERR_INVALID_HANDLE, 0);
-    return 0;
-  }
-  const uint16_t style = record->style;
-  if (here) Unlock();
+  uint16_t style = 0;
+  WithRecord(ERR_INVALID_HANDLE, [&] { style = record->style; });
   return style;
 }
 
 void StaticText::SetFont(int16_t fontIndex) {
-  bool here = false;
-  if (!Lock(&here)) {
-    ErrorBox(ERR_INVALID_HANDLE, 0);
-    return;
-  }
-  record->fontIndex = fontIndex;
-  if (here) Unlock();
+  WithRecord(ERR_INVALID_HANDLE, [&] { record->fontIndex = fontIndex; });
 }
 
 void StaticText::SetStyle(uint16_t style) {
-  bool here = false;
-  if (!Lock(&here)) {
-    ErrorBox(ERR_INVALID_HANDLE, 0);
-    return;
-  }
-  record->style = style;
-  if (here) Unlock();
+  WithRecord(ERR_INVALID_HANDLE, [&] { record->style = style; });
 }
 
 // The slot's font stands its pen at the top of the line, so the baselines

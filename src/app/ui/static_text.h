@@ -55,5 +55,9 @@ class StaticText : public GolfButton {
   // Locks the record unless it is; *lockedHere tells the caller to unlock.
   bool Lock(bool* lockedHere);
   void Unlock();
+  // Runs fn on the record, locked for it when it was not; a record that
+  // cannot be locked is shown with ErrorBox (failure, not fatal).
+  template <typename Fn>
+  void WithRecord(int16_t failure, Fn fn);
   char* Text() { return reinterpret_cast<char*>(record) + kStaticTextOffset; }
 };
