@@ -198,9 +198,26 @@ TEST_F(MenuImages, ALabelOnEveryButtonFaceIsLegible) {
     // The same strokes, whole, over the face.
     StaticText label(CONTROL_VISIBLE, 2, 0, &t, nullptr);
     label.Draw(0);
+    auto sameStrokes = [&] {
+      for (int y = t.rect.top; y < t.rect.bottom; ++y)
+        for (int x = t.rect.left; x < t.rect.right; ++x)
+          if ((Pixel(Drawn(), x, y) == 0xFFFF) != bool(white[size_t(y) * kW + x])) return false;
+      return true;
+    };
+    EXPECT_TRUE(sameStrokes());
+    // The button draws its face again whenever its look changes; its query,
+    // which runs after each of its draws, puts the label back over it.
+    static StaticText* shown = nullptr;
+    shown = &label;
+    button.queryCallback = [](GolfButton*, int32_t toScreen) {
+      shown->Draw(toScreen);
+      return 0;
+    };
+    button.Draw(1);
+    EXPECT_TRUE(sameStrokes());
     for (int y = t.rect.top; y < t.rect.bottom; ++y)
       for (int x = t.rect.left; x < t.rect.right; ++x)
-        ASSERT_EQ(Pixel(Drawn(), x, y) == 0xFFFF, bool(white[size_t(y) * kW + x])) << x << "," << y;
+        ASSERT_EQ(WindowPixel(display_, x, y), Pixel(Drawn(), x, y)) << "on the display too, " << x << "," << y;
   }
 }
 

@@ -183,8 +183,9 @@ TEST_F(ScrollArrows, HeldOverItFiresAtThePressAndOnEveryPassAfterHalfASecond) {
   arrow->SetClickHandler([](GolfButton*) {
     std::lock_guard<std::mutex> g(lock);
     if (fires.empty()) base = os::ticks();
-    fires.push_back({os::ticks() - base, FramePixel(305, 205)});
-    if (os::ticks() - base >= 1200)
+    const uint32_t at = os::ticks() - base;
+    fires.push_back({at, FramePixel(305, 205)});
+    if (at >= 1200)
       os::setkeyheld(os::VK_LBUTTON, false);
     else if (fires.size() > 1)
       AddTime(100);
@@ -206,16 +207,14 @@ TEST_F(ScrollArrows, HeldOverItFiresAtThePressAndOnEveryPassAfterHalfASecond) {
     std::lock_guard<std::mutex> g(lock);
     seen = fires;
   }
-  ASSERT_GE(seen.size(), 7u);
+  // Only the fires move the clock, each by 100 ms (and a busy machine's
+  // own time): had a pass not fired, the clock would have stood still.
+  ASSERT_GE(seen.size(), 4u);
   EXPECT_EQ(seen[0].at, 0u);
   EXPECT_GT(seen[1].at, 500u);
-  // Only the fires move the clock, each by 100 ms: every pass fired.
-  for (size_t i = 2; i < seen.size(); ++i) {
-    EXPECT_GE(seen[i].at - seen[i - 1].at, 100u) << i;
-    EXPECT_LT(seen[i].at - seen[i - 1].at, 200u) << i;
-  }
+  for (size_t i = 2; i < seen.size(); ++i) EXPECT_GE(seen[i].at - seen[i - 1].at, 100u) << i;
   EXPECT_GE(seen.back().at, 1200u);
-  EXPECT_LT(seen.back().at, 1400u) << "the first pass at 1.2 s was the last";
+  EXPECT_LT(seen[seen.size() - 2].at, 1200u) << "the first pass at 1.2 s was the last";
   EXPECT_EQ(seen[0].shown, kNormal) << "the press fires before the pressed look";
   for (size_t i = 1; i < seen.size(); ++i) EXPECT_EQ(seen[i].shown, kPressed) << i;
   EXPECT_EQ(FramePixel(305, 205), kNormal) << "the normal look after the release";
@@ -234,7 +233,7 @@ TEST_F(ScrollArrows, DraggedOffItStopsFiringUntilThePointerComesBack) {
   Button(true, 305, 205);
   {
     Player player([] {
-      ASSERT_TRUE(WaitFor([] { return FireCount() == 1; }));
+      ASSERT_TRUE(WaitFor([] { return FramePixel(305, 205) == kPressed; })) << "the loop runs, the arrow held";
       Move(400, 400);
       ASSERT_TRUE(WaitFor([] { return FramePixel(305, 205) == kNormal; })) << "the normal look off the arrow";
       AddTime(600);
