@@ -5,9 +5,6 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "lib/gfx/colour.h"
 #include "lib/gfx/draw.h"
@@ -163,10 +160,9 @@ void draw1(const Visible& v, int32_t x, int32_t y, const uint8_t* sheet, int32_t
     uint8_t* line = win.base + win.rowtable[y + r] + win.coltable[x0];
     for (int32_t c = v.c0; c < v.c1; c += 56) {
       const int32_t n = std::min(56, v.c1 - c);
-      const uint64_t bits = sheetbits(row, rowbytes, gx + c, n);
-      {
-        for (uint64_t b = bits; b; b &= b - 1) store<Bpp>(line, x0, x + c + 63 - std::countr_zero(b), pixel);
-      }
+      // The set pixels one by one, the lowest bit (the rightmost pixel) first.
+      for (uint64_t bits = sheetbits(row, rowbytes, gx + c, n); bits; bits &= bits - 1)
+        store<Bpp>(line, x0, x + c + 63 - std::countr_zero(bits), pixel);
     }
   }
 }
