@@ -202,21 +202,45 @@ void grabspan(const uint8_t* s, uint8_t* d, int32_t n) {
   grabcopy(d, const_cast<uint8_t*>(s), Bytes == 0 ? n / 2 : n * Bytes);
 }
 
+// Fills bytes (a whole number of pixels) with a word of a pattern whose
+// period, 2 or 4 bytes, divides 4: whole words, then the rest from the
+// word's first bytes (which are also its last ones).
+void fillwords(uint8_t* d, size_t bytes, uint64_t p) {
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    st64(d + i, p);
+    st64(d + i + 8, p);
+    st64(d + i + 16, p);
+    st64(d + i + 24, p);
+  }
+  for (; i + 8 <= bytes; i += 8) st64(d + i, p);
+  if (bytes & 4) {
+    st32(d + i, static_cast<uint32_t>(p));
+    i += 4;
+  }
+  if (bytes & 2) st16(d + i, static_cast<uint16_t>(p));
+}
+
 void fill4(const uint8_t*, uint8_t* d, int32_t n) { gfxfill(d, n / 2, static_cast<int>(fillword & 0xFF)); }
 void fill8(const uint8_t*, uint8_t* d, int32_t n) { gfxfill(d, n, static_cast<int>(fillword & 0xFF)); }
 void fill16(const uint8_t*, uint8_t* d, int32_t n) {
-  const uint16_t v = static_cast<uint16_t>(fillword);
-  for (int32_t i = 0; i < n; ++i) st16(d + 2 * i, v);
+  if (n > 0) fillwords(d, 2 * static_cast<size_t>(n), (fillword & 0xFFFF) * 0x0001000100010001u);
 }
 void fill24(const uint8_t*, uint8_t* d, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    d[3 * i] = static_cast<uint8_t>(fillword);
-    d[3 * i + 1] = static_cast<uint8_t>(fillword >> 8);
-    d[3 * i + 2] = static_cast<uint8_t>(fillword >> 16);
+  // Eight pixels are 24 bytes: three words of the pattern.
+  uint8_t pattern[24];
+  for (int k = 0; k < 24; k += 3) {
+    pattern[k] = static_cast<uint8_t>(fillword);
+    pattern[k + 1] = static_cast<uint8_t>(fillword >> 8);
+    pattern[k + 2] = static_cast<uint8_t>(fillword >> 16);
   }
+  const size_t bytes = n > 0 ? 3 * static_cast<size_t>(n) : 0;
+  size_t i = 0;
+  for (; i + 24 <= bytes; i += 24) std::memcpy(d + i, pattern, 24);
+  for (size_t k = 0; i < bytes; ++i, ++k) d[i] = pattern[k];
 }
 void fill32(const uint8_t*, uint8_t* d, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) st32(d + 4 * i, fillword);
+  if (n > 0) fillwords(d, 4 * static_cast<size_t>(n), uint64_t{fillword} * 0x0000000100000001u);
 }
 
 // --- alpha blending ----------------------------------------------------------
