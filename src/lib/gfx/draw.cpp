@@ -38,13 +38,36 @@ inline void copytail(const uint8_t*& s, uint8_t*& d, int32_t& n) {
   n = 0;
 }
 
+// Copies of 4 to 32 bytes (the rows of small shapes) in two moves from
+// each end, which meet or overlap in the middle: no loop, no alignment.
+// Both are read before either is written.
+inline bool shortcopy(const uint8_t* s, uint8_t* d, int32_t n) {
+  if (n > 32 || n < 4) return false;
+  if (n >= 16) {
+    uint8_t a[16], b[16];
+    std::memcpy(a, s, 16);
+    std::memcpy(b, s + n - 16, 16);
+    std::memcpy(d, a, 16);
+    std::memcpy(d + n - 16, b, 16);
+  } else if (n >= 8) {
+    const uint64_t a = ld64(s), b = ld64(s + n - 8);
+    st64(d, a);
+    st64(d + n - 8, b);
+  } else {
+    const uint32_t a = ld32(s), b = ld32(s + n - 4);
+    st32(d, a);
+    st32(d + n - 4, b);
+  }
+  return true;
+}
+
 }  // namespace
 
 void plaincopy(const void* src, void* dst, int32_t bytes) {
   const uint8_t* s = static_cast<const uint8_t*>(src);
   uint8_t* d = static_cast<uint8_t*>(dst);
   int32_t n = bytes;
-  if (n <= 0) return;
+  if (n <= 0 || shortcopy(s, d, n)) return;
   // Align the destination to 4 with a byte and a word.
   if ((reinterpret_cast<uintptr_t>(d) & 1) && n >= 1) {
     *d++ = *s++;
