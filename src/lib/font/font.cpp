@@ -110,11 +110,14 @@ bool visible(int32_t x, int32_t y, int32_t w, int32_t h, Visible* v) {
   return true;
 }
 
-// Stores one pixel value at column x of a window row, as writepixel does
-// for a pixel inside the clip; line is the row's address at column x0.
+// Stores one pixel value at (x, y), as writepixel does for a pixel inside
+// the clip; line is row y's address at column x0. Depth 0 stands for the
+// depths without pixels of their own: writepixel reports them.
 template <int Bpp>
-inline void store(uint8_t* line, int32_t x0, int32_t x, uint32_t pixel) {
-  if constexpr (Bpp == 4) {
+inline void store(uint8_t* line, int32_t x0, int32_t x, int32_t y, uint32_t pixel) {
+  if constexpr (Bpp == 0) {
+    writepixel(x, y, pixel);
+  } else if constexpr (Bpp == 4) {
     const Window& win = currentwindow;
     uint8_t* p = line - win.coltable[x0] + win.coltable[x];
     const uint8_t nib = pixel & 0x0F;
@@ -131,6 +134,20 @@ inline void store(uint8_t* line, int32_t x0, int32_t x, uint32_t pixel) {
     p[2] = static_cast<uint8_t>(pixel >> 16);
   } else {
     std::memcpy(line + 4 * (x - x0), &pixel, 4);
+  }
+}
+
+// Runs draw for the current window's depth, chosen once for the glyph.
+template <typename Draw>
+void bydepth(Draw draw) {
+  switch (currentwindow.bpp) {
+    case 4: return draw.template operator()<4>();
+    case 8: return draw.template operator()<8>();
+    case 15:
+    case 16: return draw.template operator()<16>();
+    case 24: return draw.template operator()<24>();
+    case 32: return draw.template operator()<32>();
+    default: return draw.template operator()<0>();
   }
 }
 
@@ -162,7 +179,7 @@ void draw1(const Visible& v, int32_t x, int32_t y, const uint8_t* sheet, int32_t
       const int32_t n = std::min(56, v.c1 - c);
       // The set pixels one by one, the lowest bit (the rightmost pixel) first.
       for (uint64_t bits = sheetbits(row, rowbytes, gx + c, n); bits; bits &= bits - 1)
-        store<Bpp>(line, x0, x + c + 63 - std::countr_zero(bits), pixel);
+        store<Bpp>(line, x0, x + c + 63 - std::countr_zero(bits), y + r, pixel);
     }
   }
 }
@@ -170,22 +187,7 @@ void draw1(const Visible& v, int32_t x, int32_t y, const uint8_t* sheet, int32_t
 void render1(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h,
              int32_t rowbytes) {
   Visible v;
-  if (!visible(x, y, w, h, &v)) return;
-  switch (currentwindow.bpp) {
-    case 4: return draw1<4>(v, x, y, sheet, gx, gy, rowbytes);
-    case 8: return draw1<8>(v, x, y, sheet, gx, gy, rowbytes);
-    case 15:
-    case 16: return draw1<16>(v, x, y, sheet, gx, gy, rowbytes);
-    case 24: return draw1<24>(v, x, y, sheet, gx, gy, rowbytes);
-    case 32: return draw1<32>(v, x, y, sheet, gx, gy, rowbytes);
-    default:
-      // No pixels for this depth: writepixel reports it.
-      for (int32_t r = v.r0; r < v.r1; ++r) {
-        const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
-        for (int32_t c = v.c0; c < v.c1; ++c)
-          if (row[(gx + c) >> 3] >> (7 - ((gx + c) & 7)) & 1) writepixel(x + c, y + r, state.foreground);
-      }
-  }
+  if (visible(x, y, w, h, &v)) bydepth([&]<int Bpp>() { draw1<Bpp>(v, x, y, sheet, gx, gy, rowbytes); });
 }
 
 // The 4-bit glyph with the colour ramp: every non-zero level in its entry.
@@ -198,28 +200,14 @@ void draw4ramp(const Visible& v, int32_t x, int32_t y, const uint8_t* sheet, int
     const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
     uint8_t* line = win.base + win.rowtable[y + r] + win.coltable[x0];
     for (int32_t c = v.c0; c < v.c1; ++c)
-      if (const int k = level4(row, gx + c)) store<Bpp>(line, x0, x + c, state.ramp[k]);
+      if (const int k = level4(row, gx + c)) store<Bpp>(line, x0, x + c, y + r, state.ramp[k]);
   }
 }
 
 void render4ramp(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h,
                  int32_t rowbytes) {
   Visible v;
-  if (!visible(x, y, w, h, &v)) return;
-  switch (currentwindow.bpp) {
-    case 4: return draw4ramp<4>(v, x, y, sheet, gx, gy, rowbytes);
-    case 8: return draw4ramp<8>(v, x, y, sheet, gx, gy, rowbytes);
-    case 15:
-    case 16: return draw4ramp<16>(v, x, y, sheet, gx, gy, rowbytes);
-    case 24: return draw4ramp<24>(v, x, y, sheet, gx, gy, rowbytes);
-    case 32: return draw4ramp<32>(v, x, y, sheet, gx, gy, rowbytes);
-    default:
-      for (int32_t r = v.r0; r < v.r1; ++r) {
-        const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
-        for (int32_t c = v.c0; c < v.c1; ++c)
-          if (const int k = level4(row, gx + c)) writepixel(x + c, y + r, state.ramp[k]);
-      }
-  }
+  if (visible(x, y, w, h, &v)) bydepth([&]<int Bpp>() { draw4ramp<Bpp>(v, x, y, sheet, gx, gy, rowbytes); });
 }
 
 inline void blendinto16(uint8_t* p, uint32_t e, bool is555) {

@@ -93,6 +93,19 @@ inline void backcopy(uint8_t* d, size_t dist, size_t len) {
 // The longest copy a command holds, with its literals.
 constexpr size_t LONGEST = 1028 + 3;
 
+// The fields of a copy command, b0 below 0xE0, whose bytes start at p (2,
+// 3 or 4 of them, as copybytes says).
+struct CopyFields {
+  size_t lit, len, dist;
+};
+inline size_t copybytes(uint32_t b0) { return b0 < 0x80 ? 2 : b0 < 0xC0 ? 3 : 4; }
+inline CopyFields copyfields(const uint8_t* p) {
+  const uint32_t b0 = p[0];
+  if (b0 < 0x80) return {b0 & 3, ((b0 >> 2) & 7) + 3, (((b0 >> 5) & 3) << 8 | p[1]) + 1};
+  if (b0 < 0xC0) return {size_t{p[1]} >> 6, (b0 & 0x3F) + 4, (uint32_t{p[1] & 0x3Fu} << 8 | p[2]) + 1};
+  return {b0 & 3, (((b0 >> 2) & 3) << 8 | p[3]) + 5, (((b0 >> 4) & 1) << 16 | uint32_t{p[1]} << 8 | p[2]) + 1};
+}
+
 // Copy commands (0x10): literals from the input, then a copy of earlier
 // output that may overlap itself.
 bool decodecopy(const uint8_t* in, const uint8_t* end, uint8_t* out, size_t size) {
@@ -102,73 +115,34 @@ bool decodecopy(const uint8_t* in, const uint8_t* end, uint8_t* out, size_t size
     // and moves may spill over: only the distance needs a test.
     while (end - in >= 16 && size - o >= LONGEST + SLACK) {
       const uint32_t b0 = in[0];
-      size_t lit, len, dist;
-      if (b0 < 0x80) {
-        const uint32_t b1 = in[1];
-        in += 2;
-        lit = b0 & 3;
-        len = ((b0 >> 2) & 7) + 3;
-        dist = (((b0 >> 5) & 3) << 8 | b1) + 1;
-      } else if (b0 < 0xC0) {
-        const uint32_t b1 = in[1], b2 = in[2];
-        in += 3;
-        lit = b1 >> 6;
-        len = (b0 & 0x3F) + 4;
-        dist = ((b1 & 0x3F) << 8 | b2) + 1;
-      } else if (b0 < 0xE0) {
-        const uint32_t b1 = in[1], b2 = in[2], b3 = in[3];
-        in += 4;
-        lit = b0 & 3;
-        len = (((b0 >> 2) & 3) << 8 | b3) + 5;
-        dist = (((b0 >> 4) & 1) << 16 | b1 << 8 | b2) + 1;
-      } else if (b0 < 0xFC) {
-        lit = ((b0 & 0x1F) + 1) * 4;
+      if (b0 >= 0xE0) {
+        if (b0 >= 0xFC) break;
+        const size_t lit = ((b0 & 0x1F) + 1) * 4;
         if (size_t(end - in) < 1 + lit + SLACK) break;
         ++in;
         for (size_t i = 0; i < lit; i += 16) std::memcpy(out + o + i, in + i, 16);
         in += lit;
         o += lit;
         continue;
-      } else {
-        break;
       }
+      const CopyFields c = copyfields(in);
+      in += copybytes(b0);
       // Up to three literals, moved as four bytes: the copy overwrites
       // the extra ones.
       std::memcpy(out + o, in, 4);
-      in += lit;
-      o += lit;
-      if (dist > o) return false;
-      backcopy(out + o, dist, len);
-      o += len;
+      in += c.lit;
+      o += c.lit;
+      if (c.dist > o) return false;
+      backcopy(out + o, c.dist, c.len);
+      o += c.len;
     }
 
     // Near an end: one command with every test.
     if (in == end) return o == size;  // no end command, but nothing missing
-    const uint32_t b0 = *in++;
-    size_t lit, len, dist;
-    if (b0 < 0x80) {
-      if (end - in < 1) return false;
-      const uint32_t b1 = in[0];
-      in += 1;
-      lit = b0 & 3;
-      len = ((b0 >> 2) & 7) + 3;
-      dist = (((b0 >> 5) & 3) << 8 | b1) + 1;
-    } else if (b0 < 0xC0) {
-      if (end - in < 2) return false;
-      const uint32_t b1 = in[0], b2 = in[1];
-      in += 2;
-      lit = b1 >> 6;
-      len = (b0 & 0x3F) + 4;
-      dist = ((b1 & 0x3F) << 8 | b2) + 1;
-    } else if (b0 < 0xE0) {
-      if (end - in < 3) return false;
-      const uint32_t b1 = in[0], b2 = in[1], b3 = in[2];
-      in += 3;
-      lit = b0 & 3;
-      len = (((b0 >> 2) & 3) << 8 | b3) + 5;
-      dist = (((b0 >> 4) & 1) << 16 | b1 << 8 | b2) + 1;
-    } else {
-      lit = b0 < 0xFC ? ((b0 & 0x1F) + 1) * 4 : b0 & 3;
+    const uint32_t b0 = *in;
+    if (b0 >= 0xE0) {
+      ++in;
+      const size_t lit = b0 < 0xFC ? ((b0 & 0x1F) + 1) * 4 : b0 & 3;
       if (size_t(end - in) < lit || size - o < lit) return false;
       std::memcpy(out + o, in, lit);
       in += lit;
@@ -176,18 +150,21 @@ bool decodecopy(const uint8_t* in, const uint8_t* end, uint8_t* out, size_t size
       if (b0 < 0xFC) continue;
       return o == size;
     }
-    if (size_t(end - in) < lit || size - o < lit) return false;
-    for (size_t i = 0; i < lit; ++i) out[o + i] = in[i];
-    in += lit;
-    o += lit;
-    if (dist > o || size - o < len) return false;
-    if (size - o >= len + SLACK) {
-      backcopy(out + o, dist, len);
+    if (size_t(end - in) < copybytes(b0)) return false;
+    const CopyFields c = copyfields(in);
+    in += copybytes(b0);
+    if (size_t(end - in) < c.lit || size - o < c.lit) return false;
+    for (size_t i = 0; i < c.lit; ++i) out[o + i] = in[i];
+    in += c.lit;
+    o += c.lit;
+    if (c.dist > o || size - o < c.len) return false;
+    if (size - o >= c.len + SLACK) {
+      backcopy(out + o, c.dist, c.len);
     } else {
-      const uint8_t* from = out + o - dist;
-      for (size_t i = 0; i < len; ++i) out[o + i] = from[i];
+      const uint8_t* from = out + o - c.dist;
+      for (size_t i = 0; i < c.len; ++i) out[o + i] = from[i];
     }
-    o += len;
+    o += c.len;
   }
 }
 
