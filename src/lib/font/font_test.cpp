@@ -296,9 +296,9 @@ TEST_F(FontTest, RowRenderersMatchPixelByPixelDrawing) {
   for (int y = 0; y < 9; ++y)
     for (int b = 0; b < 12; ++b) rows4.push_back(static_cast<uint8_t>(y * 29 + b * 53 + (b & 1) * 7));
   const std::vector<uint8_t> font1 = makefont(
-      {{'A', 8, 9, 0, 0, 9, 0, 0}, {'B', 61, 7, 8, 1, 62, 1, -2}, {'C', 3, 9, 72, 0, 4, 0, 1}}, 0x79, 80, 9, rows1);
+      {{'A', 8, 9, 0, 0, 9, 0, 0}, {'B', 61, 7, 8, 1, 62, 1, -2}, {'C', 3, 9, 72, 0, 4, 0, 1}}, SHAPE_1BIT, 80, 9, rows1);
   const std::vector<uint8_t> font4 = makefont(
-      {{'A', 5, 9, 0, 0, 6, 0, 0}, {'B', 10, 8, 6, 1, 11, -1, 0}, {'C', 7, 9, 16, 0, 7, 0, -1}}, 0x7A, 24, 9, rows4);
+      {{'A', 5, 9, 0, 0, 6, 0, 0}, {'B', 10, 8, 6, 1, 11, -1, 0}, {'C', 7, 9, 16, 0, 7, 0, -1}}, SHAPE_4BIT, 24, 9, rows4);
   struct Font {
     const char* name;
     const uint8_t* image;
