@@ -107,8 +107,10 @@ inline CopyFields copyfields(const uint8_t* p) {
 }
 
 // Copy commands (0x10): literals from the input, then a copy of earlier
-// output that may overlap itself.
-bool decodecopy(const uint8_t* in, const uint8_t* end, uint8_t* out, size_t size) {
+// output that may overlap itself. A function of its own: merged into
+// unpack with the other decoders, its loop ran short of registers and kept
+// a command's length in memory.
+[[gnu::noinline]] bool decodecopy(const uint8_t* in, const uint8_t* end, uint8_t* out, size_t size) {
   size_t o = 0;
   for (;;) {
     // Far from the ends of both buffers no command can run past either,
