@@ -5,6 +5,9 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/gfx/colour.h"
 #include "lib/gfx/draw.h"
@@ -172,6 +175,45 @@ void draw1(const Visible& v, int32_t x, int32_t y, const uint8_t* sheet, int32_t
   const Window& win = currentwindow;
   const uint32_t pixel = state.foreground;
   const int32_t x0 = x + v.c0;
+  if (v.c1 - v.c0 <= 8) {
+    // Glyphs up to eight pixels wide (the built-in font's) eight rows at a
+    // time, their pixels gathered into one word a byte a row: one walk over
+    // the set pixels instead of one for every row.
+    const int32_t n = v.c1 - v.c0;
+    for (int32_t r0 = v.r0; r0 < v.r1; r0 += 8) {
+      const int32_t rows = std::min(8, v.r1 - r0);
+      uint8_t* lines[8];
+      uint64_t bits = 0;
+      for (int32_t k = 0; k < rows; ++k) {
+        const uint8_t* row = sheet + static_cast<int64_t>(gy + r0 + k) * rowbytes;
+        lines[k] = win.base + win.rowtable[y + r0 + k] + win.coltable[x0];
+        bits |= (sheetbits(row, rowbytes, gx + v.c0, n) >> 56) << (8 * k);
+      }
+#if defined(__SSE2__)
+      // Sixteen-bit rows of eight visible pixels in one move each: the set
+      // pixels replaced, the others written back as they were, without a
+      // jump that depends on the glyph's shape.
+      if constexpr (Bpp == 16) {
+        if (n == 8) {
+          const __m128i lanes = _mm_setr_epi16(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+          const __m128i fg = _mm_set1_epi16(static_cast<int16_t>(pixel));
+          for (int32_t k = 0; k < rows; ++k) {
+            const __m128i on = _mm_cmpeq_epi16(
+                _mm_and_si128(_mm_set1_epi16(static_cast<int16_t>(bits >> (8 * k) & 0xFF)), lanes), lanes);
+            __m128i* p = reinterpret_cast<__m128i*>(lines[k]);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(on, _mm_loadu_si128(p)), _mm_and_si128(on, fg)));
+          }
+          continue;
+        }
+      }
+#endif
+      for (; bits; bits &= bits - 1) {
+        const int t = std::countr_zero(bits);
+        store<Bpp>(lines[t >> 3], x0, x0 + 7 - (t & 7), y + r0 + (t >> 3), pixel);
+      }
+    }
+    return;
+  }
   for (int32_t r = v.r0; r < v.r1; ++r) {
     const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
     uint8_t* line = win.base + win.rowtable[y + r] + win.coltable[x0];
