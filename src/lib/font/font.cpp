@@ -182,12 +182,17 @@ void draw1(const Visible& v, int32_t x, int32_t y, const uint8_t* sheet, int32_t
     const int32_t n = v.c1 - v.c0;
     for (int32_t r0 = v.r0; r0 < v.r1; r0 += 8) {
       const int32_t rows = std::min(8, v.r1 - r0);
+      // Rows a pitch apart, as the shape drawer steps them.
       uint8_t* lines[8];
       uint64_t bits = 0;
-      for (int32_t k = 0; k < rows; ++k) {
-        const uint8_t* row = sheet + static_cast<int64_t>(gy + r0 + k) * rowbytes;
-        lines[k] = win.base + win.rowtable[y + r0 + k] + win.coltable[x0];
-        bits |= (sheetbits(row, rowbytes, gx + v.c0, n) >> 56) << (8 * k);
+      const uint8_t* row = sheet + static_cast<int64_t>(gy + r0) * rowbytes;
+      uint8_t* line = win.base + win.rowtable[y + r0] + win.coltable[x0];
+      const int32_t first = gx + v.c0;
+      for (int32_t k = 0; k < rows; ++k, row += rowbytes, line += win.pitch) {
+        lines[k] = line;
+        // A whole byte of the sheet (the usual glyph) is read as it is.
+        const uint64_t b = n == 8 && !(first & 7) ? row[first >> 3] : sheetbits(row, rowbytes, first, n) >> 56;
+        bits |= b << (8 * k);
       }
 #if defined(__SSE2__)
       // Sixteen-bit rows of eight visible pixels in one move each: the set
