@@ -1,16 +1,21 @@
 // Polygon fill and text drawing into an 800 x 600 window: flat fill and
 // textured fill as pixels per second (read "items_per_second" as pixels, in
-// millions for megapixels), text as glyphs per second.
+// millions for megapixels), text as glyphs per second and as pixels of the
+// glyphs' boxes per second ("px_per_second"). "vs_memcpy" is each speed
+// over the bytes of those pixels as a fraction of memcpy's, on processor
+// time in the same run.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <vector>
 
+#include "bench/reference.h"
 #include "lib/font/font.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/fillpoly.h"
 #include "lib/gfx/poly.h"
 #include "lib/gfx/window.h"
+#include "lib/sys/byteorder.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/shape_types.h"
 #include "tools/mkdata/writers/fontwriter.h"
@@ -64,10 +69,12 @@ void BM_FlatFill16(benchmark::State& state) {
   setwindow(s.w16);
   FillPoint p[8];
   for (int i = 0; i < 8; ++i) p[i] = {kOctagon[i].x, kOctagon[i].y};
+  benchref::CpuClock clock;
   for (auto _ : state) {
     fillpolyalt(0x1234, 8, p);
     benchmark::ClobberMemory();
   }
+  clock.vsmemcpy(state, 2.0 * static_cast<double>(octagonpixels()), size_t{W} * H * 2);
   state.SetItemsProcessed(state.iterations() * octagonpixels());
   releasewindow();
 }
@@ -79,10 +86,12 @@ void textured(benchmark::State& state, Window* w, const uint8_t* tex, int mode) 
   // by mapping its whole width onto a quarter of the polygon.
   PolyPoint uv[8];
   for (int i = 0; i < 8; ++i) uv[i] = {(kOctagon[i].x - 20) * (127 << 16) / 760, (kOctagon[i].y - 20) * (127 << 16) / 560};
+  benchref::CpuClock clock;
   for (auto _ : state) {
     benchmark::DoNotOptimize(drawpoly(tex, 8, uv, kOctagon, 0, mode));
     benchmark::ClobberMemory();
   }
+  clock.vsmemcpy(state, (w->bpp == 8 ? 1.0 : 2.0) * static_cast<double>(octagonpixels()), size_t{W} * H * 2);
   state.SetItemsProcessed(state.iterations() * octagonpixels());
   releasewindow();
 }
@@ -94,6 +103,18 @@ BENCHMARK(BM_TexturedFill16Transparent);
 void BM_TexturedFill8(benchmark::State& state) { textured(state, scene().w8, scene().tex8.data(), 0); }
 BENCHMARK(BM_TexturedFill8);
 
+// The pixels of the glyph boxes of a string in a font whose records run
+// from code 32 without gaps, as both fonts here do.
+int64_t boxpixels(const uint8_t* font, const char* text) {
+  const uint8_t* records = font + getleint(font + 0x14, 4);
+  int64_t n = 0;
+  for (const char* c = text; *c; ++c) {
+    const uint8_t* r = records + (static_cast<uint8_t>(*c) - 32) * FONT_RECORD_BYTES;
+    if (*c != ' ') n += int64_t{r[2]} * r[3];
+  }
+  return n;
+}
+
 void text(benchmark::State& state, const uint8_t* font) {
   Scene& s = scene();
   setwindow(s.w16);
@@ -101,11 +122,16 @@ void text(benchmark::State& state, const uint8_t* font) {
   textcolour(0xFFFF, 0);
   static const char line[] = "The quick brown fox jumps over the lazy dog 0123456789";
   const int glyphs = static_cast<int>(sizeof line) - 1 - 9;  // spaces draw nothing
+  const int64_t pixels = 40 * boxpixels(font, line);
+  benchref::CpuClock clock;
   for (auto _ : state) {
     for (int row = 0; row < 40; ++row) fortextxy(line, 10, 10 + row * 14);
     benchmark::ClobberMemory();
   }
+  clock.vsmemcpy(state, 2.0 * static_cast<double>(pixels), size_t{W} * H * 2);
   state.SetItemsProcessed(state.iterations() * 40 * glyphs);
+  state.counters["px_per_second"] =
+      benchmark::Counter(static_cast<double>(state.iterations() * pixels), benchmark::Counter::kIsRate);
   releasewindow();
 }
 

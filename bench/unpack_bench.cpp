@@ -1,12 +1,14 @@
 // Unpacking a 1 MB member of typical image data (a 512 x 1024 RGB565
 // picture: sky gradient, grass texture, interface panels with lettering),
-// packed by the data-set builder, against a plain copy of the same bytes.
+// packed with each pack code, against a plain copy of the same bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <map>
 #include <random>
 #include <vector>
 
+#include "bench/reference.h"
 #include "lib/sys/unpack.h"
 #include "tools/mkdata/writers/packer.h"
 
@@ -48,24 +50,47 @@ const std::vector<uint8_t>& image() {
   static const std::vector<uint8_t> img = picture();
   return img;
 }
-const std::vector<uint8_t>& packed() {
-  static const std::vector<uint8_t> p = mkdata::pack(image());
-  return p;
+// The picture packed with each code: the data set's copy commands, and the
+// other decoders' blocks from the builder's packers for them.
+std::vector<uint8_t> packwith(int code) {
+  const std::vector<uint8_t>& img = image();
+  switch (code) {
+    case 0x10: return mkdata::pack(img);
+    case 0x46: return mkdata::packpairs(img.data(), img.size());
+    case 0x4A: return mkdata::packruns(img.data(), img.size());
+    default: return mkdata::packhuffman(img.data(), img.size(), static_cast<uint8_t>(code));
+  }
 }
 
-void BM_Unpack1MB(benchmark::State& state) {
-  const std::vector<uint8_t>& src = packed();
+const std::vector<uint8_t>& packed(int code) {
+  static std::map<int, std::vector<uint8_t>> blocks;
+  auto it = blocks.find(code);
+  if (it == blocks.end()) it = blocks.emplace(code, packwith(code)).first;
+  return it->second;
+}
+
+// "vs_memcpy" is the unpacking speed as a fraction of memcpy's over the
+// unpacked bytes, on processor time in the same run.
+void BM_Unpack1MB(benchmark::State& state, int code) {
+  const std::vector<uint8_t>& src = packed(code);
   std::vector<uint8_t> dst(image().size());
+  benchref::CpuClock clock;
   for (auto _ : state) {
     int32_t r = unpackq(src.data(), src.size(), dst.data(), dst.size());
     benchmark::DoNotOptimize(r);
     benchmark::ClobberMemory();
   }
+  clock.vsmemcpy(state, static_cast<double>(dst.size()));
   if (dst != image()) state.SkipWithError("unpacked bytes differ");
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(dst.size()));
   state.counters["packed_ratio"] = double(src.size()) / double(dst.size());
 }
-BENCHMARK(BM_Unpack1MB);
+BENCHMARK_CAPTURE(BM_Unpack1MB, copy_0x10, 0x10);
+BENCHMARK_CAPTURE(BM_Unpack1MB, huffman_0x30, 0x30);
+BENCHMARK_CAPTURE(BM_Unpack1MB, huffman_0x32, 0x32);
+BENCHMARK_CAPTURE(BM_Unpack1MB, huffman_0x34, 0x34);
+BENCHMARK_CAPTURE(BM_Unpack1MB, pairs_0x46, 0x46);
+BENCHMARK_CAPTURE(BM_Unpack1MB, runs_0x4A, 0x4A);
 
 void BM_Memcpy1MB(benchmark::State& state) {
   const std::vector<uint8_t>& src = image();

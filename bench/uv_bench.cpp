@@ -1,7 +1,12 @@
-// Decoding a full-screen 800x600 still picture as the menu loader does.
+// Decoding a full-screen 800x600 still picture: as the menu loader does,
+// into a fresh block; into a block held from one picture to the next, which
+// is the decoder's own time; and the fresh block alone, the system's part.
+// "vs_memcpy" is the decoder's speed over the 1.9 MB it writes as a fraction
+// of memcpy's over as many bytes, on processor time in the same run.
 #include <benchmark/benchmark.h>
 
 #include "app/ui/advmenu.h"
+#include "bench/reference.h"
 #include "app/util/memory.h"
 #include "tools/mkdata/writers/uvwriter.h"
 
@@ -34,6 +39,20 @@ void BM_DecodeFullScreenPicture(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(file.size());
 }
 BENCHMARK(BM_DecodeFullScreenPicture)->Unit(benchmark::kMillisecond);
+
+void BM_DecodeFullScreenPictureReused(benchmark::State& state) {
+  std::vector<uint8_t> file = picture();
+  const uint32_t size = static_cast<uint32_t>(file.size());
+  const uint64_t bytes = uvpicturebytes(file.data(), size);
+  std::vector<uint8_t> shape(bytes, 0);
+  benchref::CpuClock clock;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(unpackuvinto(file.data(), size, shape.data(), bytes));
+    benchmark::ClobberMemory();
+  }
+  clock.vsmemcpy(state, static_cast<double>(bytes));
+}
+BENCHMARK(BM_DecodeFullScreenPictureReused)->Unit(benchmark::kMillisecond);
 
 // The fresh 1.9 MB block the picture is decoded into, touched once a page:
 // the part of the above that is the system's and not the decoder's.

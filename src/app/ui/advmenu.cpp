@@ -107,18 +107,30 @@ void AdvMenu::LoadBackground(FileSpec* folder, const char* name) {
 
 void LoadBackgroundPicture(const char* name) { AdvMenu::LoadBackground(&gMenusDir, name); }
 
+uint64_t uvpicturebytes(const uint8_t* data, uint32_t size) {
+  if (!data || size < UV_HEADER_BYTES) return 0;
+  if (getle32(data) != 0x54475170u && getbe32(data) != 0x4D555666u) return 0;
+  // In 64 bits: a header of 65535 x 65535 would wrap a 32-bit size into a
+  // small block that the blocks would then overrun.
+  const uint64_t bytes = SHAPE_HEADER_BYTES + uint64_t{getle16(data + 8)} * getle16(data + 10) * 4;
+  return bytes > UINT32_MAX ? 0 : bytes;
+}
+
 uint8_t* unpackuv(const uint8_t* data, uint32_t size) {
-  if (!data || size < UV_HEADER_BYTES) return nullptr;
-  if (getle32(data) != 0x54475170u && getbe32(data) != 0x4D555666u) return nullptr;
+  const uint64_t bytes = uvpicturebytes(data, size);
+  if (!bytes) return nullptr;
+  uint8_t* shape = static_cast<uint8_t*>(AllocPtr(static_cast<uint32_t>(bytes), 0));
+  if (!shape) return nullptr;
+  unpackuvinto(data, size, shape, bytes);
+  return shape;
+}
+
+bool unpackuvinto(const uint8_t* data, uint32_t size, uint8_t* shape, uint64_t capacity) {
+  const uint64_t bytes = uvpicturebytes(data, size);
+  if (!bytes || !shape || capacity < bytes) return false;
   const int width = getle16(data + 8);
   const int height = getle16(data + 10);
   const int quality = data[12];
-  // In 64 bits: a header of 65535 x 65535 would wrap a 32-bit size into a
-  // small block that the blocks would then overrun.
-  const uint64_t bytes = SHAPE_HEADER_BYTES + uint64_t{static_cast<uint32_t>(width)} * height * 4;
-  if (bytes > UINT32_MAX) return nullptr;
-  uint8_t* shape = static_cast<uint8_t*>(AllocPtr(static_cast<uint32_t>(bytes), 0));
-  if (!shape) return nullptr;
   std::memset(shape, 0, SHAPE_HEADER_BYTES);
   shape[0] = bpptotype(32);
   putle16(shape + 4, static_cast<uint32_t>(width));
@@ -133,9 +145,9 @@ uint8_t* unpackuv(const uint8_t* data, uint32_t size) {
   for (int y = 0; y < height; y += UV_MACROBLOCK) {
     for (int x = 0; x < width; x += UV_MACROBLOCK) {
       // A file cut short ends the walk: never read past what was given.
-      if (at >= size) return shape;
+      if (at >= size) return true;
       const int m = data[at];
-      if (size - at - 1 < static_cast<uint32_t>(m)) return shape;
+      if (size - at - 1 < static_cast<uint32_t>(m)) return true;
       const uint8_t* p = data + at + 1;
       at += 1 + m;
       // Blocks cut by the picture's edge go through a scratch block so that
@@ -162,5 +174,5 @@ uint8_t* unpackuv(const uint8_t* data, uint32_t size) {
       }
     }
   }
-  return shape;
+  return true;
 }

@@ -55,3 +55,13 @@ void LoadBackgroundPicture(const char* name);
 // a picture. A picture cut short keeps what was decoded; the rest stays as
 // allocated. The caller frees the shape with FreePtr.
 uint8_t* unpackuv(const uint8_t* data, uint32_t size);
+
+// The bytes of the shape a ".uv" picture of size bytes decodes into, or 0
+// when the data is not a picture.
+uint64_t uvpicturebytes(const uint8_t* data, uint32_t size);
+// unpackuv into a block the caller holds, of capacity bytes; false, with
+// the block untouched, when the data is not a picture or the block is too
+// small. A caller that decodes picture after picture into one block finds
+// its pages in place, instead of having the system fault in a fresh block
+// for every picture.
+bool unpackuvinto(const uint8_t* data, uint32_t size, uint8_t* shape, uint64_t capacity);

@@ -117,6 +117,26 @@ TEST(Unpackuv, ASizeWhosePixelsPassFourGigabytesIsRefused) {
   }
 }
 
+TEST(Unpackuv, IntoAHeldBlockAsIntoAFreshOne) {
+  std::vector<uint8_t> f = header("pQGT", 48, 16, 100);
+  f.insert(f.end(), {3, 10, 0, 0, 6, 1, 2, 3, 4, 5, 6, 3, 0x80, 0x7F, 0x40});
+  EXPECT_EQ(uvpicturebytes(f.data(), static_cast<uint32_t>(f.size())), 16u + 48 * 16 * 4);
+  EXPECT_EQ(uvpicturebytes(f.data(), 12), 0u);
+  uint8_t* fresh = unpackuv(f.data(), static_cast<uint32_t>(f.size()));
+  ASSERT_NE(fresh, nullptr);
+  std::vector<uint8_t> held(16 + 48 * 16 * 4, 0x5A);
+  // Too small a block, or no picture: refused, the block untouched.
+  EXPECT_FALSE(unpackuvinto(f.data(), static_cast<uint32_t>(f.size()), held.data(), held.size() - 1));
+  EXPECT_FALSE(unpackuvinto(f.data(), 10, held.data(), held.size()));
+  EXPECT_EQ(held, std::vector<uint8_t>(held.size(), 0x5A));
+  // Twice into the same block: each time the fresh block's bytes.
+  for (int round = 0; round < 2; ++round) {
+    ASSERT_TRUE(unpackuvinto(f.data(), static_cast<uint32_t>(f.size()), held.data(), held.size()));
+    EXPECT_EQ(0, std::memcmp(held.data(), fresh, held.size())) << round;
+  }
+  FreePtr(fresh);
+}
+
 // Menus and their backgrounds.
 
 using uitest::kH;

@@ -1,9 +1,13 @@
 #include "lib/font/font.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "lib/gfx/colour.h"
 #include "lib/gfx/draw.h"
@@ -90,25 +94,167 @@ bool findglyph(uint32_t code, Glyph* g) {
 
 void rebuildblend();
 
-inline int bit1(const uint8_t* row, int32_t x) { return row[x >> 3] >> (7 - (x & 7)) & 1; }
 inline int level4(const uint8_t* row, int32_t x) { return (x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4; }
+
+// The part of a glyph's rectangle inside the clip: its columns c0 .. c1 - 1
+// and rows r0 .. r1 - 1, counted from the glyph's corner.
+struct Visible {
+  int32_t c0, c1, r0, r1;
+  bool whole;  // nothing cut
+};
+
+bool visible(int32_t x, int32_t y, int32_t w, int32_t h, Visible* v) {
+  const Window& win = currentwindow;
+  const int64_t c0 = std::max<int64_t>(0, int64_t{win.minx} - x), c1 = std::min<int64_t>(w, int64_t{win.maxx} - x);
+  const int64_t r0 = std::max<int64_t>(0, int64_t{win.miny} - y), r1 = std::min<int64_t>(h, int64_t{win.maxy} - y);
+  if (c0 >= c1 || r0 >= r1) return false;
+  *v = {static_cast<int32_t>(c0), static_cast<int32_t>(c1), static_cast<int32_t>(r0), static_cast<int32_t>(r1),
+        c0 == 0 && r0 == 0 && c1 == w && r1 == h};
+  return true;
+}
+
+// Stores one pixel value at (x, y), as writepixel does for a pixel inside
+// the clip; line is row y's address at column x0. Depth 0 stands for the
+// depths without pixels of their own: writepixel reports them.
+template <int Bpp>
+inline void store(uint8_t* line, int32_t x0, int32_t x, int32_t y, uint32_t pixel) {
+  if constexpr (Bpp == 0) {
+    writepixel(x, y, pixel);
+  } else if constexpr (Bpp == 4) {
+    const Window& win = currentwindow;
+    uint8_t* p = line - win.coltable[x0] + win.coltable[x];
+    const uint8_t nib = pixel & 0x0F;
+    *p = (x & 1) ? static_cast<uint8_t>((*p & 0x0F) | (nib << 4)) : static_cast<uint8_t>((*p & 0xF0) | nib);
+  } else if constexpr (Bpp == 8) {
+    line[x - x0] = static_cast<uint8_t>(pixel);
+  } else if constexpr (Bpp == 16) {
+    const uint16_t v = static_cast<uint16_t>(pixel);
+    std::memcpy(line + 2 * (x - x0), &v, 2);
+  } else if constexpr (Bpp == 24) {
+    uint8_t* p = line + 3 * (x - x0);
+    p[0] = static_cast<uint8_t>(pixel);
+    p[1] = static_cast<uint8_t>(pixel >> 8);
+    p[2] = static_cast<uint8_t>(pixel >> 16);
+  } else {
+    std::memcpy(line + 4 * (x - x0), &pixel, 4);
+  }
+}
+
+// Runs draw for the current window's depth, chosen once for the glyph.
+template <typename Draw>
+void bydepth(Draw draw) {
+  switch (currentwindow.bpp) {
+    case 4: return draw.template operator()<4>();
+    case 8: return draw.template operator()<8>();
+    case 15:
+    case 16: return draw.template operator()<16>();
+    case 24: return draw.template operator()<24>();
+    case 32: return draw.template operator()<32>();
+    default: return draw.template operator()<0>();
+  }
+}
+
+// n <= 57 pixels of a 1-bit sheet row of rowbytes bytes from pixel first,
+// the first in the top bit; no byte past the row is read.
+inline uint64_t sheetbits(const uint8_t* row, int32_t rowbytes, int32_t first, int32_t n) {
+  const uint8_t* p = row + (first >> 3);
+  uint64_t v = 0;
+  if (rowbytes - (first >> 3) >= 8) {
+    std::memcpy(&v, p, 8);
+    if constexpr (std::endian::native == std::endian::little) v = __builtin_bswap64(v);
+  } else {
+    const int32_t bytes = ((first & 7) + n + 7) >> 3;
+    for (int32_t i = 0; i < 8; ++i) v = v << 8 | (i < bytes ? p[i] : 0);
+  }
+  return (v << (first & 7)) & ~(~uint64_t{0} >> n);
+}
+
+// The 1-bit glyph, row by row: its set pixels in the foreground.
+template <int Bpp>
+void draw1(const Visible& v, int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t rowbytes) {
+  const Window& win = currentwindow;
+  const uint32_t pixel = state.foreground;
+  const int32_t x0 = x + v.c0;
+  if (v.c1 - v.c0 <= 8) {
+    // Glyphs up to eight pixels wide (the built-in font's) eight rows at a
+    // time, their pixels gathered into one word a byte a row: one walk over
+    // the set pixels instead of one for every row.
+    const int32_t n = v.c1 - v.c0;
+    for (int32_t r0 = v.r0; r0 < v.r1; r0 += 8) {
+      const int32_t rows = std::min(8, v.r1 - r0);
+      // Rows a pitch apart, as the shape drawer steps them.
+      uint8_t* lines[8];
+      uint64_t bits = 0;
+      const uint8_t* row = sheet + static_cast<int64_t>(gy + r0) * rowbytes;
+      uint8_t* line = win.base + win.rowtable[y + r0] + win.coltable[x0];
+      const int32_t first = gx + v.c0;
+      for (int32_t k = 0; k < rows; ++k, row += rowbytes, line += win.pitch) {
+        lines[k] = line;
+        // A whole byte of the sheet (the usual glyph) is read as it is.
+        const uint64_t b = n == 8 && !(first & 7) ? row[first >> 3] : sheetbits(row, rowbytes, first, n) >> 56;
+        bits |= b << (8 * k);
+      }
+#if defined(__SSE2__)
+      // Sixteen-bit rows of eight visible pixels in one move each: the set
+      // pixels replaced, the others written back as they were, without a
+      // jump that depends on the glyph's shape.
+      if constexpr (Bpp == 16) {
+        if (n == 8) {
+          const __m128i lanes = _mm_setr_epi16(0x80, 0x40, 0x20, 0x10, 0x08, 0x04, 0x02, 0x01);
+          const __m128i fg = _mm_set1_epi16(static_cast<int16_t>(pixel));
+          for (int32_t k = 0; k < rows; ++k) {
+            const __m128i on = _mm_cmpeq_epi16(
+                _mm_and_si128(_mm_set1_epi16(static_cast<int16_t>(bits >> (8 * k) & 0xFF)), lanes), lanes);
+            __m128i* p = reinterpret_cast<__m128i*>(lines[k]);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_andnot_si128(on, _mm_loadu_si128(p)), _mm_and_si128(on, fg)));
+          }
+          continue;
+        }
+      }
+#endif
+      for (; bits; bits &= bits - 1) {
+        const int t = std::countr_zero(bits);
+        store<Bpp>(lines[t >> 3], x0, x0 + 7 - (t & 7), y + r0 + (t >> 3), pixel);
+      }
+    }
+    return;
+  }
+  for (int32_t r = v.r0; r < v.r1; ++r) {
+    const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
+    uint8_t* line = win.base + win.rowtable[y + r] + win.coltable[x0];
+    for (int32_t c = v.c0; c < v.c1; c += 56) {
+      const int32_t n = std::min(56, v.c1 - c);
+      // The set pixels one by one, the lowest bit (the rightmost pixel) first.
+      for (uint64_t bits = sheetbits(row, rowbytes, gx + c, n); bits; bits &= bits - 1)
+        store<Bpp>(line, x0, x + c + 63 - std::countr_zero(bits), y + r, pixel);
+    }
+  }
+}
 
 void render1(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h,
              int32_t rowbytes) {
-  for (int32_t r = 0; r < h; ++r) {
+  Visible v;
+  if (visible(x, y, w, h, &v)) bydepth([&]<int Bpp>() { draw1<Bpp>(v, x, y, sheet, gx, gy, rowbytes); });
+}
+
+// The 4-bit glyph with the colour ramp: every non-zero level in its entry.
+template <int Bpp>
+void draw4ramp(const Visible& v, int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy,
+               int32_t rowbytes) {
+  const Window& win = currentwindow;
+  const int32_t x0 = x + v.c0;
+  for (int32_t r = v.r0; r < v.r1; ++r) {
     const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
-    for (int32_t c = 0; c < w; ++c)
-      if (bit1(row, gx + c)) writepixel(x + c, y + r, state.foreground);
+    uint8_t* line = win.base + win.rowtable[y + r] + win.coltable[x0];
+    for (int32_t c = v.c0; c < v.c1; ++c)
+      if (const int k = level4(row, gx + c)) store<Bpp>(line, x0, x + c, y + r, state.ramp[k]);
   }
 }
 
 void render4ramp(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h,
                  int32_t rowbytes) {
-  for (int32_t r = 0; r < h; ++r) {
-    const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
-    for (int32_t c = 0; c < w; ++c)
-      if (int k = level4(row, gx + c)) writepixel(x + c, y + r, state.ramp[k]);
-  }
+  Visible v;
+  if (visible(x, y, w, h, &v)) bydepth([&]<int Bpp>() { draw4ramp<Bpp>(v, x, y, sheet, gx, gy, rowbytes); });
 }
 
 inline void blendinto16(uint8_t* p, uint32_t e, bool is555) {
@@ -135,27 +281,44 @@ inline void blendinto16(uint8_t* p, uint32_t e, bool is555) {
   std::memcpy(p, &v, 2);
 }
 
-void render4blend(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h,
+template <bool Is555>
+void blend4into16(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h,
                   int32_t rowbytes) {
   const Window& win = currentwindow;
   const uint32_t* entries = blendentries();
-  const bool inside = x >= win.minx && y >= win.miny && x + w <= win.maxx && y + h <= win.maxy;
-  const int bpp = win.bpp;
-  if (bpp == 8 && !tablebuilt) rebuildblend();
   for (int32_t r = 0; r < h; ++r) {
     const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
-    for (int32_t c = 0; c < w; ++c) {
-      const int k = level4(row, gx + c);
-      if (!k) continue;
-      if (inside && (bpp == 15 || bpp == 16)) {
-        blendinto16(pixeladr(x + c, y + r), entries[k], bpp == 15);
-      } else if (inside && bpp == 8) {
-        uint8_t* p = pixeladr(x + c, y + r);
-        *p = blendtable()[k * 256 + *p];
-      } else {
-        writepixelalpha(x + c, y + r, entries[k]);
-      }
+    uint8_t* line = win.base + win.rowtable[y + r] + win.coltable[x];
+    for (int32_t c = 0; c < w; ++c)
+      if (const int k = level4(row, gx + c)) blendinto16(line + 2 * c, entries[k], Is555);
+  }
+}
+
+void render4blend(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h,
+                  int32_t rowbytes) {
+  const Window& win = currentwindow;
+  const int bpp = win.bpp;
+  if (bpp == 8 && !tablebuilt) rebuildblend();
+  Visible v;
+  if (!visible(x, y, w, h, &v)) return;
+  // A glyph wholly inside the clip goes straight into the window.
+  if (v.whole && bpp == 16) return blend4into16<false>(x, y, sheet, gx, gy, w, h, rowbytes);
+  if (v.whole && bpp == 15) return blend4into16<true>(x, y, sheet, gx, gy, w, h, rowbytes);
+  if (v.whole && bpp == 8) {
+    const uint8_t* table = blendtable();
+    for (int32_t r = 0; r < h; ++r) {
+      const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
+      uint8_t* line = win.base + win.rowtable[y + r] + win.coltable[x];
+      for (int32_t c = 0; c < w; ++c)
+        if (const int k = level4(row, gx + c)) line[c] = table[k * 256 + line[c]];
     }
+    return;
+  }
+  const uint32_t* entries = blendentries();
+  for (int32_t r = v.r0; r < v.r1; ++r) {
+    const uint8_t* row = sheet + static_cast<int64_t>(gy + r) * rowbytes;
+    for (int32_t c = v.c0; c < v.c1; ++c)
+      if (const int k = level4(row, gx + c)) writepixelalpha(x + c, y + r, entries[k]);
   }
 }
 

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "lib/gfx/colour.h"
 #include "lib/gfx/display.h"
+#include "lib/gfx/scale.h"
 #include "lib/gfx/testshapes.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
@@ -237,6 +239,116 @@ TEST_F(FontTest, FourBitGlyphsBlendOrUseTheRamp) {
   fortextxy("A", 1, 1);
   EXPECT_EQ(pixelof(c, 1, 1), 0xFFFFu);
   EXPECT_EQ(pixelof(c, 1, 2), 0x1111u);
+}
+
+// The renderers drawn pixel by pixel through the clipping pixel writers:
+// the reference for the renderers that work a glyph row at a time.
+const uint8_t* refsheet(const uint8_t* sheet, int32_t gy, int32_t r, int32_t rowbytes) {
+  return sheet + static_cast<int64_t>(gy + r) * rowbytes;
+}
+int reflevel(const uint8_t* row, int32_t x) { return (x & 1) ? row[x >> 1] & 15 : row[x >> 1] >> 4; }
+
+void ref1(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h, int32_t rb) {
+  for (int32_t r = 0; r < h; ++r)
+    for (int32_t c = 0; c < w; ++c)
+      if (refsheet(sheet, gy, r, rb)[(gx + c) >> 3] >> (7 - ((gx + c) & 7)) & 1)
+        writepixel(x + c, y + r, currentfontstate().foreground);
+}
+void ref4ramp(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h, int32_t rb) {
+  for (int32_t r = 0; r < h; ++r)
+    for (int32_t c = 0; c < w; ++c)
+      if (int k = reflevel(refsheet(sheet, gy, r, rb), gx + c)) writepixel(x + c, y + r, currentfontstate().ramp[k]);
+}
+void ref4blend(int32_t x, int32_t y, const uint8_t* sheet, int32_t gx, int32_t gy, int32_t w, int32_t h, int32_t rb) {
+  const Window& win = currentwindow;
+  const bool inside = x >= win.minx && y >= win.miny && x + w <= win.maxx && y + h <= win.maxy;
+  const uint8_t* buffer = currentfontstate().glyphbuffer;
+  for (int32_t r = 0; r < h; ++r)
+    for (int32_t c = 0; c < w; ++c) {
+      const int k = reflevel(refsheet(sheet, gy, r, rb), gx + c);
+      if (!k) continue;
+      if (inside && win.bpp == 8) {
+        uint8_t* p = pixeladr(x + c, y + r);
+        *p = buffer[64 + k * 256 + *p];
+      } else {
+        writepixelalpha(x + c, y + r, getleint(buffer + 4 * k, 4));
+      }
+    }
+}
+
+void withrenderer(GlyphRenderer renderer) {
+  FontState s;
+  savefontstate(&s);
+  s.renderer = renderer;
+  restorefontstate(&s);
+}
+
+// Every renderer on every depth, with the glyphs inside the clip, cut by
+// each of its edges and outside it, draws the pixels that the reference
+// draws. The fonts have glyphs of odd widths, one wider than the 56 pixels
+// the 1-bit renderer takes at a time, and one at the end of its sheet's rows.
+TEST_F(FontTest, RowRenderersMatchPixelByPixelDrawing) {
+  // 1-bit: 'A' 8 wide at 0, 'B' 61 wide at 8, 'C' 3 wide at 72 (the last
+  // byte of the 80-pixel rows); 4-bit: 'A' 5 wide, 'B' 10, 'C' 7.
+  std::vector<uint8_t> rows1, rows4;
+  for (int y = 0; y < 9; ++y)
+    for (int b = 0; b < 10; ++b) rows1.push_back(static_cast<uint8_t>((y * 37 + b * 91) ^ (b * y)));
+  for (int y = 0; y < 9; ++y)
+    for (int b = 0; b < 12; ++b) rows4.push_back(static_cast<uint8_t>(y * 29 + b * 53 + (b & 1) * 7));
+  const std::vector<uint8_t> font1 = makefont(
+      {{'A', 8, 9, 0, 0, 9, 0, 0}, {'B', 61, 7, 8, 1, 62, 1, -2}, {'C', 3, 9, 72, 0, 4, 0, 1}}, SHAPE_1BIT, 80, 9, rows1);
+  const std::vector<uint8_t> font4 = makefont(
+      {{'A', 5, 9, 0, 0, 6, 0, 0}, {'B', 10, 8, 6, 1, 11, -1, 0}, {'C', 7, 9, 16, 0, 7, 0, -1}}, SHAPE_4BIT, 24, 9, rows4);
+  struct Font {
+    const char* name;
+    const uint8_t* image;
+    int blend;
+    GlyphRenderer reference;
+  } fonts[] = {
+      {"built-in", defaultfont, 1, ref1},
+      {"1-bit", font1.data(), 1, ref1},
+      {"4-bit ramp", font4.data(), 0, ref4ramp},
+      {"4-bit blend", font4.data(), 1, ref4blend},
+  };
+  struct Place {
+    const char* name;
+    int32_t x, y, x0, y0, x1, y1;  // pen and clip
+  } places[] = {
+      {"inside", 3, 4, 0, 0, 100, 24},       {"cut left", -3, 4, 0, 0, 100, 24},
+      {"cut by the clip's left", 3, 4, 5, 0, 100, 24}, {"cut right", 70, 4, 0, 0, 100, 24},
+      {"cut top", 3, -3, 0, 0, 100, 24},     {"cut bottom", 3, 19, 0, 0, 100, 24},
+      {"cut all round", 1, 2, 4, 5, 60, 8},  {"outside", 3, 4, 0, 15, 100, 24},
+      {"one pixel", 3, 4, 6, 6, 7, 7},
+  };
+  for (int bpp : {4, 8, 15, 16, 24, 32}) {
+    for (const Font& f : fonts) {
+      for (const Place& pl : places) {
+        SCOPED_TRACE(testing::Message() << bpp << " bits, " << f.name << ", " << pl.name);
+        Window* got = createwindow(100, 24, bpp, 0);
+        Window* want = createwindow(100, 24, bpp, 0);
+        for (Window* w : {got, want}) {
+          setwindow(w);
+          for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 100; ++x) writepixel(x, y, static_cast<uint32_t>(x * 2654435761u ^ y * 40503u));
+        }
+        for (Window* w : {got, want}) {
+          setwindow(w);
+          setclip(pl.x0, pl.y0, pl.x1, pl.y1);
+          setfont(f.image);
+          settextblend(f.blend);
+          textcolour(bpp == 4 ? 13 : bpp == 8 ? 201 : 0xF7DE & ((1u << std::min(bpp, 24)) - 1), 3);
+          if (w == want) withrenderer(f.reference);
+          fortextxy("ABCA\nCB", pl.x, pl.y);
+          // The text state's colours change with each window: set afresh.
+          textcolour(0, 0);
+        }
+        EXPECT_EQ(pixelsof(got), pixelsof(want));
+        releasewindow();
+        disposewindow(got);
+        disposewindow(want);
+      }
+    }
+  }
 }
 
 TEST_F(FontTest, WhiteOnBlackColourTables) {

@@ -144,6 +144,32 @@ TEST_F(ColourTest, FillrectPerDepthAndClipped) {
   }
 }
 
+// Every span length from 1 to 80 pixels at every start within a word, on
+// each depth whose fill stores whole words: exactly the pixels that
+// writepixel would set change, and nothing either side of them.
+TEST_F(ColourTest, WordFillsSetExactlyTheirPixels) {
+  for (int bpp : {8, 15, 16, 24, 32}) {
+    SCOPED_TRACE(bpp);
+    Window* got = make(100, 3, bpp);
+    Window* want = make(100, 3, bpp);
+    const uint32_t pixel = bpp == 8 ? 0xA5 : bpp <= 16 ? 0x7E3C : bpp == 24 ? 0xC0FFEE : 0x8BADF00D;
+    for (int x = 0; x < 9; ++x)
+      for (int w = 1; w <= 80; ++w) {
+        for (Window* win : {got, want}) {
+          setwindow(win);
+          for (int y = 0; y < 3; ++y)
+            for (int i = 0; i < 100; ++i) writepixel(i, y, static_cast<uint32_t>(i * 77 + y) & 0xFF);
+        }
+        setwindow(got);
+        fillrect(x, 1, w, 1, pixel);
+        setwindow(want);
+        for (int i = x; i < x + w; ++i) writepixel(i, 1, pixel);
+        ASSERT_EQ(pixelsof(got), pixelsof(want)) << "at " << x << ", " << w << " wide";
+      }
+    releasewindow();
+  }
+}
+
 TEST_F(ColourTest, FourBitFillIsPlacedByWholeBytes) {
   Window* w = select(8, 1, 4);
   // Odd x lands as if at x - 1; 3 columns fill 3 / 2 = 1 byte.

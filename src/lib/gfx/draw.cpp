@@ -38,13 +38,36 @@ inline void copytail(const uint8_t*& s, uint8_t*& d, int32_t& n) {
   n = 0;
 }
 
+// Copies of 4 to 32 bytes (the rows of small shapes) in two moves from
+// each end, which meet or overlap in the middle: no loop, no alignment.
+// Both are read before either is written.
+inline bool shortcopy(const uint8_t* s, uint8_t* d, int32_t n) {
+  if (n > 32 || n < 4) return false;
+  if (n >= 16) {
+    uint8_t a[16], b[16];
+    std::memcpy(a, s, 16);
+    std::memcpy(b, s + n - 16, 16);
+    std::memcpy(d, a, 16);
+    std::memcpy(d + n - 16, b, 16);
+  } else if (n >= 8) {
+    const uint64_t a = ld64(s), b = ld64(s + n - 8);
+    st64(d, a);
+    st64(d + n - 8, b);
+  } else {
+    const uint32_t a = ld32(s), b = ld32(s + n - 4);
+    st32(d, a);
+    st32(d + n - 4, b);
+  }
+  return true;
+}
+
 }  // namespace
 
 void plaincopy(const void* src, void* dst, int32_t bytes) {
   const uint8_t* s = static_cast<const uint8_t*>(src);
   uint8_t* d = static_cast<uint8_t*>(dst);
   int32_t n = bytes;
-  if (n <= 0) return;
+  if (n <= 0 || shortcopy(s, d, n)) return;
   // Align the destination to 4 with a byte and a word.
   if ((reinterpret_cast<uintptr_t>(d) & 1) && n >= 1) {
     *d++ = *s++;
@@ -202,21 +225,45 @@ void grabspan(const uint8_t* s, uint8_t* d, int32_t n) {
   grabcopy(d, const_cast<uint8_t*>(s), Bytes == 0 ? n / 2 : n * Bytes);
 }
 
+// Fills bytes (a whole number of pixels) with a word of a pattern whose
+// period, 2 or 4 bytes, divides 4: whole words, then the rest from the
+// word's first bytes (which are also its last ones).
+void fillwords(uint8_t* d, size_t bytes, uint64_t p) {
+  size_t i = 0;
+  for (; i + 32 <= bytes; i += 32) {
+    st64(d + i, p);
+    st64(d + i + 8, p);
+    st64(d + i + 16, p);
+    st64(d + i + 24, p);
+  }
+  for (; i + 8 <= bytes; i += 8) st64(d + i, p);
+  if (bytes & 4) {
+    st32(d + i, static_cast<uint32_t>(p));
+    i += 4;
+  }
+  if (bytes & 2) st16(d + i, static_cast<uint16_t>(p));
+}
+
 void fill4(const uint8_t*, uint8_t* d, int32_t n) { gfxfill(d, n / 2, static_cast<int>(fillword & 0xFF)); }
 void fill8(const uint8_t*, uint8_t* d, int32_t n) { gfxfill(d, n, static_cast<int>(fillword & 0xFF)); }
 void fill16(const uint8_t*, uint8_t* d, int32_t n) {
-  const uint16_t v = static_cast<uint16_t>(fillword);
-  for (int32_t i = 0; i < n; ++i) st16(d + 2 * i, v);
+  if (n > 0) fillwords(d, 2 * static_cast<size_t>(n), (fillword & 0xFFFF) * 0x0001000100010001u);
 }
 void fill24(const uint8_t*, uint8_t* d, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) {
-    d[3 * i] = static_cast<uint8_t>(fillword);
-    d[3 * i + 1] = static_cast<uint8_t>(fillword >> 8);
-    d[3 * i + 2] = static_cast<uint8_t>(fillword >> 16);
+  // Eight pixels are 24 bytes: three words of the pattern.
+  uint8_t pattern[24];
+  for (int k = 0; k < 24; k += 3) {
+    pattern[k] = static_cast<uint8_t>(fillword);
+    pattern[k + 1] = static_cast<uint8_t>(fillword >> 8);
+    pattern[k + 2] = static_cast<uint8_t>(fillword >> 16);
   }
+  const size_t bytes = n > 0 ? 3 * static_cast<size_t>(n) : 0;
+  size_t i = 0;
+  for (; i + 24 <= bytes; i += 24) std::memcpy(d + i, pattern, 24);
+  for (size_t k = 0; i < bytes; ++i, ++k) d[i] = pattern[k];
 }
 void fill32(const uint8_t*, uint8_t* d, int32_t n) {
-  for (int32_t i = 0; i < n; ++i) st32(d + 4 * i, fillword);
+  if (n > 0) fillwords(d, 4 * static_cast<size_t>(n), uint64_t{fillword} * 0x0000000100000001u);
 }
 
 // --- alpha blending ----------------------------------------------------------

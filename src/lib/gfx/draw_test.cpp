@@ -108,6 +108,22 @@ TEST_F(DrawTest, BlockCopiesCopyEveryLengthAndAlignmentExactly) {
   }
 }
 
+// The plain copy's short rows go in two moves from each end: every length
+// up to past the short ones, at every alignment, copies exactly its bytes.
+TEST_F(DrawTest, ShortPlainCopiesOfEveryLength) {
+  std::vector<uint8_t> src(80), dst(80);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 13 + 5);
+  for (int so = 0; so < 8; ++so)
+    for (int d0 = 0; d0 < 8; ++d0)
+      for (int n = 0; n <= 40; ++n) {
+        std::fill(dst.begin(), dst.end(), 0xEE);
+        plaincopy(src.data() + so, dst.data() + d0, n);
+        ASSERT_EQ(std::memcmp(dst.data() + d0, src.data() + so, static_cast<size_t>(n)), 0) << so << " " << d0 << " " << n;
+        for (int i = 0; i < d0; ++i) ASSERT_EQ(dst[i], 0xEE);
+        for (size_t i = static_cast<size_t>(d0 + n); i < dst.size(); ++i) ASSERT_EQ(dst[i], 0xEE);
+      }
+}
+
 TEST_F(DrawTest, GrabCopySurvivesOverlapBothWays) {
   for (int shift : {-5, -1, 1, 3, 8}) {
     for (int n : {2, 3, 40, 101}) {

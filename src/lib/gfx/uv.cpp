@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstring>
+#if defined(__x86_64__) && defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 #include "lib/sys/fatal.h"
 
@@ -57,8 +60,19 @@ inline int64_t mulhalfroot2(int64_t v) {
   return 2 * (p >> 32);
 }
 
+// The nearest integer to f, halves to even, as lrintf gives it in the
+// default rounding mode, but without a call into the maths library for
+// every sample: on x86-64 lrintf is this one instruction.
+inline int64_t nearest(float f) {
+#if defined(__x86_64__) && defined(__SSE__)
+  return _mm_cvtss_si64(_mm_set_ss(f));
+#else
+  return std::lrintf(f);
+#endif
+}
+
 // One 8-point inverse transform; inputs by frequency, outputs by position.
-inline void transform(const int32_t* x, int xs, int32_t* y, int ys) {
+[[gnu::always_inline]] inline void transform(const int32_t* x, int xs, int32_t* y, int ys) {
   const float k1 = 1.3065630f, k2 = 0.5411961f, k3 = 0.3826834f;
   int64_t x0 = x[0], x1 = x[xs], x2 = x[2 * xs], x3 = x[3 * xs];
   int64_t x4 = x[4 * xs], x5 = x[5 * xs], x6 = x[6 * xs], x7 = x[7 * xs];
@@ -70,8 +84,8 @@ inline void transform(const int32_t* x, int xs, int32_t* y, int ys) {
   float fsum = static_cast<float>(static_cast<int32_t>(z10 + z12));
   float fa = fz12 * k1 - fsum * k3;
   float fb = fz10 * k2 + fsum * k3;
-  int64_t A = static_cast<int64_t>(std::lrintf(fa));
-  int64_t B = static_cast<int64_t>(std::lrintf(fb));
+  int64_t A = nearest(fa);
+  int64_t B = nearest(fb);
   int64_t p0 = t7 + A, p1 = t11 + A, p2 = t11 + B, p3 = B;
   int64_t s = x2 + x6, d = mulhalfroot2(x2 - x6);
   int64_t e0 = x0 + x4 + s + d, e1 = x0 - x4 + d, e2 = x0 - x4 - d, e3 = x0 + x4 - s - d;

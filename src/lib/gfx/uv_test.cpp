@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -193,6 +196,116 @@ TEST(UvColour, SixteenBitPairsAreDithered) {
   EXPECT_EQ(out[0] & 0x1F, 31u);
   EXPECT_EQ((out[0] >> 16) & 0x1F, 31u);
   uvinitvideodecoder(32, 0xFF);
+}
+
+// The decoder written out plainly from the format, with the maths
+// library's rounding: the reference for the decoder's own. Values are the
+// 64 decoded values of each block in zig-zag order.
+Block plaindecode(const std::vector<std::array<int, 64>>& values) {
+  auto m = [](int64_t v) { return 2 * ((static_cast<int64_t>(static_cast<int32_t>(v)) * 1518500250LL) >> 32); };
+  auto transform = [&](const int64_t* x, int64_t* y) {
+    const int64_t z13 = x[3] + x[5], z10 = x[5] - x[3], z11 = x[1] + x[7], z12 = x[1] - x[7];
+    const int64_t t7 = z13 + z11, t11 = m(z11 - z13);
+    const float f10 = static_cast<float>(static_cast<int32_t>(z10)), f12 = static_cast<float>(static_cast<int32_t>(z12));
+    const float fs = static_cast<float>(static_cast<int32_t>(z10 + z12));
+    const int64_t a = std::lrintf(f12 * 1.3065630f - fs * 0.3826834f);
+    const int64_t b = std::lrintf(f10 * 0.5411961f + fs * 0.3826834f);
+    const int64_t p0 = t7 + a, p1 = t11 + a, p2 = t11 + b, p3 = b;
+    const int64_t sum = x[2] + x[6], d = m(x[2] - x[6]);
+    const int64_t e0 = x[0] + x[4] + sum + d, e1 = x[0] - x[4] + d, e2 = x[0] - x[4] - d, e3 = x[0] + x[4] - sum - d;
+    const int64_t r[8] = {e0 + p0, e1 + p1, e2 + p2, e3 + p3, e3 - p3, e2 - p2, e1 - p1, e0 - p0};
+    for (int i = 0; i < 8; ++i) y[i] = static_cast<int32_t>(r[i]);
+  };
+  int32_t samples[6][8][8];  // block, row, column
+  for (int blk = 0; blk < 6; ++blk) {
+    int64_t coef[8][8] = {};  // [v][u]
+    for (int n = 0; n < 64; ++n) {
+      const int idx = uvzigzag[n];
+      coef[idx / 8][idx % 8] = static_cast<int64_t>(static_cast<int32_t>(values[blk][n] * uvquantiser(idx % 8, idx / 8)));
+    }
+    int64_t rows[8][8];  // [row][u]
+    for (int u = 0; u < 8; ++u) {
+      int64_t in[8], out[8];
+      bool ac = false;
+      for (int v = 0; v < 8; ++v) {
+        in[v] = coef[v][u];
+        ac = ac || (v > 0 && in[v]);
+      }
+      if (ac)
+        transform(in, out);
+      else
+        for (int v = 0; v < 8; ++v) out[v] = in[0];
+      for (int r = 0; r < 8; ++r) rows[r][u] = out[r];
+    }
+    for (int r = 0; r < 8; ++r) {
+      int64_t out[8];
+      transform(rows[r], out);
+      for (int c = 0; c < 8; ++c) samples[blk][r][c] = static_cast<int32_t>(out[c]);
+    }
+  }
+  auto scaled = [](int w, int k) { return static_cast<int>((static_cast<int64_t>(w) * k + 32768) >> 16); };
+  auto entry = [](int32_t sample) { return ((sample >> 16) >> 1) & 127; };
+  auto w = [](int i) { return static_cast<int>(static_cast<int8_t>(static_cast<uint8_t>(2 * i + 1))); };
+  Block out(256);
+  for (int y = 0; y < 16; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const int l = w(entry(samples[(y / 8) * 2 + x / 8][y % 8][x % 8]));
+      const int cb = w(entry(samples[4][y / 2][x / 2])), cr = w(entry(samples[5][y / 2][x / 2]));
+      out[y * 16 + x] = uvpackcolour(32, l + 128, l + 128, l + 128, 0xFF) +
+                        uvpackcolour(32, 0, scaled(cb, -22550), scaled(cb, 116129), 0) +
+                        uvpackcolour(32, scaled(cr, 91881), scaled(cr, -46799), 0, 0);
+    }
+  return out;
+}
+
+// Random well-formed blocks of every token, values up to the escape's
+// extremes, at qualities from 0 to 100: what the plain decoder makes.
+TEST_F(UvDecoder, RandomBlocksMatchAPlainDecoder) {
+  std::mt19937 rng(1162);
+  for (int round = 0; round < 300; ++round) {
+    const int quality = round % 3 == 0 ? 0 : round % 3 == 1 ? 100 : static_cast<int>(rng() % 101);
+    uvsetquality(quality);
+    Bits s;
+    std::vector<std::array<int, 64>> values(6);
+    const int density = 1 + static_cast<int>(rng() % 6);
+    for (auto& v : values) {
+      v.fill(0);
+      v[0] = static_cast<int8_t>(rng());
+      s.put(static_cast<uint8_t>(v[0]), 8);
+      for (int n = 1; n < 64;) {
+        const int left = 64 - n;
+        const uint32_t kind = rng() % 8;
+        if (kind >= static_cast<uint32_t>(density)) {  // zeros
+          const int run = 1 + static_cast<int>(rng() % std::min(left, 20));
+          if (run == 1) {
+            s.put(0, 3);
+          } else if (run == 2 && rng() % 2) {
+            s.put(4, 3);
+          } else {
+            s.put(static_cast<uint32_t>(run / 2) << 3 | (run & 1 ? 5 : 1), 8);
+          }
+          n += run;
+          continue;
+        }
+        int value;
+        const uint32_t form = rng() % 3;
+        if (form == 0) {
+          value = rng() % 2 ? 1 : -1;
+          s.put(value == 1 ? 2 : 6, 3);
+        } else if (form == 1) {
+          do value = static_cast<int>(rng() % 64) - 32; while (value == -1);
+          s.put(static_cast<uint32_t>(value & 63) << 2 | 3, 8);
+        } else {
+          value = static_cast<int8_t>(rng());
+          s.put(0xFF, 8).put(static_cast<uint8_t>(value), 8);
+        }
+        v[n++] = value;
+      }
+    }
+    std::vector<uint8_t> p = s.payload();
+    if (p.size() > 255) continue;  // more than a mode byte can hold
+    ASSERT_EQ(decode(p), plaindecode(values)) << "round " << round << ", quality " << quality;
+  }
 }
 
 TEST_F(UvDecoder, MalformedStreamsStayInBounds) {

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "lib/sys/byteorder.h"
 
 namespace {
 
@@ -184,6 +189,102 @@ TEST(UnpackCopy, DamagedBlocksAreErrors) {
   EXPECT_EQ(run(flagged).out, Bytes{0x41});
 }
 
+// The copy commands one byte at a time, straight from the format: the
+// reference for the decoder's word moves. For well-formed data only.
+Bytes slowcopy(const Bytes& d) {
+  Bytes out;
+  size_t i = 0;
+  for (;;) {
+    uint32_t b0 = d[i++], lit = 0, len = 0, dist = 0;
+    if (b0 < 0x80) {
+      lit = b0 & 3, len = ((b0 >> 2) & 7) + 3, dist = (((b0 >> 5) & 3) << 8 | d[i]) + 1;
+      i += 1;
+    } else if (b0 < 0xC0) {
+      lit = d[i] >> 6, len = (b0 & 0x3F) + 4, dist = ((d[i] & 0x3F) << 8 | d[i + 1]) + 1;
+      i += 2;
+    } else if (b0 < 0xE0) {
+      lit = b0 & 3, len = (((b0 >> 2) & 3) << 8 | d[i + 2]) + 5;
+      dist = (((b0 >> 4) & 1) << 16 | d[i] << 8 | d[i + 1]) + 1;
+      i += 3;
+    } else {
+      lit = b0 < 0xFC ? ((b0 & 0x1F) + 1) * 4 : b0 & 3;
+    }
+    for (uint32_t k = 0; k < lit; ++k) out.push_back(d[i++]);
+    if (b0 >= 0xFC) return out;
+    for (uint32_t k = 0; k < len; ++k) out.push_back(out[out.size() - dist]);
+  }
+}
+
+// Random well-formed copy commands: every distance from 1 to 40 and those
+// either side of the decoder's steps and of each command's reach, with
+// every length, against the byte-at-a-time reference; blocks of many sizes,
+// so that copies and literal runs also end right at the end of the output
+// and of the input.
+TEST(UnpackCopy, WordMovesMatchByteCopies) {
+  std::mt19937 rng(27);
+  std::vector<uint32_t> dists;
+  for (uint32_t d = 1; d <= 40; ++d) dists.push_back(d);
+  for (uint32_t d : {47u, 48u, 49u, 63u, 64u, 65u, 1023u, 1024u, 1025u, 4096u, 16383u, 16384u, 16385u, 65536u,
+                     131071u, 131072u})
+    dists.push_back(d);
+  int blocks = 0;
+  for (size_t target : {70u, 100u, 333u, 1000u, 1029u, 1100u, 5000u, 20000u, 140000u}) {
+    for (int round = 0; round < (target > 100000 ? 2 : 40); ++round) {
+      Bytes data;
+      size_t o = 0;
+      auto literals = [&](size_t n) {
+        for (size_t k = 0; k < n; ++k) data.push_back(uint8_t(rng()));
+        o += n;
+      };
+      // A start of literals to copy from.
+      data.push_back(0xEF);
+      literals(64);
+      while (o < target) {
+        const uint32_t kind = rng() % 8;
+        if (kind == 7) {
+          const uint32_t n = rng() % 28;
+          data.push_back(uint8_t(0xE0 + n));
+          literals((n + 1) * 4);
+          continue;
+        }
+        const uint32_t lit = rng() % 4;
+        uint32_t dist = dists[rng() % dists.size()];
+        const uint32_t two = kind < 3, three = kind >= 3 && kind < 5;
+        const uint32_t reach = two ? 1024 : three ? 16384 : 131072;
+        while (dist > reach || dist > o + lit) dist = dist / 2 + 1;
+        const uint32_t d = dist - 1;
+        if (two) {
+          const uint32_t len = 3 + rng() % 8;
+          data.insert(data.end(), {uint8_t((d >> 8) << 5 | (len - 3) << 2 | lit), uint8_t(d)});
+          literals(lit);
+          o += len;
+        } else if (three) {
+          const uint32_t len = 4 + rng() % 64;
+          data.insert(data.end(), {uint8_t(0x80 | (len - 4)), uint8_t(lit << 6 | d >> 8), uint8_t(d)});
+          literals(lit);
+          o += len;
+        } else {
+          const uint32_t len = rng() % 2 ? 5 + rng() % 1024 : 5 + rng() % 40;
+          const uint32_t l = len - 5;
+          data.insert(data.end(), {uint8_t(0xC0 | (d >> 16) << 4 | (l >> 8) << 2 | lit), uint8_t(d >> 8), uint8_t(d),
+                                   uint8_t(l)});
+          literals(lit);
+          o += len;
+        }
+      }
+      const uint32_t last = rng() % 4;
+      data.push_back(uint8_t(0xFC | last));
+      literals(last);
+      const Bytes want = slowcopy(data);
+      ASSERT_EQ(want.size(), o);
+      const Result r = run(copyblock(uint32_t(o), data), o);
+      ASSERT_EQ(r.ret, int32_t(o)) << "block " << blocks;
+      ASSERT_EQ(r.out, want) << "block " << blocks;
+      ++blocks;
+    }
+  }
+}
+
 // ---- Huffman (0x30, 0x32, 0x34) -------------------------------------------
 
 // Writes the bit stream of a Huffman block as the format describes it.
@@ -339,6 +440,69 @@ TEST(UnpackHuffman, LongCodesRunsLiteralsAndTheExtraField) {
   }
 }
 
+// Random complete codes of 2 to 256 symbols with lengths up to 16, long
+// random data of bytes, runs and literals: what comes out is what the items
+// say, whatever path of the decoder each code takes (two short codes to a
+// look-up, one, a long code, an escape), near the ends of the buffers too,
+// and after each post-pass.
+TEST(UnpackHuffman, RandomCodesAndDataDecodeAsWritten) {
+  std::mt19937 rng(1627);
+  for (int round = 0; round < 60; ++round) {
+    // Split random leaves of a code tree until it has k of them.
+    const size_t k = round < 5 ? 2 + round : 2 + rng() % 255;
+    std::vector<int> lengths = {1, 1};
+    while (lengths.size() < k) {
+      const size_t at = rng() % lengths.size();
+      if (lengths[at] == 16) continue;
+      ++lengths[at];
+      lengths.push_back(lengths[at]);
+    }
+    std::vector<uint8_t> values(256);
+    for (int v = 0; v < 256; ++v) values[v] = uint8_t(v);
+    std::shuffle(values.begin(), values.end(), rng);
+    std::vector<std::vector<uint8_t>> sym(17);
+    std::vector<uint8_t> used;
+    for (size_t i = 0; i < k; ++i) {
+      sym[lengths[i]].push_back(values[i]);
+      used.push_back(values[i]);
+    }
+    while (sym.back().empty()) sym.pop_back();
+    const uint8_t escape = used[rng() % k];
+    std::vector<Item> items;
+    Bytes want;
+    const size_t n = round % 3 == 0 ? 1 + rng() % 40 : 1000 + rng() % 20000;
+    while (want.size() < n) {
+      const uint32_t what = rng() % 64;
+      if (what == 0 && !want.empty()) {
+        const uint32_t r = 1 + rng() % 300;
+        items.push_back({-1, r});
+        want.insert(want.end(), r, want.back());
+      } else if (what == 1) {
+        const uint8_t b = uint8_t(rng());
+        items.push_back({-2, b});
+        want.push_back(b);
+      } else {
+        // Short codes mostly, as in real data.
+        const uint8_t b = used[std::min(rng() % k, rng() % k)];
+        if (b == escape) continue;
+        items.push_back({0, b});
+        want.push_back(b);
+      }
+    }
+    for (uint8_t code : {0x30, 0x32, 0x34}) {
+      Bytes expect = want;
+      for (int pass = 0; pass < (code - 0x30) / 2; ++pass) {
+        uint8_t sum = 0;
+        for (auto& b : expect) b = sum = uint8_t(sum + b);
+      }
+      const Bytes block = huffblock(code, 0xFB, uint32_t(want.size()), escape, sym, items);
+      const Result r = run(block, want.size());
+      ASSERT_EQ(r.ret, int32_t(want.size())) << "round " << round << " code " << int(code);
+      ASSERT_EQ(r.out, expect) << "round " << round << " code " << int(code);
+    }
+  }
+}
+
 TEST(UnpackHuffman, DamagedBlocksAreErrors) {
   Bytes good = kHandHuffman;
   // Every cut of the block is an error, never a read past it.
@@ -401,6 +565,103 @@ TEST(UnpackPairs, DamagedBlocksAreErrors) {
   for (const Case& c : cases) EXPECT_EQ(run(c.block).ret, UNPACK_DAMAGED) << c.what;
 }
 
+// Byte pairs straight from the format: each code expanded on a stack, one
+// byte at a time. The reference for the decoder's expansions worked out in
+// advance: the bytes' count, or -1 past limit bytes or for a code that
+// contains itself.
+int32_t slowpairs(const Bytes& b, Bytes& out, size_t limit) {
+  size_t i = 5;
+  const uint8_t esc = b[i], n = b[i + 1];
+  i += 2;
+  bool defined[256] = {};
+  uint8_t left[256], right[256];
+  for (int k = 0; k < n; ++k, i += 3) {
+    defined[b[i]] = true;
+    left[b[i]] = b[i + 1];
+    right[b[i]] = b[i + 2];
+  }
+  out.clear();
+  for (;;) {
+    const uint8_t c = b[i++];
+    if (c == esc) {
+      const uint8_t v = b[i++];
+      if (v == 0) return int32_t(out.size());
+      out.push_back(v);
+      continue;
+    }
+    std::vector<uint8_t> stack = {c};
+    while (!stack.empty()) {
+      const uint8_t x = stack.back();
+      stack.pop_back();
+      if (out.size() > limit || stack.size() > 510) return -1;
+      if (defined[x]) {
+        stack.push_back(right[x]);
+        stack.push_back(left[x]);
+      } else {
+        out.push_back(x);
+      }
+    }
+  }
+}
+
+// Random tables of pairs, nested deep and shallow, some containing
+// themselves, and random data over them: the decoder gives what the
+// reference gives, error for error.
+TEST(UnpackPairs, ExpansionsMatchTheStackWalk) {
+  std::mt19937 rng(46);
+  int good = 0, bad = 0;
+  for (int round = 0; round < 400; ++round) {
+    const uint8_t esc = uint8_t(rng());
+    const int n = int(rng() % 60);
+    Bytes b = {0x46, 0xFB, 0, 0, 0, esc, uint8_t(n)};
+    std::vector<uint8_t> codes;
+    for (int k = 0; k < n; ++k) {
+      const uint8_t c = uint8_t(0x80 + rng() % 100);
+      // Halves from earlier codes mostly (chains that nest), now and then
+      // a later one (which may loop back).
+      auto half = [&]() -> uint8_t {
+        const uint32_t r = rng() % 10;
+        if (!codes.empty() && r < 6) return codes[rng() % codes.size()];
+        if (r == 6 && round % 4 == 0) return uint8_t(0x80 + rng() % 100);
+        return uint8_t(rng() % 0x80);
+      };
+      const uint8_t l = half(), r = half();
+      b.insert(b.end(), {c, l, r});
+      codes.push_back(c);
+    }
+    const size_t items = rng() % 300;
+    for (size_t k = 0; k < items; ++k) {
+      const uint32_t r = rng() % 8;
+      if (r == 0) {
+        b.insert(b.end(), {esc, uint8_t(1 + rng() % 255)});
+      } else if (r < 4 && !codes.empty()) {
+        const uint8_t c = codes[rng() % codes.size()];
+        if (c != esc) b.push_back(c);
+      } else {
+        const uint8_t v = uint8_t(rng());
+        if (v != esc) b.push_back(v);
+      }
+    }
+    b.insert(b.end(), {esc, 0});
+    // The size is what the reference makes of the data, when it ends.
+    Bytes want;
+    int32_t ref = slowpairs(b, want, 1 << 16);
+    const size_t size = ref >= 0 ? want.size() : 1000;
+    if (ref < 0) ref = slowpairs(b, want, size);
+    putbeint(b.data() + 2, uint32_t(size), 3);
+    const Result r = run(b, size);
+    ASSERT_EQ(r.ret, ref < 0 ? UNPACK_DAMAGED : ref) << "round " << round;
+    if (ref >= 0) {
+      ASSERT_EQ(r.out, want) << "round " << round;
+      ++good;
+    } else {
+      ++bad;
+    }
+  }
+  EXPECT_GT(good, 100);
+  EXPECT_GT(bad, 5);
+}
+
 // ---- run-length (0x4A) -----------------------------------------------------
 
 TEST(UnpackRuns, CommandsFromHand) {
@@ -424,6 +685,70 @@ TEST(UnpackRuns, CommandsFromHand) {
     Result r = run(c.block, c.want.size());
     EXPECT_EQ(r.ret, int32_t(c.want.size())) << c.what;
     EXPECT_EQ(r.out, c.want) << c.what;
+  }
+}
+
+// The run-length commands one byte at a time, each byte written only while
+// the size allows: the reference for the decoder's whole moves.
+int32_t slowruns(const Bytes& b, Bytes& out, size_t size) {
+  out.clear();
+  size_t i = 5;
+  uint8_t fill = 0;
+  auto put = [&](uint8_t v) {
+    if (out.size() < size) out.push_back(v);
+  };
+  while (out.size() < size) {
+    if (i >= b.size()) return -1;
+    const uint8_t c = b[i++];
+    const size_t n = c & 0x3F;
+    if (c >> 6 == 0) {
+      if (b.size() - i < n) return -1;
+      for (size_t k = 0; k < n; ++k) put(b[i + k]);
+      i += n;
+    } else if (c >> 6 == 3) {
+      if (i >= b.size()) return -1;
+      const uint8_t f = b[i++];
+      put(f);
+      const size_t more = n ? n - 1 : 0;
+      if (b.size() - i < (more + 1) / 2) return -1;
+      for (size_t k = 0; k < more; ++k)
+        put(uint8_t(((k & 1) ? b[i + k / 2] & 0x0F : b[i + k / 2] >> 4) | (f & 0xF0)));
+      i += (more + 1) / 2;
+    } else {
+      if (c >> 6 == 1) {
+        if (i >= b.size()) return -1;
+        fill = b[i++];
+      }
+      for (size_t k = 0; k < n; ++k) put(fill);
+    }
+  }
+  return int32_t(size);
+}
+
+// Random commands of every kind and count, blocks cut at random sizes and
+// at random places: the decoder gives what the reference gives.
+TEST(UnpackRuns, WholeMovesMatchByteWrites) {
+  std::mt19937 rng(74);
+  for (int round = 0; round < 300; ++round) {
+    Bytes b = {0x4A, 0xFB, 0, 0, 0};
+    const size_t commands = 1 + rng() % 200;
+    for (size_t k = 0; k < commands; ++k) {
+      const uint8_t c = uint8_t(rng());
+      b.push_back(c);
+      const size_t n = c & 0x3F;
+      const size_t follow = c >> 6 == 0 ? n : c >> 6 == 1 ? 1 : c >> 6 == 3 ? 1 + (n ? n : 1) / 2 : 0;
+      for (size_t j = 0; j < follow; ++j) b.push_back(uint8_t(rng()));
+    }
+    if (round % 5 == 4) b.resize(5 + rng() % (b.size() - 5));  // cut off
+    const size_t size = rng() % 2 ? rng() % 6000 : rng() % 100;
+    putbeint(b.data() + 2, uint32_t(size), 3);
+    Bytes want;
+    const int32_t ref = slowruns(b, want, size);
+    const Result r = run(b, size);
+    ASSERT_EQ(r.ret, ref < 0 ? UNPACK_DAMAGED : ref) << "round " << round;
+    if (ref >= 0) {
+      ASSERT_EQ(r.out, want) << "round " << round;
+    }
   }
 }
 

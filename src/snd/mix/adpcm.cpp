@@ -29,11 +29,29 @@ struct Chan {
 // Filter indices above 3 predict nothing; shifts above 12 give no delta.
 inline int filterof(int k) { return k > 3 ? 0 : k; }
 
+// The filter's two coefficients and the shift's row of deltas, for one
+// channel of one block.
+template <bool INT>
+struct Predictor {
+  std::conditional_t<INT, int32_t, float> c1, c2;
+  const std::conditional_t<INT, int32_t, float>* delta;
+  Predictor(int filter, int shift) {
+    if constexpr (INT) {
+      c1 = sndblockfilters[filter][0];
+      c2 = sndblockfilters[filter][1];
+      delta = sndblockdeltaint[shift];
+    } else {
+      c1 = kFilterFloat[filter][0];
+      c2 = kFilterFloat[filter][1];
+      delta = sndblockdeltafloat[shift];
+    }
+  }
+};
+
 template <int CH, bool INT>
-inline Sample<INT> step(Chan<INT>& c, int filter, int shift, int code) {
+inline Sample<INT> step(Chan<INT>& c, const Predictor<INT>& f, int code) {
   if (INT) {
-    const int32_t* f = sndblockfilters[filter];
-    int32_t y = f[0] * static_cast<int32_t>(c.y1) + f[1] * static_cast<int32_t>(c.y2) + sndblockdeltaint[shift][code];
+    int32_t y = f.c1 * static_cast<int32_t>(c.y1) + f.c2 * static_cast<int32_t>(c.y2) + f.delta[code];
     // Mono keeps the low 16 bits; stereo rounds and clamps.
     if (CH == 1)
       y = static_cast<int16_t>(y >> 8);
@@ -43,8 +61,7 @@ inline Sample<INT> step(Chan<INT>& c, int filter, int shift, int code) {
     c.y1 = y;
     return static_cast<Sample<INT>>(y);
   } else {
-    const float* f = kFilterFloat[filter];
-    const float y = f[0] * static_cast<float>(c.y1) + f[1] * static_cast<float>(c.y2) + sndblockdeltafloat[shift][code];
+    const float y = f.c1 * static_cast<float>(c.y1) + f.c2 * static_cast<float>(c.y2) + f.delta[code];
     c.y2 = c.y1;
     c.y1 = y;
     return static_cast<Sample<INT>>(y);
@@ -56,22 +73,28 @@ constexpr int blockbytes() {
   return CH == 1 ? 15 : 30;
 }
 
-// One block of 28 frames into out (interleaved for stereo).
+// One block of 28 frames into out (interleaved for stereo). The channels'
+// history is copied in and out so that it stays in registers: the stores
+// to out could otherwise reach it, and every sample would wait on memory.
 template <int CH, bool INT>
 void decodeblock(const uint8_t* b, Chan<INT>* ch, Sample<INT>* out) {
   if (CH == 1) {
-    const int filter = filterof(b[0] >> 4), shift = b[0] & 15;
+    const Predictor<INT> f(filterof(b[0] >> 4), b[0] & 15);
+    Chan<INT> c = ch[0];
     for (int i = 0; i < 14; ++i) {
-      out[2 * i] = step<1, INT>(ch[0], filter, shift, b[1 + i] >> 4);
-      out[2 * i + 1] = step<1, INT>(ch[0], filter, shift, b[1 + i] & 15);
+      out[2 * i] = step<1, INT>(c, f, b[1 + i] >> 4);
+      out[2 * i + 1] = step<1, INT>(c, f, b[1 + i] & 15);
     }
+    ch[0] = c;
   } else {
-    const int fl = filterof(b[0] >> 4), fr = filterof(b[0] & 15);
-    const int sl = b[1] >> 4, sr = b[1] & 15;
+    const Predictor<INT> fl(filterof(b[0] >> 4), b[1] >> 4), fr(filterof(b[0] & 15), b[1] & 15);
+    Chan<INT> l = ch[0], r = ch[1];
     for (int i = 0; i < kBlockFrames; ++i) {
-      out[2 * i] = step<2, INT>(ch[0], fl, sl, b[2 + i] >> 4);
-      out[2 * i + 1] = step<2, INT>(ch[1], fr, sr, b[2 + i] & 15);
+      out[2 * i] = step<2, INT>(l, fl, b[2 + i] >> 4);
+      out[2 * i + 1] = step<2, INT>(r, fr, b[2 + i] & 15);
     }
+    ch[0] = l;
+    ch[1] = r;
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <random>
 #include <deque>
 #include <vector>
 
@@ -213,6 +215,72 @@ TEST_P(Codecs, LoopedImaStopsBeforeLoopEnd) {
   EXPECT_EQ(got, want);
 }
 
+// IMA ADPCM straight from the format, one code at a time (the floating-
+// point build's predictor as a float, its differences worked out per code):
+// the reference for the decoders.
+std::vector<int32_t> slowima(const std::vector<uint8_t>& codes, int32_t frames, int ch, bool integer) {
+  static const int kSteps[8] = {-1, -1, -1, -1, 2, 4, 6, 8};
+  float fp[2] = {0, 0};
+  int32_t ip[2] = {0, 0}, index[2] = {0, 0};
+  std::vector<int32_t> out;
+  for (int32_t i = 0; i < frames; ++i)
+    for (int c = 0; c < ch; ++c) {
+      const uint8_t b = ch == 1 ? codes[i / 2] : codes[i];
+      const int code = (ch == 1 ? (i & 1) : c) ? b & 15 : b >> 4;
+      const int32_t step = sndimasteps[index[c]];
+      int32_t d = step >> 3;
+      if (code & 4) d += step;
+      if (code & 2) d += step >> 1;
+      if (code & 1) d += step >> 2;
+      if (code & 8) d = -d;
+      if (integer) {
+        ip[c] = std::clamp(ip[c] + d, -32768, 32767);
+        out.push_back(ip[c]);
+      } else {
+        fp[c] = std::clamp(fp[c] + static_cast<float>(d), -32768.0f, 32767.0f);
+        out.push_back(static_cast<int32_t>(fp[c]));
+      }
+      index[c] = std::clamp(index[c] + kSteps[code & 7], 0, 88);
+    }
+  return out;
+}
+
+// Random codes, mono and stereo, pulled in requests of random sizes (odd
+// frames and odd starts of the two-codes-a-byte mono stream among them),
+// played once and looped over random points: what the reference decodes.
+TEST_P(Codecs, ImaMatchesTheFormulaForRandomCodes) {
+  std::mt19937 rng(2002);
+  for (int ch : {1, 2}) {
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(testing::Message() << ch << " channels, round " << round);
+      const int32_t frames = 1 + static_cast<int32_t>(rng() % 700);
+      std::vector<uint8_t> codes(ch == 1 ? (frames + 1) / 2 : frames);
+      for (auto& c : codes) c = static_cast<uint8_t>(rng());
+      const std::vector<int32_t> ref = slowima(codes, frames, ch, integer());
+      const int base = ch == 1 ? CODEC_IMAMONO : CODEC_IMASTEREO;
+      Source once(base, codes.data(), frames);
+      std::vector<int32_t> got;
+      while (once.pull(1 + static_cast<int32_t>(rng() % 60), ch, integer(), false, &got) == 0) {
+      }
+      ASSERT_GE(got.size(), ref.size());
+      EXPECT_TRUE(std::equal(ref.begin(), ref.end(), got.begin()));
+      for (size_t i = ref.size(); i < got.size(); ++i) ASSERT_EQ(got[i], 0);
+
+      const int32_t ls = static_cast<int32_t>(rng() % frames), le = ls + 1 + static_cast<int32_t>(rng() % (frames - ls));
+      Source looped(base + 1, codes.data(), frames, ls, le);
+      std::vector<int32_t> lgot;
+      for (int k = 0; k < 12; ++k) looped.pull(1 + static_cast<int32_t>(rng() % 90), ch, integer(), false, &lgot);
+      // Frames up to the loop end, then loopstart .. loopend - 1 again and
+      // again, each time from the state saved at loopstart.
+      std::vector<int32_t> want(ref.begin(), ref.begin() + static_cast<ptrdiff_t>(le) * ch);
+      while (want.size() < lgot.size())
+        want.insert(want.end(), ref.begin() + static_cast<ptrdiff_t>(ls) * ch, ref.begin() + static_cast<ptrdiff_t>(le) * ch);
+      want.resize(lgot.size());
+      EXPECT_EQ(lgot, want);
+    }
+  }
+}
+
 TEST_P(Codecs, StreamedImaTakesItsStateFromEachBuffer) {
   // Predictor 1000, step index 10 (step 19): code 7 adds 2 + 19 + 9 + 4.
   std::vector<uint8_t> a = {0xE8, 0x03, 10, 0, 0, 0, 0, 0, 0x70};
@@ -295,6 +363,63 @@ TEST(BlockAdpcm, MonoWrapsInIntegersStereoClampsFloatsRunFree) {
     EXPECT_EQ(st[1], -4096);  // right code 0xF: -1 << 12
     EXPECT_EQ(st[2], c.left1) << c.integer;
     EXPECT_EQ(st[3], -7936);
+  }
+}
+
+// Block ADPCM straight from the format, for every filter (those above 3
+// predicting nothing) and shift (those above 12 adding nothing), mono and
+// stereo, in each build's arithmetic: the reference for the decoders.
+std::vector<int32_t> slowblocks(const std::vector<uint8_t>& data, int blocks, int ch, bool integer) {
+  static const int32_t kInt[4][2] = {{0, 0}, {240, 0}, {460, -208}, {392, -220}};
+  static const float kFloat[4][2] = {{0, 0}, {0.9375f, 0}, {1.796875f, -0.8125f}, {1.53125f, -0.859375f}};
+  int32_t iy[2][2] = {}, out1 = 0;
+  float fy[2][2] = {};
+  std::vector<int32_t> out;
+  const int bb = ch == 1 ? 15 : 30;
+  for (int blk = 0; blk < blocks; ++blk) {
+    const uint8_t* b = data.data() + blk * bb;
+    for (int i = 0; i < 28; ++i)
+      for (int c = 0; c < ch; ++c) {
+        int filter = ch == 1 ? b[0] >> 4 : (c ? b[0] & 15 : b[0] >> 4);
+        const int shift = ch == 1 ? b[0] & 15 : (c ? b[1] & 15 : b[1] >> 4);
+        const uint8_t cb = ch == 1 ? b[1 + i / 2] : b[2 + i];
+        const int code = (ch == 1 ? (i & 1) : c) ? cb & 15 : cb >> 4;
+        if (filter > 3) filter = 0;
+        const int32_t delta = shift <= 12 ? ((code >= 8 ? code - 16 : code) * 4096) >> shift : 0;
+        if (integer) {
+          const int32_t y = kInt[filter][0] * iy[c][0] + kInt[filter][1] * iy[c][1] + delta * 256;
+          out1 = ch == 1 ? static_cast<int16_t>(y >> 8) : std::clamp((y + 128) >> 8, -32768, 32767);
+          iy[c][1] = iy[c][0];
+          iy[c][0] = out1;
+          out.push_back(out1);
+        } else {
+          const float y = kFloat[filter][0] * fy[c][0] + kFloat[filter][1] * fy[c][1] + static_cast<float>(delta);
+          fy[c][1] = fy[c][0];
+          fy[c][0] = y;
+          out.push_back(static_cast<int32_t>(y));
+        }
+      }
+  }
+  return out;
+}
+
+// Random blocks of every header, pulled in random requests: what the
+// reference decodes. (The filters are stable: the floating-point history,
+// which runs free, stays far inside the range of the 32-bit samples read.)
+TEST_P(Codecs, BlockAdpcmMatchesTheFormulaForRandomBlocks) {
+  std::mt19937 rng(1995);
+  for (int ch : {1, 2}) {
+    for (int round = 0; round < 20; ++round) {
+      SCOPED_TRACE(testing::Message() << ch << " channels, round " << round);
+      const int blocks = 1 + static_cast<int>(rng() % 30);
+      std::vector<uint8_t> data(static_cast<size_t>(blocks) * (ch == 1 ? 15 : 30));
+      for (auto& b : data) b = static_cast<uint8_t>(rng());
+      const std::vector<int32_t> ref = slowblocks(data, blocks, ch, integer());
+      Source s(ch == 1 ? CODEC_BLOCKMONO : CODEC_BLOCKSTEREO, data.data(), blocks * 28);
+      std::vector<int32_t> got;
+      while (got.size() < ref.size()) s.pull(1 + static_cast<int32_t>(rng() % 80), ch, integer(), false, &got);
+      for (size_t i = 0; i < ref.size(); ++i) ASSERT_EQ(got[i], ref[i]) << "sample " << i;
+    }
   }
 }
 

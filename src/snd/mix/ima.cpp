@@ -1,10 +1,9 @@
 // IMA ADPCM sources: one continuous stream of 4-bit codes per sample (two
 // a byte for mono, high nibble first; one frame a byte for stereo, left in
 // the high nibble), starting at predictor 0 and step index 0.
-#include <cmath>
+#include <algorithm>
 #include <cstring>
 #include <new>
-#include <type_traits>
 
 #include "snd/mix/codecs.h"
 #include "snd/mix/pcmio.h"
@@ -30,24 +29,21 @@ int32_t imadiff(int32_t step, int code) {
   return (code & 8) ? -d : d;
 }
 
-template <bool INT>
+// One channel's decoder state. The floating-point build's predictor only
+// ever holds whole numbers (it starts whole, takes whole differences and is
+// clamped to whole bounds), so both builds keep it as an integer, with the
+// same results; the floating-point build converts each sample on output.
 struct Chan {
-  std::conditional_t<INT, int32_t, float> predictor;
+  int32_t predictor;
   int32_t index;
 };
 
-template <bool INT>
-inline int32_t stepcode(Chan<INT>& c, int code) {
-  if (INT) {
-    int32_t v = static_cast<int32_t>(c.predictor) + sndimadiffs[c.index][code];
-    c.predictor = v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
-  } else {
-    float v = static_cast<float>(c.predictor) + static_cast<float>(imadiff(sndimasteps[c.index], code));
-    c.predictor = v < -32768.0f ? -32768.0f : (v > 32767.0f ? 32767.0f : v);
-  }
-  int32_t i = c.index + kIndexStep[code & 7];
+inline int32_t stepcode(Chan& c, int code) {
+  const int32_t v = c.predictor + sndimadiffs[c.index][code];
+  c.predictor = v < -32768 ? -32768 : (v > 32767 ? 32767 : v);
+  const int32_t i = c.index + kIndexStep[code & 7];
   c.index = i < 0 ? 0 : (i > 88 ? 88 : i);
-  return static_cast<int32_t>(c.predictor);
+  return c.predictor;
 }
 
 enum Variant { ONCE, LOOPED, STREAMED };
@@ -61,22 +57,35 @@ struct ImaState {
   int32_t p;
   int32_t loopstart, loopend;  // loopend is the first frame not played
   uint8_t saved;
-  Chan<INT> chan[CH], save[CH];
+  Chan chan[CH], save[CH];
 };
 
-// Frame i of a code stream into out at frame o.
+// Frames i .. i + count - 1 of a code stream into out from frame o.
 template <int CH, bool INT>
-inline void decodeframe(const uint8_t* codes, int32_t i, Chan<INT>* ch, void* out, int32_t o) {
+inline void decodeframes(const uint8_t* codes, int32_t i, int32_t count, Chan* ch, void* out, int32_t o) {
   if (CH == 1) {
-    const uint8_t b = codes[i >> 1];
-    putdecoded<INT>(out, o, stepcode<INT>(ch[0], (i & 1) ? (b & 15) : (b >> 4)));
+    // Two codes a byte, high nibble first: a byte at a time between an odd
+    // first frame and an even last one.
+    const int32_t end = i + count;
+    if (i < end && (i & 1)) putdecoded<INT>(out, o++, stepcode(ch[0], codes[i++ >> 1] & 15));
+    for (; i + 2 <= end; i += 2) {
+      const uint8_t b = codes[i >> 1];
+      putdecoded<INT>(out, o++, stepcode(ch[0], b >> 4));
+      putdecoded<INT>(out, o++, stepcode(ch[0], b & 15));
+    }
+    if (i < end) putdecoded<INT>(out, o, stepcode(ch[0], codes[i >> 1] >> 4));
   } else {
-    const uint8_t b = codes[i];
-    putdecoded<INT>(out, 2 * o, stepcode<INT>(ch[0], b >> 4));
-    putdecoded<INT>(out, 2 * o + 1, stepcode<INT>(ch[1], b & 15));
+    for (int32_t k = 0; k < count; ++k, ++o) {
+      const uint8_t b = codes[i + k];
+      putdecoded<INT>(out, 2 * o, stepcode(ch[0], b >> 4));
+      putdecoded<INT>(out, 2 * o + 1, stepcode(ch[1], b & 15));
+    }
   }
 }
 
+// The channels and the position are worked on in copies, written back at
+// the end: the stores of decoded samples could otherwise reach the state,
+// and every sample would wait on memory.
 template <Variant V, int CH, bool INT>
 int32_t imadecode(void* st, int32_t n, void** outp) {
   auto& s = *static_cast<ImaState<CH, INT>*>(st);
@@ -85,31 +94,43 @@ int32_t imadecode(void* st, int32_t n, void** outp) {
   if (V == STREAMED && !s.head.buffer) return -1;
   if (n <= 0) return 0;
   void* out = *outp;
-  if (!INT)
-    for (auto& c : s.chan) c.predictor = std::trunc(static_cast<float>(c.predictor));
+  Chan ch[CH];
+  std::memcpy(ch, s.chan, sizeof ch);
   if (V == ONCE) {
-    int32_t o = 0;
-    for (; o < n && s.p < s.frames; ++o, ++s.p) decodeframe<CH, INT>(s.data, s.p, s.chan, out, o);
+    const int32_t o = std::min(n, s.frames - s.p);
+    decodeframes<CH, INT>(s.data, s.p, o, ch, out, 0);
     Silence::silence(out, o, n - o);
-    s.p += n - o;
+    s.p += n;
+    std::memcpy(s.chan, ch, sizeof ch);
     return 0;
   }
   if (V == LOOPED) {
     if (s.loopend <= 0) {
       Silence::silence(out, 0, n);
+      std::memcpy(s.chan, ch, sizeof ch);
       return 0;
     }
-    for (int32_t o = 0; o < n; ++o) {
-      if (s.p >= s.loopend) {
-        s.p = s.loopstart;
-        std::memcpy(s.chan, s.save, sizeof s.chan);
+    const uint8_t* data = s.data;
+    int32_t p = s.p;
+    for (int32_t o = 0; o < n;) {
+      if (p >= s.loopend) {
+        p = s.loopstart;
+        std::memcpy(ch, s.save, sizeof ch);
       }
-      if (s.p == s.loopstart && !s.saved) {
-        std::memcpy(s.save, s.chan, sizeof s.chan);
+      if (p == s.loopstart && !s.saved) {
+        std::memcpy(s.save, ch, sizeof ch);
         s.saved = 1;
       }
-      decodeframe<CH, INT>(s.data, s.p++, s.chan, out, o);
+      // Up to the loop's end, or its start when that is still to come (the
+      // state is saved there), without the tests.
+      int32_t run = std::min(n - o, s.loopend - p);
+      if (!s.saved && p < s.loopstart) run = std::min(run, s.loopstart - p);
+      decodeframes<CH, INT>(data, p, run, ch, out, o);
+      o += run;
+      p += run;
     }
+    s.p = p;
+    std::memcpy(s.chan, ch, sizeof ch);
     return 0;
   }
   for (int32_t o = 0; o < n; ++o) {
@@ -120,23 +141,24 @@ int32_t imadecode(void* st, int32_t n, void** outp) {
         s.head.buffer = nullptr;
         s.bufframes = 0;
         Silence::silence(out, o, n - o);
-        return 0;
+        break;
       }
       if (s.bufframes <= 0) {  // empty buffer: silence now, ask again next time
         s.bufframes = 0;
         Silence::silence(out, o, n - o);
-        return 0;
+        break;
       }
       int16_t h[4];
       std::memcpy(h, s.head.buffer, 8);
       for (int c = 0; c < CH; ++c) {
-        s.chan[c].predictor = h[2 * c];
+        ch[c].predictor = h[2 * c];
         // The step index comes from the stream: keep it inside the table.
-        s.chan[c].index = h[2 * c + 1] < 0 ? 0 : (h[2 * c + 1] > 88 ? 88 : h[2 * c + 1]);
+        ch[c].index = h[2 * c + 1] < 0 ? 0 : (h[2 * c + 1] > 88 ? 88 : h[2 * c + 1]);
       }
     }
-    decodeframe<CH, INT>(s.head.buffer + 8, s.bufpos++, s.chan, out, o);
+    decodeframes<CH, INT>(s.head.buffer + 8, s.bufpos++, 1, ch, out, o);
   }
+  std::memcpy(s.chan, ch, sizeof ch);
   return 0;
 }
 

@@ -1,6 +1,8 @@
 #include "tools/mkdata/writers/packer.h"
 
 #include <algorithm>
+#include <array>
+#include <queue>
 
 #include "lib/sys/byteorder.h"
 
@@ -166,6 +168,286 @@ std::vector<uint8_t> pack(const uint8_t* data, size_t n, PackStats* stats) {
     }
   }
   w.end(lit, n);
+  return out;
+}
+
+// ---- Huffman with escape (0x30, 0x32, 0x34) --------------------------------
+
+namespace {
+
+// Bits most significant first, as the Huffman decoder reads them.
+struct BitOut {
+  std::vector<uint8_t>& bytes;
+  int used = 8;
+  void bit(uint32_t b) {
+    if (used == 8) {
+      bytes.push_back(0);
+      used = 0;
+    }
+    if (b) bytes.back() |= uint8_t(0x80 >> used);
+    ++used;
+  }
+  void bits(uint32_t v, int n) {
+    for (int i = n - 1; i >= 0; --i) bit((v >> i) & 1);
+  }
+  // z zero bits, a one, then z + 2 bits: v = 2^(z+2) + those bits, v >= 4.
+  void num(uint32_t v) {
+    int z = 0;
+    while ((v >> (z + 3)) != 0) ++z;
+    for (int i = 0; i < z; ++i) bit(0);
+    bit(1);
+    bits(v - (1u << (z + 2)), z + 2);
+  }
+};
+
+// Code lengths of at most 16 bits for the counts; every symbol with a count
+// gets one, and the code is complete (at least two symbols are given).
+std::array<int, 256> codelengths(std::array<uint64_t, 256> count) {
+  for (;;) {
+    std::array<int, 256> len{};
+    struct Node {
+      uint64_t weight;
+      int index;
+      bool operator>(const Node& o) const { return weight != o.weight ? weight > o.weight : index > o.index; }
+    };
+    std::vector<int> parent(512, -1);
+    std::priority_queue<Node, std::vector<Node>, std::greater<Node>> q;
+    for (int s = 0; s < 256; ++s)
+      if (count[s]) q.push({count[s], s});
+    int next = 256;
+    while (q.size() > 1) {
+      Node a = q.top();
+      q.pop();
+      Node b = q.top();
+      q.pop();
+      parent[size_t(a.index)] = parent[size_t(b.index)] = next;
+      q.push({a.weight + b.weight, next++});
+    }
+    int longest = 0;
+    for (int s = 0; s < 256; ++s) {
+      if (!count[s]) continue;
+      for (int at = s; parent[size_t(at)] >= 0; at = parent[size_t(at)]) ++len[size_t(s)];
+      longest = std::max(longest, len[size_t(s)]);
+    }
+    if (longest <= 16) return len;
+    // Too deep: flatten the counts and build again.
+    for (auto& c : count)
+      if (c) c = (c + 1) / 2;
+  }
+}
+
+}  // namespace
+
+std::vector<uint8_t> packhuffman(const uint8_t* data, size_t n, uint8_t code) {
+  std::vector<uint8_t> out;
+  if (n > PACK_MAX) return out;
+  // The decoder's running sums undone: one difference pass per sum.
+  std::vector<uint8_t> d(data, data + n);
+  const int passes = code == 0x32 ? 1 : code == 0x34 ? 2 : 0;
+  for (int p = 0; p < passes; ++p)
+    for (size_t i = n; i-- > 1;) d[i] = uint8_t(d[i] - d[i - 1]);
+
+  // The escape symbol: the byte the data uses least.
+  std::array<uint64_t, 256> seen{};
+  for (uint8_t b : d) ++seen[b];
+  const int escape = int(std::min_element(seen.begin(), seen.end()) - seen.begin());
+
+  // Items: a byte (as its symbol, or as a literal when it is the escape),
+  // then perhaps a run of it.
+  struct Item {
+    uint8_t byte;
+    uint32_t run;
+  };
+  constexpr uint32_t MAXRUN = 1u << 20;
+  std::vector<Item> items;
+  std::array<uint64_t, 256> count{};
+  count[size_t(escape)] = 1;  // the end
+  for (size_t i = 0; i < n;) {
+    size_t j = i + 1;
+    while (j < n && d[j] == d[i] && j - i - 1 < MAXRUN) ++j;
+    uint32_t run = uint32_t(j - i - 1);
+    if (run < 3) {
+      run = 0;
+      j = i + 1;
+    }
+    items.push_back({d[i], run});
+    ++count[d[i]];  // the escape's count takes its literals
+    if (run) ++count[size_t(escape)];
+    i = j;
+  }
+  int symbols = 0;
+  for (auto c : count) symbols += c ? 1 : 0;
+  if (symbols < 2) count[size_t((escape + 1) & 0xFF)] = 1;
+  const std::array<int, 256> len = codelengths(count);
+
+  // The canonical code: by length, within a length by byte value.
+  int maxl = 0;
+  uint32_t nlen[17] = {};
+  for (int s = 0; s < 256; ++s)
+    if (len[size_t(s)]) {
+      ++nlen[len[size_t(s)]];
+      maxl = std::max(maxl, len[size_t(s)]);
+    }
+  std::array<uint32_t, 256> codes{};
+  std::vector<int> order;
+  uint32_t first = 0;
+  for (int l = 1; l <= maxl; ++l) {
+    uint32_t k = 0;
+    for (int s = 0; s < 256; ++s)
+      if (len[size_t(s)] == l) {
+        codes[size_t(s)] = first + k++;
+        order.push_back(s);
+      }
+    first = (first + nlen[l]) * 2;
+  }
+
+  out.push_back(code);
+  out.push_back(0xFB);
+  BitOut w{out};
+  w.bits(uint32_t(n), 24);
+  w.bits(uint32_t(escape), 8);
+  for (int l = 1; l <= maxl; ++l) w.num(nlen[l] + 4);
+  // Each symbol as its step over the byte values not listed yet.
+  bool used[256] = {};
+  int prev = 0xFF;
+  for (int s : order) {
+    uint32_t step = 0;
+    int x = prev;
+    do {
+      x = (x + 1) & 0xFF;
+      if (!used[x]) ++step;
+    } while (x != s);
+    used[s] = true;
+    prev = s;
+    w.num(step + 3);
+  }
+  auto put = [&](int s) { w.bits(codes[size_t(s)], len[size_t(s)]); };
+  for (const Item& it : items) {
+    if (it.byte == escape) {
+      put(escape);
+      w.num(4);
+      w.bit(0);
+      w.bits(it.byte, 8);
+    } else {
+      put(it.byte);
+    }
+    if (it.run) {
+      put(escape);
+      w.num(it.run + 4);
+    }
+  }
+  put(escape);
+  w.num(4);
+  w.bit(1);
+  return out;
+}
+
+// ---- byte pairs (0x46) ---------------------------------------------------------
+
+std::vector<uint8_t> packpairs(const uint8_t* data, size_t n) {
+  std::vector<uint8_t> out;
+  if (n > PACK_MAX) return out;
+  bool inuse[256] = {};
+  for (size_t i = 0; i < n; ++i) inuse[data[i]] = true;
+  // Byte values free for the escape and the codes; 0 never, since the
+  // escape followed by 0 ends the data.
+  std::vector<uint8_t> free;
+  for (int v = 255; v >= 1; --v)
+    if (!inuse[v]) free.push_back(uint8_t(v));
+  uint8_t escape = 0xFF;
+  if (!free.empty()) {
+    escape = free.back();
+    free.pop_back();
+  }
+  std::vector<uint8_t> seq(data, data + n);
+  struct Pair {
+    uint8_t code, left, right;
+  };
+  std::vector<Pair> pairs;
+  std::vector<uint32_t> tally(65536);
+  while (!free.empty() && pairs.size() < 255) {
+    std::fill(tally.begin(), tally.end(), 0);
+    for (size_t i = 0; i + 1 < seq.size(); ++i) ++tally[size_t(seq[i]) << 8 | seq[i + 1]];
+    const size_t best = size_t(std::max_element(tally.begin(), tally.end()) - tally.begin());
+    if (tally[best] < 4) break;
+    const Pair p{free.back(), uint8_t(best >> 8), uint8_t(best)};
+    free.pop_back();
+    pairs.push_back(p);
+    size_t o = 0;
+    for (size_t i = 0; i < seq.size();) {
+      if (i + 1 < seq.size() && seq[i] == p.left && seq[i + 1] == p.right) {
+        seq[o++] = p.code;
+        i += 2;
+      } else {
+        seq[o++] = seq[i++];
+      }
+    }
+    seq.resize(o);
+  }
+  out = {0x46, 0xFB, 0, 0, 0, escape, uint8_t(pairs.size())};
+  putbeint(out.data() + 2, uint32_t(n), 3);
+  for (const Pair& p : pairs) out.insert(out.end(), {p.code, p.left, p.right});
+  // The codes came from values the data does not use, so only the escape
+  // itself (when no value was free for it) needs writing literally.
+  for (uint8_t b : seq) {
+    if (b == escape) out.push_back(escape);
+    out.push_back(b);
+  }
+  out.push_back(escape);
+  out.push_back(0);
+  return out;
+}
+
+// ---- run-length (0x4A) ---------------------------------------------------------
+
+std::vector<uint8_t> packruns(const uint8_t* data, size_t n) {
+  std::vector<uint8_t> out;
+  if (n > PACK_MAX) return out;
+  out = {0x4A, 0xFB, 0, 0, 0};
+  putbeint(out.data() + 2, uint32_t(n), 3);
+  constexpr size_t MAXN = 63;
+  int fill = 0;
+  size_t lit = 0;  // first byte not written yet
+  auto flush = [&](size_t to) {
+    while (lit < to) {
+      const size_t k = std::min(MAXN, to - lit);
+      out.push_back(uint8_t(k));
+      out.insert(out.end(), data + lit, data + lit + k);
+      lit += k;
+    }
+  };
+  for (size_t i = 0; i < n;) {
+    size_t same = 1;
+    while (i + same < n && same < MAXN && data[i + same] == data[i]) ++same;
+    size_t nib = 1;
+    while (i + nib < n && nib < MAXN && (data[i + nib] & 0xF0) == (data[i] & 0xF0)) ++nib;
+    if (same >= 3 || (same == 2 && data[i] == fill)) {
+      flush(i);
+      if (data[i] == fill) {
+        out.push_back(uint8_t(0x80 | same));
+      } else {
+        out.push_back(uint8_t(0x40 | same));
+        out.push_back(data[i]);
+        fill = data[i];
+      }
+      i += same;
+      lit = i;
+    } else if (nib >= 5) {
+      flush(i);
+      out.push_back(uint8_t(0xC0 | nib));
+      out.push_back(data[i]);
+      for (size_t k = 1; k < nib; k += 2) {
+        const uint8_t hi = data[i + k] & 0x0F;
+        const uint8_t lo = k + 1 < nib ? data[i + k + 1] & 0x0F : 0;
+        out.push_back(uint8_t(hi << 4 | lo));
+      }
+      i += nib;
+      lit = i;
+    } else {
+      ++i;
+    }
+  }
+  flush(n);
   return out;
 }
 

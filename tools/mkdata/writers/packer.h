@@ -28,4 +28,18 @@ inline std::vector<uint8_t> pack(const std::vector<uint8_t>& data, PackStats* st
   return pack(data.data(), data.size(), stats);
 }
 
+// The other pack codes, which the game reads but the data set does not use;
+// tests and benchmarks take their blocks from here. All refuse more than
+// PACK_MAX bytes with an empty result.
+//
+// Huffman with escape: code 0x30, or 0x32 / 0x34, whose decoder adds one or
+// two running sums, so the packer first takes the differences. Repeated
+// bytes go as runs, and a byte equal to the escape symbol as a literal.
+std::vector<uint8_t> packhuffman(const uint8_t* data, size_t n, uint8_t code = 0x30);
+// Byte pairs (0x46): up to 255 of the commonest pairs get byte values that
+// the data does not use; nested pairs are pairs of codes.
+std::vector<uint8_t> packpairs(const uint8_t* data, size_t n);
+// Run-length (0x4A): fills, nibble runs that share a high nibble, copies.
+std::vector<uint8_t> packruns(const uint8_t* data, size_t n);
+
 }  // namespace mkdata

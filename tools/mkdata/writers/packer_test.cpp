@@ -105,6 +105,61 @@ TEST(Packer, UsesEveryCopyCommand) {
 TEST(Packer, RefusesWhatASizeFieldCannotHold) {
   Bytes big(mkdata::PACK_MAX + 1, 0);
   EXPECT_TRUE(mkdata::pack(big).empty());
+  EXPECT_TRUE(mkdata::packhuffman(big.data(), big.size()).empty());
+  EXPECT_TRUE(mkdata::packpairs(big.data(), big.size()).empty());
+  EXPECT_TRUE(mkdata::packruns(big.data(), big.size()).empty());
+}
+
+// The packers of the other codes: every kind of data comes back whole, and
+// data with something for a packer to find comes out smaller.
+TEST(Packer, OtherCodesRoundTrip) {
+  enum : unsigned { H30 = 1, H32 = 2, H34 = 4, PAIRS = 8, RUNS = 16, ALL = 31 };
+  std::mt19937 rng(9);
+  struct Case {
+    std::string what;
+    Bytes data;
+    unsigned shrinks;  // the packers that must make it smaller
+  };
+  std::vector<Case> cases = {{"empty", {}, 0}, {"one byte", {0x41}, 0}, {"zeros", Bytes(5000, 0), ALL}};
+  Bytes noise(3000);
+  for (auto& c : noise) c = uint8_t(rng());
+  cases.push_back({"noise", noise, 0});
+  Bytes every;
+  for (int i = 0; i < 4096; ++i) every.push_back(uint8_t(i * 37));
+  cases.push_back({"every byte value", every, H32 | H34});
+  Bytes ramp;
+  for (int i = 0; i < 4000; ++i) ramp.push_back(uint8_t(i / 3));
+  cases.push_back({"ramp", ramp, H32 | H34 | RUNS});
+  cases.push_back({"picture", picture(160, 120, 5), H30 | PAIRS});
+  std::string text;
+  while (text.size() < 20000) text += "Fairway, " + std::to_string(text.size() % 89) + " yards, into the wind. ";
+  cases.push_back({"text", Bytes(text.begin(), text.end()), H30 | PAIRS});
+  using PackFn = Bytes (*)(const uint8_t*, size_t);
+  struct Packer {
+    const char* name;
+    unsigned bit;
+    PackFn pack;
+  } packers[] = {
+      {"huffman 0x30", H30, [](const uint8_t* d, size_t n) { return mkdata::packhuffman(d, n, 0x30); }},
+      {"huffman 0x32", H32, [](const uint8_t* d, size_t n) { return mkdata::packhuffman(d, n, 0x32); }},
+      {"huffman 0x34", H34, [](const uint8_t* d, size_t n) { return mkdata::packhuffman(d, n, 0x34); }},
+      {"pairs", PAIRS, mkdata::packpairs},
+      {"runs", RUNS, mkdata::packruns},
+  };
+  for (const Packer& p : packers)
+    for (const Case& c : cases) {
+      const Bytes block = p.pack(c.data.data(), c.data.size());
+      ASSERT_FALSE(block.empty()) << p.name << ", " << c.what;
+      EXPECT_EQ(unpacksizeq(block.data(), block.size()), c.data.size()) << p.name << ", " << c.what;
+      Bytes out(c.data.size() + 1);
+      EXPECT_EQ(unpackq(block.data(), block.size(), out.data(), c.data.size()), int32_t(c.data.size()))
+          << p.name << ", " << c.what;
+      out.resize(c.data.size());
+      EXPECT_EQ(out, c.data) << p.name << ", " << c.what;
+      if (c.shrinks & p.bit) {
+        EXPECT_LT(block.size(), c.data.size() * 3 / 4) << p.name << ", " << c.what;
+      }
+    }
 }
 
 }  // namespace
