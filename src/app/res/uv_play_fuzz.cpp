@@ -19,6 +19,7 @@
 #include "lib/sys/byteorder.h"
 #include "lib/sys/cpu.h"
 #include "lib/sys/threads.h"
+#include "round/files/preferences.h"
 
 namespace {
 
@@ -32,6 +33,9 @@ void Start() {
   const Rect screen{0, 0, 640, 480};
   CreateDisplay(&screen, 16);
   gAudioStarted = 0;
+  // No sound library is started here: the movie plays silent, as it does
+  // with the sound effects turned off.
+  gPrefs.options &= ~PREF_SOUND_EFFECTS;
 }
 
 // Frames kept small, so that a run stays fast: every frame chunk that the

@@ -91,7 +91,7 @@ class ScrollList : public GenericControl {
 
  private:
   bool pressOnBar_ = false;
-  void Redraw();
+  void Redraw() override;
   ScrollListItem* ItemAtY(int32_t y) const;
   ScrollListItem* ParentOf(const ScrollListItem* item) const;
   void DrawRows(ScrollListItem* chain, int32_t indent);

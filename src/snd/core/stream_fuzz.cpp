@@ -44,6 +44,7 @@ struct Input {
 std::vector<uint8_t> StreamFile(Input& in, int* datachunks) {
   static const char* const kTags[] = {"SCHl", "SCCl", "SCDl", "SCDl", "SCLl", "SCEl"};
   std::vector<uint8_t> file;
+  std::vector<uint32_t> starts, loops;
   *datachunks = 0;
   for (int k = 0; k < 24 && in.n; ++k) {
     const uint8_t pick = in.byte();
@@ -56,9 +57,17 @@ std::vector<uint8_t> StreamFile(Input& in, int* datachunks) {
     std::memcpy(c.data(), tag, 4);
     putle32(c.data() + 4, uint32_t(c.size()));
     for (size_t i = 8; i < c.size() && in.n; ++i) c[i] = in.byte();
-    // Loops go to a chunk boundary of this file or past its end.
-    if (tag[2] == 'L') putle32(c.data() + 8, getle32(c.data() + 8) % 4096);
+    starts.push_back(uint32_t(file.size()));
+    if (tag[2] == 'L') loops.push_back(uint32_t(file.size()));
     file.insert(file.end(), c.begin(), c.end());
+  }
+  // Loops go to the start of a chunk of this file, or past its end: a loop
+  // into the middle of a chunk would read its bytes as a tag the streamer
+  // ends the program on.
+  for (const uint32_t at : loops) {
+    const uint32_t pick = getle32(file.data() + at + 8);
+    const size_t k = pick % (starts.size() + 1);
+    putle32(file.data() + at + 8, k < starts.size() ? starts[k] : uint32_t(file.size() + pick % 64));
   }
   return file;
 }
