@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "course/terrain/terrain.h"
+#include "course/terrain/terrain_testing.h"
 #include "lib/sys/byteorder.h"
 #include "round/player/player.h"
 
@@ -183,6 +184,35 @@ TEST(BallState, StartMotionClearsTheShotsFlags) {
   EXPECT_EQ(b.shotStart, (Vec3{1, 2, 3}));
   EXPECT_EQ(b.lastPlayablePoint, (Vec3{3, 4, 5}));
   EXPECT_EQ(b.IsStopped(), 1) << "still moving: the name says the opposite";
+}
+
+TEST(BallState, PositionAndRestTakeTheTerrainsLie) {
+  TestGrid grid(8, 8);
+  for (int32_t j = 0; j < 8; ++j)
+    for (int32_t i = 0; i < 8; ++i) {
+      grid.H(i, j) = 2 << 16;
+      grid.C(i, j).lie = i < 4 ? (LIE_SAND << 4) | 3 : LIE_FRINGE << 4;
+    }
+  ASSERT_TRUE(grid.Publish());
+  BallState b;
+  b.Init();
+  b.SetPosition({grid.X(2.5f), grid.Y(3.5f), 9});
+  EXPECT_EQ(b.GetLie(), LIE_SAND) << "the shade nibble is not the class";
+  EXPECT_EQ(b.position.z, 9.0f);
+  b.velocity = {1, 2, 3};
+  b.spin = {4, 5, 6};
+  b.motion |= MOTION_MOVING;
+  b.flags &= ~BALL_ON_GROUND;
+  b.position = {grid.X(5.5f), grid.Y(3.5f), 9};
+  b.Stop();
+  EXPECT_EQ(b.GetLie(), LIE_FRINGE);
+  EXPECT_EQ(b.position.z, 2.0f);
+  EXPECT_EQ(b.velocity, (Vec3{0, 0, 0}));
+  EXPECT_EQ(b.spin, (Vec3{0, 0, 0}));
+  EXPECT_EQ(b.IsStopped(), 0);
+  EXPECT_NE(b.flags & BALL_ON_GROUND, 0u);
+  b.GroundStep();
+  EXPECT_EQ(b.groundPoint, (Vec3{grid.X(5.5f), grid.Y(3.5f), 2.0f}));
 }
 
 TEST(BallState, LieTests) {

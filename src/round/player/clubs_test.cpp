@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "course/terrain/terrain.h"
+#include "course/terrain/terrain_testing.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/golfer_profiles.h"
@@ -274,6 +275,31 @@ TEST_F(Clubs, DefaultAimAtThePin) {
     EXPECT_EQ(player_.ball.velocity.x, 0.0f);
     EXPECT_EQ(player_.ball.spin, (Vec3{0, 0, 0}));
   }
+}
+
+TEST_F(Clubs, TheGamesPinStandsOnItsCell) {
+  TestGrid grid(10, 10);
+  for (int32_t& z : grid.heights) z = 3 << 16;
+  HoleInfo info{};
+  info.pinCells[0] = 1 + 2 * 10;
+  info.pinCells[2] = 7 + 8 * 10;
+  ASSERT_TRUE(grid.Publish(&info));
+  Vec3 pin;
+  game_.header.pinPlacement = 2;
+  EXPECT_EQ(game_.GetPinPosition(&pin), &pin);
+  EXPECT_EQ(pin, (Vec3{grid.X(7.5f), grid.Y(8.5f), 3.0f}));
+  game_.header.pinPlacement = 3;  // no such placement: the first
+  game_.GetPinPosition(&pin);
+  EXPECT_EQ(pin, (Vec3{grid.X(1.5f), grid.Y(2.5f), 3.0f}));
+
+  // The caddie picks the club by the distance to that pin.
+  gGame = &game_;
+  player_.shotCaddie = 1;
+  player_.ballLiePoint = {pin.x, pin.y - 151.0f, 3.0f};
+  player_.ball.position = player_.ballLiePoint;
+  AimAtPin(nullptr, nullptr);
+  EXPECT_EQ(player_.club, CLUB_7_IRON);
+  EXPECT_NEAR(Length(player_.ball.velocity), 48.5f, 1e-3f);
 }
 
 TEST_F(Clubs, TableReadersAndNames) {
