@@ -205,7 +205,7 @@ TEST_F(WindTest, EachStrengthSetsTheWindAndTheGusts) {
     gSfxWind22s->SetVolumeRange(127, 127);
     gSfxWindgust->SetVolumeRange(90, 127);
     gSfxWindgust->SetPitchRange(59, 79);
-    player_.windSetting = uint8_t(c.strength);
+    player_.wind = uint8_t(c.strength);
     StartWindAmbience();
     EXPECT_EQ(gSfxWind22s->volumeLow, c.wv[0]) << c.strength;
     EXPECT_EQ(gSfxWind22s->volumeHigh, c.wv[1]) << c.strength;
@@ -222,7 +222,7 @@ TEST_F(WindTest, EachStrengthSetsTheWindAndTheGusts) {
     EXPECT_EQ(gSfxWindgust->voice, -1) << "the gust starts through its repeat";
   }
   // A calm hole: however long the wait, no gust.
-  player_.windSetting = 0;
+  player_.wind = 0;
   StartWindAmbience();
   for (int i = 0; i < 50; ++i) {
     gTickNow += 1000;
@@ -230,7 +230,7 @@ TEST_F(WindTest, EachStrengthSetsTheWindAndTheGusts) {
     ASSERT_EQ(gSfxWindgust->voice, -1);
   }
   // An unknown strength keeps the last settings.
-  player_.windSetting = 7;
+  player_.wind = 7;
   StartWindAmbience();
   EXPECT_EQ(gSfxWind22s->repeatInterval, 2300);
 }

@@ -65,11 +65,6 @@ struct GridSpot {
   return static_cast<float>(gHeights[i + j * gGridWidth]) * (1.0f / 65536.0f);
 }
 
-[[gnu::always_inline]] inline Vec3 Sub(const Vec3& a, const Vec3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-[[gnu::always_inline]] inline Vec3 Cross(const Vec3& a, const Vec3& b) {
-  return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
-}
-
 struct Triangle {
   Vec3 t0, t1, t2;
 };
@@ -94,7 +89,7 @@ struct Triangle {
   t->t2 = {first ? xi : xi1, yj1, first ? h01 : h11};
 }
 
-[[gnu::always_inline]] inline Vec3 TriangleNormal(const Triangle& t) { return Cross(Sub(t.t2, t.t1), Sub(t.t0, t.t1)); }
+[[gnu::always_inline]] inline Vec3 TriangleNormal(const Triangle& t) { return Cross(t.t2 - t.t1, t.t0 - t.t1); }
 
 // Whether sub-cell p lies in a set run of the mask: the walk of
 // ApplyLieMask, stopped at p's run.

@@ -48,9 +48,10 @@ struct TestGrid {
     return static_cast<uint16_t>(at / kLieRecordBytes + 1);
   }
 
-  bool Publish() {
+  bool Publish(HoleInfo* info = nullptr) {
     if (InitHoleGrid(w, h) != ERR_NONE) return false;
     HoleGridArrays a;
+    a.info = info;
     a.heights = heights.data();
     a.heightBytes = static_cast<uint32_t>(heights.size() * 4);
     a.cells[0] = cells.data();

@@ -1,6 +1,7 @@
 #include "round/game/game.h"
 
 #include "app/res/course_data.h"
+#include "course/terrain/terrain.h"
 
 Game* gGame = nullptr;
 
@@ -12,3 +13,15 @@ int SetCurrentCourseIndex(GameHeader* header, int32_t index) {
   SetCourseDataPaths();
   return 1;
 }
+
+Vec3* Game::GetPinPosition(Vec3* out) const {
+  *out = {0.0f, 0.0f, 0.0f};
+  if (!gHoleInfo) return out;
+  // A placement outside the hole's three (a damaged saved game) plays the first.
+  const uint16_t placement = header.pinPlacement < kPinPlacements ? header.pinPlacement : 0;
+  CellIndexToPoint(gHoleInfo->pinCells[placement], out);
+  return out;
+}
+
+// Only the least of it yet: the view itself comes with the renderer.
+void Game::RefreshHoleDisplay() { shotInProgress = 0; }

@@ -5,8 +5,19 @@
 #include <cstdint>
 
 #include "course/load/course_list.h"
+#include "round/physics/vector.h"
 
 constexpr uint32_t WM_GOLF_MESSAGE = 0x0700;
+
+enum GameType : uint16_t {
+  GAME_TYPE_STROKE = 0,
+  GAME_TYPE_PRACTICE = 1,
+  GAME_TYPE_TOURNAMENT = 2,
+  GAME_TYPE_SKINS = 3,
+  GAME_TYPE_SHOOTOUT = 4,
+  GAME_TYPE_SAVED_SHOT = 5,
+  GAME_TYPE_NET_TOURNAMENT = 6,
+};
 
 // The game's settings block. Only the course's part is here yet.
 struct GameHeader {
@@ -25,11 +36,18 @@ class Game {
     (void)data;
   }
   virtual int IsNetworkGame() { return 0; }
+  // The cup of the pin placement in play, on the ground; the origin while
+  // no hole is published.
+  Vec3* GetPinPosition(Vec3* out) const;
+  // Shows the hole afresh from the main camera; the shot is over.
+  void RefreshHoleDisplay();
   // Set while a modal message box is up over a network round.
   int32_t dialogOpen = 0;
   // 1 while a modal dialog's loop runs.
   uint32_t modalDialogUp = 0;
   GameHeader header;
+  uint16_t gameType = GAME_TYPE_STROKE;
+  int32_t shotInProgress = 0;
 };
 
 // The current game, null while there is none.

@@ -97,9 +97,7 @@ GolferProfileTable MakeVariant(const ProRow* pros, int count, int32_t variantWor
     char path[50];
     std::snprintf(path, sizeof path, "data\\menus\\video\\%s.tgv", row->code);
     Put(t.videos[p], path);
-    int32_t* s = t.stats[p];
-    s[0] = row->drive, s[1] = row->fairway, s[2] = row->green, s[3] = row->sand, s[4] = row->putting,
-    s[5] = row->adjust;
+    t.stats[p] = {row->drive, row->fairway, row->green, row->sand, row->putting, row->adjust};
     t.intros[p].count = row->intros;
     std::snprintf(path, sizeof path, "data\\menus\\comments\\%sint", row->code);
     Put(t.intros[p].stem, path);
@@ -163,6 +161,11 @@ int32_t FindGolferProfile(const char* name) {
 const uint8_t* GetProRecord(int32_t golfer) {
   if (!IsProfessional(golfer) || golfer >= GetProfileGolferCount()) return nullptr;
   return gGolferProfiles.proRecords[golfer - kGenericGolfers];
+}
+
+const ProStats* GetProStats(int32_t golfer) {
+  if (!IsProfessional(golfer) || golfer >= GetProfileGolferCount()) return nullptr;
+  return &gGolferProfiles.stats[golfer - kGenericGolfers];
 }
 
 const char* GetProfileChoiceName(int32_t golfer) {

@@ -30,6 +30,17 @@ struct ProIntroduction {
   char stem[50];
 };
 
+// A professional's statistics row.
+struct ProStats {
+  int32_t drivingDistance;     // yards
+  int32_t drivingAccuracy;     // fairways hit, per cent
+  int32_t greensInRegulation;  // per cent
+  int32_t sandSaves;           // per cent
+  int32_t puttingAverage;      // putts per hole x 100
+  int32_t shotShape;           // -2 .. 1
+};
+static_assert(sizeof(ProStats) == 24);
+
 // Indexes: golfer index 0..3 the generic golfers, 4..P+3 the professionals;
 // the per-professional arrays are indexed by golfer index - 4.
 struct GolferProfileTable {
@@ -43,9 +54,7 @@ struct GolferProfileTable {
   // count, the height in 16.16 yards, and two 16.16 scale values.
   int32_t figure[kMaxProfileGolfers][8];
   char videos[kMaxPros][50];
-  // Driving distance in yards, fairway, green and sand-save percentages, a
-  // putting figure, a small signed adjustment.
-  int32_t stats[kMaxPros][6];
+  ProStats stats[kMaxPros];
   ProIntroduction intros[kMaxPros];
   char comments[kMaxPros][50];
   // Per swing kind: back view, front view, back view under "single\".
@@ -71,4 +80,7 @@ inline bool IsProfessional(int32_t golfer) { return golfer >= kGenericGolfers; }
 // Null for an index outside the table (or a generic golfer's record).
 const uint8_t* GetProRecord(int32_t golfer);
 const char* GetProfileChoiceName(int32_t golfer);
+// The professional's statistics; null for an index outside the table (or a
+// generic golfer).
+const ProStats* GetProStats(int32_t golfer);
 const char* GetProfilePicture(int32_t golfer);

@@ -1,0 +1,3 @@
+#include "round/physics/launch.h"
+
+float gShotTimeScale = 0.0f;
