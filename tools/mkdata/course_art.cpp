@@ -121,6 +121,19 @@ struct Picture {
   uint8_t& at(int x, int y) { return px[size_t(y * w + x)]; }
 };
 
+// Calls paint(x, y, dx, dy) for the pixels of an ellipse (centre cx, cy,
+// half axes rx, ry) whose edge wobbles by noise; dx, dy are the pixel's
+// offsets in half axes.
+template <typename Paint>
+void blob(Picture& p, double cx, double cy, double rx, double ry, double wobble, double grain, uint32_t seed,
+          Paint paint) {
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x) {
+      const double dx = (x + 0.5 - cx) / rx, dy = (y + 0.5 - cy) / ry;
+      if (std::sqrt(dx * dx + dy * dy) + wobble * (fbm(x / grain, y / grain, seed, 3) - 0.5) < 1.0) paint(x, y, dx, dy);
+    }
+}
+
 std::vector<ShapeImage> bankof(Picture& p, const Palette& pal, int hotx, int hoty) {
   ShapeImage im = shape8("grfx", uint16_t(p.w), uint16_t(p.h), p.px, {});
   im.centrex = int16_t(hotx);
@@ -155,17 +168,13 @@ std::vector<ShapeImage> oak() {
   Palette pal;
   const int leaf = pal.ramp(rgb(0x1C3414), rgb(0x6E9440), 28), bark = pal.ramp(rgb(0x34241A), rgb(0x705440), 8);
   Picture p(64, 72);
-  for (int y = 0; y < p.h; ++y)
-    for (int x = 0; x < p.w; ++x) {
-      const double dx = (x + 0.5 - 32) / 30.0, dy = (y + 0.5 - 28) / 26.0;
-      const double r = std::sqrt(dx * dx + dy * dy) + 0.25 * (fbm(x / 7.0, y / 7.0, 17, 3) - 0.5);
-      if (r < 1.0) {
-        const double lit = 0.6 - 0.35 * dx - 0.35 * dy + 0.35 * (fbm(x / 3.0, y / 3.0, 19, 2) - 0.5);
-        p.at(x, y) = pick(leaf, 28, lit);
-      } else if (y >= 40 && std::fabs(x + 0.5 - 32) < 3.0 + (y - 40) * 0.05) {
+  for (int y = 40; y < p.h; ++y)
+    for (int x = 0; x < p.w; ++x)
+      if (std::fabs(x + 0.5 - 32) < 3.0 + (y - 40) * 0.05)
         p.at(x, y) = pick(bark, 8, 0.6 - (x + 0.5 - 32) / 6.0 * 0.5 + 0.2 * lattice(x, y, 23));
-      }
-    }
+  blob(p, 32, 28, 30, 26, 0.25, 7.0, 17, [&](int x, int y, double dx, double dy) {
+    p.at(x, y) = pick(leaf, 28, 0.6 - 0.35 * dx - 0.35 * dy + 0.35 * (fbm(x / 3.0, y / 3.0, 19, 2) - 0.5));
+  });
   return bankof(p, pal, 32, 71);
 }
 
@@ -173,16 +182,12 @@ std::vector<ShapeImage> gorse() {
   Palette pal;
   const int leaf = pal.ramp(rgb(0x1E3616), rgb(0x587A30), 20), bloom = pal.ramp(rgb(0xB89A10), rgb(0xF6DC40), 8);
   Picture p(40, 24);
-  for (int y = 0; y < p.h; ++y)
-    for (int x = 0; x < p.w; ++x) {
-      const double dx = (x + 0.5 - 20) / 19.0, dy = (y + 0.5 - 24) / 22.0;
-      const double r = std::sqrt(dx * dx + dy * dy) + 0.3 * (fbm(x / 4.0, y / 4.0, 29, 3) - 0.5);
-      if (r >= 1.0) continue;
-      if (lattice(x, y, 31) > 0.86)
-        p.at(x, y) = pick(bloom, 8, lattice(x, y, 37));
-      else
-        p.at(x, y) = pick(leaf, 20, 0.65 - 0.4 * dx + 0.3 * dy + 0.3 * (lattice(x, y, 33) - 0.5));
-    }
+  blob(p, 20, 24, 19, 22, 0.3, 4.0, 29, [&](int x, int y, double dx, double dy) {
+    if (lattice(x, y, 31) > 0.86)
+      p.at(x, y) = pick(bloom, 8, lattice(x, y, 37));
+    else
+      p.at(x, y) = pick(leaf, 20, 0.65 - 0.4 * dx + 0.3 * dy + 0.3 * (lattice(x, y, 33) - 0.5));
+  });
   return bankof(p, pal, 20, 23);
 }
 

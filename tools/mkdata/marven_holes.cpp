@@ -7,7 +7,8 @@
 #include <random>
 #include <system_error>
 
-#include "os/files.h"
+#include "course/load/hole_objects.h"
+#include "course/terrain/terrain.h"
 #include "tools/mkdata/course_art.h"
 #include "tools/mkdata/marven.h"
 #include "tools/mkdata/paint.h"
@@ -20,20 +21,7 @@ namespace {
 
 constexpr double kPi = 3.14159265358979323846;
 
-// Lie classes as the cells hold them.
-enum : uint8_t {
-  kFairway = 1,
-  kRough = 3,
-  kHeavyRough = 4,
-  kWater = 5,
-  kTee = 6,
-  kGreen = 7,
-  kBunker = 8,
-  kFringe = 11,
-};
-// Object type ids.
-constexpr uint8_t kTreeIds[3] = {0x20, 0x21, 0x22};  // TREE_0 pine, TREE_1 oak, TREE_2 gorse
-constexpr uint8_t kTeeStart1 = 0x57;                 // TEE_START_1 .. _4 for tee sets 0 .. 3
+constexpr uint8_t kTreeIds[3] = {TREE_0, TREE_0 + 1, TREE_0 + 2};  // pine, oak, gorse
 
 using P = RouteSpot;
 using K = TreeKind;
@@ -226,30 +214,30 @@ double teeboxsd(const Layout& L, int t, V2 p) {
 // The lie of the cell-sized features: tees, fairway, rough.
 uint8_t coarselie(const Layout& L, V2 p) {
   for (int t = 0; t < 4; ++t)
-    if (teeboxsd(L, t, p) <= 0) return kTee;
+    if (teeboxsd(L, t, p) <= 0) return LIE_TEE;
   double along;
   const double d = L.route(p, &along);
   const double hw = L.halfwidth(along);
   const double total = L.len1 + L.len2;
   const double from = L.par == 3 ? total - L.green.along - 25 : L.fairwayFrom;
-  if (along >= from && d < (L.par == 3 ? 10.0 : hw)) return kFairway;
+  if (along >= from && d < (L.par == 3 ? 10.0 : hw)) return LIE_FAIRWAY;
   const double edge = hw + 8 + 5 * noise(p.u / 14.0, p.v / 14.0, L.seed + 3);
-  if (d < edge || L.green.sd(p) < 14) return kRough;
+  if (d < edge || L.green.sd(p) < 14) return LIE_ROUGH;
   for (int t = 0; t < 4; ++t)
-    if (teeboxsd(L, t, p) < 9) return kRough;
-  return kHeavyRough;
+    if (teeboxsd(L, t, p) < 9) return LIE_ROUGH;
+  return LIE_HEAVY_ROUGH;
 }
 
 // The lie at a point, given the lie of its cell's coarse features.
 uint8_t finelie(const Layout& L, V2 p, uint8_t coarse) {
-  if (coarse == kTee) return kTee;
+  if (coarse == LIE_TEE) return LIE_TEE;
   for (const Ellipse& e : L.ponds)
-    if (e.sd(p) < 0) return kWater;
+    if (e.sd(p) < 0) return LIE_WATER;
   for (const Ellipse& e : L.bunkers)
-    if (e.sd(p) < 0) return kBunker;
+    if (e.sd(p) < 0) return LIE_BUNKER;
   const double g = L.green.sd(p);
-  if (g < 0) return kGreen;
-  if (g < 2.0) return kFringe;
+  if (g < 0) return LIE_GREEN;
+  if (g < 2.0) return LIE_FRINGE;
   return coarse;
 }
 
@@ -386,7 +374,7 @@ std::vector<uint8_t> holedescription(int hole) {
   for (int t = 0; t < kLieTextureCount; ++t)
     d.add(HoleDirective::texture, std::string(kLieTextures[t].label) + " " +
                                       std::to_string(kLieTextures[t].colourClass) + " " + kLieTextures[t].name);
-  d.add(HoleDirective::water, std::to_string(kWater));
+  d.add(HoleDirective::water, std::to_string(LIE_WATER));
   d.add(HoleDirective::horizon, "0.0 " + std::to_string(plan.horizonPiece) + " horiz");
   char line[128];
   for (int k = 0; k < kObjectArtCount; ++k) {
@@ -479,7 +467,7 @@ GeneratedHole generatehole(int hole) {
       const double nl = std::sqrt(dzdu * dzdu + dzdv * dzdv + 1);
       const double lit = (dzdu * sun[0] - dzdv * sun[1] + sun[2]) / (nl * sunlen) - sun[2] / sunlen;
       int shade = int(std::lround(9 + 22 * lit));
-      if (lie == kRough || lie == kHeavyRough) shade += int(std::lround(1.4 * (lattice(i, j, L.seed + 17) - 0.5)));
+      if (lie == LIE_ROUGH || lie == LIE_HEAVY_ROUGH) shade += int(std::lround(1.4 * (lattice(i, j, L.seed + 17) - 0.5)));
       g.cells[k * 4 + 2] = uint8_t(lie << 4 | std::clamp(shade, 1, 15));
     }
   g.qmd = maps.qmd();
@@ -493,7 +481,7 @@ GeneratedHole generatehole(int hole) {
   for (int t = 0; t < 4; ++t)
     for (double side : {-3.0, 3.0}) {
       const V2 m = L.tees[size_t(t)] + rightof(L.leg1) * side;
-      g.cells[(size_t(std::floor(m.u)) + size_t(std::floor(m.v)) * size_t(L.w)) * 4 + 3] = uint8_t(kTeeStart1 + t);
+      g.cells[(size_t(std::floor(m.u)) + size_t(std::floor(m.v)) * size_t(L.w)) * 4 + 3] = uint8_t(TEE_START_1 + t);
     }
 
   // Trees, in the rough only and clear of the route, the tees, the green
@@ -512,7 +500,7 @@ GeneratedHole generatehole(int hole) {
       if (i < 6 || j < 6 || i >= L.w - 6 || j >= L.h - 6) continue;
       const size_t k = size_t(i + j * L.w);
       const uint8_t lie = g.cells[k * 4 + 2] >> 4;
-      if ((lie != kRough && lie != kHeavyRough) || g.cells[k * 4] || g.cells[k * 4 + 1] || g.cells[k * 4 + 3]) continue;
+      if ((lie != LIE_ROUGH && lie != LIE_HEAVY_ROUGH) || g.cells[k * 4] || g.cells[k * 4 + 1] || g.cells[k * 4 + 3]) continue;
       const V2 c = {i + 0.5, j + 0.5};
       double along;
       bool clear = L.route(c, &along) > L.halfwidth(along) + 14 && L.green.sd(c) > 16;
