@@ -28,6 +28,7 @@
 #include "lib/gfx/shapebank.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/shape_types.h"
 #include "os/files.h"
 #include "tools/mkdata/course_art.h"
 #include "tools/mkdata/marven.h"
@@ -287,9 +288,40 @@ TEST_F(MarvenHoles, DescriptionsDeclareWhatTheHolesHold) {
       EXPECT_EQ(Brush::Load(&brush, &course_, f.c_str(), BRUSH_UNPACK_ON_LOAD, 0, 0, 0), ERR_NONE) << f;
       EXPECT_EQ(brush.bitsPerPixel, 8) << f;
       EXPECT_GT(brush.height, 0) << f;
+      // The bank's 16-bit palette comes with the image.
+      ASSERT_EQ(Brush::Lock(&brush), ERR_NONE) << f;
+      ASSERT_NE(brush.colourTable, nullptr) << f;
+      EXPECT_EQ(brush.colourTable[0], CLUT_16BIT) << f;
+      Brush::Unlock(&brush);
       Brush::Free(&brush);
     }
   }
+}
+
+// Every file of the table written again gives the same bytes (the grids are
+// compared with a fresh generation above).
+TEST_F(MarvenHoles, EveryOtherFileIsWrittenTheSameTwice) {
+  char tmpl[] = "/tmp/fm-marven2-XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string again = tmpl;
+  int compared = 0;
+  for (int k = 0; k < mkdata::kHoleFileCount; ++k) {
+    const std::string pattern = mkdata::kHoleFiles[k].path;
+    if (pattern.find(".HBF") != std::string::npos) continue;
+    const bool perhole = pattern.find("%02d") != std::string::npos;
+    for (int hole = 1; hole <= (perhole ? 18 : 1); ++hole) {
+      const std::string rel = perhole ? Name(pattern.c_str(), hole) : pattern;
+      std::filesystem::create_directories(std::filesystem::path(again + "/" + rel).parent_path());
+      ASSERT_TRUE(mkdata::kHoleFiles[k].write(again + "/" + rel, hole)) << rel;
+      Bytes first, second;
+      ASSERT_TRUE(os::readwholefile(root_ + "/" + rel, first)) << rel;
+      ASSERT_TRUE(os::readwholefile(again + "/" + rel, second)) << rel;
+      EXPECT_EQ(first, second) << rel;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 18 + mkdata::kHoleFileCount - 2);
+  std::filesystem::remove_all(again);
 }
 
 TEST_F(MarvenHoles, TheTextureBankHoldsShadesDarkToLightAndEveryClass) {
