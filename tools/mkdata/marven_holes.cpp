@@ -539,7 +539,8 @@ std::string basename(const std::string& path) {
 std::string stem(const std::string& name) { return name.substr(0, name.find_last_of('.')); }
 
 bool writegrid(const std::string& path, int hole) {
-  return holearchive(stem(basename(path)), generatehole(hole).grid).write(path);
+  const BigArchive a = holearchive(stem(basename(path)), generatehole(hole).grid);
+  return a.size() > 0 && a.write(path);  // no members: the grid could not be stored
 }
 bool writedescription(const std::string& path, int hole) {
   BigArchive a;
