@@ -7,6 +7,7 @@
 #include "tools/mkdata/cursor_art.h"
 #include "tools/mkdata/writers/fontwriter.h"
 #include "tools/mkdata/marven.h"
+#include "tools/mkdata/marven_holes.h"
 #include "tools/mkdata/menu_art.h"
 #include "tools/mkdata/menu_images.h"
 #include "tools/mkdata/movies.h"
@@ -46,6 +47,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!makefolders(root)) return false;
   // The generators of the content follow here, one call each.
   if (!writemarvencourse(outdir)) return false;
+  if (!writemarvenholes(outdir)) return false;
   if (!writegamefonts(outdir)) return false;
   if (!writegamesounds(outdir)) return false;
   if (!writecursorart(outdir)) return false;

@@ -1,6 +1,6 @@
 // The default course, Marven Bay: its folder DATA\COURSES\MARVEN with the
-// course descriptor and the score card. (Its hole archives and terrain are
-// written by the hole generators.)
+// course descriptor and the score card. (Its hole files are written by
+// marven_holes.h.)
 #pragma once
 #include <string>
 

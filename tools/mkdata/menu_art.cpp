@@ -28,33 +28,6 @@ const int kMenuArtCount = static_cast<int>(sizeof kMenuArt / sizeof kMenuArt[0])
 
 namespace {
 
-// Value noise from an integer hash: the same picture on every machine.
-double lattice(int x, int y, uint32_t seed) {
-  uint32_t h = static_cast<uint32_t>(x) * 374761393u + static_cast<uint32_t>(y) * 668265263u + seed * 2246822519u;
-  h = (h ^ (h >> 13)) * 1274126177u;
-  h ^= h >> 16;
-  return (h & 0xFFFFFF) / double(0xFFFFFF);
-}
-double noise(double x, double y, uint32_t seed) {
-  const int xi = static_cast<int>(std::floor(x)), yi = static_cast<int>(std::floor(y));
-  const double fx = x - xi, fy = y - yi;
-  const double sx = fx * fx * (3 - 2 * fx), sy = fy * fy * (3 - 2 * fy);
-  const double a = lattice(xi, yi, seed), b = lattice(xi + 1, yi, seed);
-  const double c = lattice(xi, yi + 1, seed), d = lattice(xi + 1, yi + 1, seed);
-  return (a + (b - a) * sx) + ((c + (d - c) * sx) - (a + (b - a) * sx)) * sy;
-}
-double fbm(double x, double y, uint32_t seed, int octaves = 4) {
-  double sum = 0, amp = 0.5, norm = 0;
-  for (int i = 0; i < octaves; ++i) {
-    sum += amp * noise(x, y, seed + uint32_t(i) * 101u);
-    norm += amp;
-    amp *= 0.5;
-    x *= 2.03;
-    y *= 2.03;
-  }
-  return sum / norm;
-}
-
 // The look of one background: its light, sky and course, and where the
 // screen's buttons go (the panel).
 struct Scene {

@@ -49,8 +49,7 @@ namespace {
 
 // Opaque pixels are never the key colour.
 uint16_t to565(Rgb c) {
-  const uint32_t p = pack(c);
-  const uint16_t v = uint16_t(((p >> 19) & 0x1F) << 11 | ((p >> 10) & 0x3F) << 5 | ((p >> 3) & 0x1F));
+  const uint16_t v = rgb565(c);
   return v ? v : 0x0020;
 }
 

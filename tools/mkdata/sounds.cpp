@@ -478,6 +478,17 @@ const std::map<std::string, std::pair<Recipe, double>>& recipes() {
     add("thrsh3", 0.7, [](Rng& r) { return birdsong(r, 9, 1800, 3600, 0.09, 0.06); });
     add("thrsh4", 0.7, [](Rng& r) { return birdsong(r, 5, 2000, 4200, 0.15, 0.1); });
     add("crows2", 0.8, [](Rng& r) { return caw(r, 3); });
+    // Marven Bay's shore: the sea breaking below the cliffs, and gulls.
+    add("surf", 0.6, [](Rng& r) {
+      Wave w = wind(r, 6.0, 260, 5.0);
+      addat(w, burst(r, 2.2, 0.4, 1.6, 700, 900), frames(1.2), 0.6);
+      addat(w, burst(r, 2.0, 0.5, 1.4, 600, 800), frames(3.6), 0.5);
+      return w;
+    });
+    add("gulls", 0.7, [](Rng&) {
+      return concat({{chirp(1900, 1300, 0.34, 0.04), 0.12}, {chirp(2000, 1400, 0.3, 0.05), 0.5},
+                     {chirp(1700, 1250, 0.42, 0.03), 0}});
+    });
     add("rngannc1", 0.8, [](Rng& r) {
       // A voice over the loudspeakers: one talker, band-limited, with the
       // echo of the range.
@@ -534,6 +545,9 @@ std::vector<std::string> gamesoundnames() {
   for (const AmbientSoundDef& r : gRangeAmbience) add(r.name);
   add("clubhous");
   for (const AmbientSoundDef& r : gClubhouseAmbience) add(r.name);
+  // The ambience of Marven Bay's holes.
+  add("surf");
+  add("gulls");
   return names;
 }
 

@@ -120,6 +120,13 @@ ShapeImage paletteshape(const std::string& name, const std::vector<uint32_t>& ar
   return s;
 }
 
+ShapeImage palette16shape(const std::string& name, const std::vector<uint16_t>& rgb565) {
+  ShapeImage s = blank(name, CLUT_16BIT, uint16_t(rgb565.size() > 256 ? 256 : rgb565.size()), 1);
+  s.pixels.resize(size_t(s.width) * 2);
+  for (size_t i = 0; i < s.width; ++i) putle16(&s.pixels[2 * i], rgb565[i]);
+  return s;
+}
+
 std::vector<uint8_t> shaperecord(const ShapeImage& im) {
   std::vector<uint8_t> out;
   bool isclut = clutbytes(im.type) != 0;

@@ -50,6 +50,8 @@ ShapeImage shape4(const std::string& name, uint16_t w, uint16_t h, const std::ve
 ShapeImage shape1(const std::string& name, uint16_t w, uint16_t h, const std::vector<uint8_t>& bit);
 // A palette entry ("!pal"): a colour-table record of CLUT_32BIT entries.
 ShapeImage paletteshape(const std::string& name, const std::vector<uint32_t>& argb);
+// The same with CLUT_16BIT (R5G6B5) entries.
+ShapeImage palette16shape(const std::string& name, const std::vector<uint16_t>& rgb565);
 
 // One record with its attached blocks.
 std::vector<uint8_t> shaperecord(const ShapeImage& image);
