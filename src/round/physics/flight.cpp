@@ -179,8 +179,11 @@ BallState* BallState::Step(float dt) {
     Stop();
     return this;
   }
+  // The step that first meets the ground still records where it met it,
+  // so that the carry ends at the touch-down point, not a step short.
+  const bool carrying = GetGroundContacts() == 0;
   GroundStep();
-  if (GetGroundContacts() == 0) gCarryPoint = position;
+  if (carrying) gCarryPoint = position;
   return this;
 }
 
