@@ -169,13 +169,18 @@ BallState* BallState::Step(float dt) {
   stepStart = position;
   prevGroundPoint = groundPoint;
   stepVelocity = velocity;
+  // A record that arrives broken (from a damaged file or a peer) is the
+  // reader's fault; one the step breaks is ours.
+  const bool wasFinite = Finite(position) && Finite(velocity) && Finite(spin);
   if (motion & MOTION_TRIAL) Integrate<float>(this, dt);
   else Integrate<double>(this, static_cast<double>(dt));
   const bool finite = Finite(position) && Finite(velocity) && Finite(spin);
-  assert(finite);
+  assert(finite || !wasFinite);
   if (!finite) {
-    // Never keep a broken state: the ball rests where the step began.
-    position = stepStart;
+    // Never keep a broken state: the ball rests where the step began, or
+    // where it lay when the shot started.
+    position = wasFinite ? stepStart : shotStart;
+    if (!Finite(position)) position = {0.0f, 0.0f, 0.0f};
     Stop();
     return this;
   }

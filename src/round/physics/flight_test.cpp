@@ -222,8 +222,21 @@ TEST(Aerodynamics, AStepThatOverflowsKeepsNoInfinity) {
   EXPECT_EQ(b.position.y, 100.0f);
   EXPECT_TRUE(std::isfinite(b.position.z) && std::isfinite(b.velocity.y));
 #else
-  EXPECT_DEATH(b.Step(0.1f), "finite");
+  EXPECT_DEATH(b.Step(0.1f), "finite || !wasFinite");
 #endif
+  // A record that comes in broken is put to rest, not flown.
+  BallState broken;
+  broken.Init();
+  broken.SetPosition({1.0f, 90.0f, 0.0f});
+  broken.shotStart = broken.position;
+  broken.velocity = {NAN, 1.0f, 0.0f};
+  broken.spin = {0.0f, INFINITY, 0.0f};
+  broken.motion |= MOTION_MOVING;
+  broken.Step(0.1f);
+  EXPECT_EQ(broken.IsStopped(), 0);
+  EXPECT_EQ(broken.position, (Vec3{1.0f, 90.0f, 0.0f}));
+  EXPECT_EQ(broken.velocity, (Vec3{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(broken.spin, (Vec3{0.0f, 0.0f, 0.0f}));
 }
 
 }  // namespace
