@@ -55,7 +55,7 @@ bool IsSandLie(uint8_t lie) { return lie == (LIE_SAND << 4) || lie == (LIE_BUNKE
 // The grid cell of a point, rounded to nearest (ties to even); false off the
 // map. The ground step and the drop round half a unit away from zero first.
 // A point too far out for the rounding is off the map.
-bool CellOf(float x, float y, bool halfOffset, int32_t* index) {
+inline bool CellOf(float x, float y, bool halfOffset, int32_t* index) {
   if (!(std::fabs(x) < 1.0e8f) || !(std::fabs(y) < 1.0e8f)) return false;
   if (halfOffset) {
     x = x >= 0.0f ? x + 0.5f : x - 0.5f;

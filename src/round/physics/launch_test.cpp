@@ -163,3 +163,28 @@ TEST(Launch, TheCaddieChoosesTheClubWhenAsked) {
 }
 
 }  // namespace
+
+namespace {
+
+// An aim more than 45 degrees off the main camera's view is moved deeper
+// into the view until it is not; the keep-aim flag leaves it alone.
+TEST(Launch, AnAimFarOffTheViewIsBroughtIntoIt) {
+  PhysicsHole hole;
+  BallState* b = hole.TeeUp();
+  const Vec3 ahead = b->position + Vec3{0.0f, -50.0f, 0.0f}, aside = b->position + Vec3{50.0f, 0.0f, 0.0f};
+  gAimPoint = ahead;
+  b->KeepAimInView();
+  EXPECT_EQ(gAimPoint, ahead);
+  gAimPoint = aside;
+  b->flags |= BALL_KEEP_AIM;
+  b->KeepAimInView();
+  EXPECT_EQ(gAimPoint, aside);
+  b->flags &= ~BALL_KEEP_AIM;
+  b->KeepAimInView();
+  const Vec3 d = gAimPoint - b->position;
+  EXPECT_EQ(d.x, 50.0f) << "moved along the view only";
+  EXPECT_LE(-d.y, 51.0f);
+  EXPECT_GE(-d.y, 49.0f) << "to about 45 degrees off the view";
+}
+
+}  // namespace
