@@ -55,11 +55,19 @@ TEST(ShotFidelity, ShotsEndWhereTheFormulasPutThem) {
     hole.meter.backSpin = c.backSpin;
     const BallState r = hole.Strike(c.club);
     hole.meter.backSpin = 0;
-    if (!std::isnan(c.along)) EXPECT_NEAR(r.shotStart.y - r.position.y, c.along, 1.0f) << c.name;
+    if (!std::isnan(c.along)) {
+      EXPECT_NEAR(r.shotStart.y - r.position.y, c.along, 1.0f) << c.name;
+    }
     EXPECT_NEAR(r.position.x, c.left, 1.0f) << c.name;
-    if (!std::isnan(c.carryChange)) EXPECT_NEAR(PhysicsHole::Carry(r) - calmCarry, c.carryChange, 1.0f) << c.name;
-    if (!std::isnan(c.carry)) EXPECT_NEAR(PhysicsHole::Carry(r), c.carry, 1.0f) << c.name;
-    if (!std::isnan(c.total)) EXPECT_NEAR(PhysicsHole::Total(r), c.total, 1.0f) << c.name;
+    if (!std::isnan(c.carryChange)) {
+      EXPECT_NEAR(PhysicsHole::Carry(r) - calmCarry, c.carryChange, 1.0f) << c.name;
+    }
+    if (!std::isnan(c.carry)) {
+      EXPECT_NEAR(PhysicsHole::Carry(r), c.carry, 1.0f) << c.name;
+    }
+    if (!std::isnan(c.total)) {
+      EXPECT_NEAR(PhysicsHole::Total(r), c.total, 1.0f) << c.name;
+    }
   }
 }
 
@@ -119,13 +127,9 @@ TEST(ShotFidelity, EveryShotComesToRestLongBeforeTheStepCap) {
 TEST(ShotFidelity, NoLoopStepsMoreThan550Rounds) {
   PhysicsHole hole;
   for (ShotSteps steps : {ShotSteps::kPlayed, ShotSteps::kTrial, ShotSteps::kPrediction}) {
-    BallState b;
-    b.Init();
-    b.SetPosition({0.0f, 100.0f, 5.0f});
+    BallState b = PhysicsHole::Moving({0.0f, 100.0f, 5.0f}, {0.0f, -0.1f, 0.0f}, false);
     b.gravity = {0.0f, 0.0f, 0.0f};
     b.dragTerm = 0.0f;
-    b.velocity = {0.0f, -0.1f, 0.0f};
-    b.motion |= MOTION_MOVING;
     EXPECT_EQ(FlyToRest(&b, steps), kMaxShotSteps);
     EXPECT_EQ(b.IsStopped(), 1) << "a ball that never lands is left where the cap finds it";
   }
@@ -158,13 +162,8 @@ TEST(Aerodynamics, ZeroVectorsGiveZeroNotNaN) {
 
 TEST(Aerodynamics, LowSpinStopsAtOnceAndStaysStopped) {
   PhysicsHole hole;
-  BallState b;
-  b.Init();
-  b.SetPosition({0.0f, 100.0f, 20.0f});
-  b.velocity = {0.0f, -5.0f, 0.0f};
+  BallState b = PhysicsHole::Moving({0.0f, 100.0f, 20.0f}, {0.0f, -5.0f, 0.0f}, false);
   b.SetSpin({0.0f, 0.0f, 1.0005f});
-  b.motion |= MOTION_MOVING;
-  b.flags &= ~BALL_ON_GROUND;
   b.Step(0.1f);
   EXPECT_EQ(b.spin, (Vec3{0.0f, 0.0f, 0.0f}));
   b.Step(0.1f);
@@ -209,12 +208,7 @@ TEST(Aerodynamics, TheCarryPointFollowsTheBallUntilItTouchesDown) {
 // rest where the step began (and stops a debug build at once).
 TEST(Aerodynamics, AStepThatOverflowsKeepsNoInfinity) {
   PhysicsHole hole;
-  BallState b;
-  b.Init();
-  b.SetPosition({0.0f, 100.0f, 20.0f});
-  b.velocity = {0.0f, -3.0e38f, 0.0f};
-  b.motion |= MOTION_MOVING;
-  b.flags &= ~BALL_ON_GROUND;
+  BallState b = PhysicsHole::Moving({0.0f, 100.0f, 20.0f}, {0.0f, -3.0e38f, 0.0f}, false);
 #ifdef NDEBUG
   b.Step(0.1f);
   EXPECT_EQ(b.IsStopped(), 0);

@@ -1,7 +1,9 @@
 // The ground model of a ball after each motion step: flight or contact,
 // bounce or roll, the cup and its rim, course objects, the map's edge, out
 // of bounds, water and rest; and the drop out of an object's footprint.
+#include <algorithm>
 #include <cassert>
+#include <climits>
 #include <cmath>
 
 #include "course/load/hole_data.h"
@@ -122,10 +124,14 @@ int IsObjectPixelSolid(const ObjectPicture* pic, int32_t column, int32_t row) {
 
 void ProjectToObjectPicture(const ObjectPicture* pic, int side, float height, float across, float above,
                             int32_t* column, int32_t* row) {
+  // Held far outside any picture but well inside int32, so that a
+  // degenerate object (a height of almost nothing) cannot wrap the sums.
+  auto held = [](float v) { return v > 1.0e6f ? 1.0e6f : v < -1.0e6f ? -1.0e6f : v; };
   const float q = static_cast<float>(pic->height) / height;
   const float c = static_cast<float>(pic->centreColumn);
-  *column = side == 0 ? RoundToInt(c + across * q) : RoundToInt(c - across * q);
-  *row = pic->baseRow - RoundToInt(above * q);
+  *column = RoundToInt(held(side == 0 ? c + across * q : c - across * q));
+  const int64_t row64 = static_cast<int64_t>(pic->baseRow) - RoundToInt(held(above * q));
+  *row = static_cast<int32_t>(row64 < INT32_MIN ? INT32_MIN : row64 > INT32_MAX ? INT32_MAX : row64);
 }
 
 void ResolveObjectCollision(BallState* b, int32_t cell, float sideOffset) {
@@ -207,25 +213,28 @@ int BallState::TestCollision(Vec3 p) {
   int32_t column, row, column2, row2;
   ProjectToObjectPicture(pic, side, height, across, r.z, &column, &row);
   ProjectToObjectPicture(pic, side, height, across, r.z + kSampleOffset, &column2, &row2);
-  const int32_t dr = row - row2;
+  const int32_t dr = static_cast<int32_t>(std::clamp<int64_t>(int64_t{row} - row2, -1000000, 1000000));
   int32_t hitColumn = column;
   bool hit = false;
   if (dr == 0) {
     hit = IsObjectPixelSolid(pic, column, row) != 0;
   } else {
-    const int32_t probes[4][2] = {{column, row - dr}, {column - dr, row}, {column + dr, row}, {column, row + dr}};
+    const int64_t probes[4][2] = {{column, int64_t{row} - dr}, {int64_t{column} - dr, row},
+                                  {int64_t{column} + dr, row}, {column, int64_t{row} + dr}};
     for (const auto& q : probes) {
-      if (IsObjectPixelSolid(pic, q[0], q[1])) {
+      if (q[0] < INT32_MIN || q[0] > INT32_MAX || q[1] < INT32_MIN || q[1] > INT32_MAX) continue;
+      if (IsObjectPixelSolid(pic, static_cast<int32_t>(q[0]), static_cast<int32_t>(q[1]))) {
         hit = true;
-        hitColumn = q[0];
+        hitColumn = static_cast<int32_t>(q[0]);
         break;
       }
     }
   }
   if (!hit) return 0;
-  const int32_t c = pic->centreColumn;
-  const int32_t extent = hitColumn < c ? c : pic->width - c;
-  float x = extent > 0 ? static_cast<float>(std::abs(hitColumn - c)) / static_cast<float>(extent) : 0.0f;
+  const int64_t c = pic->centreColumn;
+  const int64_t extent = hitColumn < c ? c : int64_t{pic->width} - c;
+  const int64_t off = hitColumn < c ? c - hitColumn : hitColumn - c;
+  float x = extent > 0 ? static_cast<float>(off) / static_cast<float>(extent) : 0.0f;
   if (x > 1.0f) x = 1.0f;
   motion = x <= 0.1f ? motion | MOTION_HIT_CENTRE : motion & ~MOTION_HIT_CENTRE;
   motion = height >= 1.0f ? motion | MOTION_HIT_HIGH_OBJECT : motion & ~MOTION_HIT_HIGH_OBJECT;

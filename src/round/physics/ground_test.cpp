@@ -10,18 +10,7 @@ int IsObjectPixelSolid(const ObjectPicture* picture, int32_t column, int32_t row
 
 namespace {
 
-// A ball moving at a point with a velocity, on the ground or in the air.
-BallState Moving(Vec3 at, Vec3 velocity, bool onGround) {
-  BallState b;
-  b.Init();
-  b.SetPosition(at);
-  b.velocity = velocity;
-  b.motion |= MOTION_MOVING;
-  if (onGround) b.motion |= MOTION_ROLLING;
-  b.flags = onGround ? b.flags | BALL_ON_GROUND : b.flags & ~BALL_ON_GROUND;
-  b.power = 1.0f;
-  return b;
-}
+BallState Moving(Vec3 at, Vec3 velocity, bool onGround) { return PhysicsHole::Moving(at, velocity, onGround); }
 
 // A ball rolling into the cup: slow enough it drops, a little faster it
 // hops off the lip (up at t / 5, along slowed by t / 18, t = min(8.8 - s, s)),
@@ -290,8 +279,11 @@ TEST(Drop, OutOfTheFootprintButNeverIntoTrouble) {
     const Vec3 before = b->position;
     b->DropToLegalSpot();
     const Vec3 moved = before + Vec3{1.0f, 0.0f, 0.0f};
-    if (c.moves) EXPECT_EQ(b->position, moved) << int(c.lieBeside);
-    else EXPECT_EQ(b->position, before) << int(c.lieBeside);
+    if (c.moves) {
+      EXPECT_EQ(b->position, moved) << int(c.lieBeside);
+    } else {
+      EXPECT_EQ(b->position, before) << int(c.lieBeside);
+    }
   }
 }
 

@@ -66,7 +66,9 @@ TEST(Putts, PlannedPuttsTakeTheirAimAndPowerFromTheBands) {
     b->Launch(0, 0, 0);
     EXPECT_NEAR(gShotTimeScale, c.launchedAt, 1e-5f) << c.aimYards;
     EXPECT_NEAR(Length(gAimPoint - b->position), c.launchedAt, 1e-5f) << c.aimYards;
-    if (!std::isnan(c.power)) EXPECT_NEAR(b->power, c.power, 1e-5f) << c.aimYards;
+    if (!std::isnan(c.power)) {
+      EXPECT_NEAR(b->power, c.power, 1e-5f) << c.aimYards;
+    }
   }
 }
 

@@ -147,6 +147,20 @@ struct PhysicsHole {
     return b;
   }
 
+  // A ball moving at a point with a velocity, rolling on the ground or in
+  // the air, at full power.
+  static BallState Moving(Vec3 at, Vec3 velocity, bool onGround) {
+    BallState b;
+    b.Init();
+    b.SetPosition(at);
+    b.velocity = velocity;
+    b.motion |= MOTION_MOVING;
+    if (onGround) b.motion |= MOTION_ROLLING;
+    b.flags = onGround ? b.flags | BALL_ON_GROUND : b.flags & ~BALL_ON_GROUND;
+    b.power = 1.0f;
+    return b;
+  }
+
   // A swing of the meter: power, side spin; no error, no factors.
   void Swing(float power, float sideSpin = 0.0f) {
     meter.swingPower = power;
