@@ -13,3 +13,7 @@ float PowerMeter::GetBackSpin() const {
 void PowerMeter::SetBackSpin(float value) {
   backSpin = value < minBackSpin ? minBackSpin : value > gMaxBackSpin ? gMaxBackSpin : value;
 }
+
+void PowerMeter::SetSideSpin(float value) {
+  sideSpin = value < -gMaxSideSpin ? -gMaxSideSpin : value > gMaxSideSpin ? gMaxSideSpin : value;
+}

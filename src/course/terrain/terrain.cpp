@@ -24,6 +24,7 @@ uint32_t gLieCoarseDetailBytes = 0;
 const uint8_t* gLiePatterns = nullptr;
 uint32_t gLiePatternBytes = 0;
 HoleObject* gHoleObjects = nullptr;
+const ObjectPicture* gObjectPictures = nullptr;
 
 // The queries run many times in every step of a shot: their helpers are
 // inlined whatever the optimiser's estimate.
@@ -163,6 +164,7 @@ bool PublishHoleGrids(const HoleGridArrays& a) {
   gLiePatterns = a.patterns;
   gLiePatternBytes = a.patterns ? a.patternBytes : 0;
   gHoleObjects = a.objects;
+  gObjectPictures = a.pictures;
   return true;
 }
 
@@ -174,6 +176,7 @@ void WithdrawHoleGrids() {
   gLieMasks = gLieDetail = gLieCoarseDetail = gLiePatterns = nullptr;
   gLieMaskBytes = gLieDetailBytes = gLieCoarseDetailBytes = gLiePatternBytes = 0;
   gHoleObjects = nullptr;
+  gObjectPictures = nullptr;
 }
 
 bool IsOnGrid(float x, float y) {

@@ -86,6 +86,17 @@ constexpr uint8_t HOLE_MOWING_STRIPES = 0x01;
 
 struct HoleObject;
 
+// The picture an object stands as for the ball: 8-bit pixels in rows of
+// stride bytes, 0xFF clear; the object's foot is at (centreColumn, baseRow).
+// Reads stay inside width x height and inside pixelBytes.
+struct ObjectPicture {
+  int32_t width = 0, height = 0, stride = 0;
+  int32_t centreColumn = 0, baseRow = 0;
+  const uint8_t* pixels = nullptr;  // null: the object has no picture
+  uint32_t pixelBytes = 0;
+};
+constexpr uint8_t kClearObjectPixel = 0xFF;
+
 // A grid point or cell by column and row.
 struct CellCoord {
   int32_t i, j;
@@ -137,6 +148,8 @@ extern uint32_t gLieCoarseDetailBytes;
 extern const uint8_t* gLiePatterns;  // .QM2, {u32 mask 1, u32 mask 2} offsets into .QMD
 extern uint32_t gLiePatternBytes;
 extern HoleObject* gHoleObjects;  // the 128 object types
+// The collision pictures of the 128 object types by id (null: none).
+extern const ObjectPicture* gObjectPictures;
 
 // Sets the grid size, its half sizes, the row table and the level extents.
 // ERR_UNKNOWN for a size outside 1..kMaxGridSide or above kMaxGridPoints
@@ -162,6 +175,7 @@ struct HoleGridArrays {
   const uint8_t* patterns = nullptr;
   uint32_t patternBytes = 0;
   HoleObject* objects = nullptr;
+  const ObjectPicture* pictures = nullptr;  // 128 entries, by object id
 };
 // Publishes the arrays of a grid of the size InitHoleGrid set. false, and
 // nothing published, when the heights or a cell array is missing or holds

@@ -13,6 +13,8 @@ struct TestGrid {
   std::vector<TerrainCell> cells;
   std::vector<uint8_t> masks{0};  // byte 0 is never a mask
   std::vector<uint8_t> detail, patterns;
+  HoleObject* objects = nullptr;
+  const ObjectPicture* pictures = nullptr;
 
   TestGrid(int32_t width, int32_t height) : w(width), h(height) {
     heights.assign(static_cast<size_t>(w * h), 0);
@@ -62,6 +64,8 @@ struct TestGrid {
     a.detailBytes = static_cast<uint32_t>(detail.size());
     a.patterns = patterns.empty() ? nullptr : patterns.data();
     a.patternBytes = static_cast<uint32_t>(patterns.size());
+    a.objects = objects;
+    a.pictures = pictures;
     return PublishHoleGrids(a);
   }
 

@@ -127,10 +127,34 @@ struct BallState {
   // Starts a launched shot's motion from the present position, with one
   // ground step.
   void StartMotion();
+  // Velocity and spin of a shot from the club, power, spins and lie.
+  // Planning (struck 0) keeps the aim point reachable and in view, may let
+  // the shot caddie choose the club (autoClub) and shows the power as the
+  // meter's guide (or takes the guide's power, useGuide); struck takes the
+  // meter's swing. struck wins over useGuide.
+  void Launch(int autoClub, int struck, int useGuide);
+  // Turns gAimPoint toward the main camera's view while it lies more than
+  // 45 degrees off it, unless the keep-aim flag is set.
+  void KeepAimInView();
+  // One motion step of dt seconds, then the ground step. A trial ball
+  // (MOTION_TRIAL) takes one Euler step in float; any other ball a
+  // three-stage step in double. A ball at rest is left alone.
+  BallState* Step(float dt);
   // One ground test after a motion step (contact, bounce, roll, rest).
   void GroundStep();
+  // The contact model of one ground test.
+  void GroundForces();
+  // 1 when the point is inside a course object's picture (answering the
+  // hit unless this is a trial), or the ball has collided already.
+  int TestCollision(Vec3 point);
   // Ends the motion: the ball rests on the ground with the lie under it.
   void Stop();
+  // The slope of a resting lie toward the pin into the lie detail (for
+  // Fairway, Rough and Heavy Rough).
+  float GetSlopeLie(Vec3 pin);
+  // Moves a ball resting in an object's footprint out of it, unless that
+  // would put it off the map or onto water, OB or E.S.H.
+  void DropToLegalSpot();
 
   uint8_t GetLie() const { return static_cast<uint8_t>(flags & BALL_LIE_MASK); }
   void SetLie(uint32_t lieClass) { flags = (flags & ~BALL_LIE_MASK) | (lieClass & BALL_LIE_MASK); }

@@ -165,13 +165,23 @@ TEST(BallState, PlacingTheBall) {
 }
 
 TEST(BallState, StartMotionClearsTheShotsFlags) {
+  // Level fairway under the ball, so that the start's ground step finds it
+  // resting on the grid.
+  TestGrid grid(16, 16);
+  for (int32_t j = 0; j < 16; ++j)
+    for (int32_t i = 0; i < 16; ++i) {
+      grid.H(i, j) = 3 << 16;
+      grid.C(i, j).lie = LIE_FAIRWAY << 4;
+    }
+  ASSERT_TRUE(grid.Publish());
   Player player;
   player.ballLiePoint = {3, 4, 5};
   gCurPlayer = &player;
   BallState b;
   b.Init();
   b.flags = 0xFFFFFF00u | LIE_FAIRWAY;
-  b.motion = 0xFFFFFF00u | MOTION_MOVING | LIE_DETAIL_UPHILL;
+  // At rest, as a launched ball is: its first ground step sets it moving.
+  b.motion = 0xFFFFFF00u | LIE_DETAIL_UPHILL;
   b.rimContacts = 3;
   b.position = {1, 2, 3};
   b.StartMotion();

@@ -45,6 +45,11 @@ void ResetSurfaceTable();
 // or more changes nothing.
 void SetSurfaceMaterial(uint8_t index, const char* name);
 
+// Lie codes (class x 16) that the course's description names, 0 for none:
+// its water (played as Water), two lost-ball codes (played as OB) and an
+// extra hazard (kept out of play as E.S.H. is).
+extern uint8_t gWaterLie, gLostBallLieA, gLostBallLieB, gCourseExtraLie;
+
 // The working row of a lie byte (class x 16).
 const SurfaceRow& GetSurfaceRow(uint8_t lieByte);
 // bounce, roll and friction of a lie byte times the current player's

@@ -8,13 +8,6 @@
 ShotSpot gShotSpots[kMaxShotSpots];
 uint32_t gShotSpotCount = 0;
 
-int32_t RoundToInt(float v) {
-  const double shifted = static_cast<double>(v) + 6755399441055744.0;  // 2^52 + 2^51
-  uint64_t bits;
-  std::memcpy(&bits, &shifted, sizeof bits);
-  return static_cast<int32_t>(static_cast<uint32_t>(bits));
-}
-
 void CheckRoundingMode() {
   if (std::fegetround() != FE_TONEAREST)
     FATAL("CheckRoundingMode - FLOATING POINT ROUNDING IS NOT TO NEAREST (%d).\n", std::fegetround());

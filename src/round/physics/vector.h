@@ -7,6 +7,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "lib/sys/fixed.h"
 
@@ -41,7 +42,12 @@ inline float SlopeRatio(Vec3 v) {
 // The nearest integer, ties to even: 2^52 + 2^51 added as a double leaves
 // the rounded value in the low 32 bits of the mantissa. Needs the start-up
 // rounding mode (round to nearest), which CheckRoundingMode asserts.
-int32_t RoundToInt(float v);
+inline int32_t RoundToInt(float v) {
+  const double shifted = static_cast<double>(v) + 6755399441055744.0;  // 2^52 + 2^51
+  uint64_t bits;
+  std::memcpy(&bits, &shifted, sizeof bits);
+  return static_cast<int32_t>(static_cast<uint32_t>(bits));
+}
 // Ends the program with a fatal error when the floating-point rounding mode
 // is not round to nearest, on which RoundToInt and every flight depend.
 void CheckRoundingMode();

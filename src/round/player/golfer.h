@@ -32,6 +32,7 @@ struct Golfer {
   uint8_t wind = 0;        // 0 Calm, 1 Breezy, 2 Strong
   uint8_t fairway = 0;     // 0 Dry, 1 Normal, 2 Damp
   uint8_t green = 0;       // 0 Fast, 1 Normal, 2 Slow
+  uint8_t rough = 0;       // 0 Light, 1 Heavy
   uint8_t shaft = 0;       // 0 Stiff, 1 Regular, 2 Flex
 
   BallState* GetBallState() { return &ball; }

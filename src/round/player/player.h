@@ -22,6 +22,10 @@ class Player : public Golfer {
   // 1 when the shot caddie chooses the club: the caddie is on and the game
   // is no saved-shot replay.
   int CaddieSelectsClub() const;
+  // 1 when the ground under the ball lie point is Green or Fringe.
+  int IsOnGreen() const;
+
+  uint32_t shotType = 0;  // SHOT_TYPE_*, from the shot menu
 };
 
 // The player in play, null outside a round.
