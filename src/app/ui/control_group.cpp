@@ -38,9 +38,11 @@ bool ControlGroup::KeyDown(int16_t key) {
 
 bool ControlGroup::Idle() {
   if (!Enabled() || !HasList()) return true;
-  Control* before = focus;
   const bool result = Screen::Idle();
-  if (focus != before && owner) owner->focus = this;
+  // Against the focus seen at the last tick, so that a focus given between
+  // ticks (by a press on a child) counts as well as one the hover gave.
+  if (focus != seenFocus && owner) owner->focus = this;
+  seenFocus = focus;
   return result;
 }
 

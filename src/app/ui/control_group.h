@@ -44,4 +44,7 @@ class ControlGroup : public Control, public Screen, public GameAllocated {
   // screen (or there is none).
   static ControlGroup* Of(Screen* owner);
   bool HasList() const { return controls != 0; }
+
+ private:
+  Control* seenFocus = nullptr;  // the inner focus at the last tick
 };
