@@ -66,7 +66,9 @@ void ToggleButton::AddChoice(const char* text) {
 void ToggleButton::SetRange(uint16_t first, uint16_t last) {
   firstChoice = first;
   lastChoice = last;
+  const uint32_t was = currentChoice;
   ClearChoices();
+  currentChoice = was;
   for (uint32_t i = first; choiceTable && i <= last; ++i) AddChoice(choiceTable[i]);
   // Held inside the new list.
   const uint32_t n = ChoiceCount();
