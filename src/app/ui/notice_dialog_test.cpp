@@ -44,14 +44,28 @@ class Notices : public uitest::MainLoopTest {
   }
   void TearDown() override {
     if (gCurrentScreen != &below) delete gCurrentScreen;
+    SetCurrentBrushTable(table_);
+    delete roundTable_;
     delete gMenuObject;
     gMenuObject = nullptr;
     MainLoopTest::TearDown();
   }
+  // A round, with the in-round interface's pictures.
   void InRound() {
     game.roundRunning = 1;
     gGame = &game;
+    UseRoundTable(true);
   }
+  void UseRoundTable(bool on) {
+    if (!roundTable_) {
+      FileSpec ui{};
+      EXPECT_EQ(FileSpec::SetProgramFolder(&ui), ERR_NONE);
+      FileSpec::AppendPath(&ui, "DATA|UI");
+      roundTable_ = new BrushTable(kRoundImageTable, &ui);
+    }
+    SetCurrentBrushTable(on ? roundTable_ : table_);
+  }
+  BrushTable* roundTable_ = nullptr;
   // Runs a modal notice while the player confirms it with Enter.
   void RunModal(uint32_t fatal) {
     Player p([] {
@@ -89,6 +103,7 @@ TEST_F(Notices, TheLooksTheirPicturesAndTheirTitles) {
     SCOPED_TRACE(c.plate);
     gGame = c.inRound ? &game : nullptr;
     game.roundRunning = 1;
+    UseRoundTable(c.inRound);
     NoticeDialog d(c.fatal, nullptr, "a", nullptr, nullptr, nullptr, c.tall, nullptr, 0);
     EXPECT_EQ(d.frontEnd, c.inRound ? 0u : 1u);
     EXPECT_EQ(d.ready, 1u);
@@ -100,6 +115,12 @@ TEST_F(Notices, TheLooksTheirPicturesAndTheirTitles) {
     EXPECT_EQ(d.backdrop->rect.top, c.at.y);
     EXPECT_EQ(d.okText != nullptr, !c.inRound);
     EXPECT_EQ(d.okImage != nullptr, c.inRound);
+    // The OK is a button picture whichever the look (the menus' image 13
+    // is a twinkle of the sparkle).
+    GraphicButton* ok = c.inRound ? d.okImage : d.okText;
+    ASSERT_NE(ok, nullptr);
+    ASSERT_NE(ok->image, nullptr);
+    EXPECT_GT(ok->image->width, ok->image->height);
     EXPECT_EQ(d.remapTable[0x11], c.inRound ? 0x11 : 0xDC);
     EXPECT_EQ(d.remapTable[0xC1], c.inRound ? 0xDC : 0xC1);
     EXPECT_EQ(gNoticeDone, 0);
