@@ -53,6 +53,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writecursorart(outdir)) return false;
   if (!writemenuart(outdir)) return false;
   if (!writemenuimages(outdir)) return false;
+  if (!writeroundimages(outdir)) return false;
   if (!writegamemovies(outdir)) return false;
   return true;
 }

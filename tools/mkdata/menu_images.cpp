@@ -45,6 +45,15 @@ const MenuImage kMenuImages[] = {
 };
 const int kMenuImageCount = static_cast<int>(sizeof kMenuImages / sizeof kMenuImages[0]);
 
+// Image 13 of the menus' table is a twinkle: the in-round notice takes its
+// pictures from a table of its own.
+const MenuImage kRoundImages[] = {
+    {13, "roundok.fsh", 96, 40, MenuImageLook::okbutton, 0},
+    {37, "rplatet.fsh", 390, 176, MenuImageLook::plate, 0},
+    {40, "rplate.fsh", 510, 420, MenuImageLook::plate, 0},
+};
+const int kRoundImageCount = static_cast<int>(sizeof kRoundImages / sizeof kRoundImages[0]);
+
 namespace {
 
 // Opaque pixels are never the key colour.
@@ -68,6 +77,29 @@ uint16_t facepixel(int x, int y, int w, int h, double radius, int state) {
   if (state != 2) c = mix(c, rgb(0xFFFFFF), 0.22 * smoothstep(0.22, 0.0, t));
   c = mix(c, rgb(rims[state]), 0.7 * smoothstep(1.6, 0.4, -d));
   return to565(c);
+}
+
+// Distance from (px, py) to the segment from a to b.
+double segment(double px, double py, double ax, double ay, double bx, double by) {
+  const double dx = bx - ax, dy = by - ay;
+  const double t = clamp01(((px - ax) * dx + (py - ay) * dy) / (dx * dx + dy * dy));
+  return std::hypot(px - ax - t * dx, py - ay - t * dy);
+}
+
+// The face of a button with the letters O and K in white strokes across
+// its middle, their ink a little soft at the edges.
+uint16_t okpixel(int x, int y, int w, int h) {
+  const uint16_t face = facepixel(x, y, w, h, 8, 0);
+  if (!face) return 0;
+  const double fx = x + 0.5, fy = y + 0.5, top = h * 0.25, bottom = h * 0.75, stroke = h * 0.055;
+  const double ocx = w * 0.36, ocy = h * 0.5, orx = h * 0.2, ory = h * 0.25;
+  const double ring = std::fabs(std::hypot((fx - ocx) / orx, (fy - ocy) / ory) - 1) * std::min(orx, ory);
+  const double kx = w * 0.56, kr = w * 0.72, km = h * 0.5;
+  const double k = std::min(segment(fx, fy, kx, top, kx, bottom),
+                            std::min(segment(fx, fy, kx, km, kr, top), segment(fx, fy, kx + 2, km - 1, kr, bottom)));
+  const double ink = smoothstep(stroke + 0.8, stroke - 0.2, std::min(ring, k));
+  if (ink <= 0) return face;
+  return ink >= 0.99 ? 0xFFFF : to565(mix(rgb(0x0F2C66), rgb(0xFFFFFF), ink));
 }
 
 uint16_t arrowpixel(int x, int y, int w, int h, bool up, int state) {
@@ -173,19 +205,22 @@ ShapeImage menuimage(const MenuImage& m) {
         case MenuImageLook::arrowdown: p = arrowpixel(x, y, w, h, false, m.state); break;
         case MenuImageLook::listframe: p = framepixel(x, y, w, h); break;
         case MenuImageLook::selectionbar: p = barpixel(x, y, w, h); break;
+        case MenuImageLook::okbutton: p = okpixel(x, y, w, h); break;
         case MenuImageLook::twinkle: break;
       }
     }
   return shape16("grfx", uint16_t(w), uint16_t(h), px);
 }
 
-bool writemenuimages(const std::string& root) {
-  const std::filesystem::path folder = std::filesystem::path(root) / "DATA" / "MENUS";
+namespace {
+
+bool writeimagetable(const std::filesystem::path& folder, const char* tableName, const MenuImage* images, int count,
+                     int entries) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  std::vector<uint8_t> table(size_t(kMenuImageEntries) * kBrushNameBytes, 0);
-  for (int i = 0; i < kMenuImageCount; ++i) {
-    const MenuImage& m = kMenuImages[i];
+  std::vector<uint8_t> table(size_t(entries) * kBrushNameBytes, 0);
+  for (int i = 0; i < count; ++i) {
+    const MenuImage& m = images[i];
     const std::filesystem::path path = folder / m.file;
     if (!writeshapebank(path.string(), {menuimage(m)})) {
       std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
@@ -193,12 +228,24 @@ bool writemenuimages(const std::string& root) {
     }
     std::memcpy(&table[size_t(m.index) * kBrushNameBytes], m.file, std::strlen(m.file));
   }
-  const std::filesystem::path path = folder / kMenuImageTable;
+  const std::filesystem::path path = folder / tableName;
   if (!os::writefileatomic(path.string(), table.data(), table.size())) {
     std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
     return false;
   }
   return true;
+}
+
+}  // namespace
+
+bool writemenuimages(const std::string& root) {
+  return writeimagetable(std::filesystem::path(root) / "DATA" / "MENUS", kMenuImageTable, kMenuImages, kMenuImageCount,
+                         kMenuImageEntries);
+}
+
+bool writeroundimages(const std::string& root) {
+  return writeimagetable(std::filesystem::path(root) / "DATA" / "UI", kRoundImageTable, kRoundImages,
+                         kRoundImageCount, kRoundImageEntries);
 }
 
 }  // namespace mkdata

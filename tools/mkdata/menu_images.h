@@ -18,6 +18,7 @@ enum class MenuImageLook {
   arrowdown,
   listframe,     // a list box's frame, clear inside
   selectionbar,  // the bar behind a list box's current row
+  okbutton,      // a push button's face with "OK" on it
 };
 
 struct MenuImage {
@@ -32,6 +33,13 @@ extern const int kMenuImageCount;
 // Entries of the table file: 0 to the highest listed number.
 constexpr int kMenuImageEntries = 101;
 
+// The in-round interface's image table: the brush table file
+// kRoundImageTable in DATA/UI, with the pictures of the in-round notice
+// (its plates and its OK button).
+extern const MenuImage kRoundImages[];
+extern const int kRoundImageCount;
+constexpr int kRoundImageEntries = 41;
+
 // The picture of an entry: "grfx", 16-bit with the key colour 0 where it is
 // clear, except the twinkle frames.
 ShapeImage menuimage(const MenuImage& image);
@@ -39,5 +47,7 @@ ShapeImage menuimage(const MenuImage& image);
 // Writes the images and the table into root/DATA/MENUS; false after a
 // message on standard error when a file cannot be written.
 bool writemenuimages(const std::string& root);
+// The same for the in-round table into root/DATA/UI.
+bool writeroundimages(const std::string& root);
 
 }  // namespace mkdata

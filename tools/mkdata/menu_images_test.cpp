@@ -222,3 +222,54 @@ TEST_F(MenuImages, ALabelOnEveryButtonFaceIsLegible) {
 }
 
 }  // namespace
+
+namespace {
+
+// The in-round notice's own table: its plates and an OK button that says so.
+TEST_F(MenuImages, TheInRoundTableHoldsTheNoticesPlatesAndItsOkButton) {
+  ASSERT_TRUE(mkdata::writeroundimages(dir_));
+  FileSpec ui{};
+  ASSERT_EQ(FileSpec::SetProgramFolder(&ui), ERR_NONE);
+  FileSpec::AppendPath(&ui, "DATA|UI");
+  BrushTable round(kRoundImageTable, &ui);
+  ASSERT_EQ(round.count, mkdata::kRoundImageEntries);
+  for (int index = 0; index < round.count; ++index) {
+    SCOPED_TRACE(index);
+    const mkdata::MenuImage* e = nullptr;
+    for (int i = 0; i < mkdata::kRoundImageCount; ++i)
+      if (mkdata::kRoundImages[i].index == index) e = &mkdata::kRoundImages[i];
+    if (!e) {
+      EXPECT_STREQ(round.GetName(index), "");
+      continue;
+    }
+    Brush* b = round.Get(index);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->width, e->width);
+    EXPECT_EQ(b->height, e->height);
+  }
+  Brush* ok = round.Get(13);
+  ASSERT_NE(ok, nullptr);
+  Fill(Drawn(), 0);
+  ok->translucent = 1;
+  Brush::Draw(ok, &Drawn(), 0, 0);
+  EXPECT_EQ(Pixel(Drawn(), 0, 0), 0) << "a rounded corner";
+  // White strokes on both halves (the O and the K) across the middle, on a
+  // face dark enough for them.
+  int left = 0, right = 0;
+  double face = 0;
+  int faces = 0;
+  for (int y = ok->height / 4; y < ok->height * 3 / 4; ++y)
+    for (int x = 8; x < ok->width - 8; ++x) {
+      const uint16_t p = Pixel(Drawn(), x, y);
+      if (p == 0xFFFF)
+        (x < ok->width / 2 ? left : right) += 1;
+      else if (p && Luminance(p) < 0.5)
+        face += Luminance(p), ++faces;
+    }
+  EXPECT_GT(left, 20);
+  EXPECT_GT(right, 20);
+  ASSERT_GT(faces, 0);
+  EXPECT_GT((1.0 + 0.05) / (face / faces + 0.05), 4.5);
+}
+
+}  // namespace

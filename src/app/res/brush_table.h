@@ -44,3 +44,6 @@ void SetCurrentBrushTable(BrushTable* table);
 extern BrushTable* gMenuScreen;
 // Its table file in DATA\MENUS: the widgets' images by their numbers.
 constexpr const char* kMenuImageTable = "menuimg.tbl";
+// The in-round interface's table file in DATA\UI: the pictures of its
+// notices.
+constexpr const char* kRoundImageTable = "uiimg.tbl";

@@ -14,11 +14,16 @@ struct OffscreenBuffer;
 // picture over the whole display, the product logo animation in a corner,
 // the menu font and the bar drawn behind titles. The front end makes it
 // gCurrentScreen and calls Enter; the menu does not do so itself.
+class StaticGraphic;
+
 class AdvMenu : public Screen {
  public:
   ShellAnimation* animation = nullptr;  // owned; 0 when none was given
   FfnFont font = nullptr;               // "qrfadv16.ffn"
   Brush titleBar{};                     // "blueswat.fsh"
+  // The menu's picture control (in the control list, or 0): a notice that
+  // closes over the menu draws it into the background again.
+  StaticGraphic* backdrop = nullptr;
 
   // The background (0 for none) comes from backgroundFolder; the animation
   // (0 for none) is a shape bank of the menus folder, looped at 15 frames a

@@ -40,6 +40,8 @@ constexpr int16_t KEY_ALT = 0x2000;  // added to a letter or digit pressed with 
 
 // Mouse buttons bytes.
 constexpr uint8_t MOUSE_PRESS = 0x08;
+// The same bit as the window procedure sets it: the press is a double click.
+constexpr uint8_t MOUSE_DOUBLE_CLICK = 0x08;
 constexpr uint8_t MOUSE_RIGHT = 0x01;
 constexpr uint8_t MOUSE_CONTROL = 0x02;
 constexpr uint8_t MOUSE_SHIFT = 0x04;

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "app/res/ffn_font.h"
 #include "app/util/app_globals.h"
+#include "app/util/offscreen.h"
 #include "app/util/input_poll.h"
 #include "os/time.h"
 #include "os/window.h"
@@ -116,4 +118,31 @@ bool GraphicButton::KeyDown(int16_t key) {
   if (!IsActive() || !MatchKey(key)) return false;
   Fire();
   return true;
+}
+
+// ---- CaptionButton --------------------------------------------------------
+
+CaptionButton::CaptionButton(uint32_t flags_, uint16_t id_, int16_t hotKey, const Point* topLeft,
+                             const int16_t faces[3], const char* caption_, int16_t captionSlot_, Screen* owner_)
+    : GraphicButton(flags_, id_, hotKey, topLeft, faces[0], 1, owner_), caption(caption_), captionSlot(captionSlot_) {
+  normalFace = image;
+  if (normalFace) litFace = ResolveImage(faces[1]);
+}
+
+CaptionButton::~CaptionButton() = default;
+
+void CaptionButton::Draw(int32_t toScreen) {
+  GraphicButton::Draw(0);
+  if (!Visible()) return;
+  SlotFontMetrics m{};
+  if (caption && image && SelectSlotFont(captionSlot, &gOffscreens[gDrawnOffscreen], kAlignCentre, nullptr, &m)) {
+    const int32_t top = rect.top + (rect.bottom - rect.top - (m.ascent + m.descent)) / 2;
+    DrawText((rect.left + rect.right) / 2, top, caption);
+  }
+  if (toScreen && !(flags & CONTROL_ZONES_ONLY)) CopyRectToDisplay(rect);
+}
+
+void CaptionButton::HighlightChanged() {
+  image = Highlighted() && litFace ? litFace : normalFace;
+  Draw(1);
 }

@@ -34,3 +34,21 @@ class GraphicButton : public StaticGraphic {
   // The tracking loops' redraw: only when the look changes.
   void ShowLook(bool pressed, bool* shown);
 };
+
+// A graphic button with a text over its face, lit while it has the focus:
+// the faces are pictures of the current table (normal, lit, pressed).
+class CaptionButton : public GraphicButton {
+ public:
+  const char* caption;  // not copied
+  Brush* normalFace = nullptr;
+  Brush* litFace = nullptr;
+  int16_t captionSlot;
+
+  CaptionButton(uint32_t flags, uint16_t id, int16_t hotKey, const Point* topLeft, const int16_t faces[3],
+                const char* caption, int16_t captionSlot, Screen* owner);
+  ~CaptionButton() override;
+
+  // The face, then the caption centred on it.
+  void Draw(int32_t toScreen) override;
+  void HighlightChanged() override;
+};

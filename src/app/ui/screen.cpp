@@ -16,13 +16,19 @@ int32_t gSeenMouseX = -1, gSeenMouseY = -1;
 class WalkGuard {
  public:
   explicit WalkGuard(int32_t& index) : index_(index), saved_(index) {}
-  ~WalkGuard() { index_ = saved_; }
+  ~WalkGuard() {
+    if (!dismissed_) index_ = saved_;
+  }
+  // A control took the event: the walk ends, and its handler may have
+  // deleted the screen (a notice's OK does), so nothing of it is touched.
+  void Dismiss() { dismissed_ = true; }
   WalkGuard(const WalkGuard&) = delete;
   WalkGuard& operator=(const WalkGuard&) = delete;
 
  private:
   int32_t& index_;
   int32_t saved_;
+  bool dismissed_ = false;
 };
 
 bool IsForwardKey(int16_t key) { return key == KEY_TAB || key == KEY_DOWN || key == KEY_RIGHT; }
@@ -193,8 +199,11 @@ bool Screen::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
   mouseDownX = x;
   mouseDownY = y;
   for (Control* c = FirstLeafForward(); c; c = NextLeafForward()) {
-    const WalkGuard guard(leafIndex);
-    if (c->MouseDown(x, y, buttons)) return true;
+    WalkGuard guard(leafIndex);
+    if (c->MouseDown(x, y, buttons)) {
+      guard.Dismiss();
+      return true;
+    }
   }
   return false;
 }
@@ -202,8 +211,11 @@ bool Screen::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
 bool Screen::MouseUp(int32_t x, int32_t y, uint8_t buttons) {
   if (captured && !inputWhileCaptured) return false;
   for (Control* c = FirstLeafForward(); c; c = NextLeafForward()) {
-    const WalkGuard guard(leafIndex);
-    if (c->MouseUp(x, y, buttons)) return true;
+    WalkGuard guard(leafIndex);
+    if (c->MouseUp(x, y, buttons)) {
+      guard.Dismiss();
+      return true;
+    }
   }
   return false;
 }

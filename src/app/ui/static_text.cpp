@@ -113,6 +113,12 @@ uint16_t StaticText::GetStyle() {
   return style;
 }
 
+int16_t StaticText::GetFont() {
+  int16_t slot = -1;
+  WithRecord(ERR_INVALID_HANDLE, [&] { slot = record->fontIndex; });
+  return slot;
+}
+
 void StaticText::SetFont(int16_t fontIndex) {
   WithRecord(ERR_INVALID_HANDLE, [&] { record->fontIndex = fontIndex; });
 }

@@ -48,6 +48,7 @@ class StaticText : public GolfButton {
   // Grows the block when the text is longer than any before; never shrinks.
   void SetText(const char* text);
   uint16_t GetStyle();
+  int16_t GetFont();
   void SetFont(int16_t fontIndex);
   void SetStyle(uint16_t style);
 

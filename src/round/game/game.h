@@ -8,6 +8,8 @@
 #include "round/physics/vector.h"
 
 constexpr uint32_t WM_GOLF_MESSAGE = 0x0700;
+// The golf-message state that quits the game.
+constexpr uint32_t GM_QUIT = 0x070E;
 
 enum GameType : uint16_t {
   GAME_TYPE_STROKE = 0,
@@ -47,6 +49,8 @@ class Game {
   uint32_t modalDialogUp = 0;
   GameHeader header;
   uint16_t gameType = GAME_TYPE_STROKE;
+  // Non-zero while a round is being played; 0 outside a round.
+  int32_t roundRunning = 0;
   int32_t shotInProgress = 0;
 };
 
