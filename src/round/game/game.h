@@ -36,6 +36,9 @@ class Game {
     (void)data;
   }
   virtual int IsNetworkGame() { return 0; }
+  // Selects the game's course by its key, else the first course that loads.
+  virtual void ChooseCourse();
+  virtual void EndRound() { roundRunning = 0; }
   // The cup of the pin placement in play, on the ground; the origin while
   // no hole is published.
   Vec3* GetPinPosition(Vec3* out) const;
@@ -48,10 +51,15 @@ class Game {
   GameHeader header;
   uint16_t gameType = GAME_TYPE_STROKE;
   int32_t shotInProgress = 0;
+  uint32_t roundRunning = 0;  // 0 outside a round
 };
 
 // The current game, null while there is none.
 extern Game* gGame;
+
+// Replaces gGame with a new game of the type, carrying the settings of the
+// one before; nonzero on success.
+int CreateGame(uint16_t type);
 
 // Copies the list's course at index into the header and points the course
 // folders at it; 0 when there is no such course.
