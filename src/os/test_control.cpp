@@ -54,21 +54,28 @@ bool safefolder(const std::string& path, std::string* why) {
   return true;
 }
 
+// The press and then the release of a key or a button, each when asked.
+template <class Field>
+void pushpressrelease(SDL_Event e, Field& field, uint32_t downtype, uint32_t uptype, bool down, bool up) {
+  if (down) {
+    e.type = downtype;
+    field(e).state = SDL_PRESSED;
+    SDL_PushEvent(&e);
+  }
+  if (up) {
+    e.type = uptype;
+    field(e).state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+  }
+}
+
 void pushkey(const std::string& name, bool down, bool up) {
   const SDL_Scancode sc = SDL_GetScancodeFromName(name.c_str());
   SDL_Event e{};
   e.key.keysym.scancode = sc;
   e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
-  if (down) {
-    e.type = SDL_KEYDOWN;
-    e.key.state = SDL_PRESSED;
-    SDL_PushEvent(&e);
-  }
-  if (up) {
-    e.type = SDL_KEYUP;
-    e.key.state = SDL_RELEASED;
-    SDL_PushEvent(&e);
-  }
+  auto key = [](SDL_Event& ev) -> SDL_KeyboardEvent& { return ev.key; };
+  pushpressrelease(e, key, SDL_KEYDOWN, SDL_KEYUP, down, up);
 }
 
 void pushbutton(int x, int y, bool right, bool down, bool up) {
@@ -82,16 +89,8 @@ void pushbutton(int x, int y, bool right, bool down, bool up) {
   e.button.clicks = 1;
   e.button.x = x;
   e.button.y = y;
-  if (down) {
-    e.type = SDL_MOUSEBUTTONDOWN;
-    e.button.state = SDL_PRESSED;
-    SDL_PushEvent(&e);
-  }
-  if (up) {
-    e.type = SDL_MOUSEBUTTONUP;
-    e.button.state = SDL_RELEASED;
-    SDL_PushEvent(&e);
-  }
+  auto button = [](SDL_Event& ev) -> SDL_MouseButtonEvent& { return ev.button; };
+  pushpressrelease(e, button, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, down, up);
 }
 
 bool sendall(int fd, const void* data, size_t n) {

@@ -66,6 +66,15 @@ struct Face {
   }
 };
 
+// A picture of the pixel function's colours.
+template <class Pixel>
+Picture paintpicture(Pixel pixel) {
+  Picture px(size_t(kTitleWidth) * kTitleHeight);
+  for (int y = 0; y < kTitleHeight; ++y)
+    for (int x = 0; x < kTitleWidth; ++x) px[size_t(y) * kTitleWidth + x] = pixel(x, y);
+  return px;
+}
+
 std::vector<uint16_t> to565(const Picture& px) {
   std::vector<uint16_t> out(px.size());
   for (size_t i = 0; i < px.size(); ++i) out[i] = rgb565(px[i]);
@@ -140,9 +149,7 @@ std::vector<uint16_t> titlepicture() {
   const Face big("DejaVuSerif-Bold", 84);
   const Face small("DejaVuSans-Bold", 22);
   if (!big.ok || !small.ok) return {};
-  Picture px(size_t(kTitleWidth) * kTitleHeight);
-  for (int y = 0; y < kTitleHeight; ++y)
-    for (int x = 0; x < kTitleWidth; ++x) px[size_t(y) * kTitleWidth + x] = linkspixel(x, y);
+  Picture px = paintpicture(linkspixel);
   // The name, large, with a dark shadow so that it reads on the sky.
   const std::string name = "Fairmoor Links";
   const int nx = (kTitleWidth - big.width(name)) / 2, ny = 58;
@@ -162,12 +169,7 @@ std::vector<uint16_t> legalpicture() {
   const Face heading("DejaVuSerif-Bold", 40);
   const Face body("DejaVuSans", 20);
   if (!heading.ok || !body.ok) return {};
-  Picture px(size_t(kTitleWidth) * kTitleHeight);
-  for (int y = 0; y < kTitleHeight; ++y)
-    for (int x = 0; x < kTitleWidth; ++x) {
-      const double t = double(y) / kTitleHeight;
-      px[size_t(y) * kTitleWidth + x] = mix(rgb(0x0E2A3C), rgb(0x123820), t);
-    }
+  Picture px = paintpicture([](int, int y) { return mix(rgb(0x0E2A3C), rgb(0x123820), double(y) / kTitleHeight); });
   int y = 120;
   for (const char* const* l = kLegalLines; *l; ++l) {
     const std::string text = *l;
