@@ -50,7 +50,13 @@ TEST(Screenshots, TheTitleShowsOnARealScreenAndAKeyQuits) {
   const std::string shot = tmp / "screen.rgb";
 
   fmtest::Installation home;
-  fmtest::GameProcess game(home.dir(), "", {{"DISPLAY", x.display}, {"SDL_VIDEODRIVER", "x11"}});
+  // SDL unloads the X libraries it loaded when it quits, and what they keep
+  // to the end is then known by no name the leak checker's suppressions
+  // could match: leaks are looked for in the headless runs, not here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string noLeaks = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  fmtest::GameProcess game(home.dir(), "",
+                           {{"DISPLAY", x.display}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", noLeaks}});
   // The title, its stamp white in the plain corner.
   bool titleSeen = false;
   for (int i = 0; i < 100 && !titleSeen; ++i) {

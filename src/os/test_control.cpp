@@ -218,6 +218,9 @@ void serve(Control* c) {
     }
     ::close(fd);
   }
+  // SDL keeps an error text per thread (an unknown key name leaves one);
+  // this thread is not SDL's own, so its share goes here.
+  SDL_TLSCleanup();
 }
 
 void atexitstop() { stoptestcontrol(); }

@@ -17,7 +17,7 @@ namespace {
 class TestControl : public ::testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_EQ(SDL_Init(SDL_INIT_EVENTS), 0);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0);  // the dummy driver: as in the program
     SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     ASSERT_EQ(::chmod(dir_.path().c_str(), 0700), 0);
     path_ = dir_ / "control";
