@@ -1,4 +1,6 @@
-// The built program, started as a player would start it (headless).
+// The built program, started as a player would start it (headless), and
+// driven through its test-only control.
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -7,19 +9,34 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "app/main/app_main.h"
 #include "os/instance.h"
+#include "os/time.h"
+#include "tests/support/control_client.h"
+#include "tests/support/game_process.h"
 #include "tests/support/temp_dir.h"
+#include "tools/mkdata/title_art.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kProgram = fs::path(FM_DATA_DIR).parent_path() / "fairmoor";
+using fmtest::GameProcess;
+using fmtest::Installation;
+using fmtest::kProgram;
+using fmtest::Likeness;
+
+int StampPixels(const std::vector<uint16_t>& frame) {
+  return fmtest::StampPixels(frame, mkdata::kStampCornerLeft, mkdata::kStampCornerTop);
+}
 
 struct GameRun {
   int status = -1;
@@ -40,60 +57,126 @@ GameRun RunGame(const std::string& home, const std::string& args = "") {
   return r;
 }
 
-// An installation of its own: a folder whose entries lead to the built data
-// set, so that the lock file of this run is not the data set's.
-class Installation {
- public:
-  Installation() {
-    char tmpl[] = "/tmp/fm-install-XXXXXX";
-    if (mkdtemp(tmpl)) dir_ = tmpl;
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(FM_DATA_DIR, ec))
-      if (e.path().filename() != os::INSTANCE_LOCK_NAME)  // a game run on the data set itself leaves one
-        fs::create_symlink(e.path(), fs::path(dir_) / e.path().filename(), ec);
-  }
-  ~Installation() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const std::string& dir() const { return dir_; }
-
- private:
-  std::string dir_;
-};
-
 class Program : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is missing: build the fairmoor target";
   }
+  // Through the menu's quit and the credits: a key, then a click.
+  static void QuitFromTheMenu(GameProcess& game) {
+    ASSERT_TRUE(game.AwaitState("screen=MainMenu")) << game.Output();
+    EXPECT_EQ(game.client.Send("key Return"), "ok");
+    ASSERT_TRUE(game.AwaitState("credits=1")) << game.Output();
+    EXPECT_EQ(game.client.Send("click 400 300"), "ok");
+  }
 };
 
-TEST_F(Program, StartsAndStopsCleanlyHeadless) {
+TEST_F(Program, ShowsTheTitleThenTheLegalNoticeThenTheMenuAndAKeyQuits) {
+  const std::vector<uint16_t> title = mkdata::titlepicture(), legal = mkdata::legalpicture();
+  ASSERT_FALSE(title.empty());
   Installation home;
-  const GameRun r = RunGame(home.dir(), "/NODEMO /GS");
-  EXPECT_EQ(r.status, 0) << r.output;
-  EXPECT_NE(r.output.find("Fairmoor Links: started"), std::string::npos) << r.output;
-  EXPECT_EQ(r.output.find("SORRY"), std::string::npos) << r.output;
+  GameProcess game(home.dir(), "/NODEMO /GS");
+  ASSERT_TRUE(game.Connect()) << game.Output();
+  // The title with its stamp in the plain corner.
+  EXPECT_TRUE(game.AwaitFrame([&](const std::vector<uint16_t>& f) {
+    return StampPixels(f) > 40 && Likeness(f, title, 0, mkdata::kStampCornerTop) > 0.97;
+  })) << game.Output();
+  const uint32_t titleSeen = os::ticks();
+  // Then the legal notice, after two seconds at least.
+  EXPECT_TRUE(game.AwaitFrame([&](const std::vector<uint16_t>& f) { return Likeness(f, legal) > 0.97; }))
+      << game.Output();
+  EXPECT_GE(os::ticks() - titleSeen, 1500u);
+  QuitFromTheMenu(game);
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
   // The lock went with the process: the installation is free again.
   EXPECT_EQ(os::claiminstance(home.dir()), os::InstanceClaim::claimed);
   os::releaseinstance();
+}
+
+TEST_F(Program, TheMenuQuitsOnItsOwnAfterTenQuietSeconds) {
+  Installation home;
+  GameProcess game(home.dir());
+  ASSERT_TRUE(game.Connect());
+  ASSERT_TRUE(game.AwaitState("screen=MainMenu")) << game.Output();
+  const uint32_t menuSeen = os::ticks();
+  ASSERT_TRUE(game.AwaitState("credits=1", 15000)) << game.Output();
+  EXPECT_GE(os::ticks() - menuSeen, 9000u);
+  EXPECT_EQ(game.client.Send("key Space"), "ok");
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+TEST_F(Program, ClosingTheWindowEndsItCleanly) {
+  Installation home;
+  GameProcess game(home.dir());
+  ASSERT_TRUE(game.Connect());
+  ASSERT_TRUE(game.AwaitState("screen=MainMenu")) << game.Output();
+  // SDL's quit event is what a closed window gives.
+  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+// What the start-up needs and what it can do without.
+TEST_F(Program, MissingFoldersAndCourses) {
+  const struct {
+    std::vector<std::string> leaveOut;
+    const char* message;  // null: the game starts
+  } cases[] = {
+      {{"DATA/MENUS"}, "Files missing, please reinstall!"},
+      {{"DATA/COURSES"}, "No courses found, please insert CD!"},
+      {{"DATA/INTRO"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.leaveOut[0]);
+    Installation home(c.leaveOut);
+    if (!c.message) {
+      GameProcess game(home.dir());
+      ASSERT_TRUE(game.Connect());
+      QuitFromTheMenu(game);
+      EXPECT_EQ(game.Wait(), 0) << game.Output();
+      // The players' folder was made on the way.
+      EXPECT_TRUE(fs::is_directory(home.dir() + "/Players"));
+      continue;
+    }
+    const GameRun r = RunGame(home.dir());
+    EXPECT_NE(r.status, 0) << r.output;
+    EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+  }
+}
+
+TEST_F(Program, ALastGameOfAnotherVersionIsReportedOverTheMenu) {
+  Installation home;
+  {
+    std::ofstream f(home.dir() + "/LastGame.dat", std::ios::binary);
+    const char word[] = {23, 0, 0, 0, 1, 2, 3, 4};
+    f.write(word, sizeof word);
+  }
+  GameProcess game(home.dir());
+  ASSERT_TRUE(game.Connect());
+  QuitFromTheMenu(game);
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+  const std::string out = game.Output();
+  const size_t box = out.find("Cannot open saved game, file format changed.");
+  EXPECT_NE(box, std::string::npos) << out;
 }
 
 TEST_F(Program, ASecondGameOnOneInstallationIsRefused) {
   Installation mine, other;
   // This process plays the running game of the first installation.
   ASSERT_EQ(os::claiminstance(mine.dir()), os::InstanceClaim::claimed);
-  const GameRun refused = RunGame(mine.dir());
-  EXPECT_NE(refused.output.find("Only one Fairmoor Links game can run at a time."), std::string::npos)
-      << refused.output;
-  EXPECT_NE(refused.output.find("SORRY"), std::string::npos) << refused.output;
-  EXPECT_EQ(refused.output.find("Fairmoor Links: started"), std::string::npos) << refused.output;
-  EXPECT_EQ(refused.status, kSecondInstanceExitStatus) << "a refused start is no normal end";
+  {
+    GameProcess refused(mine.dir());
+    EXPECT_EQ(refused.Wait(), kSecondInstanceExitStatus) << "a refused start is no normal end";
+    EXPECT_NE(refused.Output().find("Only one Fairmoor Links game can run at a time."), std::string::npos)
+        << refused.Output();
+    EXPECT_NE(refused.Output().find("SORRY"), std::string::npos) << refused.Output();
+    // It never got as far as its window.
+    EXPECT_FALSE(fs::exists(refused.SocketPath()));
+  }
   // A second installation on the same machine starts as usual.
-  const GameRun started = RunGame(other.dir());
-  EXPECT_EQ(started.status, 0) << started.output;
-  EXPECT_NE(started.output.find("Fairmoor Links: started"), std::string::npos) << started.output;
+  GameProcess started(other.dir());
+  ASSERT_TRUE(started.Connect());
+  QuitFromTheMenu(started);
+  EXPECT_EQ(started.Wait(), 0) << started.Output();
   os::releaseinstance();
 }
 
@@ -111,7 +194,14 @@ TEST_F(Program, ASecondGameIsRefusedWhereTheInstallationTakesNoLock) {
   ASSERT_EQ(os::claiminstance(home.dir()), os::InstanceClaim::claimed);
   const GameRun refused = RunGame(home.dir());
   os::releaseinstance();
-  const GameRun started = RunGame(home.dir(), "/NODEMO /GS");
+  int startedStatus = -1;
+  std::string startedOutput;
+  {
+    GameProcess started(home.dir(), "/NODEMO /GS");
+    if (started.Connect()) QuitFromTheMenu(started);
+    startedStatus = started.Wait();
+    startedOutput = started.Output();
+  }
   if (old)
     setenv("XDG_RUNTIME_DIR", saved.c_str(), 1);
   else
@@ -119,9 +209,9 @@ TEST_F(Program, ASecondGameIsRefusedWhereTheInstallationTakesNoLock) {
   EXPECT_EQ(refused.status, kSecondInstanceExitStatus) << refused.output;
   EXPECT_NE(refused.output.find("Only one Fairmoor Links game can run at a time."), std::string::npos)
       << refused.output;
-  EXPECT_EQ(started.status, 0) << started.output;
-  EXPECT_NE(started.output.find("the one-game lock is kept in " + runtime.path() + "/fairmoor/"), std::string::npos)
-      << started.output;
+  EXPECT_EQ(startedStatus, 0) << startedOutput;
+  EXPECT_NE(startedOutput.find("the one-game lock is kept in " + runtime.path() + "/fairmoor/"), std::string::npos)
+      << startedOutput;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <memory>
 #include <mutex>
 
+#include "os/test_control.h"
 #include "os/window_sdl.h"
 
 namespace os {
@@ -316,6 +317,7 @@ bool present(hwnd window, const Page* page, const PresentRect* rects, int count)
     std::lock_guard<std::mutex> lk(gFrame.lock);
     gFrame.posted = false;
   }
+  testcontrolpresented();
   return true;
 }
 

@@ -22,7 +22,8 @@ inline std::string Which(const char* tool) {
 struct Xvfb {
   pid_t pid = -1;
   std::string display;
-  bool Start() {
+  // screen: width x height x depth of the server's one screen.
+  bool Start(const char* screen = "320x240x24") {
     const std::string xvfb = Which("Xvfb");
     if (xvfb.empty()) return false;
     for (int n = 91; n < 99; ++n) {
@@ -31,7 +32,7 @@ struct Xvfb {
       display = ":" + std::to_string(n);
       pid = fork();
       if (pid == 0) {
-        execl(xvfb.c_str(), "Xvfb", display.c_str(), "-screen", "0", "320x240x24", "-nolisten", "tcp", nullptr);
+        execl(xvfb.c_str(), "Xvfb", display.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr);
         _exit(127);
       }
       if (pid < 0) return false;

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "tools/mkdata/paint.h"
+#include "tools/mkdata/title_art.h"
 #include "tools/mkdata/writers/shapewriter.h"
 #include "tools/mkdata/writers/uvwriter.h"
 
@@ -23,6 +24,8 @@ const MenuArtEntry kMenuArt[] = {
     {"DATA/COURSES/MARVEN", "bgpract.uv", MenuArtKind::background},
     {"DATA/MENUS", "blueswat.fsh", MenuArtKind::brush},
     {"DATA/MENUS", "qrfsml.fsh", MenuArtKind::animation},   {"DATA/UI", "butblue.fsh", MenuArtKind::brush},
+    // The start-up's title and legal notice.
+    {"DATA/MENUS", "QRFADV.FSH", MenuArtKind::picture},     {"DATA/MENUS", "legal.fsh", MenuArtKind::picture},
 };
 const int kMenuArtCount = static_cast<int>(sizeof kMenuArt / sizeof kMenuArt[0]);
 
@@ -264,6 +267,8 @@ bool writemenuart(const std::string& root) {
         frames.push_back(shape32(tag, kLogoWidth, kLogoHeight, logoframe(f)));
       }
       ok = writeshapebank(path.string(), frames);
+    } else if (e.kind == MenuArtKind::picture) {
+      ok = writepicture(path.string(), name == "legal.fsh" ? legalpicture() : titlepicture());
     } else if (name == "blueswat.fsh") {
       // The menus' title bar: stretched behind each title, fading out at
       // both ends.

@@ -12,6 +12,7 @@ enum class MenuArtKind {
   background,  // an 800 x 600 ".uv" picture, AdvMenu::LoadBackground
   brush,       // a shape bank with its "grfx" image, Brush::Load
   animation,   // a shape bank of frames, ShellAnimation
+  picture,     // an 800 x 600 16-bit packed brush, DrawBackgroundBrush
 };
 
 // What the menus and dialogs load, and where: the one list that the writer

@@ -208,7 +208,7 @@ TEST_F(BuiltMenuArt, EachWrittenBackgroundDecodesCloseToItsSource) {
 TEST_F(BuiltMenuArt, TheBarsLoadAsBrushesAndTheLogoAsAnAnimation) {
   for (int i = 0; i < kMenuArtCount; ++i) {
     const MenuArtEntry& e = kMenuArt[i];
-    if (e.kind == MenuArtKind::background) continue;
+    if (e.kind == MenuArtKind::background || e.kind == MenuArtKind::picture) continue;
     SCOPED_TRACE(e.name);
     FileSpec folder{};
     ASSERT_EQ(FileSpec::SetProgramFolder(&folder), ERR_NONE);

@@ -1,9 +1,15 @@
+#include <cxxabi.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <new>
+#include <string>
+#include <typeinfo>
 
 #include "app/audio/game_audio.h"
 #include "app/main/app_main.h"
 #include "app/main/command_line.h"
+#include "app/main/credits.h"
 #include "app/main/startup.h"
 #include "app/res/brush.h"
 #include "app/res/uv_movie.h"
@@ -13,6 +19,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "app/util/offscreen.h"
+#include "app/ui/screen.h"
 #include "front/tee_off.h"
 #include "lib/font/font.h"
 #include "lib/gfx/colour.h"
@@ -28,6 +35,7 @@
 #include "os/input.h"
 #include "os/instance.h"
 #include "os/msgbox.h"
+#include "os/test_control.h"
 #include "os/time.h"
 #include "round/game/game.h"
 #include "roundui/screen_root.h"
@@ -39,8 +47,43 @@ int32_t gExitCleanupDone = 0;
 Rect gScreenRect{0, 0, 800, 600};
 
 namespace {
+// The shutdown and the end of FairmoorMain both release these: whichever
+// comes first does it.
 bool gDisplayDisposed = false;
+bool gCursorReleased = true;
 }  // namespace
+
+// What the test control answers to "state": the screen on top by its class,
+// and whether the credits run. Asked on the primary thread at each frame.
+std::string TestControlState() {
+  std::string screen = "none";
+  if (gCurrentScreen) {
+    const char* mangled = typeid(*gCurrentScreen).name();
+    int status = 0;
+    char* name = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+    screen = status == 0 && name ? name : mangled;
+    std::free(name);
+  }
+  return "screen=" + screen + " credits=" + (CreditsShowing() ? "1" : "0");
+}
+
+void StartTestControl() {
+  if (os::starttestcontrol()) os::settestcontrolstate(TestControlState);
+}
+
+void NoteGameCursorReady() { gCursorReleased = false; }
+
+void ReleaseGameCursorOnce() {
+  if (gCursorReleased) return;
+  gCursorReleased = true;
+  ReleaseGameCursor();
+}
+
+void DisposeDisplayOnce() {
+  if (gDisplayDisposed) return;
+  gDisplayDisposed = true;
+  DisposeDisplay();
+}
 
 // WM_CLOSE is forwarded too (after the game's list): the library on its own
 // would end only its window thread when the player closes the display
@@ -128,6 +171,7 @@ bool InitApplication() {
   for (int i = 0; i < kForwardedMessageCount; ++i) setmsghandler(kForwardedMessages[i], ForwardWindowMessage);
 
   SetAppActive(true);
+  StartTestControl();
 
   if (!CreateDisplay(&gScreenRect, 16)) {
     os::showcursor(true);
@@ -136,8 +180,8 @@ bool InitApplication() {
   }
   gDisplayDisposed = false;
 
+  // The start-up makes the game cursor too; its code ends the process.
   if (StartUpGame() != 0) exitprogram();
-  InitGameCursor();
 
   InvalidateScreenRect(&gScreenRect);
   CreateScratchWindow();
@@ -171,11 +215,17 @@ int MainIdleStep() {
 
 int RunMainLoop() {
   os::Msg msg{};
+  // The program's exit status: WM_QUIT's code, else 0. The last message's
+  // wParam would make a quit by a key (its key code) look like a failure.
+  int code = 0;
   while (!gMainWindowDestroyed) {
     if (gQuitRequested) break;
     gTickNow = os::ticks();
     if (os::peekmessage(&msg, 0, 0, 0, os::PM_REMOVE)) {
-      if (msg.message == os::WM_QUIT) break;
+      if (msg.message == os::WM_QUIT) {
+        code = static_cast<int>(msg.wp);
+        break;
+      }
       if (msg.window == 0) msg.window = gMainWindow;
       if (msg.message == os::WM_KEYDOWN && msg.wp >= os::VK_NUMPAD0 && msg.wp <= os::VK_NUMPAD0 + 9)
         os::translatemessage(&msg);
@@ -185,7 +235,7 @@ int RunMainLoop() {
       os::waitmessage(100);
     }
   }
-  return static_cast<int>(msg.wp);
+  return code;
 }
 
 int FairmoorMain(int argc, char** argv) {
@@ -202,10 +252,8 @@ int FairmoorMain(int argc, char** argv) {
   ExitCleanup();
   removekeyhook();
   FreeScratchWindow();
-  ReleaseGameCursor();
-  if (!gDisplayDisposed) {
-    gDisplayDisposed = true;
-    DisposeDisplay();
-  }
+  ReleaseGameCursorOnce();
+  DisposeDisplayOnce();
+  os::stoptestcontrol();
   return result;
 }

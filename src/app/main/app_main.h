@@ -49,6 +49,15 @@ bool InitApplication();
 int MainIdleStep();
 // The clean-up of every way out; runs once.
 void ExitCleanup();
-// The message loop of the main thread; returns the wParam of the last message.
+// The message loop of the main thread; returns the code of the WM_QUIT that
+// ended it, else 0.
 int RunMainLoop();
 int FairmoorMain(int argc, char** argv);
+// The game cursor and the display are released by the shutdown or by the
+// end of FairmoorMain, whichever comes first; never twice.
+void NoteGameCursorReady();
+void ReleaseGameCursorOnce();
+void DisposeDisplayOnce();
+// The test-only control, when the environment asks for it, with the game's
+// answer to "state".
+void StartTestControl();

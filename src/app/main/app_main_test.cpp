@@ -1,4 +1,5 @@
 #include "app/main/app_main.h"
+#include "app/main/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -288,13 +289,26 @@ TEST_F(Spine, IdleStepDrawsNothingWhileInactive) {
 }
 
 TEST_F(Spine, AnExitFromAModalLoopCleansUpOnce) {
+  // The shutdown deletes the game objects: these are its own.
+  struct OwnScreen : RecordingScreen {
+    int* idlesSeen;
+    explicit OwnScreen(int* seen) : idlesSeen(seen) {}
+    ~OwnScreen() override { *idlesSeen = idles; }
+  };
+  int idles = -1;
+  gCurrentScreen = new OwnScreen(&idles);
+  gGame = new RecordingGame;
+  gShutDownDone = 0;
   gCommQueue = new MessageQueue;
   gQuitRequested = 1;
   EXPECT_EQ(MainIdleStep(), 0);
   EXPECT_EQ(gExitCleanupDone, 1);
   EXPECT_EQ(gMainWindowDestroyed, 1);
   EXPECT_EQ(gCommQueue, nullptr);
-  EXPECT_EQ(screen_.idles, 0);
+  EXPECT_EQ(gShutDownDone, 1);
+  EXPECT_EQ(gCurrentScreen, nullptr);
+  EXPECT_EQ(gGame, nullptr);
+  EXPECT_EQ(idles, 0);
   gMainWindowDestroyed = 0;
   EXPECT_EQ(MainIdleStep(), 0);  // nothing again
   ExitCleanup();
@@ -312,8 +326,9 @@ TEST_F(Spine, LoopEndsOnQuitWithItsCode) {
 }
 
 TEST_F(Spine, LoopEndsOnCloseAndOnTheExitFlag) {
-  os::postmessage(gMainWindow, os::WM_CLOSE, 0, 0);
-  RunMainLoop();
+  // The last message's wParam is no exit status: only WM_QUIT gives one.
+  os::postmessage(gMainWindow, os::WM_CLOSE, os::VK_RETURN, 0);
+  EXPECT_EQ(RunMainLoop(), 0);
   EXPECT_EQ(gMainWindowDestroyed, 1);
   gMainWindowDestroyed = 0;
   gQuitRequested = 1;

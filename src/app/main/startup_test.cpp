@@ -2,9 +2,21 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <string>
+
+#include "app/main/app_main.h"
+#include "app/ui/screen.h"
+#include "app/util/app_globals.h"
 #include "app/util/cursor.h"
 #include "app/util/cursor_testing.h"
 #include "app/util/file_spec.h"
+#include "app/util/input_poll.h"
+#include "os/time.h"
+#include "os/window.h"
+#include "round/game/game.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -13,25 +25,122 @@ class StartUp : public cursortest::CursorScreen {
   StartUp() : CursorScreen(64, 48) {}
   void SetUp() override {
     CursorScreen::SetUp();
-    saved_[0] = gInstallDir, saved_[1] = gFontsDir, saved_[2] = gUiDir;
+    saved_[0] = gInstallDir, saved_[1] = gFontsDir, saved_[2] = gUiDir, saved_[3] = gIntroDir,
+    saved_[4] = gPlayersDir;
+    for (const char* f : {"DATA/FONTS", "DATA/UI"}) fs::create_directories(dir_ + "/" + f);
   }
   void TearDown() override {
-    gInstallDir = saved_[0], gFontsDir = saved_[1], gUiDir = saved_[2];
+    gInstallDir = saved_[0], gFontsDir = saved_[1], gUiDir = saved_[2], gIntroDir = saved_[3],
+    gPlayersDir = saved_[4];
     CursorScreen::TearDown();
   }
-  FileSpec saved_[3]{};
+  FileSpec saved_[5]{};
 };
+
+std::string FolderOf(FileSpec spec) {
+  std::string p = spec.path;
+  for (char& c : p)
+    if (c == '\\') c = '/';
+  return p;
+}
 
 }  // namespace
 
 TEST_F(StartUp, FindsTheMenusFolderThatTheCursorsArrowComesFrom) {
   WriteArrow(cursortest::Arrow(3, 2, 1, 1, {0xA001, 0x0000, 0xA003, 0xA004, 0xA005, 0xA006}));
   gInstallDir = gMenusDir = FileSpec{};
-  ASSERT_EQ(StartUpGame(), 0);
+  ASSERT_EQ(SetUpDataFolders(), 0);
   InitGameCursor();
   Paint(Drawn(), 0x100);
   MovePointer(30, 20);
   FlushScreen();
   EXPECT_EQ(cursortest::pixelof(display_, 29, 19), 0xA001u);
   EXPECT_EQ(cursortest::pixelof(display_, 31, 20), 0xA006u);
+}
+
+// MENUS, FONTS and UI must be there; INTRO need not be, and Players is made.
+TEST_F(StartUp, TheDataFoldersThatMustBeThereAndThoseThatNeedNot) {
+  const struct {
+    const char* missing;
+    int code;
+  } cases[] = {
+      {"DATA/MENUS", ERR_FILE_NOT_FOUND},
+      {"DATA/FONTS", ERR_FILE_NOT_FOUND},
+      {"DATA/UI", ERR_FILE_NOT_FOUND},
+      {"DATA/INTRO", 0},
+      {"Players", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.missing);
+    for (const char* f : {"DATA/MENUS", "DATA/FONTS", "DATA/UI", "DATA/INTRO", "Players"})
+      fs::create_directories(dir_ + "/" + f);
+    fs::remove_all(dir_ + "/" + c.missing);
+    EXPECT_EQ(SetUpDataFolders(), c.code);
+    if (c.code != 0) continue;
+    EXPECT_TRUE(fs::is_directory(dir_ + "/Players"));
+    EXPECT_EQ(FolderOf(gPlayersDir).substr(FolderOf(gPlayersDir).size() - 8), "/Players");
+    // Without an installed INTRO the disc's is taken.
+    const std::string intro = FolderOf(gIntroDir);
+    EXPECT_EQ(intro.substr(intro.size() - 11), "/DATA/INTRO");
+    EXPECT_EQ(std::string(gIntroDir.label) == std::string(gInstallDir.label),
+              std::string(c.missing) != "DATA/INTRO")
+        << gIntroDir.label << " " << gInstallDir.label;
+  }
+}
+
+// The legal notice stays two seconds, and four unless a key is held.
+TEST_F(StartUp, TheLegalNoticeWaitsTwoSecondsWithAKeyHeldElseFour) {
+  const os::hwnd saved = gMainWindow;
+  gMainWindow = os::createwindow("start-up test", os::defwindowproc, 0, 0, 0, 0, 10, 10);
+  ASSERT_NE(gMainWindow, 0u);
+  const struct {
+    bool keyHeld;
+    uint32_t startAt;  // ms after the notice when the wait begins
+    uint32_t endsBy;   // it has ended at least this long after the notice
+  } cases[] = {
+      {true, 2000, 2000},   // a key held ends it once two seconds have passed
+      {true, 1960, 2000},   // but never before them
+      {false, 2000, 4000},  // without one it runs to four seconds
+      {false, 3950, 4000},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.keyHeld << " " << c.startAt);
+    gKeyDown = 0;
+    os::settickoffset(0);
+    const uint32_t t1 = os::ticks();
+    if (c.keyHeld) os::postmessage(gMainWindow, os::WM_KEYDOWN, 'A', 1);
+    // The fake clock: the wait begins startAt after the notice was drawn.
+    os::settickoffset(c.startAt);
+    const uint32_t wallStart = os::ticks() - c.startAt;
+    const uint32_t ended = WaitLegalNotice(t1);
+    EXPECT_GE(ended - t1, c.endsBy);
+    // It did not wait for time it had not to: a little past its end.
+    EXPECT_LT(ended - t1, c.endsBy + 400u) << "real ms: " << (os::ticks() - c.startAt - wallStart);
+    os::Msg m;
+    while (os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE)) {
+    }
+  }
+  os::settickoffset(0);
+  gKeyDown = 0;
+  os::destroywindow(gMainWindow);
+  gMainWindow = saved;
+}
+
+TEST_F(StartUp, ASecondShutdownDoesNothing) {
+  gShutDownDone = 0;
+  gGame = new Game;
+  gCurrentScreen = new Screen;
+  ShutdownGame();
+  EXPECT_EQ(gGame, nullptr);
+  EXPECT_EQ(gCurrentScreen, nullptr);
+  EXPECT_EQ(gShutDownDone, 1);
+  // Objects made after it are not the shutdown's to free.
+  Game* later = new Game;
+  gGame = later;
+  ShutdownGame();
+  EXPECT_EQ(gGame, later);
+  delete later;
+  gGame = nullptr;
+  // The display it let go is not disposed again at the end.
+  DisposeDisplayOnce();
 }

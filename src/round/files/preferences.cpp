@@ -19,3 +19,7 @@ PrefsRecord Defaults() {
 PrefsRecord gPrefs = Defaults();
 
 void SetDefaultPreferences() { gPrefs = Defaults(); }
+
+void LoadPreferences() { SetDefaultPreferences(); }
+
+void SavePreferences() {}

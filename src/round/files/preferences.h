@@ -23,3 +23,9 @@ struct PrefsRecord {
 extern PrefsRecord gPrefs;
 
 void SetDefaultPreferences();
+
+// The preferences file. Only the least of it is here yet: loading keeps the
+// defaults, and saving writes nothing, until "qrfpro.dat" is read and
+// written.
+void LoadPreferences();
+void SavePreferences();

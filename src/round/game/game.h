@@ -38,6 +38,9 @@ class Game {
     (void)data;
   }
   virtual int IsNetworkGame() { return 0; }
+  // Selects the game's course by its key, else the first course that loads.
+  virtual void ChooseCourse();
+  virtual void EndRound() { roundRunning = 0; }
   // The cup of the pin placement in play, on the ground; the origin while
   // no hole is published.
   Vec3* GetPinPosition(Vec3* out) const;
@@ -52,10 +55,15 @@ class Game {
   // Non-zero while a round is being played; 0 outside a round.
   int32_t roundRunning = 0;
   int32_t shotInProgress = 0;
+  uint32_t roundRunning = 0;  // 0 outside a round
 };
 
 // The current game, null while there is none.
 extern Game* gGame;
+
+// Replaces gGame with a new game of the type, carrying the settings of the
+// one before; nonzero on success.
+int CreateGame(uint16_t type);
 
 // Copies the list's course at index into the header and points the course
 // folders at it; 0 when there is no such course.

@@ -1,0 +1,323 @@
+#include "os/test_control.h"
+
+#include <SDL.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "os/display.h"
+
+namespace os {
+
+namespace {
+
+struct Control {
+  std::string path;
+  int listener = -1;
+  int wake[2] = {-1, -1};
+  std::thread* thread = nullptr;  // never a static: the exit handler joins it
+  std::atomic<bool> stop{false};
+};
+
+std::mutex gLock;  // guards gControl, the hook and the state
+Control* gControl = nullptr;
+std::function<std::string()> gHook;
+std::string gState;
+bool gExitHandler = false;
+
+// The socket's folder: a folder of this user that nobody else may write.
+bool safefolder(const std::string& path, std::string* why) {
+  const size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  struct stat st{};
+  if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+    *why = folder + " is no folder";
+    return false;
+  }
+  if (st.st_uid != geteuid() || (st.st_mode & (S_IWGRP | S_IWOTH))) {
+    *why = folder + " may be written by others";
+    return false;
+  }
+  return true;
+}
+
+// The press and then the release of a key or a button, each when asked.
+template <class Field>
+void pushpressrelease(SDL_Event e, Field& field, uint32_t downtype, uint32_t uptype, bool down, bool up) {
+  if (down) {
+    e.type = downtype;
+    field(e).state = SDL_PRESSED;
+    SDL_PushEvent(&e);
+  }
+  if (up) {
+    e.type = uptype;
+    field(e).state = SDL_RELEASED;
+    SDL_PushEvent(&e);
+  }
+}
+
+void pushkey(const std::string& name, bool down, bool up) {
+  const SDL_Scancode sc = SDL_GetScancodeFromName(name.c_str());
+  SDL_Event e{};
+  e.key.keysym.scancode = sc;
+  e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+  auto key = [](SDL_Event& ev) -> SDL_KeyboardEvent& { return ev.key; };
+  pushpressrelease(e, key, SDL_KEYDOWN, SDL_KEYUP, down, up);
+}
+
+void pushbutton(int x, int y, bool right, bool down, bool up) {
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.x = x;
+  m.motion.y = y;
+  SDL_PushEvent(&m);
+  SDL_Event e{};
+  e.button.button = right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
+  e.button.clicks = 1;
+  e.button.x = x;
+  e.button.y = y;
+  auto button = [](SDL_Event& ev) -> SDL_MouseButtonEvent& { return ev.button; };
+  pushpressrelease(e, button, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, down, up);
+}
+
+bool sendall(int fd, const void* data, size_t n) {
+  const char* p = static_cast<const char*>(data);
+  while (n > 0) {
+    const ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) return false;
+    p += w;
+    n -= size_t(w);
+  }
+  return true;
+}
+
+bool answer(int fd, const std::string& line) { return sendall(fd, line.data(), line.size()); }
+
+// One command line; false when the connection is to go.
+bool command(int fd, const std::string& line) {
+  std::istringstream in(line);
+  std::string verb;
+  in >> verb;
+  if (verb == "key" || verb == "keydown" || verb == "keyup") {
+    std::string name;
+    in >> name;
+    if (name.empty() || SDL_GetScancodeFromName(name.c_str()) == SDL_SCANCODE_UNKNOWN)
+      return answer(fd, "error unknown key\n");
+    pushkey(name, verb != "keyup", verb != "keydown");
+    return answer(fd, "ok\n");
+  }
+  if (verb == "text") {
+    std::string text = line.size() > 5 ? line.substr(5) : "";
+    // A text event holds a few bytes: long texts go in pieces.
+    for (size_t i = 0; i < text.size();) {
+      SDL_Event e{};
+      e.type = SDL_TEXTINPUT;
+      size_t n = std::min(text.size() - i, sizeof e.text.text - 1);
+      // Never split a UTF-8 sequence.
+      while (n > 0 && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) --n;
+      if (n == 0) break;
+      std::memcpy(e.text.text, text.data() + i, n);
+      SDL_PushEvent(&e);
+      i += n;
+    }
+    return answer(fd, "ok\n");
+  }
+  if (verb == "click" || verb == "down" || verb == "up" || verb == "move") {
+    int x = 0, y = 0;
+    std::string which;
+    if (!(in >> x >> y) || x < 0 || y < 0 || x > 65535 || y > 65535) return answer(fd, "error bad position\n");
+    in >> which;
+    const bool right = which == "right";
+    if (verb == "move")
+      pushbutton(x, y, false, false, false);
+    else
+      pushbutton(x, y, right, verb != "up", verb != "down");
+    return answer(fd, "ok\n");
+  }
+  if (verb == "close") {
+    // What the window's close box gives.
+    SDL_Event e{};
+    e.type = SDL_QUIT;
+    SDL_PushEvent(&e);
+    return answer(fd, "ok\n");
+  }
+  if (verb == "frame") {
+    std::vector<uint16_t> px;
+    int w = 0, h = 0;
+    if (!lastframe(&px, &w, &h)) return answer(fd, "error no frame\n");
+    std::vector<uint8_t> bytes(px.size() * 2);
+    for (size_t i = 0; i < px.size(); ++i) {
+      bytes[2 * i] = uint8_t(px[i] & 0xFF);
+      bytes[2 * i + 1] = uint8_t(px[i] >> 8);
+    }
+    return answer(fd, "frame " + std::to_string(w) + " " + std::to_string(h) + "\n") &&
+           sendall(fd, bytes.data(), bytes.size());
+  }
+  if (verb == "state") {
+    std::string state;
+    {
+      std::lock_guard<std::mutex> lk(gLock);
+      state = gState;
+    }
+    for (char& c : state)
+      if (c == '\n' || c == '\r') c = ' ';
+    return answer(fd, "state " + state + "\n");
+  }
+  return answer(fd, "error unknown command\n");
+}
+
+constexpr size_t kLineMax = 1024;
+
+void serve(Control* c) {
+  while (!c->stop.load()) {
+    pollfd p[2] = {{c->listener, POLLIN, 0}, {c->wake[0], POLLIN, 0}};
+    if (poll(p, 2, -1) < 0) {
+      if (errno == EINTR) continue;
+      break;
+    }
+    if (p[1].revents) break;
+    if (!(p[0].revents & POLLIN)) continue;
+    const int fd = accept(c->listener, nullptr, nullptr);
+    if (fd < 0) continue;
+    std::string pending;
+    bool open = true;
+    while (open && !c->stop.load()) {
+      pollfd q[2] = {{fd, POLLIN, 0}, {c->wake[0], POLLIN, 0}};
+      if (poll(q, 2, -1) < 0) {
+        if (errno == EINTR) continue;
+        break;
+      }
+      if (q[1].revents) break;
+      char buf[512];
+      const ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+      if (n <= 0) break;
+      pending.append(buf, size_t(n));
+      size_t nl;
+      while (open && (nl = pending.find('\n')) != std::string::npos) {
+        std::string line = pending.substr(0, nl);
+        pending.erase(0, nl + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        open = command(fd, line);
+      }
+      // A line that never ends is no command.
+      if (pending.size() > kLineMax) open = false;
+    }
+    ::close(fd);
+  }
+  // SDL keeps an error text per thread (an unknown key name leaves one);
+  // this thread is not SDL's own, so its share goes here.
+  SDL_TLSCleanup();
+}
+
+void atexitstop() { stoptestcontrol(); }
+
+}  // namespace
+
+bool starttestcontrol() {
+  const char* var = std::getenv(TEST_CONTROL_VARIABLE);
+  if (!var || !*var) return false;
+  std::lock_guard<std::mutex> lk(gLock);
+  if (gControl) return true;
+  const std::string path = var;
+  std::string why;
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) why = "the path is too long";
+  if (why.empty()) safefolder(path, &why);
+  if (!why.empty()) {
+    std::fprintf(stderr, "Fairmoor Links: no test control at %s: %s\n", path.c_str(), why.c_str());
+    return false;
+  }
+  // A socket left by an earlier run of ours goes; anything else stays.
+  struct stat st{};
+  if (lstat(path.c_str(), &st) == 0) {
+    if (!S_ISSOCK(st.st_mode) || st.st_uid != geteuid()) {
+      std::fprintf(stderr, "Fairmoor Links: no test control: %s is taken\n", path.c_str());
+      return false;
+    }
+    ::unlink(path.c_str());
+  }
+  auto* c = new Control;
+  c->path = path;
+  c->listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  const mode_t old = umask(0177);
+  const bool bound = c->listener >= 0 && bind(c->listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  umask(old);
+  if (!bound || chmod(path.c_str(), 0600) != 0 || listen(c->listener, 2) != 0 || pipe2(c->wake, O_CLOEXEC) != 0) {
+    std::fprintf(stderr, "Fairmoor Links: no test control at %s: %s\n", path.c_str(), std::strerror(errno));
+    if (c->listener >= 0) ::close(c->listener);
+    if (bound) ::unlink(path.c_str());
+    delete c;
+    return false;
+  }
+  c->thread = new std::thread(serve, c);
+  gControl = c;
+  if (!gExitHandler) {
+    gExitHandler = true;
+    std::atexit(atexitstop);
+  }
+  return true;
+}
+
+void stoptestcontrol() {
+  Control* c;
+  {
+    std::lock_guard<std::mutex> lk(gLock);
+    c = gControl;
+    gControl = nullptr;
+  }
+  if (!c) return;
+  c->stop.store(true);
+  const char x = 'x';
+  if (::write(c->wake[1], &x, 1) < 0) {
+    // The thread also looks at the flag between commands.
+  }
+  if (c->thread) {
+    c->thread->join();
+    delete c->thread;
+  }
+  ::close(c->listener);
+  ::close(c->wake[0]);
+  ::close(c->wake[1]);
+  ::unlink(c->path.c_str());
+  delete c;
+}
+
+bool testcontrolrunning() {
+  std::lock_guard<std::mutex> lk(gLock);
+  return gControl != nullptr;
+}
+
+void settestcontrolstate(std::function<std::string()> hook) {
+  std::lock_guard<std::mutex> lk(gLock);
+  gHook = std::move(hook);
+}
+
+void testcontrolpresented() {
+  std::function<std::string()> hook;
+  {
+    std::lock_guard<std::mutex> lk(gLock);
+    if (!gControl || !gHook) return;
+    hook = gHook;
+  }
+  std::string state = hook();
+  std::lock_guard<std::mutex> lk(gLock);
+  gState = std::move(state);
+}
+
+}  // namespace os

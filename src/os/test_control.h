@@ -1,0 +1,45 @@
+// The test-only control: a Unix socket through which an end-to-end test
+// drives the running program. It is there only when $FAIRMOOR_TEST_CONTROL
+// names the socket's path; without the variable nothing of it exists.
+//
+// The socket is made with mode 0600, and only in a folder that the user
+// owns and that nobody else may write. One connection at a time; each
+// command is a line, and each gets one answer line:
+//   key NAME         a key pressed and released (SDL scancode names:
+//                    "Return", "Space", "A", "Left", ...)
+//   keydown NAME     the key goes down (and stays down)
+//   keyup NAME       the key comes up
+//   text TEXT        characters typed
+//   click X Y [right]  a button pressed and released at window coordinates
+//   down X Y [right], up X Y [right], move X Y
+//   close            the window is closed
+//   frame            "frame W H", then W x H RGB565 pixels (little-endian)
+//                    of the last presented frame ("error no frame" before one)
+//   state            "state " and what the program's hook answers
+// Others answer "error ...". Input goes in as the SDL events that the
+// window thread turns into the program's messages, so that it takes the
+// road a person's input takes.
+#pragma once
+#include <functional>
+#include <string>
+
+namespace os {
+
+constexpr const char* TEST_CONTROL_VARIABLE = "FAIRMOOR_TEST_CONTROL";
+
+// Opens the socket and starts the control's thread when the variable is
+// set; true when the control runs. A path whose folder is not the user's
+// own, or that cannot be bound, is refused with a line on standard error.
+bool starttestcontrol();
+// Stops the thread, joins it and removes the socket. Also run at exit.
+void stoptestcontrol();
+bool testcontrolrunning();
+
+// The program's answer to "state". It is asked on the thread that presents
+// frames, at each presentation, so that it may look at that thread's data;
+// "state" answers what it said last.
+void settestcontrolstate(std::function<std::string()> hook);
+// From the display, after each presentation.
+void testcontrolpresented();
+
+}  // namespace os

@@ -1,0 +1,24 @@
+// The saved-game reader on any bytes as "LastGame.dat": it reads only what
+// the file holds.
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "app/util/file_spec.h"
+#include "round/files/saved_game.h"
+#include "tests/support/fuzz_folder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  // An exact-size copy, so that a read past the end is caught.
+  std::vector<uint8_t> bytes(data, data + size);
+  CheckSavedGameVersion(bytes.data(), uint32_t(bytes.size()));
+  fmtest::FuzzFolder& folder = fmtest::FuzzFolder::get();
+  folder.put("LastGame.dat", data, size);
+  FileSpec spec{};
+  if (FileSpec::SetProgramFolder(&spec) == ERR_NONE) {
+    FileSpec::AppendPath(&spec, "DATA");
+    LoadSavedGame(&spec, "LastGame.dat", 0);
+  }
+  folder.clear();
+  return 0;
+}

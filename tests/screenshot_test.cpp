@@ -1,0 +1,86 @@
+// The built program in a real X server, looked at and driven as a person
+// would: screenshots of the whole screen, keys and the pointer by xdotool.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "os/time.h"
+#include "tests/support/game_process.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/xserver.h"
+#include "tools/mkdata/title_art.h"
+
+namespace {
+
+using fmtest::kFrameH;
+using fmtest::kFrameW;
+
+// The whole screen as RGB565, or empty when it cannot be taken.
+std::vector<uint16_t> Screenshot(const std::string& import, const std::string& display, const std::string& file) {
+  const std::string cmd = import + " -display " + display + " -window root -depth 8 rgb:" + file + " 2>/dev/null";
+  if (std::system(cmd.c_str()) != 0) return {};
+  std::ifstream in(file, std::ios::binary);
+  std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (rgb.size() != size_t(kFrameW) * kFrameH * 3) return {};
+  std::vector<uint16_t> px(size_t(kFrameW) * kFrameH);
+  for (size_t i = 0; i < px.size(); ++i)
+    px[i] = uint16_t((rgb[3 * i] >> 3) << 11 | (rgb[3 * i + 1] >> 2) << 5 | rgb[3 * i + 2] >> 3);
+  return px;
+}
+
+bool Xdotool(const std::string& xdotool, const std::string& display, const std::string& args) {
+  return std::system(("DISPLAY=" + display + " " + xdotool + " " + args).c_str()) == 0;
+}
+
+}  // namespace
+
+TEST(Screenshots, TheTitleShowsOnARealScreenAndAKeyQuits) {
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
+  fmtest::Xvfb x;
+  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+  const std::vector<uint16_t> title = mkdata::titlepicture(), legal = mkdata::legalpicture();
+  ASSERT_FALSE(title.empty());
+  const fmtest::TempDir tmp("fm-shots");
+  const std::string shot = tmp / "screen.rgb";
+
+  fmtest::Installation home;
+  // SDL unloads the X libraries it loaded when it quits, and what they keep
+  // to the end is then known by no name the leak checker's suppressions
+  // could match: leaks are looked for in the headless runs, not here.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string noLeaks = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  fmtest::GameProcess game(home.dir(), "",
+                           {{"DISPLAY", x.display}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", noLeaks}});
+  // The title, its stamp white in the plain corner.
+  bool titleSeen = false;
+  for (int i = 0; i < 100 && !titleSeen; ++i) {
+    const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
+    titleSeen = !s.empty() && fmtest::Likeness(s, title, 0, mkdata::kStampCornerTop) > 0.95 &&
+                fmtest::StampPixels(s, mkdata::kStampCornerLeft, mkdata::kStampCornerTop) > 40;
+    if (!titleSeen) os::sleepms(100);
+  }
+  ASSERT_TRUE(titleSeen) << game.Output();
+  // The legal notice, then the menu: neither picture any more.
+  bool legalSeen = false, menuSeen = false;
+  for (int i = 0; i < 150 && !menuSeen; ++i) {
+    const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
+    if (s.empty()) continue;
+    if (fmtest::Likeness(s, legal) > 0.95) legalSeen = true;
+    menuSeen = legalSeen && fmtest::Likeness(s, legal) < 0.5 && fmtest::Likeness(s, title) < 0.5;
+    if (!menuSeen) os::sleepms(100);
+  }
+  EXPECT_TRUE(legalSeen) << game.Output();
+  ASSERT_TRUE(menuSeen) << game.Output();
+  // A key quits; a key ends the credits.
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 400 300"));
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
+  os::sleepms(1000);
+  Xdotool(xdotool, x.display, "key Return");
+  EXPECT_EQ(game.Wait(15000), 0) << game.Output();
+}

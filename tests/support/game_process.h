@@ -1,0 +1,177 @@
+// The built program run from a test: an installation of the test's own over
+// the built data set, the program started on it with its test control, and
+// comparisons of what it shows with the pictures the builder draws.
+#pragma once
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "os/instance.h"
+#include "tests/support/control_client.h"
+#include "tests/support/temp_dir.h"
+
+namespace fmtest {
+
+inline const std::string kProgram = std::filesystem::path(FM_DATA_DIR).parent_path() / "fairmoor";
+constexpr int kFrameW = 800, kFrameH = 600;
+
+// An installation of its own: a folder whose entries lead to the built data
+// set, so that the lock file of this run is not the data set's. Entries
+// named in leaveOut are not linked.
+class Installation {
+ public:
+  explicit Installation(const std::vector<std::string>& leaveOut = {}) {
+    char tmpl[] = "/tmp/fm-install-XXXXXX";
+    if (mkdtemp(tmpl)) dir_ = tmpl;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(FM_DATA_DIR, ec)) {
+      const std::string name = e.path().filename();
+      if (name == os::INSTANCE_LOCK_NAME || name == "Players") continue;  // a game run on the data set leaves these
+      if (name == "DATA") {
+        // DATA is made afresh so that its folders can be left out one by one.
+        std::filesystem::create_directory(std::filesystem::path(dir_) / "DATA", ec);
+        for (const auto& d : std::filesystem::directory_iterator(e.path(), ec))
+          if (std::find(leaveOut.begin(), leaveOut.end(), "DATA/" + d.path().filename().string()) == leaveOut.end())
+            std::filesystem::create_symlink(d.path(), std::filesystem::path(dir_) / "DATA" / d.path().filename(), ec);
+        continue;
+      }
+      if (std::find(leaveOut.begin(), leaveOut.end(), name) == leaveOut.end())
+        std::filesystem::create_symlink(e.path(), std::filesystem::path(dir_) / name, ec);
+    }
+  }
+  ~Installation() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+  }
+  const std::string& dir() const { return dir_; }
+
+ private:
+  std::string dir_;
+};
+
+// The program running on its own, with its test control in a private folder.
+class GameProcess {
+ public:
+  // env: further variables of the program's environment; SDL_VIDEODRIVER
+  // among them replaces the headless driver.
+  GameProcess(const std::string& home, const std::string& args = "",
+              const std::vector<std::pair<std::string, std::string>>& env = {})
+      : control_("fm-ctl") {
+    socket_ = control_ / "control";
+    log_ = control_ / "output";
+    pid_ = fork();
+    if (pid_ == 0) {
+      setenv("FAIRMOOR_HOME", home.c_str(), 1);
+      setenv("FAIRMOOR_TEST_CONTROL", socket_.c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "dummy", 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
+      FILE* out = std::freopen(log_.c_str(), "w", stdout);
+      if (out) dup2(fileno(stdout), 2);
+      std::vector<std::string> words{kProgram};
+      std::istringstream in(args);
+      for (std::string w; in >> w;) words.push_back(w);
+      std::vector<char*> argv;
+      for (auto& w : words) argv.push_back(w.data());
+      argv.push_back(nullptr);
+      execv(kProgram.c_str(), argv.data());
+      _exit(127);
+    }
+  }
+  ~GameProcess() {
+    if (pid_ > 0 && status_ == kRunning) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Connect() { return client.Connect(socket_, 20000); }
+  // The exit status, or -1 when it did not end in time (it is then killed).
+  int Wait(int timeoutMs = 30000) {
+    for (int waited = 0; status_ == kRunning; waited += 20) {
+      int st = 0;
+      if (waitpid(pid_, &st, WNOHANG) == pid_) {
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -2;
+        break;
+      }
+      if (waited > timeoutMs) {
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        status_ = -1;
+      }
+      usleep(20000);
+    }
+    return status_;
+  }
+  std::string Output() const {
+    std::ifstream f(log_);
+    std::stringstream s;
+    s << f.rdbuf();
+    return s.str();
+  }
+  // Polls the state until it holds the text; false after timeoutMs.
+  bool AwaitState(const std::string& text, int timeoutMs = 20000) {
+    for (int waited = 0; waited <= timeoutMs; waited += 50) {
+      if (client.State().find(text) != std::string::npos) return true;
+      usleep(50000);
+    }
+    return false;
+  }
+  // Polls frames until one passes the test; false after timeoutMs.
+  bool AwaitFrame(const std::function<bool(const std::vector<uint16_t>&)>& test, int timeoutMs = 20000) {
+    for (int waited = 0; waited <= timeoutMs; waited += 40) {
+      std::vector<uint16_t> px;
+      int w = 0, h = 0;
+      if (client.Frame(&px, &w, &h) && w == kFrameW && h == kFrameH && test(px)) return true;
+      usleep(40000);
+    }
+    return false;
+  }
+  const std::string& SocketPath() const { return socket_; }
+  fmtest::ControlClient client;
+
+ private:
+  static constexpr int kRunning = -100;
+  fmtest::TempDir control_;
+  std::string socket_, log_;
+  pid_t pid_ = -1;
+  int status_ = kRunning;
+};
+
+// The share of pixels of the frame that are the picture's, within a small
+// difference per channel, over the rows top..bottom.
+inline double Likeness(const std::vector<uint16_t>& frame, const std::vector<uint16_t>& picture, int top = 0,
+                int bottom = kFrameH) {
+  if (picture.size() != frame.size()) return 0;
+  int same = 0, all = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = 0; x < kFrameW; ++x) {
+      const uint16_t a = frame[size_t(y) * kFrameW + x], b = picture[size_t(y) * kFrameW + x];
+      const int dr = std::abs((a >> 11) - (b >> 11)), dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
+                db = std::abs((a & 31) - (b & 31));
+      same += dr <= 1 && dg <= 2 && db <= 1;
+      ++all;
+    }
+  return double(same) / all;
+}
+
+// White stamp pixels in the plain corner at the foot of the title.
+inline int StampPixels(const std::vector<uint16_t>& frame, int cornerLeft, int cornerTop) {
+  int n = 0;
+  for (int y = cornerTop; y < kFrameH; ++y)
+    for (int x = cornerLeft; x < kFrameW; ++x) n += frame[size_t(y) * kFrameW + x] == 0xFFFF;
+  return n;
+}
+
+}  // namespace fmtest
