@@ -55,7 +55,6 @@ class Game {
   // Non-zero while a round is being played; 0 outside a round.
   int32_t roundRunning = 0;
   int32_t shotInProgress = 0;
-  uint32_t roundRunning = 0;  // 0 outside a round
 };
 
 // The current game, null while there is none.
