@@ -150,11 +150,11 @@ void FillHorizonGround(Window* colour, Window* depth, int k, const int32_t band[
   if (texture && gLieTextures.palettes[shade])
     FillNoiseRect(colour, rect, texture + SHAPE_HEADER_BYTES, gLieTextures.palettes[shade]);
   const bool water = cls == LIE_WATER || (gWaterLie != 0xFF && cls == (gWaterLie >> 4));
-  if (depth && water && depth->base && depth->bpp == 16) {
+  if (depth && water && depth->base && depth->rowtable && depth->coltable && depth->bpp == 16) {
     const uint16_t code = fullWidth ? 0xFFFF : 0x7FFF;
     for (int32_t y = top < 0 ? 0 : top; y < bottom && y < depth->height; ++y)
       for (int32_t x = left < 0 ? 0 : left; x < right && x < depth->width; ++x)
-        putle16(depth->base + static_cast<intptr_t>(y) * depth->pitch + x * 2, code);
+        putle16(depth->base + depth->rowtable[y] + depth->coltable[x], code);
   }
 }
 
@@ -165,6 +165,10 @@ void DrawHorizon(const Camera* camera, Window* colour, Window* depth, const int3
   const int32_t sh = gScreenHeight > 0 ? gScreenHeight : 600;
   if (!colour || !camera || T <= 0 || gHorizon.height <= 0) return;
   setwindow(colour);
+  // The pieces stay inside the view; the caller's clip comes back after.
+  const int32_t clip[4] = {currentwindow.minx, currentwindow.miny, currentwindow.maxx, currentwindow.maxy};
+  setclip(view[0] > clip[0] ? view[0] : clip[0], view[1] > clip[1] ? view[1] : clip[1],
+          view[2] < clip[2] ? view[2] : clip[2], view[3] < clip[3] ? view[3] : clip[3]);
 
   // Where in the panorama the view's left edge falls.
   const int32_t heading = camera->heading & 0xFFFF;
@@ -231,4 +235,5 @@ void DrawHorizon(const Camera* camera, Window* colour, Window* depth, const int3
     const int32_t bottom = top < view[3] ? top : view[3];
     fillrect(view[0], view[1], view[2] - view[0], bottom - view[1], gHorizon.sky);
   }
+  setclip(clip[0], clip[1], clip[2], clip[3]);
 }
