@@ -29,6 +29,11 @@ class Horizon : public restest::TempInstall {
     depth_ = createwindow(400, 250, 16, 0);
     ASSERT_NE(colour_, nullptr);
     ASSERT_NE(depth_, nullptr);
+    for (Window* w : {colour_, depth_}) {
+      setwindow(w);
+      resetclip();
+      clearwindow(0);
+    }
     for (int k = 0; k < kHorizonPieces; ++k) {
       const std::string name = "piece" + std::to_string(k) + ".fsh";
       Put("install/DATA/" + name, holetest::ImageFile(kPieceWidth, kPieceHeight, 0, PieceColour(k)));
