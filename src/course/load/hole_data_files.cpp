@@ -19,14 +19,16 @@ const char kReprocessNotice[] = "Hole data needs to be reprocessed.  Press OK to
 
 namespace {
 
-// At most the header's 72 bytes of the member; false when it is shorter or missing.
+// The header: at most its 72 bytes are taken; false when it is shorter or
+// missing.
 bool ReadHeader(const std::string& name, uint8_t header[kHoleHeaderBytes]) {
-  FileSpec program{};
-  FileSpec::SetProgramFolder(&program);
-  const VFile f = VFileOpen(&program, name.c_str());
-  if (!f) return false;
-  const bool whole = VFileRead(f, header, kHoleHeaderBytes) == ERR_NONE;
-  VFileClose(f);
+  const MemHandle m = LoadResourceFile(name.c_str());
+  if (!m) return false;
+  const auto* p = static_cast<const uint8_t*>(LockHandle(m));
+  const bool whole = p && GetHandleSize(m) >= kHoleHeaderBytes;
+  if (whole) std::memcpy(header, p, kHoleHeaderBytes);
+  if (p) UnlockHandle(m);
+  FreeHandle(m);
   return whole;
 }
 

@@ -13,6 +13,7 @@
 #include "course/load/hole_data.h"
 #include "course/load/hole_description.h"
 #include "course/load/hole_loader.h"
+#include "app/res/testfiles.h"
 #include "course/load/hole_loading_testing.h"
 #include "course/load/hole_objects.h"
 #include "course/load/hole_testing.h"

@@ -1,20 +1,21 @@
 // Hand-made hole files for the loader's tests: shape banks of palettes,
 // class textures and images, hole descriptions and hole data archives,
-// byte by byte, in a throw-away installation.
+// byte by byte.
 #pragma once
 #include <cstdint>
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "app/res/testfiles.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/shape_types.h"
 
 namespace holetest {
 
-using restest::Bytes;
+using Bytes = std::vector<uint8_t>;
 
 // A keyword of the given directive hash: upper-case letters, twice the
 // first plus the others.

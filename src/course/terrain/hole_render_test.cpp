@@ -6,6 +6,7 @@
 
 #include "app/res/brush.h"
 #include "app/util/app_globals.h"
+#include "app/res/testfiles.h"
 #include "course/load/hole_loading_testing.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
