@@ -15,6 +15,7 @@
 #include "app/audio/game_audio.h"
 #include "app/util/file_spec.h"
 #include "bench/reference.h"
+#include "bench/terrain_queries.h"
 #include "course/load/course_list.h"
 #include "course/load/hole_loader.h"
 #include "course/terrain/hole_render.h"
@@ -85,38 +86,22 @@ void BM_LoadHoleData(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadHoleData)->Unit(benchmark::kMillisecond);
 
+// Every query benchmark starts from a fresh load of the hole.
+bool Reloaded(benchmark::State& state, Hole9& h) {
+  if (h.ok && h.Load()) return true;
+  state.SkipWithError("the data set is built by the data target");
+  return false;
+}
+
 void BM_HeightAndLieOnHole9(benchmark::State& state) {
   Hole9& h = TheHole();
-  if (!h.ok || !h.Load()) {
-    state.SkipWithError("the data set is built by the data target");
-    return;
-  }
-  size_t k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(GetTerrainHeight(h.xs[k], h.ys[k]));
-    benchmark::DoNotOptimize(GetLieAt(h.xs[k], h.ys[k]));
-    k = (k + 1) % kPoints;
-  }
-  state.SetItemsProcessed(state.iterations());
+  if (Reloaded(state, h)) benchterrain::HeightAndLie(state, h.xs, h.ys);
 }
 BENCHMARK(BM_HeightAndLieOnHole9);
 
-// The floor: the cell under each point read from the arrays, no triangle
-// and no masks.
 void BM_ReferenceCellReadOnHole9(benchmark::State& state) {
   Hole9& h = TheHole();
-  if (!h.ok || !h.Load()) {
-    state.SkipWithError("the data set is built by the data target");
-    return;
-  }
-  size_t k = 0;
-  for (auto _ : state) {
-    const int i = static_cast<int>(gGridCentreX - h.xs[k]), j = static_cast<int>(h.ys[k] + gGridCentreY);
-    benchmark::DoNotOptimize(gCells[i + j * gGridWidth].lie);
-    benchmark::DoNotOptimize(gHeights[i + j * gGridWidth]);
-    k = (k + 1) % kPoints;
-  }
-  state.SetItemsProcessed(state.iterations());
+  if (Reloaded(state, h)) benchterrain::CellRead(state, h.xs, h.ys);
 }
 BENCHMARK(BM_ReferenceCellReadOnHole9);
 
