@@ -14,8 +14,11 @@
 
 #include "app/audio/audio_testing.h"
 #include "app/res/course_data.h"
+#include "app/res/sprite_bank.h"
 #include "app/res/vfile.h"
 #include "app/util/file_spec.h"
+#include "course/anim/flag_sprites.h"
+#include "course/anim/impact_effects.h"
 #include "course/load/course_list.h"
 #include "course/load/hole_data.h"
 #include "course/load/hole_description.h"
@@ -290,6 +293,31 @@ TEST_F(HoleLoad, OpeningAMissingArchiveShowsNotFoundThenOutOfMemory) {
   EXPECT_EQ(OpenVivArchive("horiz.viv", &course), 1);
   EXPECT_NE(CurrentBigFile(), nullptr);
   PopBigFile();
+}
+
+// The round's common shapes from banks the shape writer makes: all ten,
+// then with a wind flag missing, which stops the loading there.
+TEST_F(HoleLoad, CommonShapesLoadInOrderAndStopAtTheFirstMissing) {
+  const std::string folder = tmp_ + "/shapes";
+  const std::vector<uint8_t> bank = mkdata::shapebankbytes(mkdata::horizonbank(2));
+  const char* const names[] = {"divot.fsh",  "sand.fsh",   "splash.fsh", "flagsoft.fsh", "flaghn.fsh",
+                               "flaghe.fsh", "flaghs.fsh", "flaghw.fsh", "flaghne.fsh",  "flaghnw.fsh"};
+  for (const char* n : names) Write(folder + "/" + n, bank);
+  setenv("FAIRMOOR_HOME", folder.c_str(), 1);
+  FileSpec spec{};
+  ASSERT_EQ(FileSpec::SetProgramFolder(&spec), ERR_NONE);
+  ASSERT_EQ(LoadCommonShapes(&spec), ERR_NONE);
+  for (const SpriteBank& b : gImpactBanks) EXPECT_NE(b.handle, 0);
+  for (const SpriteBank& b : gWindFlagBanks) EXPECT_GT(b.imageCount, 0u);
+  fs::remove(folder + "/flaghs.fsh");
+  EXPECT_EQ(LoadCommonShapes(&spec), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(gWindFlagBanks[2].handle, 0);  // "flaghe.fsh"
+  EXPECT_EQ(gWindFlagBanks[3].handle, 0);
+  EXPECT_EQ(gWindFlagBanks[4].handle, 0);  // never reached
+  FreeCommonShapes();
+  for (const SpriteBank& b : gImpactBanks) EXPECT_EQ(b.handle, 0);
+  EXPECT_EQ(gWindFlagBanks[0].handle, 0);
 }
 
 }  // namespace
