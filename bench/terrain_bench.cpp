@@ -9,6 +9,7 @@
 #include <random>
 #include <vector>
 
+#include "bench/terrain_queries.h"
 #include "course/terrain/terrain_testing.h"
 
 namespace {
@@ -50,13 +51,7 @@ Hole& TheHole() {
 
 void BM_HeightAndLie(benchmark::State& state) {
   Hole& h = TheHole();
-  size_t k = 0;
-  for (auto _ : state) {
-    benchmark::DoNotOptimize(GetTerrainHeight(h.xs[k], h.ys[k]));
-    benchmark::DoNotOptimize(GetLieAt(h.xs[k], h.ys[k]));
-    k = (k + 1) % kPoints;
-  }
-  state.SetItemsProcessed(state.iterations());
+  benchterrain::HeightAndLie(state, h.xs, h.ys);
 }
 BENCHMARK(BM_HeightAndLie);
 
@@ -77,14 +72,7 @@ BENCHMARK(BM_Normal);
 // and no masks.
 void BM_ReferenceCellRead(benchmark::State& state) {
   Hole& h = TheHole();
-  size_t k = 0;
-  for (auto _ : state) {
-    const int i = static_cast<int>(gGridCentreX - h.xs[k]), j = static_cast<int>(h.ys[k] + gGridCentreY);
-    benchmark::DoNotOptimize(gCells[i + j * kW].lie);
-    benchmark::DoNotOptimize(gHeights[i + j * kW]);
-    k = (k + 1) % kPoints;
-  }
-  state.SetItemsProcessed(state.iterations());
+  benchterrain::CellRead(state, h.xs, h.ys);
 }
 BENCHMARK(BM_ReferenceCellRead);
 

@@ -1,5 +1,7 @@
 #include "app/util/error_box.h"
 
+int16_t gErrorContext = 0;
+
 #include <cstdio>
 #include <cstdlib>
 

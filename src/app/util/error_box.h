@@ -45,6 +45,10 @@ constexpr int kErrorRowSize = 64;
 // One fixed 64-byte row per code, indexed by the code.
 extern const char ErrorTable[kErrorCount][kErrorRowSize];
 
+// The id of the load step in progress, kept for error reports; each step
+// sets its own and puts the previous one back.
+extern int16_t gErrorContext;
+
 // The row for a code; a code outside the table gives the unknown-error text.
 const char* ErrorMessage(int code);
 

@@ -49,3 +49,21 @@ struct LockedHandle {
 
 // Whether the full-resolution cells are held for the whole grid.
 bool FineCellsHeld();
+
+// The hole data archive: its header member (.MIS) and the version tags.
+constexpr uint32_t kHoleHeaderBytes = 72;
+extern const char kHoleTagCurrent[17];  // "QRFADV HOLE V1.1"
+extern const char kHoleTagOld[17];      // "QRFADV HOLE V1.0", loaded after a notice
+extern const char kReprocessNotice[];
+// The wrong-hole-file code: a tag of neither version, or a header or member
+// that does not fit the grid it describes.
+constexpr ErrorCode ERR_HOLE_FILE = 0x1c;
+
+struct FileSpec;
+// Reads the hole data archive archiveName ("H%02d.HBF") of the course
+// folder into gHoleData and the HoleInfo block, marks the cup of the game's
+// pin placement and builds the object cell lists. 7 for a name without
+// ".", ERR_HOLE_FILE for a damaged or foreign header or a member too short
+// for the grid, 2 for a member that cannot be loaded or no memory. Handles
+// loaded before a failure stay held for FreeHoleGrids.
+ErrorCode LoadHoleDataFiles(FileSpec* courseFolder, const char* archiveName);

@@ -1,7 +1,7 @@
 // The view camera record and the transforms between the world and the
-// camera's frame. Only the least of the camera is here yet: its fields, its
-// heading and eye, and the two transforms; projection, viewports and placing
-// it come with the views.
+// camera's frame and the screen. Only the least of the camera is here yet:
+// its fields, its heading and eye, the two transforms and the projection to
+// the screen; viewports and placing it come with the views.
 //
 // For heading h the camera looks along (-sin h, -cos h); its right is
 // (-cos h, sin h). Camera space: x' right, y' up, z' the depth along the view.
@@ -37,6 +37,12 @@ struct Camera {
   static Vec3 WorldToCamera(const Camera* camera, const Vec3& world);
   // The exact inverse of WorldToCamera.
   static Vec3 CameraToWorld(const Camera* camera, const Vec3& k);
+  // (x * focal / z, y * focal / z, z); z must be above 0.
+  static Vec3 Perspective(const Camera* camera, const Vec3& k);
+  static Vec3 Unperspective(const Camera* camera, const Vec3& s);
+  // Rounded to the nearest pixel; (-2000, -2000) for a point at or behind
+  // the eye.
+  static void CameraToScreen(const Camera* camera, const Vec3& s, int32_t* x, int32_t* y);
 };
 
 // The main view's camera.

@@ -1,6 +1,11 @@
 #include "round/game/game.h"
 
 #include "app/res/course_data.h"
+#include "app/util/cursor.h"
+#include "app/util/memory.h"
+#include "course/load/hole_loader.h"
+#include "course/render/render_scratch.h"
+#include "course/terrain/hole_render.h"
 #include "course/terrain/terrain.h"
 
 Game* gGame = nullptr;
@@ -25,3 +30,16 @@ Vec3* Game::GetPinPosition(Vec3* out) const {
 
 // Only the least of it yet: the view itself comes with the renderer.
 void Game::RefreshHoleDisplay() { shotInProgress = 0; }
+
+ErrorCode Game::LoadHoleData() {
+  BeginWaitCursor();
+  FreeRenderScratch();
+  ErrorCode err = UnloadHole();
+  if (err == ERR_NONE) err = FreeHoleGrids();
+  if (err != ERR_NONE) ErrorBox(err, 0);
+  CompactMemory();
+  err = LoadHole(header.courseIndex, header.currentHole + 1);
+  if (err == ERR_NONE) err = AllocRenderScratch();
+  if (err == ERR_NONE) err = LockHoleGrids();
+  return err;
+}

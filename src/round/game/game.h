@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/util/error_box.h"
 #include "course/load/course_list.h"
 #include "round/physics/vector.h"
 
@@ -25,6 +26,7 @@ enum GameType : uint16_t {
 struct GameHeader {
   uint16_t courseIndex = 0;  // in the course list
   uint16_t pinPlacement = 0;
+  uint16_t currentHole = 0;  // from 0
   // The course's strings; its folder is the course's key.
   CourseListEntry courseEntry{};
 };
@@ -46,6 +48,9 @@ class Game {
   Vec3* GetPinPosition(Vec3* out) const;
   // Shows the hole afresh from the main camera; the shot is over.
   void RefreshHoleDisplay();
+  // Lets the previous hole go and loads the header's current hole of its
+  // course, then publishes it for play; the first non-zero code.
+  ErrorCode LoadHoleData();
   // Set while a modal message box is up over a network round.
   int32_t dialogOpen = 0;
   // 1 while a modal dialog's loop runs.

@@ -29,8 +29,6 @@ SurfaceTable gDefaultSurfaces = {{
 }};
 SurfaceTable gSurfaceTable = gDefaultSurfaces;
 
-uint8_t gWaterLie = 0, gLostBallLieA = 0, gLostBallLieB = 0, gCourseExtraLie = 0;
-
 float gRad5Degrees = 0.0f, gRad1_5Degrees = 0.0f, gRad7Degrees = 0.0f;
 Vec3 gCarryPoint{0.0f, 0.0f, 0.0f};
 

@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 
+#include "course/load/hole_description.h"
 #include "course/terrain/terrain.h"
 #include "round/physics/vector.h"
 
@@ -45,10 +46,11 @@ void ResetSurfaceTable();
 // or more changes nothing.
 void SetSurfaceMaterial(uint8_t index, const char* name);
 
-// Lie codes (class x 16) that the course's description names, 0 for none:
-// its water (played as Water), two lost-ball codes (played as OB) and an
-// extra hazard (kept out of play as E.S.H. is).
-extern uint8_t gWaterLie, gLostBallLieA, gLostBallLieB, gCourseExtraLie;
+// The lie codes (class x 16) that the course's description names, from the
+// hole description: its water (played as Water), two lost-ball codes
+// (played as OB) and an extra hazard (kept out of play as E.S.H. is),
+// gWaterLie, gLostBallLieA, gLostBallLieB and gCourseExtraLie. 0 or 0xFF
+// name none (0xFF is no lie byte: a lie's low nibble is 0).
 
 // The working row of a lie byte (class x 16).
 const SurfaceRow& GetSurfaceRow(uint8_t lieByte);

@@ -1,0 +1,3 @@
+#include "course/anim/flag_sprites.h"
+
+SpriteBank gWindFlagBanks[kWindFlagBanks] = {};

@@ -1,0 +1,6 @@
+#include "course/anim/impact_effects.h"
+
+SpriteBank gImpactBanks[kImpactBanks] = {};
+
+void SetImpactEffectSizes() {}
+void CloseImpactEffects() {}

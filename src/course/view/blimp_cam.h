@@ -1,0 +1,12 @@
+// The blimp camera's overhead map and its spin sprites. Only the least of
+// it is here yet: the hole loader frees the map and the common shapes load
+// and close the spin sprites; the camera itself comes with the views.
+#pragma once
+#include "app/util/error_box.h"
+
+class BlimpCam {
+ public:
+  static void FreeMap();
+  static ErrorCode LoadSpinIcons();
+  static void FreeSpinIcons();
+};
