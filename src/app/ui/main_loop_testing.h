@@ -89,7 +89,14 @@ class MainLoopTest : public LiveScreenTest {
     }
     // A loop that ended by itself (an exit) leaves the player's close to
     // come: take it, so that the next loop does not end at once.
-    if (gQuitRequested || gMainWindowDestroyed) DrainUntilQuit();
+    if (gQuitRequested || gMainWindowDestroyed) {
+      DrainUntilQuit();
+      return;
+    }
+    // The close may have been queued right behind the last input, with no
+    // idle pass between them on a busy machine: give the screen the passes
+    // that the pause above meant to give it.
+    for (int i = 0; i < 3; ++i) MainIdleStep();
   }
 
   // ---- input, as the player gives it
