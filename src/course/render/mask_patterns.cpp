@@ -1,5 +1,6 @@
 #include "course/render/mask_patterns.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/util/rand_table.h"
@@ -85,10 +86,26 @@ struct Image {
   // Texel (x, y) of the block of cell (cx, cy).
   void putCell(int cx, int cy, int x, int y, Sampler& s) { put(cx * block + x, cy * block + y, s); }
   // Cells c0..c1 of mask row cy: block rows top to bottom, each left to right.
+  // Cells are 0..15, so the stretch lies inside the image; streamed and
+  // mapped-at-64 textures are copied as runs.
   void putCells(int cy, int c0, int c1, Sampler& s) {
+    const int x0 = c0 * block, len = (c1 - c0 + 1) * block;
     for (int by = 0; by < block; ++by) {
       const int y = cy * block + by;
-      for (int x = c0 * block; x < (c1 + 1) * block; ++x) put(x, y, s);
+      uint8_t* dst = texels + y * size + x0;
+      if (s.kind == Sampler::streamed) {
+        for (int done = 0; done < len;) {
+          const uint32_t at = s.pos & (kTextureTexels - 1);
+          const int run = std::min<int>(len - done, static_cast<int>(kTextureTexels - at));
+          std::memcpy(dst + done, s.texels + at, static_cast<size_t>(run));
+          s.pos += static_cast<uint32_t>(run);
+          done += run;
+        }
+      } else if (s.kind == Sampler::mapped64) {
+        std::memcpy(dst, s.texels + 64 * y + x0, static_cast<size_t>(len));
+      } else {
+        for (int x = 0; x < len; ++x) dst[x] = s.at(x0 + x, y);
+      }
     }
   }
 };
@@ -119,15 +136,20 @@ bool Above(const PieceList& mask, int cy, int c) {
 }
 
 // The soft rules at 32 x 32 for the inside cells of a mask.
-void SoftLayer32(Image& img, const PieceList& mask, Sampler& s) {
+// The soft layers: the first mask row's inside pieces in whole blocks, each
+// later inside piece by the size's rules.
+template <class Rules>
+void SoftPieces(Image& img, const PieceList& mask, Sampler& s, Rules&& rules) {
   for (int i = 0; i < mask.count; ++i) {
     const Piece& p = mask.pieces[i];
     if (!p.inside) continue;
-    if (p.cy == 0) {
-      img.putCells(0, p.c0, p.c1, s);
-      continue;
-    }
-    const int cy = p.cy, c0 = p.c0, c1 = p.c1;
+    if (p.cy == 0) img.putCells(0, p.c0, p.c1, s);
+    else rules(p.cy, p.c0, p.c1);
+  }
+}
+
+void SoftLayer32(Image& img, const PieceList& mask, Sampler& s) {
+  SoftPieces(img, mask, s, [&](int cy, int c0, int c1) {
     if (Above(mask, cy, c0)) {
       if (Above(mask, cy, c0 - 1)) {
         img.putCell(c0, cy, -1, 0, s);
@@ -147,7 +169,7 @@ void SoftLayer32(Image& img, const PieceList& mask, Sampler& s) {
     } else {
       img.putCell(c1, cy, 0, 1, s);
     }
-  }
+  });
 }
 
 struct Texel {
@@ -169,17 +191,10 @@ void SoftLayer64(Image& img, const PieceList& mask, Sampler& s) {
   static const Texel kRightOne[] = {{0, 0}, {1, 0}, {2, 0}, {0, 1}, {1, 1}, {0, 2}};
   static const Texel kRightTwoFar[] = {{0, 0}, {1, 0}};
   static const Texel kRightTwoNear[] = {{0, 2}, {1, 2}, {0, 0}, {1, 0}, {2, 0}, {3, 0}, {0, 1}, {1, 1}, {2, 1}, {3, 1}};
-  for (int i = 0; i < mask.count; ++i) {
-    const Piece& p = mask.pieces[i];
-    if (!p.inside) continue;
-    if (p.cy == 0) {
-      img.putCells(0, p.c0, p.c1, s);
-      continue;
-    }
-    const int cy = p.cy, c0 = p.c0, c1 = p.c1;
+  SoftPieces(img, mask, s, [&](int cy, int c0, int c1) {
     if (c0 == c1 && !Above(mask, cy, c0)) {
       PutList(img, c0, cy, kMound, 9, s);
-      continue;
+      return;
     }
     if (Above(mask, cy, c0)) {
       if (Above(mask, cy, c0 - 1)) {
@@ -208,7 +223,7 @@ void SoftLayer64(Image& img, const PieceList& mask, Sampler& s) {
     } else {
       PutList(img, c1, cy, kLastLow, 6, s);
     }
-  }
+  });
 }
 
 Image ImageOf(uint8_t* image, int size) { return {Texels(image), size, size / 16}; }
