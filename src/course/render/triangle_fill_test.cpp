@@ -108,6 +108,39 @@ TEST_F(TriangleFill, AFarVertexDrawsTheSpansOfTheExactEdge) {
   }
 }
 
+// Short edges keep the two families' own rounding: the flat family's step
+// is the single-precision quotient rounded to 1/2048 (43 / 2046 a little
+// less, 1/3 a little more), the integer family's 65536 / dy truncated (a
+// little less).
+TEST_F(TriangleFill, ShortEdgesStepByTheirFamilysRounding) {
+  const auto texture = Texture(64, [](int) { return 9; });
+  uint16_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = 0x0400;
+  const int32_t coords[6] = {0, 0, 0, 0, 0, 0};
+  struct Case {
+    int filler;
+    int16_t dx;
+    int row, last;  // last column drawn, -1 for none
+  } const cases[] = {
+      {0, 43, 2000, 41},  // exactly 42.03
+      {0, 682, 3, 1},     // exactly 1, the step a little more
+      {1, 682, 3, -1},    // exactly 1: the truncated step stays short of it
+      {1, 682, 6, 1},
+      {1, 682, 2045, 681},
+  };
+  for (const Case& c : cases) {
+    // The right edge runs from (0, 0) to (dx, 2046).
+    const int16_t v[6] = {0, 0, c.dx, 2046, 0, 2046};
+    Window* w = Target(800, 2048);
+    if (c.filler == 0) FillFlatTriangle(w, v, 0x0400);
+    else FillTexturedTriangle(w, v, texture.data(), coords, palette, 0);
+    int last = -1;
+    for (int x = 0; x < 800; ++x)
+      if (Px(w, x, c.row) != 0) last = x;
+    EXPECT_EQ(last, c.last) << "filler " << c.filler << " dx " << c.dx << " row " << c.row;
+  }
+}
+
 TEST_F(TriangleFill, TexelReadsStayInsideTheTexture) {
   // Coordinates beyond the texture are clamped: every pixel reads the
   // corner texel they lie beyond. (Under ASan a read past the texels fails.)
