@@ -347,6 +347,18 @@ TEST_F(RasterRecords, SilhouettesOfTwoObjectsLeaveBothColourTablesAsTheyWere) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(Px(depth_, 1 + 3 * i, 5), 0x100 + i) << i;
   EXPECT_EQ(DrawSpriteBatchDepth(reinterpret_cast<const uint8_t*>(b.list.base) + 12), 12u);
 
+  // A list flushed in the middle of a row of one object's entries: each run
+  // puts the table back, and the next takes it again.
+  ListBuffer part1, part2;
+  part1.Add(SpriteBatchRecord{R(Routine::DrawSpriteBatchDepth), 2, 0});
+  part2.Add(SpriteBatchRecord{R(Routine::DrawSpriteBatchDepth), 2, 2});
+  RunDepth(part1);
+  EXPECT_EQ(o.Table(0x20), before20);
+  RunDepth(part2);
+  EXPECT_EQ(o.Table(0x20), before20);
+  EXPECT_EQ(o.Table(0x21), before21);
+  EXPECT_EQ(Px(depth_, 10, 5), 0x103);
+
   // The colour pass draws the sprites through their own tables.
   for (int i = 0; i < 2; ++i) gSpriteEntries[i] = {static_cast<int16_t>(2 + 4 * i), 8, 2, 2, 0, 0x20u + i};
   ListBuffer c;
