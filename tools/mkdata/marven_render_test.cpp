@@ -62,7 +62,7 @@ class MarvenRender : public rendertest::RenderTest {
       for (size_t k = 0; k < bank.size(); ++k)
         if (bank[k].name == mkdata::kLieTextures[t].name)
           gRasterInputs.classTextures[mkdata::kLieTextures[t].colourClass] = shapes_[k].data();
-    for (int c = 0; c < kColourClasses; ++c)
+    for (int c = 0; c < kRasterClasses; ++c)
       if (!gRasterInputs.classTextures[c]) gRasterInputs.classTextures[c] = gRasterInputs.classTextures[1];
     gRasterInputs.classDetail[1] = gRasterInputs.classDetail[7] = 1;
     savedMasks_ = gLieMasks;
@@ -168,7 +168,7 @@ TEST_F(MarvenRender, EveryQuadRoutineDrawsTheBuiltPalettesOverTheBuiltTextures) 
         TerrainQuadRecord t{};
         t.routine = static_cast<uint32_t>(quads[(n / 2) % 6]);
         std::copy(p, p + 4, t.p);
-        t.textureClass = static_cast<uint32_t>(n % kColourClasses);
+        t.textureClass = static_cast<uint32_t>(n % kRasterClasses);
         std::memcpy(t.shade, shade, 4);
         std::memcpy(ce, &t, sizeof t);
         ce += sizeof t;

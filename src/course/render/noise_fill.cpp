@@ -2,25 +2,23 @@
 
 #include <algorithm>
 
-#include "app/util/rect.h"
 #include "course/render/fill_target.h"
-#include "course/render/triangle_fill.h"
+#include "lib/sys/byteorder.h"
 
-void FillNoiseRect(Window* window, const Rect* rect, const uint8_t* texture, const uint16_t* palette) {
+void FillNoiseRect(Window* target, const int32_t rect[4], const uint8_t* texture, const uint8_t* palette) {
   FillTarget t;
-  if (!rect || !texture || !palette || !OpenFillTarget(window, &t)) return;
-  int64_t left = int64_t{rect->left} - t.clipLeft, right = int64_t{rect->right} - t.clipLeft;
-  int64_t top = int64_t{rect->top} - t.clipTop, bottom = int64_t{rect->bottom} - t.clipTop;
-  // The same refusals as a triangle's rows: a rectangle of one row (top =
-  // bottom) draws nothing, and neither does a right edge at column 0.
+  if (!rect || !texture || !palette || !OpenFillTarget(target, &t)) return;
+  int64_t left = int64_t{rect[0]} - t.clipLeft, right = int64_t{rect[2]} - t.clipLeft;
+  int64_t top = int64_t{rect[1]} - t.clipTop, bottom = int64_t{rect[3]} - t.clipTop;
   if (left > t.W - 1 || right <= 0 || top == bottom || bottom <= 0 || top > t.H - 1) return;
   left = std::max<int64_t>(left, 0);
   top = std::max<int64_t>(top, 0);
   right = std::min<int64_t>(right, t.W - 1);
   bottom = std::min<int64_t>(bottom, t.H - 1);
   if (left > right || top > bottom) return;
-  const uint32_t mask = TexelCountMask(texture);
+  uint16_t colours[256];
+  for (int i = 0; i < 256; ++i) colours[i] = getle16(palette + 2 * i);
   const int32_t count = static_cast<int32_t>(right - left + 1);
   for (int64_t y = top; y <= bottom; ++y)
-    NoiseSpan(t.Row(static_cast<int32_t>(y)) + left, count, texture + 16, mask, palette);
+    NoiseSpan(t.Row(static_cast<int32_t>(y)) + left, count, texture, kNoiseTextureBytes - 1, colours);
 }

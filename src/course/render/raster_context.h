@@ -179,12 +179,12 @@ extern DisplayList gDepthList;
 // colour classes' 64 x 64 texture shapes and detail words, the 16 shade
 // palettes (and a 17th pointer equal to the 16th) and the pin-flag brush.
 // Set by whoever publishes the hole's render data.
-constexpr int kColourClasses = 19;
-constexpr int kShadeLevels = 16;
+constexpr int kRasterClasses = 19;
+constexpr int kRasterShadeLevels = 16;
 struct RasterInputs {
-  const uint8_t* classTextures[kColourClasses];
-  uint32_t classDetail[kColourClasses];
-  const uint16_t* shadePalettes[kShadeLevels + 1];
+  const uint8_t* classTextures[kRasterClasses];
+  uint32_t classDetail[kRasterClasses];
+  const uint16_t* shadePalettes[kRasterShadeLevels + 1];
   Brush* pinFlagBrush;
 };
 extern RasterInputs gRasterInputs;

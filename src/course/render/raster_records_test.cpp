@@ -46,7 +46,7 @@ class RasterRecords : public rendertest::RenderTest {
     savedMasks_ = gLieMasks;
     savedMaskBytes_ = gLieMaskBytes;
     savedObjects_ = gHoleObjects;
-    for (int c = 0; c < kColourClasses; ++c) {
+    for (int c = 0; c < kRasterClasses; ++c) {
       textures_.push_back(Texture(64, [c](int i) { return (c * 10 + i % 7) & 0xff; }));
       gRasterInputs.classTextures[c] = textures_.back().data();
       gRasterInputs.classDetail[c] = 0;

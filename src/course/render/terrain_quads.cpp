@@ -16,9 +16,9 @@ enum class Fill { noise, textured, shadedNoise, shadedTextured };
 
 const int16_t* Corners(const ScreenVertex* p) { return &p->x; }
 
-const uint16_t* FlatPalette(uint8_t shade) { return gRasterInputs.shadePalettes[shade < kShadeLevels ? shade : kShadeLevels - 1]; }
+const uint16_t* FlatPalette(uint8_t shade) { return gRasterInputs.shadePalettes[shade < kRasterShadeLevels ? shade : kRasterShadeLevels - 1]; }
 
-const uint8_t* ClassTexture(uint32_t c) { return c < kColourClasses ? gRasterInputs.classTextures[c] : nullptr; }
+const uint8_t* ClassTexture(uint32_t c) { return c < kRasterClasses ? gRasterInputs.classTextures[c] : nullptr; }
 
 // A mask of the hole by its .QMD offset, with the bytes from there to the
 // end; null for an offset outside.
@@ -94,7 +94,7 @@ uint32_t PatternQuad(const uint8_t* record, Fill fill, int dither) {
     const uint8_t* t = ClassTexture(r->textures[i]);
     in.texels[i] = t ? t + 16 : nullptr;
     ready = ready && t;
-    in.detail[i] = r->classes[i] < kColourClasses && gRasterInputs.classDetail[r->classes[i]] != 0;
+    in.detail[i] = r->classes[i] < kRasterClasses && gRasterInputs.classDetail[r->classes[i]] != 0;
   }
   in.orientation = r->orientation;
   const uint8_t* image = nullptr;

@@ -4,7 +4,6 @@
 
 #include <set>
 
-#include "app/util/rect.h"
 #include "course/render/noise_fill.h"
 #include "course/render/render_testing.h"
 
@@ -264,18 +263,26 @@ TEST_F(TriangleFill, AClippedTriangleHasTheInterpolantsOfTheUnclippedOne) {
 TEST_F(TriangleFill, NoiseRectFillsItsClippedRectangleRightAndBottomIncluded) {
   const auto texture = Texture(64, [](int i) { return 1 + i % 250; });
   Palettes pal;
+  std::vector<uint8_t> palette(512);
+  for (int i = 0; i < 256; ++i) palette[2 * i] = static_cast<uint8_t>(i), palette[2 * i + 1] = 0x80;
   struct Case {
-    Rect r;
+    int32_t r[4];
     int drawn;
   } const cases[] = {{{2, 3, 5, 4}, 8}, {{2, 3, 5, 3}, 0}, {{-5, -5, 0, 20}, 0}, {{-5, -5, 40, 40}, 256},
                      {{16, 0, 20, 5}, 0}, {{15, 0, 20, 5}, 6}};
   for (const Case& c : cases) {
     Window* w = Target(16, 16);
-    FillNoiseRect(w, &c.r, texture.data(), pal.identity.data());
+    gRandIndex = 3;
+    FillNoiseRect(w, c.r, texture.data() + 16, palette.data());
     int drawn = 0;
     for (int y = 0; y < 16; ++y)
       for (int x = 0; x < 16; ++x) drawn += Px(w, x, y) != 0;
-    EXPECT_EQ(drawn, c.drawn) << c.r.left << "," << c.r.top << "," << c.r.right << "," << c.r.bottom;
+    EXPECT_EQ(drawn, c.drawn) << c.r[0] << "," << c.r[1] << "," << c.r[2] << "," << c.r[3];
+    if (c.drawn) {
+      // The first row's texels start at the drawn place, through the palette.
+      const int x0 = std::max(0, c.r[0]), y0 = std::max(0, c.r[1]);
+      EXPECT_EQ(Px(w, x0, y0), 0x8000 | texture[16 + gRandTable[3] * 8]);
+    }
   }
 }
 
