@@ -1,0 +1,310 @@
+#include "course/render/triangle_fill.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/util/rand_table.h"
+#include "course/render/fill_target.h"
+#include "lib/sys/byteorder.h"
+
+namespace {
+
+// Vertices and their interpolants in the clip rectangle's frame.
+struct Corner {
+  int32_t x, y;
+  int32_t a[3];
+};
+
+struct Edge {
+  int s, e;  // corner indices
+  int32_t rows;
+  int64_t x, dx;
+  int64_t a[3], da[3];
+};
+
+// Short edges step by the routines' own rounding; longer ones exactly.
+constexpr int32_t kShortEdge = 2048;
+
+bool ShortEdge(int32_t dx, int32_t dy) { return dx > -kShortEdge && dx < kShortEdge && dy < kShortEdge; }
+
+// dx / dy in single precision, rounded to 1/2048 by storing the sum with
+// 6144.0 as a float, and the float's bits turned into 16.16: valid while
+// the sum keeps the exponent of 4096 to 8191.
+bool FloatStep(int32_t dx, int32_t dy, int64_t* step) {
+  const float q = static_cast<float>(dx) / static_cast<float>(dy);
+  const float biased = q + 6144.0f;
+  if (!(biased >= 4096.0f && biased < 8192.0f)) return false;
+  uint32_t bits;
+  std::memcpy(&bits, &biased, 4);
+  *step = static_cast<int32_t>((bits << 5) + 0x48000000u);
+  return true;
+}
+
+template <int NI, bool kIntegerFamily>
+void SetEdge(Edge& E, const Corner* c, int s, int e) {
+  E.s = s;
+  E.e = e;
+  int32_t dy = c[e].y - c[s].y;
+  if (dy <= 0) dy = 1;  // a zero-length edge counts as one row
+  E.rows = dy;
+  const int32_t dx = c[e].x - c[s].x;
+  E.x = int64_t{c[s].x} * 65536;
+  for (int i = 0; i < NI; ++i) E.a[i] = c[s].a[i];
+  if constexpr (!kIntegerFamily) {
+    if (!FloatStep(dx, dy, &E.dx)) E.dx = int64_t{dx} * 65536 / dy;
+  } else if (ShortEdge(dx, dy)) {
+    const uint32_t r = 0x80000000u / (static_cast<uint32_t>(dy) * 32768u);
+    E.dx = int64_t{dx} * r;
+    for (int i = 0; i < NI; ++i) {
+      const int64_t p = (int64_t{c[e].a[i]} - c[s].a[i]) * r;
+      E.da[i] = (p >> 16) + ((p >> 15) & 1);
+    }
+  } else {
+    E.dx = int64_t{dx} * 65536 / dy;
+    for (int i = 0; i < NI; ++i) E.da[i] = (int64_t{c[e].a[i]} - c[s].a[i]) / dy;
+  }
+}
+
+template <int NI>
+void Advance(Edge& E, int64_t rows) {
+  E.x += rows * E.dx;
+  for (int i = 0; i < NI; ++i) E.a[i] += rows * E.da[i];
+}
+
+// The common walk. span(row, x, count, values, steps) writes count pixels
+// from column x of the row; values are the interpolants at that pixel,
+// already clipped and clamped. limits[i] is the largest value interpolant i
+// may take (texels stay in their texture, levels in the palette table);
+// dither lowers interpolant 'ditherIndex' at each span's left end.
+template <int NI, bool kIntegerFamily, class Span>
+void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], const int32_t* limits,
+          int ditherIndex, Span&& span) {
+  FillTarget t;
+  if (!OpenFillTarget(window, &t)) return;
+  Corner c[3];
+  for (int i = 0; i < 3; ++i) {
+    c[i].x = int32_t{vertices[2 * i]} - t.clipLeft;
+    c[i].y = int32_t{vertices[2 * i + 1]} - t.clipTop;
+    for (int k = 0; k < NI; ++k) c[i].a[k] = values[i][k];
+  }
+  int top;
+  if (c[0].y < c[1].y && c[0].y < c[2].y) top = 0;
+  else if (c[1].y <= c[0].y && c[1].y < c[2].y) top = 1;
+  else top = 2;
+  const int a = (top + 2) % 3, b = (top + 1) % 3;
+  const int32_t bottom = std::max(c[a].y, c[b].y);
+  if (c[top].y == bottom || bottom <= 0 || c[top].y > t.H - 1) return;
+  const int32_t last = std::min(bottom, t.H - 1);
+
+  Edge e1, e2;
+  if (c[top].y == c[a].y || c[a].y <= 0) SetEdge<NI, kIntegerFamily>(e1, c, a, b);
+  else SetEdge<NI, kIntegerFamily>(e1, c, top, a);
+  if (c[top].y == c[b].y || c[b].y <= 0) SetEdge<NI, kIntegerFamily>(e2, c, b, a);
+  else SetEdge<NI, kIntegerFamily>(e2, c, top, b);
+
+  int32_t y = c[top].y;
+  if (y < 0) {
+    for (Edge* E : {&e1, &e2}) {
+      Advance<NI>(*E, -int64_t{c[E->s].y});
+      E->rows = c[E->e].y;
+    }
+    y = 0;
+  }
+
+  uint16_t* row = t.Row(y);
+  for (;;) {
+    const Edge* L = &e1;
+    const Edge* R = &e2;
+    if (R->x < L->x) std::swap(L, R);
+    int64_t xl = L->x >> 16, xr = R->x >> 16;
+    if (xl <= t.W - 1 && xr > 0) {
+      int32_t v[3] = {}, d[3] = {};
+      if constexpr (NI > 0) {
+        const int64_t n = xr - xl + 1;
+        for (int i = 0; i < NI; ++i) {
+          int64_t lv = std::clamp<int64_t>(L->a[i], 0, limits[i]);
+          const int64_t rv = std::clamp<int64_t>(R->a[i], 0, limits[i]);
+          if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
+          d[i] = static_cast<int32_t>((rv - lv) / n);
+          if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, limits[i]);
+          v[i] = static_cast<int32_t>(lv);
+        }
+      }
+      if (xl < 0) xl = 0;
+      if (xr > t.W - 1) xr = t.W - 1;
+      span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
+    }
+    if (y == last) break;
+    for (Edge* E : {&e1, &e2}) {
+      const Edge& other = E == &e1 ? e2 : e1;
+      if (--E->rows == 0) SetEdge<NI, kIntegerFamily>(*E, c, E->e, other.e);
+      else Advance<NI>(*E, 1);
+    }
+    ++y;
+    row += t.stride;
+  }
+}
+
+const uint8_t* Texels(const uint8_t* texture) { return texture + 16; }
+int32_t TexWidth(const uint8_t* texture) { return getle16(texture + 4); }
+int32_t TexHeight(const uint8_t* texture) { return getle16(texture + 6); }
+
+inline uint16_t Darken34(uint16_t p) { return static_cast<uint16_t>(p - ((p & 0xe79c) >> 2)); }
+inline uint16_t Darken78(uint16_t p) { return static_cast<uint16_t>(p - ((p & 0xc718) >> 3)); }
+
+// Largest 16.16 shade: level 15.99, so a dither of just under half a level
+// reaches the 17th palette pointer at most.
+constexpr int32_t kShadeLimit = 0xfffff;
+
+}  // namespace
+
+uint32_t TexelCountMask(const uint8_t* texture) {
+  const uint32_t n = static_cast<uint32_t>(TexWidth(texture)) * static_cast<uint32_t>(TexHeight(texture));
+  if (n == 0) return 0;
+  // Round down to a power of two, so the mask never reaches past the texels.
+  uint32_t p = 1;
+  while (p * 2 <= n) p *= 2;
+  return p - 1;
+}
+
+void FillFlatTriangle(Window* window, const int16_t* vertices, uint16_t colour) {
+  Walk<0, false>(window, vertices, nullptr, nullptr, -1,
+                 [colour](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
+                   std::fill_n(row + x, count, colour);
+                 });
+}
+
+void DarkenTriangle(Window* window, const int16_t* vertices) {
+  Walk<0, false>(window, vertices, nullptr, nullptr, -1,
+                 [](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
+                   uint16_t* p = row + x;
+                   for (int32_t i = 0; i < count; ++i) p[i] = Darken34(p[i]);
+                 });
+}
+
+void NoiseSpan(uint16_t* p, int32_t count, const uint8_t* texels, uint32_t mask, const uint16_t* palette) {
+  // A 16-bit counter from a random start; it wraps at the texel count so a
+  // long row never reads past the texture.
+  uint32_t k = (uint32_t{NextRandByte()} * 8) & mask;
+  while (count > 0) {
+    const int32_t run = std::min<int32_t>(count, static_cast<int32_t>(mask + 1 - k));
+    const uint8_t* src = texels + k;
+    for (int32_t i = 0; i < run; ++i) p[i] = palette[src[i]];
+    p += run;
+    count -= run;
+    k = 0;
+  }
+}
+
+void FillNoiseTriangle(Window* window, const int16_t* vertices, const uint8_t* texture,
+                       const uint16_t* palette) {
+  const uint32_t mask = TexelCountMask(texture);
+  const uint8_t* texels = Texels(texture);
+  Walk<0, false>(window, vertices, nullptr, nullptr, -1,
+                 [&](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
+                   NoiseSpan(row + x, count, texels, mask, palette);
+                 });
+}
+
+void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
+                             const uint8_t* texture, ShadePaletteTable palettes, int dither) {
+  const int32_t values[3][3] = {{shades[0]}, {shades[1]}, {shades[2]}};
+  const int32_t limits[1] = {kShadeLimit};
+  const uint8_t* texels = Texels(texture);
+  // Only the first 256 texels are read; a smaller texture repeats sooner.
+  const uint32_t mask = std::min<uint32_t>(0xff, TexelCountMask(texture));
+  auto span = [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+    uint16_t* p = row + x;
+    uint8_t ri = gRandIndex;
+    uint32_t k = (uint32_t{gRandTable[ri++]} * 8) & mask;
+    int32_t s = v[0];
+    const int32_t ds = d[0];
+    if (dither) {
+      for (int32_t i = 0; i < count; ++i) {
+        const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
+        p[i] = palettes[level][texels[k]];
+        k = (k + 1) & mask;
+        s += ds;
+      }
+    } else {
+      for (int32_t i = 0; i < count; ++i) {
+        p[i] = palettes[s >> 16][texels[k]];
+        k = (k + 1) & mask;
+        s += ds;
+      }
+    }
+    gRandIndex = ri;
+  };
+  Walk<1, true>(window, vertices, values, limits, dither ? 0 : -1, span);
+}
+
+void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t* texture,
+                          const int32_t* coords, const uint16_t* palette, int mode) {
+  const int32_t tw = TexWidth(texture), th = TexHeight(texture);
+  if (tw <= 0 || th <= 0) return;
+  const int32_t values[3][3] = {{coords[0], coords[1]}, {coords[2], coords[3]}, {coords[4], coords[5]}};
+  const int32_t limits[2] = {tw * 65536 - 1, th * 65536 - 1};
+  const uint8_t* texels = Texels(texture);
+  if (mode == 1) {
+    Walk<2, true>(window, vertices, values, limits, -1,
+                  [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+                    uint16_t* p = row + x;
+                    int32_t u = v[0], w = v[1];
+                    for (int32_t i = 0; i < count; ++i) {
+                      const uint8_t texel = texels[(w >> 16) * tw + (u >> 16)];
+                      if (texel == 0xfe) p[i] = Darken34(p[i]);
+                      else if (texel == 0xfd) p[i] = Darken78(p[i]);
+                      u += d[0];
+                      w += d[1];
+                    }
+                  });
+    return;
+  }
+  Walk<2, true>(window, vertices, values, limits, -1,
+                [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+                  uint16_t* p = row + x;
+                  int32_t u = v[0], w = v[1];
+                  const int32_t du = d[0], dw = d[1];
+                  for (int32_t i = 0; i < count; ++i) {
+                    p[i] = palette[texels[(w >> 16) * tw + (u >> 16)]];
+                    u += du;
+                    w += dw;
+                  }
+                });
+}
+
+void FillShadedTexturedTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
+                                const uint8_t* texture, const int32_t* coords, ShadePaletteTable palettes,
+                                int dither) {
+  const int32_t tw = TexWidth(texture), th = TexHeight(texture);
+  if (tw <= 0 || th <= 0) return;
+  const int32_t values[3][3] = {{coords[0], coords[1], shades[0]},
+                                {coords[2], coords[3], shades[1]},
+                                {coords[4], coords[5], shades[2]}};
+  const int32_t limits[3] = {tw * 65536 - 1, th * 65536 - 1, kShadeLimit};
+  const uint8_t* texels = Texels(texture);
+  Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
+                [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+                  uint16_t* p = row + x;
+                  int32_t u = v[0], w = v[1], s = v[2];
+                  const int32_t du = d[0], dw = d[1], ds = d[2];
+                  if (dither) {
+                    uint8_t ri = gRandIndex;
+                    for (int32_t i = 0; i < count; ++i) {
+                      const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
+                      p[i] = palettes[level][texels[(w >> 16) * tw + (u >> 16)]];
+                      u += du;
+                      w += dw;
+                      s += ds;
+                    }
+                    gRandIndex = ri;
+                  } else {
+                    for (int32_t i = 0; i < count; ++i) {
+                      p[i] = palettes[s >> 16][texels[(w >> 16) * tw + (u >> 16)]];
+                      u += du;
+                      w += dw;
+                      s += ds;
+                    }
+                  }
+                });
+}

@@ -1,0 +1,289 @@
+#include "course/render/triangle_fill.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "course/render/noise_fill.h"
+#include "course/render/render_testing.h"
+
+namespace {
+
+using rendertest::Palettes;
+using rendertest::Texture;
+
+class TriangleFill : public rendertest::RenderTest {};
+
+struct PictureCase {
+  const char* name;
+  int16_t v[6];
+  std::vector<std::string> expected;  // 16 rows of 16; '#' drawn
+};
+
+const std::string kEmpty(16, '.');
+
+std::vector<std::string> Rows(std::vector<std::string> top) {
+  while (top.size() < 16) top.push_back(kEmpty);
+  return top;
+}
+
+TEST_F(TriangleFill, FlatFillerDrawsTheExpectedPixelsOnA16By16Window) {
+  const PictureCase cases[] = {
+      {"three vertices on one row draw nothing", {1, 5, 9, 5, 14, 5}, Rows({})},
+      {"two vertices on the top row: no first-row spike",
+       {2, 2, 10, 2, 2, 10},
+       Rows({kEmpty, kEmpty, "..#########.....", "..########......", "..#######.......", "..######........",
+             "..#####.........", "..####..........", "..###...........", "..##............",
+             "..#.............", kEmpty})},
+      // Row 7's span ends at column 0, and so draws nothing.
+      {"clipped above: drawn from row 0 with the x it has there",
+       {0, -8, 15, -8, 0, 7},
+       Rows({"########........", "#######.........", "######..........", "#####...........",
+             "####............", "###.............", "##..............", kEmpty})},
+      {"a span whose right end is column 0 draws nothing", {-10, 0, 0, 0, 0, 10}, Rows({})},
+      {"a span starting at column W - 1 draws one pixel",
+       {15, 0, 30, 0, 15, 10},
+       Rows({"...............#", "...............#", "...............#", "...............#",
+             "...............#", "...............#", "...............#", "...............#",
+             "...............#", "...............#", "...............#"})},
+      {"entirely below the window", {0, 16, 15, 16, 8, 30}, Rows({})},
+      {"entirely above the window", {0, -16, 15, -16, 8, 0}, Rows({})},
+  };
+  for (const PictureCase& c : cases) {
+    Window* w = Target(16, 16);
+    FillFlatTriangle(w, c.v, 0x1234);
+    EXPECT_EQ(Picture(w), c.expected) << c.name;
+  }
+}
+
+TEST_F(TriangleFill, DarkenTakesEachPixelToThreeQuartersWithoutBorrow) {
+  Window* w = Target(16, 16, 0xffff);
+  const int16_t v[6] = {0, 0, 16, 0, 0, 16};
+  DarkenTriangle(w, v);
+  EXPECT_EQ(Px(w, 0, 0), 0xc618);
+  EXPECT_EQ(Px(w, 15, 15), 0xffff);
+}
+
+// The fillers step edges in 16.16: a vertex far off the window must still
+// give the span the exact edge has at each row inside it.
+TEST_F(TriangleFill, AFarVertexDrawsTheSpansOfTheExactEdge) {
+  struct Case {
+    int32_t x0, y0, x1, y1;
+  } const cases[] = {{-30000, 5, 30000, 300}, {-30000, 100, 30000, 110}, {32767, 0, -32000, 400}};
+  const auto texture = Texture(64, [](int) { return 7; });
+  uint16_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = 0x0800;
+  for (const Case& c : cases) {
+    for (int filler = 0; filler < 2; ++filler) {
+      Window* w = Target(800, 420);
+      // The long edge is the right side; the left side is far off to the left.
+      const int16_t v[6] = {static_cast<int16_t>(c.x0), static_cast<int16_t>(c.y0), static_cast<int16_t>(c.x1),
+                            static_cast<int16_t>(c.y1), -32768, static_cast<int16_t>(c.y1)};
+      const int32_t coords[6] = {0, 0, 63 << 16, 0, 0, 63 << 16};
+      if (filler == 0) FillFlatTriangle(w, v, 0x0800);
+      else FillTexturedTriangle(w, v, texture.data(), coords, palette, 0);
+      const int32_t top = std::min(c.y0, c.y1), bottom = std::max(c.y0, c.y1);
+      for (int32_t y = 0; y < 420; ++y) {
+        int32_t expected = -1;  // last column drawn, -1 for none
+        if (y >= top && y <= bottom && bottom > top) {
+          // floor of an exact edge's x at row y
+          auto edgeX = [y](int64_t xa, int64_t ya, int64_t xb, int64_t yb) {
+            const int64_t num = xa * (yb - ya) + (xb - xa) * (y - ya), den = yb - ya;
+            int64_t q = num / den;
+            if (num % den != 0 && (num < 0) != (den < 0)) --q;
+            return q;
+          };
+          const int64_t right = edgeX(c.x0, c.y0, c.x1, c.y1);
+          const int64_t left = edgeX(c.x0, c.y0, -32768, c.y1);
+          if (left <= 799 && right > 0) expected = static_cast<int32_t>(std::min<int64_t>(right, 799));
+        }
+        int32_t last = -1;
+        for (int32_t x = 0; x < 800; ++x)
+          if (Px(w, x, y) != 0) last = x;
+        ASSERT_EQ(last, expected) << "edge (" << c.x0 << "," << c.y0 << ")-(" << c.x1 << "," << c.y1
+                                  << ") filler " << filler << " row " << y;
+      }
+    }
+  }
+}
+
+// Short edges keep the two families' own rounding: the flat family's step
+// is the single-precision quotient rounded to 1/2048 (43 / 2046 a little
+// less, 1/3 a little more), the integer family's 65536 / dy truncated (a
+// little less).
+TEST_F(TriangleFill, ShortEdgesStepByTheirFamilysRounding) {
+  const auto texture = Texture(64, [](int) { return 9; });
+  uint16_t palette[256];
+  for (int i = 0; i < 256; ++i) palette[i] = 0x0400;
+  const int32_t coords[6] = {0, 0, 0, 0, 0, 0};
+  struct Case {
+    int filler;
+    int16_t dx;
+    int row, last;  // last column drawn, -1 for none
+  } const cases[] = {
+      {0, 43, 2000, 41},  // exactly 42.03
+      {0, 682, 3, 1},     // exactly 1, the step a little more
+      {1, 682, 3, -1},    // exactly 1: the truncated step stays short of it
+      {1, 682, 6, 1},
+      {1, 682, 2045, 681},
+  };
+  for (const Case& c : cases) {
+    // The right edge runs from (0, 0) to (dx, 2046).
+    const int16_t v[6] = {0, 0, c.dx, 2046, 0, 2046};
+    Window* w = Target(800, 2048);
+    if (c.filler == 0) FillFlatTriangle(w, v, 0x0400);
+    else FillTexturedTriangle(w, v, texture.data(), coords, palette, 0);
+    int last = -1;
+    for (int x = 0; x < 800; ++x)
+      if (Px(w, x, c.row) != 0) last = x;
+    EXPECT_EQ(last, c.last) << "filler " << c.filler << " dx " << c.dx << " row " << c.row;
+  }
+}
+
+TEST_F(TriangleFill, TexelReadsStayInsideTheTexture) {
+  // Coordinates beyond the texture are clamped: every pixel reads the
+  // corner texel they lie beyond. (Under ASan a read past the texels fails.)
+  const auto texture = Texture(64, [](int i) { return 1 + i % 200; });
+  Palettes pal;
+  Window* w = Target(16, 16);
+  const int16_t v[6] = {-20, -20, 40, 0, 0, 40};
+  const int32_t coords[6] = {-20 << 16, 200 << 16, -20 << 16, 200 << 16, -20 << 16, 200 << 16};
+  FillTexturedTriangle(w, v, texture.data(), coords, pal.identity.data(), 0);
+  EXPECT_EQ(Px(w, 0, 0), texture[16 + 63 * 64]);
+  EXPECT_EQ(Px(w, 5, 5), texture[16 + 63 * 64]);
+  const int32_t shades[3] = {20 << 16, 20 << 16, 20 << 16};
+  FillShadedTexturedTriangle(w, v, shades, texture.data(), coords, pal.table, 1);
+  EXPECT_EQ(Px(w, 3, 3) & 0xff, texture[16 + 63 * 64]);
+
+  // The noise counter wraps at the texel count: a 16 x 16 texture under a
+  // row of 800 pixels repeats every 256 pixels.
+  const auto small = Texture(16, [](int i) { return i; });
+  Window* wide = Target(800, 4);
+  const int16_t band[6] = {0, 0, 1600, 0, 0, 8};
+  FillNoiseTriangle(wide, band, small.data(), pal.identity.data());
+  for (int x = 0; x + 256 < 790; ++x) ASSERT_EQ(Px(wide, x, 0), Px(wide, x + 256, 0)) << x;
+}
+
+TEST_F(TriangleFill, ShadedNoiseRepeatsEvery256PixelsAndPlainNoiseDoesNot) {
+  const auto texture = Texture(64, [](int i) { return (i + i / 256) & 0xff; });
+  Palettes pal;
+  const int16_t band[6] = {0, 0, 1600, 0, 0, 8};
+  Window* plain = Target(600, 4);
+  FillNoiseTriangle(plain, band, texture.data(), pal.identity.data());
+  Window* shaded = Target(600, 4);
+  const int32_t shades[3] = {2 << 16, 2 << 16, 2 << 16};
+  FillShadedNoiseTriangle(shaded, band, shades, texture.data(), pal.table, 0);
+  int plainRepeats = 0;
+  for (int x = 0; x < 300; ++x) {
+    EXPECT_EQ(Px(shaded, x, 1), Px(shaded, x + 256, 1)) << x;
+    plainRepeats += Px(plain, x, 1) == Px(plain, x + 256, 1);
+  }
+  EXPECT_LT(plainRepeats, 300);
+}
+
+TEST_F(TriangleFill, ShadowModeDarkensByItsTexelsOnly) {
+  struct Case {
+    uint8_t texel;
+    uint16_t expected;
+  } const cases[] = {{0xff, 0xffff}, {0xfe, 0xc618}, {0xfd, 0xe71c}, {0x00, 0xffff}};
+  for (const Case& c : cases) {
+    const auto texture = Texture(16, [&](int) { return c.texel; });
+    Window* w = Target(16, 16, 0xffff);
+    const int16_t v[6] = {0, 0, 16, 0, 0, 16};
+    const int32_t coords[6] = {0, 0, 15 << 16, 0, 0, 15 << 16};
+    FillTexturedTriangle(w, v, texture.data(), coords, nullptr, 1);
+    EXPECT_EQ(Px(w, 2, 2), c.expected) << int{c.texel};
+    EXPECT_EQ(Px(w, 15, 15), 0xffff);
+  }
+}
+
+TEST_F(TriangleFill, DitheringAShadeOf3MixesLevels2And3Only) {
+  const auto texture = Texture(64, [](int i) { return i; });
+  Palettes pal;
+  const int16_t v[6] = {0, 0, 32, 0, 0, 32};
+  const int32_t shades[3] = {3 << 16, 3 << 16, 3 << 16};
+  const int32_t coords[6] = {0, 0, 63 << 16, 0, 0, 63 << 16};
+  for (int filler = 0; filler < 2; ++filler) {
+    for (int dither = 0; dither < 2; ++dither) {
+      Window* w = Target(16, 16, 0xffff);
+      if (filler == 0) FillShadedNoiseTriangle(w, v, shades, texture.data(), pal.table, dither);
+      else FillShadedTexturedTriangle(w, v, shades, texture.data(), coords, pal.table, dither);
+      std::set<int> levels;
+      for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16 - y; ++x) levels.insert(Px(w, x, y) >> 8);
+      EXPECT_EQ(levels, (dither ? std::set<int>{2, 3} : std::set<int>{3})) << filler;
+    }
+  }
+}
+
+TEST_F(TriangleFill, TheSameRandomIndexDrawsTheSamePixels) {
+  const auto texture = Texture(64, [](int i) { return i * 7; });
+  Palettes pal;
+  const int16_t v[6] = {1, 0, 15, 3, 4, 15};
+  const int32_t shades[3] = {1 << 16, 9 << 16, 4 << 16};
+  auto draw = [&](uint8_t index) {
+    Window* w = Target(16, 16);
+    gRandIndex = index;
+    FillNoiseTriangle(w, v, texture.data(), pal.identity.data());
+    FillShadedNoiseTriangle(w, v, shades, texture.data(), pal.table, 1);
+    return gfxtest::pixelsof(w);
+  };
+  EXPECT_EQ(draw(37), draw(37));
+  EXPECT_NE(draw(37), draw(38));
+}
+
+// A window onto a larger picture: a clip rectangle moves the frame, so the
+// pixels inside it are those of the unclipped triangle, interpolants
+// included (clipped above and on the left).
+TEST_F(TriangleFill, AClippedTriangleHasTheInterpolantsOfTheUnclippedOne) {
+  const auto texture = Texture(64, [](int i) { return 1 + (i * 13) % 250; });
+  Palettes pal;
+  const int16_t v[6] = {-4, -6, 30, 3, 10, 29};
+  const int32_t shades[3] = {0, 15 << 16, 7 << 16};
+  const int32_t coords[6] = {0, 0, 63 << 16, 5 << 16, 20 << 16, 63 << 16};
+  Window* full = Target(32, 32);
+  Window* part = Target(32, 32);
+  setwindowclip(part, 8, 8, 24, 24);
+  FillShadedTexturedTriangle(full, v, shades, texture.data(), coords, pal.table, 0);
+  FillShadedTexturedTriangle(part, v, shades, texture.data(), coords, pal.table, 0);
+  int drawn = 0;
+  for (int y = 0; y < 32; ++y)
+    for (int x = 0; x < 32; ++x) {
+      const bool inside = x >= 8 && x < 24 && y >= 8 && y < 24;
+      if (!inside) {
+        ASSERT_EQ(Px(part, x, y), 0) << x << "," << y;
+      } else if (Px(part, x, y) != 0 || x > 8) {
+        ASSERT_EQ(Px(part, x, y), Px(full, x, y)) << x << "," << y;
+        drawn += Px(part, x, y) != 0;
+      }
+    }
+  EXPECT_GT(drawn, 100);
+}
+
+TEST_F(TriangleFill, NoiseRectFillsItsClippedRectangleRightAndBottomIncluded) {
+  const auto texture = Texture(64, [](int i) { return 1 + i % 250; });
+  Palettes pal;
+  std::vector<uint8_t> palette(512);
+  for (int i = 0; i < 256; ++i) palette[2 * i] = static_cast<uint8_t>(i), palette[2 * i + 1] = 0x80;
+  struct Case {
+    int32_t r[4];
+    int drawn;
+  } const cases[] = {{{2, 3, 5, 4}, 8}, {{2, 3, 5, 3}, 0}, {{-5, -5, 0, 20}, 0}, {{-5, -5, 40, 40}, 256},
+                     {{16, 0, 20, 5}, 0}, {{15, 0, 20, 5}, 6}};
+  for (const Case& c : cases) {
+    Window* w = Target(16, 16);
+    gRandIndex = 3;
+    FillNoiseRect(w, c.r, texture.data() + 16, palette.data());
+    int drawn = 0;
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) drawn += Px(w, x, y) != 0;
+    EXPECT_EQ(drawn, c.drawn) << c.r[0] << "," << c.r[1] << "," << c.r[2] << "," << c.r[3];
+    if (c.drawn) {
+      // The first row's texels start at the drawn place, through the palette.
+      const int x0 = std::max(0, c.r[0]), y0 = std::max(0, c.r[1]);
+      EXPECT_EQ(Px(w, x0, y0), 0x8000 | texture[16 + gRandTable[3] * 8]);
+    }
+  }
+}
+
+}  // namespace
