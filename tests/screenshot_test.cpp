@@ -12,6 +12,7 @@
 #include "tests/support/game_process.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
+#include "front/main_menu.h"
 #include "tools/mkdata/title_art.h"
 
 namespace {
@@ -81,6 +82,57 @@ TEST(Screenshots, TheTitleShowsOnARealScreenAndAKeyQuits) {
   ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 400 300"));
   ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
   os::sleepms(1000);
+  Xdotool(xdotool, x.display, "key Return");
+  EXPECT_EQ(game.Wait(15000), 0) << game.Output();
+}
+
+// The least main menu's QUIT button, driven by the pointer: a press on it
+// dragged off and let go is no click, a click on it quits.
+TEST(Screenshots, TheMenusQuitButtonTakesAClick) {
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
+  fmtest::Xvfb x;
+  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+  const fmtest::TempDir tmp("fm-shots");
+  const std::string shot = tmp / "screen.rgb";
+  fmtest::Installation home;
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string noLeaks = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  fmtest::GameProcess game(home.dir(), "",
+                           {{"DISPLAY", x.display}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", noLeaks}});
+  ASSERT_TRUE(game.Connect()) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=MainMenu")) << game.Output();
+
+  // The button's face is on the screen, with light label pixels on it.
+  const int left = kQuitButtonLeft, top = kQuitButtonTop, right = left + 118, bottom = top + 30;
+  int face = 0, label = 0;
+  for (int i = 0; i < 50 && (face < 1000 || label < 20); ++i) {
+    const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
+    face = label = 0;
+    for (int y = top; !s.empty() && y < bottom; ++y)
+      for (int xx = left; xx < right; ++xx) {
+        const uint16_t p = s[size_t(y) * kFrameW + xx];
+        const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+        if (b > r + 4 && b * 2 > g) ++face;
+        if (r > 24 && g > 48 && b > 24) ++label;
+      }
+    if (face < 1000 || label < 20) os::sleepms(100);
+  }
+  EXPECT_GE(face, 1000) << "the button's face";
+  EXPECT_GE(label, 20) << "its QUIT label";
+
+  const std::string onButton = std::to_string((left + right) / 2) + " " + std::to_string((top + bottom) / 2);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + onButton + " mousedown 1"));
+  os::sleepms(300);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 600 100"));
+  os::sleepms(300);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mouseup 1"));
+  os::sleepms(800);
+  EXPECT_NE(game.client.State().find("screen=MainMenu"), std::string::npos) << "a press dragged off is no click";
+
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + onButton + " click 1"));
+  ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
   Xdotool(xdotool, x.display, "key Return");
   EXPECT_EQ(game.Wait(15000), 0) << game.Output();
 }

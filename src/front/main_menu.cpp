@@ -1,9 +1,13 @@
 #include "front/main_menu.h"
 
+#include <cstring>
 #include <new>
 
 #include "app/main/credits.h"
+#include "app/res/brush_table.h"
 #include "app/res/ffn_font.h"
+#include "app/ui/graphic_button.h"
+#include "app/ui/static_text.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/file_spec.h"
@@ -15,6 +19,24 @@
 namespace {
 // The middle of the background's panel.
 constexpr int32_t kNoticeCentreX = 184, kNoticeTop = 300;
+constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
+
+// The face and its label: the label is drawn again whenever the face is,
+// the pressed look included, so that it never vanishes under it.
+class LabelledButton : public GraphicButton {
+ public:
+  using GraphicButton::GraphicButton;
+  StaticText* label = nullptr;
+  void Draw(int32_t toScreen) override {
+    GraphicButton::Draw(0);
+    if (label && Visible()) label->Draw(0);
+    if (toScreen && !(flags & CONTROL_ZONES_ONLY)) CopyRectToDisplay(rect);
+  }
+};
+
+// Its fire runs on the input's own stack; the quit deletes the menu, and
+// the button reads nothing of itself after its fire.
+void QuitButtonFired(GolfButton*) { QuitFromMainMenu(); }
 }  // namespace
 
 MainMenu::MainMenu()
@@ -32,16 +54,41 @@ MainMenu::MainMenu()
     }
     SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
   }
+  const Point at{kQuitButtonLeft, kQuitButtonTop};
+  auto* button = new LabelledButton(kShown, 1, kQuitHotKey, &at, kQuitButtonFace, 1, this);
+  if (button && AddControl(button) == ERR_NONE) {
+    quitButton = button;
+    button->SetClickHandler(QuitButtonFired);
+    StaticTextRecord t{};
+    t.rect = button->rect;
+    t.rect.bottom -= 9;  // the line stands on this edge: centred on the face
+    t.style = 1;  // centred
+    t.fontIndex = kFontWhiteSlot;
+    std::strncpy(t.text, kQuitLabel, sizeof t.text - 1);
+    // The label is the button's to draw; it takes no input of its own.
+    quitLabel = new StaticText(CONTROL_VISIBLE, 2, 0, &t, this);
+    if (quitLabel) quitLabel->dimWhenNormal = 0;
+    button->label = quitLabel;
+    button->Draw(0);
+  } else {
+    delete button;
+  }
   const Rect all{0, 0, gScreenWidth, gScreenHeight};
   InvalidateScreenRect(&all);
 }
+
+MainMenu::~MainMenu() { delete quitLabel; }
 
 void MainMenu::Enter() {
   openedAt_ = gTickNow;
   AdvMenu::Enter();
 }
 
-bool MainMenu::KeyDown(int16_t) { return true; }
+bool MainMenu::KeyDown(int16_t key) {
+  // The button's hot key fires it (and the menu is gone then).
+  if (AdvMenu::KeyDown(key)) return true;
+  return true;
+}
 
 bool MainMenu::KeyUp(int16_t) {
   if (keyHeldAtOpen_) {
@@ -52,7 +99,9 @@ bool MainMenu::KeyUp(int16_t) {
   return true;
 }
 
-bool MainMenu::MouseDown(int32_t, int32_t, uint8_t) {
+bool MainMenu::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
+  // A press on the QUIT button is tracked by the button to its release.
+  if (AdvMenu::MouseDown(x, y, buttons)) return true;
   buttonPressed_ = true;
   return true;
 }
@@ -79,6 +128,8 @@ void EnterMainMenuAtStartup() {
     gCurrentScreen = nullptr;
     delete old;
   }
+  if (!gMenuScreen) gMenuScreen = new BrushTable(kMenuImageTable, &gMenusDir);
+  SetCurrentBrushTable(gMenuScreen);
   gTickNow = os::ticks();
   MainMenu* menu = new (std::nothrow) MainMenu;
   if (!menu) return;

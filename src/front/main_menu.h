@@ -1,25 +1,39 @@
-// The main menu. Only the least of it is here yet: its background, the logo
-// and a line that says the menus come later; a key, a click or ten seconds
-// without input take the quit path.
+// The main menu. Only the least of it is here yet: its background, the logo,
+// a line that says the menus come later and a QUIT button; the button (or
+// its hot key Q), any other key, a click or ten seconds without input take
+// the quit path.
 #pragma once
 #include <cstdint>
 
 #include "app/ui/advmenu.h"
 
+class GraphicButton;
+class StaticText;
+
 constexpr const char* kMainMenuBackground = "bgmain.uv";
 constexpr const char* kMainMenuNotice[] = {"The menus come later.", "Press a key or click", "to quit."};
 // Quiet time after which the menu quits on its own.
 constexpr uint32_t kMainMenuIdleQuitMs = 10000;
+// The QUIT button: the menu image table's button face, on the panel under
+// the notice, with its label in the dialogs' white font.
+constexpr int16_t kQuitButtonFace = 87;
+constexpr int32_t kQuitButtonLeft = 125, kQuitButtonTop = 420;
+constexpr int16_t kQuitHotKey = 'q';
+constexpr const char* kQuitLabel = "QUIT";
 
 class MainMenu : public AdvMenu {
  public:
   MainMenu();
+  ~MainMenu() override;
   bool KeyDown(int16_t key) override;
   bool KeyUp(int16_t key) override;
   bool MouseDown(int32_t x, int32_t y, uint8_t buttons) override;
   bool MouseUp(int32_t x, int32_t y, uint8_t buttons) override;
   bool Idle() override;
   void Enter() override;
+
+  GraphicButton* quitButton = nullptr;
+  StaticText* quitLabel = nullptr;
 
  private:
   uint32_t openedAt_;
@@ -29,8 +43,9 @@ class MainMenu : public AdvMenu {
   bool buttonPressed_ = false;
 };
 
-// Clears the demonstration, resets the game to its first hole and opens the
-// main menu in the off-screen buffers.
+// Clears the demonstration, resets the game to its first hole, makes the
+// menu image table current (kept as gMenuScreen) and opens the main menu in
+// the off-screen buffers.
 void EnterMainMenuAtStartup();
 // The main menu's quit: the exit is requested, the current screen deleted,
 // the preferences saved, then the credits run.
