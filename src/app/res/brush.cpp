@@ -272,7 +272,9 @@ ErrorCode Brush::Load(Brush* b, FileSpec* spec, const char* name, uint8_t option
         FreeHandle(h);
         goto done;
       }
-      std::memcpy(p, shape, std::min(size, n));
+      // An empty image (no width or no height) has no pixel bytes, but its
+      // header still says what it is.
+      std::memcpy(p, shape, std::min(std::max(size, uint32_t{SHAPE_HEADER_BYTES}), std::min(n, avail)));
       if (pal) {
         std::memcpy(p + n, pal, palSize);
         SetNextBlock(p + n, 0);  // the palette ends the chain
