@@ -20,6 +20,7 @@
 #include "app/util/refresh.h"
 #include "app/util/timeout.h"
 #include "course/load/course_list.h"
+#include "lib/gfx/window.h"
 #include "os/time.h"
 #include "os/window.h"
 
@@ -133,7 +134,8 @@ ChangeDiscDialog::~ChangeDiscDialog() = default;
 void ChangeDiscDialog::DrawMessage() {
   Screen::Draw(0);
   SlotFontMetrics m{};
-  if (!SelectSlotFont(kFontWhiteSlot, &gOffscreens[gDrawnOffscreen], kAlignCentre, nullptr, &m)) return;
+  Window* w = gOffscreens[gDrawnOffscreen].window;
+  if (!w || !SelectSlotFont(kFontWhiteSlot, &gOffscreens[gDrawnOffscreen], kAlignCentre, nullptr, &m)) return;
   const int32_t h = m.spacing;
   const Rect r{kMessageLeft, kMessageTop, kMessageRight, kMessageTop + 4 * h};
   char text[256];
@@ -142,8 +144,12 @@ void ChangeDiscDialog::DrawMessage() {
   else
     std::snprintf(text, sizeof text, "%s", gChangeDiscTexts[state >= 0 && state < kChangeDiscMessages ? state : 0]);
   // The font's pen stands at the top of a line: the first line's baseline
-  // comes one line below the block's top.
+  // comes one line below the block's top. A name too long for the four
+  // lines is cut off at the block's edge rather than spill over the panel.
+  const int32_t clip[4] = {w->minx, w->miny, w->maxx, w->maxy};
+  setwindowclip(w, r.left, r.top, r.right, r.bottom);
   DrawTextWrapped(h - m.ascent, text, &r, h);
+  setwindowclip(w, clip[0], clip[1], clip[2], clip[3]);
   InvalidateScreenRect(&r);
 }
 
