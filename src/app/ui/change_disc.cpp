@@ -92,6 +92,17 @@ void FormatPrompt(char* out, size_t size, const char* name) {
   std::snprintf(out, size, "%.*s%.*s%s", int(head), format, int(room), name, hole + 2);
 }
 
+// The end of both choices: with a course in the rebuilt list the dialog
+// closes and the caller hears of it; without, it says so and stays.
+void RescanThenClose(ChangeDiscDialog* dialog, int32_t noCourseState, ChangeDiscCallback callback) {
+  if (!RescanCourses()) {
+    dialog->SetState(noCourseState);
+    return;
+  }
+  CloseDialog(dialog);
+  if (callback) callback(0);
+}
+
 bool IsPress(uint32_t message) {
   return message == os::WM_LBUTTONDOWN || message == os::WM_LBUTTONDBLCLK || message == os::WM_RBUTTONDOWN ||
          message == os::WM_RBUTTONDBLCLK;
@@ -99,8 +110,7 @@ bool IsPress(uint32_t message) {
 
 }  // namespace
 
-ChangeDiscDialog::ChangeDiscDialog(Screen* previous, ChangeDiscCallback cancel, ChangeDiscCallback ok,
-                                   const char* name)
+ChangeDiscDialog::ChangeDiscDialog(Screen* previous, ChangeDiscCallback cancel, ChangeDiscCallback ok, const char* name)
     : previousScreen(previous), okCallback(ok), cancelCallback(cancel) {
   const char* n = name ? name : "Course";
   const size_t len = strnlen(n, sizeof courseName - 1);
@@ -121,7 +131,8 @@ ChangeDiscDialog::ChangeDiscDialog(Screen* previous, ChangeDiscCallback cancel, 
     }
   }
   constexpr uint32_t kActive = CONTROL_ENABLED | CONTROL_VISIBLE;
-  cancelButton = new CaptionButton(kActive, 0xFFFF, 'c', &kCancelAt, kButtonFaces, "CANCEL", int16_t(kFontWhiteSlot), this);
+  cancelButton =
+      new CaptionButton(kActive, 0xFFFF, 'c', &kCancelAt, kButtonFaces, "CANCEL", int16_t(kFontWhiteSlot), this);
   if (cancelButton) cancelButton->SetClickHandler(OnChangeDiscCancel);
   cancelButton = Add(this, cancelButton);
   okButton = new CaptionButton(kActive, 0xFFFE, 'o', &kOkAt, kButtonFaces, "OK", int16_t(kFontWhiteSlot), this);
@@ -217,12 +228,7 @@ void OnChangeDiscCancel(GolfButton*) {
   dialog->SetState(kRescanning);
   const ChangeDiscCallback callback = dialog->cancelCallback;
   BeginWaitCursor();
-  if (!RescanCourses()) {
-    dialog->SetState(kNoCoursesInstalled);
-    return;
-  }
-  CloseDialog(dialog);
-  if (callback) callback(0);
+  RescanThenClose(dialog, kNoCoursesInstalled, callback);
 }
 
 // The wait runs inside the press's dispatch and does not return to the main
@@ -242,10 +248,5 @@ void OnChangeDiscOk(GolfButton*) {
     if (QuitPending()) return;
     SleepMs(kPollRestMs);
   }
-  if (!RescanCourses()) {
-    dialog->SetState(kNoCoursesOnDisc);
-    return;
-  }
-  CloseDialog(dialog);
-  if (callback) callback(0);
+  RescanThenClose(dialog, kNoCoursesOnDisc, callback);
 }

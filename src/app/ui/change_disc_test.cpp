@@ -160,7 +160,6 @@ class ChangeDisc : public uitest::LiveLoopTest {
   }
 
  public:
-
   // The message the display shows, or -1.
   int Shown() {
     const std::vector<uint16_t> now = MessagePixels();
@@ -183,7 +182,9 @@ TEST_F(ChangeDisc, ShowsTheNameInItsFirstMessageAndAnEmptyNameAsCourse) {
     std::string kept;
   };
   const std::string longName(300, 'A');
-  const Case cases[] = {{nullptr, "Course"}, {"Course", "Course"}, {"Marven Bay", "Marven Bay"},
+  const Case cases[] = {{nullptr, "Course"},
+                        {"Course", "Course"},
+                        {"Marven Bay", "Marven Bay"},
                         {longName.c_str(), std::string(255, 'A')}};
   std::vector<std::vector<uint16_t>> shown;
   for (const Case& c : cases) {

@@ -19,7 +19,7 @@ constexpr int16_t kSparkleFirstImage = 7;
 
 class SparkleControl : public Control, public GameAllocated {
  public:
-  int32_t margin = 22;  // half the star's square; points this near an edge never glint
+  int32_t margin = 22;                 // half the star's square; points this near an edge never glint
   Brush* frames[kSparkleFrames] = {};  // the image table's; not owned
   Rect regions[kSparkleRegions] = {};
   int32_t regionCount = 0;

@@ -30,8 +30,7 @@ std::vector<std::vector<uint8_t>> Frames() {
 }
 
 // Seeds of the shared random numbers whose next draws pass the test.
-bool FindSeed(int draws, const std::function<bool(const std::vector<int>&)>& wanted, uint8_t* first,
-              uint8_t* second) {
+bool FindSeed(int draws, const std::function<bool(const std::vector<int>&)>& wanted, uint8_t* first, uint8_t* second) {
   const uint8_t savedFirst = gRandIndex, savedSecond = gRandIndex2;
   bool found = false;
   for (int a = 0; a < 256 && !found; ++a)
@@ -150,9 +149,8 @@ TEST_F(Sparkle, TheTwentySixthRegionStartsTheListAgain) {
 TEST_F(Sparkle, AWaitOfNoSecondsTriesOnEveryTickUntilALongerWaitIsDrawn) {
   // Three tries: two draws of no wait, then a wait of five seconds or more.
   uint8_t a = 0, b = 0;
-  ASSERT_TRUE(FindSeed(9, [](const std::vector<int>& v) {
-    return v[0] % 10 == 0 && v[3] % 10 == 0 && v[6] % 10 >= 5;
-  }, &a, &b));
+  ASSERT_TRUE(FindSeed(
+      9, [](const std::vector<int>& v) { return v[0] % 10 == 0 && v[3] % 10 == 0 && v[6] % 10 >= 5; }, &a, &b));
   Arm(a, b);
   RunLoop(screen.get(), [&] { WaitTicks(20); });
   ASSERT_GE(screen->draws.size(), 20u);
@@ -168,17 +166,20 @@ TEST_F(Sparkle, APointNearAnEdgeNeverTwinklesAndAFullTwinkleLeavesNothing) {
     int x, y;  // exact, or -1 for the middle band
     bool twinkles;
   };
-  const Case cases[] = {{21, -1, false}, {22, -1, true},  {777, -1, true}, {778, -1, false},
+  const Case cases[] = {{21, -1, false}, {22, -1, true}, {777, -1, true}, {778, -1, false},
                         {-1, 21, false}, {-1, 22, true}, {-1, 577, true}, {-1, 578, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x << ", " << c.y);
     uint8_t a = 0, b = 0;
-    ASSERT_TRUE(FindSeed(3, [&](const std::vector<int>& v) {
-      const int x = v[1] % kWidth, y = v[2] % kHeight;
-      const bool xOk = c.x >= 0 ? x == c.x : x >= 100 && x < 700;
-      const bool yOk = c.y >= 0 ? y == c.y : y >= 100 && y < 500;
-      return v[0] % 10 >= 5 && xOk && yOk;
-    }, &a, &b));
+    ASSERT_TRUE(FindSeed(
+        3,
+        [&](const std::vector<int>& v) {
+          const int x = v[1] % kWidth, y = v[2] % kHeight;
+          const bool xOk = c.x >= 0 ? x == c.x : x >= 100 && x < 700;
+          const bool yOk = c.y >= 0 ? y == c.y : y >= 100 && y < 500;
+          return v[0] % 10 >= 5 && xOk && yOk;
+        },
+        &a, &b));
     Arm(a, b);
     const uint32_t before = os::presentcount();
     RunLoop(screen.get(), [&] { WaitTicks(3); });
@@ -192,10 +193,13 @@ TEST_F(Sparkle, APointNearAnEdgeNeverTwinklesAndAFullTwinkleLeavesNothing) {
 TEST_F(Sparkle, MovingTheMouseEndsATwinkleAtOnce) {
   screen->sparkle->AddRegion(0, 0, kWidth, kHeight);
   uint8_t a = 0, b = 0;
-  ASSERT_TRUE(FindSeed(3, [](const std::vector<int>& v) {
-    return v[0] % 10 >= 5 && v[1] % kWidth >= 100 && v[1] % kWidth < 700 && v[2] % kHeight >= 100 &&
-           v[2] % kHeight < 500;
-  }, &a, &b));
+  ASSERT_TRUE(FindSeed(
+      3,
+      [](const std::vector<int>& v) {
+        return v[0] % 10 >= 5 && v[1] % kWidth >= 100 && v[1] % kWidth < 700 && v[2] % kHeight >= 100 &&
+               v[2] % kHeight < 500;
+      },
+      &a, &b));
   Arm(a, b);
   const uint32_t before = os::presentcount();
   std::atomic<bool> sawStar{false};
@@ -218,7 +222,8 @@ TEST_F(Sparkle, MovingTheMouseEndsATwinkleAtOnce) {
 TEST_F(Sparkle, MovingBetweenTicksStartsTheWaitAgain) {
   // The first try draws a wait of exactly five seconds.
   uint8_t a = 0, b = 0;
-  ASSERT_TRUE(FindSeed(3, [](const std::vector<int>& v) { return v[0] % 10 == 5; }, &a, &b));
+  ASSERT_TRUE(FindSeed(
+      3, [](const std::vector<int>& v) { return v[0] % 10 == 5; }, &a, &b));
   Arm(a, b);
   RunLoop(screen.get(), [&] {
     ASSERT_TRUE(WaitFor([&] { return screen->totalDraws == 3; }));
