@@ -110,11 +110,14 @@ class Sparkle : public uitest::LiveLoopTest {
     const int until = screen->ticks + n;
     EXPECT_TRUE(WaitFor([&] { return screen->ticks >= until; }));
   }
+  // The display shows the Drawn buffer again, and that buffer is still the
+  // untouched background.
   bool FrameIsDrawn() {
     const std::vector<uint16_t> frame = Frame();
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x)
-        if (frame[size_t(y) * kWidth + x] != Pixel(Drawn(), x, y)) return false;
+        if (frame[size_t(y) * kWidth + x] != Pixel(Drawn(), x, y) || Pixel(Drawn(), x, y) != kBackground)
+          return false;
     return true;
   }
 
