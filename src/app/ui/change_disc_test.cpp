@@ -13,6 +13,7 @@
 #include "app/res/ffn_font.h"
 #include "app/ui/graphic_button.h"
 #include "app/ui/loop_testing.h"
+#include "app/ui/sparkle.h"
 #include "app/ui/widget_testing.h"
 #include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
@@ -204,6 +205,11 @@ TEST_F(ChangeDisc, ShowsTheNameInItsFirstMessageAndAnEmptyNameAsCourse) {
     ASSERT_NE(d->cancelButton, nullptr);
     EXPECT_EQ(d->cancelButton->rect, (Rect{173, 305, 291, 335}));
     EXPECT_EQ(d->okButton->rect, (Rect{329, 305, 447, 335}));
+    // The panel glints: a sparkle with the panel's rectangle as its region.
+    auto* sparkle = dynamic_cast<SparkleControl*>(d->ControlAt(1));
+    ASSERT_NE(sparkle, nullptr);
+    EXPECT_EQ(sparkle->regionCount, 1);
+    EXPECT_EQ(sparkle->regions[0], (Rect{163, 133, 463, 348}));
     gCurrentScreen = &below;
     delete d;
     Fill(EraseBuffer(), {0, 0, kWidth, kHeight}, kBackground);
