@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -48,6 +49,13 @@ bool FindSeed(int draws, const std::function<bool(const std::vector<int>&)>& wan
   gRandIndex = savedFirst;
   gRandIndex2 = savedSecond;
   return found;
+}
+
+// One try (the next wait is five seconds or more) at a point well inside
+// the screen.
+bool OneTryInTheMiddle(const std::vector<int>& v) {
+  const int x = v[1] % 800, y = v[2] % 600;
+  return v[0] % 10 >= 5 && x >= 100 && x < 700 && y >= 100 && y < 500;
 }
 
 // A screen of one sparkle that notes, tick by tick, how many random numbers
@@ -116,8 +124,7 @@ class Sparkle : public uitest::LiveLoopTest {
     const std::vector<uint16_t> frame = Frame();
     for (int y = 0; y < kHeight; ++y)
       for (int x = 0; x < kWidth; ++x)
-        if (frame[size_t(y) * kWidth + x] != Pixel(Drawn(), x, y) || Pixel(Drawn(), x, y) != kBackground)
-          return false;
+        if (frame[size_t(y) * kWidth + x] != Pixel(Drawn(), x, y) || Pixel(Drawn(), x, y) != kBackground) return false;
     return true;
   }
 
@@ -196,13 +203,7 @@ TEST_F(Sparkle, APointNearAnEdgeNeverTwinklesAndAFullTwinkleLeavesNothing) {
 TEST_F(Sparkle, MovingTheMouseEndsATwinkleAtOnce) {
   screen->sparkle->AddRegion(0, 0, kWidth, kHeight);
   uint8_t a = 0, b = 0;
-  ASSERT_TRUE(FindSeed(
-      3,
-      [](const std::vector<int>& v) {
-        return v[0] % 10 >= 5 && v[1] % kWidth >= 100 && v[1] % kWidth < 700 && v[2] % kHeight >= 100 &&
-               v[2] % kHeight < 500;
-      },
-      &a, &b));
+  ASSERT_TRUE(FindSeed(3, OneTryInTheMiddle, &a, &b));
   Arm(a, b);
   const uint32_t before = os::presentcount();
   std::atomic<bool> sawStar{false};
@@ -240,6 +241,38 @@ TEST_F(Sparkle, MovingBetweenTicksStartsTheWaitAgain) {
     AdvanceClock(3100);
     EXPECT_TRUE(WaitFor([&] { return screen->totalDraws == 6; }));
   });
+}
+
+TEST_F(Sparkle, TheDataSetsStarsBlendOntoTheDisplayAndLeaveNothing) {
+  // The builder's frames in place of the test's, read by a table of their own.
+  const std::string from = std::string(FM_DATA_DIR) + "/DATA/MENUS/";
+  for (int i = 0; i < kSparkleFrames; ++i) {
+    const std::string name = "twink" + std::to_string(i) + ".fsh";
+    ASSERT_TRUE(std::filesystem::exists(from + name)) << "the data target builds the data set";
+    std::filesystem::copy_file(from + name, images->dir + "/DATA/MENUS/img" + std::to_string(7 + i) + ".fsh",
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+  auto table = std::make_unique<BrushTable>("images.tbl", &images->folder);
+  SetCurrentBrushTable(table.get());
+  screen = std::make_unique<SparkleScreen>();
+  screen->sparkle->AddRegion(0, 0, kWidth, kHeight);
+  uint8_t a = 0, b = 0;
+  ASSERT_TRUE(FindSeed(3, OneTryInTheMiddle, &a, &b));
+  Arm(a, b);
+  const uint32_t before = os::presentcount();
+  std::atomic<int> brightest{0};
+  RunLoop(screen.get(), [&] {
+    EXPECT_TRUE(WaitFor([&] {
+      for (uint16_t p : Frame()) brightest = std::max<int>(brightest, p);
+      return os::presentcount() - before >= 36;
+    }));
+    WaitTicks(3);
+  });
+  EXPECT_EQ(os::presentcount() - before, 36u);
+  EXPECT_GT(brightest, int(kBackground)) << "a star was seen";
+  EXPECT_TRUE(FrameIsDrawn());
+  screen.reset();
+  SetCurrentBrushTable(images->table);
 }
 
 // The data set's table: the frames are the twinkle's nine images, and the
