@@ -12,7 +12,7 @@
 
 #include "app/res/ffn_font.h"
 #include "app/ui/graphic_button.h"
-#include "app/ui/loop_testing.h"
+#include "app/ui/main_loop_testing.h"
 #include "app/ui/sparkle.h"
 #include "app/ui/widget_testing.h"
 #include "app/util/app_flags.h"
@@ -59,10 +59,12 @@ class BelowScreen : public Screen {
 constexpr Rect kMessageArea{318, 180, 455, 300};
 const Point kOkMiddle{329 + 59, 305 + 15}, kCancelMiddle{173 + 59, 305 + 15};
 
-class ChangeDisc : public uitest::LiveLoopTest {
+// The dialog over a screen of its own, with pictures of known colours in an
+// installation of the test's, and a disc drive that starts empty.
+class ChangeDisc : public uitest::MainLoopTest {
  protected:
   void SetUp() override {
-    LiveLoopTest::SetUp();
+    MainLoopTest::SetUp();
     images = std::make_unique<uitest::TestImages>(Pictures());
     install_ = images->dir;
     char tmpl[] = "/tmp/fm-disc-XXXXXX";
@@ -104,7 +106,7 @@ class ChangeDisc : public uitest::LiveLoopTest {
     unsetenv("FAIRMOOR_DISC");
     std::filesystem::remove_all(disc_);
     images.reset();
-    LiveLoopTest::TearDown();
+    MainLoopTest::TearDown();
   }
 
   // A course folder below root ("install" or "disc").
@@ -114,6 +116,10 @@ class ChangeDisc : public uitest::LiveLoopTest {
     std::ofstream out(dir + "/COURSE.DAT", std::ios::binary);
     for (int i = 0; i < 21; ++i) out << "0 0\r\n";
     out << folder << " Links\r\nA course.\r\n";
+  }
+  void AdvanceClock(uint32_t ms) {
+    clock_ += ms;
+    os::settickoffset(clock_);
   }
   void InsertDisc() { std::filesystem::create_directories(disc_ + "/QRFPRO"); }
 
@@ -146,7 +152,7 @@ class ChangeDisc : public uitest::LiveLoopTest {
   bool WaitShown(int s) {
     return WaitFor([&] { return Shown() == s; });
   }
-  static void Click(const Point& p) {
+  static void ClickAt(const Point& p) {
     Move(p.x, p.y);
     Button(true, p.x, p.y);
     Button(false, p.x, p.y);
@@ -175,6 +181,7 @@ class ChangeDisc : public uitest::LiveLoopTest {
   std::string install_, disc_;
   FileSpec savedFonts_{};
   std::vector<uint16_t> looks_[kChangeDiscMessages];
+  uint32_t clock_ = 0;
 };
 
 TEST_F(ChangeDisc, ShowsTheNameInItsFirstMessageAndAnEmptyNameAsCourse) {
@@ -236,11 +243,11 @@ TEST_F(ChangeDisc, WithTheDiscInOkEndsOnTheFirstPass) {
     gDiscPresent = 0;  // no notice came: the dialog asks the drive
     Open();
     std::vector<int> seen;
-    RunLoop(Dialog(), [&] {
+    RunLoop([&] {
       if (c.byKey)
         HotKey('o');
       else
-        Click(kOkMiddle);
+        ClickAt(kOkMiddle);
       EXPECT_TRUE(WaitFor([&] { return gOkCalls > 0 || Shown() == 2; }));
     });
     if (c.courseOnDisc) {
@@ -269,14 +276,14 @@ TEST_F(ChangeDisc, WithoutTheDiscOkLooksForFiveSecondsThenCannotFindItUntilCance
     shownAtCancel = self->Shown();
     OnCancel(v);
   });
-  RunLoop(Dialog(), [&] {
-    Click(kOkMiddle);
+  RunLoop([&] {
+    ClickAt(kOkMiddle);
     ASSERT_TRUE(WaitShown(1));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(Shown(), 1);
     AdvanceClock(kChangeDiscWaitMs + 1);
     ASSERT_TRUE(WaitShown(5));
-    Click(kCancelMiddle);
+    ClickAt(kCancelMiddle);
     ASSERT_TRUE(WaitFor([&] { return gCancelCalls > 0; }));
     // The polling has ended: a disc that comes now is not looked for.
     InsertDisc();
@@ -292,10 +299,10 @@ TEST_F(ChangeDisc, WithoutTheDiscOkLooksForFiveSecondsThenCannotFindItUntilCance
 
 TEST_F(ChangeDisc, CancelWithNoCourseAnywhereSaysSoAndEndsThePolling) {
   Open();
-  RunLoop(Dialog(), [&] {
-    Click(kOkMiddle);
+  RunLoop([&] {
+    ClickAt(kOkMiddle);
     ASSERT_TRUE(WaitShown(1));
-    Click(kCancelMiddle);
+    ClickAt(kCancelMiddle);
     ASSERT_TRUE(WaitShown(3));
     InsertDisc();
     PutCourse("disc", "SEAVIEW");
@@ -313,11 +320,11 @@ TEST_F(ChangeDisc, CancelWithNoCourseAnywhereSaysSoAndEndsThePolling) {
 
 TEST_F(ChangeDisc, APressOffCancelKeepsPollingAndADiscThatComesIsFound) {
   Open();
-  RunLoop(Dialog(), [&] {
-    Click(kOkMiddle);
+  RunLoop([&] {
+    ClickAt(kOkMiddle);
     ASSERT_TRUE(WaitShown(1));
-    Click(Point{600, 500});
-    Click(Point{kCancelMiddle.x, 340});  // just below CANCEL
+    ClickAt(Point{600, 500});
+    ClickAt(Point{kCancelMiddle.x, 340});  // just below CANCEL
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(Shown(), 1);
     EXPECT_EQ(gOkCalls + gCancelCalls, 0);
@@ -342,8 +349,8 @@ TEST_F(ChangeDisc, TheClosePutsThePreviousScreenAndTheBackgroundBack) {
     below.draws = 0;
     gCurrentScreen = &below;
     Open("Marven Bay", redraw);
-    RunLoop(Dialog(), [&] {
-      Click(kOkMiddle);
+    RunLoop([&] {
+      ClickAt(kOkMiddle);
       EXPECT_TRUE(WaitFor([&] { return gOkCalls > 0; }));
     });
     ASSERT_EQ(gCurrentScreen, &below);

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/ui/loop_testing.h"
+#include "app/ui/main_loop_testing.h"
 #include "app/ui/widget_testing.h"
 
 namespace {
@@ -34,10 +34,10 @@ class SlideScreen : public Screen {
   uint32_t presentsAfterFirst = 0;
 };
 
-class SlidingGraphics : public uitest::LiveLoopTest {
+class SlidingGraphics : public uitest::MainLoopTest {
  protected:
   void SetUp() override {
-    LiveLoopTest::SetUp();
+    MainLoopTest::SetUp();
     images = std::make_unique<uitest::TestImages>(
         std::vector<std::vector<uint8_t>>{uitest::PictureBank(kImageWidth, kImageHeight, kImage)});
     Fill(EraseBuffer(), {0, 0, kWidth, kHeight}, kBackground);
@@ -46,11 +46,12 @@ class SlidingGraphics : public uitest::LiveLoopTest {
   }
   void TearDown() override {
     images.reset();
-    LiveLoopTest::TearDown();
+    MainLoopTest::TearDown();
   }
   // Runs the screen's ticks under the main loop.
   void Slide(SlideScreen& screen) {
-    RunLoop(&screen, [&] { EXPECT_TRUE(WaitFor([&] { return screen.ticks >= 5; })); });
+    gCurrentScreen = &screen;
+    RunLoop([&] { EXPECT_TRUE(WaitFor([&] { return screen.ticks >= 5; })); });
   }
   std::unique_ptr<uitest::TestImages> images;
 };

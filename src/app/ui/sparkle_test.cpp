@@ -1,11 +1,9 @@
 #include "app/ui/sparkle.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
 #include <algorithm>
 #include <atomic>
-#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -13,22 +11,13 @@
 
 #include "app/res/brush.h"
 #include "app/res/brush_table.h"
-#include "app/ui/loop_testing.h"
-#include "app/ui/widget_testing.h"
-#include "app/util/file_spec.h"
+#include "app/ui/main_loop_testing.h"
+#include "app/ui/ui_testing.h"
 #include "app/util/random.h"
-#include "lib/sys/memman.h"
 
 namespace {
 
-constexpr uint16_t kBackground = 0x1082, kStar = 0xFFE0;
-
-// Images 7 to 15: the star's frames, each a solid 44 x 44 square.
-std::vector<std::vector<uint8_t>> Frames() {
-  std::vector<std::vector<uint8_t>> banks(16);
-  for (int i = 7; i <= 15; ++i) banks[i] = uitest::PictureBank(44, 44, uint16_t(kStar - (i - 7)));
-  return banks;
-}
+constexpr uint16_t kBackground = 0x1082;
 
 // Seeds of the shared random numbers whose next draws pass the test.
 bool FindSeed(int draws, const std::function<bool(const std::vector<int>&)>& wanted, uint8_t* first, uint8_t* second) {
@@ -84,11 +73,11 @@ class SparkleScreen : public Screen {
   std::atomic<int32_t> seenX{-1};
 };
 
-class Sparkle : public uitest::LiveLoopTest {
+// The data set's stars over a plain background.
+class Sparkle : public uitest::MainLoopTest {
  protected:
   void SetUp() override {
-    LiveLoopTest::SetUp();
-    images = std::make_unique<uitest::TestImages>(Frames());
+    MainLoopTest::SetUp();
     Fill(EraseBuffer(), {0, 0, kWidth, kHeight}, kBackground);
     Fill(Drawn(), {0, 0, kWidth, kHeight}, kBackground);
     Show();
@@ -96,8 +85,15 @@ class Sparkle : public uitest::LiveLoopTest {
   }
   void TearDown() override {
     screen.reset();
-    images.reset();
-    LiveLoopTest::TearDown();
+    MainLoopTest::TearDown();
+  }
+  void Run(const std::function<void()>& player) {
+    gCurrentScreen = screen.get();
+    RunLoop(player);
+  }
+  void AdvanceClock(uint32_t ms) {
+    clock_ += ms;
+    os::settickoffset(clock_);
   }
   // The pointer rests at (400, 300) and the shared wait ends with the next
   // tick, whose draws come from the seeds.
@@ -128,16 +124,29 @@ class Sparkle : public uitest::LiveLoopTest {
     return true;
   }
 
-  std::unique_ptr<uitest::TestImages> images;
   std::unique_ptr<SparkleScreen> screen;
+
+ private:
+  uint32_t clock_ = 0;
 };
 
-TEST_F(Sparkle, TakesTheNineFramesCentredAndHasNoPlaceOfItsOwn) {
+// The data set's images 7 to 15 are the frames, 44 x 44 each, and the
+// change-disc panel and button faces (86 to 89) are there too.
+TEST_F(Sparkle, TakesTheDataSetsNineFramesCentredAndHasNoPlaceOfItsOwn) {
   SparkleControl& s = *screen->sparkle;
   for (int i = 0; i < kSparkleFrames; ++i) {
-    ASSERT_EQ(s.frames[i], images->table->Get(7 + i)) << i;
+    SCOPED_TRACE(i);
+    ASSERT_NE(s.frames[i], nullptr);
+    EXPECT_EQ(s.frames[i], table_->Get(7 + i));
+    EXPECT_EQ(s.frames[i]->width, 44);
+    EXPECT_EQ(s.frames[i]->height, 44);
     EXPECT_EQ(s.frames[i]->hotX, 22);
     EXPECT_EQ(s.frames[i]->hotY, 22);
+  }
+  for (int index = 86; index <= 89; ++index) {
+    Brush* b = table_->Get(index);
+    ASSERT_NE(b, nullptr) << index;
+    EXPECT_TRUE(b->image || b->packedImage) << index;
   }
   EXPECT_EQ(s.margin, 22);
   EXPECT_EQ(s.regionCount, 0);
@@ -162,7 +171,7 @@ TEST_F(Sparkle, AWaitOfNoSecondsTriesOnEveryTickUntilALongerWaitIsDrawn) {
   ASSERT_TRUE(FindSeed(
       9, [](const std::vector<int>& v) { return v[0] % 10 == 0 && v[3] % 10 == 0 && v[6] % 10 >= 5; }, &a, &b));
   Arm(a, b);
-  RunLoop(screen.get(), [&] { WaitTicks(20); });
+  Run([&] { WaitTicks(20); });
   ASSERT_GE(screen->draws.size(), 20u);
   // Each try draws the next wait and the point.
   const std::vector<int> firstTicks(screen->draws.begin(), screen->draws.begin() + 5);
@@ -192,7 +201,7 @@ TEST_F(Sparkle, APointNearAnEdgeNeverTwinklesAndAFullTwinkleLeavesNothing) {
         &a, &b));
     Arm(a, b);
     const uint32_t before = os::presentcount();
-    RunLoop(screen.get(), [&] { WaitTicks(3); });
+    Run([&] { WaitTicks(3); });
     EXPECT_EQ(screen->totalDraws, 3);
     // Eighteen frames, each put on the display and taken off again.
     EXPECT_EQ(os::presentcount() - before, c.twinkles ? 36u : 0u);
@@ -207,7 +216,7 @@ TEST_F(Sparkle, MovingTheMouseEndsATwinkleAtOnce) {
   Arm(a, b);
   const uint32_t before = os::presentcount();
   std::atomic<bool> sawStar{false};
-  RunLoop(screen.get(), [&] {
+  Run([&] {
     ASSERT_TRUE(WaitFor([&] { return os::presentcount() - before >= 3; }));
     std::vector<uint16_t> frame = Frame();
     for (uint16_t p : frame)
@@ -229,7 +238,7 @@ TEST_F(Sparkle, MovingBetweenTicksStartsTheWaitAgain) {
   ASSERT_TRUE(FindSeed(
       3, [](const std::vector<int>& v) { return v[0] % 10 == 5; }, &a, &b));
   Arm(a, b);
-  RunLoop(screen.get(), [&] {
+  Run([&] {
     ASSERT_TRUE(WaitFor([&] { return screen->totalDraws == 3; }));
     AdvanceClock(4000);
     Move(10, 10);
@@ -243,25 +252,14 @@ TEST_F(Sparkle, MovingBetweenTicksStartsTheWaitAgain) {
   });
 }
 
-TEST_F(Sparkle, TheDataSetsStarsBlendOntoTheDisplayAndLeaveNothing) {
-  // The builder's frames in place of the test's, read by a table of their own.
-  const std::string from = std::string(FM_DATA_DIR) + "/DATA/MENUS/";
-  for (int i = 0; i < kSparkleFrames; ++i) {
-    const std::string name = "twink" + std::to_string(i) + ".fsh";
-    ASSERT_TRUE(std::filesystem::exists(from + name)) << "the data target builds the data set";
-    std::filesystem::copy_file(from + name, images->dir + "/DATA/MENUS/img" + std::to_string(7 + i) + ".fsh",
-                               std::filesystem::copy_options::overwrite_existing);
-  }
-  auto table = std::make_unique<BrushTable>("images.tbl", &images->folder);
-  SetCurrentBrushTable(table.get());
-  screen = std::make_unique<SparkleScreen>();
+TEST_F(Sparkle, TheStarsBlendOntoTheDisplayAndLeaveNothing) {
   screen->sparkle->AddRegion(0, 0, kWidth, kHeight);
   uint8_t a = 0, b = 0;
   ASSERT_TRUE(FindSeed(3, OneTryInTheMiddle, &a, &b));
   Arm(a, b);
   const uint32_t before = os::presentcount();
   std::atomic<int> brightest{0};
-  RunLoop(screen.get(), [&] {
+  Run([&] {
     EXPECT_TRUE(WaitFor([&] {
       for (uint16_t p : Frame()) brightest = std::max<int>(brightest, p);
       return os::presentcount() - before >= 36;
@@ -271,44 +269,6 @@ TEST_F(Sparkle, TheDataSetsStarsBlendOntoTheDisplayAndLeaveNothing) {
   EXPECT_EQ(os::presentcount() - before, 36u);
   EXPECT_GT(brightest, int(kBackground)) << "a star was seen";
   EXPECT_TRUE(FrameIsDrawn());
-  screen.reset();
-  SetCurrentBrushTable(images->table);
-}
-
-// The data set's table: the frames are the twinkle's nine images, and the
-// change-disc panel and button faces are there too.
-TEST(SparkleImages, TheDataSetHoldsTheFramesAndTheChangeDiscPictures) {
-  ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/MENUS/" + kMenuImageTable))
-      << "the data target builds the data set";
-  if (arenabase()) restorememman();
-  InitMemorySystem();
-  setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-  FileSpec menus{};
-  ASSERT_EQ(FileSpec::SetProgramFolder(&menus), ERR_NONE);
-  FileSpec::AppendPath(&menus, "DATA|MENUS");
-  auto table = std::make_unique<BrushTable>(kMenuImageTable, &menus);
-  SetCurrentBrushTable(table.get());
-  {
-    SparkleControl s;
-    for (int i = 0; i < kSparkleFrames; ++i) {
-      SCOPED_TRACE(i);
-      ASSERT_NE(s.frames[i], nullptr);
-      EXPECT_EQ(s.frames[i], table->Get(7 + i));
-      EXPECT_EQ(s.frames[i]->width, 44);
-      EXPECT_EQ(s.frames[i]->height, 44);
-      EXPECT_EQ(s.frames[i]->hotX, 22);
-      EXPECT_EQ(s.frames[i]->hotY, 22);
-    }
-  }
-  for (int index = 86; index <= 89; ++index) {
-    Brush* b = table->Get(index);
-    ASSERT_NE(b, nullptr) << index;
-    EXPECT_TRUE(b->image || b->packedImage) << index;
-  }
-  SetCurrentBrushTable(nullptr);
-  table.reset();
-  unsetenv("FAIRMOOR_HOME");
-  restorememman();
 }
 
 }  // namespace
