@@ -110,6 +110,15 @@ class Sparkle : public uitest::MainLoopTest {
     gRandIndex2 = second;
     AdvanceClock(10000);
   }
+  // The whole screen glints, and the next tick twinkles once in its middle;
+  // *presents is the count of presentations before it.
+  void ArmOneTwinkle(uint32_t* presents) {
+    screen->sparkle->AddRegion(0, 0, kWidth, kHeight);
+    uint8_t a = 0, b = 0;
+    ASSERT_TRUE(FindSeed(3, OneTryInTheMiddle, &a, &b));
+    Arm(a, b);
+    *presents = os::presentcount();
+  }
   void WaitTicks(int n) {
     const int until = screen->ticks + n;
     EXPECT_TRUE(WaitFor([&] { return screen->ticks >= until; }));
@@ -210,11 +219,8 @@ TEST_F(Sparkle, APointNearAnEdgeNeverTwinklesAndAFullTwinkleLeavesNothing) {
 }
 
 TEST_F(Sparkle, MovingTheMouseEndsATwinkleAtOnce) {
-  screen->sparkle->AddRegion(0, 0, kWidth, kHeight);
-  uint8_t a = 0, b = 0;
-  ASSERT_TRUE(FindSeed(3, OneTryInTheMiddle, &a, &b));
-  Arm(a, b);
-  const uint32_t before = os::presentcount();
+  uint32_t before = 0;
+  ASSERT_NO_FATAL_FAILURE(ArmOneTwinkle(&before));
   std::atomic<bool> sawStar{false};
   Run([&] {
     ASSERT_TRUE(WaitFor([&] { return os::presentcount() - before >= 3; }));
@@ -253,11 +259,8 @@ TEST_F(Sparkle, MovingBetweenTicksStartsTheWaitAgain) {
 }
 
 TEST_F(Sparkle, TheStarsBlendOntoTheDisplayAndLeaveNothing) {
-  screen->sparkle->AddRegion(0, 0, kWidth, kHeight);
-  uint8_t a = 0, b = 0;
-  ASSERT_TRUE(FindSeed(3, OneTryInTheMiddle, &a, &b));
-  Arm(a, b);
-  const uint32_t before = os::presentcount();
+  uint32_t before = 0;
+  ASSERT_NO_FATAL_FAILURE(ArmOneTwinkle(&before));
   std::atomic<int> brightest{0};
   Run([&] {
     EXPECT_TRUE(WaitFor([&] {
