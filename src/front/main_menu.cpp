@@ -7,9 +7,11 @@
 #include "app/res/brush_table.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/graphic_button.h"
+#include "app/ui/sparkle.h"
 #include "app/ui/static_text.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
+#include "app/util/error_box.h"
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
@@ -38,6 +40,8 @@ class LabelledButton : public GraphicButton {
 // the button reads nothing of itself after its fire.
 void QuitButtonFired(GolfButton*) { QuitFromMainMenu(); }
 }  // namespace
+
+const Rect kMainMenuGlass{48, 132, 320, 540};
 
 MainMenu::MainMenu()
     : AdvMenu(kMainMenuBackground, "qrfsml.fsh", 34, 5, &gMenusDir), openedAt_(gTickNow), keyHeldAtOpen_(gKeyDown != 0) {
@@ -72,6 +76,17 @@ MainMenu::MainMenu()
     button->Draw(0);
   } else {
     delete button;
+  }
+  // The glass glints while the mouse rests, from the menus' image table.
+  if (SparkleControl* sparkle = new SparkleControl) {
+    if (const ErrorCode err = AddControl(sparkle); err != ERR_NONE) {
+      ErrorBox(err, 0);
+      delete sparkle;
+    } else {
+      sparkle->AddRegion(kMainMenuGlass.left, kMainMenuGlass.top, kMainMenuGlass.right, kMainMenuGlass.bottom);
+    }
+  } else {
+    ErrorBox(ERR_MEMORY_FULL, 0);
   }
   const Rect all{0, 0, gScreenWidth, gScreenHeight};
   InvalidateScreenRect(&all);

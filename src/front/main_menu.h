@@ -1,17 +1,20 @@
 // The main menu. Only the least of it is here yet: its background, the logo,
-// a line that says the menus come later and a QUIT button; the button (or
-// its hot key Q), any other key, a click or ten seconds without input take
-// the quit path.
+// a line that says the menus come later, a QUIT button and the sparkle over
+// the glass panel; the button (or its hot key Q), any other key, a click or
+// ten seconds without input take the quit path.
 #pragma once
 #include <cstdint>
 
 #include "app/ui/advmenu.h"
+#include "app/util/rect.h"
 
 class GraphicButton;
 class StaticText;
 
 constexpr const char* kMainMenuBackground = "bgmain.uv";
 constexpr const char* kMainMenuNotice[] = {"The menus come later.", "Press a key or click", "to quit."};
+// The glass panel of the background, where the sparkle glints.
+extern const Rect kMainMenuGlass;
 // Quiet time after which the menu quits on its own.
 constexpr uint32_t kMainMenuIdleQuitMs = 10000;
 // The QUIT button: the menu image table's button face, on the panel under
