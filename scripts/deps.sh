@@ -5,6 +5,7 @@ set -euo pipefail
 
 FM_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
+  ccache                            # compiler cache shared by every build tree and run
   clang libclang-rt-14-dev          # libFuzzer targets
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev                       # window, input, audio out and capture
@@ -34,11 +35,31 @@ fm_install_deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
-# Configure and build one tree: fm_build DIR [cmake options...]
-fm_build() {
+FM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Build jobs for both README commands: FM_JOBS, or one per core.
+FM_JOBS=${FM_JOBS:-$(nproc)}
+
+# The compiler cache lives outside the build trees, so that removing a tree,
+# a fresh clone at the same place or a second ./check reuses what was built.
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/fairmoor-ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$FM_ROOT}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+
+# Configure one tree: fm_configure DIR [cmake options...]
+fm_configure() {
   local dir=$1; shift
-  cmake -S "$FM_ROOT" -B "$FM_ROOT/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$FM_ROOT/$dir" -j"$(nproc)"
+  cmake -S "$FM_ROOT" -B "$FM_ROOT/$dir" -G Ninja \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
 }
 
-FM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Build targets of a configured tree (all when none is named): fm_make DIR [target...]
+fm_make() {
+  local dir=$1; shift
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$FM_ROOT/$dir" -j"$FM_JOBS" "${targets[@]}"
+}
+
+# The game's own tree, the same for ./play and ./check.
+FM_GAME_TREE=(build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
