@@ -6,6 +6,7 @@ set -euo pipefail
 FM_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   ccache                            # compiler cache shared by every build tree and run
+  lld                               # a fast linker for the many test programs
   clang libclang-rt-14-dev          # libFuzzer targets
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev                       # window, input, audio out and capture
@@ -63,3 +64,13 @@ fm_make() {
 
 # The game's own tree, the same for ./play and ./check.
 FM_GAME_TREE=(build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+
+# The sanitizer tree of ./check: clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, whose objects also carry libFuzzer's coverage so
+# that the same tree runs the tests and the fuzz targets. Optimised as the
+# sanitizers like it (-O1), assertions on, and only the line tables their
+# reports need, which compiles much faster than full debug information.
+FM_SAN_FLAGS="-O1 -gline-tables-only"
+FM_SAN_TREE=(build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFM_SANITIZE=ON -DFM_FUZZ=ON -DFM_BENCH=OFF
+             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+             -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS")
