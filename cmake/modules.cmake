@@ -11,7 +11,7 @@
 # entries, globbed so that a new file needs no edit here. Beside each library,
 # every folder with tests gets one GoogleTest executable FOLDER_tests (the
 # folder's path below src/ or tools/ with "/" as "_"), and every *_fuzz.cpp one
-# libFuzzer executable in FM_FUZZ builds.
+# libFuzzer executable in FM_FUZZ builds (which build the tests as well).
 
 set(FM_ENTRY_REGEX "(_test|_fuzz|_main)\\.c(pp)?$")
 
@@ -26,11 +26,35 @@ endfunction()
 function(fm_folder_checks dir name)
   file(GLOB tests CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_test.cpp)
   file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/${dir}/*_fuzz.cpp)
-  if(tests AND NOT FM_FUZZ)
+  if(tests)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-                         PROPERTIES ENVIRONMENT "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;FM_DATA_DIR=${FM_DATA_DIR}")
+    set(env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;FM_DATA_DIR=${FM_DATA_DIR}")
+    # A suite whose fixture has a SetUpTestSuite shares what it sets up (a
+    # built data set, say) among its tests; it runs as one CTest test, in
+    # one process, so that the set-up is done once and not once per test.
+    set(whole "")
+    foreach(t ${tests})
+      file(READ ${t} text)
+      string(REGEX MATCHALL "class[ \t\n]+[A-Za-z0-9_]+[^{;]*{[^}]*SetUpTestSuite" found "${text}")
+      foreach(m ${found})
+        string(REGEX REPLACE "^class[ \t\n]+([A-Za-z0-9_]+).*" "\\1" suite "${m}")
+        list(APPEND whole ${suite})
+      endforeach()
+    endforeach()
+    set(filter "")
+    if(whole)
+      list(REMOVE_DUPLICATES whole)
+      list(TRANSFORM whole APPEND ".*" OUTPUT_VARIABLE globs)
+      list(JOIN globs ":" filter)
+      set(filter "-${filter}")
+      foreach(suite ${whole})
+        add_test(NAME ${name}_tests/${suite} COMMAND ${name}_tests --gtest_filter=${suite}.*)
+        set_tests_properties(${name}_tests/${suite} PROPERTIES ENVIRONMENT "${env}")
+      endforeach()
+    endif()
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
+                         PROPERTIES ENVIRONMENT "${env}")
   endif()
   if(FM_FUZZ)
     foreach(f ${fuzzers})

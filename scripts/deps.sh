@@ -5,6 +5,8 @@ set -euo pipefail
 
 FM_PACKAGES=(
   build-essential cmake ninja-build pkg-config git
+  ccache                            # compiler cache shared by every build tree and run
+  lld                               # a fast linker for the many test programs
   clang libclang-rt-14-dev          # libFuzzer targets
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev                       # window, input, audio out and capture
@@ -34,11 +36,41 @@ fm_install_deps() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
 }
 
-# Configure and build one tree: fm_build DIR [cmake options...]
-fm_build() {
+FM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Build jobs for both README commands: FM_JOBS, or one per core.
+FM_JOBS=${FM_JOBS:-$(nproc)}
+
+# The compiler cache lives outside the build trees, so that removing a tree,
+# a fresh clone at the same place or a second ./check reuses what was built.
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/fairmoor-ccache}
+export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$FM_ROOT}
+export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+
+# Configure one tree: fm_configure DIR [cmake options...]
+fm_configure() {
   local dir=$1; shift
-  cmake -S "$FM_ROOT" -B "$FM_ROOT/$dir" -G Ninja "$@" >/dev/null
-  cmake --build "$FM_ROOT/$dir" -j"$(nproc)"
+  cmake -S "$FM_ROOT" -B "$FM_ROOT/$dir" -G Ninja \
+    -DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache "$@" >/dev/null
 }
 
-FM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Build targets of a configured tree (all when none is named): fm_make DIR [target...]
+fm_make() {
+  local dir=$1; shift
+  local targets=()
+  [ $# -gt 0 ] && targets=(--target "$@")
+  cmake --build "$FM_ROOT/$dir" -j"$FM_JOBS" "${targets[@]}"
+}
+
+# The game's own tree, the same for ./play and ./check.
+FM_GAME_TREE=(build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
+
+# The sanitizer tree of ./check: clang with AddressSanitizer and
+# UndefinedBehaviorSanitizer, whose objects also carry libFuzzer's coverage so
+# that the same tree runs the tests and the fuzz targets. Optimised as the
+# sanitizers like it (-O1), assertions on, and only the line tables their
+# reports need, which compiles much faster than full debug information.
+FM_SAN_FLAGS="-O1 -gline-tables-only"
+FM_SAN_TREE=(build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFM_SANITIZE=ON -DFM_FUZZ=ON -DFM_BENCH=OFF
+             -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+             -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS")

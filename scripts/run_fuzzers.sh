@@ -1,20 +1,39 @@
 #!/usr/bin/env bash
-# Run every libFuzzer target of a fuzz build for a bounded time each.
+# Run every libFuzzer target of a fuzz build for a bounded time each, JOBS of
+# them side by side: run_fuzzers.sh BUILD_DIR [SECONDS (10)] [JOBS (1)]
 set -euo pipefail
-dir=$1; secs=${2:-10}
+dir=$1; secs=${2:-10}; jobs=${3:-1}
 root=$(cd "$(dirname "$0")/.." && pwd)
-shopt -s nullglob
-found=0
-for f in "$dir"/*_fuzz; do
-  [ -x "$f" ] || continue
-  found=1
+
+fuzz_one() {
+  local f=$1 name corpus seeds
   name=$(basename "$f")
   corpus="$dir/corpus/$name"; mkdir -p "$corpus"
   seeds="$root/tests/fuzz-seeds/$name"
-  echo "-- $name (${secs}s)"
-  args=("$corpus")
+  local args=("$corpus")
   [ -d "$seeds" ] && args+=("$seeds")
-  "$f" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "${args[@]}" 2>"$dir/$name.log" \
-    || { tail -n 40 "$dir/$name.log"; echo "fuzz target $name failed"; exit 1; }
+  if "$f" -max_total_time="$secs" -rss_limit_mb=2048 -timeout=10 -print_final_stats=0 "${args[@]}" \
+       >"$dir/$name.log" 2>&1; then
+    echo "-- $name: ${secs}s, no fault found"
+  else
+    tail -n 40 "$dir/$name.log"; echo "fuzz target $name failed"; return 1
+  fi
+}
+
+mapfile -t targets < <(find "$dir" -name CMakeFiles -prune -o -type f -name '*_fuzz' -executable -print | sort)
+[ ${#targets[@]} -gt 0 ] || { echo "(no fuzz targets yet)"; exit 0; }
+echo "${#targets[@]} fuzz targets, ${secs}s each, $jobs at a time"
+failed=0 running=0
+for f in "${targets[@]}"; do
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n || failed=1
+    running=$((running - 1))
+  fi
+  fuzz_one "$f" &
+  running=$((running + 1))
 done
-[ $found -eq 1 ] || echo "(no fuzz targets yet)"
+while [ "$running" -gt 0 ]; do
+  wait -n || failed=1
+  running=$((running - 1))
+done
+[ $failed -eq 0 ] || { echo "a fuzz target failed"; exit 1; }

@@ -9,16 +9,22 @@
 
 namespace {
 
+// Over the data set that the data target wrote (a copy of it), the builder
+// runs again; one whole build here, the data target's being the first.
 TEST(Installation, MakesEveryFolderAndCanRunAgain) {
+  const std::filesystem::path built = FM_DATA_DIR;
+  ASSERT_TRUE(std::filesystem::is_directory(built / "DATA")) << "the data set is built by the data target";
   char tmpl[] = "/tmp/fm_inst_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
   std::filesystem::path root = std::filesystem::path(tmpl) / "data";
-  ASSERT_TRUE(mkdata::buildinstallation(root.string()));
+  std::filesystem::copy(built, root, std::filesystem::copy_options::recursive);
   int n = 0;
   for (const char* const* f = mkdata::kInstallFolders; *f; ++f, ++n)
     EXPECT_TRUE(std::filesystem::is_directory(root / *f)) << *f;
   EXPECT_GE(n, 10);
   EXPECT_TRUE(mkdata::buildinstallation(root.string()));  // over an earlier run
+  for (const char* const* f = mkdata::kInstallFolders; *f; ++f)
+    EXPECT_TRUE(std::filesystem::is_directory(root / *f)) << *f;
   // A file where the root should be: a failure, not a crash.
   std::filesystem::path file = std::filesystem::path(tmpl) / "plain";
   FILE* f = std::fopen(file.c_str(), "w");

@@ -23,7 +23,9 @@ constexpr double kRate = kSoundRate;
 using Wave = std::vector<float>;
 
 // A small generator of its own, seeded per sound, so that the data set is
-// the same on every machine and every run.
+// the same on every machine and every run. Draws from it are never two
+// arguments of one call (whose order the compiler chooses), each is a
+// statement of its own.
 struct Rng {
   uint32_t s;
   explicit Rng(uint32_t seed) : s(seed ? seed : 0x9E3779B9u) {}
@@ -148,8 +150,9 @@ Wave babble(Rng& rng, double seconds, int talkers, double f0low, double f0high) 
     while (at < seconds - 0.1) {
       const double len = std::min(rng.range(0.12, 0.3), seconds - at);
       const Vowel v = kVowels[rng.next() % 6];
-      addat(w, voice(base * rng.range(0.9, 1.15), base * rng.range(0.85, 1.1), len, v, 0.05, rng), frames(at),
-            gain);
+      const double to = base * rng.range(0.85, 1.1);
+      const double from = base * rng.range(0.9, 1.15);
+      addat(w, voice(from, to, len, v, 0.05, rng), frames(at), gain);
       at += len + rng.range(0.02, 0.15);
     }
   }
@@ -165,7 +168,8 @@ Wave applause(Rng& rng, int clappers, double seconds) {
     double at = rng.range(0, 0.25);
     while (at < seconds) {
       const double fade = std::min(1.0, (seconds - at) / (seconds * 0.4));
-      addat(w, burst(rng, 0.03, 0.001, 0.006, hz, 1500), frames(at), fade * rng.range(0.6, 1.0));
+      const double level = fade * rng.range(0.6, 1.0);
+      addat(w, burst(rng, 0.03, 0.001, 0.006, hz, 1500), frames(at), level);
       at += 1.0 / rate * rng.range(0.8, 1.2);
     }
   }
@@ -177,8 +181,10 @@ Wave crowdvoices(Rng& rng, int voices, double seconds, double fromRatio, double 
   Wave w(frames(seconds + 0.3), 0.0f);
   for (int i = 0; i < voices; ++i) {
     const double f0 = rng.range(110, 260);
-    addat(w, voice(f0 * fromRatio, f0 * toRatio, seconds * rng.range(0.8, 1.0), v, 0.15, rng),
-          frames(rng.range(0, 0.2)), rng.range(0.5, 1.0));
+    const double level = rng.range(0.5, 1.0);
+    const double at = rng.range(0, 0.2);
+    const double len = seconds * rng.range(0.8, 1.0);
+    addat(w, voice(f0 * fromRatio, f0 * toRatio, len, v, 0.15, rng), frames(at), level);
   }
   return w;
 }
@@ -204,7 +210,9 @@ Wave rustle(Rng& rng, double seconds, double hz) {
   Wave w(frames(seconds), 0.0f);
   for (double at = 0; at < seconds - 0.03; at += rng.range(0.005, 0.03)) {
     const double env = std::exp(-at / (seconds * 0.4));
-    addat(w, burst(rng, 0.03, 0.001, 0.006, hz * rng.range(0.7, 1.4), hz), frames(at), env * rng.range(0.3, 1.0));
+    const double level = env * rng.range(0.3, 1.0);
+    const double from = hz * rng.range(0.7, 1.4);
+    addat(w, burst(rng, 0.03, 0.001, 0.006, from, hz), frames(at), level);
   }
   return w;
 }
@@ -288,7 +296,9 @@ Wave ballsinbucket(Rng& rng, int balls, double seconds) {
   Wave w(frames(seconds + 0.2), 0.0f);
   for (int i = 0; i < balls; ++i) {
     const double x = rng.uniform();
-    addat(w, ring(rng.range(2500, 4200), 0.05, 0.008), frames(seconds * std::sqrt(x)), rng.range(0.3, 1.0));
+    const double level = rng.range(0.3, 1.0);
+    const double hz = rng.range(2500, 4200);
+    addat(w, ring(hz, 0.05, 0.008), frames(seconds * std::sqrt(x)), level);
   }
   return w;
 }
@@ -300,7 +310,9 @@ Wave clinks(Rng& rng, int count) {
     Wave c = ring(hz, 0.45, 0.12);
     addat(c, ring(hz * 1.51, 0.3, 0.08), 0, 0.5);
     addat(c, ring(hz * 2.13, 0.2, 0.05), 0, 0.3);
-    addat(w, c, frames(i * rng.range(0.18, 0.35)), rng.range(0.6, 1.0));
+    const double level = rng.range(0.6, 1.0);
+    const double at = i * rng.range(0.18, 0.35);
+    addat(w, c, frames(at), level);
   }
   return w;
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 
 #include "app/audio/ambience.h"
@@ -51,7 +52,28 @@ int onsets(const Samples& s) {
   return n;
 }
 
-TEST(GameSounds, EveryNameTheGamePlaysHasOneSound) {
+// Every sound synthesized once for the whole suite.
+class GameSounds : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sounds_ = new std::map<std::string, Samples>;
+    for (const std::string& name : mkdata::gamesoundnames()) (*sounds_)[name] = mkdata::synthesizesound(name);
+  }
+  static void TearDownTestSuite() {
+    delete sounds_;
+    sounds_ = nullptr;
+  }
+  static const Samples& Sound(const std::string& name) {
+    auto it = sounds_->find(name);
+    if (it == sounds_->end()) it = sounds_->emplace(name, mkdata::synthesizesound(name)).first;
+    return it->second;
+  }
+  static std::map<std::string, Samples>* sounds_;
+};
+
+std::map<std::string, Samples>* GameSounds::sounds_ = nullptr;
+
+TEST_F(GameSounds, EveryNameTheGamePlaysHasOneSound) {
   const std::vector<std::string> names = mkdata::gamesoundnames();
   const std::set<std::string> set(names.begin(), names.end());
   EXPECT_EQ(set.size(), names.size()) << "each name once";
@@ -62,9 +84,9 @@ TEST(GameSounds, EveryNameTheGamePlaysHasOneSound) {
   EXPECT_TRUE(mkdata::synthesizesound("nosuchsound").empty());
 }
 
-TEST(GameSounds, EverySoundIsShortAudibleAndTheSameOnEveryRun) {
+TEST_F(GameSounds, EverySoundIsShortAudibleAndTheSameOnEveryRun) {
   for (const std::string& name : mkdata::gamesoundnames()) {
-    const Samples s = mkdata::synthesizesound(name);
+    const Samples& s = Sound(name);
     ASSERT_FALSE(s.empty()) << name;
     EXPECT_GE(seconds(s), 0.01) << name;
     EXPECT_LE(seconds(s), 7.0) << name;
@@ -78,26 +100,26 @@ TEST(GameSounds, EverySoundIsShortAudibleAndTheSameOnEveryRun) {
   }
 }
 
-TEST(GameSounds, EachKindSoundsLikeWhatItIs) {
-  const Samples strike = mkdata::synthesizesound("mtldrvr");
+TEST_F(GameSounds, EachKindSoundsLikeWhatItIs) {
+  const Samples& strike = Sound("mtldrvr");
   const size_t ms50 = mkdata::kSoundRate / 20;
   EXPECT_GT(rms(strike, 0, ms50), 4 * rms(strike, 4 * ms50, strike.size())) << "a strike is over at once";
 
-  const Samples wind = mkdata::synthesizesound("wind-22s");
-  const Samples bird = mkdata::synthesizesound("bird01_m");
+  const Samples& wind = Sound("wind-22s");
+  const Samples& bird = Sound("bird01_m");
   EXPECT_GE(seconds(wind), 4.0) << "the wind loop is long";
   EXPECT_LT(crossingrate(wind), 1500) << "and low";
   EXPECT_GT(crossingrate(bird), 2500) << "birds are high";
 
-  const Samples cup = mkdata::synthesizesound("intocup");
+  const Samples& cup = Sound("intocup");
   EXPECT_GE(onsets(cup), 3) << "the ball rattles in the cup";
   EXPECT_GT(crossingrate(cup), 2500);
-  const Samples few = mkdata::synthesizesound("clapbogi");
-  const Samples many = mkdata::synthesizesound("crwdlg1");
+  const Samples& few = Sound("clapbogi");
+  const Samples& many = Sound("crwdlg1");
   EXPECT_GT(seconds(many), seconds(few)) << "a large crowd cheers longer";
   EXPECT_GE(onsets(few), 4) << "a few people's claps are heard one by one";
   EXPECT_LT(onsets(many), onsets(few)) << "a large crowd's applause runs together";
-  EXPECT_GE(onsets(mkdata::synthesizesound("cleats")), 5) << "footsteps";
+  EXPECT_GE(onsets(Sound("cleats")), 5) << "footsteps";
 }
 
 class WrittenSounds : public SoundCoreTest {};

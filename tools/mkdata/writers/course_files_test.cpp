@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <numeric>
 #include <string>
 
@@ -103,7 +104,11 @@ class BuiltInstallation : public restest::TempInstall {
 };
 
 TEST_F(BuiltInstallation, TheGameListsMarvenAndReadsItsCard) {
-  ASSERT_TRUE(mkdata::buildinstallation(dir_ + "/install"));
+  // What the builder wrote into the data set (the data target), copied.
+  ASSERT_TRUE(std::filesystem::is_directory(std::string(FM_DATA_DIR) + "/DATA"))
+      << "the data set is built by the data target";
+  std::filesystem::copy(FM_DATA_DIR, dir_ + "/install",
+                        std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   ASSERT_EQ(BuildCourseList(), ERR_NONE);
   const int32_t i = FindCourse("MARVEN");
   ASSERT_GE(i, 0);

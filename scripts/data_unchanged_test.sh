@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Building the data set a second time with nothing changed writes no file:
+# every file of the data set keeps its modification time, and none comes or
+# goes. Usage: data_unchanged_test.sh CMAKE BUILD_DIR DATA_DIR
+set -euo pipefail
+cmake=$1; build=$2; data=$3
+snapshot() { (cd "$data" && find . -printf '%p %T@ %s\n' | sort); }
+
+"$cmake" --build "$build" --target data >/dev/null   # up to date first
+[ -f "$data/.mkdata-stamp" ] || { echo "no stamp after a build of the data set"; exit 1; }
+before=$(snapshot)
+[ "$(wc -l <<<"$before")" -gt 10 ] || { echo "the data set in $data is nearly empty"; exit 1; }
+out=$("$cmake" --build "$build" --target data)
+after=$(snapshot)
+if [ "$before" != "$after" ]; then
+  echo "a second build of the data set changed files:"
+  diff <(echo "$before") <(echo "$after") | head -20
+  exit 1
+fi
+if grep -q "Writing the data set" <<<"$out"; then
+  echo "a second build of the data set ran the builder again:"; echo "$out"; exit 1
+fi
+echo "data set: a second build wrote nothing ($(wc -l <<<"$before") entries unchanged)"
