@@ -29,7 +29,12 @@ struct GameHeader {
   uint16_t currentHole = 0;  // from 0
   // The course's strings; its folder is the course's key.
   CourseListEntry courseEntry{};
+
+  uint16_t currentRound = 0;   // from 0
+  uint16_t currentPlayer = 0;  // roster slot of the player at the ball
 };
+
+class Roster;
 
 class Game {
  public:
@@ -60,6 +65,14 @@ class Game {
   // Non-zero while a round is being played; 0 outside a round.
   int32_t roundRunning = 0;
   int32_t shotInProgress = 0;
+
+  // The players of the game and who plays next (game_players.cpp).
+  // When the order of the hole is used up: the player farthest from the
+  // pin; nonzero when one was found.
+  virtual int FindNextToPlay(uint16_t* next);
+  Roster* roster = nullptr;
+  uint16_t localPlayer = 0;  // this machine's player in a network game
+  int32_t holeRestarted = 0;  // resumed from a saved game on its hole
 };
 
 // The current game, null while there is none.
