@@ -34,6 +34,7 @@ struct GameHeader {
   uint16_t currentPlayer = 0;  // roster slot of the player at the ball
 };
 
+class Player;
 class Roster;
 
 class Game {
@@ -71,6 +72,36 @@ class Game {
   // pin; nonzero when one was found.
   virtual int FindNextToPlay(uint16_t* next);
   Roster* roster = nullptr;
+  // The player whose view options the views follow: this machine's player
+  // in a network game, else the one at the ball (game_options.cpp).
+  Player* GetOptionsGolfer();
+  int GetWideCamera();
+  void SetWideCamera(int on);
+  int GetOverheadMap();
+  void SetOverheadMap(int on);
+  int GetFairwayGrid();
+  void SetFairwayGrid(int on);
+  uint32_t GetGreenGrid();
+  void SetGreenGrid(uint32_t value);
+  uint32_t GetTargetPip();
+  void SetTargetPip(uint32_t value);
+  uint32_t GetPip1Camera();
+  void SetPip1Camera(uint32_t value);
+  uint32_t GetMainView();
+  void SetMainView(uint32_t value);
+  uint32_t GetPip2Mode();
+  void SetPip2Mode(uint32_t value);
+  int IsBlimpCam();
+  void SetBlimpCam(int on);
+  int IsBallCam();
+  void SetBallCam(int on);
+  int IsGalleryCam();
+  int IsTowerCam();
+  int IsRandomCam();
+  float GetCameraPosX();
+  void SetCameraPosX(float side);
+  float GetCameraPosY();
+  void SetCameraPosY(float height);
   uint16_t localPlayer = 0;  // this machine's player in a network game
   int32_t holeRestarted = 0;  // resumed from a saved game on its hole
 };
