@@ -69,6 +69,14 @@ class Player : public Golfer, public GameAllocated {
   int WantsFlagAttendant() const;
   void ShowFlagAttendant(GameView* view);
 
+  // The swing's impact: a divot is taken from the fairway, rough or tee
+  // with a swing result of 1, or with a 7 iron or shorter to an aim over
+  // 60 yards; sand splashes. The effect of the shown view's figure, or of
+  // the other view's; IMPACT_NONE.
+  int TakesDivot() const;
+  int32_t ImpactEffect(int otherView) const;
+  int StopGolferAnimations();
+
   uint16_t kind = PLAYER_KIND_HUMAN;
   uint32_t shotType = 0;  // SHOT_TYPE_*, from the shot menu
   uint32_t reachedGreen = 0;
