@@ -153,6 +153,8 @@ const GolferProfileTable& AltVariant() {
 
 void LoadDefaultGolferProfiles() { gGolferProfiles = DefaultVariant(); }
 
+const GolferProfileTable& AltGolferProfiles() { return AltVariant(); }
+
 int LoadAltGolferProfiles(FileSpec* folder) {
   if (!folder || !FileSpec::FileExists(folder, "course.bin")) return 0;
   gGolferProfiles = AltVariant();

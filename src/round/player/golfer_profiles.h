@@ -73,6 +73,8 @@ struct GolferProfileTable {
 extern GolferProfileTable gGolferProfiles;
 
 void LoadDefaultGolferProfiles();
+// The second variant itself (the builder writes the art of both).
+const GolferProfileTable& AltGolferProfiles();
 // 1 when "course.bin" is in the folder and the second variant was taken;
 // 0 leaves the table as it was.
 int LoadAltGolferProfiles(FileSpec* folder);
