@@ -265,56 +265,46 @@ int Golfer::IsHolePickedUp(uint32_t round, uint32_t hole) {
   return (strokes & SCORE_PICKED_UP) ? 1 : 0;
 }
 
-ErrorCode Golfer::ScoreToPar(uint32_t round, uint32_t fromHole, uint32_t toHole, int32_t* out) {
-  *out = 0;
-  if (fromHole == toHole) return ERR_NONE;
+template <typename Fn>
+ErrorCode Golfer::EachStroke(uint32_t round, uint32_t fromHole, uint32_t toHole, Fn fn) {
   if (round >= uint32_t(kScoreRounds)) return ERR_INVALID_HANDLE;
   if (toHole > uint32_t(kScoreHoles)) toHole = kScoreHoles;
   ErrorCode e;
   ScoreCard* card = LockCard(&e);
   if (!card) return e;
-  const auto* par = gScorecardData && GetHandleSize(gScorecardData) >= sizeof(ScoreCardData)
-                        ? static_cast<const ScoreCardData*>(LockHandle(gScorecardData))
-                        : nullptr;
-  if (!par) {
-    UnlockCard();
-    return ERR_INVALID_HANDLE;
-  }
-  int32_t sum = 0;
-  for (uint32_t h = fromHole; h < toHole; ++h) {
-    const uint32_t count = StrokeCount(card->strokes[round * kScoreHoles + h]);
-    if (count) sum += int32_t(count) - par->par[h];
-  }
-  *out = sum;
-  UnlockHandle(gScorecardData);
+  for (uint32_t h = fromHole; h < toHole; ++h) fn(h, StrokeCount(card->strokes[round * kScoreHoles + h]));
   UnlockCard();
   return ERR_NONE;
 }
 
+ErrorCode Golfer::ScoreToPar(uint32_t round, uint32_t fromHole, uint32_t toHole, int32_t* out) {
+  *out = 0;
+  if (fromHole == toHole) return ERR_NONE;
+  const auto* card = gScorecardData && GetHandleSize(gScorecardData) >= sizeof(ScoreCardData)
+                         ? static_cast<const ScoreCardData*>(LockHandle(gScorecardData))
+                         : nullptr;
+  if (!card) return ERR_INVALID_HANDLE;
+  int32_t sum = 0;
+  const ErrorCode e = EachStroke(round, fromHole, toHole, [&](uint32_t h, uint32_t count) {
+    if (count) sum += int32_t(count) - card->par[h];
+  });
+  UnlockHandle(gScorecardData);
+  if (e == ERR_NONE) *out = sum;
+  return e;
+}
+
 ErrorCode Golfer::GetRoundStrokes(uint32_t round, uint32_t fromHole, uint32_t toHole, uint32_t* out) {
-  if (round >= uint32_t(kScoreRounds)) return ERR_INVALID_HANDLE;
-  if (toHole > uint32_t(kScoreHoles)) toHole = kScoreHoles;
-  ErrorCode e;
-  ScoreCard* card = LockCard(&e);
-  if (!card) return e;
-  for (uint32_t h = fromHole; h < toHole; ++h)
-    if (const uint32_t count = StrokeCount(card->strokes[round * kScoreHoles + h])) out[h] = count;
-  UnlockCard();
-  return ERR_NONE;
+  return EachStroke(round, fromHole, toHole, [out](uint32_t h, uint32_t count) {
+    if (count) out[h] = count;
+  });
 }
 
 ErrorCode Golfer::SumRoundStrokes(uint32_t round, uint32_t fromHole, uint32_t toHole, uint32_t* out) {
   *out = 0;
-  if (round >= uint32_t(kScoreRounds)) return ERR_INVALID_HANDLE;
-  if (toHole > uint32_t(kScoreHoles)) toHole = kScoreHoles;
-  ErrorCode e;
-  ScoreCard* card = LockCard(&e);
-  if (!card) return e;
   uint32_t sum = 0;
-  for (uint32_t h = fromHole; h < toHole; ++h) sum += StrokeCount(card->strokes[round * kScoreHoles + h]);
-  *out = sum;
-  UnlockCard();
-  return ERR_NONE;
+  const ErrorCode e = EachStroke(round, fromHole, toHole, [&sum](uint32_t, uint32_t count) { sum += count; });
+  if (e == ERR_NONE) *out = sum;
+  return e;
 }
 
 ErrorCode Golfer::TotalStrokes(uint32_t round, uint32_t hole, uint32_t* out) {

@@ -163,10 +163,17 @@ struct Golfer {
   static ErrorCode LoadSwingFrames(Golfer* golfer, uint16_t slot, int32_t kind, Camera* camera, int32_t depthBias,
                                    int secondView, int single);
   static int LocateArtFiles(int32_t id);
+  // The figure's scales from the screen rows of the feet and of the point
+  // the golfer's height above them (at least 8 pixels apart): screen pixels
+  // per frame pixel and frame pixels per yard, both 16.16.
+  void SetFigureScale(uint16_t slot, float footY, float headY);
 
  private:
   ScoreCard* LockCard(ErrorCode* error);
   void UnlockCard();
+  // fn (hole, count without the picked-up bit) for each hole of the range.
+  template <typename Fn>
+  ErrorCode EachStroke(uint32_t round, uint32_t fromHole, uint32_t toHole, Fn fn);
 };
 
 // Stroke counts as the sums add them: the picked-up bit left out.

@@ -1,6 +1,8 @@
 // The golfer's swing figures: the frames of a swing kind found in the
 // installation or on the disc and loaded into a figure slot, the depth the
 // figure is drawn with, and the impact effect its swing starts.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -9,6 +11,7 @@
 #include "app/util/cursor.h"
 #include "course/anim/golfer_animation.h"
 #include "course/anim/sprite_depth.h"
+#include "course/load/hole_description.h"
 #include "course/terrain/terrain.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
@@ -26,6 +29,13 @@ bool IsPlainName(const char* name, size_t size) {
   if (n == 0 || n == size) return false;
   if (std::strstr(name, "..")) return false;
   return std::strpbrk(name, "\\/|:") == nullptr;
+}
+
+// A course may rename its lie classes; the impact effects follow the
+// standard names only. Before any hole is described the names are standard.
+bool BearsStandardName(uint8_t lieClass) {
+  if (lieClass >= kLieClasses || gLieClassNames[lieClass][0] == 0) return true;
+  return std::strncmp(gLieClassNames[lieClass], kDefaultLieClassNames[lieClass], kLieNameSize) == 0;
 }
 
 const char* CourseKeyOfGame() { return gGame ? gGame->header.courseEntry.folder : nullptr; }
@@ -92,7 +102,11 @@ ErrorCode Golfer::LoadSwingFrames(Golfer* g, uint16_t slot, int32_t kind, Camera
   }
   result = figure->Open(&g->frameBanks[slot], g->swingScale[slot], camera, depthBias, secondView);
   if (entry) figure->frameCount = entry->frames;
-  const int32_t* swing = gGolferProfiles.figure[g->golferId];
+  // A figure that holds frames may outlive its golfer's row of the table.
+  static const int32_t kNoSwingEntry[8] = {};
+  const int32_t* swing = g->golferId >= 0 && g->golferId < GetProfileGolferCount()
+                             ? gGolferProfiles.figure[g->golferId]
+                             : kNoSwingEntry;
   // Every swing meets the ball at the table's frame; the putts' reactions
   // below depend on it too.
   figure->impactFrame = swing[kSwingImpactBack + slot] & 0xFFFF;
@@ -119,6 +133,21 @@ int Golfer::LocateArtFiles(int32_t id) {
   return FindSwingArt(entry->file, 0, 0, &folder) == ERR_NONE ? 1 : 0;
 }
 
+void Golfer::SetFigureScale(uint16_t slot, float footY, float headY) {
+  if (slot > 1 || golferId < 0 || golferId >= GetProfileGolferCount()) return;
+  const int32_t* swing = gGolferProfiles.figure[golferId];
+  const double frameHeight = swing[kSwingFrameHeight];
+  const double golferHeight = swing[kSwingGolferHeight] / 65536.0;
+  // A table without heights draws the figure at its frames' size.
+  if (frameHeight <= 0.0 || golferHeight <= 0.0) {
+    swingScale[slot] = frameScale[slot] = 0x10000;
+    return;
+  }
+  const double pixels = std::max(8.0, std::fabs(double(footY) - double(headY)));
+  swingScale[slot] = int32_t(std::lround(pixels / frameHeight * 65536.0));
+  frameScale[slot] = int32_t(std::lround(frameHeight / golferHeight * 65536.0));
+}
+
 int32_t SwingDepthBias(const Player& p, const Camera* camera, int32_t kind, int secondView) {
   int32_t bias = int32_t(SpriteDepth(camera, p.ballLiePoint, secondView)) - 92;
   const bool putt = secondView ? (kind == SWING_PUTT + 1 || kind == SWING_HOLED_PUTT + 1)
@@ -131,14 +160,26 @@ int Player::TakesDivot() const {
   if (club == CLUB_PUTTER || ball.swingResult == -1) return 0;
   const uint8_t lie = ball.GetLie();
   if (lie != LIE_FAIRWAY && lie != LIE_ROUGH && lie != LIE_HEAVY_ROUGH && lie != LIE_TEE) return 0;
+  if (!BearsStandardName(lie)) return 0;
   if (ball.swingResult == 1) return 1;
   return club >= CLUB_7_IRON && club <= CLUB_LOB_WEDGE && gShotTimeScale > 60.0f ? 1 : 0;
 }
 
 int32_t Player::ImpactEffect(int otherView) const {
-  if (ball.GetLie() == LIE_SAND) return otherView ? IMPACT_SAND_SECOND : IMPACT_SAND;
+  if (ball.GetLie() == LIE_SAND && BearsStandardName(LIE_SAND)) return otherView ? IMPACT_SAND_SECOND : IMPACT_SAND;
   if (TakesDivot()) return otherView ? IMPACT_DIVOT_SECOND : IMPACT_DIVOT;
   return IMPACT_NONE;
+}
+
+int Player::StartSwingEffects(int mainView, int insetReady) {
+  GolferAnimation* shown = animations[mainView ? 0 : 1];
+  GolferAnimation* other = animations[mainView ? 1 : 0];
+  if (shown) shown->impactEffect = ImpactEffect(0);
+  if (other && insetReady) other->impactEffect = ImpactEffect(1);
+  // Released: both figures start playing.
+  for (GolferAnimation* a : animations)
+    if (a) a->playing = 1;
+  return 0;
 }
 
 int Player::StopGolferAnimations() {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -10,6 +12,7 @@
 #include "app/util/cursor.h"
 #include "course/anim/golfer_animation.h"
 #include "course/anim/sprite_depth.h"
+#include "course/load/hole_description.h"
 #include "course/view/camera.h"
 #include "round/physics/launch.h"
 #include "round/physics/physics_testing.h"
@@ -187,7 +190,57 @@ TEST(ImpactEffects, DivotsAndSand) {
     EXPECT_EQ(p.ImpactEffect(0), c.shown) << c.what;
     EXPECT_EQ(p.ImpactEffect(1), c.other) << c.what;
   }
+  // A course that renames its classes: no splash, no divot.
+  std::memcpy(gLieClassNames, kDefaultLieClassNames, sizeof gLieClassNames);
+  std::snprintf(gLieClassNames[LIE_SAND], kLieNameSize, "Water");
+  std::snprintf(gLieClassNames[LIE_FAIRWAY], kLieNameSize, "Wooden Plank");
+  p.GetBallState()->SetLie(LIE_SAND);
+  EXPECT_EQ(p.ImpactEffect(0), IMPACT_NONE);
+  p.club = CLUB_7_IRON;
+  p.GetBallState()->SetLie(LIE_FAIRWAY);
+  p.GetBallState()->swingResult = 1;
+  EXPECT_EQ(p.ImpactEffect(0), IMPACT_NONE);
+  std::memcpy(gLieClassNames, kDefaultLieClassNames, sizeof gLieClassNames);
   gShotTimeScale = 0.0f;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(FigureScales, ByTheProjectedHeightAndNeverBelowEightPixels) {
+  LoadDefaultGolferProfiles();
+  Golfer g;
+  g.golferId = 2;
+  const int32_t* swing = gGolferProfiles.figure[2];
+  const double frameHeight = swing[kSwingFrameHeight], yards = swing[kSwingGolferHeight] / 65536.0;
+  const struct {
+    float foot, head, pixels;
+  } cases[] = {{300.0f, 213.0f, 87.0f}, {300.0f, 297.0f, 8.0f}, {300.0f, 300.0f, 8.0f}, {100.0f, 400.0f, 300.0f}};
+  for (const auto& c : cases) {
+    g.SetFigureScale(1, c.foot, c.head);
+    EXPECT_EQ(g.swingScale[1], int32_t(std::lround(c.pixels / frameHeight * 65536.0))) << c.head;
+    EXPECT_EQ(g.frameScale[1], int32_t(std::lround(frameHeight / yards * 65536.0)));
+  }
+}
+
+TEST(SwingEffects, TheShownFigureAndTheSecondViewsWhenItIsReady) {
+  PhysicsHole hole;
+  Player& p = hole.player;
+  p.club = CLUB_7_IRON;
+  p.GetBallState()->SetLie(LIE_FAIRWAY);
+  p.GetBallState()->swingResult = 1;
+  EXPECT_EQ(p.StartSwingEffects(1, 0), 0);
+  EXPECT_EQ(p.animations[0]->impactEffect, IMPACT_DIVOT);
+  EXPECT_EQ(p.animations[1]->impactEffect, IMPACT_NONE) << "no second view set up";
+  EXPECT_EQ(p.animations[0]->playing, 1);
+  EXPECT_EQ(p.animations[1]->playing, 1);
+  p.GetBallState()->SetLie(LIE_SAND);
+  p.StartSwingEffects(0, 1);
+  EXPECT_EQ(p.animations[1]->impactEffect, IMPACT_SAND) << "shown in the second view";
+  EXPECT_EQ(p.animations[0]->impactEffect, IMPACT_SAND_SECOND);
+  EXPECT_EQ(p.StopGolferAnimations(), 0);
+  EXPECT_EQ(p.animations[0]->playing, 0);
 }
 
 }  // namespace

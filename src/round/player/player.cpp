@@ -6,6 +6,7 @@
 
 #include "app/util/input_poll.h"
 #include "app/util/timeout.h"
+#include "course/load/hole_description.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "round/ai/shot_plan.h"
@@ -127,9 +128,9 @@ int Player::IsOnGreen() const {
 
 int Player::IsOnTee() const { return (GetLieAt(ballLiePoint.x, ballLiePoint.y) & 0xF0) == (LIE_TEE << 4) ? 1 : 0; }
 
-void Player::PlaceOnTee(uint16_t highestTeeSet) {
+void Player::PlaceOnTee() {
   reachedGreen = 0;
-  if (teeSet > highestTeeSet) teeSet = uint8_t(highestTeeSet);
+  if (teeSet > gMaxTeeSet) teeSet = uint8_t(gMaxTeeSet);
   if (!(flags & GOLFER_ACTIVE) || !gHoleInfo) return;
   const uint16_t set = teeSet < kTeeSets ? teeSet : kTeeSets - 1;
   Vec3 tee, aim;

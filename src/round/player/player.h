@@ -53,8 +53,8 @@ class Player : public Golfer, public GameAllocated {
   int IsOnGreen() const;
   int IsOnTee() const;
 
-  // The course's highest tee set is the hole description's (gMaxTeeSet).
-  void PlaceOnTee(uint16_t highestTeeSet);
+  // On the tee of its tee set, or of the hole's highest (gMaxTeeSet).
+  void PlaceOnTee();
   void PlaceBall(float distance, Vec3 target);
   void StopBall();
 
@@ -75,6 +75,10 @@ class Player : public Golfer, public GameAllocated {
   // the other view's; IMPACT_NONE.
   int TakesDivot() const;
   int32_t ImpactEffect(int otherView) const;
+  // When the swing starts: the impact effects of the view the shot is shown
+  // in (the main view's figure when mainView is set) and, when the second
+  // view is set up, of the other; then both figures play.
+  int StartSwingEffects(int mainView, int insetReady);
   int StopGolferAnimations();
 
   uint16_t kind = PLAYER_KIND_HUMAN;

@@ -10,6 +10,7 @@
 #include "os/message.h"
 #include "os/time.h"
 #include "os/window.h"
+#include "course/load/hole_description.h"
 #include "round/physics/launch.h"
 #include "round/physics/physics_testing.h"
 #include "round/player/golfer_profiles.h"
@@ -22,7 +23,10 @@ class PlayersOnAHole : public testing::Test {
     LoadDefaultGolferProfiles();
     gShotTimeScale = 0.0f;
   }
-  void TearDown() override { gShotTimeScale = 0.0f; }
+  void TearDown() override {
+    gShotTimeScale = 0.0f;
+    gMaxTeeSet = 3;
+  }
   // A tee of each set 100 yards behind its aim point along the hole.
   void LayTees() {
     for (int s = 0; s < kTeeSets; ++s) {
@@ -38,7 +42,7 @@ TEST_F(PlayersOnAHole, TheBallIsTeedAYardAndAHalfBehindTheTeeCell) {
   Player& p = hole.player;
   p.teeSet = 1;
   p.reachedGreen = 1;
-  p.PlaceOnTee(3);
+  p.PlaceOnTee();
   Vec3 aim;
   CellIndexToPoint(hole.info.teeAimCells[1], &aim);
   EXPECT_NEAR(Length(p.ballLiePoint - aim), 101.5f, 1e-3f);
@@ -54,7 +58,8 @@ TEST_F(PlayersOnAHole, BlackTeesFallBackToTheCoursesHighest) {
   LayTees();
   Player& p = hole.player;
   p.teeSet = 3;
-  p.PlaceOnTee(2);
+  gMaxTeeSet = 2;
+  p.PlaceOnTee();
   EXPECT_EQ(p.teeSet, 2);
   Vec3 aim;
   CellIndexToPoint(hole.info.teeAimCells[2], &aim);
@@ -68,7 +73,8 @@ TEST_F(PlayersOnAHole, AnInactivePlayerOnlyLosesItsGreenAndTeeSet) {
   p.teeSet = 3;
   p.reachedGreen = 1;
   p.ballLiePoint = {7.0f, 8.0f, 0.0f};
-  p.PlaceOnTee(1);
+  gMaxTeeSet = 1;
+  p.PlaceOnTee();
   EXPECT_EQ(p.teeSet, 1);
   EXPECT_EQ(p.reachedGreen, 0u);
   EXPECT_EQ(p.ballLiePoint.x, 7.0f);
@@ -153,7 +159,7 @@ TEST_F(PlayersOnAHole, PlanningFromTheTeeAimsAtTheTeeTarget) {
   Player& p = hole.player;
   p.teeSet = 0;
   p.bag = kDefaultBag;
-  p.PlaceOnTee(3);
+  p.PlaceOnTee();
   p.PlanShot();
   Vec3 aim;
   CellIndexToPoint(hole.info.teeAimCells[0], &aim);
