@@ -131,10 +131,14 @@ void Golfer::CopyFrom(const Golfer& s) {
   CopyBlock(&scoreCard, s.scoreCard, kScoreCardBytes);
   ball = s.ball;
   club = s.club;
-  caddie = s.caddie;
   shotCaddie = s.shotCaddie;
-  powerGuide = s.powerGuide;
   mulligans = s.mulligans;
+  CopySettings(s);
+}
+
+void Golfer::CopySettings(const Golfer& s) {
+  caddie = s.caddie;
+  powerGuide = s.powerGuide;
   teeSet = s.teeSet;
   level = s.level;
   wind = s.wind;

@@ -135,6 +135,9 @@ struct Golfer {
   void FreeScoreCard();
   void InitDefaults(int32_t id, int human);
   void CopyFrom(const Golfer& source);
+  // The caddie, power guide, tee set, level and course conditions, view
+  // options and camera placement.
+  void CopySettings(const Golfer& source);
 
   void SetLevel(uint8_t newLevel);
   void SetSkill(uint8_t newShaft) { shaft = newShaft; }

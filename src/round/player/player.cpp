@@ -63,19 +63,8 @@ int16_t Player::InitFromGolfer(int32_t id, const Golfer& golfer) {
   if (result == 0 && !scoreCard) result = ERR_MEMORY_FULL;
 
   golferId = id;
-  caddie = golfer.caddie;
   bag = golfer.bag;
-  teeSet = golfer.teeSet;
-  level = golfer.level;
-  wind = golfer.wind;
-  fairway = golfer.fairway;
-  green = golfer.green;
-  rough = golfer.rough;
-  shaft = golfer.shaft;
-  viewOptions = golfer.viewOptions;
-  powerGuide = golfer.powerGuide;
-  cameraSide = golfer.cameraSide;
-  cameraHeight = golfer.cameraHeight;
+  CopySettings(golfer);
   SetMulliganRule(golfer.mulligans);
   shotCaddie = 1;
 
