@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "tools/mkdata/cursor_art.h"
+#include "tools/mkdata/golfer_art.h"
 #include "tools/mkdata/writers/fontwriter.h"
 #include "tools/mkdata/marven.h"
 #include "tools/mkdata/marven_holes.h"
@@ -55,6 +56,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writemenuimages(outdir)) return false;
   if (!writeroundimages(outdir)) return false;
   if (!writegamemovies(outdir)) return false;
+  if (!writegolferart(outdir)) return false;
   return true;
 }
 

@@ -29,7 +29,13 @@ struct GameHeader {
   uint16_t currentHole = 0;  // from 0
   // The course's strings; its folder is the course's key.
   CourseListEntry courseEntry{};
+
+  uint16_t currentRound = 0;   // from 0
+  uint16_t currentPlayer = 0;  // roster slot of the player at the ball
 };
+
+class Player;
+class Roster;
 
 class Game {
  public:
@@ -60,6 +66,44 @@ class Game {
   // Non-zero while a round is being played; 0 outside a round.
   int32_t roundRunning = 0;
   int32_t shotInProgress = 0;
+
+  // The players of the game and who plays next (game_players.cpp).
+  // When the order of the hole is used up: the player farthest from the
+  // pin; nonzero when one was found.
+  virtual int FindNextToPlay(uint16_t* next);
+  Roster* roster = nullptr;
+  // The player whose view options the views follow: this machine's player
+  // in a network game, else the one at the ball (game_options.cpp).
+  Player* GetOptionsGolfer();
+  int GetWideCamera();
+  void SetWideCamera(int on);
+  int GetOverheadMap();
+  void SetOverheadMap(int on);
+  int GetFairwayGrid();
+  void SetFairwayGrid(int on);
+  uint32_t GetGreenGrid();
+  void SetGreenGrid(uint32_t value);
+  uint32_t GetTargetPip();
+  void SetTargetPip(uint32_t value);
+  uint32_t GetPip1Camera();
+  void SetPip1Camera(uint32_t value);
+  uint32_t GetMainView();
+  void SetMainView(uint32_t value);
+  uint32_t GetPip2Mode();
+  void SetPip2Mode(uint32_t value);
+  int IsBlimpCam();
+  void SetBlimpCam(int on);
+  int IsBallCam();
+  void SetBallCam(int on);
+  int IsGalleryCam();
+  int IsTowerCam();
+  int IsRandomCam();
+  float GetCameraPosX();
+  void SetCameraPosX(float side);
+  float GetCameraPosY();
+  void SetCameraPosY(float height);
+  uint16_t localPlayer = 0;  // this machine's player in a network game
+  int32_t holeRestarted = 0;  // resumed from a saved game on its hole
 };
 
 // The current game, null while there is none.

@@ -43,16 +43,11 @@ constexpr Vec3 kZero{0.0f, 0.0f, 0.0f};
 
 // A lie code the course names; 0 names none and matches no lie.
 bool IsCourseLie(uint8_t lieByte, uint8_t code) { return code != 0 && lieByte == code; }
-bool IsWaterLie(uint8_t lie) { return lie == (LIE_WATER << 4) || IsCourseLie(lie, gWaterLie); }
-bool IsLostLie(uint8_t lie) {
-  return lie == (LIE_OB << 4) || IsCourseLie(lie, gLostBallLieA) || IsCourseLie(lie, gLostBallLieB);
-}
 // Where play may not go on: water, out of bounds, lost, E.S.H. and the
 // course's extra hazard.
 bool IsOutOfPlayLie(uint8_t lie) {
-  return IsWaterLie(lie) || IsLostLie(lie) || lie == (LIE_ESH << 4) || IsCourseLie(lie, gCourseExtraLie);
+  return IsWaterLie(lie) || IsLostBallLie(lie) || lie == (LIE_ESH << 4) || IsCourseLie(lie, gCourseExtraLie);
 }
-bool IsSandLie(uint8_t lie) { return lie == (LIE_SAND << 4) || lie == (LIE_BUNKER << 4); }
 
 // The grid cell of a point, rounded to nearest (ties to even); false off the
 // map. The ground step and the drop round half a unit away from zero first.
@@ -409,7 +404,7 @@ void BallState::GroundStep() {
       return;
     }
   }
-  if (IsLostLie(lie) && onGround && !(motion & MOTION_TRIAL)) {
+  if (IsLostBallLie(lie) && onGround && !(motion & MOTION_TRIAL)) {
     Stop();
     return;
   }

@@ -51,6 +51,24 @@ const char* const kGenericCodes[kGenericGolfers] = {"gm1", "gm2", "gf1", "gj1"};
 const char* const kFieldFirst[] = {"Ash", "Bex", "Cal", "Dov", "Eli", "Finn", "Gus", "Hal", "Ike", "Jem"};
 const char* const kFieldLast[] = {"Barlow", "Crane", "Dunmore", "Everett", "Fairley"};
 
+// The swing figures golfers share: generic golfers 0 to 3 and then the
+// professionals in turn take one of them by its two-letter art code.
+struct ArtFigure {
+  const char* code;
+  int32_t rateBack, rateFront, impactBack, impactFront, frameHeight;
+  double heightYards, holedRadius, puttRadius;
+};
+const ArtFigure kArtFigures[] = {
+    {"ma", 20, 20, 28, 28, 188, 1.806, 6.0, 9.0},   // a man of middle height
+    {"mt", 18, 18, 30, 30, 204, 1.917, 8.0, 12.0},  // a tall man
+    {"wo", 20, 20, 27, 27, 174, 1.667, 4.0, 6.0},   // a woman
+};
+const int kGenericArt[kGenericGolfers] = {0, 1, 2, 2};
+
+const ArtFigure& ArtFigureOf(int g) {
+  return g < kGenericGolfers ? kArtFigures[kGenericArt[g]] : kArtFigures[(g - kGenericGolfers) % 2];
+}
+
 template <size_t N>
 void Put(char (&field)[N], const char* text) {
   std::snprintf(field, N, "%s", text);
@@ -68,19 +86,23 @@ GolferProfileTable MakeVariant(const ProRow* pros, int count, int32_t variantWor
     const ProRow* row = pro ? &pros[g - kGenericGolfers] : nullptr;
     const char* code = pro ? row->code : kGenericCodes[g];
     Put(t.choiceNames[g], pro ? row->choice : kGenericNames[g]);
+    const ArtFigure& art = ArtFigureOf(g);
     int32_t* f = t.figure[g];
-    f[0] = 14, f[1] = 16, f[2] = 24, f[3] = 26, f[4] = 32;
-    f[5] = int32_t((1.44 + 0.06 * (g % 9)) * 65536.0);
-    f[6] = f[7] = 0x10000;
+    f[0] = art.rateBack, f[1] = art.rateFront;
+    f[2] = art.impactBack, f[3] = art.impactFront;
+    f[4] = art.frameHeight;
+    f[5] = int32_t(art.heightYards * 65536.0 + 0.5);
+    f[6] = int32_t(art.holedRadius * 65536.0 + 0.5);
+    f[7] = int32_t(art.puttRadius * 65536.0 + 0.5);
     for (int k = 0; k < kSwingKinds; ++k) {
       char name[50];
-      std::snprintf(name, sizeof name, "%sb%d.fsh", code, k);
+      std::snprintf(name, sizeof name, "%s%sb.fsh", art.code, kSwingGroupLetters[k]);
       Put(t.swings[g][k][0].file, name);
-      std::snprintf(name, sizeof name, "%sf%d.fsh", code, k);
+      std::snprintf(name, sizeof name, "%s%sf.fsh", art.code, kSwingGroupLetters[k]);
       Put(t.swings[g][k][1].file, name);
-      std::snprintf(name, sizeof name, "single\\%sb%d.fsh", code, k);
+      std::snprintf(name, sizeof name, "single\\%s%sb.fsh", art.code, kSwingGroupLetters[k]);
       Put(t.swings[g][k][2].file, name);
-      t.swings[g][k][0].frames = t.swings[g][k][1].frames = 48;
+      t.swings[g][k][0].frames = t.swings[g][k][1].frames = kSwingGroupFrames[k];
       t.swings[g][k][2].frames = 1;
     }
     char pict[16];
@@ -130,6 +152,8 @@ const GolferProfileTable& AltVariant() {
 }  // namespace
 
 void LoadDefaultGolferProfiles() { gGolferProfiles = DefaultVariant(); }
+
+const GolferProfileTable& AltGolferProfiles() { return AltVariant(); }
 
 int LoadAltGolferProfiles(FileSpec* folder) {
   if (!folder || !FileSpec::FileExists(folder, "course.bin")) return 0;

@@ -19,6 +19,11 @@ constexpr int kGolferRecordSize = 900;
 constexpr int kGolferRecordIdOffset = 4;
 constexpr int kGolferRecordNameOffset = 24;
 
+// The letters of each swing group's art files: normal, wood, short swing,
+// putt, holed putt; and the frames each group's banks hold.
+inline constexpr const char* kSwingGroupLetters[kSwingKinds] = {"i", "d", "c", "bp", "gp"};
+inline constexpr uint16_t kSwingGroupFrames[kSwingKinds] = {44, 46, 40, 36, 48};
+
 struct SwingImageEntry {
   char file[50];
   uint16_t frames;
@@ -50,8 +55,9 @@ struct GolferProfileTable {
   uint8_t proRecords[kMaxPros][kGolferRecordSize];
   char choiceNames[kMaxProfileGolfers][30];
   char countries[kMaxPros][6];
-  // Frame numbers (two pairs, a flag of the golfer picks one of each), a
-  // count, the height in 16.16 yards, and two 16.16 scale values.
+  // The swing entry: frame rates of the back and front views, their impact
+  // frames, the frame height in pixels, the golfer's height (16.16 yards),
+  // the reaction radii of holed putts and putts (16.16).
   int32_t figure[kMaxProfileGolfers][8];
   char videos[kMaxPros][50];
   ProStats stats[kMaxPros];
@@ -67,6 +73,8 @@ struct GolferProfileTable {
 extern GolferProfileTable gGolferProfiles;
 
 void LoadDefaultGolferProfiles();
+// The second variant itself (the builder writes the art of both).
+const GolferProfileTable& AltGolferProfiles();
 // 1 when "course.bin" is in the folder and the second variant was taken;
 // 0 leaves the table as it was.
 int LoadAltGolferProfiles(FileSpec* folder);

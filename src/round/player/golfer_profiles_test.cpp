@@ -40,7 +40,7 @@ TEST_F(GolferProfiles, TheTwoVariants) {
   for (int32_t g = 0; g < 18; ++g) {
     EXPECT_EQ(FindGolferProfile(GetProfileChoiceName(g)), g);
     const int32_t height = gGolferProfiles.figure[g][5];
-    EXPECT_GE(height, int32_t(1.44 * 65536)) << g;
+    EXPECT_GE(height, int32_t(1.667 * 65536)) << g;
     EXPECT_LE(height, int32_t(1.92 * 65536)) << g;
     EXPECT_EQ(std::strncmp(GetProfilePicture(g), "pict", 4), 0);
     EXPECT_EQ(gGolferProfiles.swings[g][0][2].frames, 1) << "the single back view is one frame";

@@ -1,16 +1,43 @@
-// The player in play. Only the least of it is here yet: its golfer record,
-// what the game audio asks of it and the shot caddie's test; turns and
-// shots come with round play.
+// The player in play: a golfer record followed by the state of play of its
+// current hole, driven through its virtual operations by the round: take
+// the turn, plan the shot, play the shot. A computer player plans with the
+// computer opponents' shot choice and plays after four seconds.
 #pragma once
 #include <cstdint>
 
 #include "round/player/golfer.h"
 
 struct CrowdShot;
+class GameView;
 
-class Player : public Golfer {
+// Swing kinds; the second view's figure plays the kind + 1.
+constexpr int32_t SWING_NORMAL = 0;
+constexpr int32_t SWING_WOOD = 2;
+constexpr int32_t SWING_SHORT = 4;
+constexpr int32_t SWING_PUTT = 6;
+constexpr int32_t SWING_HOLED_PUTT = 8;
+
+constexpr uint16_t PLAYER_KIND_HUMAN = 0;
+constexpr uint16_t PLAYER_KIND_COMPUTER = 2;
+
+// The caddie tends the pin from this far (yards, in three dimensions).
+constexpr float kFlagAttendantDistance = 4.0f;
+
+class Player : public Golfer, public GameAllocated {
  public:
+  Player();
   virtual ~Player() = default;
+  virtual void TakeTurn();
+  // The shot itself comes with the shot's play; here it only runs the least.
+  virtual void PlayShot();
+  virtual void Idle() {}
+  virtual void Assign(const Player& other);
+  virtual void PlanShot();
+
+  // 0 done, 2 no memory for the statistics, 4 a block cannot be locked; the
+  // player is then inactive and without blocks.
+  int16_t InitFromGolfer(int32_t id, const Golfer& golfer);
+
   // 0 calm, 1 light, 2 strong.
   int GetWindSetting() const { return wind; }
   // What the crowd reacts to after this player's shot; false while there is
@@ -24,9 +51,68 @@ class Player : public Golfer {
   int CaddieSelectsClub() const;
   // 1 when the ground under the ball lie point is Green or Fringe.
   int IsOnGreen() const;
+  int IsOnTee() const;
 
+  // On the tee of its tee set, or of the hole's highest (gMaxTeeSet).
+  void PlaceOnTee();
+  void PlaceBall(float distance, Vec3 target);
+  void StopBall();
+
+  // The game's current round and hole.
+  ErrorCode GetHoleScore(uint32_t* strokes, uint32_t* putts);
+  ErrorCode AddStrokes(int16_t n, int asPutt);
+  ErrorCode MarkPickedUp();
+  int IsPickedUpThisHole();
+
+  int32_t GetSwingType() const;
+  // The caddie at the pin when the ball is on the green and far enough.
+  int WantsFlagAttendant() const;
+  void ShowFlagAttendant(GameView* view);
+
+  // The swing's impact: a divot is taken from the fairway, rough or tee
+  // with a swing result of 1, or with a 7 iron or shorter to an aim over
+  // 60 yards; sand splashes. The effect of the shown view's figure, or of
+  // the other view's; IMPACT_NONE.
+  int TakesDivot() const;
+  int32_t ImpactEffect(int otherView) const;
+  // When the swing starts: the impact effects of the view the shot is shown
+  // in (the main view's figure when mainView is set) and, when the second
+  // view is set up, of the other; then both figures play.
+  int StartSwingEffects(int mainView, int insetReady);
+  int StopGolferAnimations();
+
+  uint16_t kind = PLAYER_KIND_HUMAN;
   uint32_t shotType = 0;  // SHOT_TYPE_*, from the shot menu
+  uint32_t reachedGreen = 0;
+  Vec3 lastPlayablePoint{};
+  uint32_t networkId = 0;
+  uint32_t ackState = 0;
+  uint32_t retryCount = 0;
+  uint32_t clubByHand = 0;
+  BallState plannedShot;
+
+  using GameAllocated::operator new;
+  using GameAllocated::operator delete;
 };
+
+class ComputerPlayer : public Player {
+ public:
+  ComputerPlayer();
+  void TakeTurn() override;
+  void PlanShot() override;
+  // The time-out's callback: plays the current player's shot.
+  static void AutoPlay();
+};
+
+// The computer player's pause before it plays, seconds.
+constexpr int32_t kComputerTurnDelay = 4;
+
+// Lie codes (class x 16).
+int IsSandLie(uint8_t code);
+int IsWaterLie(uint8_t code);
+int IsLostBallLie(uint8_t code);
 
 // The player in play, null outside a round.
 extern Player* gCurPlayer;
+// Nonzero while the demonstration round plays: input is not flushed.
+extern int32_t gDemoMode;

@@ -1,0 +1,189 @@
+// The golfer's swing figures: the frames of a swing kind found in the
+// installation or on the disc and loaded into a figure slot, the depth the
+// figure is drawn with, and the impact effect its swing starts.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/res/course_data.h"
+#include "app/res/sprite.h"
+#include "app/util/cursor.h"
+#include "course/anim/golfer_animation.h"
+#include "course/anim/sprite_depth.h"
+#include "course/load/hole_description.h"
+#include "course/terrain/terrain.h"
+#include "round/game/game.h"
+#include "round/physics/launch.h"
+#include "round/player/clubs.h"
+#include "round/player/golfer.h"
+#include "round/player/golfer_art.h"
+#include "round/player/golfer_profiles.h"
+#include "round/player/player.h"
+
+namespace {
+
+// A name from the table is a plain file name: it never leaves its folder.
+bool IsPlainName(const char* name, size_t size) {
+  const size_t n = strnlen(name, size);
+  if (n == 0 || n == size) return false;
+  if (std::strstr(name, "..")) return false;
+  return std::strpbrk(name, "\\/|:") == nullptr;
+}
+
+// A course may rename its lie classes; the impact effects follow the
+// standard names only. Before any hole is described the names are standard.
+bool BearsStandardName(uint8_t lieClass) {
+  if (lieClass >= kLieClasses || gLieClassNames[lieClass][0] == 0) return true;
+  return std::strncmp(gLieClassNames[lieClass], kDefaultLieClassNames[lieClass], kLieNameSize) == 0;
+}
+
+const char* CourseKeyOfGame() { return gGame ? gGame->header.courseEntry.folder : nullptr; }
+
+// Asks for the course's disc with the game cursor shown; 1 when the player
+// confirmed, 0 when the prompt was cancelled (Escape).
+int AskForDisc() {
+  const bool visible = IsGameCursorVisible();
+  if (!visible) ShowGameCursor();
+  const int answer = PromptInsertDisc(CourseKeyOfGame(), 1);
+  if (!visible) HideGameCursor();
+  return answer == 0 ? 1 : 0;
+}
+
+}  // namespace
+
+const SwingImageEntry* GetSwingArtEntry(int32_t id, int32_t group, int32_t entry) {
+  if (id < 0 || id >= GetProfileGolferCount() || group < 0 || group >= kSwingKinds || entry < 0 || entry > 2)
+    return nullptr;
+  return &gGolferProfiles.swings[id][group][entry];
+}
+
+int32_t SwingGroupOf(int32_t kind) { return kind >= 0 && kind <= 9 ? kind / 2 : 0; }
+
+ErrorCode FindSwingArt(const char* name, int secondView, int prompt, FileSpec* folder) {
+  char sub[sizeof gGolferProfiles.golferFolder + 1];
+  std::snprintf(sub, sizeof sub, "%.*s", int(sizeof gGolferProfiles.golferFolder),
+                secondView ? gGolferProfiles.pipFolder : gGolferProfiles.golferFolder);
+  for (int attempt = 0;; ++attempt) {
+    if (attempt == 0) {
+      *folder = gInstallDir;
+    } else {
+      if (attempt == 1)
+        LocateGameDisc();
+      else if (!prompt || !AskForDisc())
+        return ERR_READ;  // no disc prompt, or Escape: the file is not to be had
+      *folder = gDiscDir;
+    }
+    if (const ErrorCode e = FileSpec::AppendPath(folder, sub); e != ERR_NONE) return e;
+    if (FileSpec::FileExists(folder, name)) return ERR_NONE;
+    if (attempt >= 1 && !prompt) return ERR_READ;
+  }
+}
+
+ErrorCode Golfer::LoadSwingFrames(Golfer* g, uint16_t slot, int32_t kind, Camera* camera, int32_t depthBias,
+                                  int secondView, int single) {
+  if (!g || slot > 1) return ERR_UNKNOWN;
+  GolferAnimation* figure = g->animations[slot];
+  if (!figure) return ERR_MEMORY_FULL;
+  g->swingKind[slot] = kind;
+  figure->Stop();
+  const int32_t group = SwingGroupOf(kind);
+  const SwingImageEntry* entry = GetSwingArtEntry(g->golferId, group, slot);
+  ErrorCode result = ERR_NONE;
+  if (!figure->HoldsFrames()) {
+    if (!entry || !IsPlainName(entry->file, sizeof entry->file)) return ERR_READ;
+    FileSpec folder;
+    result = FindSwingArt(entry->file, secondView, 1, &folder);
+    if (result != ERR_NONE) return result;
+    if (single) FileSpec::AppendPath(&folder, "single");
+    SpriteBank::Free(&g->frameBanks[slot]);
+    result = Sprite::LoadBank(&folder, entry->file, &g->frameBanks[slot]);
+    if (result != ERR_NONE) return result;
+  }
+  result = figure->Open(&g->frameBanks[slot], g->swingScale[slot], camera, depthBias, secondView);
+  if (entry) figure->frameCount = entry->frames;
+  // A figure that holds frames may outlive its golfer's row of the table.
+  static const int32_t kNoSwingEntry[8] = {};
+  const int32_t* swing = g->golferId >= 0 && g->golferId < GetProfileGolferCount()
+                             ? gGolferProfiles.figure[g->golferId]
+                             : kNoSwingEntry;
+  // Every swing meets the ball at the table's frame; the putts' reactions
+  // below depend on it too.
+  figure->impactFrame = swing[kSwingImpactBack + slot] & 0xFFFF;
+  if (kind < SWING_PUTT) {
+    figure->reactionRadius = 0;
+    figure->puttMode = 0;
+    figure->playbackFactor = -1.0f;
+  } else {
+    const bool holed = kind >= SWING_HOLED_PUTT;
+    figure->reactionRadius = holed ? swing[kSwingHoledPuttRadius] : swing[kSwingPuttRadius];
+    figure->puttMode = holed ? 1 : 0;
+    const int32_t after = int32_t(g->frameBanks[slot].imageCount) - figure->impactFrame;
+    figure->playbackFactor = after > 30 ? 3.0f : after > 15 ? 2.0f : 1.0f;
+  }
+  const bool human = g->golferId < kFirstProGolferId;
+  figure->SetFrameRate(human && group >= 2 ? 15u << 16 : uint32_t(swing[kSwingRateBack + slot]) << 16);
+  return result;
+}
+
+int Golfer::LocateArtFiles(int32_t id) {
+  const SwingImageEntry* entry = GetSwingArtEntry(id, 0, 0);
+  if (!entry || !IsPlainName(entry->file, sizeof entry->file)) return 0;
+  FileSpec folder;
+  return FindSwingArt(entry->file, 0, 0, &folder) == ERR_NONE ? 1 : 0;
+}
+
+void Golfer::SetFigureScale(uint16_t slot, float footY, float headY) {
+  if (slot > 1 || golferId < 0 || golferId >= GetProfileGolferCount()) return;
+  const int32_t* swing = gGolferProfiles.figure[golferId];
+  const double frameHeight = swing[kSwingFrameHeight];
+  const double golferHeight = swing[kSwingGolferHeight] / 65536.0;
+  // A table without heights draws the figure at its frames' size.
+  if (frameHeight <= 0.0 || golferHeight <= 0.0) {
+    swingScale[slot] = frameScale[slot] = 0x10000;
+    return;
+  }
+  const double pixels = std::max(8.0, std::fabs(double(footY) - double(headY)));
+  swingScale[slot] = int32_t(std::lround(pixels / frameHeight * 65536.0));
+  frameScale[slot] = int32_t(std::lround(frameHeight / golferHeight * 65536.0));
+}
+
+int32_t SwingDepthBias(const Player& p, const Camera* camera, int32_t kind, int secondView) {
+  int32_t bias = int32_t(SpriteDepth(camera, p.ballLiePoint, secondView)) - 92;
+  const bool putt = secondView ? (kind == SWING_PUTT + 1 || kind == SWING_HOLED_PUTT + 1)
+                               : (kind == SWING_PUTT || kind == SWING_HOLED_PUTT);
+  if (putt && p.IsOnGreen()) bias -= secondView ? 184 : 92;
+  return bias;
+}
+
+int Player::TakesDivot() const {
+  if (club == CLUB_PUTTER || ball.swingResult == -1) return 0;
+  const uint8_t lie = ball.GetLie();
+  if (lie != LIE_FAIRWAY && lie != LIE_ROUGH && lie != LIE_HEAVY_ROUGH && lie != LIE_TEE) return 0;
+  if (!BearsStandardName(lie)) return 0;
+  if (ball.swingResult == 1) return 1;
+  return club >= CLUB_7_IRON && club <= CLUB_LOB_WEDGE && gShotTimeScale > 60.0f ? 1 : 0;
+}
+
+int32_t Player::ImpactEffect(int otherView) const {
+  if (ball.GetLie() == LIE_SAND && BearsStandardName(LIE_SAND)) return otherView ? IMPACT_SAND_SECOND : IMPACT_SAND;
+  if (TakesDivot()) return otherView ? IMPACT_DIVOT_SECOND : IMPACT_DIVOT;
+  return IMPACT_NONE;
+}
+
+int Player::StartSwingEffects(int mainView, int insetReady) {
+  GolferAnimation* shown = animations[mainView ? 0 : 1];
+  GolferAnimation* other = animations[mainView ? 1 : 0];
+  if (shown) shown->impactEffect = ImpactEffect(0);
+  if (other && insetReady) other->impactEffect = ImpactEffect(1);
+  // Released: both figures start playing.
+  for (GolferAnimation* a : animations)
+    if (a) a->playing = 1;
+  return 0;
+}
+
+int Player::StopGolferAnimations() {
+  for (GolferAnimation* a : animations)
+    if (a) a->Stop();
+  return 0;
+}

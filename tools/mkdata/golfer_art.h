@@ -1,0 +1,28 @@
+// The golfer figures of the data set: every swing bank the golfer profile
+// table's art table names, drawn from one posed skeleton per art figure.
+// Back views (the main view, from behind the ball along the line of play)
+// and front views (face on) go to DATA\GOLFER, the second view's set to
+// DATA\GOLFER\PIP and the one-frame back views to DATA\GOLFER\SINGLE.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/mkdata/writers/shapewriter.h"
+
+namespace mkdata {
+
+enum class GolferView { back, front };
+
+// One swing bank: "!pal" first, then frames 1 to frames, each 8-bit and
+// packed, frameHeight pixels high with the ball's spot as the hot spot; the
+// club meets the ball at frame impactFrame. group is the swing group
+// (0 normal, 1 wood, 2 short, 3 putt, 4 holed putt).
+std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, int impactFrame, int frameHeight);
+
+// Writes every bank of the table's art (both variants) under outdir; false
+// after a message when one cannot be written. bytes, when given, gets the
+// size of everything written.
+bool writegolferart(const std::string& outdir, uint64_t* bytes = nullptr);
+
+}  // namespace mkdata

@@ -1,0 +1,144 @@
+#include "tools/mkdata/golfer_art.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/res/brush.h"
+#include "app/res/sprite.h"
+#include "app/util/file_spec.h"
+#include "app/util/memory.h"
+#include "lib/sys/memman.h"
+#include "round/player/golfer_art.h"
+#include "round/player/golfer_profiles.h"
+
+namespace {
+
+using mkdata::ShapeImage;
+
+// The built data set's golfer art, read with the game's own loaders.
+class BuiltGolferArt : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/GOLFER")) << "build the data target first";
+    if (!arenabase()) InitMemorySystem();
+    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    gInstallDir = FileSpec{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
+    saved_ = std::make_unique<GolferProfileTable>(gGolferProfiles);
+  }
+  void TearDown() override {
+    gGolferProfiles = *saved_;
+    gInstallDir = FileSpec{};
+    unsetenv("FAIRMOOR_HOME");
+  }
+  FileSpec Folder(const char* sub) {
+    FileSpec f = gInstallDir;
+    FileSpec::AppendPath(&f, sub);
+    return f;
+  }
+  std::unique_ptr<GolferProfileTable> saved_;
+};
+
+TEST_F(BuiltGolferArt, EveryGolferOfBothTablesHasEveryGroupInEveryFolder) {
+  for (int variant = 0; variant < 2; ++variant) {
+    LoadDefaultGolferProfiles();
+    if (variant) gGolferProfiles = AltGolferProfiles();
+    for (int32_t id = 0; id < GetProfileGolferCount(); ++id) {
+      const int32_t* swing = gGolferProfiles.figure[id];
+      const int32_t height = swing[kSwingFrameHeight];
+      EXPECT_GE(height, 174);
+      EXPECT_LE(height, 204);
+      for (int group = 0; group < kSwingKinds; ++group) {
+        const struct {
+          const char* folder;
+          int entry;
+          int impact;
+        } places[] = {
+            {"DATA\\GOLFER", 0, swing[kSwingImpactBack]},
+            {"DATA\\GOLFER", 1, swing[kSwingImpactFront]},
+            {"DATA\\GOLFER\\PIP", 0, swing[kSwingImpactBack]},
+            {"DATA\\GOLFER\\PIP", 1, swing[kSwingImpactFront]},
+            {"DATA\\GOLFER\\SINGLE", 0, 0},
+        };
+        for (const auto& p : places) {
+          const bool single = p.impact == 0;
+          const SwingImageEntry* e = GetSwingArtEntry(id, group, p.entry);
+          SCOPED_TRACE(std::string(p.folder) + "\\" + e->file + " of golfer " + std::to_string(id));
+          FileSpec folder = Folder(p.folder);
+          SpriteBank bank{};
+          ASSERT_EQ(Sprite::LoadBank(&folder, e->file, &bank), ERR_NONE);
+          if (single) {
+            EXPECT_EQ(bank.imageCount, 1u);
+          } else {
+            EXPECT_GE(bank.imageCount, 2u);
+            EXPECT_GT(int32_t(bank.imageCount), p.impact);
+            EXPECT_EQ(bank.imageCount, e->frames);
+          }
+          EXPECT_EQ(SpriteBank::FrameEntry(&bank, 1), 1) << "the palette comes first";
+          for (uint32_t f = 1; f <= bank.imageCount; f += single ? 1 : 7) {
+            Brush brush{};
+            ASSERT_EQ(SpriteBank::LoadFramePalette(&bank, f, &brush), ERR_NONE) << f;
+            EXPECT_EQ(brush.height, height) << f;
+            EXPECT_EQ(brush.bitsPerPixel, 8) << f;
+            Brush::Free(&brush);
+          }
+          SpriteBank::Free(&bank);
+        }
+      }
+    }
+  }
+}
+
+// The club meets the ball at the impact frame: the club head is lowest
+// there, on the ball's row, and well above it at the top of the swing.
+TEST(GolferSwingBanks, TheClubReachesTheBallAtTheImpactFrame) {
+  const int frames = 44, impact = 28, height = 188;
+  const std::vector<ShapeImage> bank = mkdata::golferswingbank(0, mkdata::GolferView::front, frames, impact, height);
+  ASSERT_EQ(bank.size(), size_t(frames) + 1);
+  EXPECT_EQ(bank[0].name, "!pal");
+  // The lowest opaque row of a frame.
+  auto lowest = [](const ShapeImage& im) {
+    for (int y = im.height - 1; y >= 0; --y)
+      for (int x = 0; x < im.width; ++x)
+        if (im.pixels[size_t(y) * im.width + x]) return y;
+    return -1;
+  };
+  // The club head's column: opaque pixels near the ball's spot.
+  auto nearBall = [](const ShapeImage& im) {
+    int n = 0;
+    for (int y = im.centrey - 6; y <= im.centrey + 2; ++y)
+      for (int x = im.centrex - 8; x <= im.centrex + 8; ++x)
+        if (y >= 0 && y < im.height && x >= 0 && x < im.width && im.pixels[size_t(y) * im.width + x]) ++n;
+    return n;
+  };
+  const ShapeImage& atImpact = bank[impact];
+  EXPECT_GT(nearBall(atImpact), 6) << "the club head at the ball";
+  EXPECT_EQ(nearBall(bank[impact - 6]), 0) << "the club is up on the way down";
+  EXPECT_GE(lowest(atImpact), atImpact.centrey - 3);
+  for (const ShapeImage& im : std::vector<ShapeImage>(bank.begin() + 1, bank.end())) {
+    EXPECT_EQ(im.height, height);
+    EXPECT_TRUE(im.packed);
+  }
+}
+
+TEST(GolferSwingBanks, PuttsAreShortStrokes) {
+  const int frames = 36, impact = 28;
+  const std::vector<ShapeImage> putt = mkdata::golferswingbank(3, mkdata::GolferView::front, frames, impact, 174);
+  const std::vector<ShapeImage> full = mkdata::golferswingbank(0, mkdata::GolferView::front, frames, impact, 174);
+  // How far from its address pose the figure gets: the widest opaque span.
+  auto span = [](const std::vector<ShapeImage>& bank) {
+    int lo = 1 << 20, hi = -1;
+    for (size_t i = 1; i < bank.size(); ++i)
+      for (int y = 0; y < bank[i].height; ++y)
+        for (int x = 0; x < bank[i].width; ++x)
+          if (bank[i].pixels[size_t(y) * bank[i].width + x]) lo = std::min(lo, x), hi = std::max(hi, x);
+    return hi - lo;
+  };
+  EXPECT_LT(span(putt) * 2, span(full));
+}
+
+}  // namespace
