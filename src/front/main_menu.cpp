@@ -137,6 +137,13 @@ bool MainMenu::Idle() {
   return true;
 }
 
+int32_t gDemoMode = 0;
+
+void LeaveRoundOrExit() {
+  gDemoMode = 0;
+  gQuitRequested = 1;
+}
+
 void EnterMainMenuAtStartup() {
   if (gCurrentScreen) {
     Screen* old = gCurrentScreen;

@@ -46,6 +46,9 @@ class MainMenu : public AdvMenu {
   bool buttonPressed_ = false;
 };
 
+// Non-zero while a self-running demonstration round plays.
+extern int32_t gDemoMode;
+
 // Clears the demonstration, resets the game to its first hole, makes the
 // menu image table current (kept as gMenuScreen) and opens the main menu in
 // the off-screen buffers.
@@ -53,3 +56,7 @@ void EnterMainMenuAtStartup();
 // The main menu's quit: the exit is requested, the current screen deleted,
 // the preferences saved, then the credits run.
 void QuitFromMainMenu();
+// The way out of a round: the program's exit. Only the least of it is here
+// yet; the return to the menus or to the default round comes with round
+// play.
+void LeaveRoundOrExit();
