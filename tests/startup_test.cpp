@@ -152,6 +152,10 @@ TEST_F(Program, ALastGameOfAnotherVersionIsReportedOverTheMenu) {
   }
   GameProcess game(home.dir());
   ASSERT_TRUE(game.Connect());
+  // The game's own box, over the menu, until the player clicks its OK
+  // picture in the middle of the 400 x 300 box at (200, 150).
+  ASSERT_TRUE(game.AwaitState("screen=MessageDialog")) << game.Output();
+  EXPECT_EQ(game.client.Send("click 400 410"), "ok");
   QuitFromTheMenu(game);
   EXPECT_EQ(game.Wait(), 0) << game.Output();
   const std::string out = game.Output();

@@ -12,7 +12,6 @@
 int32_t gInputBlocked = 0;
 Screen* gInRoundRoot = nullptr;
 Screen* gReplayRoot = nullptr;
-float gAimPoint[3] = {0.0f, 0.0f, 0.0f};
 
 namespace {
 

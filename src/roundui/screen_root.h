@@ -13,8 +13,6 @@ extern int32_t gInputBlocked;
 // screen; null while they are not up.
 extern Screen* gInRoundRoot;
 extern Screen* gReplayRoot;
-// The aim point of the current shot (x, y, z), zero at the start.
-extern float gAimPoint[3];
 
 // Presses (x, y, button flags) and releases; releases have the flags 0.
 void DispatchMouseDown(int32_t x, int32_t y, uint8_t flags);
