@@ -27,10 +27,10 @@ void DialogImageButton::Draw(int32_t update) {
   ImageButton::Draw(update);
 }
 
-void DialogImageButton::Erase(int32_t update) {
-  const Rect* r = GetRectPtr();
+void RepaintBehind(Control* control, int32_t update) {
+  const Rect* r = control->GetRectPtr();
   if (*r == kEmptyRect) return;
-  if (AdvDialog* dialog = OwnerDialog(this)) {
+  if (AdvDialog* dialog = OwnerDialog(control)) {
     dialog->RestoreBackground(r, 0);
     dialog->DrawBackground(r, update);
     return;
@@ -38,6 +38,8 @@ void DialogImageButton::Erase(int32_t update) {
   CopyBufferRect(&gOffscreens[gDrawnOffscreen], r, &gOffscreens[gEraseOffscreen], r);
   InvalidateScreenRect(r);
 }
+
+void DialogImageButton::Erase(int32_t update) { RepaintBehind(this, update); }
 
 bool DialogImageButton::KeyDown(int16_t key) {
   if (!GenericControl::KeyDown(key)) return false;

@@ -6,7 +6,13 @@
 
 #include "app/ui/image_button.h"
 
+class Control;
 struct FileSpec;
+
+// Repaints what lies behind a control of a dialog: its owner dialog's
+// background (copied to the display with update), or the Erase buffer's
+// pixels for a control without a dialog.
+void RepaintBehind(Control* control, int32_t update);
 
 class DialogImageButton : public ImageButton {
  public:

@@ -112,6 +112,24 @@ void LowerDialogOpen() {
   if (gGame && gGame->dialogOpen > 0) --gGame->dialogOpen;
 }
 
+// What the message and help panels share: the focus walks with Tab and
+// the left and right arrows; the panel stays drawn when it ends and the
+// owner is not redrawn, since the pixels under it are put back instead.
+SavedPixels* SetUpPanel(AdvDialog* d) {
+  d->upDownNav = 0;
+  d->leftRightNav = 1;
+  d->tabNav = 1;
+  d->SetHideOnEnd(0);
+  d->SetRedrawOwnerOnClose(0);
+  return new (std::nothrow) SavedPixels(d->frame);
+}
+
+void PutBack(SavedPixels* saved) {
+  if (!saved) return;
+  saved->Restore();
+  delete saved;
+}
+
 }  // namespace
 
 // ---- SavedPixels ------------------------------------------------------
@@ -158,12 +176,7 @@ void SavedPixels::Restore(int eraseBuffer) {
 
 MessageDialog::MessageDialog(const char* text_, int32_t buttons, int32_t defaultId)
     : AdvDialog(nullptr, nullptr, kBoxX, kBoxY, &gFontsDir, "qrfadv.ffn", kBoxWidth, kBoxHeight), text(text_) {
-  upDownNav = 0;
-  leftRightNav = 1;
-  tabNav = 1;
-  SetHideOnEnd(0);
-  SetRedrawOwnerOnClose(0);
-  savedPixels = new (std::nothrow) SavedPixels(frame);
+  savedPixels = SetUpPanel(this);
   if (buttons >= 1 && buttons <= 3) {
     const ButtonPlace& p = kPlaces[buttons];
     okButton = MakeButton(this, kBoxOk, 'o', "btnok.fsh", x + p.ok, y + kButtonY);
@@ -177,12 +190,7 @@ MessageDialog::MessageDialog(const char* text_, int32_t buttons, int32_t default
     }
 }
 
-MessageDialog::~MessageDialog() {
-  if (savedPixels) {
-    savedPixels->Restore();
-    delete savedPixels;
-  }
-}
+MessageDialog::~MessageDialog() { PutBack(savedPixels); }
 
 bool MessageDialog::KeyDown(int16_t key) {
   if (key == KEY_ENTER && !noButton && !cancelButton) {
@@ -221,17 +229,7 @@ bool PromptEditField::KeyDown(int16_t key) {
   return EditField::KeyDown(key);
 }
 
-void PromptEditField::Erase(int32_t update) {
-  const Rect* r = GetRectPtr();
-  if (*r == kEmptyRect) return;
-  if (AdvDialog* dialog = OwnerDialog(this)) {
-    dialog->RestoreBackground(r, 0);
-    dialog->DrawBackground(r, update);
-    return;
-  }
-  CopyBufferRect(Drawn(), r, &gOffscreens[gEraseOffscreen], r);
-  InvalidateScreenRect(r);
-}
+void PromptEditField::Erase(int32_t update) { RepaintBehind(this, update); }
 
 // ---- TextPromptDialog -------------------------------------------------
 
@@ -270,11 +268,7 @@ HelpTextDialog::HelpTextDialog(const char* text_)
     : AdvDialog(nullptr, nullptr, (kW - kHelpWidth) / 2, (kH - kHelpHeight) / 2, &gFontsDir, "arial9.ffn", kHelpWidth,
                 kHelpHeight),
       text(text_) {
-  upDownNav = 0;
-  leftRightNav = 1;
-  SetHideOnEnd(0);
-  SetRedrawOwnerOnClose(0);
-  savedPixels = new (std::nothrow) SavedPixels(frame);
+  savedPixels = SetUpPanel(this);
   okButton = MakeButton(this, kBoxOk, 'o', "btnok.fsh", x + width / 2, y + height - 40);
   if (okButton) {
     okButton->SetHighlight(1);
@@ -282,12 +276,7 @@ HelpTextDialog::HelpTextDialog(const char* text_)
   }
 }
 
-HelpTextDialog::~HelpTextDialog() {
-  if (savedPixels) {
-    savedPixels->Restore();
-    delete savedPixels;
-  }
-}
+HelpTextDialog::~HelpTextDialog() { PutBack(savedPixels); }
 
 bool HelpTextDialog::KeyDown(int16_t key) {
   if (key == KEY_ENTER) {
@@ -309,68 +298,72 @@ void HelpTextDialog::Present(int32_t update) {
 
 // ---- The routines ----------------------------------------------------
 
+namespace {
+
+// The round of every box: animations suspended and the game's flag raised
+// while it is up, its pictures loaded with the dialog archive current, and
+// (unless it is the prompt) the game's input block lifted for its run. The
+// answer goes through `after` while the dialog still exists.
+template <typename D, typename Make, typename After>
+int32_t RunBox(Make make, bool unblock, After after) {
+  BoxScope scope;
+  RaiseDialogOpen();
+  const bool pushed = PushBigFile(&gUiDir, kDialogArchiveName) == ERR_NONE;
+  D* dialog = make();
+  if (pushed) PopBigFile();
+  const int32_t blocked = gInputBlocked;
+  if (unblock) gInputBlocked = 0;
+  const int32_t result = dialog->RunModal();
+  if (unblock) gInputBlocked = blocked;
+  after(dialog, result);
+  delete dialog;
+  LowerDialogOpen();
+  return result;
+}
+
+}  // namespace
+
 int32_t ShowMessageBox(const char* text, int32_t buttons, int32_t defaultId, const char* title, int32_t timeoutMs) {
   if (!CanShowGameBox()) return SystemBox(text, buttons, title);
   // Written out as the system's boxes are, for the log of a run.
   std::fprintf(stderr, "box: %s\n", text ? text : "");
-  BoxScope scope;
-  RaiseDialogOpen();
-  const bool pushed = PushBigFile(&gUiDir, kDialogArchiveName) == ERR_NONE;
-  auto* dialog = new MessageDialog(text, buttons, defaultId);
-  if (pushed) PopBigFile();
-  if (title) dialog->title = title;
-  if (timeoutMs > 0) {
-    dialog->timeoutMs = uint32_t(timeoutMs);
-    dialog->timeoutResult = defaultId;
-  }
-  const int32_t blocked = gInputBlocked;
-  gInputBlocked = 0;
-  const int32_t result = dialog->RunModal();
-  gInputBlocked = blocked;
-  delete dialog;
-  LowerDialogOpen();
-  return result;
+  return RunBox<MessageDialog>(
+      [&] {
+        auto* d = new MessageDialog(text, buttons, defaultId);
+        if (title) d->title = title;
+        if (timeoutMs > 0) {
+          d->timeoutMs = uint32_t(timeoutMs);
+          d->timeoutResult = defaultId;
+        }
+        return d;
+      },
+      true, [](MessageDialog*, int32_t) {});
 }
 
 int32_t PromptForText(const char* prompt, char* buffer, uint32_t size, const char* tooltip) {
-  if (!buffer || size == 0) return 0;
+  if (!buffer || size == 0 || !CanShowGameBox()) return 0;
   // The text always ends within the buffer.
   const uint32_t maxLength = size - 1;
-  if (!CanShowGameBox()) return 0;
-  BoxScope scope;
-  RaiseDialogOpen();
   char initial[kEditBufferSize];
   const size_t n = strnlen(buffer, std::min<size_t>(size, sizeof initial - 1));
   std::memcpy(initial, buffer, n);
   initial[n] = 0;
-  const bool pushed = PushBigFile(&gUiDir, kDialogArchiveName) == ERR_NONE;
-  auto* dialog = new TextPromptDialog(prompt, initial, maxLength, tooltip);
-  if (pushed) PopBigFile();
-  const int32_t result = dialog->RunModal();
-  if (result == kBoxOk && dialog->field) {
-    const char* entered = dialog->field->buffer;
-    const size_t len = strnlen(entered, maxLength);
-    std::memset(buffer, 0, size);
-    std::memcpy(buffer, entered, len);
-  }
-  delete dialog;
-  LowerDialogOpen();
-  return result;
+  return RunBox<TextPromptDialog>([&] { return new TextPromptDialog(prompt, initial, maxLength, tooltip); }, false,
+                                  [&](TextPromptDialog* d, int32_t result) {
+                                    if (result != kBoxOk || !d->field) return;
+                                    const size_t len = strnlen(d->field->buffer, maxLength);
+                                    std::memset(buffer, 0, size);
+                                    std::memcpy(buffer, d->field->buffer, len);
+                                  });
 }
 
 int32_t ShowHelpText(const char* text, const char* title) {
   if (!CanShowGameBox()) return SystemBox(text, 1, title);
-  BoxScope scope;
-  RaiseDialogOpen();
-  const bool pushed = PushBigFile(&gUiDir, kDialogArchiveName) == ERR_NONE;
-  auto* dialog = new HelpTextDialog(text);
-  if (pushed) PopBigFile();
-  if (title) dialog->title = title;
-  const int32_t blocked = gInputBlocked;
-  gInputBlocked = 0;
-  const int32_t result = dialog->RunModal();
-  gInputBlocked = blocked;
-  delete dialog;
-  LowerDialogOpen();
-  return result;
+  return RunBox<HelpTextDialog>(
+      [&] {
+        auto* d = new HelpTextDialog(text);
+        if (title) d->title = title;
+        return d;
+      },
+      true, [](HelpTextDialog*, int32_t) {});
 }
