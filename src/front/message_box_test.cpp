@@ -16,6 +16,7 @@
 #include "app/audio/audio_testing.h"
 #include "app/audio/game_audio.h"
 #include "app/res/vfile.h"
+#include "app/ui/generic_control.h"
 #include "app/ui/live_screen_testing.h"
 #include "app/util/file_spec.h"
 #include "course/anim/animation_list.h"
@@ -323,6 +324,32 @@ TEST_F(Boxes, EnterFromTheKeyboardAnswersThroughTheWindowThread) {
   Key(true, 'n');
   Key(false, 'n');
   EXPECT_EQ(ShowMessageBox("Save game before quitting?", 3), 2);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Boxes, AClickOnAButtonsPictureAnswersWithItsId) {
+  for (auto [x, id] : {std::pair{200 + 121, 1}, std::pair{200 + 267, 0}}) {
+    auto* d = Make<MessageDialog>("Save game before quitting?", 2, 1);
+    d->Present(0);
+    // The pointer comes to the button first, as it does to click it.
+    d->TrackHover(x, 150 + 260, 0);
+    d->MouseDown(x, 150 + 260, 0);
+    d->MouseUp(x, 150 + 260, 0);
+    // The button's action comes once its click sound is over.
+    for (int pass = 0; pass < 2000 && !d->done; ++pass) {
+      d->Idle();
+      os::Msg m;
+      while (os::peekmessage(&m, 0, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE))
+        DispatchDeferredClick(m.wp, m.lp);
+      os::sleepms(1);
+    }
+    EXPECT_TRUE(d->done) << x;
+    EXPECT_EQ(d->result, id) << x;
+    delete d;
+  }
 }
 
 }  // namespace
