@@ -17,6 +17,7 @@
 #include "app/util/offscreen.h"
 #include "os/time.h"
 #include "round/files/preferences.h"
+#include "round/player/player.h"
 
 namespace {
 // The middle of the background's panel.
@@ -136,8 +137,6 @@ bool MainMenu::Idle() {
   }
   return true;
 }
-
-int32_t gDemoMode = 0;
 
 void LeaveRoundOrExit() {
   gDemoMode = 0;

@@ -46,9 +46,6 @@ class MainMenu : public AdvMenu {
   bool buttonPressed_ = false;
 };
 
-// Non-zero while a self-running demonstration round plays.
-extern int32_t gDemoMode;
-
 // Clears the demonstration, resets the game to its first hole, makes the
 // menu image table current (kept as gMenuScreen) and opens the main menu in
 // the off-screen buffers.

@@ -7,6 +7,7 @@
 #include "course/anim/animation_list.h"
 #include "front/main_menu.h"
 #include "round/game/game.h"
+#include "round/player/player.h"
 #include "roundui/chat_window.h"
 
 int32_t gInputBlocked = 0;

@@ -14,6 +14,7 @@
 #include "front/main_menu.h"
 #include "os/time.h"
 #include "round/game/game.h"
+#include "round/player/player.h"
 #include "roundui/chat_window.h"
 
 namespace {
