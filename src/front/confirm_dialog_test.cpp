@@ -14,34 +14,23 @@
 #include "app/audio/game_audio.h"
 #include "app/ui/generic_control.h"
 #include "app/ui/image_button.h"
-#include "app/ui/live_screen_testing.h"
+#include "front/front_testing.h"
 #include "app/util/file_spec.h"
 #include "os/message.h"
 
 namespace {
 
-constexpr int kW = 800, kH = 600;
+using fronttest::kH;
+using fronttest::kW;
 
 std::vector<std::string> gRan;
 void OkAction(int32_t arg) { gRan.push_back("ok " + std::to_string(arg)); }
 void CancelAction(int32_t arg) { gRan.push_back("cancel " + std::to_string(arg)); }
 
-class Confirm : public uitest::LiveScreenTest {
+class Confirm : public fronttest::DialogTest {
  protected:
   void SetUp() override {
-    LiveScreenTest::SetUp();
-    SetSoundLibrary(&soundLibrary_);
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/MENUS/confirm.fsh"))
-        << "the data set is built by the data target";
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    FileSpec* dirs[] = {&gUiDir, &gFontsDir, &gMenusDir};
-    const char* names[] = {"DATA|UI", "DATA|FONTS", "DATA|MENUS"};
-    for (int i = 0; i < 3; ++i) {
-      saved_[i] = *dirs[i];
-      *dirs[i] = FileSpec{};
-      ASSERT_EQ(FileSpec::SetProgramFolder(dirs[i]), ERR_NONE);
-      FileSpec::AppendPath(dirs[i], names[i]);
-    }
+    DialogTest::SetUp();
     // Different pictures in the two buffers, so that each must come back
     // from its own copy.
     for (int y = 0; y < kH; ++y)
@@ -58,21 +47,7 @@ class Confirm : public uitest::LiveScreenTest {
       delete s;  // a dialog a test left up gives the screen back
     }
     gCurrentScreen = nullptr;
-    gUiDir = saved_[0], gFontsDir = saved_[1], gMenusDir = saved_[2];
-    unsetenv("FAIRMOOR_HOME");
-    ShutdownGameAudio();
-    SetSoundLibrary(nullptr);
-    LiveScreenTest::TearDown();
-  }
-  static void SetPixel(OffscreenBuffer& b, int x, int y, uint16_t v) {
-    Window* w = b.window;
-    *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]) = v;
-  }
-  static std::vector<uint16_t> Pixels(OffscreenBuffer& b) {
-    std::vector<uint16_t> v;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) v.push_back(Pixel(b, x, y));
-    return v;
+    DialogTest::TearDown();
   }
   // A key to the screen on top, then its idle passes and deferred clicks
   // as the main loop would run them, until a button has fired (or the
@@ -90,9 +65,7 @@ class Confirm : public uitest::LiveScreenTest {
     }
   }
 
-  audiotest::FakeLibrary soundLibrary_;
   Screen below_;
-  FileSpec saved_[3]{};
 };
 
 TEST_F(Confirm, EachKeyRunsItsActionAfterThePanelIsGone) {

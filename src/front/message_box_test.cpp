@@ -17,7 +17,7 @@
 #include "app/audio/game_audio.h"
 #include "app/res/vfile.h"
 #include "app/ui/generic_control.h"
-#include "app/ui/live_screen_testing.h"
+#include "front/front_testing.h"
 #include "app/util/file_spec.h"
 #include "course/anim/animation_list.h"
 #include "front/dialog_image_button.h"
@@ -29,27 +29,15 @@
 
 namespace {
 
-constexpr int kW = 800, kH = 600;
+using fronttest::kH;
+using fronttest::kW;
 
 constexpr uint16_t kBack = 0x8410;
 
-class Boxes : public uitest::LiveScreenTest {
+class Boxes : public fronttest::DialogTest {
  protected:
   void SetUp() override {
-    LiveScreenTest::SetUp();
-    // Click sounds go to a stand-in sound library, never to a device.
-    SetSoundLibrary(&soundLibrary_);
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/UI/gamedlog.viv"))
-        << "the data set is built by the data target";
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    saved_[0] = gUiDir, saved_[1] = gFontsDir;
-    FileSpec* dirs[] = {&gUiDir, &gFontsDir};
-    const char* names[] = {"DATA|UI", "DATA|FONTS"};
-    for (int i = 0; i < 2; ++i) {
-      *dirs[i] = FileSpec{};
-      ASSERT_EQ(FileSpec::SetProgramFolder(dirs[i]), ERR_NONE);
-      FileSpec::AppendPath(dirs[i], names[i]);
-    }
+    DialogTest::SetUp();
     Fill(Drawn(), {0, 0, kW, kH}, kBack);
     Fill(EraseBuffer(), {0, 0, kW, kH}, kBack);
     gCurrentScreen = &below_;
@@ -62,11 +50,7 @@ class Boxes : public uitest::LiveScreenTest {
     gGame = nullptr;
     gCurrentScreen = nullptr;
     gInputBlocked = 0;
-    gUiDir = saved_[0], gFontsDir = saved_[1];
-    unsetenv("FAIRMOOR_HOME");
-    ShutdownGameAudio();
-    SetSoundLibrary(nullptr);
-    LiveScreenTest::TearDown();
+    DialogTest::TearDown();
   }
   static void Post(const std::vector<int>& keys) {
     for (int c : keys) os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(c), 0);
@@ -79,16 +63,6 @@ class Boxes : public uitest::LiveScreenTest {
     D* d = new D(args...);
     if (pushed) PopBigFile();
     return d;
-  }
-  static void SetPixel(OffscreenBuffer& b, int x, int y, uint16_t v) {
-    Window* w = b.window;
-    *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]) = v;
-  }
-  static std::vector<uint16_t> Pixels(OffscreenBuffer& b) {
-    std::vector<uint16_t> v;
-    for (int y = 0; y < kH; ++y)
-      for (int x = 0; x < kW; ++x) v.push_back(Pixel(b, x, y));
-    return v;
   }
   static int WhiteOutside(const Rect& inside, const Rect& area) {
     int n = 0;
@@ -105,10 +79,8 @@ class Boxes : public uitest::LiveScreenTest {
     return n;
   }
 
-  audiotest::FakeLibrary soundLibrary_;
   Screen below_;
   Game game_;
-  FileSpec saved_[2]{};
 };
 
 TEST_F(Boxes, TheKeysAnswerByTheButtonsTheBoxHas) {
