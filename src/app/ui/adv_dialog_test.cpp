@@ -132,6 +132,7 @@ class Dialogs : public UiTest {
     gHandled.clear();  // its creation
   }
   void TearDown() override {
+    os::settickoffset(0);
     os::destroywindow(window_);
     gGame = nullptr;
     gCurrentScreen = nullptr;
@@ -239,24 +240,39 @@ TEST_F(Dialogs, ATimeOutAnswersItsResultOnceItHasPassedSinceRunModalBegan) {
   EXPECT_EQ(Pixel(gDisplay, 60, 50), kBack);  // hidden on the display at the end
 }
 
+// The fake clock of the input test: every idle pass moves os::ticks() on by
+// a whole simulated second, so the few real milliseconds that a busy machine
+// adds between two passes cannot decide when the time-out falls due.
+constexpr uint32_t kPassMs = 1000;
+uint32_t gClockOffset = 0;
 os::hwnd gInputWindow = 0;
-uint32_t gInputUntil = 0;
+uint32_t gInputStart = 0;
+uint32_t gInputFor = 0;
+uint32_t gLastInput = 0;
+// One message a pass until one has gone at or after the end of the while.
 void PostInputForAWhile() {
-  if (int32_t(gInputUntil - os::ticks()) > 0) os::postmessage(gInputWindow, os::WM_MOUSEMOVE, 0, 0);
+  gClockOffset += kPassMs;
+  os::settickoffset(gClockOffset);
+  if (gLastInput - gInputStart >= gInputFor) return;
+  gLastInput = os::ticks();
+  os::postmessage(gInputWindow, os::WM_MOUSEMOVE, 0, 0);
 }
 
 TEST_F(Dialogs, InputRestartsTheTimeOutOnlyWhenAskedTo) {
   CountingDialog d(40, 30, 80, 40);
-  d.timeoutMs = 30;
+  d.timeoutMs = 30 * kPassMs;
   d.timeoutResult = 4;
   d.inputRestartsTimeout = 1;
   gInputWindow = window_;
+  gClockOffset = 0;
+  os::settickoffset(0);
   const uint32_t start = os::ticks();
-  gInputUntil = start + 60;
+  gInputStart = gLastInput = start;
+  gInputFor = 60 * kPassMs;
   gOnIdle = PostInputForAWhile;
   EXPECT_EQ(d.RunModal(), 4);
-  // Input went on for 60 ms and each message restarted the 30 ms.
-  EXPECT_GE(os::ticks() - start, 90u);
+  // Input went on for 60 s and each message restarted the 30 s.
+  EXPECT_GE(os::ticks() - start, 90 * kPassMs);
   EXPECT_FALSE(gHandled.empty());
   EXPECT_EQ(gHandled[0], os::WM_MOUSEMOVE);  // dispatched to its window
 }

@@ -122,6 +122,18 @@ class ChangeDisc : public uitest::MainLoopTest {
     os::settickoffset(clock_);
   }
   void InsertDisc() { std::filesystem::create_directories(disc_ + "/QRFPRO"); }
+  // A disc with a course on it, put in while the dialog may be polling: it
+  // is made beside the drive and comes whole, as a real disc does, so that
+  // no pass sees the disc before the course on it.
+  void InsertDiscWithCourse(const std::string& folder) {
+    const std::string drive = disc_;
+    ASSERT_FALSE(std::filesystem::exists(drive)) << "the drive is empty";
+    disc_ = drive + ".coming";
+    InsertDisc();
+    PutCourse("disc", folder);
+    std::filesystem::rename(disc_, drive);
+    disc_ = drive;
+  }
 
   ChangeDiscDialog* Dialog() { return dynamic_cast<ChangeDiscDialog*>(gCurrentScreen); }
   // A dialog left up by the test.
@@ -328,8 +340,7 @@ TEST_F(ChangeDisc, APressOffCancelKeepsPollingAndADiscThatComesIsFound) {
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     EXPECT_EQ(Shown(), 1);
     EXPECT_EQ(gOkCalls + gCancelCalls, 0);
-    InsertDisc();
-    PutCourse("disc", "SEAVIEW");
+    InsertDiscWithCourse("SEAVIEW");
     EXPECT_TRUE(WaitFor([&] { return gOkCalls > 0; }));
   });
   EXPECT_EQ(gOkCalls, 1);

@@ -38,7 +38,7 @@ bool ControlGroup::KeyDown(int16_t key) {
 
 bool ControlGroup::Idle() {
   if (!Enabled() || !HasList()) return true;
-  const bool result = Screen::Idle();
+  const bool result = Screen::IdleWithin(owner);
   // Against the focus seen at the last tick, so that a focus given between
   // ticks (by a press on a child) counts as well as one the hover gave.
   if (focus != seenFocus && owner) owner->focus = this;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/ui/main_loop_testing.h"
+#include "app/ui/ui_testing.h"
 
 namespace {
 
@@ -40,6 +41,20 @@ class Probe : public Control {
 };
 
 constexpr uint32_t kActive = CONTROL_ENABLED | CONTROL_VISIBLE;
+
+// The pointer moves on the window thread, at any moment of an idle pass;
+// this control moves it at one such moment: when its own tick comes.
+class PointerMover : public Control {
+ public:
+  explicit PointerMover(Screen* owner_) : Control(kActive, 2, 0, 0, owner_) { rect = kEmptyRect; }
+  bool Idle() override {
+    if (armed) os::notepointer(to.x, to.y);
+    armed = false;
+    return true;
+  }
+  bool armed = false;
+  Point to{};
+};
 
 class Groups : public uitest::MainLoopTest {
  protected:
@@ -96,6 +111,31 @@ TEST_F(Groups, AClickOnAChildMakesTheGroupTheOwnersFocusAtTheNextTick) {
   // Being the focus of kind 12, the group now gets the keys first.
   RunLoop([] { Tap(SDL_SCANCODE_Q, 'q', 'q'); });
   EXPECT_EQ(probes[0]->keys, 1);
+}
+
+TEST_F(Groups, AMoveInTheMiddleOfAnIdlePassIsTrackedByTheScreenThatHoldsTheGroup) {
+  // The move comes after the screen has read the pointer for its pass and
+  // before the group inside it ticks; a control outside the group is under
+  // the pointer then.
+  Screen outer;
+  auto* mover = new PointerMover(&outer);
+  ASSERT_EQ(outer.AddControl(mover), ERR_NONE);
+  auto* inner = new ControlGroup(kActive, 8, 0, &outer);
+  inner->SetRect({100, 100, 300, 200});
+  ASSERT_EQ(inner->AddControl(new Probe(kActive, 0, {110, 110, 150, 150}, inner)), ERR_NONE);
+  ASSERT_EQ(outer.AddControl(inner), ERR_NONE);
+  auto* target = new Probe(kActive, 0, {350, 350, 450, 450}, &outer);
+  ASSERT_EQ(outer.AddControl(target), ERR_NONE);
+  os::notepointer(5, 5);
+  outer.Idle();
+  ASSERT_EQ(outer.focus, nullptr);
+  mover->to = Point{400, 400};
+  mover->armed = true;
+  outer.Idle();
+  outer.Idle();
+  EXPECT_EQ(outer.focus, target);
+  EXPECT_TRUE(target->Highlighted());
+  EXPECT_EQ(inner->focus, nullptr);
 }
 
 TEST_F(Groups, NoReleaseIsEverTaken) {

@@ -11,6 +11,30 @@ namespace {
 // The last mouse position the screens saw; a change is a hover move.
 int32_t gSeenMouseX = -1, gSeenMouseY = -1;
 
+// The idle pass that is running: its screen and the pointer position it
+// read. A control group's screen inside that pass takes the same position:
+// the pointer moves on the window thread, and a second reading in one pass
+// could see a move that the group would record as seen before the screen
+// that holds it had tracked the hover for it.
+struct IdlePass {
+  const Screen* screen;
+  int16_t x, y;
+};
+const IdlePass* gIdlePass = nullptr;
+
+// Makes a pass the running one for as long as its controls tick; only the
+// module's pointer is put back (a control's tick may delete the screen).
+class IdlePassScope {
+ public:
+  explicit IdlePassScope(const IdlePass* pass) : saved_(gIdlePass) { gIdlePass = pass; }
+  ~IdlePassScope() { gIdlePass = saved_; }
+  IdlePassScope(const IdlePassScope&) = delete;
+  IdlePassScope& operator=(const IdlePassScope&) = delete;
+
+ private:
+  const IdlePass* saved_;
+};
+
 // A control called during a leaf walk may walk the list itself (a lookup
 // from its handler); the outer walk then goes on from where it was.
 class WalkGuard {
@@ -249,18 +273,27 @@ bool Screen::KeyUp(int16_t key) {
   return false;
 }
 
-bool Screen::Idle() {
+bool Screen::Idle() { return IdleWithin(nullptr); }
+
+bool Screen::IdleWithin(const Screen* outer) {
   if (captured && !inputWhileCaptured) {
     if (focus) focus->Idle();
     return true;
   }
   int16_t x = 0, y = 0;
-  GetMousePosition(&x, &y);
+  if (outer && gIdlePass && gIdlePass->screen == outer) {
+    x = gIdlePass->x;
+    y = gIdlePass->y;
+  } else {
+    GetMousePosition(&x, &y);
+  }
   if (x != gSeenMouseX || y != gSeenMouseY) {
     TrackHover(x, y, 0);
     gSeenMouseX = x;
     gSeenMouseY = y;
   }
+  const IdlePass pass{this, x, y};
+  const IdlePassScope scope(&pass);
   for (uint32_t i = 0; Control* c = ControlAt(i); ++i)
     if (!c->Idle()) return false;
   return true;

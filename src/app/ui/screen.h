@@ -77,6 +77,14 @@ class Screen {
   uint32_t ControlCount();
   Control* ControlAt(uint32_t index);
 
+ protected:
+  // Screen::Idle for a screen that ticks inside the idle pass of outer (a
+  // control group's, inside its owner's): during that pass it takes the
+  // pointer position the pass read instead of reading it again, so that one
+  // pass sees one position and the outer screen tracks the hover for a move
+  // first. With no outer, or outside its pass, it reads the pointer itself.
+  bool IdleWithin(const Screen* outer);
+
  private:
   // The forward and backward leaf walks; leafIndex is the entry they are in.
   Control* FirstLeafForward();
