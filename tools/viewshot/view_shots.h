@@ -71,17 +71,25 @@ inline void PlaceCamera(Camera* c, Spot spot, int32_t width, int32_t height) {
 }
 
 // A colour window and a depth window of one size, as the views draw into.
+// Made before the memory system starts, the windows come from the C
+// library and live as long as the process (the memory system's arena is
+// too small for full-screen windows besides a loaded hole).
 struct Targets {
   OffscreenBuffer buffer{};
+  bool owned = false;
   Targets(int32_t width, int32_t height) {
-    buffer.window = createwindow(width, height, 16, 0);
-    buffer.zbuffer = createwindow(width, height, 16, 0);
+    if (!rowpoolexists()) initrow();
+    owned = arenabase() != nullptr;
+    buffer.window = createwindowq(width, height, 16, 0);
+    buffer.zbuffer = createwindowq(width, height, 16, 0);
     buffer.rect = Rect{0, 0, width, height};
   }
   ~Targets() {
+    if (!owned) return;
     if (buffer.window) disposewindow(buffer.window);
     if (buffer.zbuffer) disposewindow(buffer.zbuffer);
   }
+  bool ok() const { return buffer.window && buffer.zbuffer; }
   Targets(const Targets&) = delete;
   Targets& operator=(const Targets&) = delete;
   uint16_t Colour(int32_t x, int32_t y) const { return At(buffer.window, x, y); }

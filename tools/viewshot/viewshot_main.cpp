@@ -94,6 +94,11 @@ int main(int argc, char** argv) {
     for (int h = 1; h <= 18; ++h) holes.push_back(h);
   std::filesystem::create_directories(out);
   int failures = 0;
+  static viewshots::Targets t(kWidth, kHeight);
+  if (!t.ok()) {
+    std::fprintf(stderr, "no windows for the views\n");
+    return 1;
+  }
   Game game;
   for (int hole : holes) {
     if (hole < 1 || hole > 18 || !viewshots::LoadBuiltHole(&game, data, hole)) {
@@ -102,7 +107,6 @@ int main(int argc, char** argv) {
       continue;
     }
     for (auto spot : {viewshots::Spot::tee, viewshots::Spot::green}) {
-      viewshots::Targets t(kWidth, kHeight);
       Camera c{};
       viewshots::PlaceCamera(&c, spot, kWidth, kHeight);
       t.Draw(&c);

@@ -19,6 +19,7 @@ namespace {
 constexpr int32_t kNever = -1024 * 65536;  // a band limit no depth falls below
 constexpr int32_t kFocusMargin = 0x24ccd;  // 2.3 yards
 constexpr int32_t kFarDepth = 0x15e0000;   // 350 yards: the largest depth code
+constexpr int64_t kFarOffset = 30000;      // farthest screen offset a vertex keeps
 
 int16_t Sat16(int64_t v) {
   if (v > INT16_MAX) return INT16_MAX;
@@ -48,9 +49,17 @@ ScreenVertex ProjectVertex(const CameraPointFixed& p, int32_t centreX, int32_t c
     return {static_cast<int16_t>(p.x <= 0 ? -1 : w + 1), static_cast<int16_t>(h + 1)};
   }
   const int32_t s = fixfromdouble(static_cast<double>(focal) / static_cast<double>(p.depth));
-  const int64_t x = centreX + (Mul16(p.x, s) >> 16);
-  const int64_t y = centreY - (Mul16(static_cast<int64_t>(p.height) - eyeHeight, s) >> 16);
-  return {Sat16(x), Sat16(y)};
+  int64_t dx = Mul16(p.x, s) >> 16;
+  int64_t dy = Mul16(static_cast<int64_t>(p.height) - eyeHeight, s) >> 16;
+  // A vertex just in front of the eye lands far off the screen. Bring it
+  // back along its ray from the centre into the int16 range, so that the
+  // edges toward it keep their direction instead of wrapping or bending.
+  const int64_t m = std::max(dx < 0 ? -dx : dx, dy < 0 ? -dy : dy);
+  if (m > kFarOffset) {
+    dx = dx * kFarOffset / m;
+    dy = dy * kFarOffset / m;
+  }
+  return {Sat16(centreX + dx), Sat16(centreY - dy)};
 }
 
 uint16_t DepthCode(int32_t d, uint16_t bias) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -104,14 +105,20 @@ TEST(TerrainWalk, TheFinerLevelRewindsRows) {
 
 // --------------------------------------------------------- projection
 
-TEST(TerrainProjection, SaturatesInsteadOfWrapping) {
-  // A vertex a hair in front of the eye: its scale overflows 16.16.
-  const ScreenVertex right = ProjectVertex({5 << 16, 0, 1}, 400, 300, 2 << 16, 2125 << 16);
-  EXPECT_EQ(right.x, INT16_MAX);
-  EXPECT_EQ(right.y, INT16_MAX);
-  const ScreenVertex left = ProjectVertex({-(5 << 16), 4 << 16, 1}, 400, 300, 2 << 16, 2125 << 16);
-  EXPECT_EQ(left.x, INT16_MIN);
-  EXPECT_EQ(left.y, INT16_MIN);
+TEST(TerrainProjection, AVertexAtTheEyeStaysInRangeAndOnItsRay) {
+  // A vertex a hair in front of the eye: its scale overflows 16.16, and
+  // its offset from the centre overflows int16.
+  const struct {
+    int32_t x, height;
+  } cases[] = {{5 << 16, 0}, {-(5 << 16), 4 << 16}, {-(5 << 16), 0}, {1 << 16, -(3 << 16)}};
+  for (const auto& c : cases) {
+    const ScreenVertex v = ProjectVertex({c.x, c.height, 1}, 400, 300, 2 << 16, 2125 << 16);
+    const double dx = v.x - 400, dy = 300 - v.y;
+    const double wx = c.x, wy = c.height - (2 << 16);
+    EXPECT_GE(std::max(std::abs(dx), std::abs(dy)), 29000.0) << c.x << "," << c.height;  // far off-screen
+    EXPECT_NEAR(dx * wy - dy * wx, 0.0, 2.0 * std::max(std::abs(wx), std::abs(wy)));   // same direction
+    EXPECT_GT(dx * wx + dy * wy, 0.0);
+  }
   // At depth 0 or behind, the off-screen markers.
   const ScreenVertex behind = ProjectVertex({-3, 0, 0}, 400, 300, 0, 2125 << 16);
   EXPECT_EQ(behind.x, -1);
