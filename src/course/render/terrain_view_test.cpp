@@ -15,6 +15,7 @@
 #include "course/render/render_testing.h"
 #include "course/terrain/hole_render.h"
 #include "course/terrain/terrain.h"
+#include "course/terrain/terrain_testing.h"
 #include "course/view/camera.h"
 #include "lib/sys/byteorder.h"
 
@@ -151,58 +152,30 @@ class Emitters : public ::testing::Test {
     saved_ = gRasterInputs;
     savedWater_ = gWaterLie;
     gWaterLie = 0xFF;
-    heights_.assign(W * H, 0);
-    cells_.assign(W * H, TerrainCell{});
-    for (auto& c : cells_) c.lie = static_cast<uint8_t>(LIE_FAIRWAY << 4 | 5);
-    masks_ = {0, 0x81, 0x7f, 0x82, 0x7e};  // offsets 1 and 3 start masks
+    for (auto& c : g_.cells) c.lie = static_cast<uint8_t>(LIE_FAIRWAY << 4 | 5);
+    g_.AddMask({0x81, 0x7f});  // offset 1
+    g_.AddMask({0x82, 0x7e});  // offset 3
     for (int c = 0; c < kRasterClasses; ++c) gRasterInputs.classTextures[c] = tex_.data();
   }
   void TearDown() override {
-    ReleaseHoleGrid();
     gRasterInputs = saved_;
     gWaterLie = savedWater_;
   }
-  void Publish() {
-    ASSERT_EQ(InitHoleGrid(W, H), ERR_NONE);
-    HoleGridArrays a;
-    a.info = &info_;
-    a.heights = heights_.data();
-    a.heightBytes = W * H * 4;
-    a.cells[0] = cells_.data();
-    a.cellBytes[0] = W * H * 4;
-    a.masks = masks_.data();
-    a.maskBytes = static_cast<uint32_t>(masks_.size());
-    a.detail = detail_.empty() ? nullptr : detail_.data();
-    a.detailBytes = static_cast<uint32_t>(detail_.size());
-    a.patterns = patterns_.empty() ? nullptr : patterns_.data();
-    a.patternBytes = static_cast<uint32_t>(patterns_.size());
-    ASSERT_TRUE(PublishHoleGrids(a));
-  }
+  void Publish() { ASSERT_TRUE(g_.Publish(&info_)); }
   uint16_t Record(uint8_t a, uint8_t b, uint16_t pattern, uint32_t overlay) {
-    const size_t at = detail_.size();
-    detail_.resize(at + 8);
-    detail_[at] = a;
-    detail_[at + 1] = b;
-    putle16(&detail_[at + 2], pattern);
-    putle32(&detail_[at + 4], overlay);
-    return static_cast<uint16_t>(at / 8 + 1);
+    return g_.AddRecord(a, b, pattern, overlay);
   }
-  void Pattern(uint32_t m1, uint32_t m2) {
-    const size_t at = patterns_.size();
-    patterns_.resize(at + 8);
-    putle32(&patterns_[at], m1);
-    putle32(&patterns_[at + 4], m2);
-  }
+  void Pattern(uint32_t m1, uint32_t m2) { g_.AddPattern(m1, m2); }
   CellEmitState State(int32_t ci, int32_t cj, int32_t step = 1, bool stripes = false) {
     CellEmitState s{};
     s.ci = ci;
     s.cj = cj;
     s.step = step;
     s.shift = step == 8 ? 3 : step == 4 ? 2 : step == 2 ? 1 : 0;
-    s.cells = cells_.data();
+    s.cells = g_.cells.data();
     s.rowWidth = W >> s.shift;
-    s.detail = detail_.data();
-    s.detailBytes = static_cast<uint32_t>(detail_.size());
+    s.detail = g_.detail.data();
+    s.detailBytes = static_cast<uint32_t>(g_.detail.size());
     s.stripes = stripes;
     s.waterMarking = true;
     s.depthBias = 0x8000;
@@ -224,9 +197,7 @@ class Emitters : public ::testing::Test {
   RasterInputs saved_{};
   uint8_t savedWater_ = 0xFF;
   HoleInfo info_{};
-  std::vector<int32_t> heights_;
-  std::vector<TerrainCell> cells_;
-  std::vector<uint8_t> masks_, detail_, patterns_;
+  TestGrid g_{W, H};
   std::vector<uint8_t> tex_ = std::vector<uint8_t>(16 + 64 * 64, 1);
   alignas(8) uint8_t buf_[256];
 };
@@ -253,7 +224,7 @@ TEST_F(Emitters, EqualShadesGiveTheFlatHandler) {
   EXPECT_EQ(Q()->routine, static_cast<uint32_t>(Routine::DrawNoiseQuad));
   EXPECT_EQ(Q()->shade[0], 5);
   EXPECT_EQ(Q()->shade[1], 0xAB);  // left unwritten
-  cells_[4 + 3 * W].lie = static_cast<uint8_t>(LIE_FAIRWAY << 4 | 9);  // corner 1's neighbour
+  g_.cells[4 + 3 * W].lie = static_cast<uint8_t>(LIE_FAIRWAY << 4 | 9);  // corner 1's neighbour
   EmitCellColour(State(3, 3), Quad());
   EXPECT_EQ(Q()->routine, static_cast<uint32_t>(Routine::DrawShadedNoiseQuad));
   EXPECT_EQ(Q()->shade[1], 9);
@@ -268,13 +239,13 @@ TEST_F(Emitters, EqualShadesGiveTheFlatHandler) {
 TEST_F(Emitters, SplitTest) {
   Publish();
   EXPECT_TRUE(CellSplitTest(2, 2, 1));  // flat: never turned
-  heights_[3 + 2 * W] = 1 << 16;        // corner 1 above corners 0 and 3
+  g_.heights[3 + 2 * W] = 1 << 16;        // corner 1 above corners 0 and 3
   EXPECT_FALSE(CellSplitTest(2, 2, 1));
-  heights_[3 + 2 * W] = 0;
-  heights_[2 + 3 * W] = -(1 << 16);  // corner 2 below both
+  g_.heights[3 + 2 * W] = 0;
+  g_.heights[2 + 3 * W] = -(1 << 16);  // corner 2 below both
   EXPECT_FALSE(CellSplitTest(2, 2, 1));
-  heights_[3 + 3 * W] = -(1 << 16);  // a plane tilted along j: kept
-  heights_[2 + 3 * W] = -(1 << 16);
+  g_.heights[3 + 3 * W] = -(1 << 16);  // a plane tilted along j: kept
+  g_.heights[2 + 3 * W] = -(1 << 16);
   EXPECT_TRUE(CellSplitTest(2, 2, 1));
 }
 
@@ -282,9 +253,9 @@ TEST_F(Emitters, OverlaysAddAShadowFlagOrADecal) {
   const uint16_t shadow = Record(0, 0, 0, 0xffffffffu);
   const uint16_t decal = Record(0, 0, 0, 3);
   const uint16_t badDecal = Record(0, 0, 0, 999);
-  cells_[5 + 5 * W].SetRecord(shadow);
-  cells_[6 + 5 * W].SetRecord(decal);
-  cells_[7 + 5 * W].SetRecord(badDecal);
+  g_.cells[5 + 5 * W].SetRecord(shadow);
+  g_.cells[6 + 5 * W].SetRecord(decal);
+  g_.cells[7 + 5 * W].SetRecord(badDecal);
   Publish();
   EXPECT_EQ(EmitCellColour(State(5, 5), Quad()), 32u);
   EXPECT_EQ(Q()->overlay, kOverlayShadow);
@@ -303,9 +274,9 @@ TEST_F(Emitters, BadReferencesDrawTheCellPlain) {
   Pattern(1, 3);
   const uint16_t wildClass = Record(19, 0, 0, 0);
   const uint16_t wildPattern = Record(3, 0, 7, 0);
-  cells_[2 + 2 * W].SetRecord(wildClass);
-  cells_[3 + 2 * W].SetRecord(wildPattern);
-  cells_[4 + 2 * W].SetRecord(500);  // past the detail map
+  g_.cells[2 + 2 * W].SetRecord(wildClass);
+  g_.cells[3 + 2 * W].SetRecord(wildPattern);
+  g_.cells[4 + 2 * W].SetRecord(500);  // past the detail map
   Publish();
   for (int32_t ci : {2, 3, 4}) {
     EXPECT_EQ(EmitCellColour(State(ci, 2), Quad()), 32u) << ci;
@@ -321,8 +292,8 @@ TEST_F(Emitters, BadReferencesDrawTheCellPlain) {
 TEST_F(Emitters, PatternsAndWaterEdges) {
   Pattern(1, 3);
   const uint16_t waterLand = Record(LIE_ROUGH, 0, 0, 0);
-  cells_[4 + 4 * W].SetRecord(waterLand);
-  cells_[4 + 4 * W].lie = static_cast<uint8_t>(LIE_WATER << 4 | 5);
+  g_.cells[4 + 4 * W].SetRecord(waterLand);
+  g_.cells[4 + 4 * W].lie = static_cast<uint8_t>(LIE_WATER << 4 | 5);
   Publish();
   CellEmitState s = State(4, 4);
   EXPECT_EQ(EmitCellColour(s, Quad()), 56u);
@@ -346,7 +317,7 @@ TEST_F(Emitters, PatternsAndWaterEdges) {
   EXPECT_EQ(EmitCellDepth(s, buf_, 50 << 16, depth), 24u);
   EXPECT_EQ(reinterpret_cast<const DepthQuadRecord*>(depth)->depth, c);
   // A plain water cell carries the mark in its code.
-  cells_[8 + 8 * W].lie = static_cast<uint8_t>(LIE_WATER << 4 | 5);
+  g_.cells[8 + 8 * W].lie = static_cast<uint8_t>(LIE_WATER << 4 | 5);
   s = State(8, 8);
   EmitCellColour(s, Quad());
   EmitCellDepth(s, buf_, 50 << 16, depth);
