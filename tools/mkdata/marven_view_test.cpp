@@ -5,7 +5,9 @@
 
 #include <cstdint>
 
+#include "course/render/raster_context.h"
 #include "course/render/terrain_view.h"
+#include "course/terrain/hole_render.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "tools/viewshot/view_shots.h"
@@ -82,6 +84,29 @@ TEST_F(MarvenView, NoGroundShowsThroughAHill) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+TEST_F(MarvenView, TheRasterizerDrawsWithTheHolesOwnTexturesAndHorizon) {
+  for (int c = 0; c < kColourClasses; ++c) {
+    EXPECT_EQ(gRasterInputs.classTextures[c], gLieTextures.classes[c].texture) << c;
+    EXPECT_EQ(gRasterInputs.classDetail[c], gLieTextures.classes[c].detail) << c;
+  }
+  EXPECT_EQ(gRasterInputs.pinFlagBrush, &gPinFlagBrush);
+  EXPECT_NE(gRasterInputs.classTextures[LIE_GREEN], nullptr);
+  // Whatever the hole's horizon mode, the sky is drawn above the ground.
+  for (int32_t mode : {0, 1, 2}) {
+    const int32_t saved = gHorizonMode;
+    gHorizonMode = mode;
+    setwindow(targets_->buffer.window);
+    clearwindow(0);
+    releasewindow();
+    Camera c;
+    viewshots::PlaceCamera(&c, viewshots::Spot::tee, kW, kH);
+    targets_->Draw(&c);
+    gHorizonMode = saved;
+    EXPECT_EQ(targets_->Colour(kW / 2, 1), gHorizon.sky) << "mode " << mode;
+    EXPECT_NE(targets_->Colour(kW / 2, kH - 2), 0) << "mode " << mode;
+  }
 }
 
 TEST_F(MarvenView, TheTeeViewRepeatsBitForBit) {
