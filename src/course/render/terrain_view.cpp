@@ -496,7 +496,7 @@ uint32_t EmitCellDepth(const CellEmitState& s, const uint8_t* colour, int32_t de
   d->routine = static_cast<uint32_t>(Routine::DrawDepthQuad);
   std::memcpy(d->p, first->p, sizeof d->p);
   uint16_t code = c;
-  if (s.waterMarking && !pattern) {
+  if (s.waterMarking) {
     const TerrainCell& cell = LevelCell(s, 0, 0);
     if (IsWaterClass(StripeClass(cell.LieClass(), s) % 16)) code |= 1;
   }

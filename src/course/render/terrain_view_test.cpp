@@ -292,8 +292,11 @@ TEST_F(Emitters, BadReferencesDrawTheCellPlain) {
 TEST_F(Emitters, PatternsAndWaterEdges) {
   Pattern(1, 3);
   const uint16_t waterLand = Record(LIE_ROUGH, 0, 0, 0);
+  const uint16_t waterWater = Record(LIE_WATER, 0, 0, 0);
   g_.cells[4 + 4 * W].SetRecord(waterLand);
   g_.cells[4 + 4 * W].lie = static_cast<uint8_t>(LIE_WATER << 4 | 5);
+  g_.cells[9 + 9 * W].SetRecord(waterWater);
+  g_.cells[9 + 9 * W].lie = static_cast<uint8_t>(LIE_WATER << 4 | 5);
   Publish();
   CellEmitState s = State(4, 4);
   EXPECT_EQ(EmitCellColour(s, Quad()), 56u);
@@ -316,6 +319,11 @@ TEST_F(Emitters, PatternsAndWaterEdges) {
   s.waterMarking = false;
   EXPECT_EQ(EmitCellDepth(s, buf_, 50 << 16, depth), 24u);
   EXPECT_EQ(reinterpret_cast<const DepthQuadRecord*>(depth)->depth, c);
+  // A pattern with water on both sides is no edge: the whole quad is marked.
+  s = State(9, 9);
+  EXPECT_EQ(EmitCellColour(s, Quad()), 56u);
+  EXPECT_EQ(EmitCellDepth(s, buf_, 50 << 16, depth), 24u);
+  EXPECT_EQ(reinterpret_cast<const DepthQuadRecord*>(depth)->depth, c | 1);
   // A plain water cell carries the mark in its code.
   g_.cells[8 + 8 * W].lie = static_cast<uint8_t>(LIE_WATER << 4 | 5);
   s = State(8, 8);
