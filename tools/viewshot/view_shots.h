@@ -7,6 +7,7 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "app/audio/game_audio.h"
@@ -85,9 +86,15 @@ struct Targets {
     buffer.rect = Rect{0, 0, width, height};
   }
   ~Targets() {
-    if (!owned) return;
-    if (buffer.window) disposewindow(buffer.window);
-    if (buffer.zbuffer) disposewindow(buffer.zbuffer);
+    if (owned) {
+      if (buffer.window) disposewindow(buffer.window);
+      if (buffer.zbuffer) disposewindow(buffer.zbuffer);
+      return;
+    }
+    // Made from the C library (a window's record starts its block); the
+    // arena started since would not know them.
+    std::free(buffer.window);
+    std::free(buffer.zbuffer);
   }
   bool ok() const { return buffer.window && buffer.zbuffer; }
   Targets(const Targets&) = delete;
