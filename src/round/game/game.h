@@ -46,9 +46,6 @@ class Game {
     (void)data;
   }
   virtual int IsNetworkGame() { return 0; }
-  // The options golfer's "Camera:" display option: 1 for Wide. The golfers'
-  // display options come with the players; until then every option is off.
-  int GetWideCamera() const { return 0; }
   // Selects the game's course by its key, else the first course that loads.
   virtual void ChooseCourse();
   virtual void EndRound() { roundRunning = 0; }
