@@ -5,6 +5,7 @@
 
 #include "app/util/offscreen.h"
 #include "course/render/mask_patterns.h"
+#include "course/terrain/hole_render.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/window.h"
 
@@ -113,14 +114,34 @@ void ClearDepthTarget(const Camera*, OffscreenBuffer* target, const Rect* view, 
   }
 }
 
-void SetupRasterContext(const Camera*, OffscreenBuffer* colourTarget, OffscreenBuffer*, const Rect* view,
-                        uint8_t keepFlag, uint8_t) {
+void SetupRasterContext(const Camera* camera, OffscreenBuffer* colourTarget, OffscreenBuffer* depthTarget,
+                        const Rect* view, uint8_t keepFlag, uint8_t) {
   gRaster.targetBuffer = colourTarget;
   gRaster.targetWindow = colourTarget ? colourTarget->window : nullptr;
   if (view) gRaster.view = *view;
   gRaster.keepFlag = keepFlag;
   ResetPatternImages();
+  // Without a horizon line from the walk the panorama is placed from the
+  // camera alone, behind everything the lists will draw.
+  if (gHorizonMode == 0 && camera && view && colourTarget && colourTarget->window) {
+    const int32_t v[4] = {view->left, view->top, view->right, view->bottom};
+    DrawHorizon(camera, colourTarget->window, depthTarget ? depthTarget->zbuffer : nullptr, v, 0, 0);
+  }
 }
+
+void PublishRasterInputs() {
+  for (int c = 0; c < kRasterClasses; ++c) {
+    gRasterInputs.classTextures[c] = gLieTextures.classes[c].texture;
+    gRasterInputs.classDetail[c] = gLieTextures.classes[c].detail;
+  }
+  // The palettes are little-endian RGB565, the order of every machine the
+  // game builds for.
+  for (int l = 0; l <= kRasterShadeLevels; ++l)
+    gRasterInputs.shadePalettes[l] = reinterpret_cast<const uint16_t*>(gLieTextures.palettes[l]);
+  gRasterInputs.pinFlagBrush = &gPinFlagBrush;
+}
+
+void WithdrawRasterInputs() { gRasterInputs = RasterInputs{}; }
 
 void RunColourList(const Camera*, OffscreenBuffer* colourTarget, const Rect*) {
   if (!colourTarget || !colourTarget->window) return;

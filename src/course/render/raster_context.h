@@ -178,7 +178,9 @@ extern DisplayList gDepthList;
 // What the records refer to besides the hole's masks and objects: the
 // colour classes' 64 x 64 texture shapes and detail words, the 16 shade
 // palettes (and a 17th pointer equal to the 16th) and the pin-flag brush.
-// Set by whoever publishes the hole's render data.
+// A copy of the loaded hole's lie textures and pin-flag brush (the hole
+// loader's gLieTextures and gPinFlagBrush, the one source), made when the
+// hole's grids are locked for play and cleared when they are unlocked.
 constexpr int kRasterClasses = 19;
 constexpr int kRasterShadeLevels = 16;
 struct RasterInputs {
@@ -188,6 +190,8 @@ struct RasterInputs {
   Brush* pinFlagBrush;
 };
 extern RasterInputs gRasterInputs;
+void PublishRasterInputs();
+void WithdrawRasterInputs();
 
 // Slots that sprite batches, brush records and alpha records name.
 constexpr uint32_t kSpriteEntrySlots = 4096;

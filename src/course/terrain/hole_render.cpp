@@ -9,6 +9,7 @@
 #include "course/load/hole_objects.h"
 #include "course/render/noise_fill.h"
 #include "course/terrain/terrain.h"
+#include "course/render/raster_context.h"
 #include "course/view/camera.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/draw.h"
@@ -54,7 +55,10 @@ constexpr float kElevationScale = 2125.0f;
 }  // namespace
 
 void UnlockHoleGrids() {
-  if (gPublished) WithdrawHoleGrids();
+  if (gPublished) {
+    WithdrawHoleGrids();
+    WithdrawRasterInputs();
+  }
   gPublished = false;
   for (int k = 0; k < gLockedCount; ++k) UnlockHandle(gLockedHandles[k]);
   gLockedCount = 0;
@@ -87,6 +91,7 @@ ErrorCode LockHoleGrids() {
     return ERR_INVALID_HANDLE;
   }
   gPublished = true;
+  PublishRasterInputs();
   return ERR_NONE;
 }
 

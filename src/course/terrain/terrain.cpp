@@ -304,9 +304,9 @@ int32_t FindObjectCell(int32_t cellIndex) {
 }
 
 int32_t GetHeadingTo(const Vec3* from, const Vec3* to) {
+  // -atan2(dy, dx) - a quarter turn, all in binary angles from the
+  // fixed-point arc tangent, so that every machine turns the same way.
   const float dx = to->x - from->x, dy = to->y - from->y;
-  const float d = std::sqrt(dx * dx + dy * dy);
-  const int32_t a = d == 0.0f ? 0 : AngleOfVector(dy, dx);
-  const float radians = static_cast<float>(a) * 9.58738019e-05f;
-  return static_cast<int32_t>(std::trunc((-radians - 1.57079637f) * 10430.3779f));
+  const int32_t a = (dx == 0.0f && dy == 0.0f) ? 0 : AngleOfVector(dy, dx);
+  return -a - 16384;
 }

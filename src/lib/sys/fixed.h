@@ -48,3 +48,21 @@ int32_t fixatan2b(int32_t y, int32_t x);
 uint32_t rand32();
 // Puts the generator back to its start-up state.
 void rand32reset();
+
+// The nearest integer, halves to the even one, saturated to the int32
+// range (NaN gives 0). Exact and the same on every machine, whatever the
+// floating-point unit's rounding mode.
+constexpr int32_t fixround(double v) {
+  if (!(v == v)) return 0;
+  if (v >= 2147483647.0) return INT32_MAX;
+  if (v <= -2147483648.0) return INT32_MIN;
+  const int64_t t = static_cast<int64_t>(v);  // toward zero
+  const double f = v - static_cast<double>(t);
+  int64_t r = t;
+  if (f > 0.5 || (f == 0.5 && (t & 1))) ++r;
+  else if (f < -0.5 || (f == -0.5 && (t & 1))) --r;
+  if (r > INT32_MAX) return INT32_MAX;
+  return static_cast<int32_t>(r);
+}
+// A value in 16.16, rounded to nearest even and saturated.
+constexpr int32_t fixfromdouble(double v) { return fixround(v * 65536.0); }

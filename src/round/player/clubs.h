@@ -10,7 +10,7 @@
 
 struct Golfer;
 class GameView;
-class Camera;
+struct Camera;
 
 struct ClubRecord {
   int32_t normalDistance;  // a full swing with a stiff shaft

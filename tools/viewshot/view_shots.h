@@ -1,0 +1,114 @@
+// The two views a person checks a built hole by: from the back of the tee
+// toward the pin, and from the front of the green toward the pin. Shared by
+// viewshot, the view benchmark and the built-hole view tests.
+#pragma once
+#include <cstdint>
+
+#include <stdlib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/audio/game_audio.h"
+#include "app/util/file_spec.h"
+#include "app/util/offscreen.h"
+#include "course/load/course_list.h"
+#include "lib/sys/memman.h"
+#include "os/msgbox.h"
+#include "course/render/terrain_view.h"
+#include "course/terrain/terrain.h"
+#include "course/view/camera.h"
+#include "lib/gfx/window.h"
+#include "round/game/game.h"
+
+namespace viewshots {
+
+enum class Spot { tee, green };
+
+// Loads hole (1..18) of Marven Bay from the installation in dataDir as round
+// play does, into game (made gGame); false when it does not load.
+inline bool LoadBuiltHole(Game* game, const std::string& dataDir, int hole) {
+  if (!arenabase()) InitMemorySystem();
+  if (!rowpoolexists()) initrow();
+  os::setmessageboxcapture([](const char* text, const char*, unsigned) {
+    std::fprintf(stderr, "box: %s\n", text);
+    return os::IDOK;
+  });
+  gAudioInitFailed = true;  // the course's sounds stay unloaded
+  setenv("FAIRMOOR_HOME", dataDir.c_str(), 1);
+  setenv("FAIRMOOR_DISC", (dataDir + "/no-disc").c_str(), 1);
+  FileSpec::SetProgramFolder(&gInstallDir);
+  if (FindCourse("MARVEN") < 0 && (BuildCourseList() != ERR_NONE || FindCourse("MARVEN") < 0)) return false;
+  game->header.courseIndex = static_cast<uint16_t>(FindCourse("MARVEN"));
+  game->header.currentHole = static_cast<uint16_t>(hole - 1);
+  gGame = game;
+  return game->LoadHoleData() == ERR_NONE;
+}
+
+// Places the camera for the spot over the published hole, for a view of
+// width x height; normal focal from the tee, wide on the green.
+inline void PlaceCamera(Camera* c, Spot spot, int32_t width, int32_t height) {
+  Vec3 pin{};
+  if (gGame) gGame->GetPinPosition(&pin);
+  else if (gHoleInfo) CellIndexToPoint(gHoleInfo->pinCells[0], &pin);
+  Vec3 tee{};
+  if (gHoleInfo) CellIndexToPoint(gHoleInfo->teeCells[3] ? gHoleInfo->teeCells[3] : gHoleInfo->teeCells[0], &tee);
+  Vec3 focus = tee;
+  if (spot == Spot::green) {
+    // Twelve yards short of the pin on the line from the tee.
+    const float dx = tee.x - pin.x, dy = tee.y - pin.y;
+    const float d = HorizontalLength(Vec3{dx, dy, 0.0f});
+    const float k = d > 0.0f ? 12.0f / d : 0.0f;
+    focus = Vec3{pin.x + dx * k, pin.y + dy * k, 0.0f};
+    focus.z = GetTerrainHeight(focus.x, focus.y);
+  }
+  *c = Camera{};
+  c->focus = focus;
+  Camera::SetViewport(c, Rect{0, 0, width, height}, 1, spot == Spot::green ? 2 : 1);
+  Camera::FacePoint(c, pin, 1);
+  Camera::SetPlacement(c, 0.0f, spot == Spot::green ? 0.0f : -3.0f);
+  Camera::PlaceBehind(c);
+}
+
+// A colour window and a depth window of one size, as the views draw into.
+// Made before the memory system starts, the windows come from the C
+// library and live as long as the process (the memory system's arena is
+// too small for full-screen windows besides a loaded hole).
+struct Targets {
+  OffscreenBuffer buffer{};
+  bool owned = false;
+  Targets(int32_t width, int32_t height) {
+    if (!rowpoolexists()) initrow();
+    owned = arenabase() != nullptr;
+    buffer.window = createwindowq(width, height, 16, 0);
+    buffer.zbuffer = createwindowq(width, height, 16, 0);
+    buffer.rect = Rect{0, 0, width, height};
+  }
+  ~Targets() {
+    if (owned) {
+      if (buffer.window) disposewindow(buffer.window);
+      if (buffer.zbuffer) disposewindow(buffer.zbuffer);
+      return;
+    }
+    // Made from the C library (a window's record starts its block); the
+    // arena started since would not know them.
+    std::free(buffer.window);
+    std::free(buffer.zbuffer);
+  }
+  bool ok() const { return buffer.window && buffer.zbuffer; }
+  Targets(const Targets&) = delete;
+  Targets& operator=(const Targets&) = delete;
+  uint16_t Colour(int32_t x, int32_t y) const { return At(buffer.window, x, y); }
+  uint16_t Depth(int32_t x, int32_t y) const { return At(buffer.zbuffer, x, y); }
+  static uint16_t At(const Window* w, int32_t x, int32_t y) {
+    const uint8_t* p = w->base + static_cast<intptr_t>(y) * w->pitch + x * 2;
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+  }
+  // The main view into both windows.
+  void Draw(Camera* c) {
+    RenderTerrainView(c, &buffer, &buffer, &buffer.rect, 0, 0, 0, 2);
+  }
+};
+
+}  // namespace viewshots

@@ -1,0 +1,124 @@
+// viewshot DATA-DIR OUT-DIR [HOLE...]: loads Marven Bay's holes (all
+// eighteen by default) from the built installation and writes, per hole,
+// the terrain view from the tee and from the green as PNG files:
+// "hNN-tee.png", "hNN-green.png" and their depth windows in false colour
+// ("hNN-tee-depth.png", ...). Each file is written beside its place and
+// renamed over it, so a good picture is never left half-written.
+#include <png.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tools/viewshot/view_shots.h"
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+
+bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb) {
+  const std::string part = path + ".part";
+  FILE* f = std::fopen(part.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  bool ok = png && info;
+  if (ok && setjmp(png_jmpbuf(png))) ok = false;
+  else if (ok) {
+    png_init_io(png, f);
+    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    for (int y = 0; y < kHeight; ++y)
+      png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<size_t>(y) * kWidth * 3));
+    png_write_end(png, nullptr);
+  }
+  png_destroy_write_struct(&png, &info);
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) std::filesystem::rename(part, path);
+  else std::filesystem::remove(part);
+  return ok;
+}
+
+std::vector<uint8_t> ColourRgb(const viewshots::Targets& t) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint16_t p = t.Colour(x, y);
+      uint8_t* o = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
+      o[0] = static_cast<uint8_t>(((p >> 11) & 31) * 255 / 31);
+      o[1] = static_cast<uint8_t>(((p >> 5) & 63) * 255 / 63);
+      o[2] = static_cast<uint8_t>((p & 31) * 255 / 31);
+    }
+  return rgb;
+}
+
+// Near red through yellow and green to far blue; water cyan-tinted; the
+// cleared (farthest) code black.
+std::vector<uint8_t> DepthRgb(const viewshots::Targets& t) {
+  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * kHeight * 3);
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const uint16_t d = t.Depth(x, y);
+      uint8_t* o = &rgb[(static_cast<size_t>(y) * kWidth + x) * 3];
+      const int v = (d & 0x7ffe) >> 1;  // 0..16383
+      if ((d & 0x7ffe) == 0x7ffe) {
+        o[0] = o[1] = o[2] = 0;
+        continue;
+      }
+      // A square-root-like spread so that the near ground shows its steps.
+      int k = 0;
+      while ((k + 1) * (k + 1) <= v) ++k;  // 0..127
+      const int a = k * 2;                 // 0..255
+      o[0] = static_cast<uint8_t>(255 - a);
+      o[1] = static_cast<uint8_t>(a < 128 ? a * 2 : 511 - a * 2);
+      o[2] = static_cast<uint8_t>(a);
+      if (d & 1) o[1] = static_cast<uint8_t>(o[1] / 2 + 127), o[2] = 255;
+    }
+  return rgb;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) {
+    std::fprintf(stderr, "usage: viewshot DATA-DIR OUT-DIR [HOLE...]\n");
+    return 2;
+  }
+  const std::string data = argv[1], out = argv[2];
+  std::vector<int> holes;
+  for (int k = 3; k < argc; ++k) holes.push_back(std::atoi(argv[k]));
+  if (holes.empty())
+    for (int h = 1; h <= 18; ++h) holes.push_back(h);
+  std::filesystem::create_directories(out);
+  int failures = 0;
+  static viewshots::Targets t(kWidth, kHeight);
+  if (!t.ok()) {
+    std::fprintf(stderr, "no windows for the views\n");
+    return 1;
+  }
+  Game game;
+  for (int hole : holes) {
+    if (hole < 1 || hole > 18 || !viewshots::LoadBuiltHole(&game, data, hole)) {
+      std::fprintf(stderr, "hole %d did not load\n", hole);
+      ++failures;
+      continue;
+    }
+    for (auto spot : {viewshots::Spot::tee, viewshots::Spot::green}) {
+      Camera c{};
+      viewshots::PlaceCamera(&c, spot, kWidth, kHeight);
+      t.Draw(&c);
+      char name[64];
+      std::snprintf(name, sizeof name, "h%02d-%s", hole, spot == viewshots::Spot::tee ? "tee" : "green");
+      const std::string base = out + "/" + name;
+      if (!WritePng(base + ".png", ColourRgb(t)) || !WritePng(base + "-depth.png", DepthRgb(t))) {
+        std::fprintf(stderr, "could not write %s\n", base.c_str());
+        ++failures;
+      }
+    }
+  }
+  std::printf("%zu hole(s), %d failure(s), pictures in %s\n", holes.size(), failures, out.c_str());
+  return failures ? 1 : 0;
+}
