@@ -152,13 +152,7 @@ TEST_F(Program, ALastGameOfAnotherVersionIsReportedOverTheMenu) {
   }
   GameProcess game(home.dir());
   ASSERT_TRUE(game.Connect());
-  // The game's own box, over the menu, until the player answers it with
-  // Enter. The key's release then reaches the menu, which quits on a
-  // release: the credits follow, and a click ends them.
-  ASSERT_TRUE(game.AwaitState("screen=MessageDialog")) << game.Output();
-  EXPECT_EQ(game.client.Send("key Return"), "ok");
-  ASSERT_TRUE(game.AwaitState("credits=1")) << game.Output();
-  EXPECT_EQ(game.client.Send("click 400 300"), "ok");
+  QuitFromTheMenu(game);
   EXPECT_EQ(game.Wait(), 0) << game.Output();
   const std::string out = game.Output();
   const size_t box = out.find("Cannot open saved game, file format changed.");

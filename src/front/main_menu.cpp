@@ -17,7 +17,6 @@
 #include "app/util/offscreen.h"
 #include "os/time.h"
 #include "round/files/preferences.h"
-#include "round/player/player.h"
 
 namespace {
 // The middle of the background's panel.
@@ -136,11 +135,6 @@ bool MainMenu::Idle() {
     return false;
   }
   return true;
-}
-
-void LeaveRoundOrExit() {
-  gDemoMode = 0;
-  gQuitRequested = 1;
 }
 
 void EnterMainMenuAtStartup() {

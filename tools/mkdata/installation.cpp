@@ -10,7 +10,6 @@
 #include "tools/mkdata/marven.h"
 #include "tools/mkdata/marven_holes.h"
 #include "tools/mkdata/menu_art.h"
-#include "tools/mkdata/dialog_art.h"
 #include "tools/mkdata/menu_images.h"
 #include "tools/mkdata/movies.h"
 #include "tools/mkdata/sounds.h"
@@ -56,7 +55,6 @@ bool buildinstallation(const std::string& outdir) {
   if (!writemenuart(outdir)) return false;
   if (!writemenuimages(outdir)) return false;
   if (!writeroundimages(outdir)) return false;
-  if (!writedialogart(outdir)) return false;
   if (!writegamemovies(outdir)) return false;
   if (!writegolferart(outdir)) return false;
   return true;
