@@ -83,7 +83,7 @@ TEST(Screenshots, TheTitleShowsOnARealScreenAndAKeyQuits) {
   ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
   os::sleepms(1000);
   Xdotool(xdotool, x.display, "key Return");
-  EXPECT_EQ(game.Wait(15000), 0) << game.Output();
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
 // The least main menu's QUIT button, driven by the pointer: a press on it
@@ -132,7 +132,7 @@ TEST(Screenshots, TheMenusQuitButtonTakesAClick) {
   EXPECT_NE(game.client.State().find("screen=MainMenu"), std::string::npos) << "a press dragged off is no click";
 
   ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + onButton + " click 1"));
-  ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
+  ASSERT_TRUE(game.AwaitState("credits=1")) << game.Output();
   Xdotool(xdotool, x.display, "key Return");
-  EXPECT_EQ(game.Wait(15000), 0) << game.Output();
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

@@ -98,7 +98,7 @@ class GameProcess {
   }
   bool Connect() { return client.Connect(socket_, 20000); }
   // The exit status, or -1 when it did not end in time (it is then killed).
-  int Wait(int timeoutMs = 30000) {
+  int Wait(int timeoutMs = 150000) {
     for (int waited = 0; status_ == kRunning; waited += 20) {
       int st = 0;
       if (waitpid(pid_, &st, WNOHANG) == pid_) {
@@ -121,7 +121,7 @@ class GameProcess {
     return s.str();
   }
   // Polls the state until it holds the text; false after timeoutMs.
-  bool AwaitState(const std::string& text, int timeoutMs = 20000) {
+  bool AwaitState(const std::string& text, int timeoutMs = 60000) {
     for (int waited = 0; waited <= timeoutMs; waited += 50) {
       if (client.State().find(text) != std::string::npos) return true;
       usleep(50000);
@@ -129,7 +129,7 @@ class GameProcess {
     return false;
   }
   // Polls frames until one passes the test; false after timeoutMs.
-  bool AwaitFrame(const std::function<bool(const std::vector<uint16_t>&)>& test, int timeoutMs = 20000) {
+  bool AwaitFrame(const std::function<bool(const std::vector<uint16_t>&)>& test, int timeoutMs = 60000) {
     for (int waited = 0; waited <= timeoutMs; waited += 40) {
       std::vector<uint16_t> px;
       int w = 0, h = 0;

@@ -1,3 +1,4 @@
+#include <atomic>
 #include <cxxabi.h>
 
 #include <cstdio>
@@ -51,10 +52,15 @@ namespace {
 // comes first does it.
 bool gDisplayDisposed = false;
 bool gCursorReleased = true;
+// Set while RunMainLoop runs: the start-up is over and input reaches the
+// screen on top.
+std::atomic<bool> gMainLoopRunning{false};
 }  // namespace
 
 // What the test control answers to "state": the screen on top by its class,
-// and whether the credits run. Asked on the primary thread at each frame.
+// whether the credits run, and whether the main loop takes input yet (during
+// the start-up's waits a key goes to the wait). Asked on the primary thread
+// at each frame.
 std::string TestControlState() {
   std::string screen = "none";
   if (gCurrentScreen) {
@@ -64,7 +70,8 @@ std::string TestControlState() {
     screen = status == 0 && name ? name : mangled;
     std::free(name);
   }
-  return "screen=" + screen + " credits=" + (CreditsShowing() ? "1" : "0");
+  return "screen=" + screen + " credits=" + (CreditsShowing() ? "1" : "0") +
+         " loop=" + (gMainLoopRunning.load() ? "1" : "0");
 }
 
 void StartTestControl() {
@@ -218,6 +225,7 @@ int RunMainLoop() {
   // The program's exit status: WM_QUIT's code, else 0. The last message's
   // wParam would make a quit by a key (its key code) look like a failure.
   int code = 0;
+  gMainLoopRunning = true;
   while (!gMainWindowDestroyed) {
     if (gQuitRequested) break;
     gTickNow = os::ticks();
@@ -235,6 +243,7 @@ int RunMainLoop() {
       os::waitmessage(100);
     }
   }
+  gMainLoopRunning = false;
   return code;
 }
 
