@@ -175,7 +175,8 @@ BallState* BallState::Step(float dt) {
   if (motion & MOTION_TRIAL) Integrate<float>(this, dt);
   else Integrate<double>(this, static_cast<double>(dt));
   const bool finite = Finite(position) && Finite(velocity) && Finite(spin);
-  assert(finite || !wasFinite);
+  // Not an assertion: a finite record with absurd values (a damaged file,
+  // a peer) can overflow here too, and is answered the same way.
   if (!finite) {
     // Never keep a broken state: the ball rests where the step began, or
     // where it lay when the shot started.
