@@ -205,19 +205,16 @@ TEST(Aerodynamics, TheCarryPointFollowsTheBallUntilItTouchesDown) {
 }
 
 // No NaN or infinity is kept: a step that would overflow leaves the ball at
-// rest where the step began (and stops a debug build at once).
+// rest where the step began, in every build (a finite record with absurd
+// values comes from a damaged file or a peer as readily as a broken one).
 TEST(Aerodynamics, AStepThatOverflowsKeepsNoInfinity) {
   PhysicsHole hole;
   BallState b = PhysicsHole::Moving({0.0f, 100.0f, 20.0f}, {0.0f, -3.0e38f, 0.0f}, false);
-#ifdef NDEBUG
   b.Step(0.1f);
   EXPECT_EQ(b.IsStopped(), 0);
   EXPECT_EQ(b.position.x, 0.0f);
   EXPECT_EQ(b.position.y, 100.0f);
   EXPECT_TRUE(std::isfinite(b.position.z) && std::isfinite(b.velocity.y));
-#else
-  EXPECT_DEATH(b.Step(0.1f), "finite || !wasFinite");
-#endif
   // A record that comes in broken is put to rest, not flown.
   BallState broken;
   broken.Init();
