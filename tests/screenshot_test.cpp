@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "os/time.h"
@@ -37,6 +38,16 @@ bool Xdotool(const std::string& xdotool, const std::string& display, const std::
   return std::system(("DISPLAY=" + display + " " + xdotool + " " + args).c_str()) == 0;
 }
 
+// The game's environment on the X server. SDL unloads the X libraries it
+// loaded when it quits, and what they keep to the end is then known by no
+// name the leak checker's suppressions could match: leaks are looked for in
+// the headless runs, not here.
+std::vector<std::pair<std::string, std::string>> XGameEnvironment(const std::string& display) {
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  const std::string noLeaks = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
+  return {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", noLeaks}};
+}
+
 }  // namespace
 
 TEST(Screenshots, TheTitleShowsOnARealScreenAndAKeyQuits) {
@@ -51,13 +62,7 @@ TEST(Screenshots, TheTitleShowsOnARealScreenAndAKeyQuits) {
   const std::string shot = tmp / "screen.rgb";
 
   fmtest::Installation home;
-  // SDL unloads the X libraries it loaded when it quits, and what they keep
-  // to the end is then known by no name the leak checker's suppressions
-  // could match: leaks are looked for in the headless runs, not here.
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string noLeaks = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-  fmtest::GameProcess game(home.dir(), "",
-                           {{"DISPLAY", x.display}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", noLeaks}});
+  fmtest::GameProcess game(home.dir(), "", XGameEnvironment(x.display));
   // The title, its stamp white in the plain corner.
   bool titleSeen = false;
   for (int i = 0; i < 100 && !titleSeen; ++i) {
@@ -97,10 +102,7 @@ TEST(Screenshots, TheMenusQuitButtonTakesAClick) {
   const fmtest::TempDir tmp("fm-shots");
   const std::string shot = tmp / "screen.rgb";
   fmtest::Installation home;
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string noLeaks = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-  fmtest::GameProcess game(home.dir(), "",
-                           {{"DISPLAY", x.display}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", noLeaks}});
+  fmtest::GameProcess game(home.dir(), "", XGameEnvironment(x.display));
   ASSERT_TRUE(game.Connect()) << game.Output();
   ASSERT_TRUE(game.AwaitState("screen=MainMenu")) << game.Output();
 
