@@ -26,35 +26,37 @@ struct Xvfb {
   bool Start(const char* screen = "320x240x24") {
     const std::string xvfb = Which("Xvfb");
     if (xvfb.empty()) return false;
-    for (int n = 91; n < 99; ++n) {
-      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-      if (access(lock.c_str(), F_OK) == 0) continue;
-      display = ":" + std::to_string(n);
-      pid = fork();
-      if (pid == 0) {
-        execl(xvfb.c_str(), "Xvfb", display.c_str(), "-screen", "0", screen, "-nolisten", "tcp", nullptr);
-        _exit(127);
-      }
-      if (pid < 0) return false;
-      const std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
-      for (int i = 0; i < 100; ++i) {
-        int status;
-        if (access(sock.c_str(), F_OK) == 0) {
-          // Another server may own the socket: ours must still be running.
-          usleep(100000);
-          if (waitpid(pid, &status, WNOHANG) == 0) return true;
-          pid = -1;
-          break;
-        }
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-          pid = -1;
-          break;
-        }
-        usleep(50000);
-      }
-      Stop();
+    // The server picks a free display itself and writes its number to the
+    // pipe once it takes connections: tests that start servers at the same
+    // time never share one.
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    pid = fork();
+    if (pid == 0) {
+      close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
+            nullptr);
+      _exit(127);
     }
-    return false;
+    close(fds[1]);
+    if (pid < 0) {
+      close(fds[0]);
+      return false;
+    }
+    std::string number;
+    char c;
+    while (read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+    close(fds[0]);
+    int status;
+    const pid_t ended = waitpid(pid, &status, WNOHANG);
+    if (ended != 0) pid = -1;  // it has gone already: nothing to stop
+    if (number.empty() || ended != 0) {
+      Stop();
+      return false;
+    }
+    display = ":" + number;
+    return true;
   }
   void Stop() {
     if (pid > 0) {
