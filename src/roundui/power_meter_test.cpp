@@ -352,3 +352,209 @@ TEST_F(Meter, AWindowCloseEndsTheSwingWithoutAThirdPress) {
   EXPECT_EQ(meter().powerMark, 0);
   EXPECT_EQ(Queue(), (std::vector<uint32_t>{os::WM_CLOSE})) << "the close is left for the main loop";
 }
+
+namespace {
+
+// The shot of a swing with the given marks, on the physics hole, the main
+// camera's eye at the ball so that the aim's distance is the eye's.
+class Shot : public testing::Test {
+ protected:
+  void SetUp() override {
+    hole_.player.shaft = 0;
+    hole_.player.club = CLUB_7_IRON;
+    hole_.player.shotType = SHOT_TYPE_AUTO;
+  }
+  void TearDown() override { gPredictionResult = 4; }
+  BallState* Place(Vec3 at, float aimYards) {
+    BallState* b = hole_.PlaceBall(at);
+    gAimPoint = b->position + Vec3{0.0f, -aimYards, 0.0f};
+    EyeAt(b->position);
+    return b;
+  }
+  static void EyeAt(Vec3 p) {
+    gMainCamera.eye[0] = p.x;
+    gMainCamera.eye[1] = p.y;
+    gMainCamera.eyeHeight = p.z;
+  }
+  // Computes the shot of the marks; the ball's heading in radians after it.
+  float Swing(BallState* b, int32_t power, int32_t accuracy, uint32_t shotType = SHOT_TYPE_AUTO) {
+    PowerMeter& m = hole_.meter;
+    hole_.player.shotType = shotType;
+    m.state = METER_IDLE;
+    m.SetPowerGuide(1.0f);
+    m.powerMark = power;
+    m.accuracyMark = accuracy;
+    m.ComputeShot(b, &hole_.player);
+    return AngleOfVectorRad(b->velocity.y, b->velocity.x);
+  }
+  // Random indices whose draws satisfy the test, searched over all pairs.
+  template <class Test>
+  static bool FindIndices(int n, Test test) {
+    for (int i = 0; i < 256; ++i)
+      for (int j = 0; j < 256; ++j) {
+        gRandIndex = uint8_t(i);
+        gRandIndex2 = uint8_t(j);
+        std::vector<int> r;
+        for (int k = 0; k < n; ++k) r.push_back(Random15());
+        if (test(r)) {
+          gRandIndex = uint8_t(i);
+          gRandIndex2 = uint8_t(j);
+          return true;
+        }
+      }
+    return false;
+  }
+
+  PhysicsHole hole_;
+  const Vec3 fairway_{0.0f, 200.0f, 0.0f};
+  const Vec3 green_{45.0f, -240.0f, 0.0f};
+  const Vec3 sand_{-55.0f, -90.0f, 0.0f};
+};
+
+}  // namespace
+
+TEST_F(Shot, PerfectSwingsGiveTheMarksPowerAndTheShaftsSideSpin) {
+  const struct {
+    uint8_t club, shaft;
+    uint32_t shotType;
+    int32_t power;
+    float sideSpin;
+    bool onGreen;
+    float powerFactor, side;
+  } cases[] = {
+      {CLUB_7_IRON, 0, SHOT_TYPE_AUTO, 0x4000, 20.0f, false, 0.5f, 20.0f},
+      {CLUB_7_IRON, 1, SHOT_TYPE_AUTO, 0x4000, 20.0f, false, 0.5f, 15.0f},
+      {CLUB_7_IRON, 2, SHOT_TYPE_AUTO, 0x4000, -20.0f, false, 0.5f, -10.0f},
+      {CLUB_7_IRON, 0, SHOT_TYPE_AUTO, 0x8000 + 3275, 0.0f, false, 1.0f, 0.0f},       // under one step past full
+      {CLUB_7_IRON, 0, SHOT_TYPE_AUTO, kAutomaticPower, 0.0f, false, 1.05f, 0.0f},    // the 198-degree mark
+      {CLUB_7_IRON, 0, SHOT_TYPE_AUTO, 60000, 0.0f, false, 1.05f, 0.0f},              // clamped to 198 degrees
+      {CLUB_7_IRON, 0, SHOT_TYPE_CHIP, 0x6000, 0.0f, false, 0.15f, 0.0f},
+      {CLUB_7_IRON, 0, SHOT_TYPE_PITCH, kAutomaticPower, 0.0f, false, 1.15f * 0.75f, 0.0f},
+      {CLUB_PUTTER, 0, SHOT_TYPE_AUTO, 0x4000, 20.0f, true, 0.5f, 0.0f},  // the putter has no side spin
+      {CLUB_7_IRON, 0, SHOT_TYPE_AUTO, 0x4000, 20.0f, true, 0.5f, 20.0f},
+  };
+  for (const auto& c : cases) {
+    hole_.player.club = c.club;
+    hole_.player.shaft = c.shaft;
+    BallState* b = Place(c.onGreen ? green_ : fairway_, 30.0f);
+    hole_.meter.state = METER_IDLE;
+    hole_.meter.SetSideSpin(c.sideSpin);
+    Swing(b, c.power, 0, c.shotType);
+    const PowerMeter& m = hole_.meter;
+    EXPECT_FLOAT_EQ(m.powerFactor, c.powerFactor) << c.power << " " << c.shotType;
+    EXPECT_FLOAT_EQ(m.sideSpinResult, c.side) << int(c.club) << " " << int(c.shaft);
+    EXPECT_EQ(m.accuracyError, 0.0f);
+    EXPECT_EQ(m.mishitPowerScale, 1.0f);
+    EXPECT_EQ(m.mishitLoftScale, 1.0f);
+    EXPECT_EQ(b->swingResult, 0);
+  }
+  // From the sand the setting is gone.
+  BallState* b = Place(sand_, 30.0f);
+  ASSERT_EQ(b->GetLie(), LIE_SAND);
+  hole_.meter.SetSideSpin(20.0f);
+  Swing(b, 0x4000, 0);
+  EXPECT_EQ(hole_.meter.sideSpinResult, 0.0f);
+}
+
+// The sideways turn of the heading per unit of error is 5 degrees up to 50
+// yards from the eye to the aim, then 5 x 80 / d; the putter's is 1.5 times.
+TEST_F(Shot, TheHeadingTurnsByTheErrorAtTheDistancesScale) {
+  const struct {
+    uint8_t club;
+    float eyeToAim;
+    float k;
+  } cases[] = {
+      {CLUB_PUTTER, 30.0f, 0.0872664600610733f * 1.5f},
+      {CLUB_PUTTER, 50.0f, 0.0872664600610733f * 1.5f},
+      {CLUB_PUTTER, 50.1f, 0.0872664600610733f * 80.0f / 50.1f * 1.5f},
+      {CLUB_PUTTER, 80.0f, 0.0872664600610733f * 1.5f},
+      {CLUB_7_IRON, 30.0f, 0.0872664600610733f},
+  };
+  const int32_t mark = 2000;  // err 0.305: no wild shot, and no overswing
+  for (const auto& c : cases) {
+    hole_.player.club = c.club;
+    BallState* b = Place(c.club == CLUB_PUTTER ? green_ : fairway_, 20.0f);
+    EyeAt(gAimPoint + Vec3{0.0f, c.eyeToAim, 0.0f});
+    const float straight = Swing(b, 0x4000, 0);
+    for (const int32_t sign : {1, -1}) {
+      b = Place(c.club == CLUB_PUTTER ? green_ : fairway_, 20.0f);
+      EyeAt(gAimPoint + Vec3{0.0f, c.eyeToAim, 0.0f});
+      const float turned = Swing(b, 0x4000, sign * mark);
+      EXPECT_NEAR(turned - straight, float(sign) * (float(mark) / 6553.0f) * c.k, 3e-4f)
+          << int(c.club) << " at " << c.eyeToAim << " sign " << sign;
+    }
+  }
+}
+
+// An overswing with the accuracy more than 3 degrees off mishits with a
+// chance of trunc(100 a' / 6553) + 20 percent: 28 just past 3 degrees,
+// certain from a' = 5243.
+TEST_F(Shot, MishitChanceAndKindFollowTheDraws) {
+  BallState* b = Place(fairway_, 100.0f);
+  const int32_t a = 547;
+  const float t = float(a) / 6553.0f;
+  // Draws: power wobble, error wobble, coin, chance, boost test.
+  const struct {
+    int chance;
+    bool heads;
+    int32_t kind;
+    float loft, power;
+  } cases[] = {
+      {27, true, 1, 1.0f + t * 2.0f, 1.0f - t * 0.75f},
+      {27, false, -1, 1.0f - t * 0.75f, 1.0f + t * 0.3f},
+      {28, true, 0, 1.0f, 1.0f},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(FindIndices(5, [&](const std::vector<int>& r) {
+      return ((r[2] & 1) == 0) == c.heads && r[3] % 100 == c.chance && r[4] % 100 >= (a * 50) / 6553;
+    }));
+    Swing(b, kAutomaticPower, a);
+    EXPECT_EQ(b->swingResult, c.kind) << c.chance << " " << c.heads;
+    EXPECT_FLOAT_EQ(hole_.meter.mishitLoftScale, c.loft) << c.chance << " " << c.heads;
+    EXPECT_FLOAT_EQ(hole_.meter.mishitPowerScale, c.power) << c.chance << " " << c.heads;
+    b = Place(fairway_, 100.0f);
+  }
+  // From 5243 on every draw mishits; never at the simulation level, never
+  // with the putter, never without an overswing.
+  const struct {
+    uint8_t club, level;
+    int32_t power;
+    bool mishits;
+  } always[] = {{CLUB_7_IRON, NOVICE, kAutomaticPower, true},
+                {CLUB_7_IRON, SIMULATION, kAutomaticPower, false},
+                {CLUB_PUTTER, NOVICE, kAutomaticPower, false},
+                {CLUB_7_IRON, NOVICE, 0x8000, false}};
+  for (const auto& c : always) {
+    hole_.player.club = c.club;
+    hole_.player.level = c.level;
+    for (int seed = 0; seed < 256; seed += 5) {
+      gRandIndex = uint8_t(seed);
+      gRandIndex2 = uint8_t(seed * 7);
+      b = Place(fairway_, 100.0f);
+      Swing(b, c.power, 5243);
+      EXPECT_EQ(b->swingResult != 0, c.mishits) << int(c.club) << " " << int(c.level) << " seed " << seed;
+    }
+  }
+}
+
+TEST_F(Shot, TheErrorIsStoredBeforeTheRiskScalingAndOutOfRangeMarksAreHeld) {
+  hole_.player.flags |= GOLFER_RISK_METER;
+  gPredictionResult = 15;
+  BallState* b = Place(fairway_, 30.0f);
+  gRandIndex = gRandIndex2 = 0;
+  Swing(b, 0x4000, -3000);
+  EXPECT_FLOAT_EQ(hole_.meter.accuracyError, 3000.0f / 6553.0f);
+  // Risk 15 scales the error by 23/16 into the side spin: -0.458 x 1.4375 x 25.
+  EXPECT_NEAR(hole_.meter.sideSpinResult, -(3000.0f / 6553.0f) * 1.4375f * 25.0f, 1e-4f);
+  // Marks beyond the needle's range are held inside it.
+  const struct {
+    int32_t power, accuracy;
+    float error;
+  } marks[] = {{-5, 40000, 1.0f}, {90000, -90000, 1.0f}, {kNeedleUnset, kNeedleUnset, 1.0f}};
+  for (const auto& m : marks) {
+    b = Place(fairway_, 30.0f);
+    Swing(b, m.power, m.accuracy);
+    EXPECT_FLOAT_EQ(hole_.meter.accuracyError, m.error) << m.power << " " << m.accuracy;
+    EXPECT_TRUE(std::isfinite(hole_.meter.powerFactor));
+  }
+}
