@@ -16,6 +16,7 @@
 #include "round/physics/physics_testing.h"
 #include "roundui/target_arc.h"
 #include "roundui/toolbar.h"
+#include "tools/mkdata/writers/shapewriter.h"
 
 namespace {
 
@@ -556,5 +557,62 @@ TEST_F(Shot, TheErrorIsStoredBeforeTheRiskScalingAndOutOfRangeMarksAreHeld) {
     Swing(b, m.power, m.accuracy);
     EXPECT_FLOAT_EQ(hole_.meter.accuracyError, m.error) << m.power << " " << m.accuracy;
     EXPECT_TRUE(std::isfinite(hole_.meter.powerFactor));
+  }
+}
+
+// The dial's footprint is image 2 of the bank: a pixel of 0xFF inside the
+// rectangle is off the dial. The bank is made by hand here: two colour
+// tables and a 4 x 3 face whose middle column is clear.
+TEST_F(Meter, APressOnAClearPixelOfTheFaceIsOffTheDial) {
+  std::vector<uint8_t> face(12, 0x10);
+  for (int y = 0; y < 3; ++y) face[size_t(y) * 4 + 2] = 0xFF;
+  const std::vector<uint8_t> bank = mkdata::shapebankbytes(
+      {mkdata::paletteshape("!pal", std::vector<uint32_t>(256, 0xFF808080u)),
+       mkdata::paletteshape("!pal", std::vector<uint32_t>(256, 0xFF204080u)), mkdata::shape8("face", 4, 3, face, {})});
+  ASSERT_FALSE(bank.empty());
+  meter().bank = bank.data();
+  meter().rect = Rect{100, 50, 104, 53};
+  const struct {
+    int32_t x, y;
+    bool on;
+  } points[] = {{100, 50, true}, {103, 52, true}, {102, 51, false}, {99, 51, false}, {104, 51, false}, {101, 53, false}};
+  for (const auto& p : points) EXPECT_EQ(meter().IsOnDial(p.x, p.y), p.on) << p.x << "," << p.y;
+  // Off the dial a press is not the meter's; on it, outside the turn's
+  // state, it is taken without a swing.
+  gGolfState = 0;
+  EXPECT_FALSE(meter().MouseDown(102, 51, 0));
+  EXPECT_TRUE(meter().MouseDown(101, 51, 0));
+  EXPECT_EQ(meter().state, METER_IDLE);
+  meter().flags = CONTROL_ENABLED;
+  EXPECT_FALSE(meter().IsOnDial(101, 51)) << "hidden";
+  meter().bank = nullptr;
+}
+
+TEST_F(Meter, TheRiskMeterFollowsThePuttingCaddieForThePutter) {
+  const struct {
+    uint8_t club;
+    uint32_t flags;
+    bool shown;
+  } cases[] = {{CLUB_PUTTER, GOLFER_PUTTING_CADDIE, true}, {CLUB_PUTTER, GOLFER_RISK_METER, false},
+               {CLUB_7_IRON, GOLFER_RISK_METER, true},   {CLUB_7_IRON, GOLFER_PUTTING_CADDIE, false}};
+  for (const auto& c : cases) {
+    player().club = c.club;
+    player().flags = GOLFER_ACTIVE | GOLFER_HUMAN | c.flags;
+    EXPECT_EQ(meter().IsRiskMeterShown(), c.shown) << int(c.club) << " " << c.flags;
+  }
+}
+
+// Position 0 points straight down from the centre, 90 degrees to the left,
+// 180 straight up.
+TEST(DialRay, PositionsTurnClockwiseFromStraightDown) {
+  const struct {
+    int32_t position;
+    int32_t x, y;
+  } cases[] = {{0, 630, 570}, {0x4000, 580, 520}, {0x8000, 630, 470}, {0xC000 - 0x10000, 680, 520}};
+  for (const auto& c : cases) {
+    int32_t x = 0, y = 0;
+    PowerMeter::DialRay(c.position, 50.0f, &x, &y);
+    EXPECT_NEAR(x, c.x, 1) << c.position;
+    EXPECT_NEAR(y, c.y, 1) << c.position;
   }
 }
