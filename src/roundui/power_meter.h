@@ -1,35 +1,156 @@
-// The swing meter of the in-round screen. Only the least of it is here yet:
-// the settings and swing results that the clubs and the launch read, and the
-// power guide the launch shows.
+// The swing meter of the in-round screen: a round dial at (630, 520). The
+// first press starts the backswing, the second takes the power, the third
+// the accuracy; the needle runs on the millisecond clock inside a modal loop
+// of the input handler, and the finished swing is turned into the ball's
+// launch (ComputeShot) and played.
+//
+// Needle positions and marks are binary angles, 65536 to a turn and 182 to
+// a degree; 0 points straight down, 0x8000 straight up, increasing through
+// the dial's left side.
 #pragma once
+#include <cstdint>
+
+#include "app/ui/control.h"
+#include "app/util/memory.h"
+
+struct BallState;
+struct Window;
+class Player;
 
 constexpr float gMaxSideSpin = 50.0f;
 constexpr float gMaxBackSpin = 50.0f;
 
-class PowerMeter {
+enum MeterState : uint8_t {
+  METER_IDLE = 0,
+  METER_ARMED = 1,
+  METER_BACKSWING = 4,
+  METER_POWER_SET = 5,
+  METER_DOWNSWING = 6,
+  METER_FOLLOW_THROUGH = 7,
+};
+
+constexpr int32_t kMeterDegree = 182;           // 0xB6
+constexpr int32_t kNeedleUnset = 0xC000;        // also the unset mark
+constexpr int32_t kNeedleLowest = -6553;        // -36 degrees
+constexpr int32_t kNeedleHighest = 39320;       // 216 degrees
+constexpr int32_t kAutomaticPower = 36044;      // 198 degrees, 1.1 x 0x8000
+constexpr int32_t kAccuracyWindow = 6553;       // a third press counts at or below 36 degrees
+constexpr int32_t kFullScale = 0x8000;          // full power on a normal swing
+constexpr int32_t kShortGameScale = 0x6000;     // on a pitch, chip or punch
+constexpr int32_t kSlowestPace = 0x320000;      // 50.0 ms a degree
+constexpr uint32_t kLongestTick = 180;          // ms one tick accounts for at most
+constexpr int32_t kLongestStep = 0xB60;         // 16 degrees
+// Start paces (16.16 ms per degree) of the Stiff, Regular and Flex shafts.
+constexpr int32_t kShaftStartPace[3] = {0x2F0F0, 0x3D89D, 0x50000};
+
+// Bank entries of "powrmetr.fsh".
+enum MeterImage : int32_t {
+  METER_FACE_COLOURS = 0,
+  METER_RISK_COLOURS = 1,
+  METER_FACE = 2,
+  METER_FACE_LIT = 3,
+  METER_RISK = 4,
+  METER_RISK_LIT = 5,
+  METER_HUB = 6,
+  METER_SHORT_FACE = 7,
+  METER_SHORT_FACE_LIT = 8,
+  kMeterImages = 9,
+};
+constexpr int32_t kDialCentreX = 630, kDialCentreY = 520;
+constexpr int kRiskLines = 18;
+constexpr uint16_t kPowerMarkerColour = 0xEF40;
+constexpr uint16_t kPerfectMarkerColour = 0x0FC0;
+constexpr uint16_t kGuideMarkerColour = 0xBDD7;
+
+// The needle advance in binary-angle units for dt milliseconds at a pace
+// (16.16 ms per degree): dt capped at 180 ms, the step at 16 degrees; 0 for
+// a clock that has not moved (dt of 0 or a wrapped "negative" difference).
+int32_t NeedleStep(uint32_t dt, int32_t pace);
+
+struct RiskSegment {
+  int32_t x1, y1, x2, y2;
+};
+
+class PowerMeter : public Control, public GameAllocated {
  public:
-  // The back spin while the current player holds an iron or a wedge; 0 for
-  // the woods (clubs 0, 1, 4, 7), the putter and when there is no player.
+  PowerMeter();
+  ~PowerMeter() override;
+
+  bool MouseDown(int32_t x, int32_t y, uint8_t buttons) override;
+  bool MouseUp(int32_t x, int32_t y, uint8_t buttons) override;
+  bool KeyDown(int16_t key) override;
+  bool HitTest(int32_t x, int32_t y, uint8_t buttons) override;
+  bool MatchKey(int16_t key) override;
+  // The needle's tick; every frame from the screen and every pass of the
+  // swing loop.
+  bool Idle() override;
+  // Puts back what lies under the dial and idles the meter.
+  void Erase(int32_t toDisplay) override;
+
+  // Settings. Side spin and the guide are ignored while a swing runs; the
+  // back spin is taken in every state.
+  void SetPowerGuide(float fraction);
+  void SetSideSpin(float value, int flag = 0);
+  void SetBackSpin(float value, int flag = 0);
+  // 0 for the putter and the woods (clubs 0, 1, 4, 7) and without a player.
   float GetBackSpin() const;
-  // Held between the meter's minimum and gMaxBackSpin.
-  void SetBackSpin(float value);
+  int32_t GetGuidedMaximum() const;
+  // Re-arms for a new shot; 1 when the overlay must be composed again.
+  bool PrepareShot();
 
-  // The power a planned shot calls for, shown as the meter's guide.
-  void SetPowerGuide(float p) { powerGuide = p; }
-  // Held within -gMaxSideSpin .. gMaxSideSpin.
-  void SetSideSpin(float value);
+  // The swing: the modal loop, and its steps.
+  void RunSwing();
+  // Its start: marks unset, the start pace of the shaft and shot, the
+  // needle waiting one degree's time before it rises.
+  void BeginSwing();
+  void HandleSwingPress();
+  void TakePower();
+  void TakeAccuracy();
+  void StartDownswing();
+  void FinishSwing();
+  // 1 when the needle crossed a whole degree (and was repainted).
+  int RaiseNeedle(int32_t step);
+  int LowerNeedle(int32_t step);
+  // The launch of the finished swing, then the player's shot.
+  void ComputeShot(BallState* ball, Player* player);
 
+  // The dial.
+  bool IsOnDial(int32_t x, int32_t y) const;
+  // For the putter the golfer's putting-caddie flag, else its risk-meter flag.
+  bool IsRiskMeterShown() const;
+  // The screen point at radius r along the ray of a needle position.
+  static void DialRay(int32_t position, float r, int32_t* x, int32_t* y);
+  void FreeSnapshots();
+  // The image of the bank, or null.
+  const uint8_t* Image(int32_t index) const;
+
+  uint8_t state = METER_IDLE;
+  int32_t pace = 0;
+  int32_t startPace = 0;
+  int32_t minPace = 0;
+  uint32_t lastTick = 0;
+  int32_t needle = kNeedleUnset;
+  int32_t guideScale = kFullScale;
+  int32_t powerMark = kNeedleUnset;
+  int32_t accuracyMark = kNeedleUnset;
+  float powerFactor = 1.0f;     // launch power fraction of the last swing
+  float sideSpinResult = 0.0f;  // its side spin
+  float accuracyError = 0.0f;   // |accuracy mark| / 6553
+  float powerGuide = 1.0f;
+  float sideSpin = 0.0f;
   float backSpin = 0.0f;
-  float minBackSpin = 0.0f;
-  float sideSpin = 0.0f;  // the side-spin setting
-  float powerGuide = 0.0f;
-  // What the last swing gave: its power (fraction of full), side spin,
-  // error, and the factors it puts on power and loft.
-  float swingPower = 0.0f;
-  float swingSideSpin = 0.0f;
-  float swingError = 0.0f;
-  float powerFactor = 1.0f;
-  float loftFactor = 1.0f;
+  float mishitPowerScale = 1.0f;
+  float mishitLoftScale = 1.0f;
+  MemHandle bankHandle = 0;
+  const uint8_t* bank = nullptr;
+  uint32_t bankBytes = 0;
+  float innerRadius = 0.0f, outerRadius = 0.0f;
+  int32_t faceImage = METER_FACE;
+  char shotLabel[8] = "Swing";
+  Window* baseSnapshot = nullptr;
+  Window* litSnapshot = nullptr;
+  RiskSegment riskSegments[kRiskLines] = {};
+  int32_t inOverlay = 0;
 };
 
 // The in-round screen's meter; null while there is none.

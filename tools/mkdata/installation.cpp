@@ -12,6 +12,7 @@
 #include "tools/mkdata/menu_art.h"
 #include "tools/mkdata/menu_images.h"
 #include "tools/mkdata/movies.h"
+#include "tools/mkdata/power_meter_art.h"
 #include "tools/mkdata/sounds.h"
 
 namespace mkdata {
@@ -55,6 +56,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writemenuart(outdir)) return false;
   if (!writemenuimages(outdir)) return false;
   if (!writeroundimages(outdir)) return false;
+  if (!writepowermeterart(outdir)) return false;
   if (!writegamemovies(outdir)) return false;
   if (!writegolferart(outdir)) return false;
   return true;

@@ -9,6 +9,7 @@
 #include "course/terrain/terrain.h"
 
 Game* gGame = nullptr;
+uint32_t gGolfState = 0;
 
 int SetCurrentCourseIndex(GameHeader* header, int32_t index) {
   CourseListEntry entry;

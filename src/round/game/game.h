@@ -11,6 +11,8 @@
 constexpr uint32_t WM_GOLF_MESSAGE = 0x0700;
 // The golf-message state that quits the game.
 constexpr uint32_t GM_QUIT = 0x070E;
+// The round waits for the current player's swing.
+constexpr uint32_t GM_TAKE_TURN = 0x070D;
 
 enum GameType : uint16_t {
   GAME_TYPE_STROKE = 0,
@@ -46,6 +48,9 @@ class Game {
     (void)data;
   }
   virtual int IsNetworkGame() { return 0; }
+  // 1 when this machine plays the current player: always outside network
+  // games; in one, when the player at the ball is this machine's.
+  int IsLocalTurn() { return !IsNetworkGame() || header.currentPlayer == localPlayer ? 1 : 0; }
   // Selects the game's course by its key, else the first course that loads.
   virtual void ChooseCourse();
   virtual void EndRound() { roundRunning = 0; }
@@ -108,6 +113,8 @@ class Game {
 
 // The current game, null while there is none.
 extern Game* gGame;
+// The golf-message state being handled last (GM_*).
+extern uint32_t gGolfState;
 
 // Replaces gGame with a new game of the type, carrying the settings of the
 // one before; nonzero on success.

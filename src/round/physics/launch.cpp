@@ -95,7 +95,7 @@ void BallState::Launch(int autoClub, int struck, int useGuide) {
   const float byDistance = C > 0.0f ? D / C : 1.0f;
   float p;
   if (struck) {
-    p = meter ? meter->swingPower : 1.0f;
+    p = meter ? meter->powerFactor : 1.0f;
   } else if (putter) {
     p = byDistance;
     const float feet = kYardFeet * D;
@@ -115,7 +115,7 @@ void BallState::Launch(int autoClub, int struck, int useGuide) {
     if (meter) meter->SetPowerGuide(p / GetShotTypeFactor(player->shotType));
     if (gClubPanel) gClubPanel->ShowCurrentClub();
   }
-  if (struck && meter) p = p * meter->powerFactor;
+  if (struck && meter) p = p * meter->mishitPowerScale;
 
   const float launchSpeed = GetClubLaunchSpeed(club, this, player->shaft);
   if (!(p >= kMinimumPower)) p = kMinimumPower;
@@ -136,7 +136,7 @@ void BallState::Launch(int autoClub, int struck, int useGuide) {
   if (slope > 0.0f && (player->shotCaddie == 1 || struck)) s = s * (1.0f - (slope / gRad5Degrees) * kUphillLoss);
 
   float sideSpin = 0.0f;
-  if (!IsRoughOrSand(lie) && meter) sideSpin = (struck ? meter->swingSideSpin : meter->sideSpin) * p;
+  if (!IsRoughOrSand(lie) && meter) sideSpin = (struck ? meter->sideSpinResult : meter->sideSpin) * p;
 
   launchBackSpin = 0.0f;
   if (!putter) {
@@ -159,10 +159,10 @@ void BallState::Launch(int autoClub, int struck, int useGuide) {
       s = s * (1.0f + 0.15f * k);
       launchBackSpin = launchBackSpin + 25.0f * k;
     }
-    if (struck && meter) s = s - s * meter->swingError / 10.0f;
+    if (struck && meter) s = s - s * meter->accuracyError / 10.0f;
   }
   if ((lie == LIE_SAND || lie == LIE_BUNKER) && !buried && (player->shotCaddie == 1 || struck)) s = s * kSandSpeed;
-  if (struck && meter) loft = loft * meter->loftFactor;
+  if (struck && meter) loft = loft * meter->mishitLoftScale;
 
   float theta = loft + slope;
   if (theta > kSteepestLaunch && theta < kUpperLaunchLimit) theta = kSteepestLaunch;
@@ -183,7 +183,7 @@ void BallState::Launch(int autoClub, int struck, int useGuide) {
   }
   if (!(back >= 0.0f)) back = 0.0f;
   if (back > kMaxLaunchBackSpin) back = kMaxLaunchBackSpin;
-  if (struck && meter) back = back - meter->swingError * back * 0.5f;
+  if (struck && meter) back = back - meter->accuracyError * back * 0.5f;
   const float side = sideSpin < 0.0f ? sideSpin * 1.5f : sideSpin * 0.5f;
   SetSpinFromAxis(v, side, back);
 }

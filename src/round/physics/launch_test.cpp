@@ -82,7 +82,7 @@ TEST(Launch, EdgeCases) {
   };
   for (const Loft& l : {Loft{9.0f, 88.2f}, Loft{9.5f, -85.0f}, Loft{1.0f, 10.0f}}) {
     hole.Swing(1.0f);
-    hole.meter.loftFactor = l.factor;
+    hole.meter.mishitLoftScale = l.factor;
     const BallState* b = StrikeOnly(hole, CLUB_DRIVER, tee);
     EXPECT_NEAR(Elevation(b->velocity), l.elevation, 0.05f) << "loft x " << l.factor;
   }
@@ -100,7 +100,7 @@ TEST(Launch, EdgeCases) {
   };
   for (const Spin& s : spins) {
     hole.Swing(s.power, s.side);
-    hole.meter.powerFactor = s.powerFactor;
+    hole.meter.mishitPowerScale = s.powerFactor;
     const BallState* b = StrikeOnly(hole, s.club, fairway);
     EXPECT_NEAR(b->launchBackSpin, s.launchBackSpin, 1e-3f) << GetClubLongName(s.club);
     EXPECT_NEAR(HorizontalLength(b->spin), s.backRate, 1e-3f) << GetClubLongName(s.club);

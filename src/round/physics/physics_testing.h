@@ -163,10 +163,10 @@ struct PhysicsHole {
 
   // A swing of the meter: power, side spin; no error, no factors.
   void Swing(float power, float sideSpin = 0.0f) {
-    meter.swingPower = power;
-    meter.swingSideSpin = sideSpin;
-    meter.swingError = 0.0f;
-    meter.powerFactor = meter.loftFactor = 1.0f;
+    meter.powerFactor = power;
+    meter.sideSpinResult = sideSpin;
+    meter.accuracyError = 0.0f;
+    meter.mishitPowerScale = meter.mishitLoftScale = 1.0f;
   }
 
   // Strikes the golfer's ball with the club toward -y and flies it to rest;
