@@ -286,7 +286,9 @@ ErrorCode ReadVanColourChunkTo(VFile file, PaletteEntry* table, uint32_t length)
 ErrorCode CreateBlankBrush(Brush* b, int32_t width, int32_t height) {
   if (!b) return ERR_INVALID_HANDLE;
   *b = Brush{};
-  if (width <= 0 || height <= 0 || width > 32767 || height > 32767) return ERR_UNKNOWN;
+  // The size comes from a file: a picture larger than any this game shows
+  // (2048 x 2048, 8 MB of pixels) is refused rather than zeroed out.
+  if (width <= 0 || height <= 0 || width > kMaxBlankBrushSide || height > kMaxBlankBrushSide) return ERR_UNKNOWN;
   const uint32_t size = 16u + uint32_t(width) * uint32_t(height) * 2u;
   const MemHandle h = AllocHandle(size, MEM_ZERO);
   if (!h) return ERR_MEMORY_FULL;

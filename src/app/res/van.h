@@ -68,5 +68,6 @@ ErrorCode ReadVanColourChunk(VFile file, uint32_t length);
 ErrorCode ReadVanColourChunkTo(VFile file, PaletteEntry* table, uint32_t length);
 
 // A blank brush of width x height (16-bit, zero pixels): ERR_NONE, or
-// ERR_MEMORY_FULL / ERR_UNKNOWN (a size of 0 or above 32767).
+// ERR_MEMORY_FULL / ERR_UNKNOWN (a side of 0 or above kMaxBlankBrushSide).
+constexpr int32_t kMaxBlankBrushSide = 2048;
 ErrorCode CreateBlankBrush(Brush* brush, int32_t width, int32_t height);

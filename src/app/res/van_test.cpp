@@ -1,5 +1,6 @@
 #include "app/res/van.h"
 
+#include <tuple>
 #include <gtest/gtest.h>
 
 #include "app/res/testfiles.h"
@@ -101,6 +102,18 @@ TEST_F(VanTest, TheReaderFindsTheImageAndMakesABrushOfItsSize) {
   EXPECT_EQ(VanReader::FindImage(&r, 0), ERR_READ);
   VanReader::Close(&r);
   EXPECT_EQ(r.file, 0);
+
+  // A header's size is not trusted for the blank brush: the largest side
+  // is made, one past it (a 32767 x 32767 header would ask 2 GB) is not.
+  for (const auto& [w, h, made] : {std::tuple{2048, 16, true}, {2049, 16, false}, {16, 32767, false}}) {
+    Write(Van({Chunk("VANI", ImageHeader(w, h))}));
+    VanReader::Init(&r, 0, 0, 0);
+    ASSERT_EQ(VanReader::Open(&r, &data_, "t.van", 0), ERR_NONE);
+    EXPECT_EQ(VanReader::FindImage(&r, 1), ERR_NONE);
+    EXPECT_EQ(r.brush != nullptr, made) << w << " x " << h;
+    VanReader::DeleteBrush(&r);
+    VanReader::Close(&r);
+  }
 
   Write(B("nothing of the kind"));
   VanReader::Init(&r, 0, 0, 0);
