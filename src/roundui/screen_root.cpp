@@ -3,6 +3,7 @@
 #include "app/audio/game_audio.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
+#include "course/anim/anim_list.h"
 
 int32_t gInputBlocked = 0;
 
@@ -24,5 +25,6 @@ void DispatchKeyUp(int16_t code) {
 
 void TickActiveScreen() {
   UpdateAllSoundObjects(0);
+  TickAnimations();
   if (gCurrentScreen) gCurrentScreen->Idle();
 }

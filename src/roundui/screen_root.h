@@ -1,6 +1,7 @@
 // Input and ticks of the screen on top. Only the least of it is here yet:
 // input goes straight to gCurrentScreen and the tick is the screen's idle
-// pass; the in-round root, the chat window and the animations come later.
+// pass after the animations'; the in-round root and the chat window come
+// later.
 #pragma once
 #include <cstdint>
 

@@ -15,4 +15,6 @@ constexpr uint16_t kMainViewDepthBit = 0x8000;
 // The camera-space depth as 16.16 over 700, even; in the main view with
 // the marker bit; 0xFFFE / 0x7FFE from 350 yards on; 0x8000 / 0 at or
 // behind the eye.
+uint16_t SpriteDepth(float z, int secondView);
+// The same for a world point seen from the camera.
 uint16_t SpriteDepth(const Camera* camera, Vec3 point, int secondView);

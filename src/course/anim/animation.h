@@ -1,0 +1,52 @@
+// Everything that moves over the 3-D view between redraws: the golfer's
+// swing, the ball, the pin flag, the caddie, impact effects and the shot
+// camera's window. An animation draws a sprite over the Drawn page and takes
+// it away again by copying its rectangle back from the Erase page. The list
+// below runs them on every idle tick; it never owns them.
+#pragma once
+#include <cstdint>
+
+#include "app/util/error_box.h"
+#include "app/util/memory.h"
+#include "app/util/rect.h"
+
+struct Camera;
+
+class Animation : public GameAllocated {
+ public:
+  Animation() = default;
+  virtual ~Animation() = default;
+  virtual void SetView(Camera* camera) { viewCamera = camera; }
+  virtual void SetFrozen(int on) { (void)on; }
+  virtual Point GetOrigin() { return Point{0, 0}; }
+  virtual void SetScreenPos(Point p) { (void)p; }
+  virtual int IsDue(uint32_t now) {
+    (void)now;
+    return 0;
+  }
+  virtual int IsFinished() { return 0; }
+  virtual void Stop() {}
+  // Advances to the frame due at now and draws it; done is set once the
+  // last frame is reached.
+  virtual ErrorCode Update(int* done, uint32_t now) {
+    (void)now;
+    *done = 0;
+    return ERR_NONE;
+  }
+  // Takes the last drawing off the Drawn page.
+  virtual ErrorCode Erase();
+  virtual void Rewind() {}
+  virtual void Redraw(int mode) { (void)mode; }
+
+  Camera* viewCamera = nullptr;  // 0: not drawable
+  Animation* waitFor = nullptr;  // must finish before this one's frames fall due
+  uint32_t lastFrameTime = 0;    // ms; 0: none yet
+  uint32_t depth = 0;            // the sprite depth it is drawn and erased at
+  Rect drawnRect{0, 0, 0, 0};
+  int32_t drawn = 0;             // drawnRect is on the Drawn page
+  int32_t hold = 0;              // frames do not advance
+  int32_t drawWhileHeld = 1;
+  int32_t looping = 0;           // never finishes, never busy
+  int32_t frozen = 0;            // neither draws, erases nor advances
+
+};
