@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "app/util/app_globals.h"
 #include "lib/gfx/shape.h"
 #include "lib/gfx/shapebank.h"
 #include "lib/sys/byteorder.h"
+#include "os/window.h"
+#include "round/game/game.h"
+#include "round/physics/launch.h"
 #include "roundui/power_meter_dial_testing.h"
 
 using metertest::Deg;
@@ -302,4 +306,30 @@ TEST_F(MeterDial, TheImagesDrawWithTheirLinkedColourTables) {
   for (int32_t i : {METER_RISK, METER_RISK_LIT})
     EXPECT_EQ(getshapeclut(meter().Image(i)), meter().Image(METER_RISK_COLOURS)) << i;
   EXPECT_EQ(checkshapebank(meter().bank, meter().bankBytes), SHAPEBANK_OK);
+}
+
+// A whole swing on the drawn dial, on the real clock with no press after
+// the first: the needle's strips go up to 216 degrees and back, the power
+// marker stays at 198, the accuracy marker ends at -36, and the snapshots
+// are given back once the shot is played.
+TEST_F(MeterDial, ASwingLeavesItsMarkersOnTheDial) {
+  Ready();
+  gMainWindow = os::createwindow("meter dial queue", nullptr, 0, 0, 0, 0, 0, 0);
+  ASSERT_NE(gMainWindow, 0u);
+  gGolfState = GM_TAKE_TURN;
+  BallState* ball = hole_->PlaceBall({0.0f, 200.0f, 0.0f});
+  gAimPoint = ball->position + Vec3{0.0f, -150.0f, 0.0f};
+  ASSERT_TRUE(meter().KeyDown(' '));
+  EXPECT_EQ(meter().state, METER_IDLE);
+  EXPECT_EQ(meter().powerMark, kAutomaticPower);
+  EXPECT_EQ(meter().accuracyMark, kNeedleLowest);
+  EXPECT_TRUE(Marker(kAutomaticPower, kPowerMarkerColour));
+  EXPECT_TRUE(Marker(kNeedleLowest, kPowerMarkerColour)) << "an imperfect accuracy";
+  for (double d : {10.0, 90.0, 170.0}) EXPECT_EQ(OnRay(Deg(d + 0.5), 45.0f), kRing) << d << ": the needle is back down";
+  EXPECT_EQ(meter().baseSnapshot, nullptr);
+  EXPECT_EQ(meter().litSnapshot, nullptr);
+  EXPECT_EQ(ball->IsStopped(), 0) << "the shot was played";
+  gGolfState = 0;
+  os::destroywindow(gMainWindow);
+  gMainWindow = 0;
 }
