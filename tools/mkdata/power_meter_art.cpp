@@ -41,7 +41,9 @@ std::vector<uint8_t> face(bool lit, double guide) {
       uint8_t& p = px[size_t(y) * kMeterArtSize + x];
       if (r >= kMeterDialRadius) continue;
       if (r < kMeterHubRadius) {
-        p = METER_INK_CENTRE;
+        // The hub's own ring is drawn on the face too, so that the lit
+        // strips, which reach two pixels into the hub, change nothing there.
+        p = r >= kMeterHubRadius - 3.5 ? METER_INK_RIM : METER_INK_CENTRE;
         continue;
       }
       if (r >= kMeterRingOuter || r < kMeterHubRadius + 2) {
@@ -110,7 +112,7 @@ std::vector<ShapeImage> powermeterbank() {
     for (int x = 0; x < 2 * kMeterHubRadius; ++x) {
       const double dx = x + 0.5 - kMeterHubRadius, dy = y + 0.5 - kMeterHubRadius;
       const double r = std::sqrt(dx * dx + dy * dy);
-      if (r < kMeterHubRadius - 0.5) hub[size_t(y) * 2 * kMeterHubRadius + x] = r < kMeterHubRadius - 3 ? 0x2945 : 0xBDF7;
+      if (r < kMeterHubRadius - 0.5) hub[size_t(y) * 2 * kMeterHubRadius + x] = r < kMeterHubRadius - 3 ? 0x2945 : 0x8CF1;  // the rim's grey
     }
   ShapeImage hubImage = shape16("hub ", 2 * kMeterHubRadius, 2 * kMeterHubRadius, hub);
   hubImage.centrex = hubImage.centrey = kMeterHubRadius;
