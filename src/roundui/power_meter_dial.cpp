@@ -318,7 +318,7 @@ void PowerMeter::PaintNeedleStrip(int32_t position, const Window* source, Rect* 
 
 void PowerMeter::CopyBand(const RiskSegment& one, const RiskSegment& two, const Window* source) {
   Window* drawn = Drawn().window;
-  if (!source || !Is16(source) || !Is16(drawn)) return;
+  if (!bank || !source || !Is16(source) || !Is16(drawn)) return;
   // Both segments are walked along the first one's major axis; at every
   // coordinate both reach, the span between them (ends included) is copied.
   const bool majorX = std::abs(one.x2 - one.x1) > std::abs(one.y2 - one.y1);
@@ -339,7 +339,7 @@ void PowerMeter::CopyBand(const RiskSegment& one, const RiskSegment& two, const 
 }
 
 void PowerMeter::DrawMarker(int32_t position, uint16_t colour) {
-  if (position == kNeedleUnset) return;
+  if (position == kNeedleUnset || !bank) return;
   int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
   DialRay(position, float(int32_t(innerRadius + 1.0f)), &x1, &y1);
   DialRay(position, float(int32_t(outerRadius + 3.0f)), &x2, &y2);

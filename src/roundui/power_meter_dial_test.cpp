@@ -128,6 +128,12 @@ TEST_F(MeterDial, ABankTheMeterCannotUseIsRefusedAndNothingKept) {
   EXPECT_FALSE(meter().Init()) << "a damaged file";
   std::filesystem::remove(dir_ + "/install/DATA/UI/powrmetr.fsh");
   EXPECT_FALSE(meter().Init()) << "no file";
+  // Without its bank the meter draws nothing, not even a marker.
+  meter().DrawMarker(Deg(90), kPowerMarkerColour);
+  meter().Draw(0);
+  int drawn = 0;
+  for (int x = 560; x < 700; ++x) drawn += At(x, 520) != metertest::kBackground;
+  EXPECT_EQ(drawn, 0);
 }
 
 // Raising paints the strips from the new position down to the old, lit;
