@@ -35,10 +35,6 @@ int ShaftRow(const Player* p) { return p->shaft > 2 ? 2 : p->shaft; }
 constexpr float kPaceGrowth[3] = {1.02f, 1.015f, 1.01f};
 constexpr float kPaceDecay[3] = {0.98f, 0.985f, 0.99f};
 
-bool TheGolfersTurn() {
-  return gCurPlayer && gCurPlayer->IsHuman() && gGame && gGame->IsLocalTurn();
-}
-
 // A press of the swing: the left or right button, or the space key. Both
 // polls take the main window's button and key messages as they go.
 bool SwingPressDown(int32_t* releases) {
@@ -117,7 +113,7 @@ bool PowerMeter::PrepareShot() {
 }
 
 bool PowerMeter::KeyDown(int16_t key) {
-  if (!Enabled() || !Visible() || !TheGolfersTurn()) return false;
+  if (!Enabled() || !Visible() || !ForTheGolfer()) return false;
   if (key != ' ') return false;
   if (!IsDiskBusy() && gGolfState == GM_TAKE_TURN && state < METER_BACKSWING) RunSwing();
   return true;
@@ -125,7 +121,7 @@ bool PowerMeter::KeyDown(int16_t key) {
 
 bool PowerMeter::MouseUp(int32_t x, int32_t y, uint8_t buttons) {
   (void)buttons;
-  if (!Enabled() || !Visible() || !TheGolfersTurn()) return false;
+  if (!Enabled() || !Visible() || !ForTheGolfer()) return false;
   if (!IsOnDial(x, y)) return false;
   if (gGolfState == GM_TAKE_TURN && !IsDiskBusy()) RunSwing();
   return true;
@@ -179,6 +175,7 @@ void PowerMeter::RunSwing() {
   if (closing) SwingPressDown(&releases);
   else TakeRelease(releases);
 
+  DrawMarker(accuracyMark, AccuracyColour());
   InvalidateScreenRect(&rect);
   FlushScreen();
   if (!closing) os::sleepms(500);
@@ -228,6 +225,7 @@ void PowerMeter::TakeAccuracy() {
 
 void PowerMeter::StartDownswing() {
   state = METER_DOWNSWING;
+  RepaintTurn();
 }
 
 void PowerMeter::FinishSwing() {
@@ -312,6 +310,7 @@ int PowerMeter::RaiseNeedle(int32_t step) {
   int32_t next = old + step;
   if (next / kMeterDegree <= old / kMeterDegree) return 0;
   if (next > kNeedleHighest) next = kNeedleHighest;
+  RepaintRaised(old, next);
   needle = next;
   return 1;
 }
@@ -321,6 +320,7 @@ int PowerMeter::LowerNeedle(int32_t step) {
   int32_t next = old - step;
   if (next / kMeterDegree >= old / kMeterDegree) return 0;
   if (next < kNeedleLowest) next = kNeedleLowest;
+  RepaintLowered(old, next);
   needle = next;
   return 1;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 
 #include "app/ui/control.h"
+#include "app/util/rect.h"
 #include "app/util/memory.h"
 
 struct BallState;
@@ -84,8 +85,16 @@ class PowerMeter : public Control, public GameAllocated {
   // The needle's tick; every frame from the screen and every pass of the
   // swing loop.
   bool Idle() override;
+  // The dial with its decorations into the Drawn buffer; with toDisplay
+  // straight to the display too.
+  void Draw(int32_t toDisplay) override;
   // Puts back what lies under the dial and idles the meter.
   void Erase(int32_t toDisplay) override;
+  void HighlightChanged() override;
+  // Loads the bank (once), lays the dial out at its centre, resets the
+  // settings and builds the snapshots; false when the bank or a snapshot
+  // cannot be had.
+  virtual bool Init();
 
   // Settings. Side spin and the guide are ignored while a swing runs; the
   // back spin is taken in every state.
@@ -114,7 +123,41 @@ class PowerMeter : public Control, public GameAllocated {
   // The launch of the finished swing, then the player's shot.
   void ComputeShot(BallState* ball, Player* player);
 
-  // The dial.
+  // The dial: the two snapshots (unlit and lit) rebuilt, the unlit face
+  // left drawn; false when a snapshot cannot be made.
+  bool DrawAll();
+  // The face, lit (with the hub) or not, re-armed for the shot first when
+  // asked.
+  void DrawFace(bool lit, bool rearm);
+  // The hub when lit, the shot label, the power guide and the risk meter.
+  void DrawDecorations(bool lit);
+  void DrawRiskMeter();
+  // Stamps the dial's footprint into a 16-bit depth window.
+  void DrawIntoView(Window* depth, uint16_t value);
+  // The one-degree strip from position to position + 1 degree, copied from
+  // a snapshot; its box in *out when asked.
+  void PaintNeedleStrip(int32_t position, const Window* source, Rect* out);
+  // A one-pixel line along the ray of a position (nothing for the unset
+  // mark), written into the Drawn buffer.
+  void DrawMarker(int32_t position, uint16_t colour);
+  // A line between two points given from the dial's centre, a square of
+  // thickness pixels at every step.
+  void DrawDialLine(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint16_t colour, int32_t thickness);
+  // Copies into the Drawn buffer the source's pixels between two segments
+  // (screen points).
+  void CopyBand(const RiskSegment& one, const RiskSegment& two, const Window* source);
+  // The repainting of a needle move from old to now: the strips crossed,
+  // the markers near them, the painted area marked dirty.
+  void RepaintRaised(int32_t old, int32_t now);
+  void RepaintLowered(int32_t old, int32_t now);
+  // At the top of the swing: the needle's strip unlit, the power marker.
+  void RepaintTurn();
+  // The colour of the accuracy marker: green for a perfect swing.
+  uint16_t AccuracyColour() const { return accuracyMark == 0 ? kPerfectMarkerColour : kPowerMarkerColour; }
+  // Whether the meter is drawn for the current golfer: a human's turn on
+  // this machine.
+  static bool ForTheGolfer();
+
   bool IsOnDial(int32_t x, int32_t y) const;
   // For the putter the golfer's putting-caddie flag, else its risk-meter flag.
   bool IsRiskMeterShown() const;

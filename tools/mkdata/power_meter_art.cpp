@@ -41,7 +41,9 @@ std::vector<uint8_t> face(bool lit, double guide) {
       uint8_t& p = px[size_t(y) * kMeterArtSize + x];
       if (r >= kMeterDialRadius) continue;
       if (r < kMeterHubRadius) {
-        p = METER_INK_CENTRE;
+        // The hub's own ring is drawn on the face too, so that the lit
+        // strips, which reach two pixels into the hub, change nothing there.
+        p = r >= kMeterHubRadius - 3.5 ? METER_INK_RIM : METER_INK_CENTRE;
         continue;
       }
       if (r >= kMeterRingOuter || r < kMeterHubRadius + 2) {
@@ -77,7 +79,7 @@ std::vector<uint8_t> riskscale(bool lit) {
       polar(x, y, &q, &r);
       if (r < kMeterHubRadius + 3 || r > kMeterRingOuter + 2) continue;
       for (double l : lines)
-        if (apart(q, l) < 1.4 * 180.0 / (kPi * r) + 0.6) px[size_t(y) * kMeterArtSize + x] = lit ? 2 : 1;
+        if (apart(q, l) < 0.8 * 180.0 / (kPi * r)) px[size_t(y) * kMeterArtSize + x] = lit ? 2 : 1;
     }
   return px;
 }
@@ -99,15 +101,18 @@ std::vector<ShapeImage> powermeterbank() {
   faceColours[METER_INK_LIT] = 0xFFF08C1C;     // orange
   faceColours[METER_INK_RIM] = 0xFF8C9C8C;     // grey
   std::vector<uint32_t> riskColours(256, 0xFF000000u);
-  riskColours[1] = 0xFF707070;
+  riskColours[1] = 0xFF909890;
   riskColours[2] = 0xFFE83030;
+  // The clear index: the meter blends its images, so 0xFF must carry no
+  // alpha or the dial's surroundings would turn black.
+  faceColours[0xFF] = riskColours[0xFF] = 0x00000000u;
 
   std::vector<uint16_t> hub(size_t(2 * kMeterHubRadius) * 2 * kMeterHubRadius, 0);
   for (int y = 0; y < 2 * kMeterHubRadius; ++y)
     for (int x = 0; x < 2 * kMeterHubRadius; ++x) {
       const double dx = x + 0.5 - kMeterHubRadius, dy = y + 0.5 - kMeterHubRadius;
       const double r = std::sqrt(dx * dx + dy * dy);
-      if (r < kMeterHubRadius - 0.5) hub[size_t(y) * 2 * kMeterHubRadius + x] = r < kMeterHubRadius - 3 ? 0x2945 : 0xBDF7;
+      if (r < kMeterHubRadius - 0.5) hub[size_t(y) * 2 * kMeterHubRadius + x] = r < kMeterHubRadius - 3 ? 0x2945 : 0x8CF1;  // the rim's grey
     }
   ShapeImage hubImage = shape16("hub ", 2 * kMeterHubRadius, 2 * kMeterHubRadius, hub);
   hubImage.centrex = hubImage.centrey = kMeterHubRadius;

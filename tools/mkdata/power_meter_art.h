@@ -16,7 +16,7 @@
 namespace mkdata {
 
 constexpr int kMeterArtSize = 150;
-constexpr int kMeterHubRadius = 20;   // the hub's width / 2: the meter's inner radius
+constexpr int kMeterHubRadius = 31;   // the hub's width / 2: the meter's inner radius
 constexpr int kMeterRingOuter = 70;   // the ring's edge; the meter's outer radius is 65
 constexpr int kMeterDialRadius = 73;  // beyond it the face is clear (0xFF)
 

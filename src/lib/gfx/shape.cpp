@@ -43,6 +43,11 @@ int shaperowbytes(const uint8_t* shape) {
   return (bits + 7) / 8;
 }
 
+int32_t shapenextblock(const uint8_t* block) {
+  const uint32_t v = getleint(block + 1, 3);
+  return (v & 0x800000u) ? int32_t(v) - 0x1000000 : int32_t(v);
+}
+
 const uint8_t* getshapeclut(const uint8_t* shape) {
   if (!shape) return nullptr;
   if (shapebpp(shape) == 0 && !isclut(shape[0])) {
@@ -50,12 +55,15 @@ const uint8_t* getshapeclut(const uint8_t* shape) {
     return nullptr;
   }
   const uint8_t* b = shape;
-  for (;;) {
+  // A checked bank has no loop in a chain; the bound is for one that was
+  // never checked.
+  for (int step = 0; step < kMaxChainBlocks; ++step) {
     if (isclut(b[0])) return b;
-    const uint32_t next = getleint(b + 1, 3);
+    const int32_t next = shapenextblock(b);
     if (next == 0) return nullptr;
     b += next;
   }
+  return nullptr;
 }
 
 void readclut32(const uint8_t* clut, uint32_t* out, int max) {

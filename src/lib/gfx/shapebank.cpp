@@ -56,19 +56,27 @@ int checkblock(const uint8_t* base, size_t len, size_t pos, bool whole) {
   return SHAPEBANK_OK;
 }
 
+bool isclutat(const uint8_t* base, size_t len, size_t pos) {
+  return len - pos >= 16 && !(base[pos] & SHAPE_PACKED) && clutentrybytes(base[pos]) != 0;
+}
+
 // seen marks attached blocks whose chain onward is already checked, so that
 // records sharing a chain cost one walk of it.
 int checkat(const uint8_t* base, size_t len, size_t pos, std::vector<bool>* seen) {
   if (pos > len) return SHAPEBANK_OFFSET;
   int r = checkblock(base, len, pos, true);
   if (r) return r;
-  // Offsets only go forward, so the chain ends.
+  // A link back may only reach a colour table, where every reader of a
+  // chain stops; the walk is bounded, so a loop among tables is refused.
   std::vector<size_t> walked;
-  for (;;) {
-    uint32_t next = getleint(base + pos + 1, 3);
+  for (int step = 1;; ++step) {
+    const int32_t next = shapenextblock(base + pos);
     if (next == 0) break;
-    if (next >= len - pos) return SHAPEBANK_CHAIN;  // no room for even a block's type
-    pos += next;
+    if (step >= kMaxChainBlocks) return SHAPEBANK_CHAIN;
+    if (next > 0 && uint32_t(next) >= len - pos) return SHAPEBANK_CHAIN;  // no room for even a block's type
+    if (next < 0 && size_t(-int64_t(next)) > pos) return SHAPEBANK_CHAIN;
+    pos = size_t(int64_t(pos) + next);
+    if (next < 0 && !isclutat(base, len, pos)) return SHAPEBANK_CHAIN;
     if (seen && (*seen)[pos]) break;
     if ((r = checkblock(base, len, pos, false))) return r;
     walked.push_back(pos);
@@ -148,5 +156,18 @@ int checkshapebank(const uint8_t* bank, size_t len) {
     int r = checkat(bank, len, off, &seen);
     if (r) return r;
   }
+  return SHAPEBANK_OK;
+}
+
+int linkshapeclut(uint8_t* bank, uint32_t image, uint32_t entry) {
+  if (!bank) return SHAPEBANK_OFFSET;
+  const uint8_t* table = shapebankentry(bank, entry);
+  uint8_t* shape = const_cast<uint8_t*>(shapebankentry(bank, image));
+  if (!table || !shape) return SHAPEBANK_OFFSET;
+  if ((table[0] & SHAPE_PACKED) || !clutentrybytes(table[0])) return SHAPEBANK_TYPE;
+  if ((shape[0] & SHAPE_PACKED) || clutentrybytes(shape[0]) || shapetypebpp(shape[0]) == 0) return SHAPEBANK_TYPE;
+  const int64_t apart = int64_t(table - shape);
+  if (apart == 0 || apart < -0x800000 || apart > 0x7FFFFF) return SHAPEBANK_CHAIN;
+  putleint(shape + 1, uint32_t(apart) & 0xFFFFFFu, 3);
   return SHAPEBANK_OK;
 }

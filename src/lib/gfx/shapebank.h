@@ -42,5 +42,14 @@ int checkshapebank(const uint8_t* bank, size_t len);
 // The same for one shape record with avail bytes from its header onward.
 int checkshape(const uint8_t* shape, size_t avail);
 
+// Links palette entry `entry` (a colour table of the bank) to image `image`:
+// the image's chain then leads straight to that table, wherever it lies in
+// the bank, so the image draws with it. The image's own attached blocks, if
+// any, are no longer reached; its type byte is kept. For a checked bank in
+// writable memory. SHAPEBANK_OK; SHAPEBANK_OFFSET for an index outside the
+// bank, SHAPEBANK_TYPE when the entry is no plain colour table or the image
+// no plain picture, SHAPEBANK_CHAIN when the two lie 8 MB or more apart.
+int linkshapeclut(uint8_t* bank, uint32_t image, uint32_t entry);
+
 // Bytes per entry of a colour-table block type, 0 for other types.
 int clutentrybytes(uint8_t type);

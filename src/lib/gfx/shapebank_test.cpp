@@ -197,4 +197,66 @@ TEST(ShapeBank, SharedChainsAreCheckedForEveryEntry) {
   }
 }
 
+// The meter's layout: colour tables first, the images after them, linked
+// back to a table when the bank is loaded.
+TEST(ShapeBank, LinkingAPaletteEntryToAnImage) {
+  Bytes clutA = cat(header(CLUT_16BIT, 0, 2, 1), {0x00, 0xF8, 0xE0, 0x07});
+  Bytes clutB = cat(header(CLUT_32BIT, 0, 1, 1), {1, 2, 3, 4});
+  Bytes image = cat(header(SHAPE_8BIT, 0, 2, 1), {0, 1});
+  Bytes b = bank({{"!pal", clutA}, {"!pal", clutB}, {"face", image}, {"face", image}});
+  ASSERT_EQ(checkshapebank(b.data(), b.size()), SHAPEBANK_OK);
+  ASSERT_EQ(getshapeclut(shapebankentry(b.data(), 2)), nullptr);
+
+  EXPECT_EQ(linkshapeclut(b.data(), 2, 0), SHAPEBANK_OK);
+  EXPECT_EQ(linkshapeclut(b.data(), 3, 1), SHAPEBANK_OK);
+  EXPECT_EQ(getshapeclut(shapebankentry(b.data(), 2)), shapebankentry(b.data(), 0));
+  EXPECT_EQ(getshapeclut(shapebankentry(b.data(), 3)), shapebankentry(b.data(), 1));
+  EXPECT_EQ(shapebankentry(b.data(), 2)[0], SHAPE_8BIT) << "the type byte is kept";
+  EXPECT_LT(shapenextblock(shapebankentry(b.data(), 2)), 0);
+  // A linked bank is still a good bank: a table behind the image is reached.
+  EXPECT_EQ(checkshapebank(b.data(), b.size()), SHAPEBANK_OK);
+  // Relinking replaces the link.
+  EXPECT_EQ(linkshapeclut(b.data(), 2, 1), SHAPEBANK_OK);
+  EXPECT_EQ(getshapeclut(shapebankentry(b.data(), 2)), shapebankentry(b.data(), 1));
+
+  const struct {
+    uint32_t image, entry;
+    int want;
+  } refused[] = {
+      {4, 0, SHAPEBANK_OFFSET},  // no such image
+      {2, 9, SHAPEBANK_OFFSET},  // no such table
+      {2, 3, SHAPEBANK_TYPE},    // the entry is a picture, not a table
+      {0, 1, SHAPEBANK_TYPE},    // a table is not an image to link
+  };
+  for (const auto& c : refused) EXPECT_EQ(linkshapeclut(b.data(), c.image, c.entry), c.want) << c.image << c.entry;
+  EXPECT_EQ(linkshapeclut(nullptr, 2, 0), SHAPEBANK_OFFSET);
+}
+
+TEST(ShapeBank, LinksBackReachOnlyColourTablesAndNeverLoop) {
+  Bytes clut = cat(header(CLUT_16BIT, 0, 2, 1), {0x00, 0xF8, 0xE0, 0x07});
+  Bytes image = cat(header(SHAPE_8BIT, 0, 2, 1), {0, 1});
+  const uint32_t imageAt = 16 + 8 * 2 + uint32_t(clut.size());
+  auto back = [](Bytes rec, int32_t to) {
+    rec[1] = uint8_t(to), rec[2] = uint8_t(to >> 8), rec[3] = uint8_t(to >> 16);
+    return rec;
+  };
+  // Back 16 + 2 x 4 bytes: onto the table's first byte.
+  Bytes good = bank({{"!pal", clut}, {"face", back(image, -int32_t(clut.size()))}});
+  EXPECT_EQ(checkshapebank(good.data(), good.size()), SHAPEBANK_OK);
+  EXPECT_EQ(getshapeclut(shapebankentry(good.data(), 1)), shapebankentry(good.data(), 0));
+
+  const struct {
+    const char* what;
+    Bytes bank;
+  } cases[] = {
+      {"back onto a picture", bank({{"face", image}, {"face", back(image, -int32_t(image.size()))}})},
+      {"back before the file", bank({{"!pal", clut}, {"face", back(image, -int32_t(imageAt) - 1)}})},
+      {"back into the middle of a table", bank({{"!pal", clut}, {"face", back(image, -int32_t(clut.size()) + 2)}})},
+      // Two tables linked to each other: a chain without an end.
+      {"a loop of tables",
+       bank({{"!pal", back(clut, int32_t(clut.size()))}, {"!pal", back(clut, -int32_t(clut.size()))}})},
+  };
+  for (const auto& c : cases) EXPECT_EQ(checkshapebank(c.bank.data(), c.bank.size()), SHAPEBANK_CHAIN) << c.what;
+}
+
 }  // namespace
