@@ -152,7 +152,13 @@ TEST_F(Program, ALastGameOfAnotherVersionIsReportedOverTheMenu) {
   }
   GameProcess game(home.dir());
   ASSERT_TRUE(game.Connect());
-  QuitFromTheMenu(game);
+  // The game's own box, over the menu, until the player answers it with
+  // Enter. The key's release then reaches the menu, which quits on a
+  // release: the credits follow, and a click ends them.
+  ASSERT_TRUE(game.AwaitState("screen=MessageDialog")) << game.Output();
+  EXPECT_EQ(game.client.Send("key Return"), "ok");
+  ASSERT_TRUE(game.AwaitState("credits=1")) << game.Output();
+  EXPECT_EQ(game.client.Send("click 400 300"), "ok");
   EXPECT_EQ(game.Wait(), 0) << game.Output();
   const std::string out = game.Output();
   const size_t box = out.find("Cannot open saved game, file format changed.");

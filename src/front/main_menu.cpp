@@ -17,6 +17,7 @@
 #include "app/util/offscreen.h"
 #include "os/time.h"
 #include "round/files/preferences.h"
+#include "round/player/player.h"
 
 namespace {
 // The middle of the background's panel.
@@ -135,6 +136,11 @@ bool MainMenu::Idle() {
     return false;
   }
   return true;
+}
+
+void LeaveRoundOrExit() {
+  gDemoMode = 0;
+  gQuitRequested = 1;
 }
 
 void EnterMainMenuAtStartup() {

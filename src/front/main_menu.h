@@ -53,3 +53,7 @@ void EnterMainMenuAtStartup();
 // The main menu's quit: the exit is requested, the current screen deleted,
 // the preferences saved, then the credits run.
 void QuitFromMainMenu();
+// The way out of a round: the program's exit. Only the least of it is here
+// yet; the return to the menus or to the default round comes with round
+// play.
+void LeaveRoundOrExit();

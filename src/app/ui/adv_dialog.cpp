@@ -157,7 +157,9 @@ void AdvDialog::DrawTitle() {
 
 int32_t AdvDialog::RunModal() {
   Present(1);
-  // The current game's flag is up while the loop runs.
+  // The current game's flag is up while the loop runs, and stays up after
+  // a dialog opened over another until the outer one ends too.
+  const uint32_t outerUp = gGame ? gGame->modalDialogUp : 0;
   if (gGame) gGame->modalDialogUp = 1;
   timeoutStart = os::ticks();
   while (!done) {
@@ -191,7 +193,7 @@ int32_t AdvDialog::RunModal() {
       MainIdleStep();
     }
   }
-  if (gGame) gGame->modalDialogUp = 0;
+  if (gGame) gGame->modalDialogUp = outerUp;
   return result;
 }
 
