@@ -143,26 +143,44 @@ TEST_F(Program, MissingFoldersAndCourses) {
   }
 }
 
+// The game's own box, over the menu, before the main loop runs: it takes the
+// player's answer by the keyboard, by a click on its OK picture, and a closed
+// window ends it with the game.
 TEST_F(Program, ALastGameOfAnotherVersionIsReportedOverTheMenu) {
-  Installation home;
-  {
-    std::ofstream f(home.dir() + "/LastGame.dat", std::ios::binary);
-    const char word[] = {23, 0, 0, 0, 1, 2, 3, 4};
-    f.write(word, sizeof word);
+  enum Answer { kEnter, kClickOk, kClose };
+  for (const Answer answer : {kEnter, kClickOk, kClose}) {
+    SCOPED_TRACE(answer);
+    Installation home;
+    {
+      std::ofstream f(home.dir() + "/LastGame.dat", std::ios::binary);
+      const char word[] = {23, 0, 0, 0, 1, 2, 3, 4};
+      f.write(word, sizeof word);
+    }
+    GameProcess game(home.dir());
+    ASSERT_TRUE(game.Connect());
+    ASSERT_TRUE(game.AwaitState("screen=MessageDialog credits=0 loop=0")) << game.Output();
+    if (answer == kEnter) {
+      EXPECT_EQ(game.client.Send("key Return"), "ok");
+    } else if (answer == kClickOk) {
+      // The OK picture's middle, 200 and 260 pixels into the box at (200, 150).
+      const std::string ok = game.At(400, 410);
+      ASSERT_FALSE(ok.empty());
+      EXPECT_EQ(game.client.Send("move " + ok), "ok");
+      EXPECT_EQ(game.client.Send("click " + ok), "ok");
+    } else {
+      EXPECT_EQ(game.client.Send("close"), "ok");
+    }
+    if (answer != kClose) {
+      // Answered, the box is gone and the main loop runs: on the menu, or
+      // on the credits where Enter's release reached the menu.
+      ASSERT_TRUE(game.AwaitState("loop=1")) << game.Output();
+      EXPECT_EQ(game.client.State().find("MessageDialog"), std::string::npos);
+      EXPECT_EQ(game.client.Send("close"), "ok");
+    }
+    EXPECT_EQ(game.Wait(), 0) << game.Output();
+    EXPECT_NE(game.Output().find("Cannot open saved game, file format changed."), std::string::npos)
+        << game.Output();
   }
-  GameProcess game(home.dir());
-  ASSERT_TRUE(game.Connect());
-  // The game's own box, over the menu, until the player answers it with
-  // Enter. The key's release then reaches the menu, which quits on a
-  // release: the credits follow, and a click ends them.
-  ASSERT_TRUE(game.AwaitState("screen=MessageDialog")) << game.Output();
-  EXPECT_EQ(game.client.Send("key Return"), "ok");
-  ASSERT_TRUE(game.AwaitState("credits=1")) << game.Output();
-  EXPECT_EQ(game.client.Send("click 400 300"), "ok");
-  EXPECT_EQ(game.Wait(), 0) << game.Output();
-  const std::string out = game.Output();
-  const size_t box = out.find("Cannot open saved game, file format changed.");
-  EXPECT_NE(box, std::string::npos) << out;
 }
 
 TEST_F(Program, ASecondGameOnOneInstallationIsRefused) {

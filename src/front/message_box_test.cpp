@@ -15,9 +15,11 @@
 
 #include "app/audio/audio_testing.h"
 #include "app/audio/game_audio.h"
+#include "app/main/app_main.h"
 #include "app/res/vfile.h"
 #include "app/ui/generic_control.h"
 #include "front/front_testing.h"
+#include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
 #include "course/anim/anim_list.h"
 #include "front/dialog_image_button.h"
@@ -125,7 +127,9 @@ TEST_F(Boxes, TheDefaultButtonStartsHighlightedAndOneTheBoxLacksHighlightsNothin
         EXPECT_EQ(d->focus, b);
       }
     EXPECT_EQ(lit, c.lit);
-    if (c.lit == -1) EXPECT_EQ(d->focus, nullptr);
+    if (c.lit == -1) {
+      EXPECT_EQ(d->focus, nullptr);
+    }
     delete d;
   }
 }
@@ -191,6 +195,37 @@ TEST_F(Boxes, ABoxOverAnotherDialogLeavesTheGamesFlagsUpUntilTheOuterCloses) {
   EXPECT_EQ(ShowMessageBox("Connection lost", 2), 0);
   EXPECT_EQ(game_.dialogOpen, 0);
   EXPECT_EQ(game_.modalDialogUp, 0u);
+}
+
+// The ways out of a box that the player did not answer: a closed window
+// ends it as Esc does, and so does the thread's quit, which stays in the
+// queue for the main loop. An exit request alone leaves the box to its
+// player: the exit's clean-up (which frees the game and the screen on top)
+// waits for the main loop.
+TEST_F(Boxes, AClosedWindowOrAQuitEndsTheBoxAndAnExitRequestWaitsForIt) {
+  gMainWindowDestroyed = 1;
+  EXPECT_EQ(ShowMessageBox("Save game before quitting?", 3), 0);
+  gMainWindowDestroyed = 0;
+  EXPECT_EQ(gCurrentScreen, &below_);
+
+  os::postquitmessage(3);
+  EXPECT_EQ(ShowMessageBox("Save game before quitting?", 3), 0);
+  os::Msg m;
+  ASSERT_TRUE(os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE));
+  EXPECT_EQ(m.message, uint32_t(os::WM_QUIT));
+  EXPECT_EQ(m.wp, os::wparam(3));
+
+  gQuitRequested = 1;
+  std::thread player([] {
+    os::sleepms(100);
+    Post({13});
+  });
+  EXPECT_EQ(ShowMessageBox("Connection lost", 1), 1);
+  player.join();
+  gQuitRequested = 0;
+  EXPECT_EQ(gExitCleanupDone, 0);
+  EXPECT_EQ(gGame, &game_);
+  EXPECT_EQ(gCurrentScreen, &below_);
 }
 
 TEST_F(Boxes, TheBoxPutsBackThePixelsUnderIt) {
