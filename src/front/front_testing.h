@@ -11,6 +11,7 @@
 
 #include "app/audio/audio_testing.h"
 #include "app/audio/game_audio.h"
+#include "app/main/app_main.h"
 #include "app/ui/live_screen_testing.h"
 #include "app/util/file_spec.h"
 
@@ -22,6 +23,9 @@ class DialogTest : public uitest::LiveScreenTest {
  protected:
   void SetUp() override {
     LiveScreenTest::SetUp();
+    // A queue window of the program's procedure that an earlier test
+    // destroyed leaves the flag up, and a dialog's loop ends at once on it.
+    gMainWindowDestroyed = 0;
     // Click sounds go to a stand-in sound library, never to a device.
     SetSoundLibrary(&soundLibrary_);
     ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/UI/gamedlog.viv"))

@@ -17,6 +17,7 @@
 #include "app/util/offscreen.h"
 #include "os/time.h"
 #include "round/files/preferences.h"
+#include "front/confirm_dialog.h"
 #include "round/player/player.h"
 
 namespace {
@@ -37,10 +38,17 @@ class LabelledButton : public GraphicButton {
   }
 };
 
-// Its fire runs on the input's own stack; the quit deletes the menu, and
-// the button reads nothing of itself after its fire.
-void QuitButtonFired(GolfButton*) { QuitFromMainMenu(); }
+// Its fire runs on the input's own stack: the question goes over the menu,
+// and the button reads nothing of itself after its fire.
+void QuitButtonFired(GolfButton*) { ConfirmQuit(); }
 }  // namespace
+
+void ConfirmQuit() {
+  // The panel takes the screen and deletes itself; its OK quits.
+  new ConfirmDialog(kQuitQuestion, QuitProgram, nullptr, 300, 225, nullptr, nullptr);
+}
+
+void QuitProgram(int32_t) { QuitFromMainMenu(); }
 
 const Rect kMainMenuGlass{48, 132, 320, 540};
 
@@ -101,8 +109,9 @@ void MainMenu::Enter() {
 }
 
 bool MainMenu::KeyDown(int16_t key) {
-  // The button's hot key fires it (and the menu is gone then).
+  // The button's hot key fires it (and asks its question).
   if (AdvMenu::KeyDown(key)) return true;
+  keyPressed_ = true;
   return true;
 }
 
@@ -111,6 +120,9 @@ bool MainMenu::KeyUp(int16_t) {
     keyHeldAtOpen_ = false;
     return true;
   }
+  // Only the release of a key the menu saw go down: not that of the key
+  // that answered a box or the quit question over it.
+  if (!keyPressed_) return true;
   QuitFromMainMenu();  // deletes this menu
   return true;
 }
