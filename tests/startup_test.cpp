@@ -184,8 +184,8 @@ TEST_F(Program, ALastGameOfAnotherVersionIsReportedOverTheMenu) {
   }
 }
 
-// The menu's QUIT button asks first: Esc takes the question away and leaves
-// the menu as it was, its OK quits through the credits.
+// The menu's QUIT button (and Esc) ask first: Esc or 'c' take the question
+// away and leave the menu as it was, its OK quits through the credits.
 TEST_F(Program, TheQuitButtonAsksFirst) {
   Installation home;
   GameProcess game(home.dir(), "/NODEMO");
@@ -197,6 +197,11 @@ TEST_F(Program, TheQuitButtonAsksFirst) {
   EXPECT_EQ(game.client.Send("click " + quit), "ok");
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
   EXPECT_EQ(game.client.Send("key Escape"), "ok");
+  ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0")) << game.Output();
+  // Esc on the menu asks too; CANCEL's letter answers no.
+  EXPECT_EQ(game.client.Send("key Escape"), "ok");
+  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
+  EXPECT_EQ(game.client.Send("text c"), "ok");
   ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0")) << game.Output();
   // Q is the button's key (typed: the letter comes as a character); the
   // panel at (300, 225), 380 x 110, has its OK 135 pixels left of its right

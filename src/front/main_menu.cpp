@@ -109,8 +109,12 @@ void MainMenu::Enter() {
 }
 
 bool MainMenu::KeyDown(int16_t key) {
-  // The button's hot key fires it (and asks its question).
+  // The button's hot key fires it (and asks its question); so does Esc.
   if (AdvMenu::KeyDown(key)) return true;
+  if (key == KEY_ESCAPE) {
+    ConfirmQuit();
+    return true;
+  }
   keyPressed_ = true;
   return true;
 }
