@@ -48,6 +48,29 @@ std::vector<std::pair<std::string, std::string>> XGameEnvironment(const std::str
   return {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", noLeaks}};
 }
 
+// A button's face (blue) and its light label pixels in a rectangle of the
+// screen, taken until both show or five seconds have passed.
+struct FaceAndLabel {
+  int face = 0, label = 0;
+};
+FaceAndLabel AwaitButton(const std::string& import, const std::string& display, const std::string& shot, int left,
+                         int top, int right, int bottom, int wantFace, int wantLabel) {
+  FaceAndLabel got;
+  for (int i = 0; i < 50 && (got.face < wantFace || got.label < wantLabel); ++i) {
+    const std::vector<uint16_t> s = Screenshot(import, display, shot);
+    got = {};
+    for (int y = top; !s.empty() && y < bottom; ++y)
+      for (int x = left; x < right; ++x) {
+        const uint16_t p = s[size_t(y) * kFrameW + x];
+        const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+        if (b > r + 4 && b * 2 > g) ++got.face;
+        if (r > 24 && g > 48 && b > 24) ++got.label;
+      }
+    if (got.face < wantFace || got.label < wantLabel) os::sleepms(100);
+  }
+  return got;
+}
+
 }  // namespace
 
 TEST(Screenshots, TheTitleShowsOnARealScreenAndAKeyQuits) {
@@ -108,21 +131,9 @@ TEST(Screenshots, TheMenusQuitButtonTakesAClick) {
 
   // The button's face is on the screen, with light label pixels on it.
   const int left = kQuitButtonLeft, top = kQuitButtonTop, right = left + 118, bottom = top + 30;
-  int face = 0, label = 0;
-  for (int i = 0; i < 50 && (face < 1000 || label < 20); ++i) {
-    const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
-    face = label = 0;
-    for (int y = top; !s.empty() && y < bottom; ++y)
-      for (int xx = left; xx < right; ++xx) {
-        const uint16_t p = s[size_t(y) * kFrameW + xx];
-        const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-        if (b > r + 4 && b * 2 > g) ++face;
-        if (r > 24 && g > 48 && b > 24) ++label;
-      }
-    if (face < 1000 || label < 20) os::sleepms(100);
-  }
-  EXPECT_GE(face, 1000) << "the button's face";
-  EXPECT_GE(label, 20) << "its QUIT label";
+  const FaceAndLabel quit = AwaitButton(import, x.display, shot, left, top, right, bottom, 1000, 20);
+  EXPECT_GE(quit.face, 1000) << "the button's face";
+  EXPECT_GE(quit.label, 20) << "its QUIT label";
 
   const std::string onButton = std::to_string((left + right) / 2) + " " + std::to_string((top + bottom) / 2);
   ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + onButton + " mousedown 1"));
@@ -133,8 +144,58 @@ TEST(Screenshots, TheMenusQuitButtonTakesAClick) {
   os::sleepms(800);
   EXPECT_NE(game.client.State().find("screen=MainMenu"), std::string::npos) << "a press dragged off is no click";
 
+  // A click asks first: the panel at (300, 225), 380 x 110, with its
+  // labelled OK and CANCEL (80 x 28, their middles 30 pixels over its foot,
+  // 135 and 50 pixels left of its right edge).
   ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + onButton + " click 1"));
+  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
+  for (const int middle : {300 + 380 - 135, 300 + 380 - 50}) {
+    const FaceAndLabel b = AwaitButton(import, x.display, shot, middle - 40, 305 - 14, middle + 40, 305 + 14, 800, 20);
+    EXPECT_GE(b.face, 800) << middle;
+    EXPECT_GE(b.label, 20) << middle;
+  }
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 545 305"));
+  os::sleepms(300);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
   ASSERT_TRUE(game.AwaitState("credits=1")) << game.Output();
   Xdotool(xdotool, x.display, "key Return");
   EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+// The game's own box on a real screen, over the menu at start-up: its OK
+// picture with its label, answered by Enter and by a click on it.
+TEST(Screenshots, TheStartUpsBoxShowsItsOkAndTakesEnterOrAClick) {
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
+  for (const bool click : {false, true}) {
+    SCOPED_TRACE(click ? "click" : "Enter");
+    fmtest::Xvfb x;
+    if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+    const fmtest::TempDir tmp("fm-shots");
+    const std::string shot = tmp / "screen.rgb";
+    fmtest::Installation home;
+    {
+      std::ofstream f(home.dir() + "/LastGame.dat", std::ios::binary);
+      const char word[] = {23, 0, 0, 0, 1, 2, 3, 4};
+      f.write(word, sizeof word);
+    }
+    fmtest::GameProcess game(home.dir(), "", XGameEnvironment(x.display));
+    ASSERT_TRUE(game.Connect()) << game.Output();
+    ASSERT_TRUE(game.AwaitState("screen=MessageDialog")) << game.Output();
+    // The one button's middle: 200 and 260 pixels into the box at (200, 150).
+    const FaceAndLabel ok = AwaitButton(import, x.display, shot, 360, 396, 440, 424, 800, 20);
+    EXPECT_GE(ok.face, 800) << "the OK picture";
+    EXPECT_GE(ok.label, 20) << "its label";
+    if (click) {
+      ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 400 410"));
+      os::sleepms(300);
+      ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+    } else {
+      ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
+    }
+    ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0 loop=1")) << game.Output();
+    EXPECT_EQ(game.client.Send("close"), "ok");
+    EXPECT_EQ(game.Wait(), 0) << game.Output();
+  }
 }

@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include "app/main/app_main.h"
+#include "front/main_menu.h"
 #include "os/instance.h"
 #include "os/time.h"
 #include "tests/support/control_client.h"
@@ -143,20 +144,88 @@ TEST_F(Program, MissingFoldersAndCourses) {
   }
 }
 
+// The game's own box, over the menu, before the main loop runs: it takes the
+// player's answer by the keyboard, by a click on its OK picture, and a closed
+// window ends it with the game.
 TEST_F(Program, ALastGameOfAnotherVersionIsReportedOverTheMenu) {
-  Installation home;
-  {
-    std::ofstream f(home.dir() + "/LastGame.dat", std::ios::binary);
-    const char word[] = {23, 0, 0, 0, 1, 2, 3, 4};
-    f.write(word, sizeof word);
+  enum Answer { kEnter, kClickOk, kClose };
+  for (const Answer answer : {kEnter, kClickOk, kClose}) {
+    SCOPED_TRACE(answer);
+    Installation home;
+    {
+      std::ofstream f(home.dir() + "/LastGame.dat", std::ios::binary);
+      const char word[] = {23, 0, 0, 0, 1, 2, 3, 4};
+      f.write(word, sizeof word);
+    }
+    GameProcess game(home.dir());
+    ASSERT_TRUE(game.Connect());
+    ASSERT_TRUE(game.AwaitState("screen=MessageDialog credits=0 loop=0")) << game.Output();
+    if (answer == kEnter) {
+      EXPECT_EQ(game.client.Send("key Return"), "ok");
+    } else if (answer == kClickOk) {
+      // The OK picture's middle, 200 and 260 pixels into the box at (200, 150).
+      const std::string ok = game.At(400, 410);
+      ASSERT_FALSE(ok.empty());
+      EXPECT_EQ(game.client.Send("move " + ok), "ok");
+      EXPECT_EQ(game.client.Send("click " + ok), "ok");
+    } else {
+      EXPECT_EQ(game.client.Send("close"), "ok");
+    }
+    if (answer != kClose) {
+      // Answered, the box is gone and the main loop runs: on the menu, or
+      // on the credits where Enter's release reached the menu.
+      ASSERT_TRUE(game.AwaitState("loop=1")) << game.Output();
+      EXPECT_EQ(game.client.State().find("MessageDialog"), std::string::npos);
+      EXPECT_EQ(game.client.Send("close"), "ok");
+    }
+    EXPECT_EQ(game.Wait(), 0) << game.Output();
+    EXPECT_NE(game.Output().find("Cannot open saved game, file format changed."), std::string::npos)
+        << game.Output();
   }
-  GameProcess game(home.dir());
+}
+
+// The menu's QUIT button (and Esc) ask first: Esc or 'c' take the question
+// away and leave the menu as it was, its OK quits through the credits.
+TEST_F(Program, TheQuitButtonAsksFirst) {
+  Installation home;
+  GameProcess game(home.dir(), "/NODEMO");
   ASSERT_TRUE(game.Connect());
-  QuitFromTheMenu(game);
+  ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0 loop=1")) << game.Output();
+  const std::string quit = game.At(kQuitButtonLeft + 59, kQuitButtonTop + 15);
+  ASSERT_FALSE(quit.empty());
+  EXPECT_EQ(game.client.Send("move " + quit), "ok");
+  EXPECT_EQ(game.client.Send("click " + quit), "ok");
+  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
+  EXPECT_EQ(game.client.Send("key Escape"), "ok");
+  ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0")) << game.Output();
+  // Esc on the menu asks too; CANCEL's letter answers no.
+  EXPECT_EQ(game.client.Send("key Escape"), "ok");
+  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
+  EXPECT_EQ(game.client.Send("text c"), "ok");
+  ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0")) << game.Output();
+  // Q is the button's key (typed: the letter comes as a character); the
+  // panel at (300, 225), 380 x 110, has its OK 135 pixels left of its right
+  // edge and 30 over its foot.
+  EXPECT_EQ(game.client.Send("text q"), "ok");
+  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
+  const int okX = 300 + 380 - 135, okY = 225 + 110 - 30;
+  // Nothing is lit at first: the pointer comes over OK and lights it before
+  // the click, as a player's does.
+  std::vector<uint16_t> unlit;
+  int w = 0, h = 0;
+  ASSERT_TRUE(game.client.Frame(&unlit, &w, &h));
+  const std::string ok = game.At(okX, okY);
+  EXPECT_EQ(game.client.Send("move " + ok), "ok");
+  EXPECT_TRUE(game.AwaitFrame([&](const std::vector<uint16_t>& f) {
+    int changed = 0;
+    for (int y = okY - 14; y < okY + 14; ++y)
+      for (int x = okX - 40; x < okX + 40; ++x) changed += f[size_t(y) * w + x] != unlit[size_t(y) * w + x];
+    return changed > 50;
+  })) << "OK lit under the pointer";
+  EXPECT_EQ(game.client.Send("click " + ok), "ok");
+  ASSERT_TRUE(game.AwaitState("credits=1")) << game.Output();
+  EXPECT_EQ(game.client.Send("close"), "ok");
   EXPECT_EQ(game.Wait(), 0) << game.Output();
-  const std::string out = game.Output();
-  const size_t box = out.find("Cannot open saved game, file format changed.");
-  EXPECT_NE(box, std::string::npos) << out;
 }
 
 TEST_F(Program, ASecondGameOnOneInstallationIsRefused) {

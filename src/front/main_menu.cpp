@@ -17,6 +17,8 @@
 #include "app/util/offscreen.h"
 #include "os/time.h"
 #include "round/files/preferences.h"
+#include "front/confirm_dialog.h"
+#include "round/player/player.h"
 
 namespace {
 // The middle of the background's panel.
@@ -36,10 +38,17 @@ class LabelledButton : public GraphicButton {
   }
 };
 
-// Its fire runs on the input's own stack; the quit deletes the menu, and
-// the button reads nothing of itself after its fire.
-void QuitButtonFired(GolfButton*) { QuitFromMainMenu(); }
+// Its fire runs on the input's own stack: the question goes over the menu,
+// and the button reads nothing of itself after its fire.
+void QuitButtonFired(GolfButton*) { ConfirmQuit(); }
 }  // namespace
+
+void ConfirmQuit() {
+  // The panel takes the screen and deletes itself; its OK quits.
+  new ConfirmDialog(kQuitQuestion, QuitProgram, nullptr, 300, 225, nullptr, nullptr);
+}
+
+void QuitProgram(int32_t) { QuitFromMainMenu(); }
 
 const Rect kMainMenuGlass{48, 132, 320, 540};
 
@@ -100,8 +109,13 @@ void MainMenu::Enter() {
 }
 
 bool MainMenu::KeyDown(int16_t key) {
-  // The button's hot key fires it (and the menu is gone then).
+  // The button's hot key fires it (and asks its question); so does Esc.
   if (AdvMenu::KeyDown(key)) return true;
+  if (key == KEY_ESCAPE) {
+    ConfirmQuit();
+    return true;
+  }
+  keyPressed_ = true;
   return true;
 }
 
@@ -110,6 +124,9 @@ bool MainMenu::KeyUp(int16_t) {
     keyHeldAtOpen_ = false;
     return true;
   }
+  // Only the release of a key the menu saw go down: not that of the key
+  // that answered a box or the quit question over it.
+  if (!keyPressed_) return true;
   QuitFromMainMenu();  // deletes this menu
   return true;
 }
@@ -135,6 +152,11 @@ bool MainMenu::Idle() {
     return false;
   }
   return true;
+}
+
+void LeaveRoundOrExit() {
+  gDemoMode = 0;
+  gQuitRequested = 1;
 }
 
 void EnterMainMenuAtStartup() {

@@ -43,6 +43,7 @@ class MainMenu : public AdvMenu {
   // A key held when the menu opened (the one that cut the legal notice
   // short): its release is not the player's answer to the menu.
   bool keyHeldAtOpen_;
+  bool keyPressed_ = false;
   bool buttonPressed_ = false;
 };
 
@@ -53,3 +54,12 @@ void EnterMainMenuAtStartup();
 // The main menu's quit: the exit is requested, the current screen deleted,
 // the preferences saved, then the credits run.
 void QuitFromMainMenu();
+// The QUIT button's question, over the menu: OK quits (QuitProgram), Cancel
+// leaves the menu as it was.
+constexpr const char* kQuitQuestion = "Exit Fairmoor Links?";
+void ConfirmQuit();
+void QuitProgram(int32_t);
+// The way out of a round: the program's exit. Only the least of it is here
+// yet; the return to the menus or to the default round comes with round
+// play.
+void LeaveRoundOrExit();

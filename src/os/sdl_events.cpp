@@ -217,6 +217,14 @@ void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
       break;
     }
     case SDL_WINDOWEVENT_SIZE_CHANGED:
+      {
+        // For getclientsize on the threads that do not own the window.
+        std::lock_guard<std::mutex> lk(gLock);
+        if (WindowRec* r = findrec(w)) {
+          r->width = e.data1;
+          r->height = e.data2;
+        }
+      }
       post(w, WM_SIZE, 0, makelparam(e.data1, e.data2));
       invalidatewindow(w);
       break;

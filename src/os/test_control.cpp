@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "os/display.h"
+#include "os/window_sdl.h"
 
 namespace os {
 
@@ -154,6 +155,15 @@ bool command(int fd, const std::string& line) {
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
     return answer(fd, "ok\n");
+  }
+  if (verb == "size") {
+    // The window's size, in whose pixels clicks are given (the game's frame
+    // is scaled to it).
+    int w = 0, h = 0;
+    SDL_Window* window = sdlwindow(sdlwindowhandle());
+    if (!window) return answer(fd, "error no window\n");
+    SDL_GetWindowSize(window, &w, &h);
+    return answer(fd, "size " + std::to_string(w) + " " + std::to_string(h) + "\n");
   }
   if (verb == "frame") {
     std::vector<uint16_t> px;

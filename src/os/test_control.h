@@ -13,6 +13,8 @@
 //   click X Y [right]  a button pressed and released at window coordinates
 //   down X Y [right], up X Y [right], move X Y
 //   close            the window is closed
+//   size             "size W H": the window's size, whose pixels the
+//                    positions above are in
 //   frame            "frame W H", then W x H RGB565 pixels (little-endian)
 //                    of the last presented frame ("error no frame" before one)
 //   state            "state " and what the program's hook answers

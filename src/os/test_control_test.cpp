@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "os/window.h"
 #include "tests/support/control_client.h"
 #include "tests/support/temp_dir.h"
 
@@ -130,6 +131,19 @@ TEST_F(TestControl, StateComesFromTheHookAtEachPresentation) {
   os::testcontrolpresented();
   EXPECT_EQ(c.State(), "screen=Menu2 extra");
   EXPECT_EQ(c.Send("frame"), "error no frame");
+}
+
+// Clicks are given in the window's pixels: the test asks for its size.
+TEST_F(TestControl, SizeIsTheWindowsOnceThereIsOne) {
+  ASSERT_TRUE(Start(path_));
+  fmtest::ControlClient c;
+  ASSERT_TRUE(c.Connect(path_, 2000));
+  EXPECT_EQ(c.Send("size"), "error no window");
+  const os::hwnd w = os::createwindow("size", nullptr, os::WS_VISIBLE, 0, 0, 0, 320, 200);
+  ASSERT_NE(w, 0u);
+  EXPECT_EQ(c.Send("size"), "size 320 200");
+  os::destroywindow(w);
+  EXPECT_EQ(c.Send("size"), "error no window");
 }
 
 TEST_F(TestControl, ALineThatNeverEndsDropsTheConnection) {

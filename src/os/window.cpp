@@ -107,6 +107,10 @@ hwnd createwindow(const char* title, windowproc proc, uint32_t style, uint32_t e
     SDL_EnableScreenSaver();
     SDL_StartTextInput();
   }
+  // What SDL made: a full-screen window has the desktop's size, not the one
+  // asked for. Kept in the record, so that other threads see it too.
+  int madew = width, madeh = height;
+  if (sdl) SDL_GetWindowSize(sdl, &madew, &madeh);
   hwnd h;
   {
     std::lock_guard<std::mutex> lk(gLock);
@@ -120,8 +124,8 @@ hwnd createwindow(const char* title, windowproc proc, uint32_t style, uint32_t e
     r.exstyle = exstyle;
     r.x = x;
     r.y = y;
-    r.width = width;
-    r.height = height;
+    r.width = madew;
+    r.height = madeh;
     r.logicalw = width;
     r.logicalh = height;
     r.visible = (style & WS_VISIBLE) != 0;

@@ -338,6 +338,32 @@ TEST_F(SdlInput, CoordinatesScaleToTheLogicalSizeAndMovesCoalesce) {
   EXPECT_EQ(lparamy(got[0].lp), 120);
 }
 
+// A full-screen window has the desktop's size, whatever was asked; the
+// threads that do not own it (the game's, which scales the pointer by it)
+// are told the same size as the owner.
+TEST(WindowSize, AFullScreenWindowsSizeIsTheSameOnEveryThread) {
+  std::atomic<hwnd> made{0};
+  std::atomic<bool> ready{false}, done{false};
+  int ownerw = 0, ownerh = 0;
+  std::thread owner([&] {
+    const hwnd w = createwindow("Fairmoor", nullptr, WS_VISIBLE | WS_POPUP, 0, 0, 0, 800, 600);
+    if (w) SDL_GetWindowSize(sdlwindow(w), &ownerw, &ownerh);
+    made = w;
+    ready = true;
+    while (!done) sleepms(1);
+    if (w) destroywindow(w);
+  });
+  while (!ready) sleepms(1);
+  const hwnd w = made;
+  int w2 = 0, h2 = 0;
+  const bool known = w && getclientsize(w, &w2, &h2);
+  done = true;
+  owner.join();
+  ASSERT_TRUE(known);
+  EXPECT_EQ(w2, ownerw);
+  EXPECT_EQ(h2, ownerh);
+}
+
 TEST_F(SdlInput, FocusCloseAndRemovingInput) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;

@@ -3,28 +3,92 @@
 #include "app/audio/game_audio.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
+#include "app/util/timeout.h"
 #include "course/anim/anim_list.h"
+#include "front/main_menu.h"
+#include "round/game/game.h"
+#include "round/player/player.h"
+#include "roundui/chat_window.h"
 
 int32_t gInputBlocked = 0;
+Screen* gInRoundRoot = nullptr;
+Screen* gReplayRoot = nullptr;
+
+namespace {
+
+bool RoundInProgress() { return gGame && gGame->roundRunning; }
+
+// The chat window takes the input first while its line is open, and only
+// over the round's own screens: a dialog on top gets its keys itself.
+bool ChatTakesInput() {
+  return RoundInProgress() && gChatWindow && gCurrentScreen &&
+         (gCurrentScreen == gInRoundRoot || gCurrentScreen == gReplayRoot) && gChatInputOpen;
+}
+
+// A press during a demonstration ends it.
+bool EndsDemonstration() {
+  if (!gDemoMode || !RoundInProgress()) return false;
+  SetTimeout(nullptr, 0);
+  gGame->EndRound();
+  LeaveRoundOrExit();
+  return true;
+}
+
+// In a demonstration every event clears the block, so none is dropped.
+bool Dropped() {
+  if (gDemoMode) gInputBlocked = 0;
+  return gInputBlocked != 0;
+}
+
+}  // namespace
 
 void DispatchMouseDown(int32_t x, int32_t y, uint8_t flags) {
-  if (!gInputBlocked && gCurrentScreen) gCurrentScreen->MouseDown(x, y, flags);
+  if (Dropped()) return;
+  if (ChatTakesInput() && !gChatWindow->MouseDown(x, y, flags)) gChatWindow->Refresh();
+  if (EndsDemonstration()) return;
+  if (gCurrentScreen) gCurrentScreen->MouseDown(x, y, flags);
 }
 
 void DispatchMouseUp(int32_t x, int32_t y, uint8_t flags) {
-  if (!gInputBlocked && gCurrentScreen) gCurrentScreen->MouseUp(x, y, flags);
+  if (Dropped()) return;
+  if (gCurrentScreen) gCurrentScreen->MouseUp(x, y, flags);
 }
 
 void DispatchKeyDown(int16_t code) {
-  if (!gInputBlocked && gCurrentScreen) gCurrentScreen->KeyDown(code);
+  if (Dropped()) return;
+  if (ChatTakesInput()) {
+    gChatWindow->KeyDown(code);
+    return;
+  }
+  if (EndsDemonstration()) return;
+  if (gCurrentScreen) gCurrentScreen->KeyDown(code);
 }
 
-void DispatchKeyUp(int16_t code) {
-  if (!gInputBlocked && gCurrentScreen) gCurrentScreen->KeyUp(code);
+int16_t ConvertKeyUp(int16_t vk) {
+  // Page Up to Down, Delete and F1 come as their presses do.
+  if (vk >= 0x21 && vk <= 0x28) return int16_t(0x100 + vk);
+  if (vk == 0x2E) return 0x12E;
+  if (vk == 0x70) return 0x170;
+  if (vk >= 'A' && vk <= 'Z') return int16_t(vk - 'A' + 'a');
+  return vk;
+}
+
+void DispatchKeyUp(int16_t vk) {
+  if (Dropped()) return;
+  const int16_t code = ConvertKeyUp(vk);
+  if (ChatTakesInput()) {
+    gChatWindow->KeyUp(code);
+    return;
+  }
+  if (gCurrentScreen) gCurrentScreen->KeyUp(code);
 }
 
 void TickActiveScreen() {
   UpdateAllSoundObjects(0);
-  TickAnimations();
   if (gCurrentScreen) gCurrentScreen->Idle();
+  // The round's animations and the one global time-out run only in a round.
+  if (RoundInProgress() && gCurrentScreen) {
+    TickAnimations();
+    PollTimeout();
+  }
 }

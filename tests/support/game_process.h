@@ -138,6 +138,16 @@ class GameProcess {
     }
     return false;
   }
+  // A point of the game's 800 x 600 screen as the control's "click", "move",
+  // "down" or "up" takes it: in the window's pixels, to which the frame is
+  // scaled. Empty when the window's size is not known.
+  std::string At(int x, int y) {
+    int w = 0, h = 0;
+    if (std::sscanf(client.Send("size").c_str(), "size %d %d", &w, &h) != 2 || w <= 0 || h <= 0) return "";
+    // The middle of the window pixels that show the game's pixel.
+    const int wx = (2 * x + 1) * w / (2 * kFrameW), wy = (2 * y + 1) * h / (2 * kFrameH);
+    return std::to_string(wx) + " " + std::to_string(wy);
+  }
   const std::string& SocketPath() const { return socket_; }
   fmtest::ControlClient client;
 

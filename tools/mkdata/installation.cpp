@@ -10,6 +10,7 @@
 #include "tools/mkdata/marven.h"
 #include "tools/mkdata/marven_holes.h"
 #include "tools/mkdata/menu_art.h"
+#include "tools/mkdata/dialog_art.h"
 #include "tools/mkdata/menu_images.h"
 #include "tools/mkdata/movies.h"
 #include "tools/mkdata/power_meter_art.h"
@@ -57,6 +58,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writemenuimages(outdir)) return false;
   if (!writeroundimages(outdir)) return false;
   if (!writepowermeterart(outdir)) return false;
+  if (!writedialogart(outdir)) return false;
   if (!writegamemovies(outdir)) return false;
   if (!writegolferart(outdir)) return false;
   return true;

@@ -214,6 +214,11 @@ int MainIdleStep() {
     ExitCleanup();
     return 0;
   }
+  return ModalIdleStep();
+}
+
+int ModalIdleStep() {
+  if (!IsAppActive()) return 1;
   SampleDiskRate();
   TickActiveScreen();
   FlushScreen();

@@ -47,6 +47,10 @@ bool InitApplication();
 // active. Returns 1 while the application is inactive (the caller may wait
 // for a message), else 0.
 int MainIdleStep();
+// The same pass without the way out that MainIdleStep takes on an exit
+// request: for the modal loops, whose dialog that clean-up would free under
+// them. The exit waits for the main loop.
+int ModalIdleStep();
 // The clean-up of every way out; runs once.
 void ExitCleanup();
 // The message loop of the main thread; returns the code of the WM_QUIT that

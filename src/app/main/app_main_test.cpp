@@ -167,7 +167,8 @@ TEST_F(Spine, KeysBecomeInputCodes) {
   Send(os::WM_SYSKEYDOWN, os::VK_TAB);
   Send(os::WM_SYSKEYDOWN, os::VK_ESCAPE);
   const std::vector<Input> want = {
-      {'d', 0x61, 0, 0},   {'u', 0x41, 0, 0},   {'d', 0x125, 0, 0},  {'u', 0x25, 0, 0},
+      // A release reaches the screen with the code of its press.
+      {'d', 0x61, 0, 0},   {'u', 0x61, 0, 0},   {'d', 0x125, 0, 0},  {'u', 0x125, 0, 0},
       {'d', 0x170, 0, 0},  {'d', 0x2053, 0, 0}, {'u', 0x2053, 0, 0}, {'d', 0x2037, 0, 0},
   };
   EXPECT_EQ(screen_.got, want);

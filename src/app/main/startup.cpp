@@ -211,7 +211,7 @@ int StartUpGame() {
   // 18, 19: the notice's time; then the last game's complaint over the menu.
   WaitLegalNotice(t1);
   if (saved == kSavedGameOtherVersion) {
-    ShowMessageBox("Cannot open saved game, file format changed.", 1, nullptr, 0);
+    ShowMessageBox("Cannot open saved game, file format changed.", 1);
     if (auto* menu = dynamic_cast<AdvMenu*>(gCurrentScreen)) menu->Enter();
   }
   // 20, 21.

@@ -157,10 +157,18 @@ void AdvDialog::DrawTitle() {
 
 int32_t AdvDialog::RunModal() {
   Present(1);
-  // The current game's flag is up while the loop runs.
+  // The current game's flag is up while the loop runs, and stays up after
+  // a dialog opened over another until the outer one ends too.
+  const uint32_t outerUp = gGame ? gGame->modalDialogUp : 0;
   if (gGame) gGame->modalDialogUp = 1;
   timeoutStart = os::ticks();
   while (!done) {
+    // Once the player has closed the window nobody is left to answer: the
+    // dialog ends as Esc ends it, and the main loop ends the game.
+    if (gMainWindowDestroyed) {
+      EndModal(0);
+      break;
+    }
     const uint32_t now = os::ticks();
     gTickNow = now;
     // By difference, so that the clock's wrap does not end the dialog early
@@ -170,6 +178,12 @@ int32_t AdvDialog::RunModal() {
     // Only messages up to 0x3FF: golf and communication messages wait in
     // the queue until the dialog has returned.
     if (os::peekmessage(&m, 0, 0, 0x3FF, os::PM_REMOVE)) {
+      if (m.message == os::WM_QUIT) {
+        // The main loop's to end on: it goes back for that loop.
+        os::postquitmessage(static_cast<int>(m.wp));
+        EndModal(0);
+        break;
+      }
       if (inputRestartsTimeout) timeoutStart = now;
       if (m.message == os::WM_CHAR) {
         // Characters arrive as 0 to 0xFF, as they do through the window
@@ -183,15 +197,21 @@ int32_t AdvDialog::RunModal() {
         else
           KeyDown(c);
       } else {
+        // As the main loop hands them on.
+        if (m.window == 0) m.window = gMainWindow;
+        if (m.message == os::WM_KEYDOWN && m.wp >= os::VK_NUMPAD0 && m.wp <= os::VK_NUMPAD0 + 9)
+          os::translatemessage(&m);
         os::dispatchmessage(&m);
       }
     } else if (os::peekmessage(&m, 0, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE)) {
       DispatchDeferredClick(m.wp, m.lp);
-    } else {
-      MainIdleStep();
+    } else if (ModalIdleStep()) {
+      // Inactive: nothing to draw until a message comes (bounded, so that
+      // the time-out is still seen).
+      os::waitmessage(100);
     }
   }
-  if (gGame) gGame->modalDialogUp = 0;
+  if (gGame) gGame->modalDialogUp = outerUp;
   return result;
 }
 

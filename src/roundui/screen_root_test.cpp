@@ -1,0 +1,247 @@
+// The routing of input to the screen on top, past the chat window of a
+// network round, and the active screen's tick, against recording screens.
+#include "roundui/screen_root.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/ui/screen.h"
+#include "app/util/app_flags.h"
+#include "app/util/app_globals.h"
+#include "app/util/timeout.h"
+#include "front/main_menu.h"
+#include "os/time.h"
+#include "round/game/game.h"
+#include "round/player/player.h"
+#include "roundui/chat_window.h"
+
+namespace {
+
+// What reached whom, in order: "screen down 'a'", "chat up 0x125" ...
+std::vector<std::string> gLog;
+void Note(const char* who, const char* what, int value) {
+  char line[64];
+  std::snprintf(line, sizeof line, "%s %s %#x", who, what, value);
+  gLog.push_back(line);
+}
+
+class RecordingScreen : public Screen {
+ public:
+  bool KeyDown(int16_t key) override {
+    Note("screen", "key", key);
+    return true;
+  }
+  bool KeyUp(int16_t key) override {
+    Note("screen", "up", key);
+    return true;
+  }
+  bool MouseDown(int32_t x, int32_t, uint8_t) override {
+    Note("screen", "press", x);
+    return true;
+  }
+  bool MouseUp(int32_t x, int32_t, uint8_t) override {
+    Note("screen", "release", x);
+    return true;
+  }
+  bool Idle() override {
+    Note("screen", "idle", 0);
+    return true;
+  }
+};
+
+class RecordingChat : public ChatWindow {
+ public:
+  bool takes = true;
+  bool KeyDown(int16_t key) override {
+    Note("chat", "key", key);
+    return true;
+  }
+  bool KeyUp(int16_t key) override {
+    Note("chat", "up", key);
+    return true;
+  }
+  bool MouseDown(int32_t x, int32_t, uint8_t) override {
+    Note("chat", "press", x);
+    return takes;
+  }
+  void Refresh() override { Note("chat", "refresh", 0); }
+};
+
+class RoundGame : public Game {
+ public:
+  void EndRound() override {
+    Note("game", "end", 0);
+    Game::EndRound();
+  }
+};
+
+class Dispatch : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    gLog.clear();
+    gGame = &game_;
+    game_.roundRunning = 1;
+    gInRoundRoot = &root_;
+    gReplayRoot = &replay_;
+    gCurrentScreen = &root_;
+    gChatWindow = &chat_;
+    gChatInputOpen = 1;
+    gInputBlocked = 0;
+    gDemoMode = 0;
+    gQuitRequested = 0;
+  }
+  void TearDown() override {
+    SetTimeout(nullptr, 0);
+    os::settickoffset(0);
+    gGame = nullptr;
+    gInRoundRoot = gReplayRoot = nullptr;
+    gCurrentScreen = nullptr;
+    gChatWindow = nullptr;
+    gChatInputOpen = 0;
+    gInputBlocked = 0;
+    gDemoMode = 0;
+    gQuitRequested = 0;
+  }
+
+ public:
+  RoundGame game_;
+  RecordingScreen root_, replay_, dialog_;
+  RecordingChat chat_;
+};
+
+using Log = std::vector<std::string>;
+
+TEST_F(Dispatch, TheOpenChatTakesKeysAloneAndSeesPressesFirst) {
+  for (Screen* root : {static_cast<Screen*>(&root_), static_cast<Screen*>(&replay_)}) {
+    gLog.clear();
+    gCurrentScreen = root;
+    DispatchKeyDown('a');
+    DispatchKeyUp(0x41);
+    DispatchMouseDown(5, 6, 0);
+    DispatchMouseUp(7, 6, 0);
+    EXPECT_EQ(gLog, (Log{"chat key 0x61", "chat up 0x61", "chat press 0x5", "screen press 0x5", "screen release 0x7"}));
+  }
+  // A press the chat does not take makes it lay out its lines again first.
+  gLog.clear();
+  chat_.takes = false;
+  DispatchMouseDown(9, 6, 0);
+  EXPECT_EQ(gLog, (Log{"chat press 0x9", "chat refresh 0", "screen press 0x9"}));
+}
+
+TEST_F(Dispatch, TheChatIsPassedByWhenItIsClosedOrNotOverTheRoundsScreens) {
+  struct Case {
+    const char* name;
+    void (*set)(Dispatch*);
+  } cases[] = {
+      {"a dialog on top", [](Dispatch* t) { gCurrentScreen = &t->dialog_; }},
+      {"input line closed", [](Dispatch*) { gChatInputOpen = 0; }},
+      {"no chat window", [](Dispatch*) { gChatWindow = nullptr; }},
+      {"no round", [](Dispatch* t) { t->game_.roundRunning = 0; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetUp();
+    c.set(this);
+    DispatchKeyDown('q');
+    DispatchKeyUp('Q');
+    DispatchMouseDown(1, 1, 0);
+    EXPECT_EQ(gLog, (Log{"screen key 0x71", "screen up 0x71", "screen press 0x1"}));
+  }
+}
+
+TEST_F(Dispatch, BlockedInputIsDroppedUnlessADemonstrationPlays) {
+  gChatInputOpen = 0;
+  gInputBlocked = 1;
+  DispatchKeyDown('a');
+  DispatchKeyUp('A');
+  DispatchMouseDown(1, 1, 0);
+  DispatchMouseUp(1, 1, 0);
+  EXPECT_TRUE(gLog.empty());
+  EXPECT_EQ(gInputBlocked, 1);
+}
+
+TEST_F(Dispatch, InADemonstrationAPressEndsTheRoundAndAReleaseDoesNot) {
+  gChatInputOpen = 0;
+  struct Case {
+    const char* name;
+    void (*press)();
+    Log log;
+  } cases[] = {
+      {"release", [] { DispatchKeyUp('A'); }, {"screen up 0x61"}},
+      {"mouse release", [] { DispatchMouseUp(3, 3, 0); }, {"screen release 0x3"}},
+      {"key", [] { DispatchKeyDown('a'); }, {"game end 0"}},
+      {"mouse", [] { DispatchMouseDown(3, 3, 0); }, {"game end 0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gLog.clear();
+    gDemoMode = 1;
+    gInputBlocked = 1;  // a demonstration's round blocks the input
+    gQuitRequested = 0;
+    game_.roundRunning = 1;
+    SetTimeout([] { Note("timeout", "fired", 0); }, 60);
+    c.press();
+    EXPECT_EQ(gLog, c.log);
+    EXPECT_EQ(gInputBlocked, 0);
+    const bool ended = c.log[0] == "game end 0";
+    EXPECT_EQ(game_.roundRunning, ended ? 0 : 1);
+    EXPECT_EQ(gQuitRequested, ended ? 1 : 0) << "the way out of the round";
+    if (ended) {
+      // The demonstration's time-out went with it.
+      os::settickoffset(61000);
+      PollTimeout();
+      os::settickoffset(0);
+      EXPECT_EQ(gLog, c.log);
+    }
+  }
+  // With the chat's line open a key goes to the chat instead.
+  gLog.clear();
+  gDemoMode = 1;
+  game_.roundRunning = 1;
+  gChatInputOpen = 1;
+  DispatchKeyDown('a');
+  EXPECT_EQ(gLog, (Log{"chat key 0x61"}));
+}
+
+TEST_F(Dispatch, ReleasesArriveWithTheCodesOfTheirPresses) {
+  struct Case {
+    int16_t vk, code;
+  } cases[] = {
+      {0x41, 'a'},     {0x5A, 'z'},     {0x25, 0x125},   {0x21, 0x121},  {0x28, 0x128}, {0x2E, 0x12E},
+      {0x70, 0x170},   {'5', '5'},      {0x2051, 0x2051}, {0x20, 0x20},  {0x71, 0x71},  {0x0D, 0x0D},
+  };
+  gChatInputOpen = 0;
+  for (const Case& c : cases) {
+    EXPECT_EQ(ConvertKeyUp(c.vk), c.code) << std::hex << c.vk;
+    gLog.clear();
+    DispatchKeyUp(c.vk);
+    ASSERT_EQ(gLog.size(), 1u);
+    char want[64];
+    std::snprintf(want, sizeof want, "screen up %#x", c.code);
+    EXPECT_EQ(gLog[0], want);
+  }
+}
+
+int gFired = 0;
+
+TEST_F(Dispatch, TheGlobalTimeOutFiresOnlyInARound) {
+  gFired = 0;
+  SetTimeout([] { ++gFired; }, 2);
+  os::settickoffset(3000);  // the time-out is due
+  game_.roundRunning = 0;
+  TickActiveScreen();
+  EXPECT_EQ(gFired, 0);
+  EXPECT_EQ(gLog, (Log{"screen idle 0"})) << "the screen gets its tick all the same";
+  game_.roundRunning = 1;
+  TickActiveScreen();
+  EXPECT_EQ(gFired, 1);
+  // Without a screen nothing runs.
+  SetTimeout([] { ++gFired; }, 0);
+  gCurrentScreen = nullptr;
+  TickActiveScreen();
+  EXPECT_EQ(gFired, 1);
+}
+
+}  // namespace

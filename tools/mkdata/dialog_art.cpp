@@ -1,0 +1,166 @@
+#include "tools/mkdata/dialog_art.h"
+
+#include <cstdio>
+#include <filesystem>
+
+#include "os/files.h"
+#include "tools/mkdata/paint.h"
+#include "tools/mkdata/writers/bigwriter.h"
+#include "tools/mkdata/writers/fontwriter.h"
+
+namespace mkdata {
+
+// The buttons sit 140 pixels apart in a box of three and 85 apart on the
+// confirm panel: 80 pixels leave a gap either way.
+const DialogArtEntry kDialogArt[] = {
+    {"DATA/UI", kDialogArchive, "btnok.fsh", DialogArtLook::button, "OK", 80, 28},
+    {"DATA/UI", kDialogArchive, "btnno.fsh", DialogArtLook::button, "NO", 80, 28},
+    {"DATA/UI", kDialogArchive, "btncance.fsh", DialogArtLook::button, "CANCEL", 80, 28},
+    // The confirm dialog's own buttons are loose files of the same folder.
+    {"DATA/UI", nullptr, "btnok.fsh", DialogArtLook::button, "OK", 80, 28},
+    {"DATA/UI", nullptr, "btncance.fsh", DialogArtLook::button, "CANCEL", 80, 28},
+    // Two lines of the menu font above the buttons' row.
+    {"DATA/MENUS", nullptr, "confirm.fsh", DialogArtLook::panel, nullptr, 380, 110},
+};
+const int kDialogArtCount = static_cast<int>(sizeof kDialogArt / sizeof kDialogArt[0]);
+
+namespace {
+
+uint16_t to565(Rgb c) {
+  const uint16_t v = rgb565(c);
+  return v ? v : 0x0020;  // opaque pixels are never the key colour
+}
+
+// Frame order of the bank: normal, pressed, highlighted.
+uint16_t buttonface(int x, int y, int w, int h, int frame) {
+  const double fx = x + 0.5, fy = y + 0.5;
+  const double d = roundedbox(fx, fy, 0, 0, w, h, 7);
+  if (d > 0) return 0;
+  static const uint32_t tops[3] = {0x2F63B0, 0x0C2558, 0x4A86D6};
+  static const uint32_t bottoms[3] = {0x0F2C66, 0x27579E, 0x1B4690};
+  static const uint32_t rims[3] = {0xC8DAF0, 0x6A8AB8, 0xFFF2B0};
+  const double t = fy / h;
+  Rgb c = mix(rgb(tops[frame]), rgb(bottoms[frame]), t);
+  if (frame != 1) c = mix(c, rgb(0xFFFFFF), 0.22 * smoothstep(0.22, 0.0, t));
+  // The highlighted face has a wider, golden rim, so that the focus shows.
+  const double rim = frame == 2 ? 2.6 : 1.6;
+  c = mix(c, rgb(rims[frame]), 0.8 * smoothstep(rim, rim - 1.2, -d));
+  return to565(c);
+}
+
+// Letters the label in white, centred, one pixel lower when pressed.
+bool letter(std::vector<uint16_t>& px, int w, int h, const char* label, int frame, const FontImage& font) {
+  int width = 0;
+  for (const char* p = label; *p; ++p) {
+    const FontGlyph* g = nullptr;
+    for (const FontGlyph& c : font.glyphs)
+      if (c.code == uint8_t(*p)) g = &c;
+    if (!g) return false;
+    width += g->advance;
+  }
+  const int lineheight = font.lineheight1 + font.lineheight2;
+  int penx = (w - width) / 2 + (frame == 1 ? 1 : 0);
+  const int top = (h - lineheight) / 2 + (frame == 1 ? 1 : 0);
+  for (const char* p = label; *p; ++p) {
+    const FontGlyph* g = nullptr;
+    for (const FontGlyph& c : font.glyphs)
+      if (c.code == uint8_t(*p)) g = &c;
+    for (int gy = 0; gy < g->height; ++gy)
+      for (int gx = 0; gx < g->width; ++gx) {
+        const int v = font.sheet[size_t(g->sheety + gy) * font.sheetwidth + g->sheetx + gx];
+        const int x = penx + g->xoffset + gx, y = top + g->yoffset + gy;
+        if (!v || x < 0 || y < 0 || x >= w || y >= h) continue;
+        uint16_t& dst = px[size_t(y) * w + x];
+        if (!dst) continue;  // the label stays on the face
+        const Rgb under{double((dst >> 11) << 3), double(((dst >> 5) & 0x3F) << 2), double((dst & 0x1F) << 3)};
+        dst = to565(mix(under, rgb(0xFFFFFF), v / 15.0));
+      }
+    penx += g->advance;
+  }
+  return true;
+}
+
+// The confirm panel: blue glass with a light bevel, opaque to its edges.
+uint16_t panelpixel(int x, int y, int w, int h) {
+  const double t = (y + 0.5) / h;
+  Rgb c = mix(rgb(0x24477E), rgb(0x0C1E40), t);
+  const int bevel = 3;
+  if (x < bevel || y < bevel) c = mix(c, rgb(0xA8C0E0), 0.75);
+  if (x >= w - bevel || y >= h - bevel) c = mix(c, rgb(0x0A1A38), 0.8);
+  return to565(c);
+}
+
+}  // namespace
+
+std::vector<ShapeImage> dialogart(const DialogArtEntry& e, std::string* error) {
+  const int w = e.width, h = e.height;
+  std::vector<ShapeImage> out;
+  if (e.look == DialogArtLook::panel) {
+    std::vector<uint16_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = panelpixel(x, y, w, h);
+    out.push_back(shape16("grfx", uint16_t(w), uint16_t(h), px));
+    return out;
+  }
+  FontImage font;
+  std::string why;
+  const std::string ttf = dejavupath("DejaVuSans-Bold");
+  if (ttf.empty() || !rasterizefont(ttf, 13, 4, 'A', 'Z', &font, &why)) {
+    if (error) *error = "cannot letter " + std::string(e.name) + ": " + (ttf.empty() ? "no DejaVuSans-Bold" : why);
+    return {};
+  }
+  static const char* const kNames[kDialogButtonFrames] = {"norm", "down", "lite"};
+  for (int frame = 0; frame < kDialogButtonFrames; ++frame) {
+    std::vector<uint16_t> px(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = buttonface(x, y, w, h, frame);
+    if (!letter(px, w, h, e.label, frame, font)) {
+      if (error) *error = "no glyph for the label of " + std::string(e.name);
+      return {};
+    }
+    ShapeImage image = shape16(kNames[frame], uint16_t(w), uint16_t(h), px);
+    // The dialogs place a button by its middle.
+    image.centrex = int16_t(w / 2);
+    image.centrey = int16_t(h / 2);
+    out.push_back(std::move(image));
+  }
+  return out;
+}
+
+bool writedialogart(const std::string& root) {
+  const std::filesystem::path base(root);
+  BigArchive archive;
+  std::string archiveFolder;
+  for (int i = 0; i < kDialogArtCount; ++i) {
+    const DialogArtEntry& e = kDialogArt[i];
+    std::string error;
+    const std::vector<ShapeImage> images = dialogart(e, &error);
+    if (images.empty()) {
+      std::fprintf(stderr, "mkdata: %s\n", error.c_str());
+      return false;
+    }
+    std::error_code ec;
+    std::filesystem::create_directories(base / e.folder, ec);
+    if (e.archive) {
+      archiveFolder = e.folder;
+      if (!archive.add(e.name, shapebankbytes(images))) {
+        std::fprintf(stderr, "mkdata: cannot add %s to %s\n", e.name, e.archive);
+        return false;
+      }
+      continue;
+    }
+    const std::filesystem::path path = base / e.folder / e.name;
+    if (!writeshapebank(path.string(), images)) {
+      std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  const std::filesystem::path path = base / archiveFolder / kDialogArchive;
+  if (!archive.write(path.string())) {
+    std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+    return false;
+  }
+  return true;
+}
+
+}  // namespace mkdata

@@ -1,0 +1,42 @@
+// The pictures of the game's dialogs: the archive kDialogArchive in DATA/UI
+// with the push buttons of the message, prompt and help boxes, and the
+// confirm panel and its buttons that the front end loads on their own.
+// The one list that the writer follows and that the tests walk.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "tools/mkdata/writers/shapewriter.h"
+
+namespace mkdata {
+
+constexpr const char* kDialogArchive = "gamedlog.viv";
+
+enum class DialogArtLook {
+  button,  // three frames: normal, pressed, highlighted, with a label
+  panel,   // the confirm dialog's backdrop
+};
+
+struct DialogArtEntry {
+  const char* folder;   // below the installation root
+  const char* archive;  // the archive in that folder holding it, or null
+  const char* name;
+  DialogArtLook look;
+  const char* label;  // buttons: the word on their face
+  int width, height;
+};
+extern const DialogArtEntry kDialogArt[];
+extern const int kDialogArtCount;
+
+// Frames of a button bank, by the game's image-button numbering.
+constexpr int kDialogButtonFrames = 3;
+
+// The images of an entry's bank; empty, with a message in error, when the
+// label cannot be lettered (no font to letter it with).
+std::vector<ShapeImage> dialogart(const DialogArtEntry& entry, std::string* error);
+
+// Writes every entry below root; false after a message on standard error.
+bool writedialogart(const std::string& root);
+
+}  // namespace mkdata

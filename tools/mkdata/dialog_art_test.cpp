@@ -1,0 +1,124 @@
+// The dialogs' pictures as the builder writes them, read back with the
+// game's own loaders: from the dialog archive while it is current, or
+// from their folders.
+#include "tools/mkdata/dialog_art.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <filesystem>
+#include <set>
+#include <string>
+
+#include "app/res/brush.h"
+#include "app/res/sprite_bank.h"
+#include "app/res/vfile.h"
+#include "app/ui/ui_testing.h"
+#include "app/util/file_spec.h"
+
+namespace {
+
+using uitest::kH;
+using uitest::kW;
+
+class DialogArt : public uitest::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    char tmpl[] = "/tmp/fm-dialogart-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    dir_ = tmpl;
+    ASSERT_TRUE(mkdata::writedialogart(dir_));
+    setenv("FAIRMOOR_HOME", dir_.c_str(), 1);
+  }
+  void TearDown() override {
+    unsetenv("FAIRMOOR_HOME");
+    std::filesystem::remove_all(dir_);
+    UiTest::TearDown();
+  }
+  FileSpec Folder(const char* folder) {
+    FileSpec spec{};
+    EXPECT_EQ(FileSpec::SetProgramFolder(&spec), ERR_NONE);
+    std::string game = folder;
+    for (char& c : game)
+      if (c == '/') c = '|';
+    FileSpec::AppendPath(&spec, game.c_str());
+    return spec;
+  }
+  // Near-white pixels of a brush drawn alone over black: its lettering.
+  int Lettered(Brush* b) {
+    Fill(Drawn(), 0);
+    b->translucent = 1;
+    Brush::Draw(b, &Drawn(), b->hotX, b->hotY);
+    int n = 0;
+    for (int y = 0; y < std::min(b->height, kH); ++y)
+      for (int x = 0; x < std::min(b->width, kW); ++x) n += Pixel(Drawn(), x, y) >= 0xE71C;
+    return n;
+  }
+  std::string dir_;
+};
+
+TEST_F(DialogArt, EveryRowLoadsWithTheGameLoadersWhereTheDialogsLookForIt) {
+  std::set<std::string> archived;
+  for (int i = 0; i < mkdata::kDialogArtCount; ++i) {
+    const mkdata::DialogArtEntry& e = mkdata::kDialogArt[i];
+    SCOPED_TRACE(std::string(e.folder) + "/" + (e.archive ? std::string(e.archive) + "/" : "") + e.name);
+    FileSpec folder = Folder(e.folder);
+    if (e.archive) {
+      ASSERT_EQ(PushBigFile(&folder, e.archive), ERR_NONE);
+      archived.insert(e.name);
+    } else {
+      // Loose files are found on disc, not in an archive left current.
+      ASSERT_EQ(CurrentBigFile(), nullptr);
+    }
+    if (e.look == mkdata::DialogArtLook::panel) {
+      Brush b{};
+      ASSERT_EQ(Brush::Load(&b, &folder, e.name, 0, 0, 0, 0), ERR_NONE);
+      EXPECT_EQ(b.width, e.width);
+      EXPECT_EQ(b.height, e.height);
+      EXPECT_EQ(b.bitsPerPixel, 16);
+      Brush::Free(&b);
+    } else {
+      SpriteBank bank{};
+      ASSERT_EQ(SpriteBank::Load(&bank, &folder, e.name, 0), ERR_NONE);
+      ASSERT_EQ(bank.imageCount, uint32_t(mkdata::kDialogButtonFrames));
+      int letters[3] = {};
+      for (uint32_t frame = 1; frame <= bank.imageCount; ++frame) {
+        Brush b{};
+        ASSERT_EQ(SpriteBank::LoadBrush(&bank, frame, &b, 0, 1), ERR_NONE);
+        EXPECT_EQ(b.width, e.width);
+        EXPECT_EQ(b.height, e.height);
+        // Placed by their middle.
+        EXPECT_EQ(b.hotX, e.width / 2);
+        EXPECT_EQ(b.hotY, e.height / 2);
+        letters[frame - 1] = Lettered(&b);
+        Brush::Free(&b);
+      }
+      // Every frame carries its word, and a longer word more ink.
+      for (int n : letters) EXPECT_GT(n, 12 * int(std::strlen(e.label)));
+      SpriteBank::Free(&bank);
+    }
+    if (e.archive) PopBigFile();
+  }
+  EXPECT_EQ(archived, (std::set<std::string>{"btnok.fsh", "btnno.fsh", "btncance.fsh"}));
+}
+
+TEST_F(DialogArt, TheButtonsFramesDifferAndTheirLabelsToo) {
+  // Normal, pressed and highlighted are told apart at a glance; OK, NO and
+  // CANCEL by their letters.
+  std::set<std::vector<uint16_t>> faces;
+  for (int i = 0; i < 3; ++i) {
+    const mkdata::DialogArtEntry& e = mkdata::kDialogArt[i];
+    std::string error;
+    const auto images = mkdata::dialogart(e, &error);
+    ASSERT_EQ(images.size(), 3u) << error;
+    for (const auto& image : images) {
+      std::vector<uint16_t> px(image.pixels.size() / 2);
+      for (size_t k = 0; k < px.size(); ++k) px[k] = uint16_t(image.pixels[2 * k] | image.pixels[2 * k + 1] << 8);
+      EXPECT_TRUE(faces.insert(px).second) << e.name;
+    }
+  }
+}
+
+}  // namespace
