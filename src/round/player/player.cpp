@@ -100,9 +100,12 @@ void Player::PlanShot() {
   } else {
     AimAtPin(nullptr, &gMainCamera);
   }
-  AiPlanShot(this);
+  Vec3 aim = gAimPoint;
+  AiPlanShot(&aim);
   ball.Launch(0, 0, 0);
   plannedShot = ball;
+  Camera::FacePoint(&gMainCamera, aim, 0);
+  Camera::PlaceBehind(&gMainCamera);
 }
 
 int Player::CaddieSelectsClub() const {
@@ -210,7 +213,7 @@ void ComputerPlayer::AutoPlay() {
 void ComputerPlayer::PlanShot() {
   ball.SetWind({0.0f, 0.0f, 0.0f});
   Player::PlanShot();
-  AiRefineComputerShot(this);
+  AiRefineComputerShot();
 }
 
 int IsSandLie(uint8_t code) { return code == (LIE_SAND << 4) || code == (LIE_BUNKER << 4) ? 1 : 0; }
