@@ -1,0 +1,76 @@
+// Holes played by the planner alone, without the round's state machine or
+// any drawing, for tests and benchmarks: each shot is planned with the
+// player's PlanShot (the planner and, for a computer player, its
+// refinement), flown to rest with the real physics from the ball the last
+// trial launched, and scored; a ball in water, out of bounds or lost is
+// played again from where it was struck, with a penalty stroke.
+#pragma once
+#include <cstdint>
+
+#include "course/load/hole_description.h"
+#include "course/terrain/terrain.h"
+#include "round/ai/shot_plan.h"
+#include "round/ai/trial_shots.h"
+#include "round/game/game.h"
+#include "round/physics/ball_state.h"
+#include "round/physics/flight.h"
+#include "round/physics/launch.h"
+#include "round/player/clubs.h"
+#include "round/player/player.h"
+
+namespace aitest {
+
+struct HoleResult {
+  int32_t strokes = 0;
+  bool holed = false;
+  int32_t cappedOnFairway = 0;  // shots still moving at the step cap off the green
+  int32_t penalties = 0;
+};
+
+// Plays one shot of the current player from its lie; 1 when it was holed.
+inline int PlayOneShot(Player* p, HoleResult* result) {
+  gCurPlayer = p;
+  p->PlanShot();
+  BallState& ball = *p->GetBallState();
+  const Vec3 from = p->ballLiePoint;
+  const uint8_t startLie = ball.GetLieByte();
+  ball.StartMotion();
+  FlyToRest(&ball, ShotSteps::kPlayed);
+  ++result->strokes;
+  p->AddStrokes(1, 0);
+  if (ball.motion & MOTION_MOVING) {
+    if (startLie != (LIE_GREEN << 4) && startLie != (LIE_FRINGE << 4)) ++result->cappedOnFairway;
+    ball.Stop();
+  }
+  if (ball.flags & BALL_HOLED) {
+    result->holed = true;
+    return 1;
+  }
+  const uint8_t lie = static_cast<uint8_t>(GetLieAt(ball.position.x, ball.position.y) & 0xF0);
+  Vec3 next = ball.position;
+  if (IsWaterLie(lie) || IsLostBallLie(lie) || lie == (LIE_ESH << 4)) {
+    ++result->strokes;
+    ++result->penalties;
+    p->AddStrokes(1, 0);
+    next = from;
+  }
+  next.z = GetTerrainHeight(next.x, next.y);
+  p->ballLiePoint = next;
+  ball.SetPosition(next);
+  if (startLie == (LIE_TEE << 4) && next == from) ball.PlaceAtRest(next);
+  p->StopBall();
+  return 0;
+}
+
+// Plays the loaded hole from the player's tee until it is holed or the
+// stroke limit is reached.
+inline HoleResult PlayHole(Player* p, int32_t strokeLimit) {
+  HoleResult result;
+  gCurPlayer = p;
+  p->PlaceOnTee();
+  while (result.strokes < strokeLimit)
+    if (PlayOneShot(p, &result)) break;
+  return result;
+}
+
+}  // namespace aitest

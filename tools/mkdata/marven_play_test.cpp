@@ -1,0 +1,116 @@
+// Marven Bay played by the computer professionals: every hole of the built
+// installation, loaded as round play loads it, played shot after shot by
+// four professionals with the planner and the real ball physics, without
+// drawing. Each must hole out within par + 5, no shot off the green may be
+// still moving at the flight's step cap, and each total must be a
+// professional's score on the par-72 card.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "app/audio/audio_testing.h"
+#include "app/util/file_spec.h"
+#include "app/util/random.h"
+#include "course/load/course_list.h"
+#include "course/load/hole_loader.h"
+#include "course/terrain/hole_render.h"
+#include "lib/sys/memman.h"
+#include "os/msgbox.h"
+#include "round/ai/ai_testing.h"
+#include "round/physics/surface.h"
+#include "round/player/golfer_profiles.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class MarvenPlay : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!arenabase()) InitMemorySystem();
+    ASSERT_TRUE(fs::exists(std::string(FM_DATA_DIR) + "/DATA/COURSES/MARVEN/H09.HBF"))
+        << "the data set is built by the data target";
+    SetSoundLibrary(&sound_);
+    InitGameAudio();
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes_.push_back(text);
+      return os::IDOK;
+    });
+    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    setenv("FAIRMOOR_DISC", FM_DATA_DIR "/no-disc", 1);
+    gInstallDir = FileSpec{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
+    ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    const int course = FindCourse("MARVEN");
+    ASSERT_GE(course, 0);
+    game_.header.courseIndex = uint16_t(course);
+    gGame = &game_;
+    InitPhysicsConstants();
+    LoadDefaultGolferProfiles();
+    for (int k = 0; k < 4; ++k) {
+      Golfer g;
+      g.InitDefaults(kFirstProGolferId + k, 0);
+      pros_[k] = std::make_unique<ComputerPlayer>();
+      ASSERT_EQ(pros_[k]->InitFromGolfer(kFirstProGolferId + k, g), 0);
+      pros_[k]->teeSet = 2;
+    }
+  }
+  void TearDown() override {
+    for (auto& p : pros_) p.reset();
+    gCurPlayer = nullptr;
+    UnloadHole();
+    FreeHoleGrids();
+    FreeCourseList();
+    audiotest::ResetAudio();
+    SetSoundLibrary(nullptr);
+    gGame = nullptr;
+    os::setmessageboxcapture({});
+    unsetenv("FAIRMOOR_HOME");
+    unsetenv("FAIRMOOR_DISC");
+    gInstallDir = FileSpec{};
+  }
+
+  Game game_;
+  std::unique_ptr<ComputerPlayer> pros_[4];
+  std::vector<std::string> boxes_;
+  audiotest::FakeLibrary sound_;
+};
+
+TEST_F(MarvenPlay, FourProfessionalsHoleEveryHoleWithinParPlusFive) {
+  gRandIndex = 17;
+  gRandIndex2 = 91;
+  int32_t totals[4] = {}, parTotal = 0;
+  for (uint16_t hole = 0; hole < 18; ++hole) {
+    game_.header.currentHole = hole;
+    ASSERT_EQ(game_.LoadHoleData(), ERR_NONE) << "hole " << hole + 1;
+    const int32_t par = GetHolePar(hole);
+    parTotal += par;
+    std::string line = "hole " + std::to_string(hole + 1) + " par " + std::to_string(par) + ":";
+    for (int k = 0; k < 4; ++k) {
+      SCOPED_TRACE("hole " + std::to_string(hole + 1) + ", professional " + std::to_string(k));
+      const aitest::HoleResult r = aitest::PlayHole(pros_[k].get(), par + 5);
+      EXPECT_TRUE(r.holed);
+      EXPECT_EQ(r.cappedOnFairway, 0);
+      totals[k] += r.strokes;
+      uint32_t card = 0;
+      ASSERT_EQ(pros_[k]->GetHoleScore(&card, nullptr), ERR_NONE);
+      EXPECT_EQ(int32_t(StrokeCount(card)), r.strokes);
+      line += " " + std::to_string(r.strokes);
+      if (r.penalties) line += "(" + std::to_string(r.penalties) + "p)";
+    }
+    std::printf("%s\n", line.c_str());
+  }
+  EXPECT_EQ(parTotal, 72);
+  for (int k = 0; k < 4; ++k) {
+    std::printf("professional %d: %d\n", k, totals[k]);
+    EXPECT_GE(totals[k], 60);
+    EXPECT_LE(totals[k], 100);
+  }
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+}  // namespace
