@@ -154,7 +154,7 @@ TEST_F(PlayersOnAHole, TheCaddieTendsThePinFromFourYards) {
   }
 }
 
-TEST_F(PlayersOnAHole, PlanningFromTheTeeAimsAtTheTeeTarget) {
+TEST_F(PlayersOnAHole, PlanningFromTheTeeAimsDownTheLineOfTheTeeTarget) {
   LayTees();
   Player& p = hole.player;
   p.teeSet = 0;
@@ -163,8 +163,9 @@ TEST_F(PlayersOnAHole, PlanningFromTheTeeAimsAtTheTeeTarget) {
   p.PlanShot();
   Vec3 aim;
   CellIndexToPoint(hole.info.teeAimCells[0], &aim);
-  EXPECT_EQ(gAimPoint.x, aim.x);
-  EXPECT_EQ(gAimPoint.y, aim.y);
+  // The shot caddie's planner chooses how far along that line.
+  EXPECT_NEAR(gAimPoint.x, aim.x, 0.01f);
+  EXPECT_LT(gAimPoint.y, p.ballLiePoint.y - 100.0f);
   EXPECT_LT(p.plannedShot.velocity.y, 0.0f) << "launched down the hole";
   EXPECT_NE(p.club, CLUB_PUTTER);
 }
