@@ -56,7 +56,7 @@ class MarvenPlay : public testing::Test {
       g.InitDefaults(kFirstProGolferId + k, 0);
       pros_[k] = std::make_unique<ComputerPlayer>();
       ASSERT_EQ(pros_[k]->InitFromGolfer(kFirstProGolferId + k, g), 0);
-      pros_[k]->teeSet = 2;
+      pros_[k]->teeSet = 3;  // the back tees, the longest holes
     }
   }
   void TearDown() override {

@@ -67,6 +67,7 @@ inline int PlayOneShot(Player* p, HoleResult* result) {
 inline HoleResult PlayHole(Player* p, int32_t strokeLimit) {
   HoleResult result;
   gCurPlayer = p;
+  if (gGame) p->SetHoleScore(gGame->header.currentRound, gGame->header.currentHole, 0, 0);
   p->PlaceOnTee();
   while (result.strokes < strokeLimit)
     if (PlayOneShot(p, &result)) break;

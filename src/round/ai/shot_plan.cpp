@@ -109,6 +109,7 @@ void AiPlanShot(Vec3* out) {
   AiClearMemo();
   gAi.plan = AiPlan{};
   gAi.results = AiResults{};
+  gAi.trialsFlown = 0;
   BallState& ball = *g->GetBallState();
   // The game's wind comes with the game view; until then the ball keeps the
   // wind its player gave it.

@@ -167,6 +167,7 @@ void AiSimulate(int mode) {
   else b.motion &= ~MOTION_TRIAL;
   b.StartMotion();
   gAiTrialFlight = 1;
+  ++gAi.trialsFlown;
   // Cleared for every trial: one that never lands has no first contact.
   uint8_t firstContact = 0;
   bool touched = false;

@@ -107,6 +107,7 @@ struct AiState {
   AiMemo memo;
   AiSimBall trialBall;  // the last trial's ball, for gSimBall
   int32_t teePlan = 0;  // 1 while the professional's tee plan runs
+  uint32_t trialsFlown = 0;  // since the plan began
   int32_t categoryMemory[kAiCategoryMemory] = {};
 };
 extern AiState gAi;
