@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/audio/game_audio.h"
+#include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
 #include "app/util/random.h"
 #include "bench/reference.h"
@@ -48,6 +49,7 @@ struct Marven {
     if (BuildCourseList() != ERR_NONE || FindCourse("MARVEN") < 0) return;
     game.header.courseIndex = static_cast<uint16_t>(FindCourse("MARVEN"));
     gGame = &game;
+    gHeadlessRun = 1;
     InitPhysicsConstants();
     LoadDefaultGolferProfiles();
     for (int k = 0; k < 4; ++k) {

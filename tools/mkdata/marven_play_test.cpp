@@ -13,6 +13,7 @@
 #include <string>
 
 #include "app/audio/audio_testing.h"
+#include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
 #include "app/util/random.h"
 #include "course/load/course_list.h"
@@ -49,6 +50,7 @@ class MarvenPlay : public testing::Test {
     ASSERT_GE(course, 0);
     game_.header.courseIndex = uint16_t(course);
     gGame = &game_;
+    gHeadlessRun = 1;
     InitPhysicsConstants();
     LoadDefaultGolferProfiles();
     for (int k = 0; k < 4; ++k) {
@@ -60,6 +62,7 @@ class MarvenPlay : public testing::Test {
     }
   }
   void TearDown() override {
+    gHeadlessRun = 0;
     for (auto& p : pros_) p.reset();
     gCurPlayer = nullptr;
     UnloadHole();

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/util/app_flags.h"
 #include "app/util/input_poll.h"
 #include "app/util/timeout.h"
 #include "course/load/hole_description.h"
@@ -203,7 +204,7 @@ ComputerPlayer::ComputerPlayer() { kind = PLAYER_KIND_COMPUTER; }
 
 void ComputerPlayer::TakeTurn() {
   if (!gDemoMode) FlushInput();
-  SetTimeout(&ComputerPlayer::AutoPlay, kComputerTurnDelay);
+  SetTimeout(&ComputerPlayer::AutoPlay, gHeadlessRun ? 0 : kComputerTurnDelay);
 }
 
 void ComputerPlayer::AutoPlay() {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/timeout.h"
 #include "os/message.h"
@@ -258,6 +259,14 @@ TEST_F(ComputerTurns, TheShotComesFourSecondsAfterTheTurnAndEarlierInputIsDroppe
   EXPECT_EQ(pro.shots, 1);
   PollTimeout();
   EXPECT_EQ(pro.shots, 1) << "once";
+}
+
+TEST_F(ComputerTurns, WithoutDrawingTheShotComesAtTheNextTick) {
+  gHeadlessRun = 1;
+  pro.TakeTurn();
+  PollTimeout();
+  gHeadlessRun = 0;
+  EXPECT_EQ(pro.shots, 1);
 }
 
 TEST_F(ComputerTurns, ADemonstrationKeepsTheInput) {
