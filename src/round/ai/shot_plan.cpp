@@ -147,6 +147,8 @@ void AiPlanShot(Vec3* out) {
   if (reach < gAi.plan.distance) gAi.plan.distance = reach;
   else reach = gAi.plan.distance;
 
+  // The trials meet only the objects in front of the main camera.
+  gMainCamera.focus = gAi.ball;
   Camera::FacePoint(&gMainCamera, gAi.pin, 0);
   Camera::PlaceBehind(&gMainCamera);
 
@@ -243,6 +245,12 @@ float AiReadPutt() {
   gAi.plan.club = club;
   gAi.plan.distance = distance;
   return read;
+}
+
+float AiPuttSweepStep(float read, float restDirection) {
+  const float step = (gAi.pinDirection - restDirection) / 11.0f;
+  if (step != 0.0f) return step;
+  return read < 0.0f ? kDegree : -kDegree;
 }
 
 void AiRecover() {
@@ -368,8 +376,7 @@ void AiRefineComputerShot() {
     AiClearMemo();
     const float read = AiReadPutt();
     const float b = AiDirectionTo(gAi.ball, gAi.results.restPoint);
-    float step = (gAi.pinDirection - b) / 11.0f;
-    if (step == 0.0f) step = read < 0.0f ? kDegree : -kDegree;
+    const float step = AiPuttSweepStep(read, b);
     float over = gAi.results.travel - gAi.plan.distance;
     if (over > 0.0f) over /= 2.0f;
     gAi.plan.distance = gAi.plan.distance - over + 1.0f / 3.0f;

@@ -30,6 +30,10 @@ void AiPlanTeeShot();
 // The putt's break: the pin distance times the sine of the angle between
 // the pin and where a straight putt at it rests.
 float AiReadPutt();
+// The step of the putt's direction sweep: an eleventh of the angle from
+// where the straight putt rested back to the pin, or one degree (against a
+// negative read, else the other way) when the two are the same.
+float AiPuttSweepStep(float read, float restDirection);
 // Out of water and out of bounds: clubs, distances and the fan; when all
 // fail, the ball moves 2 yards to the side.
 void AiRecover();

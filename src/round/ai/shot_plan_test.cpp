@@ -194,6 +194,23 @@ TEST_F(Planner, ATrialRepeatedWithTheSamePlanAndBallIsNotFlownAgain) {
   EXPECT_EQ(AiNeedsTrial(kAiTrialFull), 0);
 }
 
+TEST_F(Planner, ATrialThatNeverTouchesDownHasNoFirstContactOfTheTrialBeforeIt) {
+  hole.PlaceBall({70.0f, 0.0f, 0.0f});
+  Vec3 aim;
+  AiPlanShot(&aim);
+  gAi.plan = AiPlan{};
+  gAi.plan.club = CLUB_7_IRON;
+  gAi.plan.distance = 120.0f;
+  gAi.plan.direction = -kPi / 2.0f;  // down the fairway
+  AiSimulate(kAiTrialFull);
+  ASSERT_EQ(gAi.results.firstContactLie, LIE_FAIRWAY << 4);
+  gAi.plan.direction = 0.0f;  // over the edge of the grid
+  AiSimulate(kAiTrialFull);
+  EXPECT_GT(gAi.results.restPoint.x, 80.0f) << "off the grid";
+  EXPECT_EQ(gAi.results.firstContactLie, 0);
+  EXPECT_EQ(gAi.results.category, AI_CAT_LOST);
+}
+
 TEST_F(Planner, TheFairwayTargetIsTheRowsMiddleOrItsCleanSideNearerThePin) {
   hole.PlaceBall({0.0f, 100.0f, 0.0f});
   Vec3 aim;
@@ -403,6 +420,19 @@ TEST_F(Planner, AProfessionalsPlanOnTheTestHoleFindsTheGreen) {
   AiRefineComputerShot();
   EXPECT_GE(gAi.results.category, AI_CAT_FIRST_ON_GREEN) << "from 180 yards on open fairway";
   EXPECT_LT(gAi.results.pinMiss, 25.0f);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Planner, ThePuttsDirectionSweepStepsAgainstTheBreakOrByMinusOneDegreeOnAStraightLine) {
+  gAi.pinDirection = -1.5f;
+  EXPECT_EQ(AiPuttSweepStep(0.0f, -1.5f), -kDeg) << "straight: -1 degree";
+  EXPECT_EQ(AiPuttSweepStep(0.3f, -1.5f), -kDeg);
+  EXPECT_EQ(AiPuttSweepStep(-0.3f, -1.5f), kDeg) << "a negative read with no angle: +1 degree";
+  EXPECT_NEAR(AiPuttSweepStep(0.5f, -1.4f), -0.1f / 11.0f, 1e-7f) << "an eleventh of the break, against it";
+  EXPECT_NEAR(AiPuttSweepStep(-0.5f, -1.6f), 0.1f / 11.0f, 1e-7f);
 }
 
 }  // namespace
