@@ -6,36 +6,26 @@
 // A memcpy of 1 MB runs in the same program as the reference of the
 // machine's speed.
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
-
 #include <cmath>
 #include <cstdio>
-#include <memory>
 #include <vector>
 
 #include "app/audio/game_audio.h"
-#include "app/util/app_flags.h"
-#include "app/util/file_spec.h"
 #include "app/util/random.h"
 #include "bench/reference.h"
-#include "course/load/course_list.h"
 #include "course/load/hole_loader.h"
 #include "course/terrain/terrain.h"
 #include "lib/sys/memman.h"
 #include "os/msgbox.h"
 #include "round/ai/ai_testing.h"
-#include "round/physics/surface.h"
-#include "round/player/golfer_profiles.h"
 #include "tools/mkdata/marven_holes.h"
 
 namespace {
 
-// The built course, its holes loaded on demand, and four professionals.
-struct Marven {
-  Game game;
+// The built course, its holes loaded on demand, and four professionals
+// from the back tees.
+struct Marven : aitest::ProfessionalsRound {
   bool ok = false;
-  std::unique_ptr<ComputerPlayer> pros[4];
-
   Marven() {
     if (!arenabase()) InitMemorySystem();
     os::setmessageboxcapture([](const char* text, const char*, unsigned) {
@@ -43,28 +33,9 @@ struct Marven {
       return os::IDOK;
     });
     gAudioInitFailed = true;
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    setenv("FAIRMOOR_DISC", FM_DATA_DIR "/no-disc", 1);
-    FileSpec::SetProgramFolder(&gInstallDir);
-    if (BuildCourseList() != ERR_NONE || FindCourse("MARVEN") < 0) return;
-    game.header.courseIndex = static_cast<uint16_t>(FindCourse("MARVEN"));
-    gGame = &game;
-    gHeadlessRun = 1;
-    InitPhysicsConstants();
-    LoadDefaultGolferProfiles();
-    for (int k = 0; k < 4; ++k) {
-      Golfer g;
-      g.InitDefaults(kFirstProGolferId + k, 0);
-      pros[k] = std::make_unique<ComputerPlayer>();
-      if (pros[k]->InitFromGolfer(kFirstProGolferId + k, g) != 0) return;
-      pros[k]->teeSet = 3;
-    }
-    ok = true;
+    ok = Open(FM_DATA_DIR, "MARVEN", 3);
   }
-  bool Load(uint16_t hole) {
-    game.header.currentHole = hole;
-    return game.LoadHoleData() == ERR_NONE;
-  }
+  bool Load(uint16_t hole) { return LoadHole(hole); }
 };
 
 Marven& TheCourse() {

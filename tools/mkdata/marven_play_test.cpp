@@ -5,25 +5,18 @@
 // still moving at the flight's step cap, and each total must be a
 // professional's score on the par-72 card.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "app/audio/audio_testing.h"
-#include "app/util/app_flags.h"
-#include "app/util/file_spec.h"
 #include "app/util/random.h"
-#include "course/load/course_list.h"
 #include "course/load/hole_loader.h"
 #include "course/terrain/hole_render.h"
 #include "lib/sys/memman.h"
 #include "os/msgbox.h"
 #include "round/ai/ai_testing.h"
-#include "round/physics/surface.h"
-#include "round/player/golfer_profiles.h"
 
 namespace {
 
@@ -41,44 +34,19 @@ class MarvenPlay : public testing::Test {
       boxes_.push_back(text);
       return os::IDOK;
     });
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    setenv("FAIRMOOR_DISC", FM_DATA_DIR "/no-disc", 1);
-    gInstallDir = FileSpec{};
-    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
-    ASSERT_EQ(BuildCourseList(), ERR_NONE);
-    const int course = FindCourse("MARVEN");
-    ASSERT_GE(course, 0);
-    game_.header.courseIndex = uint16_t(course);
-    gGame = &game_;
-    gHeadlessRun = 1;
-    InitPhysicsConstants();
-    LoadDefaultGolferProfiles();
-    for (int k = 0; k < 4; ++k) {
-      Golfer g;
-      g.InitDefaults(kFirstProGolferId + k, 0);
-      pros_[k] = std::make_unique<ComputerPlayer>();
-      ASSERT_EQ(pros_[k]->InitFromGolfer(kFirstProGolferId + k, g), 0);
-      pros_[k]->teeSet = 3;  // the back tees, the longest holes
-    }
+    // The back tees: the longest holes.
+    ASSERT_TRUE(round_.Open(FM_DATA_DIR, "MARVEN", 3));
   }
   void TearDown() override {
-    gHeadlessRun = 0;
-    for (auto& p : pros_) p.reset();
-    gCurPlayer = nullptr;
     UnloadHole();
     FreeHoleGrids();
     FreeCourseList();
     audiotest::ResetAudio();
     SetSoundLibrary(nullptr);
-    gGame = nullptr;
     os::setmessageboxcapture({});
-    unsetenv("FAIRMOOR_HOME");
-    unsetenv("FAIRMOOR_DISC");
-    gInstallDir = FileSpec{};
   }
 
-  Game game_;
-  std::unique_ptr<ComputerPlayer> pros_[4];
+  aitest::ProfessionalsRound round_;
   std::vector<std::string> boxes_;
   audiotest::FakeLibrary sound_;
 };
@@ -88,19 +56,18 @@ TEST_F(MarvenPlay, FourProfessionalsHoleEveryHoleWithinParPlusFive) {
   gRandIndex2 = 91;
   int32_t totals[4] = {}, parTotal = 0;
   for (uint16_t hole = 0; hole < 18; ++hole) {
-    game_.header.currentHole = hole;
-    ASSERT_EQ(game_.LoadHoleData(), ERR_NONE) << "hole " << hole + 1;
+    ASSERT_TRUE(round_.LoadHole(hole)) << "hole " << hole + 1;
     const int32_t par = GetHolePar(hole);
     parTotal += par;
     std::string line = "hole " + std::to_string(hole + 1) + " par " + std::to_string(par) + ":";
     for (int k = 0; k < 4; ++k) {
       SCOPED_TRACE("hole " + std::to_string(hole + 1) + ", professional " + std::to_string(k));
-      const aitest::HoleResult r = aitest::PlayHole(pros_[k].get(), par + 5);
+      const aitest::HoleResult r = aitest::PlayHole(round_.pros[k].get(), par + 5);
       EXPECT_TRUE(r.holed);
       EXPECT_EQ(r.cappedOnFairway, 0);
       totals[k] += r.strokes;
       uint32_t card = 0;
-      ASSERT_EQ(pros_[k]->GetHoleScore(&card, nullptr), ERR_NONE);
+      ASSERT_EQ(round_.pros[k]->GetHoleScore(&card, nullptr), ERR_NONE);
       EXPECT_EQ(int32_t(StrokeCount(card)), r.strokes);
       line += " " + std::to_string(r.strokes);
       if (r.penalties) line += "(" + std::to_string(r.penalties) + "p)";

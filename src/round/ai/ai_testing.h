@@ -5,8 +5,15 @@
 // trial launched, and scored; a ball in water, out of bounds or lost is
 // played again from where it was struck, with a penalty stroke.
 #pragma once
-#include <cstdint>
+#include <stdlib.h>
 
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "app/util/app_flags.h"
+#include "app/util/file_spec.h"
+#include "course/load/course_list.h"
 #include "course/load/hole_description.h"
 #include "course/terrain/terrain.h"
 #include "round/ai/shot_plan.h"
@@ -15,7 +22,9 @@
 #include "round/physics/ball_state.h"
 #include "round/physics/flight.h"
 #include "round/physics/launch.h"
+#include "round/physics/surface.h"
 #include "round/player/clubs.h"
+#include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 
 namespace aitest {
@@ -73,5 +82,50 @@ inline HoleResult PlayHole(Player* p, int32_t strokeLimit) {
     if (PlayOneShot(p, &result)) break;
   return result;
 }
+
+// A stroke round's course from an installation, played without drawing by
+// four computer professionals from one tee set. The memory system, the
+// message boxes and the sound are the caller's.
+struct ProfessionalsRound {
+  Game game;
+  std::unique_ptr<ComputerPlayer> pros[4];
+
+  // The course of the installation's folder; false when it is not there or
+  // a professional cannot be made.
+  bool Open(const char* installation, const char* course, uint8_t teeSet) {
+    setenv("FAIRMOOR_HOME", installation, 1);
+    setenv("FAIRMOOR_DISC", (std::string(installation) + "/no-disc").c_str(), 1);
+    gInstallDir = FileSpec{};
+    if (FileSpec::SetProgramFolder(&gInstallDir) != ERR_NONE || BuildCourseList() != ERR_NONE) return false;
+    const int index = FindCourse(course);
+    if (index < 0) return false;
+    game.header.courseIndex = static_cast<uint16_t>(index);
+    gGame = &game;
+    gHeadlessRun = 1;
+    InitPhysicsConstants();
+    LoadDefaultGolferProfiles();
+    for (int k = 0; k < 4; ++k) {
+      Golfer g;
+      g.InitDefaults(kFirstProGolferId + k, 0);
+      pros[k] = std::make_unique<ComputerPlayer>();
+      if (pros[k]->InitFromGolfer(kFirstProGolferId + k, g) != 0) return false;
+      pros[k]->teeSet = teeSet;
+    }
+    return true;
+  }
+  bool LoadHole(uint16_t hole) {
+    game.header.currentHole = hole;
+    return game.LoadHoleData() == ERR_NONE;
+  }
+  ~ProfessionalsRound() {
+    for (auto& p : pros) p.reset();
+    gCurPlayer = nullptr;
+    gHeadlessRun = 0;
+    if (gGame == &game) gGame = nullptr;
+    unsetenv("FAIRMOOR_HOME");
+    unsetenv("FAIRMOOR_DISC");
+    gInstallDir = FileSpec{};
+  }
+};
 
 }  // namespace aitest
