@@ -8,6 +8,7 @@
 #include "app/audio/speech.h"
 #include "app/res/block_loaders.h"
 #include "app/res/course_data.h"
+#include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/random.h"
 #include "round/files/preferences.h"
@@ -160,7 +161,7 @@ void SoundObject::Unload() {
 
 void SoundObject::Play() {
   if (voice != -1) Stop();
-  if (gSoundPaused || gAudioInitFailed || !gAudioRunning || !(gPrefs.options & PREF_SOUND_EFFECTS)) return;
+  if (gHeadlessRun || gSoundPaused || gAudioInitFailed || !gAudioRunning || !(gPrefs.options & PREF_SOUND_EFFECTS)) return;
   if (patchId == -1 && (flags & (SOUND_UNLOAD_AFTER_PLAY | SOUND_LOAD_ON_PLAY))) Load();
   if (patchId < 0) {
     OnFinished();

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "app/audio/audio_testing.h"
+#include "app/util/app_flags.h"
 #include "app/util/random.h"
 
 namespace {
@@ -118,6 +119,20 @@ TEST_F(SoundObjectTest, ADueRepeatWaitsWhileRepeatsAreHeldAndPlaysOtherwise) {
   gTickNow = o.nextRepeatTick + 5;
   o.Update(1);
   EXPECT_EQ(lib_.plays.size(), plays + 1);
+}
+
+TEST_F(SoundObjectTest, ARunWithoutSoundPlaysNothing) {
+  PutSound("loop.pat");
+  SoundObject o("loop", 0, nullptr);
+  ASSERT_NE(o.patchId, -1);
+  const size_t plays = lib_.plays.size();
+  gHeadlessRun = 1;
+  o.Play();
+  gHeadlessRun = 0;
+  EXPECT_EQ(lib_.plays.size(), plays);
+  EXPECT_EQ(o.voice, -1);
+  o.Play();
+  EXPECT_EQ(lib_.plays.size(), plays + 1) << "and plays again once drawing is back";
 }
 
 TEST_F(SoundObjectTest, AGlideMovesTheVoiceTowardsItsTarget) {

@@ -4,6 +4,7 @@
 
 #include "app/res/brush.h"
 #include "app/ui/shell_animation.h"
+#include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
@@ -157,7 +158,7 @@ void SetWaitCursor(int on) {
 }
 
 void StepWaitCursor() {
-  if (!WaitMode()) return;
+  if (!WaitMode() || gHeadlessRun) return;
   int16_t x = 0, y = 0;
   GetMousePosition(&x, &y);
   gTickNow = os::ticks();
@@ -169,6 +170,7 @@ void StepWaitCursor() {
 }
 
 void DrawGameCursor() {
+  if (gHeadlessRun) return;
   if (!gInitialised || gVisible <= 0 || !gSave16) return;
   if (!WaitMode()) {
     Window* drawn = DrawnWindow();

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor_testing.h"
 #include "app/util/input_poll.h"
@@ -124,6 +125,24 @@ TEST_F(Cursor, HiddenOrReleasedCursorDrawsNothing) {
   DrawGameCursor();
   RestoreCursorBackground();
   EXPECT_EQ(pixelsof(Drawn()), before_);
+}
+
+TEST_F(Cursor, ARunWithoutDrawingDrawsNeitherTheArrowNorTheWaitCursor) {
+  WriteArrow(ArrowShape());
+  WriteWaitAnimation(cursortest::WaitFrames(5, 5, {kWaitColour}));
+  InitGameCursor();
+  const auto screen = PaintDisplay();
+  gHeadlessRun = 1;
+  gMouseX = 20;
+  gMouseY = 10;
+  DrawGameCursor();
+  EXPECT_EQ(pixelsof(Drawn()), before_);
+  BeginWaitCursor();
+  os::notepointer(10, 12);
+  StepWaitCursor();
+  gHeadlessRun = 0;
+  EXPECT_EQ(pixelsof(display_), screen);
+  SetWaitCursor(0);
 }
 
 TEST_F(Cursor, AMissingOrDamagedArrowLeavesAWorkingInvisibleCursor) {

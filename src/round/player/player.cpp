@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/util/app_flags.h"
 #include "app/util/input_poll.h"
 #include "app/util/timeout.h"
 #include "course/load/hole_description.h"
@@ -100,9 +101,12 @@ void Player::PlanShot() {
   } else {
     AimAtPin(nullptr, &gMainCamera);
   }
-  AiPlanShot(this);
+  Vec3 aim = gAimPoint;
+  AiPlanShot(&aim);
   ball.Launch(0, 0, 0);
   plannedShot = ball;
+  Camera::FacePoint(&gMainCamera, aim, 0);
+  Camera::PlaceBehind(&gMainCamera);
 }
 
 int Player::CaddieSelectsClub() const {
@@ -200,7 +204,7 @@ ComputerPlayer::ComputerPlayer() { kind = PLAYER_KIND_COMPUTER; }
 
 void ComputerPlayer::TakeTurn() {
   if (!gDemoMode) FlushInput();
-  SetTimeout(&ComputerPlayer::AutoPlay, kComputerTurnDelay);
+  SetTimeout(&ComputerPlayer::AutoPlay, gHeadlessRun ? 0 : kComputerTurnDelay);
 }
 
 void ComputerPlayer::AutoPlay() {
@@ -210,7 +214,7 @@ void ComputerPlayer::AutoPlay() {
 void ComputerPlayer::PlanShot() {
   ball.SetWind({0.0f, 0.0f, 0.0f});
   Player::PlanShot();
-  AiRefineComputerShot(this);
+  AiRefineComputerShot();
 }
 
 int IsSandLie(uint8_t code) { return code == (LIE_SAND << 4) || code == (LIE_BUNKER << 4) ? 1 : 0; }

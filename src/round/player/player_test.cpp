@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/timeout.h"
 #include "os/message.h"
@@ -154,7 +155,7 @@ TEST_F(PlayersOnAHole, TheCaddieTendsThePinFromFourYards) {
   }
 }
 
-TEST_F(PlayersOnAHole, PlanningFromTheTeeAimsAtTheTeeTarget) {
+TEST_F(PlayersOnAHole, PlanningFromTheTeeAimsDownTheLineOfTheTeeTarget) {
   LayTees();
   Player& p = hole.player;
   p.teeSet = 0;
@@ -163,8 +164,9 @@ TEST_F(PlayersOnAHole, PlanningFromTheTeeAimsAtTheTeeTarget) {
   p.PlanShot();
   Vec3 aim;
   CellIndexToPoint(hole.info.teeAimCells[0], &aim);
-  EXPECT_EQ(gAimPoint.x, aim.x);
-  EXPECT_EQ(gAimPoint.y, aim.y);
+  // The shot caddie's planner chooses how far along that line.
+  EXPECT_NEAR(gAimPoint.x, aim.x, 0.01f);
+  EXPECT_LT(gAimPoint.y, p.ballLiePoint.y - 100.0f);
   EXPECT_LT(p.plannedShot.velocity.y, 0.0f) << "launched down the hole";
   EXPECT_NE(p.club, CLUB_PUTTER);
 }
@@ -257,6 +259,14 @@ TEST_F(ComputerTurns, TheShotComesFourSecondsAfterTheTurnAndEarlierInputIsDroppe
   EXPECT_EQ(pro.shots, 1);
   PollTimeout();
   EXPECT_EQ(pro.shots, 1) << "once";
+}
+
+TEST_F(ComputerTurns, WithoutDrawingTheShotComesAtTheNextTick) {
+  gHeadlessRun = 1;
+  pro.TakeTurn();
+  PollTimeout();
+  gHeadlessRun = 0;
+  EXPECT_EQ(pro.shots, 1);
 }
 
 TEST_F(ComputerTurns, ADemonstrationKeepsTheInput) {
