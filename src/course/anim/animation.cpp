@@ -1,6 +1,9 @@
 #include "course/anim/animation.h"
 
 #include "app/util/offscreen.h"
+#include "course/anim/anim_list.h"
+
+Animation::~Animation() { ForgetAnimation(this); }
 
 ErrorCode Animation::Erase() {
   if (!drawn || !viewCamera) return ERR_NONE;

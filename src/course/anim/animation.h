@@ -15,7 +15,8 @@ struct Camera;
 class Animation : public GameAllocated {
  public:
   Animation() = default;
-  virtual ~Animation() = default;
+  // A listed animation leaves the list with its object.
+  virtual ~Animation();
   virtual void SetView(Camera* camera) { viewCamera = camera; }
   virtual void SetFrozen(int on) { (void)on; }
   virtual Point GetOrigin() { return Point{0, 0}; }

@@ -9,6 +9,7 @@
 #include "app/util/memory.h"
 #include "round/physics/ball_state.h"
 
+class BallAnimation;
 class GolferAnimation;
 struct Camera;
 
@@ -102,6 +103,7 @@ struct Golfer {
   Vec3 ballLiePoint{};  // where the ball lies and the golfer stands
   GolferAnimation* animations[2] = {};  // slot 0 main view, slot 1 second view
   BallState ball;
+  BallAnimation* ballAnimation = nullptr;  // draws the ball; made with the record
   MemHandle stats = 0;      // GolferStats, or 0
   MemHandle scoreCard = 0;  // ScoreCard, or 0
   uint32_t bag = 0;         // bit c: club c is in the bag

@@ -177,8 +177,11 @@ int Player::StartSwingEffects(int mainView, int insetReady) {
   if (shown) shown->impactEffect = ImpactEffect(0);
   if (other && insetReady) other->impactEffect = ImpactEffect(1);
   // Released: both figures start playing.
-  for (GolferAnimation* a : animations)
-    if (a) a->playing = 1;
+  for (GolferAnimation* a : animations) {
+    if (!a) continue;
+    a->hold = 0;
+    a->playing = 1;
+  }
   return 0;
 }
 
