@@ -172,6 +172,8 @@ struct Golfer {
   // the golfer's height above them (at least 8 pixels apart): screen pixels
   // per frame pixel and frame pixels per yard, both 16.16.
   void SetFigureScale(uint16_t slot, float footY, float headY);
+  // Scales a slot's figure for the camera and puts it at the foot point.
+  static void PlaceAnimation(Golfer* golfer, Camera* camera, uint16_t slot, int32_t kind, const Vec3& foot);
 
  private:
   ScoreCard* LockCard(ErrorCode* error);

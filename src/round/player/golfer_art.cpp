@@ -9,10 +9,13 @@
 #include "app/res/course_data.h"
 #include "app/res/sprite.h"
 #include "app/util/cursor.h"
+#include "course/anim/anim_list.h"
+#include "course/anim/ball_animation.h"
 #include "course/anim/golfer_animation.h"
 #include "course/anim/sprite_depth.h"
 #include "course/load/hole_description.h"
 #include "course/terrain/terrain.h"
+#include "course/view/camera.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
@@ -146,6 +149,78 @@ void Golfer::SetFigureScale(uint16_t slot, float footY, float headY) {
   const double pixels = std::max(8.0, std::fabs(double(footY) - double(headY)));
   swingScale[slot] = int32_t(std::lround(pixels / frameHeight * 65536.0));
   frameScale[slot] = int32_t(std::lround(frameHeight / golferHeight * 65536.0));
+}
+
+void Golfer::PlaceAnimation(Golfer* g, Camera* camera, uint16_t slot, int32_t kind, const Vec3& foot) {
+  if (!g || !camera || slot > 1) return;
+  g->swingKind[slot] = kind;
+  float height = 0.0f;
+  if (g->golferId >= 0 && g->golferId < GetProfileGolferCount())
+    height = float(gGolferProfiles.figure[g->golferId][kSwingGolferHeight]) / 65536.0f;
+  int32_t fx = 0, fy = 0, hx = 0, hy = 0;
+  Camera::ProjectToScreen(camera, foot, &fx, &fy);
+  Camera::ProjectToScreen(camera, Vec3{foot.x, foot.y, foot.z + height}, &hx, &hy);
+  g->SetFigureScale(slot, float(fy), float(hy));
+  if (GolferAnimation* figure = g->animations[slot]) figure->SetScreenPos(Point{fx, fy});
+}
+
+ErrorCode Player::StartGolferAnimation(Camera* camera, int32_t kind, int secondView) {
+  GolferAnimation* figure = animations[0];
+  if (!figure) return ERR_MEMORY_FULL;
+  if (swingKind[0] != kind || figure->viewCamera != camera) {
+    figure->Close();
+    swingKind[0] = kNoSwingKind;
+  }
+  figure->StopImpactEffect();
+  Golfer::PlaceAnimation(this, camera, 0, kind, ballLiePoint);
+  const int32_t bias = SwingDepthBias(*this, camera, kind, 0);
+  ErrorCode result = Golfer::LoadSwingFrames(this, 0, kind, camera, bias, secondView, 0);
+  if (result == ERR_NONE) result = AttachSwingAnimation(camera, 1, secondView);
+  return result;
+}
+
+ErrorCode Player::StartGolferAnimation2(Camera* camera, int32_t kind, int secondView) {
+  GolferAnimation* figure = animations[1];
+  if (!figure) return ERR_MEMORY_FULL;
+  if (swingKind[1] != kind || figure->viewCamera != camera) {
+    figure->Close();
+    swingKind[1] = kNoSwingKind;
+  }
+  figure->StopImpactEffect();
+  Golfer::PlaceAnimation(this, camera, 1, kind, ballLiePoint);
+  const int32_t bias = SwingDepthBias(*this, camera, kind, 1);
+  Golfer::LoadSwingFrames(this, 1, kind, camera, bias, secondView, 0);
+  // The second figure is listed whether or not its frames loaded; one
+  // without frames draws nothing.
+  return AttachSwingAnimation(camera, 0, secondView);
+}
+
+ErrorCode Player::AttachSwingAnimation(Camera* camera, int main, int secondView) {
+  (void)camera;
+  (void)secondView;
+  GolferAnimation* figure = animations[main ? 0 : 1];
+  if (!figure) return ERR_MEMORY_FULL;
+  ErrorCode result = ERR_NONE;
+  if (main) {
+    if (ballAnimation) {
+      ball.SetPosition(ballLiePoint);
+      ballAnimation->SetView(gViewCamera);
+      ballAnimation->LoadShapes();
+    }
+    result = ErrorCode(figure->PrepareBall(ballAnimation));
+  } else {
+    figure->ball = nullptr;
+    figure->waitFor = nullptr;
+  }
+  if (result == ERR_NONE) result = ErrorCode(AddAnimation(main ? ANIM_MAIN_GOLFER : ANIM_SECOND_GOLFER, figure, 0, 0, 1));
+  PrimeSwingAnimation(figure);
+  return result;
+}
+
+void Player::PrimeSwingAnimation(GolferAnimation* figure) {
+  if (!figure) return;
+  int done = 0;
+  figure->Update(&done, 0);
 }
 
 int32_t SwingDepthBias(const Player& p, const Camera* camera, int32_t kind, int secondView) {

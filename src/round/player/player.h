@@ -80,6 +80,15 @@ class Player : public Golfer, public GameAllocated {
   // view is set up, of the other; then both figures play.
   int StartSwingEffects(int mainView, int insetReady);
   int StopGolferAnimations();
+  // The shot's figures: slot 0 (the main view's) and slot 1 (the second
+  // view's) loaded for the swing kind, placed at the ball lie point and
+  // listed held with their ball; the first error code.
+  ErrorCode StartGolferAnimation(Camera* camera, int32_t kind, int secondView);
+  ErrorCode StartGolferAnimation2(Camera* camera, int32_t kind, int secondView);
+  // Lists a loaded figure (the main one with its ball, held).
+  ErrorCode AttachSwingAnimation(Camera* camera, int main, int secondView);
+  // One update at time 0, so that the figure stands at its first frame.
+  void PrimeSwingAnimation(GolferAnimation* figure);
 
   uint16_t kind = PLAYER_KIND_HUMAN;
   uint32_t shotType = 0;  // SHOT_TYPE_*, from the shot menu
