@@ -35,8 +35,8 @@ inline V3 turn(V3 p, V3 centre, double degrees) {
   return centre + V3{d.x * c - d.y * s, d.x * s + d.y * c, d.z};
 }
 
-// The palette: index 0 clear, then four shades (light to dark) of each
-// material.
+// The palette: four shades (light to dark) of each material from index
+// 1; index 255 is clear.
 enum Material { SKIN, SHIRT, TROUSERS, SHOES, CAP, GLOVE, SHAFT, HEAD, kMaterials };
 const uint32_t kMaterialColours[kMaterials] = {0xE0B090, 0x2F6FB8, 0x3A3A46, 0x2A1E16,
                                                0xF2F2F2, 0xFAFAFA, 0xB8BCC4, 0x50545C};
@@ -207,7 +207,8 @@ Frame render(const std::vector<Limb>& limbs, V3 ball, GolferView view, int frame
   f.w = int(std::lround(s * (view == GolferView::back ? 1.1 : 1.3)));
   const double cx = view == GolferView::back ? f.w * 0.42 : f.w * 0.5;
   const double ground = f.h - 2.0;
-  f.px.assign(size_t(f.w) * size_t(f.h), 0);
+  // Index 255 is the key of 8-bit shapes: what no limb covers stays clear.
+  f.px.assign(size_t(f.w) * size_t(f.h), 255);
   auto sx = [&](V3 p) { return cx + s * dot(p, right); };
   auto sy = [&](V3 p) { return ground - s * p.z; };
   f.hotx = int(std::lround(sx(ball)));

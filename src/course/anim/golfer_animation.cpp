@@ -44,7 +44,11 @@ Brush* GolferAnimation::CurrentImage() {
   if (!HoldsFrames()) return nullptr;
   const int32_t n = frame < 1 ? 1 : frame;
   if (imageFrame_ != n) {
-    if (SpriteBank::LoadFramePalette(bank, uint32_t(n), &image_) != ERR_NONE) {
+    ErrorCode e = SpriteBank::LoadFramePalette(bank, uint32_t(n), &image_);
+    // A packed frame comes as a copy of its own; it is drawn unpacked.
+    if (e == ERR_NONE && image_.packKind == 4) e = Brush::UnpackImage(&image_, 0);
+    if (e == ERR_NONE) e = Brush::Lock(&image_);
+    if (e != ERR_NONE) {
       imageFrame_ = 0;
       return nullptr;
     }
