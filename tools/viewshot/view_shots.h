@@ -120,9 +120,9 @@ struct Targets {
   }
   // The whole view as a turn shows it: terrain, objects, the flag (kept in
   // the hole with keepFlag 1), the golfer's first figure and his ball.
-  void DrawWhole(Camera* c, uint8_t keepFlag) {
+  void DrawWhole(Camera* c, uint8_t keepFlag, uint8_t figures = 0x0C) {
     gViewCamera = c;
-    RenderView(c, &buffer, &buffer, &buffer.rect, keepFlag, 0, 0x0C);
+    RenderView(c, &buffer, &buffer, &buffer.rect, keepFlag, 0, figures);
   }
 };
 
