@@ -269,6 +269,27 @@ std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, 
   return bank;
 }
 
+std::vector<ShapeImage> caddiebank(bool front, int frameHeight) {
+  // Upright, the arms hanging and the hands together before the body; no
+  // club to speak of.
+  const SwingStyle standing{0, 0, 0.0, 0.10, 0, 0.0, 6};
+  V3 hands;
+  const std::vector<Limb> limbs = figure(standing, Pose{0, 0, 0, 0}, &hands);
+  Frame fr = render(limbs, hands, front ? GolferView::front : GolferView::back, frameHeight);
+  // Stood on its feet: the hot spot at the bottom of the middle.
+  fr.hotx = fr.w / 2;
+  fr.hoty = fr.h - 2;
+  std::vector<ShapeImage> bank;
+  bank.push_back(palette16shape("!pal", golferpalette()));
+  ShapeImage im = shape8("0001", uint16_t(fr.w), uint16_t(fr.h), fr.px, {});
+  im.centrex = int16_t(fr.hotx);
+  im.centrey = int16_t(fr.hoty);
+  im.translucent = true;
+  im.packed = true;
+  bank.push_back(std::move(im));
+  return bank;
+}
+
 bool writegolferart(const std::string& outdir, uint64_t* bytes) {
   namespace fs = std::filesystem;
   const fs::path golfer = fs::path(outdir) / "DATA" / "GOLFER";
@@ -324,6 +345,20 @@ bool writegolferart(const std::string& outdir, uint64_t* bytes) {
     }
   }
   gGolferProfiles = *saved;
+  // The caddies: the same figure for every number, in both sets.
+  for (int n = 0; n < kCaddieNumbers && ok; ++n)
+    for (const bool front : {true, false})
+      for (const bool pip : {false, true}) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c%d%c.fsh", n, front ? 'f' : 'b');
+        const fs::path path = (pip ? golfer / "PIP" : golfer) / name;
+        if (!writeshapebank(path.string(), caddiebank(front, 200))) {
+          std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+          ok = false;
+          break;
+        }
+        total += fs::file_size(path, ec);
+      }
   if (bytes) *bytes = total;
   return ok;
 }

@@ -2,6 +2,7 @@
 // the Drawn page against its depth and taken off again from the Erase page.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -10,10 +11,12 @@
 #include "app/util/offscreen.h"
 #include "course/anim/anim_list.h"
 #include "course/anim/ball_animation.h"
+#include "course/anim/flag_sprites.h"
 #include "course/anim/golfer_animation.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "lib/gfx/window.h"
+#include "round/game/game.h"
 #include "round/player/golfer_art.h"
 #include "roundui/in_round_screen.h"
 #include "round/player/player.h"
@@ -216,6 +219,53 @@ TEST_F(Figures, TheRestingBallIsDrawnFromItsBanksAtItsSizeAndTakenOffAgain) {
   EXPECT_EQ(Changed(w), 0);
   ball.ReleaseShapes();
   FreeInRoundImages();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Figures, TheCaddieStandsAtThePinFromCachedPicturesAndGoesWhenStopped) {
+  for (int n : {1, 2})
+    for (const bool front : {true, false}) {
+      char name[16];
+      std::snprintf(name, sizeof name, "c%d%c.fsh", n, front ? 'f' : 'b');
+      Put(std::string("install/DATA/GOLFER/") + name, mkdata::shapebankbytes(mkdata::caddiebank(front, 200)));
+    }
+  Game game;
+  gGame = &game;
+  CaddieSprite* c = ShowCaddie(&camera_, 1, 1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(gCaddieSprite, c);
+  Vec3 pin{};
+  game.GetPinPosition(&pin);
+  int32_t px = 0, py = 0;
+  Camera::ProjectToScreen(&camera_, pin, &px, &py);
+  EXPECT_EQ(c->screenX, px);
+  EXPECT_EQ(c->screenY, py);
+  EXPECT_EQ(c->hold, 1);
+  SpriteBank* first = c->bank;
+  // The same number again: the cached pictures; another number: others.
+  EXPECT_EQ(ShowCaddie(&camera_, 1, 1)->bank, first);
+  EXPECT_EQ(LoadCaddieBank(c, 1, 1, 0), first);
+  ASSERT_NE(LoadCaddieBank(c, 2, 1, 0), nullptr);
+  EXPECT_EQ(LoadCaddieBank(c, 3, 1, 0), nullptr) << "no pictures for caddie 3";
+
+  // Drawn at the pin, standing on it.
+  c = ShowCaddie(&camera_, 1, 1);
+  ASSERT_EQ(AddAnimation(ANIM_SPRITE, c, 0, 0, 1), 0);
+  int done = 0;
+  c->Update(&done, 0);
+  EXPECT_EQ(c->drawn, 1);
+  EXPECT_NEAR(c->drawnRect.bottom, py, 2);
+  // Stopping it deletes it and takes it off the list.
+  StopAnimation(c);
+  EXPECT_EQ(gCaddieSprite, nullptr);
+  for (int k = 0; k < kAnimationEntries; ++k) EXPECT_NE(GetListedAnimation(k), static_cast<Animation*>(c));
+  EXPECT_EQ(ShowCaddie(&camera_, 7, 0), nullptr) << "a number without pictures shows no caddie";
+  EXPECT_EQ(gCaddieSprite, nullptr);
+  FreeCaddieSprites();
+  gGame = nullptr;
 }
 
 }  // namespace

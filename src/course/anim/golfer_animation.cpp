@@ -9,11 +9,7 @@ GolferAnimation::~GolferAnimation() { Close(); }
 
 ErrorCode GolferAnimation::Open(SpriteBank* frames, int32_t frameScale, Camera* camera, int32_t bias, int second) {
   if (!frames || frames->handle == 0) return ERR_INVALID_HANDLE;
-  if (bank != frames) {
-    Brush::Free(&image_);
-    image_ = Brush{};
-    imageFrame_ = 0;
-  }
+  if (bank != frames) image_.Free();
   bank = frames;
   scale = frameScale;
   viewCamera = camera;
@@ -29,9 +25,7 @@ ErrorCode GolferAnimation::Open(SpriteBank* frames, int32_t frameScale, Camera* 
 }
 
 void GolferAnimation::Close() {
-  Brush::Free(&image_);
-  image_ = Brush{};
-  imageFrame_ = 0;
+  image_.Free();
   if (bank) SpriteBank::Free(bank);
   bank = nullptr;
   viewCamera = nullptr;
@@ -40,22 +34,7 @@ void GolferAnimation::Close() {
   ball = nullptr;
 }
 
-Brush* GolferAnimation::CurrentImage() {
-  if (!HoldsFrames()) return nullptr;
-  const int32_t n = frame < 1 ? 1 : frame;
-  if (imageFrame_ != n) {
-    ErrorCode e = SpriteBank::LoadFramePalette(bank, uint32_t(n), &image_);
-    // A packed frame comes as a copy of its own; it is drawn unpacked.
-    if (e == ERR_NONE && image_.packKind == 4) e = Brush::UnpackImage(&image_, 0);
-    if (e == ERR_NONE) e = Brush::Lock(&image_);
-    if (e != ERR_NONE) {
-      imageFrame_ = 0;
-      return nullptr;
-    }
-    imageFrame_ = n;
-  }
-  return image_.lockedShape ? &image_ : nullptr;
-}
+Brush* GolferAnimation::CurrentImage() { return HoldsFrames() ? image_.Get(bank, frame) : nullptr; }
 
 int32_t GolferAnimation::PrepareBall(BallAnimation* b) {
   ballLaunched = 0;
@@ -110,18 +89,6 @@ void GolferAnimation::Rewind() {
 }
 
 void GolferAnimation::Draw() {
-  Brush* b = CurrentImage();
-  if (!b || !viewCamera) return;
   const int64_t s = int64_t(scale) * int64_t(drawScale * 65536.0f) >> 16;
-  const int32_t w = int32_t((int64_t(b->width) * s + 0x8000) >> 16);
-  const int32_t h = int32_t((int64_t(b->height) * s + 0x8000) >> 16);
-  if (w <= 0 || h <= 0) return;
-  OffscreenBuffer* page = &gOffscreens[gDrawnOffscreen];
-  Rect out = kEmptyRect;
-  Brush::DrawScaledOccluded(b, page, &out, w, h, screenX, screenY, page->zbuffer, uint16_t(depth), nullptr);
-  if (out == kEmptyRect) return;
-  // The occluded draw's rectangle keeps right and bottom inside.
-  drawnRect = Rect{out.left, out.top, out.right + 1, out.bottom + 1};
-  drawn = 1;
-  InvalidateScreenRect(&drawnRect);
+  DrawFrame(CurrentImage(), int32_t(s), screenX, screenY);
 }

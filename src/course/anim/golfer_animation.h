@@ -57,6 +57,5 @@ class GolferAnimation : public Animation {
 
  private:
   void Draw();
-  Brush image_{};
-  int32_t imageFrame_ = 0;  // the frame image_ holds, 0 none
+  FrameImage image_;
 };

@@ -11,6 +11,7 @@
 #include "app/util/cursor.h"
 #include "course/anim/anim_list.h"
 #include "course/anim/ball_animation.h"
+#include "course/anim/flag_sprites.h"
 #include "course/anim/golfer_animation.h"
 #include "course/anim/sprite_depth.h"
 #include "course/load/hole_description.h"
@@ -196,18 +197,23 @@ ErrorCode Player::StartGolferAnimation2(Camera* camera, int32_t kind, int second
 }
 
 ErrorCode Player::AttachSwingAnimation(Camera* camera, int main, int secondView) {
-  (void)camera;
-  (void)secondView;
   GolferAnimation* figure = animations[main ? 0 : 1];
   if (!figure) return ERR_MEMORY_FULL;
   ErrorCode result = ERR_NONE;
+  CaddieSprite*& caddieSlot = secondView ? gInsetCaddieSprite : gCaddieSprite;
   if (main) {
+    if (caddieSlot) caddieSlot->Stop();  // its stop deletes it
     if (ballAnimation) {
       ball.SetPosition(ballLiePoint);
       ballAnimation->SetView(gViewCamera);
       ballAnimation->LoadShapes();
     }
     result = ErrorCode(figure->PrepareBall(ballAnimation));
+    if (!caddieSlot) ShowFlagAttendant(camera);
+    if (CaddieSprite* c = caddieSlot) {
+      AddAnimation(ANIM_SPRITE, c, 0, 0, 1);
+      c->waitFor = figure;
+    }
   } else {
     figure->ball = nullptr;
     figure->waitFor = nullptr;

@@ -67,7 +67,9 @@ class Player : public Golfer, public GameAllocated {
   int32_t GetSwingType() const;
   // The caddie at the pin when the ball is on the green and far enough.
   int WantsFlagAttendant() const;
-  void ShowFlagAttendant(GameView* view);
+  // Then it stands there in the view, listed held, and the flags are
+  // hidden.
+  void ShowFlagAttendant(Camera* view);
 
   // The swing's impact: a divot is taken from the fairway, rough or tee
   // with a swing result of 1, or with a 7 iron or shorter to an aim over
