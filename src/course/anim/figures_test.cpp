@@ -22,6 +22,7 @@
 #include "round/player/player.h"
 #include "tools/mkdata/golfer_art.h"
 #include "tools/mkdata/ui_archive.h"
+#include "tools/mkdata/writers/bigwriter.h"
 #include "tools/mkdata/writers/shapewriter.h"
 
 namespace {
@@ -266,6 +267,58 @@ TEST_F(Figures, TheCaddieStandsAtThePinFromCachedPicturesAndGoesWhenStopped) {
   EXPECT_EQ(gCaddieSprite, nullptr);
   FreeCaddieSprites();
   gGame = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Ball banks made byte by byte: a ball bank of only the two smallest
+// sizes, and a shadow that is no shape bank at all.
+TEST_F(Figures, HandMadeBallBanksDrawWhatTheyHoldAndNothingElse) {
+  const uint8_t ballBank[] = {
+      'S', 'H', 'P', 'I', 76, 0, 0, 0, 2, 0, 0, 0, 'G', 'I', 'M', 'X',  // tag, size, count, id
+      'b', '0', '0', '1', 32, 0, 0, 0,                                  // size 1 at 32
+      'b', '0', '0', '2', 52, 0, 0, 0,                                  // size 2 at 52
+      0x7D, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,                // 32-bit, 1 x 1
+      0xFF, 0xFF, 0xFF, 0xFF,                                           // white, opaque
+      0x7D, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,                // 32-bit, 2 x 1
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  static_assert(sizeof ballBank == 76);
+  const uint8_t notABank[] = {'J', 'U', 'N', 'K', 0, 0, 0, 0};
+  mkdata::BigArchive ui;
+  ASSERT_TRUE(ui.add("ball.fsh", std::vector<uint8_t>(ballBank, ballBank + sizeof ballBank)));
+  ASSERT_TRUE(ui.add("ballshad.fsh", std::vector<uint8_t>(notABank, notABank + sizeof notABank)));
+  Put("install/DATA/UI/ui.viv", ui.bytes());
+  FileSpec folder = gInstallDir;
+  FileSpec::AppendPath(&folder, "DATA|UI");
+  ASSERT_EQ(LoadInRoundImages(&folder), ERR_NONE);
+  EXPECT_NE(GetBallShape(0), 0);
+  EXPECT_EQ(GetBallShape(1), 0) << "not a shape bank";
+  EXPECT_EQ(GetBallShape(2), 0) << "not in the archive";
+  BallAnimation& ball = *player_->ballAnimation;
+  ball.LoadShapes();
+  ASSERT_NE(ball.GetBallImage(2, 0), nullptr);
+  EXPECT_EQ(ball.GetBallImage(2, 0)[4], 2);
+  EXPECT_EQ(ball.GetBallImage(5, 0), nullptr) << "a size the bank lacks";
+  EXPECT_EQ(ball.GetShadowImage(1), nullptr);
+  EXPECT_EQ(ball.GetBallImage(1, 1), nullptr) << "no rough bank";
+  // Far enough for a small ball, which draws without its shadow; a larger
+  // one draws nothing.
+  player_->ball.flags = BALL_ON_GROUND | LIE_FAIRWAY;
+  for (float y : {-60.0f, -3.0f}) {
+    player_->ball.position = {0.0f, y, 0.0f};
+    int done = 0;
+    ball.Update(&done, 1);
+    Rect r{};
+    BallAnimation::GetBallScreenRect(&camera_, player_->ball.position, &r, 0);
+    EXPECT_EQ(ball.mainBall.drawn, r.right - r.left <= 2 ? 1 : 0) << y;
+    EXPECT_EQ(ball.mainShadow.drawn, 0) << y;
+    ball.Erase();
+  }
+  EXPECT_EQ(Changed(gOffscreens[gDrawnOffscreen].window), 0);
+  ball.ReleaseShapes();
+  FreeInRoundImages();
 }
 
 }  // namespace
