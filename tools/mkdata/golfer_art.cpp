@@ -246,6 +246,19 @@ Frame render(const std::vector<Limb>& limbs, V3 ball, GolferView view, int frame
   return f;
 }
 
+// Frame n of a bank: 8-bit through the bank's palette, packed, clear at
+// the key.
+ShapeImage frameimage(const Frame& fr, int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%04d", n);
+  ShapeImage im = shape8(name, uint16_t(fr.w), uint16_t(fr.h), fr.px, {});
+  im.centrex = int16_t(fr.hotx);
+  im.centrey = int16_t(fr.hoty);
+  im.translucent = true;
+  im.packed = true;
+  return im;
+}
+
 }  // namespace
 
 std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, int impactFrame, int frameHeight) {
@@ -256,15 +269,7 @@ std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, 
   for (int f = 1; f <= frames; ++f) {
     V3 ball;
     const std::vector<Limb> limbs = figure(st, poseat(st, group, f, frames, impactFrame), &ball);
-    const Frame fr = render(limbs, ball, view, frameHeight);
-    char name[16];
-    std::snprintf(name, sizeof name, "%04d", f);
-    ShapeImage im = shape8(name, uint16_t(fr.w), uint16_t(fr.h), fr.px, {});
-    im.centrex = int16_t(fr.hotx);
-    im.centrey = int16_t(fr.hoty);
-    im.translucent = true;
-    im.packed = true;
-    bank.push_back(std::move(im));
+    bank.push_back(frameimage(render(limbs, ball, view, frameHeight), f));
   }
   return bank;
 }
@@ -279,15 +284,7 @@ std::vector<ShapeImage> caddiebank(bool front, int frameHeight) {
   // Stood on its feet: the hot spot at the bottom of the middle.
   fr.hotx = fr.w / 2;
   fr.hoty = fr.h - 2;
-  std::vector<ShapeImage> bank;
-  bank.push_back(palette16shape("!pal", golferpalette()));
-  ShapeImage im = shape8("0001", uint16_t(fr.w), uint16_t(fr.h), fr.px, {});
-  im.centrex = int16_t(fr.hotx);
-  im.centrey = int16_t(fr.hoty);
-  im.translucent = true;
-  im.packed = true;
-  bank.push_back(std::move(im));
-  return bank;
+  return {palette16shape("!pal", golferpalette()), frameimage(fr, 1)};
 }
 
 bool writegolferart(const std::string& outdir, uint64_t* bytes) {

@@ -165,34 +165,31 @@ void Golfer::PlaceAnimation(Golfer* g, Camera* camera, uint16_t slot, int32_t ki
   if (GolferAnimation* figure = g->animations[slot]) figure->SetScreenPos(Point{fx, fy});
 }
 
-ErrorCode Player::StartGolferAnimation(Camera* camera, int32_t kind, int secondView) {
-  GolferAnimation* figure = animations[0];
+ErrorCode Player::LoadShotFigure(uint16_t slot, Camera* camera, int32_t kind, int secondView) {
+  GolferAnimation* figure = animations[slot];
   if (!figure) return ERR_MEMORY_FULL;
-  if (swingKind[0] != kind || figure->viewCamera != camera) {
+  // Another swing or another view loads afresh.
+  if (swingKind[slot] != kind || figure->viewCamera != camera) {
     figure->Close();
-    swingKind[0] = kNoSwingKind;
+    swingKind[slot] = kNoSwingKind;
   }
   figure->StopImpactEffect();
-  Golfer::PlaceAnimation(this, camera, 0, kind, ballLiePoint);
-  const int32_t bias = SwingDepthBias(*this, camera, kind, 0);
-  ErrorCode result = Golfer::LoadSwingFrames(this, 0, kind, camera, bias, secondView, 0);
+  Golfer::PlaceAnimation(this, camera, slot, kind, ballLiePoint);
+  const int32_t bias = SwingDepthBias(*this, camera, kind, slot);
+  return Golfer::LoadSwingFrames(this, slot, kind, camera, bias, secondView, 0);
+}
+
+ErrorCode Player::StartGolferAnimation(Camera* camera, int32_t kind, int secondView) {
+  ErrorCode result = LoadShotFigure(0, camera, kind, secondView);
   if (result == ERR_NONE) result = AttachSwingAnimation(camera, 1, secondView);
   return result;
 }
 
 ErrorCode Player::StartGolferAnimation2(Camera* camera, int32_t kind, int secondView) {
-  GolferAnimation* figure = animations[1];
-  if (!figure) return ERR_MEMORY_FULL;
-  if (swingKind[1] != kind || figure->viewCamera != camera) {
-    figure->Close();
-    swingKind[1] = kNoSwingKind;
-  }
-  figure->StopImpactEffect();
-  Golfer::PlaceAnimation(this, camera, 1, kind, ballLiePoint);
-  const int32_t bias = SwingDepthBias(*this, camera, kind, 1);
-  Golfer::LoadSwingFrames(this, 1, kind, camera, bias, secondView, 0);
   // The second figure is listed whether or not its frames loaded; one
   // without frames draws nothing.
+  const ErrorCode loaded = LoadShotFigure(1, camera, kind, secondView);
+  if (loaded == ERR_MEMORY_FULL && !animations[1]) return loaded;
   return AttachSwingAnimation(camera, 0, secondView);
 }
 

@@ -91,6 +91,9 @@ class Player : public Golfer, public GameAllocated {
   ErrorCode AttachSwingAnimation(Camera* camera, int main, int secondView);
   // One update at time 0, so that the figure stands at its first frame.
   void PrimeSwingAnimation(GolferAnimation* figure);
+  // A slot's figure for the shot: placed at the ball lie point and given
+  // its frames and depth; the load's code.
+  ErrorCode LoadShotFigure(uint16_t slot, Camera* camera, int32_t kind, int secondView);
 
   uint16_t kind = PLAYER_KIND_HUMAN;
   uint32_t shotType = 0;  // SHOT_TYPE_*, from the shot menu
