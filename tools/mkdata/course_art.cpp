@@ -27,6 +27,9 @@ namespace {
 constexpr double kPi = 3.14159265358979323846;
 
 // Palette indices given out in ramps of colours, each from dark to light.
+// The transparency key of 8-bit shapes.
+constexpr uint8_t kClearIndex = 255;
+
 struct Palette {
   std::vector<Rgb> entries{Rgb{0, 0, 0}};  // index 0: the key colour of the objects
   int ramp(Rgb from, Rgb to, int n) {
@@ -135,7 +138,12 @@ void blob(Picture& p, double cx, double cy, double rx, double ry, double wobble,
 }
 
 std::vector<ShapeImage> bankof(Picture& p, const Palette& pal, int hotx, int hoty) {
-  ShapeImage im = shape8("grfx", uint16_t(p.w), uint16_t(p.h), p.px, {});
+  // Drawn clear is index 255, the key of 8-bit shapes; the pictures paint
+  // on 0.
+  std::vector<uint8_t> px = p.px;
+  for (uint8_t& v : px)
+    if (v == 0) v = kClearIndex;
+  ShapeImage im = shape8("grfx", uint16_t(p.w), uint16_t(p.h), px, {});
   im.centrex = int16_t(hotx);
   im.centrey = int16_t(hoty);
   im.translucent = true;

@@ -35,8 +35,8 @@ inline V3 turn(V3 p, V3 centre, double degrees) {
   return centre + V3{d.x * c - d.y * s, d.x * s + d.y * c, d.z};
 }
 
-// The palette: index 0 clear, then four shades (light to dark) of each
-// material.
+// The palette: four shades (light to dark) of each material from index
+// 1; index 255 is clear.
 enum Material { SKIN, SHIRT, TROUSERS, SHOES, CAP, GLOVE, SHAFT, HEAD, kMaterials };
 const uint32_t kMaterialColours[kMaterials] = {0xE0B090, 0x2F6FB8, 0x3A3A46, 0x2A1E16,
                                                0xF2F2F2, 0xFAFAFA, 0xB8BCC4, 0x50545C};
@@ -207,7 +207,8 @@ Frame render(const std::vector<Limb>& limbs, V3 ball, GolferView view, int frame
   f.w = int(std::lround(s * (view == GolferView::back ? 1.1 : 1.3)));
   const double cx = view == GolferView::back ? f.w * 0.42 : f.w * 0.5;
   const double ground = f.h - 2.0;
-  f.px.assign(size_t(f.w) * size_t(f.h), 0);
+  // Index 255 is the key of 8-bit shapes: what no limb covers stays clear.
+  f.px.assign(size_t(f.w) * size_t(f.h), 255);
   auto sx = [&](V3 p) { return cx + s * dot(p, right); };
   auto sy = [&](V3 p) { return ground - s * p.z; };
   f.hotx = int(std::lround(sx(ball)));
@@ -245,6 +246,19 @@ Frame render(const std::vector<Limb>& limbs, V3 ball, GolferView view, int frame
   return f;
 }
 
+// Frame n of a bank: 8-bit through the bank's palette, packed, clear at
+// the key.
+ShapeImage frameimage(const Frame& fr, int n) {
+  char name[16];
+  std::snprintf(name, sizeof name, "%04d", n);
+  ShapeImage im = shape8(name, uint16_t(fr.w), uint16_t(fr.h), fr.px, {});
+  im.centrex = int16_t(fr.hotx);
+  im.centrey = int16_t(fr.hoty);
+  im.translucent = true;
+  im.packed = true;
+  return im;
+}
+
 }  // namespace
 
 std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, int impactFrame, int frameHeight) {
@@ -255,17 +269,22 @@ std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, 
   for (int f = 1; f <= frames; ++f) {
     V3 ball;
     const std::vector<Limb> limbs = figure(st, poseat(st, group, f, frames, impactFrame), &ball);
-    const Frame fr = render(limbs, ball, view, frameHeight);
-    char name[16];
-    std::snprintf(name, sizeof name, "%04d", f);
-    ShapeImage im = shape8(name, uint16_t(fr.w), uint16_t(fr.h), fr.px, {});
-    im.centrex = int16_t(fr.hotx);
-    im.centrey = int16_t(fr.hoty);
-    im.translucent = true;
-    im.packed = true;
-    bank.push_back(std::move(im));
+    bank.push_back(frameimage(render(limbs, ball, view, frameHeight), f));
   }
   return bank;
+}
+
+std::vector<ShapeImage> caddiebank(bool front, int frameHeight) {
+  // Upright, the arms hanging and the hands together before the body; no
+  // club to speak of.
+  const SwingStyle standing{0, 0, 0.0, 0.10, 0, 0.0, 6};
+  V3 hands;
+  const std::vector<Limb> limbs = figure(standing, Pose{0, 0, 0, 0}, &hands);
+  Frame fr = render(limbs, hands, front ? GolferView::front : GolferView::back, frameHeight);
+  // Stood on its feet: the hot spot at the bottom of the middle.
+  fr.hotx = fr.w / 2;
+  fr.hoty = fr.h - 2;
+  return {palette16shape("!pal", golferpalette()), frameimage(fr, 1)};
 }
 
 bool writegolferart(const std::string& outdir, uint64_t* bytes) {
@@ -323,6 +342,20 @@ bool writegolferart(const std::string& outdir, uint64_t* bytes) {
     }
   }
   gGolferProfiles = *saved;
+  // The caddies: the same figure for every number, in both sets.
+  for (int n = 0; n < kCaddieNumbers && ok; ++n)
+    for (const bool front : {true, false})
+      for (const bool pip : {false, true}) {
+        char name[16];
+        std::snprintf(name, sizeof name, "c%d%c.fsh", n, front ? 'f' : 'b');
+        const fs::path path = (pip ? golfer / "PIP" : golfer) / name;
+        if (!writeshapebank(path.string(), caddiebank(front, 200))) {
+          std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+          ok = false;
+          break;
+        }
+        total += fs::file_size(path, ec);
+      }
   if (bytes) *bytes = total;
   return ok;
 }

@@ -20,7 +20,16 @@ enum class GolferView { back, front };
 // (0 normal, 1 wood, 2 short, 3 putt, 4 holed putt).
 std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, int impactFrame, int frameHeight);
 
-// Writes every bank of the table's art (both variants) under outdir; false
+// The caddie at the pin: one frame of a person standing, hands together,
+// facing the camera (front) or turned away, frameHeight pixels high with
+// the feet as the hot spot.
+std::vector<ShapeImage> caddiebank(bool front, int frameHeight);
+// The caddie numbers the data set has pictures for, "c<n>f.fsh" and
+// "c<n>b.fsh" in DATA\GOLFER and DATA\GOLFER\PIP.
+constexpr int kCaddieNumbers = 4;
+
+// Writes every bank of the table's art (both variants) and the caddies
+// under outdir; false
 // after a message when one cannot be written. bytes, when given, gets the
 // size of everything written.
 bool writegolferart(const std::string& outdir, uint64_t* bytes = nullptr);

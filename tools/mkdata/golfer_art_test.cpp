@@ -19,6 +19,9 @@ namespace {
 
 using mkdata::ShapeImage;
 
+// The key of 8-bit shapes: the pixels no part of the figure covers.
+constexpr uint8_t kClear = 255;
+
 // The built data set's golfer art, read with the game's own loaders.
 class BuiltGolferArt : public testing::Test {
  protected:
@@ -104,7 +107,7 @@ TEST(GolferSwingBanks, TheClubReachesTheBallAtTheImpactFrame) {
   auto lowest = [](const ShapeImage& im) {
     for (int y = im.height - 1; y >= 0; --y)
       for (int x = 0; x < im.width; ++x)
-        if (im.pixels[size_t(y) * im.width + x]) return y;
+        if (im.pixels[size_t(y) * im.width + x] != kClear) return y;
     return -1;
   };
   // The club head's column: opaque pixels near the ball's spot.
@@ -112,7 +115,7 @@ TEST(GolferSwingBanks, TheClubReachesTheBallAtTheImpactFrame) {
     int n = 0;
     for (int y = im.centrey - 6; y <= im.centrey + 2; ++y)
       for (int x = im.centrex - 8; x <= im.centrex + 8; ++x)
-        if (y >= 0 && y < im.height && x >= 0 && x < im.width && im.pixels[size_t(y) * im.width + x]) ++n;
+        if (y >= 0 && y < im.height && x >= 0 && x < im.width && im.pixels[size_t(y) * im.width + x] != kClear) ++n;
     return n;
   };
   const ShapeImage& atImpact = bank[impact];
@@ -135,7 +138,7 @@ TEST(GolferSwingBanks, PuttsAreShortStrokes) {
     for (size_t i = 1; i < bank.size(); ++i)
       for (int y = 0; y < bank[i].height; ++y)
         for (int x = 0; x < bank[i].width; ++x)
-          if (bank[i].pixels[size_t(y) * bank[i].width + x]) lo = std::min(lo, x), hi = std::max(hi, x);
+          if (bank[i].pixels[size_t(y) * bank[i].width + x] != kClear) lo = std::min(lo, x), hi = std::max(hi, x);
     return hi - lo;
   };
   EXPECT_LT(span(putt) * 2, span(full));

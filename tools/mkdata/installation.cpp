@@ -15,6 +15,7 @@
 #include "tools/mkdata/movies.h"
 #include "tools/mkdata/power_meter_art.h"
 #include "tools/mkdata/sounds.h"
+#include "tools/mkdata/ui_archive.h"
 
 namespace mkdata {
 
@@ -61,6 +62,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writedialogart(outdir)) return false;
   if (!writegamemovies(outdir)) return false;
   if (!writegolferart(outdir)) return false;
+  if (!writeuiarchive(outdir)) return false;
   return true;
 }
 

@@ -3,9 +3,14 @@
 // window.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <vector>
 
+#include "course/anim/flag_sprites.h"
+#include "course/load/hole_objects.h"
 #include "course/render/raster_context.h"
+#include "course/render/terrain_frame.h"
 #include "course/render/terrain_view.h"
 #include "course/terrain/hole_render.h"
 #include "course/terrain/terrain.h"
@@ -128,6 +133,120 @@ TEST_F(MarvenView, TheTeeViewRepeatsBitForBit) {
   // For comparing builds (plain, sanitizer) by hand.
   RecordProperty("tee_view_hash", std::to_string(first));
   std::printf("hole 9 tee view hash %016llx\n", static_cast<unsigned long long>(first));
+}
+
+}  // namespace
+
+namespace {
+
+// The whole view of hole 1 from its tee: the terrain, its trees, the flag,
+// the golfer and his ball.
+class MarvenWholeView : public MarvenView {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(targets_->ok());
+    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, FM_DATA_DIR, 1)) << "the data set is built by the data target";
+  }
+  void TearDown() override {
+    gViewCamera = nullptr;
+    MarvenView::TearDown();
+  }
+  std::vector<uint16_t> Colours() {
+    std::vector<uint16_t> v;
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) v.push_back(targets_->Colour(x, y));
+    return v;
+  }
+  std::vector<uint16_t> Depths() {
+    std::vector<uint16_t> v;
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) v.push_back(targets_->Depth(x, y));
+    return v;
+  }
+};
+
+// Over the eighteen tee views: the pixels the trees draw over ground are
+// nearer than that ground and hide it. (The painter's order lets an object
+// cover the ground of the three rows just before it, so a few pixels on a
+// crest in front of a tree may be farther.)
+TEST_F(MarvenWholeView, TreesStandInFrontOfTheGroundBehindThem) {
+  static HoleObject none[kHoleObjectTypes];
+  int covered = 0, nearer = 0, trees = 0;
+  for (int hole = 1; hole <= 18; ++hole) {
+    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, FM_DATA_DIR, hole));
+    Camera c;
+    viewshots::PlaceCamera(&c, viewshots::Spot::tee, kW, kH);
+    // The ground alone: a hole whose objects have no images draws none.
+    HoleObject* const objects = gHoleObjects;
+    gHoleObjects = none;
+    targets_->Draw(&c);
+    gHoleObjects = objects;
+    const std::vector<uint16_t> groundColour = Colours(), groundDepth = Depths();
+    targets_->DrawWhole(&c, 0, 0);
+    const std::vector<uint16_t> whole = Colours();
+    for (uint32_t k = 0; k < gTerrainFrame.stageW; ++k) {
+      const SpriteEntry& e = gSpriteEntries[k];
+      const uint32_t id = e.object & 0xff;
+      if (id < TREE_0 || id > TREE_35) continue;
+      int drawn = 0;
+      for (int32_t y = std::max(0, e.y - e.height - 1); y <= std::min(kH - 1, int32_t(e.y) + 1); ++y)
+        for (int32_t x = std::max(0, e.x - e.width / 2 - 1); x <= std::min(kW - 1, e.x + e.width / 2 + 1); ++x) {
+          const size_t at = size_t(y) * kW + size_t(x);
+          // Beyond 350 yards everything has the far code, trees and sky.
+          if (whole[at] == groundColour[at] || (groundDepth[at] & 0x7ffe) == 0x7ffe) continue;
+          ++drawn;
+          nearer += (targets_->Depth(x, y) & 0x7ffe) < (groundDepth[at] & 0x7ffe);
+        }
+      trees += drawn > 0;
+      covered += drawn;
+    }
+  }
+  EXPECT_GT(trees, 10);
+  EXPECT_GT(covered, 200);
+  EXPECT_GT(nearer, covered * 85 / 100) << nearer << " of " << covered;
+}
+
+TEST_F(MarvenWholeView, TheGolferStandsAtHisLiePointAndTheFlagOverTheGreen) {
+  Camera c;
+  viewshots::PlaceCamera(&c, viewshots::Spot::tee, kW, kH);
+  viewshots::SceneGolfer golfer;
+  golfer.Place(&c, viewshots::Spot::tee);
+  ASSERT_TRUE(golfer.framesLoaded);
+  targets_->DrawWhole(&c, 0, 0x08);
+  const std::vector<uint16_t> without = Colours();
+  targets_->DrawWhole(&c, 0, 0x0C);
+  int32_t gx = 0, gy = 0;
+  Camera::ProjectToScreen(&c, golfer.player.ballLiePoint, &gx, &gy);
+  // What the figure changed: its box stands on the lie point's row and
+  // holds its column.
+  Rect box{kW, kH, -1, -1};
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x)
+      if (targets_->Colour(x, y) != without[size_t(y) * kW + size_t(x)]) {
+        box.left = std::min(box.left, x), box.right = std::max(box.right, x + 1);
+        box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
+      }
+  ASSERT_GT(box.right, box.left) << "the golfer is drawn";
+  EXPECT_NEAR(box.bottom, gy, 4);
+  EXPECT_LE(box.left, gx + 2);
+  EXPECT_GE(box.right, gx - 2);
+  EXPECT_GT(box.bottom - box.top, 20) << "a figure, not a speck";
+
+  // The flag, from the green, stands where the pin is, over the green.
+  viewshots::PlaceCamera(&c, viewshots::Spot::green, kW, kH);
+  golfer.Place(&c, viewshots::Spot::green);
+  targets_->DrawWhole(&c, 1);
+  Vec3 pin{};
+  game_.GetPinPosition(&pin);
+  int32_t px = 0, py = 0;
+  Camera::ProjectToScreen(&c, pin, &px, &py);
+  ASSERT_NE(c.flagScreenX, -2048) << "the pin was met";
+  EXPECT_NEAR(c.flagScreenX, px, 2);
+  EXPECT_LT(c.flagScreenY, py);
+  EXPECT_EQ(GetLieAt(pin.x, pin.y) >> 4, LIE_GREEN);
+  const Vec3 seen = Seen(c, px, py + 2);
+  EXPECT_EQ(GetLieAt(seen.x, seen.y) >> 4, LIE_GREEN) << seen.x << "," << seen.y;
+  EXPECT_EQ(gMainFlag.IsShown(), 1);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The two views a person checks a built hole by: from the back of the tee
-// toward the pin, and from the front of the green toward the pin. Shared by
-// viewshot, the view benchmark and the built-hole view tests.
+// toward its aiming point, and from the front of the green toward the pin,
+// each with a golfer at the camera's focus and his ball before him. Shared
+// by viewshot, the view benchmark and the built-hole view tests.
 #pragma once
 #include <cstdint>
 
@@ -16,7 +17,13 @@
 #include "course/load/course_list.h"
 #include "lib/sys/memman.h"
 #include "os/msgbox.h"
+#include "course/anim/ball_animation.h"
+#include "course/anim/golfer_animation.h"
 #include "course/render/terrain_view.h"
+#include "course/view/render_view.h"
+#include "round/player/golfer_art.h"
+#include "round/player/player.h"
+#include "roundui/in_round_screen.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "lib/gfx/window.h"
@@ -55,6 +62,8 @@ inline void PlaceCamera(Camera* c, Spot spot, int32_t width, int32_t height) {
   Vec3 tee{};
   if (gHoleInfo) CellIndexToPoint(gHoleInfo->teeCells[3] ? gHoleInfo->teeCells[3] : gHoleInfo->teeCells[0], &tee);
   Vec3 focus = tee;
+  Vec3 aim = pin;
+  if (gHoleInfo && gHoleInfo->teeAimCells[3]) CellIndexToPoint(gHoleInfo->teeAimCells[3], &aim);
   if (spot == Spot::green) {
     // Twelve yards short of the pin on the line from the tee.
     const float dx = tee.x - pin.x, dy = tee.y - pin.y;
@@ -66,7 +75,7 @@ inline void PlaceCamera(Camera* c, Spot spot, int32_t width, int32_t height) {
   *c = Camera{};
   c->focus = focus;
   Camera::SetViewport(c, Rect{0, 0, width, height}, 1, spot == Spot::green ? 2 : 1);
-  Camera::FacePoint(c, pin, 1);
+  Camera::FacePoint(c, spot == Spot::tee ? aim : pin, 1);
   Camera::SetPlacement(c, 0.0f, spot == Spot::green ? 0.0f : -3.0f);
   Camera::PlaceBehind(c);
 }
@@ -108,6 +117,38 @@ struct Targets {
   // The main view into both windows.
   void Draw(Camera* c) {
     RenderTerrainView(c, &buffer, &buffer, &buffer.rect, 0, 0, 0, 2);
+  }
+  // The whole view as a turn shows it: terrain, objects, the flag (kept in
+  // the hole with keepFlag 1), the golfer's first figure and his ball.
+  void DrawWhole(Camera* c, uint8_t keepFlag, uint8_t figures = 0x0C) {
+    gViewCamera = c;
+    RenderView(c, &buffer, &buffer, &buffer.rect, keepFlag, 0, figures);
+  }
+};
+
+// The golfer of the views: the first profile's figure standing at the
+// camera's focus at address (a putt on the green), his ball on the ground
+// before him; made the current player.
+struct SceneGolfer {
+  Player player;
+  bool framesLoaded = false;
+  void Place(Camera* c, Spot spot) {
+    LoadDefaultGolferProfiles();
+    gCurPlayer = &player;
+    player.golferId = 0;
+    const Vec3 lie = c->focus;
+    player.ballLiePoint = lie;
+    player.ball.SetPosition(lie);
+    player.ball.flags |= BALL_ON_GROUND;
+    if (!GetBallShape(0)) LoadInRoundImages(nullptr);
+    player.ballAnimation->LoadShapes();
+    const int32_t kind = spot == Spot::green ? SWING_PUTT : SWING_NORMAL;
+    player.animations[0]->Close();
+    Golfer::PlaceAnimation(&player, c, 0, kind, lie);
+    framesLoaded = Golfer::LoadSwingFrames(&player, 0, kind, c, SwingDepthBias(player, c, kind, 0), 0, 0) == ERR_NONE;
+  }
+  ~SceneGolfer() {
+    if (gCurPlayer == &player) gCurPlayer = nullptr;
   }
 };
 

@@ -24,7 +24,7 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb) {
   if (!f) return false;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png ? png_create_info_struct(png) : nullptr;
-  bool ok = png && info;
+  volatile bool ok = png && info;  // set again after a longjmp
   if (ok && setjmp(png_jmpbuf(png))) ok = false;
   else if (ok) {
     png_init_io(png, f);
@@ -109,7 +109,9 @@ int main(int argc, char** argv) {
     for (auto spot : {viewshots::Spot::tee, viewshots::Spot::green}) {
       Camera c{};
       viewshots::PlaceCamera(&c, spot, kWidth, kHeight);
-      t.Draw(&c);
+      viewshots::SceneGolfer golfer;
+      golfer.Place(&c, spot);
+      t.DrawWhole(&c, spot == viewshots::Spot::green ? 1 : 0);
       char name[64];
       std::snprintf(name, sizeof name, "h%02d-%s", hole, spot == viewshots::Spot::tee ? "tee" : "green");
       const std::string base = out + "/" + name;

@@ -94,6 +94,11 @@ void StopAnimation(Animation* anim) {
   }
 }
 
+void ForgetAnimation(Animation* anim) {
+  for (AnimationEntry& e : gAnimationList.entries)
+    if (e.anim == anim) FreeEntry(&e);
+}
+
 int32_t RemoveTransientAnimations(int32_t erase) {
   for (AnimationEntry& e : gAnimationList.entries) {
     if (!e.anim) continue;

@@ -42,6 +42,8 @@ extern AnimationList gAnimationList;
 int32_t AddAnimation(int32_t kind, Animation* anim, int32_t removeWhenDone, int32_t eraseWhenDone, int32_t hold);
 // Stops and frees every entry that holds the animation.
 void StopAnimation(Animation* anim);
+// Frees its entries without a stop (an animation being deleted).
+void ForgetAnimation(Animation* anim);
 // Finished entries and those marked removeWhenDone, in entry order: erased
 // first when erase is set, then stopped and freed. 0.
 int32_t RemoveTransientAnimations(int32_t erase);

@@ -10,12 +10,26 @@
 #include "app/util/memory.h"
 #include "app/util/rect.h"
 
+#include "app/res/brush.h"
+
 struct Camera;
+struct SpriteBank;
+
+// One frame of a bank as a brush that can be drawn: a packed frame is
+// copied and unpacked, and kept until another frame is asked for.
+struct FrameImage {
+  // Null when the bank holds no such frame.
+  Brush* Get(SpriteBank* bank, int32_t frame);
+  void Free();
+  Brush image{};
+  int32_t frame = 0;  // the frame image holds, 0 none
+};
 
 class Animation : public GameAllocated {
  public:
   Animation() = default;
-  virtual ~Animation() = default;
+  // A listed animation leaves the list with its object.
+  virtual ~Animation();
   virtual void SetView(Camera* camera) { viewCamera = camera; }
   virtual void SetFrozen(int on) { (void)on; }
   virtual Point GetOrigin() { return Point{0, 0}; }
@@ -37,6 +51,11 @@ class Animation : public GameAllocated {
   virtual ErrorCode Erase();
   virtual void Rewind() {}
   virtual void Redraw(int mode) { (void)mode; }
+
+  // Draws a frame scaled (16.16) with its hot spot at (x, y) over the
+  // Drawn page, hidden where the page's depth is nearer than the
+  // animation's, and records it as drawn.
+  void DrawFrame(Brush* image, int32_t scale, int32_t x, int32_t y);
 
   Camera* viewCamera = nullptr;  // 0: not drawable
   Animation* waitFor = nullptr;  // must finish before this one's frames fall due

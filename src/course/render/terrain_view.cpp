@@ -8,6 +8,7 @@
 #include "app/util/rand_table.h"
 #include "course/load/hole_description.h"
 #include "course/render/render_scratch.h"
+#include "course/render/terrain_frame.h"
 #include "course/terrain/hole_render.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
@@ -311,7 +312,7 @@ uint32_t FillQuad(const CellEmitState& s, uint8_t c, uint8_t* at) {
   c = DrawnClass(c);
   // The stripe blends of steps 4 and 8 are always texture-mapped; the
   // stripe itself takes the fairway's routine.
-  const bool textured = c == 17 || c == 18 || (s.nearFill && HasDetail(c == kStripeClass ? LIE_FAIRWAY : c));
+  const bool textured = c == 17 || c == 18 || (s.nearFill && HasDetail(c == kStripeClass ? static_cast<uint8_t>(LIE_FAIRWAY) : c));
   uint8_t shade[4];
   Shades(s, shade);
   r->textureClass = c;
@@ -509,29 +510,7 @@ uint32_t EmitCellDepth(const CellEmitState& s, const uint8_t* colour, int32_t de
 
 namespace {
 
-struct Frame {
-  Camera* camera;
-  OffscreenBuffer* colour;
-  OffscreenBuffer* depth;
-  Rect view;
-  uint8_t keepFlag, inset, depthMode;
-  int32_t centreX, centreY, eyeHeight, focal, nearDepth, focusHeight;
-  int32_t W, H;
-  const int32_t* column;  // pairs {x, depth}
-  const int32_t* row;
-  int32_t extent;  // the cell depth extent at the current step
-  TerrainWalk walk;
-  int32_t step, shift;
-  int32_t limit, next1, next2, fineLimit;
-  bool farZone, firstRow, nearVisible;
-  bool record1, record2, backdropDrawn;
-  int32_t horizonLine, horizonSum, horizonCount;
-  CellEmitState emit;
-  uint8_t* colourCursor;
-  uint8_t* depthCursor;
-};
-
-Frame f;
+TerrainFrame& f = gTerrainFrame;
 
 // Selects the arrays of a level (0..3) in the emitter state.
 void UseLevel(int level) {
@@ -627,6 +606,7 @@ void Flush() {
   }
   f.colourCursor = gRenderScratch.colourList;
   f.depthCursor = gRenderScratch.depthList;
+  CompactSpriteStaging();
 }
 
 void EmitCell(int32_t depth) {
@@ -661,6 +641,7 @@ void Walk() {
     while (AllLeft(rec()->p)) {
       f.record1 = false;
       if (AdvanceCell(&f.walk, f.W)) {
+        SkipObjectRows();
         if (f.walk.done) return;
         if (!f.farZone) {
           f.walk.done = true;  // a near row with no visible cell
@@ -670,6 +651,8 @@ void Walk() {
       depth = ProjectCell();
     }
     StartRowAtVisibleCell(&f.walk);
+    f.firstVisibleI = f.walk.ci;
+    f.firstVisibleJ = f.walk.cj;
     const int32_t firstDepth = depth;
     if (f.record1) RecordHorizon(rec()->p[0].y);
     int32_t lastDepth = depth, lastY = 0;
@@ -698,7 +681,13 @@ void Walk() {
     if (!f.farZone && !f.nearVisible) f.walk.done = true;
     if (f.walk.done) return;
     const bool stay = (lastDepth >= f.limit && firstDepth >= f.limit) || f.firstRow;
-    if (!stay && f.step > 1) FinerLevel();
+    if (!stay && f.step > 1) {
+      // The finer level walks these rows again, objects and figures too.
+      FinerLevel();
+    } else {
+      WalkRowObjects();
+      EmitSceneFigures();
+    }
     if (lastDepth < f.fineLimit || firstDepth < f.fineLimit) InstallNear();
     const int32_t nearEdge = f.nearDepth + kFocusMargin;
     if (f.farZone && (lastDepth <= nearEdge || firstDepth <= nearEdge)) {
@@ -710,7 +699,8 @@ void Walk() {
     if (!f.record1 && !f.record2 && !f.backdropDrawn) DrawBackdrop();
     // Overflow: the lists run at a row end, never mid-row.
     const bool full = f.colourCursor >= gRenderScratch.colourList + gRenderScratch.colourLimit ||
-                      (f.depth && f.depthCursor >= gRenderScratch.depthList + gRenderScratch.depthLimit);
+                      (f.depth && f.depthCursor >= gRenderScratch.depthList + gRenderScratch.depthLimit) ||
+                      f.stageW >= f.stageLimit;
     if (full) {
       if (!f.backdropDrawn) DrawBackdrop();
       Flush();
@@ -725,20 +715,24 @@ bool SeekFirstRow() {
   for (;;) {
     ProjectCell();
     if (!AllLeft(rec->p) && !AllRight(rec->p)) return true;
-    AdvanceCell(&f.walk, f.W);
+    if (AdvanceCell(&f.walk, f.W)) SkipObjectRows();
     if (f.walk.done) return false;
   }
 }
 
 }  // namespace
 
+void FlushTerrainLists() {
+  if (!f.backdropDrawn) DrawBackdrop();
+  Flush();
+}
+
 void RenderTerrainView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer* depth, const Rect* rect,
                        uint8_t keepFlag, uint8_t inset, uint8_t figureFlags, uint8_t depthMode) {
-  (void)figureFlags;  // the scene figures are not drawn by the terrain walk yet
   if (!camera || !rect) return;
   const uint8_t savedIndex = gRandIndex;
   gRandIndex = 37;
-  f = Frame{};
+  f = TerrainFrame{};
   gTerrainFrameStats = TerrainFrameStats{};
   f.camera = camera;
   f.colour = colour;
@@ -747,6 +741,7 @@ void RenderTerrainView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer*
   f.keepFlag = keepFlag;
   f.inset = inset;
   f.depthMode = depthMode;
+  f.figureFlags = figureFlags;
   f.horizonLine = -5000;
   f.farZone = true;
   f.firstRow = true;
@@ -821,6 +816,7 @@ void RenderTerrainView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer*
     f.next2 = level == 3 ? L2 : kNever;
     if (!f.depth) f.extent = 0;
 
+    BeginFrameObjects();
     if (SeekFirstRow()) {
       StartRowAtVisibleCell(&f.walk);
       const int32_t seen = ProjectCell();
@@ -828,6 +824,7 @@ void RenderTerrainView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer*
       if (seen < f.fineLimit) InstallNear();
       Walk();
     }
+    EndFrameObjects();
   }
   if (!f.backdropDrawn) DrawBackdrop();
   gColourList.base = sc.colourList;
@@ -838,6 +835,7 @@ void RenderTerrainView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer*
     gDepthList.end = f.depthCursor;
     RunDepthList(camera, f.depth, rect, inset);
   }
+  if (ready) UnlockFrameObjects();
   EndRasterContext(depthMode);
   gRandIndex = savedIndex;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "course/anim/ball_animation.h"
 #include "course/anim/golfer_animation.h"
 #include "course/load/scorecard.h"
 
@@ -43,10 +44,13 @@ void CopyBlock(MemHandle* into, MemHandle from, uint32_t size) {
 
 Golfer::Golfer() {
   for (GolferAnimation*& a : animations) a = new GolferAnimation;
+  ballAnimation = new BallAnimation(&ball);
 }
 
 Golfer::~Golfer() {
   FreeBlocks();
+  delete ballAnimation;
+  ballAnimation = nullptr;
   for (int s = 0; s < 2; ++s) {
     if (animations[s]) animations[s]->Close();
     delete animations[s];

@@ -9,6 +9,7 @@
 #include "app/util/memory.h"
 #include "round/physics/ball_state.h"
 
+class BallAnimation;
 class GolferAnimation;
 struct Camera;
 
@@ -102,6 +103,7 @@ struct Golfer {
   Vec3 ballLiePoint{};  // where the ball lies and the golfer stands
   GolferAnimation* animations[2] = {};  // slot 0 main view, slot 1 second view
   BallState ball;
+  BallAnimation* ballAnimation = nullptr;  // draws the ball; made with the record
   MemHandle stats = 0;      // GolferStats, or 0
   MemHandle scoreCard = 0;  // ScoreCard, or 0
   uint32_t bag = 0;         // bit c: club c is in the bag
@@ -170,6 +172,8 @@ struct Golfer {
   // the golfer's height above them (at least 8 pixels apart): screen pixels
   // per frame pixel and frame pixels per yard, both 16.16.
   void SetFigureScale(uint16_t slot, float footY, float headY);
+  // Scales a slot's figure for the camera and puts it at the foot point.
+  static void PlaceAnimation(Golfer* golfer, Camera* camera, uint16_t slot, int32_t kind, const Vec3& foot);
 
  private:
   ScoreCard* LockCard(ErrorCode* error);

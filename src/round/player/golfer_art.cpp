@@ -9,10 +9,14 @@
 #include "app/res/course_data.h"
 #include "app/res/sprite.h"
 #include "app/util/cursor.h"
+#include "course/anim/anim_list.h"
+#include "course/anim/ball_animation.h"
+#include "course/anim/flag_sprites.h"
 #include "course/anim/golfer_animation.h"
 #include "course/anim/sprite_depth.h"
 #include "course/load/hole_description.h"
 #include "course/terrain/terrain.h"
+#include "course/view/camera.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
@@ -148,6 +152,80 @@ void Golfer::SetFigureScale(uint16_t slot, float footY, float headY) {
   frameScale[slot] = int32_t(std::lround(frameHeight / golferHeight * 65536.0));
 }
 
+void Golfer::PlaceAnimation(Golfer* g, Camera* camera, uint16_t slot, int32_t kind, const Vec3& foot) {
+  if (!g || !camera || slot > 1) return;
+  g->swingKind[slot] = kind;
+  float height = 0.0f;
+  if (g->golferId >= 0 && g->golferId < GetProfileGolferCount())
+    height = float(gGolferProfiles.figure[g->golferId][kSwingGolferHeight]) / 65536.0f;
+  int32_t fx = 0, fy = 0, hx = 0, hy = 0;
+  Camera::ProjectToScreen(camera, foot, &fx, &fy);
+  Camera::ProjectToScreen(camera, Vec3{foot.x, foot.y, foot.z + height}, &hx, &hy);
+  g->SetFigureScale(slot, float(fy), float(hy));
+  if (GolferAnimation* figure = g->animations[slot]) figure->SetScreenPos(Point{fx, fy});
+}
+
+ErrorCode Player::LoadShotFigure(uint16_t slot, Camera* camera, int32_t kind, int secondView) {
+  GolferAnimation* figure = animations[slot];
+  if (!figure) return ERR_MEMORY_FULL;
+  // Another swing or another view loads afresh.
+  if (swingKind[slot] != kind || figure->viewCamera != camera) {
+    figure->Close();
+    swingKind[slot] = kNoSwingKind;
+  }
+  figure->StopImpactEffect();
+  Golfer::PlaceAnimation(this, camera, slot, kind, ballLiePoint);
+  const int32_t bias = SwingDepthBias(*this, camera, kind, slot);
+  return Golfer::LoadSwingFrames(this, slot, kind, camera, bias, secondView, 0);
+}
+
+ErrorCode Player::StartGolferAnimation(Camera* camera, int32_t kind, int secondView) {
+  ErrorCode result = LoadShotFigure(0, camera, kind, secondView);
+  if (result == ERR_NONE) result = AttachSwingAnimation(camera, 1, secondView);
+  return result;
+}
+
+ErrorCode Player::StartGolferAnimation2(Camera* camera, int32_t kind, int secondView) {
+  // The second figure is listed whether or not its frames loaded; one
+  // without frames draws nothing.
+  const ErrorCode loaded = LoadShotFigure(1, camera, kind, secondView);
+  if (loaded == ERR_MEMORY_FULL && !animations[1]) return loaded;
+  return AttachSwingAnimation(camera, 0, secondView);
+}
+
+ErrorCode Player::AttachSwingAnimation(Camera* camera, int main, int secondView) {
+  GolferAnimation* figure = animations[main ? 0 : 1];
+  if (!figure) return ERR_MEMORY_FULL;
+  ErrorCode result = ERR_NONE;
+  CaddieSprite*& caddieSlot = secondView ? gInsetCaddieSprite : gCaddieSprite;
+  if (main) {
+    if (caddieSlot) caddieSlot->Stop();  // its stop deletes it
+    if (ballAnimation) {
+      ball.SetPosition(ballLiePoint);
+      ballAnimation->SetView(gViewCamera);
+      ballAnimation->LoadShapes();
+    }
+    result = ErrorCode(figure->PrepareBall(ballAnimation));
+    if (!caddieSlot) ShowFlagAttendant(camera);
+    if (CaddieSprite* c = caddieSlot) {
+      AddAnimation(ANIM_SPRITE, c, 0, 0, 1);
+      c->waitFor = figure;
+    }
+  } else {
+    figure->ball = nullptr;
+    figure->waitFor = nullptr;
+  }
+  if (result == ERR_NONE) result = ErrorCode(AddAnimation(main ? ANIM_MAIN_GOLFER : ANIM_SECOND_GOLFER, figure, 0, 0, 1));
+  PrimeSwingAnimation(figure);
+  return result;
+}
+
+void Player::PrimeSwingAnimation(GolferAnimation* figure) {
+  if (!figure) return;
+  int done = 0;
+  figure->Update(&done, 0);
+}
+
 int32_t SwingDepthBias(const Player& p, const Camera* camera, int32_t kind, int secondView) {
   int32_t bias = int32_t(SpriteDepth(camera, p.ballLiePoint, secondView)) - 92;
   const bool putt = secondView ? (kind == SWING_PUTT + 1 || kind == SWING_HOLED_PUTT + 1)
@@ -177,8 +255,11 @@ int Player::StartSwingEffects(int mainView, int insetReady) {
   if (shown) shown->impactEffect = ImpactEffect(0);
   if (other && insetReady) other->impactEffect = ImpactEffect(1);
   // Released: both figures start playing.
-  for (GolferAnimation* a : animations)
-    if (a) a->playing = 1;
+  for (GolferAnimation* a : animations) {
+    if (!a) continue;
+    a->hold = 0;
+    a->playing = 1;
+  }
   return 0;
 }
 

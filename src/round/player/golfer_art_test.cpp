@@ -65,7 +65,7 @@ TEST_F(SwingFrames, TheInstallationComesFirstThenTheDisc) {
     golfer.animations[0]->Close();
     EXPECT_EQ(Golfer::LoadSwingFrames(&golfer, 0, SWING_NORMAL, &camera, 0, 0, 0), c.result);
     EXPECT_EQ(Loaded(0), c.frames);
-    EXPECT_EQ(golfer.animations[0]->camera, &camera);
+    EXPECT_EQ(golfer.animations[0]->viewCamera, &camera);
     EXPECT_EQ(golfer.animations[0]->frameCount, kSwingGroupFrames[0]) << "the art entry's count";
     EXPECT_EQ(Golfer::LocateArtFiles(golfer.golferId), 1);
   }

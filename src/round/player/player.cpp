@@ -1,5 +1,8 @@
 #include "round/player/player.h"
 
+#include "course/anim/anim_list.h"
+#include "course/anim/flag_sprites.h"
+
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -193,11 +196,12 @@ int Player::WantsFlagAttendant() const {
   return Length(ballLiePoint - pin) >= kFlagAttendantDistance ? 1 : 0;
 }
 
-void Player::ShowFlagAttendant(GameView* view) {
-  (void)view;
-  // The caddie's sprite and the flag's animations come with the animation
-  // list; until then the test alone decides.
-  (void)WantsFlagAttendant();
+void Player::ShowFlagAttendant(Camera* view) {
+  if (!WantsFlagAttendant()) return;
+  CaddieSprite* c = ShowCaddie(view, caddie, 1);
+  if (c) AddAnimation(ANIM_SPRITE, c, 0, 0, 1);
+  gMainFlag.Hide();
+  gInsetFlag.Hide();
 }
 
 ComputerPlayer::ComputerPlayer() { kind = PLAYER_KIND_COMPUTER; }

@@ -67,7 +67,9 @@ class Player : public Golfer, public GameAllocated {
   int32_t GetSwingType() const;
   // The caddie at the pin when the ball is on the green and far enough.
   int WantsFlagAttendant() const;
-  void ShowFlagAttendant(GameView* view);
+  // Then it stands there in the view, listed held, and the flags are
+  // hidden.
+  void ShowFlagAttendant(Camera* view);
 
   // The swing's impact: a divot is taken from the fairway, rough or tee
   // with a swing result of 1, or with a 7 iron or shorter to an aim over
@@ -80,6 +82,18 @@ class Player : public Golfer, public GameAllocated {
   // view is set up, of the other; then both figures play.
   int StartSwingEffects(int mainView, int insetReady);
   int StopGolferAnimations();
+  // The shot's figures: slot 0 (the main view's) and slot 1 (the second
+  // view's) loaded for the swing kind, placed at the ball lie point and
+  // listed held with their ball; the first error code.
+  ErrorCode StartGolferAnimation(Camera* camera, int32_t kind, int secondView);
+  ErrorCode StartGolferAnimation2(Camera* camera, int32_t kind, int secondView);
+  // Lists a loaded figure (the main one with its ball, held).
+  ErrorCode AttachSwingAnimation(Camera* camera, int main, int secondView);
+  // One update at time 0, so that the figure stands at its first frame.
+  void PrimeSwingAnimation(GolferAnimation* figure);
+  // A slot's figure for the shot: placed at the ball lie point and given
+  // its frames and depth; the load's code.
+  ErrorCode LoadShotFigure(uint16_t slot, Camera* camera, int32_t kind, int secondView);
 
   uint16_t kind = PLAYER_KIND_HUMAN;
   uint32_t shotType = 0;  // SHOT_TYPE_*, from the shot menu

@@ -1,0 +1,324 @@
+// The golfer's swing and the resting ball as the list runs them, drawn over
+// the Drawn page against its depth and taken off again from the Erase page.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "app/res/testfiles.h"
+#include "app/util/app_globals.h"
+#include "app/util/offscreen.h"
+#include "course/anim/anim_list.h"
+#include "course/anim/ball_animation.h"
+#include "course/anim/flag_sprites.h"
+#include "course/anim/golfer_animation.h"
+#include "course/terrain/terrain.h"
+#include "course/view/camera.h"
+#include "lib/gfx/window.h"
+#include "round/game/game.h"
+#include "round/player/golfer_art.h"
+#include "roundui/in_round_screen.h"
+#include "round/player/player.h"
+#include "tools/mkdata/golfer_art.h"
+#include "tools/mkdata/ui_archive.h"
+#include "tools/mkdata/writers/bigwriter.h"
+#include "tools/mkdata/writers/shapewriter.h"
+
+namespace {
+
+constexpr int32_t kW = 320, kH = 240;
+constexpr uint16_t kGround = 0x07E0;
+
+// The three pages over windows of our own, a flat camera over the origin,
+// and a player standing there.
+class Figures : public restest::TempInstall {
+ protected:
+  void SetUp() override {
+    TempInstall::SetUp();
+    if (!rowpoolexists()) initrow();
+    CreateScratchWindow();
+    for (OffscreenBuffer& b : gOffscreens) saved_.push_back(b);
+    for (int k = 0; k < 3; ++k) {
+      gOffscreens[k] = OffscreenBuffer{};
+      gOffscreens[k].window = createwindowq(kW, kH, 16, 0);
+      gOffscreens[k].zbuffer = createwindowq(kW, kH, 16, 0);
+      gOffscreens[k].rect = Rect{0, 0, kW, kH};
+      Fill(&gOffscreens[k], kGround, 0xfffe);
+    }
+    gDrawnOffscreen = 0, gAuxOffscreen = 1, gEraseOffscreen = 2;
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) clean_.push_back(At(gOffscreens[0].window, x, y));
+    savedScreen_[0] = gScreenWidth, savedScreen_[1] = gScreenHeight;
+    gScreenWidth = kW, gScreenHeight = kH;
+    camera_.focus = {0.0f, 0.0f, 0.0f};
+    Camera::SetViewport(&camera_, Rect{0, 0, kW, kH}, 1, 1);
+    Camera::SetHeadingAndUpdate(&camera_, 0);
+    Camera::PlaceBehind(&camera_);
+    gViewCamera = &camera_;
+    LoadDefaultGolferProfiles();
+    player_ = new Player;
+    player_->golferId = 0;
+    player_->ballLiePoint = camera_.focus;
+    gCurPlayer = player_;
+    ClearAnimations();
+  }
+  void TearDown() override {
+    ClearAnimations();
+    gCurPlayer = nullptr;
+    delete player_;
+    gViewCamera = nullptr;
+    gScreenWidth = savedScreen_[0], gScreenHeight = savedScreen_[1];
+    for (int k = 0; k < 3; ++k) {
+      disposewindow(gOffscreens[k].window);
+      disposewindow(gOffscreens[k].zbuffer);
+      gOffscreens[k] = saved_[size_t(k)];
+    }
+    TempInstall::TearDown();
+  }
+  static void Fill(OffscreenBuffer* b, uint16_t colour, uint16_t depth) {
+    for (Window* w : {b->window, b->zbuffer}) {
+      setwindow(w);
+      clearwindow(w == b->window ? colour : depth);
+      releasewindow();
+    }
+  }
+  static uint16_t At(const Window* w, int32_t x, int32_t y) {
+    uint16_t v;
+    std::memcpy(&v, w->base + size_t(y) * size_t(w->pitch) + size_t(x) * 2, 2);
+    return v;
+  }
+  // The Drawn page's pixels that differ from what it held after the set-up.
+  int Changed(const Window* w) {
+    int n = 0;
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < kW; ++x) n += At(w, x, y) != clean_[size_t(y) * kW + size_t(x)];
+    return n;
+  }
+  bool Differs(const Window* w, int32_t x, int32_t y) { return At(w, x, y) != clean_[size_t(y) * kW + size_t(x)]; }
+  // The installation's art for the first golfer: every group, both views.
+  void WriteArt() {
+    for (int group = 0; group < kSwingKinds; ++group)
+      for (int entry = 0; entry < 2; ++entry) {
+        const SwingImageEntry* e = GetSwingArtEntry(0, group, entry);
+        const int32_t* swing = gGolferProfiles.figure[0];
+        const std::string folder = entry == 0 ? "install/DATA/GOLFER/" : "install/DATA/GOLFER/PIP/";
+        Put(folder + e->file,
+            mkdata::shapebankbytes(mkdata::golferswingbank(group, entry ? mkdata::GolferView::front : mkdata::GolferView::back,
+                                                           e->frames, swing[kSwingImpactBack + entry] & 0xFFFF,
+                                                           swing[kSwingFrameHeight])));
+      }
+  }
+  std::vector<OffscreenBuffer> saved_;
+  int32_t savedScreen_[2] = {};
+  std::vector<uint16_t> clean_;
+  Camera camera_{};
+  Player* player_ = nullptr;
+};
+
+TEST_F(Figures, TheSwingIsListedHeldWithItsBallPlaysWhenReleasedAndLaunchesTheBallAtImpact) {
+  WriteArt();
+  ASSERT_EQ(player_->StartGolferAnimation(&camera_, SWING_NORMAL, 0), ERR_NONE);
+  GolferAnimation* figure = player_->animations[0];
+  EXPECT_EQ(GetListedAnimation(13), figure);
+  EXPECT_EQ(GetListedAnimation(1), player_->ballAnimation);
+  EXPECT_EQ(figure->hold, 1);
+  EXPECT_EQ(player_->ballAnimation->hold, 1);
+  EXPECT_EQ(figure->ball, player_->ballAnimation);
+  // Primed: the address frame stands at the ball.
+  EXPECT_EQ(figure->frame, 1);
+  EXPECT_GT(Changed(gOffscreens[gDrawnOffscreen].window), 200);
+  const Rect address = figure->drawnRect;
+  EXPECT_LE(address.left, figure->screenX);
+  EXPECT_GE(address.right, figure->screenX);
+  EXPECT_NEAR(address.bottom, figure->screenY, 40) << "the figure stands at the lie point";
+
+  // Held, nothing advances.
+  RunAnimationsNow();
+  EXPECT_EQ(figure->frame, 1);
+  player_->StartSwingEffects(1, 0);
+  EXPECT_EQ(figure->hold, 0);
+  int passes = 0;
+  while (AnimationsBusy() && passes < 500) {
+    SetAnimationsClock(0);  // every pass advances a frame
+    RunAnimationsNow();
+    ++passes;
+    if (figure->frame >= figure->impactFrame) EXPECT_EQ(figure->ballLaunched, 1);
+    else EXPECT_EQ(figure->ballLaunched, 0);
+  }
+  EXPECT_EQ(figure->frame, figure->frameCount);
+  EXPECT_GE(passes, figure->frameCount - 1);
+  EXPECT_EQ(figure->IsFinished(), 1);
+  EXPECT_EQ(player_->ballAnimation->hold, 0) << "released at impact";
+}
+
+TEST_F(Figures, TheFigureHidesBehindNearerDepthAndIsErasedFromTheErasePage) {
+  WriteArt();
+  // Nearer than anything the figure could be: the top half of the page.
+  Window* z = gOffscreens[gDrawnOffscreen].zbuffer;
+  setwindow(z);
+  setclip(0, 0, kW, kH / 2);
+  clearwindow(0x8002);
+  resetclip();
+  releasewindow();
+  ASSERT_EQ(player_->StartGolferAnimation(&camera_, SWING_NORMAL, 0), ERR_NONE);
+  const Window* w = gOffscreens[gDrawnOffscreen].window;
+  int top = 0, bottom = 0;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x)
+      if (Differs(w, x, y)) (y < kH / 2 ? top : bottom)++;
+  EXPECT_EQ(top, 0);
+  EXPECT_GT(bottom, 100);
+  player_->animations[0]->Erase();
+  EXPECT_EQ(Changed(w), 0);
+  EXPECT_EQ(player_->animations[0]->drawn, 0);
+}
+
+TEST_F(Figures, TheRestingBallIsDrawnFromItsBanksAtItsSizeAndTakenOffAgain) {
+  // The builder's ui.viv, read as the in-round screen reads it.
+  mkdata::writeuiarchive(dir_ + "/install");
+  FileSpec ui = gInstallDir;
+  FileSpec::AppendPath(&ui, "DATA|UI");
+  ASSERT_EQ(LoadInRoundImages(&ui), ERR_NONE);
+  BallAnimation& ball = *player_->ballAnimation;
+  ball.LoadShapes();
+  ASSERT_NE(ball.ballBank, nullptr);
+  for (int32_t size = 1; size <= kBallImageSizes; ++size) {
+    const uint8_t* im = ball.GetBallImage(size, 0);
+    ASSERT_NE(im, nullptr);
+    EXPECT_EQ(im[4] | im[5] << 8, size);
+  }
+  EXPECT_EQ(ball.GetBallImage(20, 0), ball.GetBallImage(9, 0)) << "held to the largest";
+
+  // A ball on the fairway 2 yards in front of the focus: nearer than the
+  // cleared depth, so it is drawn.
+  player_->ball.position = {0.0f, -2.0f, 0.0f};
+  player_->ball.flags = BALL_ON_GROUND | LIE_FAIRWAY;
+  Rect expected{};
+  BallAnimation::GetBallScreenRect(&camera_, player_->ball.position, &expected, 0);
+  int done = 0;
+  ball.Update(&done, 10);
+  const Window* w = gOffscreens[gDrawnOffscreen].window;
+  EXPECT_GT(Changed(w), 0);
+  EXPECT_EQ(ball.mainBall.drawn, 1);
+  EXPECT_EQ(ball.mainBall.rect.left, expected.left);
+  EXPECT_EQ(ball.mainBall.rect.bottom, expected.bottom);
+  EXPECT_EQ(done, 1) << "a resting ball is not busy";
+  ball.Erase();
+  EXPECT_EQ(Changed(w), 0);
+
+  // In the rough it shows the half-hidden image and no shadow.
+  player_->ball.SetLie(LIE_ROUGH);
+  EXPECT_EQ(ball.UsesRoughImage(), 1);
+  ball.Update(&done, 20);
+  EXPECT_EQ(ball.mainShadow.drawn, 0);
+  EXPECT_EQ(ball.mainBall.drawn, 1);
+  // Holed or in water it is not drawn.
+  ball.Erase();
+  player_->ball.flags |= BALL_HOLED;
+  ball.Update(&done, 30);
+  EXPECT_EQ(Changed(w), 0);
+  ball.ReleaseShapes();
+  FreeInRoundImages();
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Figures, TheCaddieStandsAtThePinFromCachedPicturesAndGoesWhenStopped) {
+  for (int n : {1, 2})
+    for (const bool front : {true, false}) {
+      char name[16];
+      std::snprintf(name, sizeof name, "c%d%c.fsh", n, front ? 'f' : 'b');
+      Put(std::string("install/DATA/GOLFER/") + name, mkdata::shapebankbytes(mkdata::caddiebank(front, 200)));
+    }
+  Game game;
+  gGame = &game;
+  CaddieSprite* c = ShowCaddie(&camera_, 1, 1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(gCaddieSprite, c);
+  Vec3 pin{};
+  game.GetPinPosition(&pin);
+  int32_t px = 0, py = 0;
+  Camera::ProjectToScreen(&camera_, pin, &px, &py);
+  EXPECT_EQ(c->screenX, px);
+  EXPECT_EQ(c->screenY, py);
+  EXPECT_EQ(c->hold, 1);
+  SpriteBank* first = c->bank;
+  // The same number again: the cached pictures; another number: others.
+  EXPECT_EQ(ShowCaddie(&camera_, 1, 1)->bank, first);
+  EXPECT_EQ(LoadCaddieBank(c, 1, 1, 0), first);
+  ASSERT_NE(LoadCaddieBank(c, 2, 1, 0), nullptr);
+  EXPECT_EQ(LoadCaddieBank(c, 3, 1, 0), nullptr) << "no pictures for caddie 3";
+
+  // Drawn at the pin, standing on it.
+  c = ShowCaddie(&camera_, 1, 1);
+  ASSERT_EQ(AddAnimation(ANIM_SPRITE, c, 0, 0, 1), 0);
+  int done = 0;
+  c->Update(&done, 0);
+  EXPECT_EQ(c->drawn, 1);
+  EXPECT_NEAR(c->drawnRect.bottom, py, 2);
+  // Stopping it deletes it and takes it off the list.
+  StopAnimation(c);
+  EXPECT_EQ(gCaddieSprite, nullptr);
+  for (int k = 0; k < kAnimationEntries; ++k) EXPECT_NE(GetListedAnimation(k), static_cast<Animation*>(c));
+  EXPECT_EQ(ShowCaddie(&camera_, 7, 0), nullptr) << "a number without pictures shows no caddie";
+  EXPECT_EQ(gCaddieSprite, nullptr);
+  FreeCaddieSprites();
+  gGame = nullptr;
+}
+
+}  // namespace
+
+namespace {
+
+// Ball banks made byte by byte: a ball bank of only the two smallest
+// sizes, and a shadow that is no shape bank at all.
+TEST_F(Figures, HandMadeBallBanksDrawWhatTheyHoldAndNothingElse) {
+  const uint8_t ballBank[] = {
+      'S', 'H', 'P', 'I', 76, 0, 0, 0, 2, 0, 0, 0, 'G', 'I', 'M', 'X',  // tag, size, count, id
+      'b', '0', '0', '1', 32, 0, 0, 0,                                  // size 1 at 32
+      'b', '0', '0', '2', 52, 0, 0, 0,                                  // size 2 at 52
+      0x7D, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,                // 32-bit, 1 x 1
+      0xFF, 0xFF, 0xFF, 0xFF,                                           // white, opaque
+      0x7D, 0, 0, 0, 2, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0,                // 32-bit, 2 x 1
+      0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  static_assert(sizeof ballBank == 76);
+  const uint8_t notABank[] = {'J', 'U', 'N', 'K', 0, 0, 0, 0};
+  mkdata::BigArchive ui;
+  ASSERT_TRUE(ui.add("ball.fsh", std::vector<uint8_t>(ballBank, ballBank + sizeof ballBank)));
+  ASSERT_TRUE(ui.add("ballshad.fsh", std::vector<uint8_t>(notABank, notABank + sizeof notABank)));
+  Put("install/DATA/UI/ui.viv", ui.bytes());
+  FileSpec folder = gInstallDir;
+  FileSpec::AppendPath(&folder, "DATA|UI");
+  ASSERT_EQ(LoadInRoundImages(&folder), ERR_NONE);
+  EXPECT_NE(GetBallShape(0), 0);
+  EXPECT_EQ(GetBallShape(1), 0) << "not a shape bank";
+  EXPECT_EQ(GetBallShape(2), 0) << "not in the archive";
+  BallAnimation& ball = *player_->ballAnimation;
+  ball.LoadShapes();
+  ASSERT_NE(ball.GetBallImage(2, 0), nullptr);
+  EXPECT_EQ(ball.GetBallImage(2, 0)[4], 2);
+  EXPECT_EQ(ball.GetBallImage(5, 0), nullptr) << "a size the bank lacks";
+  EXPECT_EQ(ball.GetShadowImage(1), nullptr);
+  EXPECT_EQ(ball.GetBallImage(1, 1), nullptr) << "no rough bank";
+  // Far enough for a small ball, which draws without its shadow; a larger
+  // one draws nothing.
+  player_->ball.flags = BALL_ON_GROUND | LIE_FAIRWAY;
+  for (float y : {-60.0f, -3.0f}) {
+    player_->ball.position = {0.0f, y, 0.0f};
+    int done = 0;
+    ball.Update(&done, 1);
+    Rect r{};
+    BallAnimation::GetBallScreenRect(&camera_, player_->ball.position, &r, 0);
+    EXPECT_EQ(ball.mainBall.drawn, r.right - r.left <= 2 ? 1 : 0) << y;
+    EXPECT_EQ(ball.mainShadow.drawn, 0) << y;
+    ball.Erase();
+  }
+  EXPECT_EQ(Changed(gOffscreens[gDrawnOffscreen].window), 0);
+  ball.ReleaseShapes();
+  FreeInRoundImages();
+}
+
+}  // namespace
