@@ -147,7 +147,12 @@ TEST(Screenshots, TheMenusQuitButtonTakesAClick) {
   // A click asks first: the panel at (300, 225), 380 x 110, with its
   // labelled OK and CANCEL (80 x 28, their middles 30 pixels over its foot,
   // 135 and 50 pixels left of its right edge).
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + onButton + " click 1"));
+  // A person's pointer rests on the button before the click: the button
+  // takes a click only once it is lit, and a loaded machine may not have
+  // seen the pointer arrive in the same instant as the press.
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + onButton));
+  os::sleepms(500);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
   for (const int middle : {300 + 380 - 135, 300 + 380 - 50}) {
     const FaceAndLabel b = AwaitButton(import, x.display, shot, middle - 40, 305 - 14, middle + 40, 305 + 14, 800, 20);
