@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <system_error>
 
@@ -241,6 +242,10 @@ uint8_t finelie(const Layout& L, V2 p, uint8_t coarse) {
   return coarse;
 }
 
+// The lie at any point: the cell-sized features refined by the sub-cell
+// ones.
+uint8_t lieat(const Layout& L, V2 p) { return finelie(L, p, coarselie(L, p)); }
+
 // Whether an edge of the sub-cell features may cross the cell at p.
 bool nearedge(const Layout& L, V2 p) {
   constexpr double kReach = 0.75;
@@ -363,6 +368,90 @@ double groundheight(const Layout& L, V2 p) {
   return z;
 }
 
+// The sun the shades are lit by, from the south-east and high: x, y and z
+// of the world (x runs against u, y with v).
+constexpr double kSun[3] = {-0.48, -0.40, 0.78};
+
+// The radius of a tree of the kind (pine, oak, gorse) at height z above its
+// foot, 0 where it has none; drawn after the object images: the pine a
+// cone of boughs over a bare trunk, the oak a round crown on its trunk, the
+// gorse a low mound.
+double treeradius(int kind, double z) {
+  const double top = kObjectArt[kind].heightYards;
+  if (z < 0 || z > top) return 0;
+  switch (kind) {
+    case 0: return z < 2.0 ? 0.3 : 2.1 * (top - z) / (top - 2.0);
+    case 1: {
+      const double dz = (z - 5.5) / 3.25;
+      const double crown = std::fabs(dz) < 1 ? 3.75 * std::sqrt(1 - dz * dz) : 0;
+      return std::max(crown, z < 4.0 ? 0.4 : 0.0);
+    }
+    default: {
+      const double dz = z / top;
+      return 1.4 * std::sqrt(std::max(0.0, 1 - dz * dz));
+    }
+  }
+}
+
+// Each tree's shadow on the ground as decal overlays of the cells it
+// falls on: a point is in shadow when the ray from it toward the sun
+// passes through the tree. Cells that had a lie record get the overlay on
+// it, plain cells a record of their own.
+void castshadows(const Layout& L, const std::vector<int32_t>& trees, std::vector<uint8_t>* cells, LieMapBuilder* maps) {
+  // Per yard of height, the shadow runs this far over the ground, away from
+  // the sun: toward -u and +v.
+  const V2 away = V2{kSun[0], -kSun[1]} * (1.0 / kSun[2]);
+  std::map<int32_t, std::array<uint8_t, 256>> shade;
+  for (int32_t t : trees) {
+    const int kind = int(std::find(kTreeIds, kTreeIds + 3, (*cells)[size_t(t) * 4 + 3]) - kTreeIds);
+    if (kind >= 3) continue;
+    const V2 foot = centreof(t, L.w);
+    const double top = kObjectArt[kind].heightYards;
+    double widest = 0;
+    for (double z = 0; z <= top; z += 0.05) widest = std::max(widest, treeradius(kind, z));
+    // The shadow lies within the widest radius of the line from the foot to
+    // where the top's shadow falls.
+    const V2 tip = foot + away * top;
+    const double len = length(tip - foot);
+    const V2 along = (tip - foot) * (1.0 / len);
+    const int32_t i0 = std::max<int32_t>(0, int32_t(std::floor(std::min(foot.u, tip.u) - widest))),
+                  i1 = std::min<int32_t>(L.w - 1, int32_t(std::floor(std::max(foot.u, tip.u) + widest))),
+                  j0 = std::max<int32_t>(0, int32_t(std::floor(std::min(foot.v, tip.v) - widest))),
+                  j1 = std::min<int32_t>(L.h - 1, int32_t(std::floor(std::max(foot.v, tip.v) + widest)));
+    for (int32_t j = j0; j <= j1; ++j)
+      for (int32_t i = i0; i <= i1; ++i) {
+        const V2 d = V2{i + 0.5, j + 0.5} - foot;
+        const V2 nearest = along * std::clamp(dot(d, along), 0.0, len);
+        if (length(d - nearest) > widest + 0.75) continue;
+        std::array<uint8_t, 256> picture{};
+        bool any = false;
+        for (int p = 0; p < 256; ++p) {
+          const V2 q = {i + (p % 16 + 0.5) / 16, j + (p / 16 + 0.5) / 16};
+          for (double z = 0.05; z <= top && !picture[size_t(p)]; z += 0.2) {
+            const double r = treeradius(kind, z);
+            if (r > 0 && length(q - (foot + away * z)) <= r) picture[size_t(p)] = 0xFF, any = true;
+          }
+        }
+        if (!any) continue;
+        const int32_t k = i + j * L.w;
+        auto [at, fresh] = shade.try_emplace(k, picture);
+        if (!fresh)
+          for (int p = 0; p < 256; ++p) at->second[size_t(p)] |= picture[size_t(p)];
+      }
+  }
+  for (const auto& [k, picture] : shade) {
+    uint8_t* c = &(*cells)[size_t(k) * 4];
+    const std::vector<uint8_t> codes = encodemask(picture.data(), 0xFF);
+    const uint16_t r = uint16_t(c[0] | c[1] << 8);
+    if (r) {
+      maps->setoverlay(r, codes);
+    } else if (const uint16_t made = maps->addoverlay(codes)) {
+      c[0] = uint8_t(made);
+      c[1] = uint8_t(made >> 8);
+    }
+  }
+}
+
 }  // namespace
 
 const HolePlan& marvenplan(int hole) { return kPlans[std::clamp(hole, 1, 18) - 1]; }
@@ -386,8 +475,8 @@ std::vector<uint8_t> holedescription(int hole) {
   d.add(HoleDirective::object, "PIN_FLAG3 PIN_FLAG1 2.4");
   d.add(HoleDirective::sound, "surf " + std::to_string(plan.surfChance) + " 20 100 -1");
   d.add(HoleDirective::sound, "gulls " + std::to_string(plan.gullChance) + " 45 70 -1");
-  // The short holes have no mown fairway to stripe.
-  if (marvenscorecard().par[size_t(hole - 1)] == 3) d.add(HoleDirective::nostripes);
+  // Every fairway is mown in stripes, the short holes' approaches too: no
+  // hole clears the stripe flag.
   return d.bytes();
 }
 
@@ -430,7 +519,10 @@ GeneratedHole generatehole(int hole) {
   // cross a cell; shades from the slope toward the sun.
   g.cells.assign(n * 4, 0);
   LieMapBuilder maps;
-  const double sun[3] = {-0.48, -0.40, 0.78};  // from the south-east, high
+  std::vector<uint8_t> corners(size_t(L.w + 1) * size_t(L.h + 1));
+  for (int32_t j = 0; j <= L.h; ++j)
+    for (int32_t i = 0; i <= L.w; ++i) corners[size_t(i + j * (L.w + 1))] = coarselie(L, {double(i), double(j)});
+  const double* sun = kSun;
   const double sunlen = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
   for (int32_t j = 0; j < L.h; ++j)
     for (int32_t i = 0; i < L.w; ++i) {
@@ -438,12 +530,19 @@ GeneratedHole generatehole(int hole) {
       const V2 c = {i + 0.5, j + 0.5};
       const uint8_t coarse = coarselie(L, c);
       uint8_t lie = finelie(L, c, coarse);
-      if (nearedge(L, c)) {
+      // The edges of the tees, the fairway and the rough cross the cell
+      // where a corner's lie differs from the centre's.
+      const bool coarseedge = corners[size_t(i + j * (L.w + 1))] != coarse ||
+                              corners[size_t(i + 1 + j * (L.w + 1))] != coarse ||
+                              corners[size_t(i + (j + 1) * (L.w + 1))] != coarse ||
+                              corners[size_t(i + 1 + (j + 1) * (L.w + 1))] != coarse;
+      if (coarseedge || nearedge(L, c)) {
         uint8_t picture[256];
         int count[16] = {};
         for (int sy = 0; sy < 16; ++sy)
           for (int sx = 0; sx < 16; ++sx) {
-            const uint8_t s = finelie(L, {i + (sx + 0.5) / 16, j + (sy + 0.5) / 16}, coarse);
+            const V2 q = {i + (sx + 0.5) / 16, j + (sy + 0.5) / 16};
+            const uint8_t s = coarseedge ? lieat(L, q) : finelie(L, q, coarse);
             picture[sy * 16 + sx] = s;
             ++count[s];
           }
@@ -470,9 +569,6 @@ GeneratedHole generatehole(int hole) {
       if (lie == LIE_ROUGH || lie == LIE_HEAVY_ROUGH) shade += int(std::lround(1.4 * (lattice(i, j, L.seed + 17) - 0.5)));
       g.cells[k * 4 + 2] = uint8_t(lie << 4 | std::clamp(shade, 1, 15));
     }
-  g.qmd = maps.qmd();
-  g.qmt = maps.qmt();
-  g.qm2 = maps.qm2();
   g.pinCells = L.pinCells;
   g.teeCells = L.teeCells;
   g.aimCells = {L.aimCell, L.aimCell, L.aimCell, L.aimCell};
@@ -515,6 +611,11 @@ GeneratedHole generatehole(int hole) {
       ++placed;
     }
   }
+
+  castshadows(L, out.treeCells, &g.cells, &maps);
+  g.qmd = maps.qmd();
+  g.qmt = maps.qmt();
+  g.qm2 = maps.qm2();
 
   for (const Ellipse& e : L.bunkers) out.bunkerCentres.push_back({e.c.u, e.c.v});
   for (const Ellipse& e : L.ponds) out.pondCentres.push_back({e.c.u, e.c.v});

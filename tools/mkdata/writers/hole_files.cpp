@@ -58,8 +58,25 @@ uint16_t LieMapBuilder::addrecord(uint8_t classA, const std::vector<uint8_t>& ma
   return static_cast<uint16_t>(records());
 }
 
+uint16_t LieMapBuilder::addoverlay(const std::vector<uint8_t>& overlay) {
+  if (records() >= 0xFFFF) return 0;
+  qmt_.resize(qmt_.size() + 8, 0);
+  const auto r = static_cast<uint16_t>(records());
+  setoverlay(r, overlay);
+  return r;
+}
+
+void LieMapBuilder::setoverlay(uint16_t r, const std::vector<uint8_t>& overlay) {
+  if (r == 0 || r > records()) return;
+  static const std::vector<uint8_t> kWhole{0xFF, 0xFF, 0x82}, kNone{0x7F, 0x7F, 0x02};
+  uint32_t value = 0;
+  if (overlay == kWhole) value = 0xFFFFFFFFu;
+  else if (overlay != kNone && !overlay.empty()) value = mask(overlay);
+  putle32(&qmt_[(size_t(r) - 1) * 8 + 4], value);
+}
+
 std::vector<uint8_t> LieMapBuilder::qmd() const {
-  if (qmt_.empty()) return {0x00, 0xFF, 0xFF, 0x82};
+  if (qmd_.size() <= 1) return {0x00, 0xFF, 0xFF, 0x82};
   return qmd_;
 }
 std::vector<uint8_t> LieMapBuilder::qmt() const {
@@ -67,7 +84,7 @@ std::vector<uint8_t> LieMapBuilder::qmt() const {
   return qmt_;
 }
 std::vector<uint8_t> LieMapBuilder::qm2() const {
-  if (qmt_.empty()) return {1, 0, 0, 0, 1, 0, 0, 0};
+  if (qm2_.empty()) return {1, 0, 0, 0, 1, 0, 0, 0};
   return qm2_;
 }
 

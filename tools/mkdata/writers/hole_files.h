@@ -33,11 +33,19 @@ class LieMapBuilder {
   // number (from 1), 0 when the 16-bit numbering is full.
   uint16_t addrecord(uint8_t classA, const std::vector<uint8_t>& maskA, uint8_t classB,
                      const std::vector<uint8_t>& maskB);
+  // A record of a plain cell that carries only an overlay (class A 0);
+  // 0 when the numbering is full.
+  uint16_t addoverlay(const std::vector<uint8_t>& overlay);
+  // Gives record r (from 1) the overlay of a shadow whose sub-cells the
+  // codes cover (encodemask of the shadow's value): a whole cell becomes
+  // the shadow over the cell (0xFFFFFFFF), an empty one no overlay, any
+  // other a decal mask. Nothing for a record that does not exist.
+  void setoverlay(uint16_t r, const std::vector<uint8_t>& overlay);
   size_t records() const { return qmt_.size() / 8; }
 
   // The finished tables. A hole without masks still gets one zero record,
   // the pattern {1, 1} and the mask stream 00 FF FF 82, so that no table is
-  // empty.
+  // empty; so does a hole whose records carry overlays only.
   std::vector<uint8_t> qmd() const;
   std::vector<uint8_t> qmt() const;
   std::vector<uint8_t> qm2() const;
