@@ -368,10 +368,6 @@ double groundheight(const Layout& L, V2 p) {
   return z;
 }
 
-// The sun the shades are lit by, from the south-east and high: x, y and z
-// of the world (x runs against u, y with v).
-constexpr double kSun[3] = {-0.48, -0.40, 0.78};
-
 // The radius of a tree of the kind (pine, oak, gorse) at height z above its
 // foot, 0 where it has none; drawn after the object images: the pine a
 // cone of boughs over a bare trunk, the oak a round crown on its trunk, the
@@ -400,7 +396,7 @@ double treeradius(int kind, double z) {
 void castshadows(const Layout& L, const std::vector<int32_t>& trees, std::vector<uint8_t>* cells, LieMapBuilder* maps) {
   // Per yard of height, the shadow runs this far over the ground, away from
   // the sun: toward -u and +v.
-  const V2 away = V2{kSun[0], -kSun[1]} * (1.0 / kSun[2]);
+  const V2 away = V2{kMarvenSun[0], -kMarvenSun[1]} * (1.0 / kMarvenSun[2]);
   std::map<int32_t, std::array<uint8_t, 256>> shade;
   for (int32_t t : trees) {
     const int kind = int(std::find(kTreeIds, kTreeIds + 3, (*cells)[size_t(t) * 4 + 3]) - kTreeIds);
@@ -522,7 +518,7 @@ GeneratedHole generatehole(int hole) {
   std::vector<uint8_t> corners(size_t(L.w + 1) * size_t(L.h + 1));
   for (int32_t j = 0; j <= L.h; ++j)
     for (int32_t i = 0; i <= L.w; ++i) corners[size_t(i + j * (L.w + 1))] = coarselie(L, {double(i), double(j)});
-  const double* sun = kSun;
+  const double* sun = kMarvenSun;
   const double sunlen = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
   for (int32_t j = 0; j < L.h; ++j)
     for (int32_t i = 0; i < L.w; ++i) {

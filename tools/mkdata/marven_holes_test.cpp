@@ -235,6 +235,52 @@ TEST_F(MarvenHoles, GridsAnswerTheGamesQueriesLikeAGolfHole) {
     }
     // Lie maps run along the edges, and the shades vary with the slope.
     EXPECT_GT(gLieDetailBytes / 8, 100u);
+    // The fairway's and the rough's edges are masked too: cells split
+    // between fairway and rough, and between rough and heavy rough.
+    int fairwayEdges = 0, roughEdges = 0;
+    for (int32_t k = 0; k < w * h; ++k) {
+      uint8_t picture[256];
+      if (!BuildCellLiePicture(gCells[k], picture)) continue;
+      bool has[16] = {};
+      for (uint8_t c : picture) has[c & 15] = true;
+      fairwayEdges += has[LIE_FAIRWAY] && has[LIE_ROUGH];
+      roughEdges += has[LIE_ROUGH] && has[LIE_HEAVY_ROUGH];
+    }
+    EXPECT_GT(fairwayEdges, gen.par == 3 ? 20 : 200);
+    EXPECT_GT(roughEdges, 200);
+    // Every tree casts its shadow away from the sun: the ground where the
+    // shadow of the tree's middle falls is shaded; as far toward the sun,
+    // past the tree's foot, it is not (unless another tree stands near).
+    int alone = 0;
+    for (int32_t t : gen.treeCells) {
+      const int kind = gCells[t].object - 0x20;
+      ASSERT_TRUE(kind >= 0 && kind < 3);
+      const double top = mkdata::kObjectArt[kind].heightYards;
+      const double du = mkdata::kMarvenSun[0] / mkdata::kMarvenSun[2], dv = -mkdata::kMarvenSun[1] / mkdata::kMarvenSun[2];
+      auto shaded = [&](double u, double v) {
+        const int32_t i = int32_t(std::floor(u)), j = int32_t(std::floor(v));
+        uint8_t picture[256];
+        if (!BuildCellOverlayPicture(gCells[i + j * w], picture)) return false;
+        return picture[int(16 * (v - j)) * 16 + int(16 * (u - i))] == 0xFF;
+      };
+      const double u = t % w + 0.5, v = t / w + 0.5;
+      EXPECT_TRUE(shaded(u + du * top / 2, v + dv * top / 2)) << "tree at cell " << t;
+      const double a = std::hypot(du, dv), back = 2.0 / a;  // two yards behind the foot
+      const double su = u - du * back, sv = v - dv * back;
+      // Another tree's shadow may reach there: one standing toward the sun
+      // from it, within the length of its shadow and a crown's width.
+      bool reached = false;
+      for (int32_t o : gen.treeCells) {
+        if (o == t) continue;
+        const double ou = su - (o % w + 0.5), ov = sv - (o / w + 0.5);
+        const double along = (ou * du + ov * dv) / a, across = std::fabs(ou * dv - ov * du) / a;
+        reached = reached || (along > -5 && along < 12 * a + 5 && across < 5);
+      }
+      if (reached) continue;
+      ++alone;
+      EXPECT_FALSE(shaded(su, sv)) << "tree at cell " << t;
+    }
+    EXPECT_GT(alone, int(gen.treeCells.size()) / 3);
     std::set<int> shades;
     for (int32_t k = 0; k < w * h; ++k) shades.insert(gCells[k].lie & 0x0F);
     EXPECT_GT(shades.size(), 6u);
