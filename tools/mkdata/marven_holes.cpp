@@ -389,63 +389,145 @@ double treeradius(int kind, double z) {
   }
 }
 
-// Each tree's shadow on the ground as decal overlays of the cells it
-// falls on: a point is in shadow when the ray from it toward the sun
-// passes through the tree. Cells that had a lie record get the overlay on
-// it, plain cells a record of their own.
-void castshadows(const Layout& L, const std::vector<int32_t>& trees, std::vector<uint8_t>* cells, LieMapBuilder* maps) {
-  // Per yard of height, the shadow runs this far over the ground, away from
-  // the sun: toward -u and +v.
-  const V2 away = V2{kMarvenSun[0], -kMarvenSun[1]} * (1.0 / kMarvenSun[2]);
-  std::map<int32_t, std::array<uint8_t, 256>> shade;
-  for (int32_t t : trees) {
-    const int kind = int(std::find(kTreeIds, kTreeIds + 3, (*cells)[size_t(t) * 4 + 3]) - kTreeIds);
-    if (kind >= 3) continue;
-    const V2 foot = centreof(t, L.w);
-    const double top = kObjectArt[kind].heightYards;
-    double widest = 0;
-    for (double z = 0; z <= top; z += 0.05) widest = std::max(widest, treeradius(kind, z));
-    // The shadow lies within the widest radius of the line from the foot to
-    // where the top's shadow falls.
-    const V2 tip = foot + away * top;
-    const double len = length(tip - foot);
-    const V2 along = (tip - foot) * (1.0 / len);
-    const int32_t i0 = std::max<int32_t>(0, int32_t(std::floor(std::min(foot.u, tip.u) - widest))),
-                  i1 = std::min<int32_t>(L.w - 1, int32_t(std::floor(std::max(foot.u, tip.u) + widest))),
-                  j0 = std::max<int32_t>(0, int32_t(std::floor(std::min(foot.v, tip.v) - widest))),
-                  j1 = std::min<int32_t>(L.h - 1, int32_t(std::floor(std::max(foot.v, tip.v) + widest)));
-    for (int32_t j = j0; j <= j1; ++j)
-      for (int32_t i = i0; i <= i1; ++i) {
-        const V2 d = V2{i + 0.5, j + 0.5} - foot;
-        const V2 nearest = along * std::clamp(dot(d, along), 0.0, len);
-        if (length(d - nearest) > widest + 0.75) continue;
-        std::array<uint8_t, 256> picture{};
-        bool any = false;
-        for (int p = 0; p < 256; ++p) {
-          const V2 q = {i + (p % 16 + 0.5) / 16, j + (p / 16 + 0.5) / 16};
-          for (double z = 0.05; z <= top && !picture[size_t(p)]; z += 0.2) {
-            const double r = treeradius(kind, z);
-            if (r > 0 && length(q - (foot + away * z)) <= r) picture[size_t(p)] = 0xFF, any = true;
-          }
-        }
-        if (!any) continue;
-        const int32_t k = i + j * L.w;
-        auto [at, fresh] = shade.try_emplace(k, picture);
-        if (!fresh)
-          for (int p = 0; p < 256; ++p) at->second[size_t(p)] |= picture[size_t(p)];
-      }
-  }
-  for (const auto& [k, picture] : shade) {
-    uint8_t* c = &(*cells)[size_t(k) * 4];
-    const std::vector<uint8_t> codes = encodemask(picture.data(), 0xFF);
-    const uint16_t r = uint16_t(c[0] | c[1] << 8);
-    if (r) {
-      maps->setoverlay(r, codes);
-    } else if (const uint16_t made = maps->addoverlay(codes)) {
-      c[0] = uint8_t(made);
-      c[1] = uint8_t(made >> 8);
+// The trees' shadows on the ground: a point is in shadow when the ray from
+// it toward the sun passes through a tree.
+class Shadows {
+ public:
+  Shadows(const Layout& L, const std::vector<int32_t>& trees, const std::vector<uint8_t>& cells) {
+    for (int32_t t : trees) {
+      const int kind = int(std::find(kTreeIds, kTreeIds + 3, cells[size_t(t) * 4 + 3]) - kTreeIds);
+      if (kind >= 3) continue;
+      Tree tree;
+      tree.kind = kind;
+      tree.foot = centreof(t, L.w);
+      tree.top = kObjectArt[kind].heightYards;
+      for (double z = 0; z <= tree.top; z += 0.05) tree.widest = std::max(tree.widest, treeradius(kind, z));
+      tree.len = length(away_ * tree.top);
+      tree.along = away_ * (tree.top / tree.len);
+      trees_.push_back(tree);
     }
   }
+  // Whether the shadow may reach within margin yards of p: it lies within
+  // a tree's widest radius of the line from its foot to where its top's
+  // shadow falls.
+  bool near(V2 p, double margin) const {
+    for (const Tree& t : trees_)
+      if (reaches(t, p, margin)) return true;
+    return false;
+  }
+  bool at(V2 p) const {
+    for (const Tree& t : trees_) {
+      if (!reaches(t, p, 0)) continue;
+      for (double z = 0.05; z <= t.top; z += 0.2) {
+        const double r = treeradius(t.kind, z);
+        if (r > 0 && length(p - (t.foot + away_ * z)) <= r) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  struct Tree {
+    int kind = 0;
+    V2 foot{}, along{};
+    double top = 0, len = 0, widest = 0;
+  };
+  static bool reaches(const Tree& t, V2 p, double margin) {
+    const V2 d = p - t.foot;
+    return length(d - t.along * std::clamp(dot(d, t.along), 0.0, t.len)) <= t.widest + margin;
+  }
+  // Per yard of height, the shadow runs this far over the ground, away from
+  // the sun: toward -u and +v (x runs against u, y with v).
+  const V2 away_ = V2{kMarvenSun[0], -kMarvenSun[1]} * (1.0 / kMarvenSun[2]);
+  std::vector<Tree> trees_;
+};
+
+// The shadow over the square of side yards from corner (u, v) as 256
+// sub-cells (0xFF in shadow); false when none falls there.
+bool shadowpicture(const Shadows& shadows, double u, double v, double side, uint8_t* picture) {
+  bool any = false;
+  for (int p = 0; p < 256; ++p) {
+    picture[p] = shadows.at({u + side * (p % 16 + 0.5) / 16, v + side * (p / 16 + 0.5) / 16}) ? 0xFF : 0;
+    any = any || picture[p];
+  }
+  return any;
+}
+
+// Each tree's shadow as decal overlays of the fine cells it falls on: cells
+// that had a lie record get the overlay on it, plain cells a record of
+// their own.
+void castshadows(const Layout& L, const Shadows& shadows, std::vector<uint8_t>* cells, LieMapBuilder* maps) {
+  for (int32_t j = 0; j < L.h; ++j)
+    for (int32_t i = 0; i < L.w; ++i) {
+      uint8_t picture[256];
+      if (!shadows.near({i + 0.5, j + 0.5}, 0.75) || !shadowpicture(shadows, i, j, 1, picture)) continue;
+      uint8_t* c = &(*cells)[size_t(i + j * L.w) * 4];
+      const std::vector<uint8_t> codes = encodemask(picture, 0xFF);
+      const uint16_t r = uint16_t(c[0] | c[1] << 8);
+      if (r) {
+        maps->setoverlay(r, codes);
+      } else if (const uint16_t made = maps->addoverlay(codes)) {
+        c[0] = uint8_t(made);
+        c[1] = uint8_t(made >> 8);
+      }
+    }
+}
+
+// The cells of the coarser levels of detail (steps 2, 4 and 8), each the
+// lie byte of the fine cell at its level point, with records where edges
+// or shadows cross the s x s yards it covers: the blend of its commonest
+// other classes and its shadow, sampled at 16 x 16 points, so that far
+// views blend their edges and keep their shadows too.
+void coarselevels(const Layout& L, const Shadows& shadows, HoleGridFiles* g, LieMapBuilder* maps) {
+  for (int k = 0; k < 3; ++k) {
+    const int32_t s = 2 << k;
+    std::vector<uint8_t> out = coarsecells(g->cells, L.w, L.h, s);
+    const auto [columns, rows] = levelpoints(L.w, L.h, s);
+    for (int32_t lj = 0; lj < rows; ++lj)
+      for (int32_t li = 0; li < columns; ++li) {
+        const int32_t i = li * s, j = lj * s;
+        uint8_t* c = &out[size_t(li + lj * columns) * 4];
+        const uint8_t own = c[2] >> 4;
+        // Edges cross the block where one of its fine cells has a record or
+        // its fine cells differ in lie.
+        bool edge = false, shade = false;
+        for (int32_t dj = 0; dj < s; ++dj)
+          for (int32_t di = 0; di < s; ++di) {
+            const uint8_t* f = &g->cells[size_t(i + di + (j + dj) * L.w) * 4];
+            edge = edge || (f[0] | f[1]) || (f[2] >> 4) != own;
+          }
+        shade = shadows.near({i + s / 2.0, j + s / 2.0}, s * 0.75);
+        if (!edge && !shade) continue;
+        uint8_t picture[256];
+        int count[16] = {};
+        for (int p = 0; p < 256; ++p) {
+          picture[p] = lieat(L, {i + s * (p % 16 + 0.5) / 16, j + s * (p / 16 + 0.5) / 16});
+          ++count[picture[p]];
+        }
+        // The cell keeps its sampled lie; the two commonest others get masks.
+        int order[16];
+        for (int q = 0; q < 16; ++q) order[q] = q;
+        count[own] = -1;
+        std::stable_sort(order, order + 16, [&](int x, int y) { return count[x] > count[y]; });
+        const uint8_t A = count[order[0]] > 0 ? uint8_t(order[0]) : 0;
+        const uint8_t B = A && count[order[1]] > 0 ? uint8_t(order[1]) : 0;
+        for (uint8_t& q : picture)
+          if (q != A && q != B) q = own;
+        uint16_t r = 0;
+        if (A)
+          r = maps->addrecord(A, encodemask(picture, A), B, B ? encodemask(picture, B) : std::vector<uint8_t>{},
+                              LieMapBuilder::Level::coarse);
+        uint8_t dark[256];
+        if (shade && shadowpicture(shadows, i, j, s, dark)) {
+          if (r) maps->setoverlay(r, encodemask(dark, 0xFF), LieMapBuilder::Level::coarse);
+          else r = maps->addoverlay(encodemask(dark, 0xFF), LieMapBuilder::Level::coarse);
+        }
+        c[0] = uint8_t(r);
+        c[1] = uint8_t(r >> 8);
+      }
+    g->coarse[size_t(k)] = out;
+  }
+  g->qmb = maps->qmb();
 }
 
 }  // namespace
@@ -608,7 +690,9 @@ GeneratedHole generatehole(int hole) {
     }
   }
 
-  castshadows(L, out.treeCells, &g.cells, &maps);
+  const Shadows shadows(L, out.treeCells, g.cells);
+  castshadows(L, shadows, &g.cells, &maps);
+  coarselevels(L, shadows, &g, &maps);
   g.qmd = maps.qmd();
   g.qmt = maps.qmt();
   g.qm2 = maps.qm2();

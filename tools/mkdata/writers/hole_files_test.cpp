@@ -261,6 +261,53 @@ TEST_F(HoleArchive, MembersReadBackThroughTheVirtualFiles) {
   PopBigFile();
 }
 
+// The coarse cells' records are numbered apart from the fine ones and share
+// their masks and patterns; given coarse cells are written as they are.
+TEST_F(HoleArchive, CoarseCellsAndTheirRecordsGoIntoTheirMembers) {
+  mkdata::LieMapBuilder maps;
+  uint8_t edge[256];
+  for (int p = 0; p < 256; ++p) edge[p] = p % 16 < 6 ? LIE_GREEN : LIE_FRINGE;
+  const Bytes codes = mkdata::encodemask(edge, LIE_GREEN);
+  using L = mkdata::LieMapBuilder::Level;
+  EXPECT_EQ(maps.addrecord(LIE_GREEN, codes, 0, {}), 1);
+  EXPECT_EQ(maps.addrecord(LIE_GREEN, codes, 0, {}, L::coarse), 1);
+  EXPECT_EQ(maps.addoverlay(codes, L::coarse), 2);
+  maps.setoverlay(1, Bytes{0xFF, 0xFF, 0x82}, L::coarse);
+  EXPECT_EQ(maps.records(L::fine), 1u);
+  EXPECT_EQ(maps.records(L::coarse), 2u);
+  const Bytes qmt = maps.qmt(), qmb = maps.qmb();
+  EXPECT_EQ(Bytes(qmb.begin(), qmb.begin() + 4), Bytes(qmt.begin(), qmt.begin() + 4));  // one mask, one pattern
+  EXPECT_EQ(getle32(&qmt[4]), 0u);
+  EXPECT_EQ(getle32(&qmb[4]), 0xFFFFFFFFu);
+  EXPECT_EQ(getle32(&qmb[12]), getle32(&maps.qm2()[0]));  // the lie mask again, as a decal
+  EXPECT_EQ(maps.qm2().size(), 8u);
+
+  const int32_t w = 37, h = 70;
+  mkdata::HoleGridFiles g = SmallGrid(w, h);
+  for (int k = 0; k < 3; ++k) {
+    const auto [columns, rows] = mkdata::levelpoints(w, h, 2 << k);
+    g.coarse[size_t(k)].assign(size_t(columns * rows) * 4, uint8_t(0x10 + k));
+  }
+  g.qmb = qmb;
+  Put("install/DATA/H08.HBF", mkdata::holearchive("H08", g).bytes());
+  ASSERT_EQ(PushBigFile(&data_, "H08.HBF"), ERR_NONE);
+  for (int k = 0; k < 3; ++k) {
+    const char* ext = k == 0 ? "H08.QF2" : k == 1 ? "H08.QF4" : "H08.QF8";
+    const MemHandle m = LoadResourceFile(ext);
+    ASSERT_NE(m, 0) << ext;
+    EXPECT_EQ(HeldHole::Bytes(m), g.coarse[size_t(k)]) << ext;
+    FreeHandle(m);
+  }
+  const MemHandle m = LoadResourceFile("H08.QMB");
+  ASSERT_NE(m, 0);
+  EXPECT_EQ(HeldHole::Bytes(m), qmb);
+  FreeHandle(m);
+  PopBigFile();
+  // Coarse cells that do not fit the grid's levels give no archive.
+  g.coarse[1].resize(g.coarse[1].size() - 4);
+  EXPECT_EQ(mkdata::holearchive("H08", g).size(), 0u);
+}
+
 TEST(HoleFiles, EveryMemberButTheHeaderIsPackedAndNoneIsEmpty) {
   const mkdata::BigArchive a = mkdata::holearchive("H01", SmallGrid(64, 64));
   const char* exts[] = {".MIS", ".QZH", ".QF1", ".QF2", ".QF4", ".QF8", ".QMD", ".QMT", ".QMB", ".QM2"};
