@@ -404,6 +404,7 @@ class Shadows {
       for (double z = 0; z <= tree.top; z += 0.05) tree.widest = std::max(tree.widest, treeradius(kind, z));
       tree.len = length(away_ * tree.top);
       tree.along = away_ * (tree.top / tree.len);
+      for (double z = kStep / 4; z <= tree.top; z += kStep) tree.radii.push_back(treeradius(kind, z));
       trees_.push_back(tree);
     }
   }
@@ -418,19 +419,26 @@ class Shadows {
   bool at(V2 p) const {
     for (const Tree& t : trees_) {
       if (!reaches(t, p, 0)) continue;
-      for (double z = 0.05; z <= t.top; z += 0.2) {
-        const double r = treeradius(t.kind, z);
-        if (r > 0 && length(p - (t.foot + away_ * z)) <= r) return true;
+      // Only the heights whose shadow passes within the widest radius.
+      const double a = length(away_), along = dot(p - t.foot, t.along);
+      const int k0 = std::max(0, int((along - t.widest) / a / kStep)),
+                k1 = std::min(int(t.radii.size()) - 1, int((along + t.widest) / a / kStep) + 1);
+      for (int k = k0; k <= k1; ++k) {
+        const double r = t.radii[size_t(k)];
+        const V2 d = p - (t.foot + away_ * (kStep * k + kStep / 4));
+        if (r > 0 && dot(d, d) <= r * r) return true;
       }
     }
     return false;
   }
 
  private:
+  static constexpr double kStep = 0.2;  // yards between the heights tested
   struct Tree {
     int kind = 0;
     V2 foot{}, along{};
     double top = 0, len = 0, widest = 0;
+    std::vector<double> radii;  // at kStep / 4, then every kStep
   };
   static bool reaches(const Tree& t, V2 p, double margin) {
     const V2 d = p - t.foot;
@@ -456,11 +464,15 @@ bool shadowpicture(const Shadows& shadows, double u, double v, double side, uint
 // Each tree's shadow as decal overlays of the fine cells it falls on: cells
 // that had a lie record get the overlay on it, plain cells a record of
 // their own.
-void castshadows(const Layout& L, const Shadows& shadows, std::vector<uint8_t>* cells, LieMapBuilder* maps) {
+using Pictures = std::map<int32_t, std::array<uint8_t, 256>>;  // sub-cell pictures by fine cell
+
+void castshadows(const Layout& L, const Shadows& shadows, std::vector<uint8_t>* cells, LieMapBuilder* maps,
+                 Pictures* shade) {
   for (int32_t j = 0; j < L.h; ++j)
     for (int32_t i = 0; i < L.w; ++i) {
       uint8_t picture[256];
       if (!shadows.near({i + 0.5, j + 0.5}, 0.75) || !shadowpicture(shadows, i, j, 1, picture)) continue;
+      std::copy_n(picture, 256, (*shade)[i + j * L.w].begin());
       uint8_t* c = &(*cells)[size_t(i + j * L.w) * 4];
       const std::vector<uint8_t> codes = encodemask(picture, 0xFF);
       const uint16_t r = uint16_t(c[0] | c[1] << 8);
@@ -475,10 +487,18 @@ void castshadows(const Layout& L, const Shadows& shadows, std::vector<uint8_t>* 
 
 // The cells of the coarser levels of detail (steps 2, 4 and 8), each the
 // lie byte of the fine cell at its level point, with records where edges
-// or shadows cross the s x s yards it covers: the blend of its commonest
-// other classes and its shadow, sampled at 16 x 16 points, so that far
-// views blend their edges and keep their shadows too.
-void coarselevels(const Layout& L, const Shadows& shadows, HoleGridFiles* g, LieMapBuilder* maps) {
+// or shadows cross the s x s fine cells it covers: the blend of its
+// commonest other classes and its shadow, taken from the fine cells'
+// sub-cells at 16 x 16 points, so that far views blend their edges and
+// keep their shadows too.
+void coarselevels(const Layout& L, const Pictures& lies, const Pictures& shade, HoleGridFiles* g,
+                  LieMapBuilder* maps) {
+  // The fine sub-cell under point p of the block at (i, j) of step s.
+  auto sub = [&](int32_t i, int32_t j, int32_t s, int p, int32_t* cell) {
+    const int x = (p % 16) * s + s / 2, y = (p / 16) * s + s / 2;  // in sixteenths of a yard
+    *cell = i + x / 16 + (j + y / 16) * L.w;
+    return (y % 16) * 16 + x % 16;
+  };
   for (int k = 0; k < 3; ++k) {
     const int32_t s = 2 << k;
     std::vector<uint8_t> out = coarsecells(g->cells, L.w, L.h, s);
@@ -490,19 +510,24 @@ void coarselevels(const Layout& L, const Shadows& shadows, HoleGridFiles* g, Lie
         const uint8_t own = c[2] >> 4;
         // Edges cross the block where one of its fine cells has a record or
         // its fine cells differ in lie.
-        bool edge = false, shade = false;
+        bool edge = false, dark = false;
         for (int32_t dj = 0; dj < s; ++dj)
           for (int32_t di = 0; di < s; ++di) {
-            const uint8_t* f = &g->cells[size_t(i + di + (j + dj) * L.w) * 4];
-            edge = edge || (f[0] | f[1]) || (f[2] >> 4) != own;
+            const int32_t f = i + di + (j + dj) * L.w;
+            edge = edge || lies.count(f) || (g->cells[size_t(f) * 4 + 2] >> 4) != own;
+            dark = dark || shade.count(f);
           }
-        shade = shadows.near({i + s / 2.0, j + s / 2.0}, s * 0.75);
-        if (!edge && !shade) continue;
-        uint8_t picture[256];
+        if (!edge && !dark) continue;
+        uint8_t picture[256], shadow[256];
         int count[16] = {};
         for (int p = 0; p < 256; ++p) {
-          picture[p] = lieat(L, {i + s * (p % 16 + 0.5) / 16, j + s * (p / 16 + 0.5) / 16});
+          int32_t f;
+          const int q = sub(i, j, s, p, &f);
+          const auto l = lies.find(f);
+          picture[p] = l != lies.end() ? l->second[size_t(q)] : g->cells[size_t(f) * 4 + 2] >> 4;
           ++count[picture[p]];
+          const auto d = shade.find(f);
+          shadow[p] = d != shade.end() ? d->second[size_t(q)] : 0;
         }
         // The cell keeps its sampled lie; the two commonest others get masks.
         int order[16];
@@ -517,10 +542,9 @@ void coarselevels(const Layout& L, const Shadows& shadows, HoleGridFiles* g, Lie
         if (A)
           r = maps->addrecord(A, encodemask(picture, A), B, B ? encodemask(picture, B) : std::vector<uint8_t>{},
                               LieMapBuilder::Level::coarse);
-        uint8_t dark[256];
-        if (shade && shadowpicture(shadows, i, j, s, dark)) {
-          if (r) maps->setoverlay(r, encodemask(dark, 0xFF), LieMapBuilder::Level::coarse);
-          else r = maps->addoverlay(encodemask(dark, 0xFF), LieMapBuilder::Level::coarse);
+        if (dark && std::count(shadow, shadow + 256, 0xFF)) {
+          if (r) maps->setoverlay(r, encodemask(shadow, 0xFF), LieMapBuilder::Level::coarse);
+          else r = maps->addoverlay(encodemask(shadow, 0xFF), LieMapBuilder::Level::coarse);
         }
         c[0] = uint8_t(r);
         c[1] = uint8_t(r >> 8);
@@ -597,6 +621,7 @@ GeneratedHole generatehole(int hole) {
   // cross a cell; shades from the slope toward the sun.
   g.cells.assign(n * 4, 0);
   LieMapBuilder maps;
+  Pictures finelies, fineshade;  // the sub-cells of the cells with records
   std::vector<uint8_t> corners(size_t(L.w + 1) * size_t(L.h + 1));
   for (int32_t j = 0; j <= L.h; ++j)
     for (int32_t i = 0; i <= L.w; ++i) corners[size_t(i + j * (L.w + 1))] = coarselie(L, {double(i), double(j)});
@@ -634,6 +659,7 @@ GeneratedHole generatehole(int hole) {
           for (uint8_t& s : picture)
             if (s != A && s != B) s = lie;
           const uint16_t r = maps.addrecord(A, encodemask(picture, A), B, B ? encodemask(picture, B) : std::vector<uint8_t>{});
+          std::copy_n(picture, 256, finelies[int32_t(k)].begin());
           g.cells[k * 4] = uint8_t(r);
           g.cells[k * 4 + 1] = uint8_t(r >> 8);
         }
@@ -691,8 +717,8 @@ GeneratedHole generatehole(int hole) {
   }
 
   const Shadows shadows(L, out.treeCells, g.cells);
-  castshadows(L, shadows, &g.cells, &maps);
-  coarselevels(L, shadows, &g, &maps);
+  castshadows(L, shadows, &g.cells, &maps, &fineshade);
+  coarselevels(L, finelies, fineshade, &g, &maps);
   g.qmd = maps.qmd();
   g.qmt = maps.qmt();
   g.qm2 = maps.qm2();

@@ -153,6 +153,37 @@ TEST_F(MarvenView, TreesCastTheirShadowsOnTheGround) {
   EXPECT_GE(darker, 3);
 }
 
+// The far rows are drawn from the coarse levels' cells, whose records blend
+// the edges there: without them the picture changes, and only in the rows
+// beyond the finest level's reach.
+TEST_F(MarvenView, TheCoarseLevelsBlendTheirEdges) {
+  Camera c;
+  viewshots::PlaceCamera(&c, viewshots::Spot::tee, kW, kH);
+  targets_->Draw(&c);
+  std::vector<uint16_t> blended(size_t(kW) * kH);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) blended[size_t(y * kW + x)] = targets_->Colour(x, y);
+  std::vector<std::vector<uint8_t>> records(kDetailLevels - 1);
+  for (int level = 1; level < kDetailLevels; ++level) {
+    const LevelExtent& e = gLevelExtents[level];
+    for (int32_t k = 0; k < e.columns * e.rows; ++k) {
+      TerrainCell& cell = gCoarseCells[level - 1][k];
+      records[size_t(level - 1)].insert(records[size_t(level - 1)].end(), cell.record, cell.record + 2);
+      cell.SetRecord(0);
+    }
+  }
+  targets_->Draw(&c);
+  for (int level = 1; level < kDetailLevels; ++level) {
+    const LevelExtent& e = gLevelExtents[level];
+    for (int32_t k = 0; k < e.columns * e.rows; ++k)
+      std::memcpy(gCoarseCells[level - 1][k].record, &records[size_t(level - 1)][size_t(k) * 2], 2);
+  }
+  int changed = 0;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) changed += blended[size_t(y * kW + x)] != targets_->Colour(x, y);
+  EXPECT_GT(changed, kW * kH / 100);
+}
+
 TEST_F(MarvenView, TheTeeViewRepeatsBitForBit) {
   Camera c;
   viewshots::PlaceCamera(&c, viewshots::Spot::tee, kW, kH);
