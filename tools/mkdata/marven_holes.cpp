@@ -461,11 +461,11 @@ bool shadowpicture(const Shadows& shadows, double u, double v, double side, uint
   return any;
 }
 
-// Each tree's shadow as decal overlays of the fine cells it falls on: cells
-// that had a lie record get the overlay on it, plain cells a record of
-// their own.
 using Pictures = std::map<int32_t, std::array<uint8_t, 256>>;  // sub-cell pictures by fine cell
 
+// Each tree's shadow as decal overlays of the fine cells it falls on: cells
+// that had a lie record get the overlay on it, plain cells a record of
+// their own. The pictures are kept in shade.
 void castshadows(const Layout& L, const Shadows& shadows, std::vector<uint8_t>* cells, LieMapBuilder* maps,
                  Pictures* shade) {
   for (int32_t j = 0; j < L.h; ++j)
