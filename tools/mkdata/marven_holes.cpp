@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
-#include <map>
 #include <random>
 #include <system_error>
 
@@ -416,6 +415,20 @@ class Shadows {
       if (reaches(t, p, margin)) return true;
     return false;
   }
+  // For each tree, the cells {i0, j0, i1, j1} that hold its shadow, on the
+  // grid.
+  std::vector<std::array<int32_t, 4>> boxes(const Layout& L) const {
+    std::vector<std::array<int32_t, 4>> out;
+    for (const Tree& t : trees_) {
+      const V2 tip = t.foot + t.along * t.len;
+      const double r = t.widest + 1;
+      out.push_back({std::max(0, int32_t(std::min(t.foot.u, tip.u) - r)),
+                     std::max(0, int32_t(std::min(t.foot.v, tip.v) - r)),
+                     std::min(L.w - 1, int32_t(std::max(t.foot.u, tip.u) + r)),
+                     std::min(L.h - 1, int32_t(std::max(t.foot.v, tip.v) + r))});
+    }
+    return out;
+  }
   bool at(V2 p) const {
     for (const Tree& t : trees_) {
       if (!reaches(t, p, 0)) continue;
@@ -461,15 +474,37 @@ bool shadowpicture(const Shadows& shadows, double u, double v, double side, uint
   return any;
 }
 
-using Pictures = std::map<int32_t, std::array<uint8_t, 256>>;  // sub-cell pictures by fine cell
+// The sub-cell pictures of some fine cells, found by cell index.
+class Pictures {
+ public:
+  explicit Pictures(size_t cells) : index_(cells, -1) {}
+  std::array<uint8_t, 256>& operator[](int32_t cell) {
+    int32_t& at = index_[size_t(cell)];
+    if (at < 0) at = int32_t(pictures_.size()), pictures_.emplace_back();
+    return pictures_[size_t(at)];
+  }
+  const std::array<uint8_t, 256>* find(int32_t cell) const {
+    const int32_t at = index_[size_t(cell)];
+    return at < 0 ? nullptr : &pictures_[size_t(at)];
+  }
+
+ private:
+  std::vector<int32_t> index_;
+  std::vector<std::array<uint8_t, 256>> pictures_;
+};
 
 // Each tree's shadow as decal overlays of the fine cells it falls on: cells
 // that had a lie record get the overlay on it, plain cells a record of
 // their own. The pictures are kept in shade.
 void castshadows(const Layout& L, const Shadows& shadows, std::vector<uint8_t>* cells, LieMapBuilder* maps,
                  Pictures* shade) {
+  std::vector<bool> reached(size_t(L.w) * size_t(L.h));
+  for (const auto& [i0, j0, i1, j1] : shadows.boxes(L))
+    for (int32_t j = j0; j <= j1; ++j)
+      for (int32_t i = i0; i <= i1; ++i) reached[size_t(i + j * L.w)] = true;
   for (int32_t j = 0; j < L.h; ++j)
     for (int32_t i = 0; i < L.w; ++i) {
+      if (!reached[size_t(i + j * L.w)]) continue;
       uint8_t picture[256];
       if (!shadows.near({i + 0.5, j + 0.5}, 0.75) || !shadowpicture(shadows, i, j, 1, picture)) continue;
       std::copy_n(picture, 256, (*shade)[i + j * L.w].begin());
@@ -514,8 +549,8 @@ void coarselevels(const Layout& L, const Pictures& lies, const Pictures& shade, 
         for (int32_t dj = 0; dj < s; ++dj)
           for (int32_t di = 0; di < s; ++di) {
             const int32_t f = i + di + (j + dj) * L.w;
-            edge = edge || lies.count(f) || (g->cells[size_t(f) * 4 + 2] >> 4) != own;
-            dark = dark || shade.count(f);
+            edge = edge || lies.find(f) || (g->cells[size_t(f) * 4 + 2] >> 4) != own;
+            dark = dark || shade.find(f);
           }
         if (!edge && !dark) continue;
         uint8_t picture[256], shadow[256];
@@ -523,11 +558,11 @@ void coarselevels(const Layout& L, const Pictures& lies, const Pictures& shade, 
         for (int p = 0; p < 256; ++p) {
           int32_t f;
           const int q = sub(i, j, s, p, &f);
-          const auto l = lies.find(f);
-          picture[p] = l != lies.end() ? l->second[size_t(q)] : g->cells[size_t(f) * 4 + 2] >> 4;
+          const auto* l = lies.find(f);
+          picture[p] = l ? (*l)[size_t(q)] : g->cells[size_t(f) * 4 + 2] >> 4;
           ++count[picture[p]];
-          const auto d = shade.find(f);
-          shadow[p] = d != shade.end() ? d->second[size_t(q)] : 0;
+          const auto* d = shade.find(f);
+          shadow[p] = d ? (*d)[size_t(q)] : 0;
         }
         // The cell keeps its sampled lie; the two commonest others get masks.
         int order[16];
@@ -621,7 +656,7 @@ GeneratedHole generatehole(int hole) {
   // cross a cell; shades from the slope toward the sun.
   g.cells.assign(n * 4, 0);
   LieMapBuilder maps;
-  Pictures finelies, fineshade;  // the sub-cells of the cells with records
+  Pictures finelies(n), fineshade(n);  // the sub-cells of the cells with records
   std::vector<uint8_t> corners(size_t(L.w + 1) * size_t(L.h + 1));
   for (int32_t j = 0; j <= L.h; ++j)
     for (int32_t i = 0; i <= L.w; ++i) corners[size_t(i + j * (L.w + 1))] = coarselie(L, {double(i), double(j)});
