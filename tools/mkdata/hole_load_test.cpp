@@ -23,6 +23,7 @@
 #include "course/load/hole_data.h"
 #include "course/load/hole_description.h"
 #include "course/load/hole_loader.h"
+#include "course/load/hole_loading_testing.h"
 #include "course/load/hole_objects.h"
 #include "course/load/scorecard.h"
 #include "course/terrain/hole_render.h"
@@ -30,6 +31,7 @@
 #include "lib/sys/memman.h"
 #include "os/msgbox.h"
 #include "round/game/game.h"
+#include "round/physics/surface.h"
 #include "tools/mkdata/course_art.h"
 #include "tools/mkdata/marven_holes.h"
 #include "tools/mkdata/writers/bigwriter.h"
@@ -182,12 +184,82 @@ TEST_F(HoleLoad, EveryHoleOfTheBuiltCoursePlaysAsItsCardSays) {
       EXPECT_EQ(gHorizonPieces[k].height, gHorizon.height) << "piece " << k;
       EXPECT_NE(gHorizonPieces[k].lockedShape, nullptr) << "piece " << k;
     }
+    // Every fairway is mown in stripes, drawn with the stripe class and its
+    // two blends for the coarser levels.
+    EXPECT_EQ(gHoleInfo->flags & 1, 1);
     EXPECT_NE(gLieTextures.classes[LIE_FAIRWAY].texture, nullptr);
+    EXPECT_NE(gLieTextures.classes[kStripeClass].texture, nullptr);
     EXPECT_NE(gLieTextures.classes[17].texture, nullptr);
+    EXPECT_NE(gLieTextures.classes[18].texture, nullptr);
     EXPECT_EQ(CurrentBigFile(), nullptr);  // every archive of the load let go
     UnlockHoleGrids();
   }
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// The surface table a built hole leaves for the ball: reset from the
+// defaults, whatever the last course made of it, with the water its
+// description names played as water and the cart path as the defaults
+// give it; the numbers are the surface table's own.
+TEST_F(HoleLoad, ABuiltHoleSetsTheSurfacesItsDescriptionNames) {
+  struct Row {
+    uint8_t lie;
+    SurfaceRow row;
+  };
+  const Row rows[] = {
+      {LIE_WATER, {0.0f, 0.0f, 5.0f, 15.0f / 36.0f, 0}},
+      {LIE_CARTPATH, {0.5f, 0.35f, 0.05f, 2.0f / 36.0f, 0}},
+      {LIE_FAIRWAY, {0.31f, 0.43f, 0.36f, 8.0f / 36.0f, 1}},
+      {LIE_GREEN, {0.28f, 0.55f, 0.15f, 4.0f / 36.0f, 1}},
+  };
+  auto check = [&](const SurfaceRow& got, const SurfaceRow& want, const char* what) {
+    EXPECT_EQ(got.bounce, want.bounce) << what;
+    EXPECT_EQ(got.roll, want.roll) << what;
+    EXPECT_EQ(got.friction, want.friction) << what;
+    EXPECT_EQ(got.stopSpeed, want.stopSpeed) << what;
+    EXPECT_EQ(got.playable, want.playable) << what;
+  };
+  InitPhysicsConstants();
+  UseBuilt();
+  for (int hole : {3, 12}) {  // a pond on each
+    SCOPED_TRACE("hole " + std::to_string(hole));
+    for (SurfaceRow& r : gSurfaceTable.rows) r = {9.0f, 9.0f, 9.0f, 9.0f, 7};
+    ASSERT_EQ(Load(hole), ERR_NONE);
+    EXPECT_EQ(gWaterLie, LIE_WATER << 4);
+    for (const Row& r : rows) check(gSurfaceTable.rows[r.lie], r.row, gLieClassNames[r.lie]);
+    for (int c = 0; c < kLieClasses; ++c) check(gSurfaceTable.rows[c], gDefaultSurfaces.rows[c], gLieClassNames[c]);
+    // The ball reads them by the lie under it: the pond's water.
+    ASSERT_EQ(LockHoleGrids(), ERR_NONE);
+    const mkdata::GeneratedHole gen = mkdata::generatehole(hole);
+    ASSERT_FALSE(gen.pondCentres.empty());
+    const Vec3 p = At(gen.pondCentres[0].u, gen.pondCentres[0].v);
+    EXPECT_EQ(GetSurfaceRow(GetLieAt(p.x, p.y)).friction, 5.0f);
+    EXPECT_EQ(GetSurfaceRow(GetLieAt(p.x, p.y)).playable, 0u);
+    UnlockHoleGrids();
+  }
+
+  // The same hole with a description that names another water and a
+  // cart path of its own: the water's row and the cart path's are copied
+  // onto those classes, and the next hole starts from the defaults again.
+  const std::string install = Copy("install");
+  const std::string folder = install + "/DATA/COURSES/MARVEN";
+  const std::vector<uint8_t> own = mkdata::holedescription(3);
+  std::string text(own.begin(), own.end());
+  text.insert(text.rfind("END"), "HAZARDSURFACE 13\r\n" + holetest::Word(0x269) + " 14 Hazard 0\r\n");
+  mkdata::BigArchive a;
+  ASSERT_TRUE(a.add("H03.hnf", Text(text), true));
+  ASSERT_TRUE(a.write(folder + "/H03.viv"));
+  Use(install, tmp_ + "/nodisc");
+  ASSERT_EQ(Load(3), ERR_NONE);
+  EXPECT_EQ(gWaterLie, 13 << 4);
+  check(gSurfaceTable.rows[13], rows[0].row, "class 13 as water");
+  check(gSurfaceTable.rows[14], rows[1].row, "class 14 as cart path");
+  check(gSurfaceTable.rows[LIE_WATER], rows[0].row, "water");
+  check(gSurfaceTable.rows[15], gDefaultSurfaces.rows[15], "class 15");
+  ASSERT_EQ(Load(4), ERR_NONE);
+  check(gSurfaceTable.rows[13], gDefaultSurfaces.rows[13], "class 13 on the next hole");
+  check(gSurfaceTable.rows[14], gDefaultSurfaces.rows[14], "class 14 on the next hole");
+  EXPECT_TRUE(boxes_.empty());
 }
 
 TEST_F(HoleLoad, RoundPlayLoadsTheHeadersHoleAndReloadsIt) {

@@ -241,6 +241,10 @@ uint8_t finelie(const Layout& L, V2 p, uint8_t coarse) {
   return coarse;
 }
 
+// The lie at any point: the cell-sized features refined by the sub-cell
+// ones.
+uint8_t lieat(const Layout& L, V2 p) { return finelie(L, p, coarselie(L, p)); }
+
 // Whether an edge of the sub-cell features may cross the cell at p.
 bool nearedge(const Layout& L, V2 p) {
   constexpr double kReach = 0.75;
@@ -363,6 +367,228 @@ double groundheight(const Layout& L, V2 p) {
   return z;
 }
 
+// The radius of a tree of the kind (pine, oak, gorse) at height z above its
+// foot, 0 where it has none; drawn after the object images: the pine a
+// cone of boughs over a bare trunk, the oak a round crown on its trunk, the
+// gorse a low mound.
+double treeradius(int kind, double z) {
+  const double top = kObjectArt[kind].heightYards;
+  if (z < 0 || z > top) return 0;
+  switch (kind) {
+    case 0: return z < 2.0 ? 0.3 : 2.1 * (top - z) / (top - 2.0);
+    case 1: {
+      const double dz = (z - 5.5) / 3.25;
+      const double crown = std::fabs(dz) < 1 ? 3.75 * std::sqrt(1 - dz * dz) : 0;
+      return std::max(crown, z < 4.0 ? 0.4 : 0.0);
+    }
+    default: {
+      const double dz = z / top;
+      return 1.4 * std::sqrt(std::max(0.0, 1 - dz * dz));
+    }
+  }
+}
+
+// The trees' shadows on the ground: a point is in shadow when the ray from
+// it toward the sun passes through a tree.
+class Shadows {
+ public:
+  Shadows(const Layout& L, const std::vector<int32_t>& trees, const std::vector<uint8_t>& cells) {
+    for (int32_t t : trees) {
+      const int kind = int(std::find(kTreeIds, kTreeIds + 3, cells[size_t(t) * 4 + 3]) - kTreeIds);
+      if (kind >= 3) continue;
+      Tree tree;
+      tree.kind = kind;
+      tree.foot = centreof(t, L.w);
+      tree.top = kObjectArt[kind].heightYards;
+      for (double z = 0; z <= tree.top; z += 0.05) tree.widest = std::max(tree.widest, treeradius(kind, z));
+      tree.len = length(away_ * tree.top);
+      tree.along = away_ * (tree.top / tree.len);
+      for (double z = kStep / 4; z <= tree.top; z += kStep) tree.radii.push_back(treeradius(kind, z));
+      trees_.push_back(tree);
+    }
+  }
+  // Whether the shadow may reach within margin yards of p: it lies within
+  // a tree's widest radius of the line from its foot to where its top's
+  // shadow falls.
+  bool near(V2 p, double margin) const {
+    for (const Tree& t : trees_)
+      if (reaches(t, p, margin)) return true;
+    return false;
+  }
+  // For each tree, the cells {i0, j0, i1, j1} that hold its shadow, on the
+  // grid.
+  std::vector<std::array<int32_t, 4>> boxes(const Layout& L) const {
+    std::vector<std::array<int32_t, 4>> out;
+    for (const Tree& t : trees_) {
+      const V2 tip = t.foot + t.along * t.len;
+      const double r = t.widest + 1;
+      out.push_back({std::max(0, int32_t(std::min(t.foot.u, tip.u) - r)),
+                     std::max(0, int32_t(std::min(t.foot.v, tip.v) - r)),
+                     std::min(L.w - 1, int32_t(std::max(t.foot.u, tip.u) + r)),
+                     std::min(L.h - 1, int32_t(std::max(t.foot.v, tip.v) + r))});
+    }
+    return out;
+  }
+  bool at(V2 p) const {
+    for (const Tree& t : trees_) {
+      if (!reaches(t, p, 0)) continue;
+      // Only the heights whose shadow passes within the widest radius.
+      const double a = length(away_), along = dot(p - t.foot, t.along);
+      const int k0 = std::max(0, int((along - t.widest) / a / kStep)),
+                k1 = std::min(int(t.radii.size()) - 1, int((along + t.widest) / a / kStep) + 1);
+      for (int k = k0; k <= k1; ++k) {
+        const double r = t.radii[size_t(k)];
+        const V2 d = p - (t.foot + away_ * (kStep * k + kStep / 4));
+        if (r > 0 && dot(d, d) <= r * r) return true;
+      }
+    }
+    return false;
+  }
+
+ private:
+  static constexpr double kStep = 0.2;  // yards between the heights tested
+  struct Tree {
+    int kind = 0;
+    V2 foot{}, along{};
+    double top = 0, len = 0, widest = 0;
+    std::vector<double> radii;  // at kStep / 4, then every kStep
+  };
+  static bool reaches(const Tree& t, V2 p, double margin) {
+    const V2 d = p - t.foot;
+    return length(d - t.along * std::clamp(dot(d, t.along), 0.0, t.len)) <= t.widest + margin;
+  }
+  // Per yard of height, the shadow runs this far over the ground, away from
+  // the sun: toward -u and +v (x runs against u, y with v).
+  const V2 away_ = V2{kMarvenSun[0], -kMarvenSun[1]} * (1.0 / kMarvenSun[2]);
+  std::vector<Tree> trees_;
+};
+
+// The shadow over the square of side yards from corner (u, v) as 256
+// sub-cells (0xFF in shadow); false when none falls there.
+bool shadowpicture(const Shadows& shadows, double u, double v, double side, uint8_t* picture) {
+  bool any = false;
+  for (int p = 0; p < 256; ++p) {
+    picture[p] = shadows.at({u + side * (p % 16 + 0.5) / 16, v + side * (p / 16 + 0.5) / 16}) ? 0xFF : 0;
+    any = any || picture[p];
+  }
+  return any;
+}
+
+// The sub-cell pictures of some fine cells, found by cell index.
+class Pictures {
+ public:
+  explicit Pictures(size_t cells) : index_(cells, -1) {}
+  std::array<uint8_t, 256>& operator[](int32_t cell) {
+    int32_t& at = index_[size_t(cell)];
+    if (at < 0) at = int32_t(pictures_.size()), pictures_.emplace_back();
+    return pictures_[size_t(at)];
+  }
+  const std::array<uint8_t, 256>* find(int32_t cell) const {
+    const int32_t at = index_[size_t(cell)];
+    return at < 0 ? nullptr : &pictures_[size_t(at)];
+  }
+
+ private:
+  std::vector<int32_t> index_;
+  std::vector<std::array<uint8_t, 256>> pictures_;
+};
+
+// Each tree's shadow as decal overlays of the fine cells it falls on: cells
+// that had a lie record get the overlay on it, plain cells a record of
+// their own. The pictures are kept in shade.
+void castshadows(const Layout& L, const Shadows& shadows, std::vector<uint8_t>* cells, LieMapBuilder* maps,
+                 Pictures* shade) {
+  std::vector<bool> reached(size_t(L.w) * size_t(L.h));
+  for (const auto& [i0, j0, i1, j1] : shadows.boxes(L))
+    for (int32_t j = j0; j <= j1; ++j)
+      for (int32_t i = i0; i <= i1; ++i) reached[size_t(i + j * L.w)] = true;
+  for (int32_t j = 0; j < L.h; ++j)
+    for (int32_t i = 0; i < L.w; ++i) {
+      if (!reached[size_t(i + j * L.w)]) continue;
+      uint8_t picture[256];
+      if (!shadows.near({i + 0.5, j + 0.5}, 0.75) || !shadowpicture(shadows, i, j, 1, picture)) continue;
+      std::copy_n(picture, 256, (*shade)[i + j * L.w].begin());
+      uint8_t* c = &(*cells)[size_t(i + j * L.w) * 4];
+      const std::vector<uint8_t> codes = encodemask(picture, 0xFF);
+      const uint16_t r = uint16_t(c[0] | c[1] << 8);
+      if (r) {
+        maps->setoverlay(r, codes);
+      } else if (const uint16_t made = maps->addoverlay(codes)) {
+        c[0] = uint8_t(made);
+        c[1] = uint8_t(made >> 8);
+      }
+    }
+}
+
+// The cells of the coarser levels of detail (steps 2, 4 and 8), each the
+// lie byte of the fine cell at its level point, with records where edges
+// or shadows cross the s x s fine cells it covers: the blend of its
+// commonest other classes and its shadow, taken from the fine cells'
+// sub-cells at 16 x 16 points, so that far views blend their edges and
+// keep their shadows too.
+void coarselevels(const Layout& L, const Pictures& lies, const Pictures& shade, HoleGridFiles* g,
+                  LieMapBuilder* maps) {
+  // The fine sub-cell under point p of the block at (i, j) of step s.
+  auto sub = [&](int32_t i, int32_t j, int32_t s, int p, int32_t* cell) {
+    const int x = (p % 16) * s + s / 2, y = (p / 16) * s + s / 2;  // in sixteenths of a yard
+    *cell = i + x / 16 + (j + y / 16) * L.w;
+    return (y % 16) * 16 + x % 16;
+  };
+  for (int k = 0; k < 3; ++k) {
+    const int32_t s = 2 << k;
+    std::vector<uint8_t> out = coarsecells(g->cells, L.w, L.h, s);
+    const auto [columns, rows] = levelpoints(L.w, L.h, s);
+    for (int32_t lj = 0; lj < rows; ++lj)
+      for (int32_t li = 0; li < columns; ++li) {
+        const int32_t i = li * s, j = lj * s;
+        uint8_t* c = &out[size_t(li + lj * columns) * 4];
+        const uint8_t own = c[2] >> 4;
+        // Edges cross the block where one of its fine cells has a record or
+        // its fine cells differ in lie.
+        bool edge = false, dark = false;
+        for (int32_t dj = 0; dj < s; ++dj)
+          for (int32_t di = 0; di < s; ++di) {
+            const int32_t f = i + di + (j + dj) * L.w;
+            edge = edge || lies.find(f) || (g->cells[size_t(f) * 4 + 2] >> 4) != own;
+            dark = dark || shade.find(f);
+          }
+        if (!edge && !dark) continue;
+        uint8_t picture[256], shadow[256];
+        int count[16] = {};
+        for (int p = 0; p < 256; ++p) {
+          int32_t f;
+          const int q = sub(i, j, s, p, &f);
+          const auto* l = lies.find(f);
+          picture[p] = l ? (*l)[size_t(q)] : g->cells[size_t(f) * 4 + 2] >> 4;
+          ++count[picture[p]];
+          const auto* d = shade.find(f);
+          shadow[p] = d ? (*d)[size_t(q)] : 0;
+        }
+        // The cell keeps its sampled lie; the two commonest others get masks.
+        int order[16];
+        for (int q = 0; q < 16; ++q) order[q] = q;
+        count[own] = -1;
+        std::stable_sort(order, order + 16, [&](int x, int y) { return count[x] > count[y]; });
+        const uint8_t A = count[order[0]] > 0 ? uint8_t(order[0]) : 0;
+        const uint8_t B = A && count[order[1]] > 0 ? uint8_t(order[1]) : 0;
+        for (uint8_t& q : picture)
+          if (q != A && q != B) q = own;
+        uint16_t r = 0;
+        if (A)
+          r = maps->addrecord(A, encodemask(picture, A), B, B ? encodemask(picture, B) : std::vector<uint8_t>{},
+                              LieMapBuilder::Level::coarse);
+        if (dark && std::count(shadow, shadow + 256, 0xFF)) {
+          if (r) maps->setoverlay(r, encodemask(shadow, 0xFF), LieMapBuilder::Level::coarse);
+          else r = maps->addoverlay(encodemask(shadow, 0xFF), LieMapBuilder::Level::coarse);
+        }
+        c[0] = uint8_t(r);
+        c[1] = uint8_t(r >> 8);
+      }
+    g->coarse[size_t(k)] = out;
+  }
+  g->qmb = maps->qmb();
+}
+
 }  // namespace
 
 const HolePlan& marvenplan(int hole) { return kPlans[std::clamp(hole, 1, 18) - 1]; }
@@ -386,8 +612,8 @@ std::vector<uint8_t> holedescription(int hole) {
   d.add(HoleDirective::object, "PIN_FLAG3 PIN_FLAG1 2.4");
   d.add(HoleDirective::sound, "surf " + std::to_string(plan.surfChance) + " 20 100 -1");
   d.add(HoleDirective::sound, "gulls " + std::to_string(plan.gullChance) + " 45 70 -1");
-  // The short holes have no mown fairway to stripe.
-  if (marvenscorecard().par[size_t(hole - 1)] == 3) d.add(HoleDirective::nostripes);
+  // Every fairway is mown in stripes, the short holes' approaches too: no
+  // hole clears the stripe flag.
   return d.bytes();
 }
 
@@ -430,7 +656,11 @@ GeneratedHole generatehole(int hole) {
   // cross a cell; shades from the slope toward the sun.
   g.cells.assign(n * 4, 0);
   LieMapBuilder maps;
-  const double sun[3] = {-0.48, -0.40, 0.78};  // from the south-east, high
+  Pictures finelies(n), fineshade(n);  // the sub-cells of the cells with records
+  std::vector<uint8_t> corners(size_t(L.w + 1) * size_t(L.h + 1));
+  for (int32_t j = 0; j <= L.h; ++j)
+    for (int32_t i = 0; i <= L.w; ++i) corners[size_t(i + j * (L.w + 1))] = coarselie(L, {double(i), double(j)});
+  const double* sun = kMarvenSun;
   const double sunlen = std::sqrt(sun[0] * sun[0] + sun[1] * sun[1] + sun[2] * sun[2]);
   for (int32_t j = 0; j < L.h; ++j)
     for (int32_t i = 0; i < L.w; ++i) {
@@ -438,12 +668,19 @@ GeneratedHole generatehole(int hole) {
       const V2 c = {i + 0.5, j + 0.5};
       const uint8_t coarse = coarselie(L, c);
       uint8_t lie = finelie(L, c, coarse);
-      if (nearedge(L, c)) {
+      // The edges of the tees, the fairway and the rough cross the cell
+      // where a corner's lie differs from the centre's.
+      const bool coarseedge = corners[size_t(i + j * (L.w + 1))] != coarse ||
+                              corners[size_t(i + 1 + j * (L.w + 1))] != coarse ||
+                              corners[size_t(i + (j + 1) * (L.w + 1))] != coarse ||
+                              corners[size_t(i + 1 + (j + 1) * (L.w + 1))] != coarse;
+      if (coarseedge || nearedge(L, c)) {
         uint8_t picture[256];
         int count[16] = {};
         for (int sy = 0; sy < 16; ++sy)
           for (int sx = 0; sx < 16; ++sx) {
-            const uint8_t s = finelie(L, {i + (sx + 0.5) / 16, j + (sy + 0.5) / 16}, coarse);
+            const V2 q = {i + (sx + 0.5) / 16, j + (sy + 0.5) / 16};
+            const uint8_t s = coarseedge ? lieat(L, q) : finelie(L, q, coarse);
             picture[sy * 16 + sx] = s;
             ++count[s];
           }
@@ -457,6 +694,7 @@ GeneratedHole generatehole(int hole) {
           for (uint8_t& s : picture)
             if (s != A && s != B) s = lie;
           const uint16_t r = maps.addrecord(A, encodemask(picture, A), B, B ? encodemask(picture, B) : std::vector<uint8_t>{});
+          std::copy_n(picture, 256, finelies[int32_t(k)].begin());
           g.cells[k * 4] = uint8_t(r);
           g.cells[k * 4 + 1] = uint8_t(r >> 8);
         }
@@ -470,9 +708,6 @@ GeneratedHole generatehole(int hole) {
       if (lie == LIE_ROUGH || lie == LIE_HEAVY_ROUGH) shade += int(std::lround(1.4 * (lattice(i, j, L.seed + 17) - 0.5)));
       g.cells[k * 4 + 2] = uint8_t(lie << 4 | std::clamp(shade, 1, 15));
     }
-  g.qmd = maps.qmd();
-  g.qmt = maps.qmt();
-  g.qm2 = maps.qm2();
   g.pinCells = L.pinCells;
   g.teeCells = L.teeCells;
   g.aimCells = {L.aimCell, L.aimCell, L.aimCell, L.aimCell};
@@ -515,6 +750,13 @@ GeneratedHole generatehole(int hole) {
       ++placed;
     }
   }
+
+  const Shadows shadows(L, out.treeCells, g.cells);
+  castshadows(L, shadows, &g.cells, &maps, &fineshade);
+  coarselevels(L, finelies, fineshade, &g, &maps);
+  g.qmd = maps.qmd();
+  g.qmt = maps.qmt();
+  g.qm2 = maps.qm2();
 
   for (const Ellipse& e : L.bunkers) out.bunkerCentres.push_back({e.c.u, e.c.v});
   for (const Ellipse& e : L.ponds) out.pondCentres.push_back({e.c.u, e.c.v});

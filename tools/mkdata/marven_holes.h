@@ -66,6 +66,9 @@ struct GeneratedHole {
   std::vector<int32_t> treeCells;
 };
 GeneratedHole generatehole(int hole);
+// Toward the sun that lights the holes (world x, y, z; from the south-east,
+// high): the cells' shades and the trees' shadows follow it.
+constexpr double kMarvenSun[3] = {-0.48, -0.40, 0.78};
 // The hole's description text ("H%02d.hnf").
 std::vector<uint8_t> holedescription(int hole);
 

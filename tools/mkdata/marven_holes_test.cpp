@@ -235,6 +235,99 @@ TEST_F(MarvenHoles, GridsAnswerTheGamesQueriesLikeAGolfHole) {
     }
     // Lie maps run along the edges, and the shades vary with the slope.
     EXPECT_GT(gLieDetailBytes / 8, 100u);
+    // The fairway's and the rough's edges are masked too: cells split
+    // between fairway and rough, and between rough and heavy rough.
+    int fairwayEdges = 0, roughEdges = 0;
+    for (int32_t k = 0; k < w * h; ++k) {
+      uint8_t picture[256];
+      if (!BuildCellLiePicture(gCells[k], picture)) continue;
+      bool has[16] = {};
+      for (uint8_t c : picture) has[c & 15] = true;
+      fairwayEdges += has[LIE_FAIRWAY] && has[LIE_ROUGH];
+      roughEdges += has[LIE_ROUGH] && has[LIE_HEAVY_ROUGH];
+    }
+    EXPECT_GT(fairwayEdges, gen.par == 3 ? 20 : 200);
+    EXPECT_GT(roughEdges, 200);
+    // The coarse levels keep the fine cells' lies at their level points and
+    // blend their edges and shadows too: their records, decoded as the game
+    // decodes masks, give the lies the fine cells answer at the same points.
+    {
+      const Bytes qmb = HeldHole::Bytes(gHoleData.coarseDetail), qm2 = HeldHole::Bytes(gHoleData.patterns),
+                  qmd = HeldHole::Bytes(gHoleData.masks);
+      int records = 0, shadowed = 0, agree = 0, samples = 0;
+      for (int level = 1; level < kDetailLevels; ++level) {
+        const Bytes coarse = HeldHole::Bytes(gHoleData.cells[level]);
+        const LevelExtent& e = gLevelExtents[level];
+        const int32_t step = kLevelStep[level];
+        ASSERT_EQ(coarse.size(), size_t(e.columns * e.rows) * 4);
+        for (int32_t lj = 0; lj < e.rows; ++lj)
+          for (int32_t li = 0; li < e.columns; ++li) {
+            const uint8_t* c = &coarse[size_t(li + lj * e.columns) * 4];
+            const int32_t i = li * step, j = lj * step;
+            ASSERT_EQ(c[2], gCells[i + j * w].lie) << "level " << level << " point " << i << "," << j;
+            const uint16_t r = uint16_t(c[0] | c[1] << 8);
+            if (!r) continue;
+            ASSERT_LE(size_t(r) * 8, qmb.size());
+            const uint8_t* rec = &qmb[size_t(r - 1) * 8];
+            ++records;
+            shadowed += getle32(rec + 4) != 0;
+            if (!rec[0]) continue;
+            const uint32_t pattern = getle16(rec + 2) * 8u;
+            ASSERT_LE(pattern + 8, qm2.size());
+            uint8_t picture[256];
+            std::memset(picture, c[2] >> 4, sizeof picture);
+            const uint32_t m1 = getle32(&qm2[pattern]), m2 = getle32(&qm2[pattern + 4]);
+            ASSERT_LT(m1, qmd.size());
+            DecodeMask(picture, &qmd[m1], uint32_t(qmd.size() - m1), rec[0]);
+            if (rec[1]) {
+              ASSERT_LT(m2, qmd.size());
+              DecodeMask(picture, &qmd[m2], uint32_t(qmd.size() - m2), rec[1]);
+            }
+            for (int p = 0; p < 256; p += 7) {
+              const double u = i + step * (p % 16 + 0.5) / 16, v = j + step * (p / 16 + 0.5) / 16;
+              const auto [x, y] = world(u, v);
+              agree += GetLieAt(x, y) >> 4 == picture[p];
+              ++samples;
+            }
+          }
+      }
+      EXPECT_GT(records, 100);
+      EXPECT_GT(shadowed, int(gen.treeCells.size()));
+      EXPECT_GT(agree, samples * 9 / 10) << agree << " of " << samples;
+    }
+    // Every tree casts its shadow away from the sun: the ground where the
+    // shadow of the tree's middle falls is shaded; as far toward the sun,
+    // past the tree's foot, it is not (unless another tree stands near).
+    int alone = 0;
+    for (int32_t t : gen.treeCells) {
+      const int kind = gCells[t].object - 0x20;
+      ASSERT_TRUE(kind >= 0 && kind < 3);
+      const double top = mkdata::kObjectArt[kind].heightYards;
+      const double du = mkdata::kMarvenSun[0] / mkdata::kMarvenSun[2], dv = -mkdata::kMarvenSun[1] / mkdata::kMarvenSun[2];
+      auto shaded = [&](double u, double v) {
+        const int32_t i = int32_t(std::floor(u)), j = int32_t(std::floor(v));
+        uint8_t picture[256];
+        if (!BuildCellOverlayPicture(gCells[i + j * w], picture)) return false;
+        return picture[int(16 * (v - j)) * 16 + int(16 * (u - i))] == 0xFF;
+      };
+      const double u = t % w + 0.5, v = t / w + 0.5;
+      EXPECT_TRUE(shaded(u + du * top / 2, v + dv * top / 2)) << "tree at cell " << t;
+      const double a = std::hypot(du, dv), back = 2.0 / a;  // two yards behind the foot
+      const double su = u - du * back, sv = v - dv * back;
+      // Another tree's shadow may reach there: one standing toward the sun
+      // from it, within the length of its shadow and a crown's width.
+      bool reached = false;
+      for (int32_t o : gen.treeCells) {
+        if (o == t) continue;
+        const double ou = su - (o % w + 0.5), ov = sv - (o / w + 0.5);
+        const double along = (ou * du + ov * dv) / a, across = std::fabs(ou * dv - ov * du) / a;
+        reached = reached || (along > -5 && along < 12 * a + 5 && across < 5);
+      }
+      if (reached) continue;
+      ++alone;
+      EXPECT_FALSE(shaded(su, sv)) << "tree at cell " << t;
+    }
+    EXPECT_GT(alone, int(gen.treeCells.size()) / 3);
     std::set<int> shades;
     for (int32_t k = 0; k < w * h; ++k) shades.insert(gCells[k].lie & 0x0F);
     EXPECT_GT(shades.size(), 6u);

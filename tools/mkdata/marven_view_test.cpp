@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "course/anim/flag_sprites.h"
@@ -112,6 +113,79 @@ TEST_F(MarvenView, TheRasterizerDrawsWithTheHolesOwnTexturesAndHorizon) {
     EXPECT_EQ(targets_->Colour(kW / 2, 1), gHorizon.sky) << "mode " << mode;
     EXPECT_NE(targets_->Colour(kW / 2, kH - 2), 0) << "mode " << mode;
   }
+}
+
+// Beside a tree its shadow darkens the ground: the view drawn again with the
+// hole's overlays taken away is lighter there and the same everywhere else.
+TEST_F(MarvenView, TreesCastTheirShadowsOnTheGround) {
+  Camera c;
+  viewshots::PlaceCamera(&c, viewshots::Spot::tree, kW, kH);
+  // The decals lie on the finest cells: the whole view at that level.
+  for (int32_t k : {0, 3}) c.lodDistance[k] = 200 << 16;
+  c.lodDistance[1] = 400 << 16;
+  c.lodDistance[2] = 800 << 16;
+  targets_->Draw(&c);
+  std::vector<uint16_t> shaded(size_t(kW) * kH);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) shaded[size_t(y * kW + x)] = targets_->Colour(x, y);
+  // The records are the loaded hole's own; their overlays are put back.
+  auto* detail = const_cast<uint8_t*>(gLieDetail);
+  std::vector<uint8_t> overlays;
+  for (uint32_t r = 0; r + 8 <= gLieDetailBytes; r += 8) {
+    overlays.insert(overlays.end(), detail + r + 4, detail + r + 8);
+    std::memset(detail + r + 4, 0, 4);
+  }
+  targets_->Draw(&c);
+  for (uint32_t r = 0, k = 0; r + 8 <= gLieDetailBytes; r += 8, k += 4) std::memcpy(detail + r + 4, &overlays[k], 4);
+  // A quarter darker under the shadow. The ground's noise falls
+  // differently where a decal turned its cell's split, so the pictures are
+  // compared block by block: some blocks darker, none lighter.
+  auto luma = [](uint16_t p) { return 2 * (p >> 11) + ((p >> 5) & 63) + 2 * (p & 31); };
+  constexpr int32_t kBlock = 16;
+  int darker = 0;
+  for (int32_t by = 0; by < kH; by += kBlock)
+    for (int32_t bx = 0; bx < kW; bx += kBlock) {
+      int a = 0, b = 0;
+      for (int32_t y = by; y < by + kBlock; ++y)
+        for (int32_t x = bx; x < bx + kBlock; ++x) {
+          a += luma(shaded[size_t(y * kW + x)]);
+          b += luma(targets_->Colour(x, y));
+        }
+      EXPECT_LE(a * 100, b * 108) << "block at " << bx << "," << by;
+      darker += a * 100 < b * 85;
+    }
+  EXPECT_GE(darker, 3);
+}
+
+// The far rows are drawn from the coarse levels' cells, whose records blend
+// the edges there: without them the picture changes, and only in the rows
+// beyond the finest level's reach.
+TEST_F(MarvenView, TheCoarseLevelsBlendTheirEdges) {
+  Camera c;
+  viewshots::PlaceCamera(&c, viewshots::Spot::tee, kW, kH);
+  targets_->Draw(&c);
+  std::vector<uint16_t> blended(size_t(kW) * kH);
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) blended[size_t(y * kW + x)] = targets_->Colour(x, y);
+  std::vector<std::vector<uint8_t>> records(kDetailLevels - 1);
+  for (int level = 1; level < kDetailLevels; ++level) {
+    const LevelExtent& e = gLevelExtents[level];
+    for (int32_t k = 0; k < e.columns * e.rows; ++k) {
+      TerrainCell& cell = gCoarseCells[level - 1][k];
+      records[size_t(level - 1)].insert(records[size_t(level - 1)].end(), cell.record, cell.record + 2);
+      cell.SetRecord(0);
+    }
+  }
+  targets_->Draw(&c);
+  for (int level = 1; level < kDetailLevels; ++level) {
+    const LevelExtent& e = gLevelExtents[level];
+    for (int32_t k = 0; k < e.columns * e.rows; ++k)
+      std::memcpy(gCoarseCells[level - 1][k].record, &records[size_t(level - 1)][size_t(k) * 2], 2);
+  }
+  int changed = 0;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) changed += blended[size_t(y * kW + x)] != targets_->Colour(x, y);
+  EXPECT_GT(changed, kW * kH / 100);
 }
 
 TEST_F(MarvenView, TheTeeViewRepeatsBitForBit) {

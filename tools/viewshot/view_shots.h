@@ -19,6 +19,7 @@
 #include "os/msgbox.h"
 #include "course/anim/ball_animation.h"
 #include "course/anim/golfer_animation.h"
+#include "course/load/hole_objects.h"
 #include "course/render/terrain_view.h"
 #include "course/view/render_view.h"
 #include "round/player/golfer_art.h"
@@ -31,7 +32,10 @@
 
 namespace viewshots {
 
-enum class Spot { tee, green };
+// From the back tee and from the green toward the pin; tree: beside the
+// tall tree (4 yards or more) nearest the back tee, looking at its foot,
+// where its shadow lies.
+enum class Spot { tee, green, tree };
 
 // Loads hole (1..18) of Marven Bay from the installation in dataDir as round
 // play does, into game (made gGame); false when it does not load.
@@ -64,6 +68,25 @@ inline void PlaceCamera(Camera* c, Spot spot, int32_t width, int32_t height) {
   Vec3 focus = tee;
   Vec3 aim = pin;
   if (gHoleInfo && gHoleInfo->teeAimCells[3]) CellIndexToPoint(gHoleInfo->teeAimCells[3], &aim);
+  Vec3 target = spot == Spot::tee ? aim : pin;
+  if (spot == Spot::tree && gCells && gHoleInfo) {
+    // Sixteen yards from the tree, between it and the tee.
+    const int32_t n = gHoleInfo->width * gHoleInfo->height;
+    float best = 1e30f;
+    for (int32_t k = 0; k < n; ++k) {
+      const uint8_t o = gCells[k].object;
+      if (o < TREE_0 || o > TREE_0 + 35 || gHoleObjectTable[o].height < (4 << 16)) continue;
+      Vec3 p{};
+      CellIndexToPoint(k, &p);
+      const float d = HorizontalLength(Vec3{p.x - tee.x, p.y - tee.y, 0.0f});
+      if (d < best) best = d, target = p;
+    }
+    const float dx = tee.x - target.x, dy = tee.y - target.y;
+    const float d = HorizontalLength(Vec3{dx, dy, 0.0f});
+    const float k = d > 0.0f ? 16.0f / d : 0.0f;
+    focus = Vec3{target.x + dx * k, target.y + dy * k, 0.0f};
+    focus.z = GetTerrainHeight(focus.x, focus.y);
+  }
   if (spot == Spot::green) {
     // Twelve yards short of the pin on the line from the tee.
     const float dx = tee.x - pin.x, dy = tee.y - pin.y;
@@ -75,8 +98,8 @@ inline void PlaceCamera(Camera* c, Spot spot, int32_t width, int32_t height) {
   *c = Camera{};
   c->focus = focus;
   Camera::SetViewport(c, Rect{0, 0, width, height}, 1, spot == Spot::green ? 2 : 1);
-  Camera::FacePoint(c, spot == Spot::tee ? aim : pin, 1);
-  Camera::SetPlacement(c, 0.0f, spot == Spot::green ? 0.0f : -3.0f);
+  Camera::FacePoint(c, target, 1);
+  Camera::SetPlacement(c, 0.0f, spot == Spot::tee ? -3.0f : spot == Spot::tree ? -7.0f : 0.0f);
   Camera::PlaceBehind(c);
 }
 

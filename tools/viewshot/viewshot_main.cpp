@@ -1,8 +1,8 @@
 // viewshot DATA-DIR OUT-DIR [HOLE...]: loads Marven Bay's holes (all
 // eighteen by default) from the built installation and writes, per hole,
-// the terrain view from the tee and from the green as PNG files:
-// "hNN-tee.png", "hNN-green.png" and their depth windows in false colour
-// ("hNN-tee-depth.png", ...). Each file is written beside its place and
+// the terrain view from the tee, from the green and beside the tree nearest
+// the tee as PNG files: "hNN-tee.png", "hNN-green.png", "hNN-tree.png" and
+// their depth windows in false colour ("hNN-tee-depth.png", ...). Each file is written beside its place and
 // renamed over it, so a good picture is never left half-written.
 #include <png.h>
 
@@ -106,14 +106,16 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
-    for (auto spot : {viewshots::Spot::tee, viewshots::Spot::green}) {
+    for (auto spot : {viewshots::Spot::tee, viewshots::Spot::green, viewshots::Spot::tree}) {
       Camera c{};
       viewshots::PlaceCamera(&c, spot, kWidth, kHeight);
       viewshots::SceneGolfer golfer;
       golfer.Place(&c, spot);
       t.DrawWhole(&c, spot == viewshots::Spot::green ? 1 : 0);
       char name[64];
-      std::snprintf(name, sizeof name, "h%02d-%s", hole, spot == viewshots::Spot::tee ? "tee" : "green");
+      std::snprintf(name, sizeof name, "h%02d-%s", hole, spot == viewshots::Spot::tee     ? "tee"
+                    : spot == viewshots::Spot::green ? "green"
+                                                     : "tree");
       const std::string base = out + "/" + name;
       if (!WritePng(base + ".png", ColourRgb(t)) || !WritePng(base + "-depth.png", DepthRgb(t))) {
         std::fprintf(stderr, "could not write %s\n", base.c_str());

@@ -32,8 +32,8 @@ uint32_t LieMapBuilder::mask(const std::vector<uint8_t>& codes) {
 }
 
 uint16_t LieMapBuilder::addrecord(uint8_t classA, const std::vector<uint8_t>& maskA, uint8_t classB,
-                                  const std::vector<uint8_t>& maskB) {
-  if (records() >= 0xFFFF) return 0;
+                                  const std::vector<uint8_t>& maskB, Level level) {
+  if (records(level) >= 0xFFFF) return 0;
   const uint32_t m1 = mask(maskA);
   // A pattern without a second mask names the first twice; class B 0
   // keeps the second from being read.
@@ -49,25 +49,48 @@ uint16_t LieMapBuilder::addrecord(uint8_t classA, const std::vector<uint8_t>& ma
     putle32(&qm2_[qm2_.size() - 4], m2);
     patterns_[{m1, m2}] = pattern;
   }
-  qmt_.resize(qmt_.size() + 8);
-  uint8_t* r = &qmt_[qmt_.size() - 8];
+  std::vector<uint8_t>& t = table(level);
+  t.resize(t.size() + 8);
+  uint8_t* r = &t[t.size() - 8];
   r[0] = classA;
   r[1] = classB;
   putle16(r + 2, pattern);
   putle32(r + 4, 0);
-  return static_cast<uint16_t>(records());
+  return static_cast<uint16_t>(records(level));
+}
+
+uint16_t LieMapBuilder::addoverlay(const std::vector<uint8_t>& overlay, Level level) {
+  if (records(level) >= 0xFFFF) return 0;
+  std::vector<uint8_t>& t = table(level);
+  t.resize(t.size() + 8, 0);
+  const auto r = static_cast<uint16_t>(records(level));
+  setoverlay(r, overlay, level);
+  return r;
+}
+
+void LieMapBuilder::setoverlay(uint16_t r, const std::vector<uint8_t>& overlay, Level level) {
+  if (r == 0 || r > records(level)) return;
+  static const std::vector<uint8_t> kWhole{0xFF, 0xFF, 0x82}, kNone{0x7F, 0x7F, 0x02};
+  uint32_t value = 0;
+  if (overlay == kWhole) value = 0xFFFFFFFFu;
+  else if (overlay != kNone && !overlay.empty()) value = mask(overlay);
+  putle32(&table(level)[(size_t(r) - 1) * 8 + 4], value);
 }
 
 std::vector<uint8_t> LieMapBuilder::qmd() const {
-  if (qmt_.empty()) return {0x00, 0xFF, 0xFF, 0x82};
+  if (qmd_.size() <= 1) return {0x00, 0xFF, 0xFF, 0x82};
   return qmd_;
 }
 std::vector<uint8_t> LieMapBuilder::qmt() const {
   if (qmt_.empty()) return std::vector<uint8_t>(8, 0);
   return qmt_;
 }
+std::vector<uint8_t> LieMapBuilder::qmb() const {
+  if (qmb_.empty()) return std::vector<uint8_t>(8, 0);
+  return qmb_;
+}
 std::vector<uint8_t> LieMapBuilder::qm2() const {
-  if (qmt_.empty()) return {1, 0, 0, 0, 1, 0, 0, 0};
+  if (qm2_.empty()) return {1, 0, 0, 0, 1, 0, 0, 0};
   return qm2_;
 }
 
@@ -120,14 +143,24 @@ BigArchive holearchive(const std::string& base, const HoleGridFiles& g) {
   stored.cells = cells;
   std::vector<uint8_t> heights(n * 4);
   for (size_t k = 0; k < n; ++k) putle32(&heights[k * 4], uint32_t(g.heights[k]));
-  const std::vector<uint8_t> empty(8, 0);  // one plain record: the coarse cells name none
+  std::vector<uint8_t> coarse[3];
+  for (int k = 0; k < 3; ++k) {
+    const int32_t step = 2 << k;
+    if (g.coarse[size_t(k)].empty()) {
+      coarse[k] = coarsecells(cells, g.width, g.height, step);
+      continue;
+    }
+    const auto [columns, rows] = levelpoints(g.width, g.height, step);
+    if (g.coarse[size_t(k)].size() != size_t(columns) * size_t(rows) * 4) return a;
+    coarse[k] = g.coarse[size_t(k)];
+  }
+  // Without coarse records, one plain record: the coarse cells name none.
+  const std::vector<uint8_t> qmb = g.qmb.empty() ? std::vector<uint8_t>(8, 0) : g.qmb;
   const bool ok = a.add(base + ".MIS", holeheaderbytes(stored)) && a.add(base + ".QZH", heights, true) &&
-                  a.add(base + ".QF1", cells, true) &&
-                  a.add(base + ".QF2", coarsecells(cells, g.width, g.height, 2), true) &&
-                  a.add(base + ".QF4", coarsecells(cells, g.width, g.height, 4), true) &&
-                  a.add(base + ".QF8", coarsecells(cells, g.width, g.height, 8), true) &&
+                  a.add(base + ".QF1", cells, true) && a.add(base + ".QF2", coarse[0], true) &&
+                  a.add(base + ".QF4", coarse[1], true) && a.add(base + ".QF8", coarse[2], true) &&
                   a.add(base + ".QMD", g.qmd, true) && a.add(base + ".QMT", g.qmt, true) &&
-                  a.add(base + ".QMB", empty, true) && a.add(base + ".QM2", g.qm2, true);
+                  a.add(base + ".QMB", qmb, true) && a.add(base + ".QM2", g.qm2, true);
   if (!ok) return BigArchive();
   return a;
 }

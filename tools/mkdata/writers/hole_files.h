@@ -25,27 +25,43 @@ extern const char kHoleVersionTag[17];  // "QRFADV HOLE V1.1"
 std::vector<uint8_t> encodemask(const uint8_t* picture, uint8_t value);
 
 // The lie maps of a hole as they are built: .QMD (byte 0 unused, each mask
-// stored once), .QM2 (each pair of masks once) and .QMT records.
+// stored once), .QM2 (each pair of masks once) and the records of the fine
+// cells (.QMT) and of the coarse cells of the levels of detail (.QMB),
+// which share the masks and the patterns.
 class LieMapBuilder {
  public:
+  enum class Level { fine, coarse };
   // A record splitting a cell: class A over maskA, class B (0 for none)
   // over maskB; the codes as encodemask gives them. Returns the record's
-  // number (from 1), 0 when the 16-bit numbering is full.
+  // number (from 1) in the level's table, 0 when its 16-bit numbering is
+  // full.
   uint16_t addrecord(uint8_t classA, const std::vector<uint8_t>& maskA, uint8_t classB,
-                     const std::vector<uint8_t>& maskB);
-  size_t records() const { return qmt_.size() / 8; }
+                     const std::vector<uint8_t>& maskB, Level level = Level::fine);
+  // A record of a plain cell that carries only an overlay (class A 0);
+  // 0 when the numbering is full.
+  uint16_t addoverlay(const std::vector<uint8_t>& overlay, Level level = Level::fine);
+  // Gives record r (from 1) the overlay of a shadow whose sub-cells the
+  // codes cover (encodemask of the shadow's value): a whole cell becomes
+  // the shadow over the cell (0xFFFFFFFF), an empty one no overlay, any
+  // other a decal mask. Nothing for a record that does not exist.
+  void setoverlay(uint16_t r, const std::vector<uint8_t>& overlay, Level level = Level::fine);
+  size_t records(Level level = Level::fine) const { return table(level).size() / 8; }
 
   // The finished tables. A hole without masks still gets one zero record,
   // the pattern {1, 1} and the mask stream 00 FF FF 82, so that no table is
-  // empty.
+  // empty; so does a hole whose records carry overlays only, and a level
+  // without records one zero record.
   std::vector<uint8_t> qmd() const;
   std::vector<uint8_t> qmt() const;
+  std::vector<uint8_t> qmb() const;
   std::vector<uint8_t> qm2() const;
 
  private:
   uint32_t mask(const std::vector<uint8_t>& codes);
+  std::vector<uint8_t>& table(Level level) { return level == Level::fine ? qmt_ : qmb_; }
+  const std::vector<uint8_t>& table(Level level) const { return level == Level::fine ? qmt_ : qmb_; }
   std::vector<uint8_t> qmd_{0};
-  std::vector<uint8_t> qmt_, qm2_;
+  std::vector<uint8_t> qmt_, qmb_, qm2_;
   std::map<std::vector<uint8_t>, uint32_t> masks_;
   std::map<std::pair<uint32_t, uint32_t>, uint16_t> patterns_;
 };
@@ -59,6 +75,11 @@ struct HoleGridFiles {
   std::vector<int32_t> heights;        // 16.16 yards, W x H
   std::vector<uint8_t> cells;          // 4 bytes a cell, W x H
   std::vector<uint8_t> qmd, qmt, qm2;  // the fine cells' lie maps
+  // The cells of the steps 2, 4 and 8 (.QF2, .QF4, .QF8) and their records
+  // (.QMB); empty: the coarse cells are sampled plain from the fine ones
+  // (coarsecells) and .QMB is one zero record.
+  std::array<std::vector<uint8_t>, 3> coarse;
+  std::vector<uint8_t> qmb;
 };
 
 // Point counts across and down of the level of detail of step s (1, 2, 4, 8).
@@ -74,7 +95,8 @@ std::vector<uint8_t> holeheaderbytes(const HoleGridFiles& g);
 // The archive: base + ".MIS" (stored as it is), then ".QZH", ".QF1",
 // ".QF2", ".QF4", ".QF8", ".QMD", ".QMT", ".QMB", ".QM2", each packed. The
 // object bytes of the cup and tee-aim cells are written as 0. Empty (no
-// members) when the grid's arrays do not match its size.
+// members) when the grid's arrays, or coarse cells given, do not match its
+// size.
 BigArchive holearchive(const std::string& base, const HoleGridFiles& g);
 
 // The hole description's directives and the words the builder writes for

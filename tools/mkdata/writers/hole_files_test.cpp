@@ -16,6 +16,7 @@
 #include "course/load/lie_masks.h"
 #include "course/terrain/terrain_testing.h"
 #include "lib/sys/byteorder.h"
+#include "lib/sys/memman.h"
 
 namespace {
 
@@ -96,6 +97,82 @@ TEST(HoleFiles, LieMapsAnswerTheGamesLieQuery) {
   EXPECT_EQ(none.qmd(), (Bytes{0x00, 0xFF, 0xFF, 0x82}));
   EXPECT_EQ(none.qmt(), Bytes(8, 0));
   EXPECT_EQ(none.qm2(), (Bytes{1, 0, 0, 0, 1, 0, 0, 0}));
+}
+
+// Shadow overlays on a record of their own or on a lie record, read back by
+// the game's overlay picture of a cell.
+TEST(HoleFiles, OverlaysRideOnTheirRecords) {
+  mkdata::LieMapBuilder maps;
+  uint8_t edge[256], shadow[256], whole[256], none[256];
+  for (int p = 0; p < 256; ++p) {
+    edge[p] = p % 16 < 6 ? LIE_GREEN : LIE_FRINGE;
+    shadow[p] = (p / 16 > 3 && p / 16 < 9 && p % 16 > 4) ? 0xFF : 0;
+    whole[p] = 0xFF;
+    none[p] = 0;
+  }
+  const uint16_t lie = maps.addrecord(LIE_GREEN, mkdata::encodemask(edge, LIE_GREEN), 0, {});
+  maps.setoverlay(lie, mkdata::encodemask(shadow, 0xFF));
+  const uint16_t plain = maps.addoverlay(mkdata::encodemask(shadow, 0xFF));
+  const uint16_t dark = maps.addoverlay(mkdata::encodemask(whole, 0xFF));
+  const uint16_t clear = maps.addoverlay(mkdata::encodemask(none, 0xFF));
+  maps.setoverlay(0, mkdata::encodemask(whole, 0xFF));  // no record 0: nothing
+  maps.setoverlay(9, mkdata::encodemask(whole, 0xFF));  // none past the last either
+  EXPECT_EQ(maps.records(), 4u);
+  const Bytes qmd = maps.qmd(), qmt = maps.qmt(), qm2 = maps.qm2();
+  // The same shadow is stored once; the whole cell and the empty one name
+  // no mask.
+  EXPECT_EQ(getle32(&qmt[4]), getle32(&qmt[12]));
+  EXPECT_EQ((Bytes{qmt[8], qmt[9], qmt[10], qmt[11]}), Bytes(4, 0));  // class A 0: no lie mask
+  EXPECT_EQ(getle32(&qmt[20]), 0xFFFFFFFFu);
+  EXPECT_EQ(getle32(&qmt[28]), 0u);
+
+  const struct {
+    uint16_t record;
+    int overlay;
+    const uint8_t* picture;
+  } cells[] = {{lie, 1, shadow}, {plain, 1, shadow}, {dark, 1, whole}, {clear, 0, none}};
+  {
+    if (!arenabase()) InitMemorySystem();
+    HeldHole held(8, 8);
+    gHoleData.masks = HeldHole::Table(qmd);
+    gHoleData.detail = HeldHole::Table(qmt);
+    gHoleData.patterns = HeldHole::Table(qm2);
+    for (const auto& c : cells) {
+      SCOPED_TRACE(c.record);
+      TerrainCell cell{};
+      cell.lie = LIE_FRINGE << 4;
+      cell.SetRecord(c.record);
+      uint8_t picture[256];
+      std::memset(picture, 0x55, sizeof picture);
+      ASSERT_EQ(BuildCellOverlayPicture(cell, picture), c.overlay);
+      if (c.overlay) {
+        EXPECT_EQ(Bytes(picture, picture + 256), Bytes(c.picture, c.picture + 256));
+      }
+    }
+  }
+  // The lie under the shadow is the lie record's own.
+  TestGrid grid(8, 8);
+  grid.masks = qmd;
+  grid.detail = qmt;
+  grid.patterns = qm2;
+  grid.C(2, 2).lie = LIE_FRINGE << 4;
+  grid.C(2, 2).SetRecord(lie);
+  grid.C(3, 2).lie = LIE_FRINGE << 4;
+  grid.C(3, 2).SetRecord(plain);
+  ASSERT_TRUE(grid.Publish());
+  for (int p = 0; p < 256; ++p) {
+    const float u = (p % 16 + 0.5f) / 16, v = 2 + (p / 16 + 0.5f) / 16;
+    ASSERT_EQ(GetLieAt(grid.X(2 + u), grid.Y(v)), edge[p] << 4) << p;
+    ASSERT_EQ(GetLieAt(grid.X(3 + u), grid.Y(v)), LIE_FRINGE << 4) << p;
+  }
+  WithdrawHoleGrids();
+
+  // Overlays alone still give a pattern and a mask stream to name.
+  mkdata::LieMapBuilder only;
+  only.addoverlay(mkdata::encodemask(whole, 0xFF));
+  EXPECT_EQ(only.qmd(), (Bytes{0x00, 0xFF, 0xFF, 0x82}));
+  EXPECT_EQ(only.qm2(), (Bytes{1, 0, 0, 0, 1, 0, 0, 0}));
+  EXPECT_EQ(only.qmt(), (Bytes{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
 }
 
 // A small hole's grid with objects, the cups and aims marked in memory.
@@ -182,6 +259,53 @@ TEST_F(HoleArchive, MembersReadBackThroughTheVirtualFiles) {
     EXPECT_EQ(HeldHole::Bytes(gHoleData.cells[level]), coarse) << level;
   }
   PopBigFile();
+}
+
+// The coarse cells' records are numbered apart from the fine ones and share
+// their masks and patterns; given coarse cells are written as they are.
+TEST_F(HoleArchive, CoarseCellsAndTheirRecordsGoIntoTheirMembers) {
+  mkdata::LieMapBuilder maps;
+  uint8_t edge[256];
+  for (int p = 0; p < 256; ++p) edge[p] = p % 16 < 6 ? LIE_GREEN : LIE_FRINGE;
+  const Bytes codes = mkdata::encodemask(edge, LIE_GREEN);
+  using L = mkdata::LieMapBuilder::Level;
+  EXPECT_EQ(maps.addrecord(LIE_GREEN, codes, 0, {}), 1);
+  EXPECT_EQ(maps.addrecord(LIE_GREEN, codes, 0, {}, L::coarse), 1);
+  EXPECT_EQ(maps.addoverlay(codes, L::coarse), 2);
+  maps.setoverlay(1, Bytes{0xFF, 0xFF, 0x82}, L::coarse);
+  EXPECT_EQ(maps.records(L::fine), 1u);
+  EXPECT_EQ(maps.records(L::coarse), 2u);
+  const Bytes qmt = maps.qmt(), qmb = maps.qmb();
+  EXPECT_EQ(Bytes(qmb.begin(), qmb.begin() + 4), Bytes(qmt.begin(), qmt.begin() + 4));  // one mask, one pattern
+  EXPECT_EQ(getle32(&qmt[4]), 0u);
+  EXPECT_EQ(getle32(&qmb[4]), 0xFFFFFFFFu);
+  EXPECT_EQ(getle32(&qmb[12]), getle32(&maps.qm2()[0]));  // the lie mask again, as a decal
+  EXPECT_EQ(maps.qm2().size(), 8u);
+
+  const int32_t w = 37, h = 70;
+  mkdata::HoleGridFiles g = SmallGrid(w, h);
+  for (int k = 0; k < 3; ++k) {
+    const auto [columns, rows] = mkdata::levelpoints(w, h, 2 << k);
+    g.coarse[size_t(k)].assign(size_t(columns * rows) * 4, uint8_t(0x10 + k));
+  }
+  g.qmb = qmb;
+  Put("install/DATA/H08.HBF", mkdata::holearchive("H08", g).bytes());
+  ASSERT_EQ(PushBigFile(&data_, "H08.HBF"), ERR_NONE);
+  for (int k = 0; k < 3; ++k) {
+    const char* ext = k == 0 ? "H08.QF2" : k == 1 ? "H08.QF4" : "H08.QF8";
+    const MemHandle m = LoadResourceFile(ext);
+    ASSERT_NE(m, 0) << ext;
+    EXPECT_EQ(HeldHole::Bytes(m), g.coarse[size_t(k)]) << ext;
+    FreeHandle(m);
+  }
+  const MemHandle m = LoadResourceFile("H08.QMB");
+  ASSERT_NE(m, 0);
+  EXPECT_EQ(HeldHole::Bytes(m), qmb);
+  FreeHandle(m);
+  PopBigFile();
+  // Coarse cells that do not fit the grid's levels give no archive.
+  g.coarse[1].resize(g.coarse[1].size() - 4);
+  EXPECT_EQ(mkdata::holearchive("H08", g).size(), 0u);
 }
 
 TEST(HoleFiles, EveryMemberButTheHeaderIsPackedAndNoneIsEmpty) {
