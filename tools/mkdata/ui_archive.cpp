@@ -1,5 +1,6 @@
 #include "tools/mkdata/ui_archive.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -103,12 +104,12 @@ uint16_t platepixel(int x, int y, int w, int h, bool wind) {
   const double d = roundedbox(fx, fy, 0, 0, w, h, 9);
   if (d > 0) return 0;
   const double t = fy / h;
-  Rgb c = mix(rgb(0x2A4A3A), rgb(0x0E2218), t);
+  Rgb c = mix(rgb(0x7FA890), rgb(0x3C6450), t);
   if (wind) {
     // Streaks blown across the plate.
     const double s = std::sin((fx * 0.35 - fy * 0.9) * 0.9) * 0.5 + 0.5;
     c = mix(c, rgb(0x7AA8C8), 0.28 * smoothstep(0.82, 0.98, s) * fbm(fx * 0.08, fy * 0.3, 9, 2));
-    c = mix(c, rgb(0x20405A), 0.35);
+    c = mix(c, rgb(0x5A86A8), 0.35);
   }
   c = mix(c, rgb(0xD8E8D8), 0.75 * smoothstep(1.8, 0.4, -d));
   return opaque565(c);
@@ -232,7 +233,10 @@ ShapeImage uiimage(const UiArchiveMember& m) {
         default: p = clubpixel(m.look, m.pose, x, y); break;
       }
     }
-  return shape16("grfx", uint16_t(m.width), uint16_t(m.height), px);
+  ShapeImage img = shape16("grfx", uint16_t(m.width), uint16_t(m.height), px);
+  // 0 is clear: the corners of the plates, the ground around the heads.
+  img.translucent = true;
+  return img;
 }
 
 ShapeImage holepicture(int hole) {
@@ -247,13 +251,25 @@ ShapeImage holepicture(int hole) {
       if (-d < 1.5) c = rgb(0xC0D4F0);
       px[size_t(y) * w + x] = c;
     }
-  // The top view: the whole grid, fitted into the frame below the band
-  // with its rows as they are (holes play up the picture).
+  // The top view: the played part of the grid (everything but the out of
+  // bounds, with a margin), fitted into the frame below the band with its
+  // rows as they are (holes play up the picture).
   const int mx0 = 5, my0 = 47, mw = w - 10, mh = h - my0 - 5;
   const int gw = g.grid.width, gh = g.grid.height;
   if (gw > 0 && gh > 0 && g.grid.cells.size() >= size_t(gw) * gh * 4) {
-    const double k = std::min(double(mw) / gw, double(mh) / gh);
-    const double ox = mx0 + (mw - gw * k) / 2, oy = my0 + (mh - gh * k) / 2;
+    int u0 = gw, u1 = 0, v0 = gh, v1 = 0;
+    for (int v = 0; v < gh; ++v)
+      for (int u = 0; u < gw; ++u) {
+        const uint8_t lie = g.grid.cells[(size_t(v) * gw + u) * 4 + 2] >> 4;
+        if (lie == LIE_OB || lie == LIE_NONE || lie == LIE_HEAVY_ROUGH) continue;
+        u0 = std::min(u0, u), u1 = std::max(u1, u + 1), v0 = std::min(v0, v), v1 = std::max(v1, v + 1);
+      }
+    if (u0 >= u1) u0 = 0, u1 = gw, v0 = 0, v1 = gh;
+    const int margin = 6;
+    u0 = std::max(0, u0 - margin), u1 = std::min(gw, u1 + margin);
+    v0 = std::max(0, v0 - margin), v1 = std::min(gh, v1 + margin);
+    const double k = std::min(double(mw) / (u1 - u0), double(mh) / (v1 - v0));
+    const double ox = mx0 + (mw - (u1 - u0) * k) / 2 - u0 * k, oy = my0 + (mh - (v1 - v0) * k) / 2 - v0 * k;
     for (int y = my0; y < my0 + mh; ++y)
       for (int x = mx0; x < mx0 + mw; ++x) {
         const double u = (x + 0.5 - ox) / k, v = (y + 0.5 - oy) / k;
@@ -301,6 +317,7 @@ ShapeImage holepicture(int hole) {
     out[i] = roundedbox(x + 0.5, y + 0.5, 0, 0, w, h, 8) > 0 ? 0 : opaque565(px[i]);
   }
   ShapeImage img = shape16("grfx", uint16_t(w), uint16_t(h), out);
+  img.translucent = true;  // the rounded corners
   // Drawn at the screen's origin, the hot spot puts the picture at its place.
   img.centrex = int16_t(-kHolePictureLeft);
   img.centrey = int16_t(-kHolePictureTop);
