@@ -26,36 +26,12 @@ constexpr const char* kBallFiles[3] = {"ball.fsh", "ballshad.fsh", "ballroug.fsh
 constexpr uint32_t kBallWorkBytes = 1044;
 constexpr uint16_t kBallMemFlags = 0x300;
 
-void FreeImages() {
-  for (Brush& b : gUiBrushes) {
-    Brush::Unlock(&b);
-    Brush::Free(&b);
-    b = Brush{};
-  }
-  for (MemHandle& h : gBallShapes) {
-    if (h) {
-      while (HandleLockCount(h) > 0) UnlockHandle(h);
-      FreeHandle(h);
-    }
-    h = 0;
-  }
-}
-
 // The steps of the first build that can fail; the first non-zero code.
 ErrorCode BuildRoot() {
-  for (int i = 0; i < 2; ++i) {
-    const ErrorCode err = Brush::Load(&gUiBrushes[i], &gUiDir, kUiBrushFiles[i], BRUSH_UNPACK_ON_LOAD, 0, 0, 0);
-    // The toolbar takes its size from the bar: without it there is none.
-    if (err != ERR_NONE || !gUiBrushes[i].loaded) return err != ERR_NONE ? err : ERR_FILE_NOT_FOUND;
-    Brush::Lock(&gUiBrushes[i]);
-  }
-  // The ball images belong to the ball animation; a round goes on without
-  // them (it then draws no ball).
-  for (int i = 0; i < 3; ++i)
-    if (FileSpec::FileExists(&gUiDir, kBallFiles[i]) || CurrentBigFile())
-      gBallShapes[i] = LoadFsh(&gUiDir, kBallFiles[i], kBallMemFlags);
-  gBallShapes[3] = AllocHandle(kBallWorkBytes, kBallMemFlags | MEM_ZERO);
-  if (!gBallShapes[3]) return ERR_MEMORY_FULL;
+  ErrorCode err = LoadInRoundImages(&gUiDir);
+  if (err != ERR_NONE) return err;
+  // The toolbar takes its size from the bar: without it there is none.
+  if (!GetUiShapeBank(0) || !GetUiShapeBank(1)) return ERR_FILE_NOT_FOUND;
   if (!gMainFont) {
     FileSpec program{};
     if (FileSpec::SetProgramFolder(&program) == ERR_NONE) LoadMainFont(&program);
@@ -64,7 +40,7 @@ ErrorCode BuildRoot() {
   auto* root = new InRoundScreen();
   if (!root) return ERR_MEMORY_FULL;
   gInRoundRoot = root;
-  ErrorCode err = root->Open(12);
+  err = root->Open(12);
   if (err != ERR_NONE) return err;
   root->keyNav = 0;
   root->reverseOrder = 1;
@@ -157,7 +133,7 @@ void TearDownRoot() {
   }
   gPowerMeter = nullptr;
   gClubButton = nullptr;
-  FreeImages();
+  FreeInRoundImages();
 }
 
 }  // namespace
@@ -170,6 +146,47 @@ void DestroyInRoundScreen() {
   }
   TearDownRoot();
   gCurrentScreen = nullptr;
+}
+
+ErrorCode LoadInRoundImages(FileSpec* uiFolder) {
+  FreeInRoundImages();
+  FileSpec folder{};
+  if (uiFolder) {
+    folder = *uiFolder;
+  } else {
+    if (const ErrorCode e = FileSpec::SetProgramFolder(&folder); e != ERR_NONE) return e;
+    if (const ErrorCode e = FileSpec::AppendPath(&folder, "DATA|UI"); e != ERR_NONE) return e;
+  }
+  const ErrorCode pushed = PushBigFile(&folder, kUiArchive);
+  if (pushed == ERR_NONE) {
+    for (int i = 0; i < 2; ++i) {
+      if (Brush::Load(&gUiBrushes[i], &folder, kUiBrushFiles[i], BRUSH_UNPACK_ON_LOAD, 0, 0, 0) != ERR_NONE ||
+          !gUiBrushes[i].loaded || Brush::Lock(&gUiBrushes[i]) != ERR_NONE) {
+        Brush::Free(&gUiBrushes[i]);
+        gUiBrushes[i] = Brush{};
+      }
+    }
+    for (int i = 0; i < 3; ++i) gBallShapes[i] = LoadFsh(&folder, kBallFiles[i], kBallMemFlags);
+  }
+  // A refused push changed nothing; any other leaves a level to pop.
+  if (pushed != ERR_UNKNOWN) PopBigFile();
+  gBallShapes[3] = AllocHandle(kBallWorkBytes, kBallMemFlags | MEM_ZERO);
+  return gBallShapes[3] ? ERR_NONE : ERR_MEMORY_FULL;
+}
+
+void FreeInRoundImages() {
+  for (Brush& b : gUiBrushes) {
+    if (b.loaded) Brush::Unlock(&b);
+    Brush::Free(&b);
+    b = Brush{};
+  }
+  for (MemHandle& h : gBallShapes) {
+    if (h) {
+      while (HandleLockCount(h) > 0) UnlockHandle(h);
+      FreeHandle(h);
+    }
+    h = 0;
+  }
 }
 
 MemHandle GetBallShape(uint32_t index) { return index < 4 ? gBallShapes[index] : 0; }

@@ -15,6 +15,7 @@
 #include "app/util/memory.h"
 
 class Control;
+struct FileSpec;
 
 class InRoundScreen : public Screen, public GameAllocated {
  public:
@@ -47,7 +48,16 @@ void RefreshInRoundScreen(int flush);
 ErrorCode RefreshHolePanels();
 void DestroyInRoundScreen();
 
+// Loads the toolbar's pictures and the ball images from "ui.viv" in the
+// folder (DATA\UI of the installation when null); a missing image is left
+// out (whoever draws it goes without). ERR_MEMORY_FULL when the ball's work
+// block cannot be had.
+ErrorCode LoadInRoundImages(FileSpec* uiFolder);
+void FreeInRoundImages();
+// 0 ball, 1 shadow, 2 ball half hidden in grass, 3 the work block; 0 when
+// not loaded.
 MemHandle GetBallShape(uint32_t index);
+// 0 the bottom bar, 1 the torn strip above it; null when not loaded.
 Brush* GetUiShapeBank(uint32_t index);
 
 // The in-round screen has no lie and slope indicator: both do nothing.

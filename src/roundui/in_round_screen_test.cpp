@@ -256,7 +256,15 @@ TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
   bar->ShowButton(TOOLBAR_TAP_IN, 0);
   Press(int16_t(KEY_ALT | 't'));
   EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_SETTINGS)});
-  EXPECT_TRUE(static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button)->listOpen);
+  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  ASSERT_TRUE(settings->listOpen);
+  EXPECT_EQ(game_.dialogOpen, 1);
+  // Its second item quits the game.
+  const Rect list = settings->ListRect();
+  EXPECT_TRUE(gInRoundRoot->MouseDown(list.left + 8, list.top + 4 + TearOffMenu::kItemHeight + 3, 0));
+  EXPECT_FALSE(settings->listOpen);
+  EXPECT_EQ(game_.dialogOpen, 0);
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_QUIT});
 
   // A plain letter fires nothing, nor does a hidden command's hot key.
   for (int16_t key : {int16_t('o'), int16_t('t'), int16_t(KEY_ALT | 'o'), int16_t(KEY_ALT | 'q')}) {

@@ -38,6 +38,12 @@ void PostCommand(uint32_t code) {
 
 void ShotMenuFired(GenericControl*) {}
 
+// The settings list: for now only the ways out of the hole and the game.
+void SettingsSelected(TearOffMenu* menu, int32_t item) {
+  menu->ShowList(0, 1);
+  PostCommand(uint32_t(menu->items[item].data));
+}
+
 // The tear-off of a row: made like every other button of the bar, shown
 // and enabled unless hidden is set.
 TearOffMenu* MakeTearOff(Toolbar* toolbar, int row, FireCallback fire, bool hidden) {
@@ -386,7 +392,11 @@ ErrorCode CreateToolbar(Screen* root, InRoundScreen* inRound) {
       }
       def.button = b;
     }
-    MakeTearOff(bar, TOOLBAR_SETTINGS, ToolbarButtonTable[TOOLBAR_SETTINGS].action, false);
+    if (TearOffMenu* settings = MakeTearOff(bar, TOOLBAR_SETTINGS, ToolbarButtonTable[TOOLBAR_SETTINGS].action, false)) {
+      settings->AddItem("Skip hole", GM_SKIP_HOLE);
+      settings->AddItem("Quit game", GM_QUIT);
+      settings->SetSelectHandler(SettingsSelected);
+    }
     CreateClubTearOff(bar);
     MakeTearOff(bar, TOOLBAR_REPLAY, ToolbarButtonTable[TOOLBAR_REPLAY].action, true);
     MakeTearOff(bar, TOOLBAR_SHOT, ShotMenuFired, false);

@@ -16,30 +16,30 @@
 namespace mkdata {
 
 const UiArchiveMember kUiArchiveMembers[] = {
-    {"bluebar.fsh", 800, 36, UiLook::bluebar, 0},
-    {"tear.fsh", 420, 36, UiLook::tearstrip, 0},
-    {"smtear.fsh", 4, 14, UiLook::smalltear, 0},
-    {"bgclub.fsh", 96, 69, UiLook::clubplate, 0},
-    {"bgclub2.fsh", 96, 69, UiLook::clubplatewind, 0},
+    {"bluebar.fsh", UiLook::bluebar, 800, 36, 0},
+    {"tear.fsh", UiLook::tearstrip, 420, 36, 0},
+    {"smtear.fsh", UiLook::smalltear, 4, 14, 0},
+    {"bgclub.fsh", UiLook::clubplate, 96, 69, 0},
+    {"bgclub2.fsh", UiLook::clubplatewind, 96, 69, 0},
     // The display picks wood 3, 2, 1, 4, 5 from the most negative side spin
     // to the most positive, and iron and wedge 5, 4, 1, 2, 3: the poses
     // follow that order, so the head always turns the same way with the spin.
-    {"wood01.fsh", 96, 69, UiLook::wood, 0},
-    {"wood02.fsh", 96, 69, UiLook::wood, -1},
-    {"wood03.fsh", 96, 69, UiLook::wood, -2},
-    {"wood04.fsh", 96, 69, UiLook::wood, 1},
-    {"wood05.fsh", 96, 69, UiLook::wood, 2},
-    {"iron01.fsh", 96, 69, UiLook::iron, 0},
-    {"iron02.fsh", 96, 69, UiLook::iron, 1},
-    {"iron03.fsh", 96, 69, UiLook::iron, 2},
-    {"iron04.fsh", 96, 69, UiLook::iron, -1},
-    {"iron05.fsh", 96, 69, UiLook::iron, -2},
-    {"wedge01.fsh", 96, 69, UiLook::wedge, 0},
-    {"wedge02.fsh", 96, 69, UiLook::wedge, 1},
-    {"wedge03.fsh", 96, 69, UiLook::wedge, 2},
-    {"wedge04.fsh", 96, 69, UiLook::wedge, -1},
-    {"wedge05.fsh", 96, 69, UiLook::wedge, -2},
-    {"putter.fsh", 96, 69, UiLook::putter, 0},
+    {"wood01.fsh", UiLook::wood, 96, 69, 0},
+    {"wood02.fsh", UiLook::wood, 96, 69, -1},
+    {"wood03.fsh", UiLook::wood, 96, 69, -2},
+    {"wood04.fsh", UiLook::wood, 96, 69, 1},
+    {"wood05.fsh", UiLook::wood, 96, 69, 2},
+    {"iron01.fsh", UiLook::iron, 96, 69, 0},
+    {"iron02.fsh", UiLook::iron, 96, 69, 1},
+    {"iron03.fsh", UiLook::iron, 96, 69, 2},
+    {"iron04.fsh", UiLook::iron, 96, 69, -1},
+    {"iron05.fsh", UiLook::iron, 96, 69, -2},
+    {"wedge01.fsh", UiLook::wedge, 96, 69, 0},
+    {"wedge02.fsh", UiLook::wedge, 96, 69, 1},
+    {"wedge03.fsh", UiLook::wedge, 96, 69, 2},
+    {"wedge04.fsh", UiLook::wedge, 96, 69, -1},
+    {"wedge05.fsh", UiLook::wedge, 96, 69, -2},
+    {"putter.fsh", UiLook::putter, 96, 69, 0},
 };
 const int kUiArchiveMemberCount = int(sizeof(kUiArchiveMembers) / sizeof(kUiArchiveMembers[0]));
 
@@ -239,6 +239,8 @@ ShapeImage uiimage(const UiArchiveMember& m) {
   return img;
 }
 
+std::vector<ShapeImage> uibank(const UiArchiveMember& m) { return {uiimage(m)}; }
+
 ShapeImage holepicture(int hole) {
   const int w = kHolePictureWidth, h = kHolePictureHeight;
   std::vector<Rgb> px(size_t(w) * h);
@@ -330,7 +332,7 @@ bool writeuiarchive(const std::string& root) {
   std::filesystem::create_directories(folder, ec);
   BigArchive archive;
   for (int i = 0; i < kUiArchiveMemberCount; ++i) {
-    const std::vector<uint8_t> bank = shapebankbytes({uiimage(kUiArchiveMembers[i])});
+    const std::vector<uint8_t> bank = shapebankbytes(uibank(kUiArchiveMembers[i]));
     if (bank.empty() || !archive.add(kUiArchiveMembers[i].file, bank)) {
       std::fprintf(stderr, "mkdata: cannot make %s\n", kUiArchiveMembers[i].file);
       return false;

@@ -26,9 +26,9 @@ enum class UiLook {
 
 struct UiArchiveMember {
   const char* file;
-  int width, height;
   UiLook look;
-  int pose;  // club heads: turned by pose x 11 degrees, + clockwise
+  int width = 0, height = 0;  // one-image members
+  int pose = 0;               // club heads: turned by pose x 11 degrees, + clockwise
 };
 // The members of "ui.viv", in archive order.
 extern const UiArchiveMember kUiArchiveMembers[];
@@ -40,7 +40,9 @@ constexpr const char* kUiArchiveName = "ui.viv";
 constexpr int kHolePictureWidth = 150, kHolePictureHeight = 224;
 constexpr int kHolePictureLeft = 6, kHolePictureTop = 6;
 
-// The picture of a member: one 16-bit "grfx", 0 where it is clear.
+// The bank of a member.
+std::vector<ShapeImage> uibank(const UiArchiveMember& member);
+// The picture of a one-image member: one 16-bit "grfx", 0 where it is clear.
 ShapeImage uiimage(const UiArchiveMember& member);
 // The picture of hole 1..18, drawn from its generated lies.
 ShapeImage holepicture(int hole);
