@@ -18,6 +18,7 @@
 #include "app/ui/text_control.h"
 #include "app/util/file_spec.h"
 #include "course/load/hole_description.h"
+#include "course/load/hole_loader.h"
 #include "course/load/scorecard.h"
 #include "course/terrain/terrain_testing.h"
 #include "os/message.h"
@@ -31,6 +32,7 @@
 #include "roundui/power_meter.h"
 #include "roundui/tear_off_menu.h"
 #include "roundui/toolbar.h"
+#include "tools/viewshot/view_shots.h"
 
 namespace {
 
@@ -574,6 +576,99 @@ TEST_F(InRound, ThePanelsDrawOverTheView) {
     for (int x = 433; x < 480; ++x) settingsInk += Pixel(Drawn(), x, y) == 0xFFFF;
   EXPECT_GT(settingsInk, 10);
   if (const char* path = getenv("FM_SCREEN_PPM")) {
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint16_t p = Pixel(Drawn(), x, y);
+        const unsigned char rgb[3] = {uint8_t((p >> 11) << 3), uint8_t((p >> 5 & 63) << 2), uint8_t((p & 31) << 3)};
+        std::fwrite(rgb, 1, 3, f);
+      }
+    std::fclose(f);
+  }
+}
+
+namespace {
+
+// The ninth hole of the built Marven Bay, seen from its tee as the round
+// shows it: the terrain view above the bar, the panels over it.
+class InRoundOnMarven : public InRound {
+ protected:
+  static void SetUpTestSuite() { view_ = new viewshots::Targets(kWidth, kHeight - 36); }
+  static void TearDownTestSuite() {
+    delete view_;
+    view_ = nullptr;
+  }
+  void SetUp() override {
+    InRound::SetUp();
+    ASSERT_TRUE(view_->ok());
+    FreeHandle(gScorecardData);  // the course's own card comes with the hole
+    gScorecardData = 0;
+    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, FM_DATA_DIR, 9));
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes_.push_back(text ? text : "");
+      return 1;
+    });
+    player_.teeSet = 3;
+    player_.PlaceOnTee();
+    game_.GetPinPosition(&gAimPoint);
+  }
+  void TearDown() override {
+    DestroyInRoundScreen();
+    UnloadHole();
+    FreeHoleGrids();
+    InRound::TearDown();
+  }
+  static viewshots::Targets* view_;
+};
+viewshots::Targets* InRoundOnMarven::view_ = nullptr;
+
+}  // namespace
+
+TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardAndTheClub) {
+  Camera c;
+  viewshots::PlaceCamera(&c, viewshots::Spot::tee, kWidth, kHeight - 36);
+  view_->Draw(&c);
+  for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]})
+    for (int y = 0; y < kHeight - 36; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        Window* w = b->window;
+        *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]) = view_->Colour(x, y);
+      }
+  ShowInRoundScreen();
+  ASSERT_NE(gInRoundRoot, nullptr);
+  // The view paints the bar and the strip above it.
+  const Rect screen{0, 0, kWidth, kHeight};
+  for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]}) {
+    Rect r;
+    Brush::DrawClipped(GetUiShapeBank(0), b, 0, kHeight - GetUiShapeBank(0)->height, &r, &screen);
+    Brush::DrawClipped(GetUiShapeBank(1), b, 0, kHeight - 72, &r, &screen);
+  }
+  ASSERT_EQ(RefreshHolePanels(), ERR_NONE);
+  gToolbarStrip->UpdateTurnButtons(1);
+  RefreshClubPanel();
+  gInRoundRoot->ShowAll(1);
+  gHoleHeader->SetViewMode(HOLE_VIEW_NORMAL);
+  gInRoundRoot->Draw(0);
+  gClubDisplay->SetFlags(CONTROL_VISIBLE, 1);
+  gClubDisplay->Draw(0);
+  // The card's par and the length of the back tees, on a tee of the
+  // card's lie.
+  int32_t card = 0, par = 0;
+  {
+    auto* sc = static_cast<ScoreCardData*>(LockHandle(gScorecardData));
+    ASSERT_NE(sc, nullptr);
+    card = sc->tee[TeeBlockOfTeeSet(3)][8];
+    par = sc->par[8];
+    UnlockHandle(gScorecardData);
+  }
+  EXPECT_EQ(gHoleHeader->parText, "Par " + std::to_string(par));
+  EXPECT_EQ(gShotInfoPanel->distanceText, "To pin: " + std::to_string(card) + " yds");
+  EXPECT_STREQ(gShotInfoPanel->lieText, "Tee");
+  EXPECT_EQ(std::strncmp(ClubsTearOff()->text, "1w  ", 4), 0);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  if (const char* path = getenv("FM_MARVEN_PPM")) {
     FILE* f = std::fopen(path, "wb");
     ASSERT_NE(f, nullptr);
     std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
