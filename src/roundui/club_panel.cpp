@@ -10,6 +10,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
 #include "app/util/pixels.h"
+#include "course/anim/anim_list.h"
 #include "lib/gfx/window.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
@@ -84,6 +85,8 @@ void MarkDepth(const Rect& r, bool on) {
 }
 
 void ClubListOpened(TearOffMenu* menu) {
+  // The view holds still under the list.
+  SetAnimationsSuspended(1);
   Player* p = gCurPlayer;
   for (int32_t i = 0; i < menu->itemCount; ++i) {
     const uint32_t club = uint32_t(menu->items[i].data);
@@ -93,6 +96,7 @@ void ClubListOpened(TearOffMenu* menu) {
 }
 
 void ClubListClosed(TearOffMenu*) {
+  SetAnimationsSuspended(0);
   if (gClubDisplay) gClubDisplay->Draw(0);
 }
 

@@ -49,6 +49,16 @@ void RestoreFromErase(const Rect& r, int32_t flush) {
   EndDraw(r, flush);
 }
 
+// A proxy's going: the last one deletes the shared panel.
+template <typename Panel>
+void ReleaseShared(Panel** panel, int32_t* refs) {
+  if (--*refs > 0) return;
+  *refs = 0;
+  Panel* p = *panel;
+  *panel = nullptr;
+  delete p;
+}
+
 uint32_t CurrentHole() { return gGame ? gGame->header.currentHole : 0; }
 
 float Distance3(Vec3 a, Vec3 b) {
@@ -232,14 +242,7 @@ HoleHeaderProxy::HoleHeaderProxy() : Control(CONTROL_VISIBLE, 0, 0, 0, nullptr) 
   ++gHoleHeaderRefs;
 }
 
-HoleHeaderProxy::~HoleHeaderProxy() {
-  if (--gHoleHeaderRefs <= 0) {
-    gHoleHeaderRefs = 0;
-    HoleHeader* h = gHoleHeader;
-    gHoleHeader = nullptr;
-    delete h;
-  }
-}
+HoleHeaderProxy::~HoleHeaderProxy() { ReleaseShared(&gHoleHeader, &gHoleHeaderRefs); }
 
 void HoleHeaderProxy::Draw(int32_t flush) {
   if (Visible() && gHoleHeader) gHoleHeader->Draw(flush);
@@ -354,14 +357,7 @@ ShotInfoProxy::ShotInfoProxy() : Control(CONTROL_VISIBLE, 0, 0, 0, nullptr) {
   if (!gShotInfoPanel) gShotInfoPanel = new ShotInfoPanel();
 }
 
-ShotInfoProxy::~ShotInfoProxy() {
-  if (--gShotInfoRefs <= 0) {
-    gShotInfoRefs = 0;
-    ShotInfoPanel* s = gShotInfoPanel;
-    gShotInfoPanel = nullptr;
-    delete s;
-  }
-}
+ShotInfoProxy::~ShotInfoProxy() { ReleaseShared(&gShotInfoPanel, &gShotInfoRefs); }
 
 void ShotInfoProxy::Draw(int32_t flush) {
   Erase(0);

@@ -68,8 +68,24 @@ ErrorCode BuildRoot() {
 InRoundScreen::~InRoundScreen() = default;
 
 namespace {
+
 void TearDownRoot();
+
+// What the view's overlay composition does for these panels, until the
+// view has its own: the header drawn over the view, the shot information,
+// the status texts, the bar's buttons and the club display.
+void ComposeOverlay() {
+  if (gHoleHeader) {
+    gHoleHeader->SetViewMode(HOLE_VIEW_OVERLAY);
+    gHoleHeader->Refresh(0);
+  }
+  ShotInfoDrawAndFlush(0);
+  HoleButtonsDrawAndFlush(0);
+  Toolbar::Redraw(0);
+  if (gClubDisplay) gClubDisplay->Draw(0);
 }
+
+}  // namespace
 
 void ShowInRoundScreen() {
   if (!gInRoundRoot) {
@@ -86,6 +102,8 @@ void ShowInRoundScreen() {
     gCurrentScreen = gInRoundRoot;
     gInRoundRoot->ShowAll(0);
     gInRoundRoot->EnableAll(0);
+    // The texts of the first hole are there when its first turn shows them.
+    RefreshHolePanels();
     return;
   }
   const ErrorCode err = RefreshHolePanels();
@@ -93,17 +111,14 @@ void ShowInRoundScreen() {
     ErrorBox(err, 0);
     return;
   }
+  ComposeOverlay();
   gCurrentScreen = gInRoundRoot;
   gInRoundRoot->Draw(0);
 }
 
 void RefreshInRoundScreen(int flush) {
   if (gGame) gGame->RefreshHoleDisplay();
-  if (gHoleHeader) gHoleHeader->Refresh(0);
-  ShotInfoDrawAndFlush(0);
-  HoleButtonsDrawAndFlush(0);
-  Toolbar::Redraw(0);
-  if (gClubDisplay) gClubDisplay->Draw(0);
+  ComposeOverlay();
   if (flush) RefreshScreen();
 }
 

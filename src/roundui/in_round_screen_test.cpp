@@ -120,6 +120,21 @@ class InRound : public uitest::LiveScreenTest {
     }
     return fired;
   }
+  // The Drawn buffer as a PPM picture for a person to look at, when a path
+  // is given.
+  static void WriteScreen(const char* path) {
+    if (!path) return;
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint16_t p = Pixel(Drawn(), x, y);
+        const unsigned char rgb[3] = {uint8_t((p >> 11) << 3), uint8_t((p >> 5 & 63) << 2), uint8_t((p & 31) << 3)};
+        std::fwrite(rgb, 1, 3, f);
+      }
+    std::fclose(f);
+  }
   static intptr_t Row(int row) { return reinterpret_cast<intptr_t>(ToolbarButtonTable[row].button); }
   static void Press(int16_t key) {
     gInRoundRoot->KeyDown(key);
@@ -241,6 +256,37 @@ TEST_F(InRound, AFailedFirstBuildIsReportedTakenDownAndBuiltAgainNextTime) {
   ASSERT_NE(gInRoundRoot, nullptr);
   EXPECT_EQ(gCurrentScreen, gInRoundRoot);
   EXPECT_NE(gToolbarStrip, nullptr);
+}
+
+TEST_F(InRound, AProxyWithoutAToolbarForwardsNothing) {
+  ASSERT_EQ(gToolbarStrip, nullptr);
+  {
+    ToolbarProxy proxy;
+    EXPECT_EQ(gToolbarProxyCount, 1);
+    EXPECT_FALSE(proxy.MouseDown(400, 580, 0));
+    EXPECT_FALSE(proxy.KeyDown(int16_t(KEY_ALT | 'o')));
+    EXPECT_FALSE(proxy.HitTest(400, 580, 0));
+    EXPECT_TRUE(proxy.Idle());
+    proxy.Draw(1);
+    proxy.Erase(1);
+  }
+  EXPECT_EQ(gToolbarProxyCount, 0);
+  // A second root's proxy keeps the shared toolbar; the last one takes it.
+  ShowInRoundScreen();
+  {
+    Screen replay;
+    ASSERT_EQ(replay.Open(4), ERR_NONE);
+    ASSERT_EQ(CreateToolbar(&replay, nullptr), ERR_NONE);
+    EXPECT_EQ(gToolbarProxyCount, 2);
+    Toolbar* shared = gToolbarStrip;
+    DestroyInRoundScreen();
+    EXPECT_EQ(gToolbarStrip, shared);
+    EXPECT_EQ(gToolbarProxyCount, 1);
+    replay.MouseDown(440, 580, 0);  // still forwards, to a live toolbar
+  }
+  EXPECT_EQ(gToolbarStrip, nullptr);
+  EXPECT_EQ(gToolbarProxyCount, 0);
+  for (const ToolbarButtonDef& def : ToolbarButtonTable) EXPECT_EQ(def.button, nullptr);
 }
 
 TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
@@ -575,18 +621,7 @@ TEST_F(InRound, ThePanelsDrawOverTheView) {
   for (int y = 573; y < 590; ++y)
     for (int x = 433; x < 480; ++x) settingsInk += Pixel(Drawn(), x, y) == 0xFFFF;
   EXPECT_GT(settingsInk, 10);
-  if (const char* path = getenv("FM_SCREEN_PPM")) {
-    FILE* f = std::fopen(path, "wb");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const uint16_t p = Pixel(Drawn(), x, y);
-        const unsigned char rgb[3] = {uint8_t((p >> 11) << 3), uint8_t((p >> 5 & 63) << 2), uint8_t((p & 31) << 3)};
-        std::fwrite(rgb, 1, 3, f);
-      }
-    std::fclose(f);
-  }
+  WriteScreen(getenv("FM_SCREEN_PPM"));
 }
 
 namespace {
@@ -645,14 +680,11 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardAndTheClub) {
     Brush::DrawClipped(GetUiShapeBank(0), b, 0, kHeight - GetUiShapeBank(0)->height, &r, &screen);
     Brush::DrawClipped(GetUiShapeBank(1), b, 0, kHeight - 72, &r, &screen);
   }
-  ASSERT_EQ(RefreshHolePanels(), ERR_NONE);
+  // The hole's set-up shows the screen again, the turn offers its buttons.
+  ShowInRoundScreen();
   gToolbarStrip->UpdateTurnButtons(1);
   RefreshClubPanel();
-  gInRoundRoot->ShowAll(1);
-  gHoleHeader->SetViewMode(HOLE_VIEW_NORMAL);
-  gInRoundRoot->Draw(0);
-  gClubDisplay->SetFlags(CONTROL_VISIBLE, 1);
-  gClubDisplay->Draw(0);
+  Toolbar::Redraw(0);
   // The card's par and the length of the back tees, on a tee of the
   // card's lie.
   int32_t card = 0, par = 0;
@@ -668,16 +700,5 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardAndTheClub) {
   EXPECT_STREQ(gShotInfoPanel->lieText, "Tee");
   EXPECT_EQ(std::strncmp(ClubsTearOff()->text, "1w  ", 4), 0);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-  if (const char* path = getenv("FM_MARVEN_PPM")) {
-    FILE* f = std::fopen(path, "wb");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const uint16_t p = Pixel(Drawn(), x, y);
-        const unsigned char rgb[3] = {uint8_t((p >> 11) << 3), uint8_t((p >> 5 & 63) << 2), uint8_t((p & 31) << 3)};
-        std::fwrite(rgb, 1, 3, f);
-      }
-    std::fclose(f);
-  }
+  WriteScreen(getenv("FM_MARVEN_PPM"));
 }
