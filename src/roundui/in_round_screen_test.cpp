@@ -325,6 +325,22 @@ TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
   Press(int16_t(KEY_ALT | 'o'));
   EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_OK)});
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_OK});
+
+  // A click on its label does the same, once the turn has shown and
+  // enabled the root's panels (the pointer's hover reaches the bar's
+  // buttons through its proxy).
+  gInRoundRoot->ShowAll(1);
+  gInRoundRoot->EnableAll(1);
+  const Rect ok = ToolbarButtonTable[TOOLBAR_OK].button->rect;
+  const int32_t x = (ok.left + ok.right) / 2, y = (ok.top + ok.bottom) / 2;
+  gInRoundRoot->TrackHover(x, y, 0);
+  EXPECT_TRUE(gInRoundRoot->MouseDown(x, y, 0));
+  EXPECT_TRUE(gInRoundRoot->MouseUp(x, y, 0));
+  EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_OK)});
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_OK});
+  // A click on the bar between the buttons is the bar's and does nothing.
+  EXPECT_TRUE(gInRoundRoot->MouseDown(300, 590, 0));
+  EXPECT_TRUE(RunClicks().empty());
 }
 
 TEST_F(InRound, ShowButtonIgnoresTheRowsWithoutACommandAndTheTurnHidesShotAndClubs) {
