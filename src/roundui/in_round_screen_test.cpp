@@ -482,7 +482,8 @@ TEST_F(InRound, TheClubsListOffersTheBagAndItsChoiceBecomesTheClubInHand) {
   EXPECT_EQ(std::strncmp(clubs->text, "1w  ", 4), 0) << clubs->text;
 
   player_.bag = kAllClubsBag & ~(1u << CLUB_1_IRON);
-  clubs->ShowList(1, 0);
+  clubs->ShowList(1, 1);
+  WriteScreen(getenv("FM_CLUBS_PPM"));
   EXPECT_FALSE(clubs->items[4].enabled);  // 1i
   EXPECT_TRUE(clubs->items[5].enabled);
   const Rect list = clubs->ListRect();
