@@ -380,6 +380,18 @@ TEST_F(InRound, ShowButtonIgnoresTheRowsWithoutACommandAndTheTurnHidesShotAndClu
   EXPECT_TRUE(gToolbarStrip->Visible());
 }
 
+TEST_F(InRound, ADemonstrationShowsItsLineWithEveryDrawOfTheBar) {
+  gDemoMode = 1;
+  ShowInRoundScreen();
+  auto* line = static_cast<ToolbarButton*>(ToolbarButtonTable[TOOLBAR_DEMO].button);
+  ASSERT_NE(line, nullptr);
+  EXPECT_STREQ(line->text, "DEMO MODE - PRESS THE SPACE BAR NOW TO QUIT");
+  gToolbarStrip->UpdateActionButtons(0);  // never touches the line's row
+  line->ShowEnable(0, 0);
+  Toolbar::Redraw(0);
+  EXPECT_TRUE(line->Visible());
+}
+
 TEST(ClubTexts, TheReachIsRoundedToFiveExceptForTheShortGame) {
   ::Player p;
   p.shaft = 0;
