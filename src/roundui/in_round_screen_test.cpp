@@ -277,14 +277,27 @@ TEST_F(InRound, AProxyWithoutAToolbarForwardsNothing) {
     Screen replay;
     ASSERT_EQ(replay.Open(4), ERR_NONE);
     ASSERT_EQ(CreateToolbar(&replay, nullptr), ERR_NONE);
+    ASSERT_EQ(AddHoleHeaderProxy(&replay), ERR_NONE);
+    ASSERT_EQ(AddShotInfoProxy(&replay, 1), ERR_NONE);
     EXPECT_EQ(gToolbarProxyCount, 2);
+    EXPECT_EQ(gHoleHeaderRefs, 2);
+    EXPECT_EQ(gShotInfoRefs, 2);
     Toolbar* shared = gToolbarStrip;
+    HoleHeader* header = gHoleHeader;
+    ShotInfoPanel* info = gShotInfoPanel;
+    Control* slot = gInRoundRoot->shotInfoProxy;
     DestroyInRoundScreen();
     EXPECT_EQ(gToolbarStrip, shared);
+    EXPECT_EQ(gHoleHeader, header);
+    EXPECT_EQ(gShotInfoPanel, info);
+    EXPECT_NE(slot, nullptr);
     EXPECT_EQ(gToolbarProxyCount, 1);
     replay.MouseDown(440, 580, 0);  // still forwards, to a live toolbar
+    replay.Draw(0);
   }
   EXPECT_EQ(gToolbarStrip, nullptr);
+  EXPECT_EQ(gHoleHeader, nullptr);
+  EXPECT_EQ(gShotInfoPanel, nullptr);
   EXPECT_EQ(gToolbarProxyCount, 0);
   for (const ToolbarButtonDef& def : ToolbarButtonTable) EXPECT_EQ(def.button, nullptr);
 }
