@@ -589,6 +589,18 @@ TEST_F(InRound, TheHeaderLoadsAHolesPictureOnceAndItsParWithIt) {
   EXPECT_EQ(gHoleHeader->loads, loads + 1);
   EXPECT_STREQ(gHoleHeader->pictureName, "hole10.fsh");
   EXPECT_STREQ(gHoleHeader->parText, "Par 3");
+
+  // A hole without a picture (none past the 18th) keeps its par label, and
+  // the card it cannot read leaves the par as it was.
+  game_.header.currentHole = 30;
+  gHoleHeader->Update(0);
+  EXPECT_STREQ(gHoleHeader->pictureName, "hole31.fsh");
+  EXPECT_EQ(gHoleHeader->picture.loaded, 0);
+  EXPECT_STREQ(gHoleHeader->parText, "Par 3");
+  gHoleHeader->SetViewMode(HOLE_VIEW_NORMAL);
+  gHoleHeader->Draw(0);
+  EXPECT_EQ(gHoleHeader->rect, gHoleHeader->parLabel->rect);
+  EXPECT_TRUE(boxes_.empty());
 }
 
 // The shot information on a small hole of tee, fairway and green: the tee
