@@ -49,8 +49,11 @@ ErrorCode BuildRoot() {
   if (err != ERR_NONE) return err;
   AddHoleButtons(gToolbarStrip);
 
-  if (!gPowerMeter) gPowerMeter = new PowerMeter();
-  if (!gPowerMeter) return ERR_MEMORY_FULL;
+  if (!gPowerMeter) {
+    gPowerMeter = new PowerMeter();
+    // A meter without its dial cannot swing.
+    if (!gPowerMeter || !gPowerMeter->Init()) return ERR_MEMORY_FULL;
+  }
   err = root->AddControl(gPowerMeter);
   if (err != ERR_NONE) return err;
 

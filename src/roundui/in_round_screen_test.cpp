@@ -739,6 +739,9 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardAndTheClub) {
   gToolbarStrip->UpdateTurnButtons(1);
   RefreshClubPanel();
   Toolbar::Redraw(0);
+  // The turn shows the meter.
+  gPowerMeter->ShowEnable(1, 1);
+  EXPECT_NE(Pixel(Drawn(), kDialCentreX, kDialCentreY - 40), view_->Colour(kDialCentreX, kDialCentreY - 40));
   // The card's par and the length of the back tees, on a tee of the
   // card's lie.
   int32_t card = 0, par = 0;
