@@ -351,6 +351,15 @@ TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
   EXPECT_TRUE(gInRoundRoot->MouseUp(x, y, 0));
   EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_OK)});
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_OK});
+  // Quit asks first: Esc keeps the game, Enter (OK) ends it.
+  bar->ShowButton(TOOLBAR_QUIT, 1);
+  for (auto [key, codes] : {std::pair{27, std::vector<uint32_t>{}}, std::pair{13, std::vector<uint32_t>{GM_QUIT}}}) {
+    os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(key), 0);
+    Press(int16_t(KEY_ALT | 'q'));
+    EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_QUIT)});
+    EXPECT_EQ(GolfMessages(), codes) << key;
+    EXPECT_EQ(gCurrentScreen, gInRoundRoot);
+  }
   // A click on the bar between the buttons is the bar's and does nothing.
   EXPECT_TRUE(gInRoundRoot->MouseDown(300, 590, 0));
   EXPECT_TRUE(RunClicks().empty());

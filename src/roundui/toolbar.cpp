@@ -7,6 +7,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
 #include "os/window.h"
+#include "front/message_box.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
 #include "roundui/club_panel.h"
@@ -95,9 +96,13 @@ void ToolbarMulligan(GenericControl*) { PostCommand(GM_MULLIGAN); }
 void ToolbarTapIn(GenericControl*) { PostCommand(GM_TAP_IN); }
 void ToolbarDrop(GenericControl*) { PostCommand(GM_DROP); }
 void ToolbarRehit(GenericControl*) { PostCommand(GM_REHIT); }
-// The question before these comes with the in-round message dialog.
-void ToolbarConcede(GenericControl*) { PostCommand(GM_CONCEDE); }
-void ToolbarQuit(GenericControl*) { PostCommand(GM_QUIT); }
+// Both ask first.
+void ToolbarConcede(GenericControl*) {
+  if (ShowMessageBox(GameUiTextTable[kConcedeQuestionRow], 2) == kBoxOk) PostCommand(GM_CONCEDE);
+}
+void ToolbarQuit(GenericControl*) {
+  if (ShowMessageBox(GameUiTextTable[kQuitQuestionRow], 2) == kBoxOk) PostCommand(GM_QUIT);
+}
 void ToolbarNoAction(GenericControl*) {}
 // Saving the shot comes with the replay.
 void ToolbarSaveShot(GenericControl*) {}
