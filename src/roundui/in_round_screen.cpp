@@ -1,21 +1,170 @@
 #include "roundui/in_round_screen.h"
 
 #include "app/res/block_loaders.h"
-#include "app/res/brush.h"
+#include "app/res/ffn_font.h"
 #include "app/res/vfile.h"
+#include "app/util/app_globals.h"
+#include "app/util/error_box.h"
 #include "app/util/file_spec.h"
+#include "app/util/refresh.h"
+#include "course/load/hole_loader.h"
+#include "round/game/game.h"
+#include "roundui/club_panel.h"
+#include "roundui/hole_info.h"
+#include "roundui/power_meter.h"
+#include "roundui/toolbar.h"
 
-namespace {
-
+InRoundScreen* gInRoundRoot = nullptr;
 Brush gUiBrushes[2] = {};
 MemHandle gBallShapes[4] = {};
 
+namespace {
+
+constexpr const char* kUiArchive = "ui.viv";
 constexpr const char* kUiBrushFiles[2] = {"bluebar.fsh", "tear.fsh"};
 constexpr const char* kBallFiles[3] = {"ball.fsh", "ballshad.fsh", "ballroug.fsh"};
 constexpr uint32_t kBallWorkBytes = 1044;
 constexpr uint16_t kBallMemFlags = 0x300;
 
+// The steps of the first build that can fail; the first non-zero code.
+ErrorCode BuildRoot() {
+  ErrorCode err = LoadInRoundImages(&gUiDir);
+  if (err != ERR_NONE) return err;
+  // The toolbar takes its size from the bar: without it there is none.
+  if (!GetUiShapeBank(0) || !GetUiShapeBank(1)) return ERR_FILE_NOT_FOUND;
+  if (!gMainFont) {
+    FileSpec program{};
+    if (FileSpec::SetProgramFolder(&program) == ERR_NONE) LoadMainFont(&program);
+  }
+
+  auto* root = new InRoundScreen();
+  if (!root) return ERR_MEMORY_FULL;
+  gInRoundRoot = root;
+  err = root->Open(12);
+  if (err != ERR_NONE) return err;
+  root->keyNav = 0;
+  root->reverseOrder = 1;
+
+  err = CreateToolbar(root, root);
+  if (err != ERR_NONE) return err;
+  AddHoleButtons(gToolbarStrip);
+
+  if (!gPowerMeter) {
+    gPowerMeter = new PowerMeter();
+    // A meter without its dial cannot swing.
+    if (!gPowerMeter || !gPowerMeter->Init()) return ERR_MEMORY_FULL;
+  }
+  err = root->AddControl(gPowerMeter);
+  if (err != ERR_NONE) return err;
+
+  err = CreateClubButton(root);
+  if (err != ERR_NONE) return err;
+  err = AddHoleHeaderProxy(root);
+  if (err != ERR_NONE) return err;
+  err = AddShotInfoProxy(root, 0);
+  if (err != ERR_NONE) return err;
+  return ERR_NONE;
+}
+
 }  // namespace
+
+InRoundScreen::~InRoundScreen() = default;
+
+namespace {
+
+void TearDownRoot();
+
+// What the view's overlay composition does for these panels, until the
+// view has its own: the header drawn over the view, the shot information,
+// the status texts, the bar's buttons and the club display.
+void ComposeOverlay() {
+  if (gHoleHeader) {
+    gHoleHeader->SetViewMode(HOLE_VIEW_OVERLAY);
+    gHoleHeader->Refresh(0);
+  }
+  ShotInfoDrawAndFlush(0);
+  HoleButtonsDrawAndFlush(0);
+  Toolbar::Redraw(0);
+  if (gClubDisplay) gClubDisplay->Draw(0);
+}
+
+}  // namespace
+
+void ShowInRoundScreen() {
+  if (!gInRoundRoot) {
+    const int opened = OpenVivArchive(kUiArchive, &gUiDir);
+    const ErrorCode err = BuildRoot();
+    if (opened) PopBigFile();
+    if (err != ERR_NONE) {
+      ErrorBox(err, 0);
+      // A half-built root is never taken for a built one: the next show
+      // builds afresh.
+      TearDownRoot();
+      return;
+    }
+    gCurrentScreen = gInRoundRoot;
+    gInRoundRoot->ShowAll(0);
+    gInRoundRoot->EnableAll(0);
+    // The texts of the first hole are there when its first turn shows them.
+    RefreshHolePanels();
+    return;
+  }
+  const ErrorCode err = RefreshHolePanels();
+  if (err != ERR_NONE) {
+    ErrorBox(err, 0);
+    return;
+  }
+  ComposeOverlay();
+  gCurrentScreen = gInRoundRoot;
+  gInRoundRoot->Draw(0);
+}
+
+void RefreshInRoundScreen(int flush) {
+  if (gGame) gGame->RefreshHoleDisplay();
+  ComposeOverlay();
+  if (flush) RefreshScreen();
+}
+
+ErrorCode RefreshHolePanels() {
+  ErrorCode err = UpdateHoleHeader();
+  if (err == ERR_NONE) err = UpdateShotInfo(0);
+  if (err == ERR_NONE && gToolbarStrip) err = gToolbarStrip->UpdateStatus();
+  return err;
+}
+
+namespace {
+
+// Deletes the root with its panels and frees the images, leaving the
+// current screen alone unless it is the root.
+void TearDownRoot() {
+  if (gInRoundRoot) {
+    if (gCurrentScreen == gInRoundRoot) gCurrentScreen = nullptr;
+    // A half-built root may have made the power meter without listing it.
+    bool meterListed = false;
+    for (uint32_t i = 0; Control* c = gInRoundRoot->ControlAt(i); ++i)
+      if (c == gPowerMeter) meterListed = true;
+    if (!meterListed) delete gPowerMeter;
+    delete gInRoundRoot;
+    gInRoundRoot = nullptr;
+  } else {
+    delete gPowerMeter;
+  }
+  gPowerMeter = nullptr;
+  gClubButton = nullptr;
+  FreeInRoundImages();
+}
+
+}  // namespace
+
+void DestroyInRoundScreen() {
+  if (gCurrentScreen && gCurrentScreen != gInRoundRoot) {
+    // A dialog or menu left over from the round.
+    delete gCurrentScreen;
+    gCurrentScreen = nullptr;
+  }
+  TearDownRoot();
+  gCurrentScreen = nullptr;
+}
 
 ErrorCode LoadInRoundImages(FileSpec* uiFolder) {
   FreeInRoundImages();
@@ -26,11 +175,15 @@ ErrorCode LoadInRoundImages(FileSpec* uiFolder) {
     if (const ErrorCode e = FileSpec::SetProgramFolder(&folder); e != ERR_NONE) return e;
     if (const ErrorCode e = FileSpec::AppendPath(&folder, "DATA|UI"); e != ERR_NONE) return e;
   }
-  const ErrorCode pushed = PushBigFile(&folder, "ui.viv");
+  const ErrorCode pushed = PushBigFile(&folder, kUiArchive);
   if (pushed == ERR_NONE) {
-    for (int i = 0; i < 2; ++i)
-      if (Brush::Load(&gUiBrushes[i], &folder, kUiBrushFiles[i], BRUSH_UNPACK_ON_LOAD, 0, 0, 0) != ERR_NONE)
-        Brush::Free(&gUiBrushes[i]), gUiBrushes[i] = Brush{};
+    for (int i = 0; i < 2; ++i) {
+      if (Brush::Load(&gUiBrushes[i], &folder, kUiBrushFiles[i], BRUSH_UNPACK_ON_LOAD, 0, 0, 0) != ERR_NONE ||
+          !gUiBrushes[i].loaded || Brush::Lock(&gUiBrushes[i]) != ERR_NONE) {
+        Brush::Free(&gUiBrushes[i]);
+        gUiBrushes[i] = Brush{};
+      }
+    }
     for (int i = 0; i < 3; ++i) gBallShapes[i] = LoadFsh(&folder, kBallFiles[i], kBallMemFlags);
   }
   // A refused push changed nothing; any other leaves a level to pop.
@@ -41,6 +194,7 @@ ErrorCode LoadInRoundImages(FileSpec* uiFolder) {
 
 void FreeInRoundImages() {
   for (Brush& b : gUiBrushes) {
+    if (b.loaded) Brush::Unlock(&b);
     Brush::Free(&b);
     b = Brush{};
   }
@@ -59,3 +213,6 @@ Brush* GetUiShapeBank(uint32_t index) {
   if (index >= 2 || !gUiBrushes[index].loaded) return nullptr;
   return &gUiBrushes[index];
 }
+
+void UpdateSpinIndicator() {}
+void RefreshLieIndicator() {}

@@ -11,7 +11,6 @@
 #include "roundui/chat_window.h"
 
 int32_t gInputBlocked = 0;
-Screen* gInRoundRoot = nullptr;
 Screen* gReplayRoot = nullptr;
 
 namespace {

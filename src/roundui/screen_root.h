@@ -5,13 +5,14 @@
 #pragma once
 #include <cstdint>
 
+#include "roundui/in_round_screen.h"
+
 class Screen;
 
 // While set, no input reaches the screens.
 extern int32_t gInputBlocked;
-// The roots of the round's screens: the in-round screen and the replay
-// screen; null while they are not up.
-extern Screen* gInRoundRoot;
+// The roots of the round's screens: the in-round screen (in_round_screen.h)
+// and the replay screen; null while they are not up.
 extern Screen* gReplayRoot;
 
 // Presses (x, y, button flags) and releases; releases have the flags 0.

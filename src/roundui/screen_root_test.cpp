@@ -27,7 +27,8 @@ void Note(const char* who, const char* what, int value) {
   gLog.push_back(line);
 }
 
-class RecordingScreen : public Screen {
+// A root that notes what reaches it.
+class RecordingScreen : public InRoundScreen {
  public:
   bool KeyDown(int16_t key) override {
     Note("screen", "key", key);
@@ -96,7 +97,8 @@ class Dispatch : public ::testing::Test {
     SetTimeout(nullptr, 0);
     os::settickoffset(0);
     gGame = nullptr;
-    gInRoundRoot = gReplayRoot = nullptr;
+    gInRoundRoot = nullptr;
+    gReplayRoot = nullptr;
     gCurrentScreen = nullptr;
     gChatWindow = nullptr;
     gChatInputOpen = 0;

@@ -6,6 +6,7 @@
 
 #include "tools/mkdata/cursor_art.h"
 #include "tools/mkdata/golfer_art.h"
+#include "tools/mkdata/ui_archive.h"
 #include "tools/mkdata/writers/fontwriter.h"
 #include "tools/mkdata/marven.h"
 #include "tools/mkdata/marven_holes.h"
@@ -60,6 +61,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writeroundimages(outdir)) return false;
   if (!writepowermeterart(outdir)) return false;
   if (!writedialogart(outdir)) return false;
+  if (!writeuiarchive(outdir)) return false;
   if (!writegamemovies(outdir)) return false;
   if (!writegolferart(outdir)) return false;
   if (!writeuiarchive(outdir)) return false;

@@ -4,19 +4,221 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
+#include <system_error>
 
+#include "course/terrain/terrain.h"
+#include "tools/mkdata/marven_holes.h"
+#include "tools/mkdata/paint.h"
 #include "tools/mkdata/writers/bigwriter.h"
+#include "tools/mkdata/writers/fontwriter.h"
 
 namespace mkdata {
 
 const UiArchiveMember kUiArchiveMembers[] = {
+    {"bluebar.fsh", UiLook::bluebar, 800, 36, 0},
+    {"tear.fsh", UiLook::tearstrip, 420, 36, 0},
+    {"smtear.fsh", UiLook::smalltear, 4, 14, 0},
+    {"bgclub.fsh", UiLook::clubplate, 96, 69, 0},
+    {"bgclub2.fsh", UiLook::clubplatewind, 96, 69, 0},
+    // The display picks wood 3, 2, 1, 4, 5 from the most negative side spin
+    // to the most positive, and iron and wedge 5, 4, 1, 2, 3: the poses
+    // follow that order, so the head always turns the same way with the spin.
+    {"wood01.fsh", UiLook::wood, 96, 69, 0},
+    {"wood02.fsh", UiLook::wood, 96, 69, -1},
+    {"wood03.fsh", UiLook::wood, 96, 69, -2},
+    {"wood04.fsh", UiLook::wood, 96, 69, 1},
+    {"wood05.fsh", UiLook::wood, 96, 69, 2},
+    {"iron01.fsh", UiLook::iron, 96, 69, 0},
+    {"iron02.fsh", UiLook::iron, 96, 69, 1},
+    {"iron03.fsh", UiLook::iron, 96, 69, 2},
+    {"iron04.fsh", UiLook::iron, 96, 69, -1},
+    {"iron05.fsh", UiLook::iron, 96, 69, -2},
+    {"wedge01.fsh", UiLook::wedge, 96, 69, 0},
+    {"wedge02.fsh", UiLook::wedge, 96, 69, 1},
+    {"wedge03.fsh", UiLook::wedge, 96, 69, 2},
+    {"wedge04.fsh", UiLook::wedge, 96, 69, -1},
+    {"wedge05.fsh", UiLook::wedge, 96, 69, -2},
+    {"putter.fsh", UiLook::putter, 96, 69, 0},
     {"ball.fsh", UiLook::ball},
     {"ballshad.fsh", UiLook::ballshadow},
     {"ballroug.fsh", UiLook::ballrough},
 };
-const int kUiArchiveMemberCount = int(sizeof kUiArchiveMembers / sizeof kUiArchiveMembers[0]);
+const int kUiArchiveMemberCount = int(sizeof(kUiArchiveMembers) / sizeof(kUiArchiveMembers[0]));
 
 namespace {
+
+// Opaque pixels never come out as 0, the clear value.
+uint16_t opaque565(Rgb c) {
+  const uint16_t v = rgb565(c);
+  return v ? v : 0x0020;
+}
+
+struct V {
+  double x, y;
+};
+
+// Whether p lies inside the convex polygon (corners clockwise on screen).
+bool inside(const std::vector<V>& poly, V p) {
+  for (size_t i = 0; i < poly.size(); ++i) {
+    const V a = poly[i], b = poly[(i + 1) % poly.size()];
+    if ((b.x - a.x) * (p.y - a.y) - (b.y - a.y) * (p.x - a.x) < 0) return false;
+  }
+  return true;
+}
+
+double segdist(V p, V a, V b) {
+  const double dx = b.x - a.x, dy = b.y - a.y;
+  const double t = clamp01(((p.x - a.x) * dx + (p.y - a.y) * dy) / (dx * dx + dy * dy));
+  return std::hypot(p.x - a.x - t * dx, p.y - a.y - t * dy);
+}
+
+uint16_t barpixel(int x, int y, int w, int h) {
+  const double t = (y + 0.5) / h;
+  Rgb c = mix(rgb(0x3468C0), rgb(0x0E2A66), t);
+  // A faint sheen that fades along the bar.
+  c = mix(c, rgb(0x5A8CE0), 0.25 * smoothstep(0.5, 0.0, t) * (1 - double(x) / w * 0.5));
+  if (y < 2) c = mix(c, rgb(0xB8D2F6), y == 0 ? 0.9 : 0.5);
+  if (y >= h - 1) c = rgb(0x081A40);
+  return opaque565(c);
+}
+
+// The shot information's strip: dark navy paper torn off at its right end.
+uint16_t tearpixel(int x, int y, int w, int h) {
+  const double edge = w - 16 + 10 * fbm(0.5, y * 0.35, 71, 3) + 3 * std::sin(y * 1.7);
+  if (x + 0.5 > edge) return 0;
+  const double t = (y + 0.5) / h;
+  Rgb c = mix(rgb(0x1A2E56), rgb(0x0C1A36), t);
+  c = scale(c, 0.92 + 0.12 * fbm(x * 0.2, y * 0.2, 5, 2));
+  if (y == 0) c = mix(c, rgb(0x8FB0E0), 0.6);
+  if (edge - (x + 0.5) < 1.5) c = mix(c, rgb(0xD8E2F2), 0.7);  // the torn fibre
+  return opaque565(c);
+}
+
+// Three pale dashes: the perforation of a tear-off.
+uint16_t smalltearpixel(int x, int y, int, int) {
+  if (x == 0 || x == 3) return 0;
+  if (y % 5 == 4) return 0;
+  return opaque565(y % 5 == 0 ? rgb(0xFFF4B0) : rgb(0xE8D070));
+}
+
+uint16_t platepixel(int x, int y, int w, int h, bool wind) {
+  const double fx = x + 0.5, fy = y + 0.5;
+  const double d = roundedbox(fx, fy, 0, 0, w, h, 9);
+  if (d > 0) return 0;
+  const double t = fy / h;
+  Rgb c = mix(rgb(0x7FA890), rgb(0x3C6450), t);
+  if (wind) {
+    // Streaks blown across the plate.
+    const double s = std::sin((fx * 0.35 - fy * 0.9) * 0.9) * 0.5 + 0.5;
+    c = mix(c, rgb(0x7AA8C8), 0.28 * smoothstep(0.82, 0.98, s) * fbm(fx * 0.08, fy * 0.3, 9, 2));
+    c = mix(c, rgb(0x5A86A8), 0.35);
+  }
+  c = mix(c, rgb(0xD8E8D8), 0.75 * smoothstep(1.8, 0.4, -d));
+  return opaque565(c);
+}
+
+// A club head seen face on at address, its shaft rising from the heel; the
+// whole club turned about the head's centre by the pose.
+std::optional<Rgb> clubsample(UiLook look, int pose, double px, double py) {
+  const double a = pose * 11.0 * M_PI / 180.0;
+  const V c{48, 44};
+  const V p{c.x + (px - c.x) * std::cos(a) + (py - c.y) * std::sin(a),
+            c.y - (px - c.x) * std::sin(a) + (py - c.y) * std::cos(a)};
+  const Rgb steel = rgb(0xC8CED6), steelDark = rgb(0x6A727C);
+  // The head.
+  switch (look) {
+    case UiLook::wood: {
+      // A deep, round-toed head, black lacquer with a sheen.
+      const double ex = (p.x - 52) / 30, ey = (p.y - 46) / (p.x > 52 ? 15.0 : 13.0 + (p.x - 22) * 0.07);
+      const double r = std::hypot(ex, ey);
+      if (r <= 1 && p.x > 20) {
+        Rgb k = mix(rgb(0x3A2A20), rgb(0x0C0A08), clamp01((p.y - 34) / 26));
+        k = mix(k, rgb(0xF0E6D8), 0.55 * smoothstep(0.45, 0.0, std::hypot(ex + 0.35, ey + 0.55)));
+        if (r > 0.9) k = mix(k, rgb(0xB08A50), 0.6);  // the brass sole plate's rim
+        if (std::fabs(p.y - 50) < 0.6 && std::fabs(p.x - 54) < 16) k = mix(k, rgb(0x807060), 0.6);
+        return k;
+      }
+      break;
+    }
+    case UiLook::iron:
+    case UiLook::wedge: {
+      const bool wedge = look == UiLook::wedge;
+      const double topHeel = wedge ? 36 : 40, topToe = wedge ? 22 : 30;
+      const std::vector<V> blade = {{26, topHeel}, {70, topToe}, {76, topToe + 4},
+                                    {78, 54},      {74, 58},     {28, 58}};
+      if (inside(blade, p)) {
+        const double t = clamp01((p.y - topToe) / (58 - topToe));
+        Rgb k = wedge ? mix(rgb(0xD8C8B0), rgb(0x8A7A64), t) : mix(rgb(0xEEF2F6), rgb(0x8890A0), t);
+        // Grooves across the face, and the sole's darker band.
+        const double gap = wedge ? 3.0 : 4.0;
+        if (p.x > 34 && p.x < 70 && p.y > topHeel + 2 && p.y < 54 && std::fmod(p.y, gap) < 0.9)
+          k = mix(k, rgb(0x404650), 0.7);
+        if (p.y > 55) k = scale(k, 0.75);
+        return k;
+      }
+      // The hosel.
+      if (segdist(p, {27, topHeel + 2}, {22, 22}) < 3.2) return mix(steel, steelDark, 0.4);
+      break;
+    }
+    case UiLook::putter: {
+      const std::vector<V> blade = {{18, 44}, {78, 44}, {80, 46}, {80, 56}, {78, 58}, {18, 58}, {16, 56}, {16, 46}};
+      if (inside(blade, p)) {
+        Rgb k = mix(rgb(0xE4E8EE), rgb(0x7A8290), clamp01((p.y - 44) / 14));
+        if (std::fabs(p.x - 48) < 0.8 && p.y < 48) k = rgb(0xFFFFFF);  // the sight line
+        if (p.y > 49 && p.y < 54 && p.x > 30 && p.x < 66) k = mix(k, rgb(0xB02020), 0.5);  // the insert
+        return k;
+      }
+      // The bent neck.
+      if (segdist(p, {24, 44}, {24, 36}) < 2.4 || segdist(p, {24, 36}, {20, 30}) < 2.4) return steel;
+      break;
+    }
+    default:
+      break;
+  }
+  // The shaft, up and out of the picture.
+  const V heel = look == UiLook::wood ? V{24, 40} : look == UiLook::putter ? V{20, 30} : V{22, 22};
+  if (segdist(p, heel, {heel.x - 12, -40}) < 1.8) return mix(steel, rgb(0xFFFFFF), 0.2);
+  if (look == UiLook::wood && segdist(p, heel, {22, 30}) < 3.0) return rgb(0x141010);  // the ferrule
+  return std::nullopt;
+}
+
+uint16_t clubpixel(UiLook look, int pose, int x, int y) {
+  // Three by three samples a pixel: smooth edges without blending into a
+  // background the picture cannot know.
+  Rgb sum{0, 0, 0};
+  int n = 0;
+  for (int sy = 0; sy < 3; ++sy)
+    for (int sx = 0; sx < 3; ++sx)
+      if (auto s = clubsample(look, pose, x + (sx + 0.5) / 3, y + (sy + 0.5) / 3)) {
+        sum = {sum.r + s->r, sum.g + s->g, sum.b + s->b};
+        ++n;
+      }
+  if (n < 5) return 0;
+  return opaque565(scale(sum, 1.0 / n));
+}
+
+Rgb liecolour(uint8_t lie, double grain) {
+  Rgb c;
+  switch (lie) {
+    case LIE_FAIRWAY:
+    case LIE_FAIRWAY_13:
+    case LIE_FAIRWAY_14:
+    case LIE_FAIRWAY_15: c = rgb(0x5CB040); break;
+    case LIE_TEE: c = rgb(0x6CC450); break;
+    case LIE_GREEN: c = rgb(0x8EE070); break;
+    case LIE_FRINGE: c = rgb(0x74C858); break;
+    case LIE_ROUGH: c = rgb(0x3C8A2C); break;
+    case LIE_HEAVY_ROUGH: c = rgb(0x2A6420); break;
+    case LIE_SAND:
+    case LIE_BUNKER: c = rgb(0xEADBA8); break;
+    case LIE_WATER: c = rgb(0x2E6EC8); break;
+    case LIE_CARTPATH: c = rgb(0xA8A8A0); break;
+    case LIE_ESH: c = rgb(0x4A7A34); break;
+    default: c = rgb(0x1C3A1C); break;  // out of bounds
+  }
+  return scale(c, 0.94 + 0.1 * grain);
+}
 
 constexpr int kBallSizes = 9;
 
@@ -80,38 +282,144 @@ ShapeImage shadowimage(int n) {
 
 }  // namespace
 
+ShapeImage uiimage(const UiArchiveMember& m) {
+  std::vector<uint16_t> px(size_t(m.width) * m.height, 0);
+  for (int y = 0; y < m.height; ++y)
+    for (int x = 0; x < m.width; ++x) {
+      uint16_t& p = px[size_t(y) * m.width + x];
+      switch (m.look) {
+        case UiLook::bluebar: p = barpixel(x, y, m.width, m.height); break;
+        case UiLook::tearstrip: p = tearpixel(x, y, m.width, m.height); break;
+        case UiLook::smalltear: p = smalltearpixel(x, y, m.width, m.height); break;
+        case UiLook::clubplate: p = platepixel(x, y, m.width, m.height, false); break;
+        case UiLook::clubplatewind: p = platepixel(x, y, m.width, m.height, true); break;
+        default: p = clubpixel(m.look, m.pose, x, y); break;
+      }
+    }
+  ShapeImage img = shape16("grfx", uint16_t(m.width), uint16_t(m.height), px);
+  // 0 is clear: the corners of the plates, the ground around the heads.
+  img.translucent = true;
+  return img;
+}
+
 std::vector<ShapeImage> uibank(const UiArchiveMember& m) {
+  if (m.look != UiLook::ball && m.look != UiLook::ballshadow && m.look != UiLook::ballrough) return {uiimage(m)};
   std::vector<ShapeImage> bank;
   for (int n = 1; n <= kBallSizes; ++n) {
-    switch (m.look) {
-      case UiLook::ball: bank.push_back(ballimage(n, false)); break;
-      case UiLook::ballrough: bank.push_back(ballimage(n, true)); break;
-      case UiLook::ballshadow: bank.push_back(shadowimage(n)); break;
-    }
+    if (m.look == UiLook::ballshadow) bank.push_back(shadowimage(n));
+    else bank.push_back(ballimage(n, m.look == UiLook::ballrough));
   }
   return bank;
 }
 
-bool writeuiarchive(const std::string& root) {
-  namespace fs = std::filesystem;
-  const fs::path folder = fs::path(root) / "DATA" / "UI";
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    std::fprintf(stderr, "mkdata: cannot create %s: %s\n", folder.c_str(), ec.message().c_str());
-    return false;
+ShapeImage holepicture(int hole) {
+  const int w = kHolePictureWidth, h = kHolePictureHeight;
+  std::vector<Rgb> px(size_t(w) * h);
+  const GeneratedHole g = generatehole(hole);
+  // The number's band: a dark plate; the game writes the par to its right.
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const double d = roundedbox(x + 0.5, y + 0.5, 0, 0, w, h, 8);
+      Rgb c = y < 44 ? mix(rgb(0x1E3A6A), rgb(0x0C1E40), y / 44.0) : rgb(0x0C1E40);
+      if (-d < 1.5) c = rgb(0xC0D4F0);
+      px[size_t(y) * w + x] = c;
+    }
+  // The top view: the played part of the grid (everything but the out of
+  // bounds, with a margin), fitted into the frame below the band with its
+  // rows as they are (holes play up the picture).
+  const int mx0 = 5, my0 = 47, mw = w - 10, mh = h - my0 - 5;
+  const int gw = g.grid.width, gh = g.grid.height;
+  if (gw > 0 && gh > 0 && g.grid.cells.size() >= size_t(gw) * gh * 4) {
+    int u0 = gw, u1 = 0, v0 = gh, v1 = 0;
+    for (int v = 0; v < gh; ++v)
+      for (int u = 0; u < gw; ++u) {
+        const uint8_t lie = g.grid.cells[(size_t(v) * gw + u) * 4 + 2] >> 4;
+        if (lie == LIE_OB || lie == LIE_NONE || lie == LIE_HEAVY_ROUGH) continue;
+        u0 = std::min(u0, u), u1 = std::max(u1, u + 1), v0 = std::min(v0, v), v1 = std::max(v1, v + 1);
+      }
+    if (u0 >= u1) u0 = 0, u1 = gw, v0 = 0, v1 = gh;
+    const int margin = 6;
+    u0 = std::max(0, u0 - margin), u1 = std::min(gw, u1 + margin);
+    v0 = std::max(0, v0 - margin), v1 = std::min(gh, v1 + margin);
+    const double k = std::min(double(mw) / (u1 - u0), double(mh) / (v1 - v0));
+    const double ox = mx0 + (mw - (u1 - u0) * k) / 2 - u0 * k, oy = my0 + (mh - (v1 - v0) * k) / 2 - v0 * k;
+    for (int y = my0; y < my0 + mh; ++y)
+      for (int x = mx0; x < mx0 + mw; ++x) {
+        const double u = (x + 0.5 - ox) / k, v = (y + 0.5 - oy) / k;
+        uint8_t lie = LIE_OB;
+        if (u >= 0 && v >= 0 && u < gw && v < gh)
+          lie = g.grid.cells[(size_t(v) * gw + size_t(u)) * 4 + 2] >> 4;
+        px[size_t(y) * w + x] = liecolour(lie, fbm(x * 0.3, y * 0.3, 13, 2));
+      }
+    // The cup of the first pin placement: a flag's red dot in a white ring.
+    const int32_t cup = g.grid.pinCells[0];
+    const double cx = ox + (cup % gw + 0.5) * k, cy = oy + (cup / gw + 0.5) * k;
+    for (int y = int(cy) - 4; y <= int(cy) + 4; ++y)
+      for (int x = int(cx) - 4; x <= int(cx) + 4; ++x) {
+        if (x < mx0 || y < my0 || x >= mx0 + mw || y >= my0 + mh) continue;
+        const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+        if (r < 2.2) px[size_t(y) * w + x] = rgb(0xE02020);
+        else if (r < 3.4) px[size_t(y) * w + x] = rgb(0xFFFFFF);
+      }
   }
+  // The number, large and white.
+  FontImage font;
+  std::string error;
+  const std::string ttf = dejavupath("DejaVuSans-Bold");
+  if (!ttf.empty() && rasterizefont(ttf, 34, 4, '0', '9', &font, &error)) {
+    const std::string text = std::to_string(hole);
+    int x = 12;
+    for (char ch : text) {
+      for (const FontGlyph& gl : font.glyphs) {
+        if (gl.code != static_cast<unsigned char>(ch)) continue;
+        for (int gy = 0; gy < gl.height; ++gy)
+          for (int gx = 0; gx < gl.width; ++gx) {
+            const int v = font.sheet[size_t(gl.sheety + gy) * font.sheetwidth + gl.sheetx + gx];
+            const int x0 = x + gl.xoffset + gx, y0 = 4 + gl.yoffset + gy;
+            if (v == 0 || x0 < 0 || y0 < 0 || x0 >= w || y0 >= 44) continue;
+            Rgb& p = px[size_t(y0) * w + x0];
+            p = mix(p, rgb(0xFFFFFF), v / 15.0);
+          }
+        x += gl.advance;
+      }
+    }
+  }
+  std::vector<uint16_t> out(px.size());
+  for (size_t i = 0; i < px.size(); ++i) {
+    const int x = int(i % w), y = int(i / w);
+    out[i] = roundedbox(x + 0.5, y + 0.5, 0, 0, w, h, 8) > 0 ? 0 : opaque565(px[i]);
+  }
+  ShapeImage img = shape16("grfx", uint16_t(w), uint16_t(h), out);
+  img.translucent = true;  // the rounded corners
+  // Drawn at the screen's origin, the hot spot puts the picture at its place.
+  img.centrex = int16_t(-kHolePictureLeft);
+  img.centrey = int16_t(-kHolePictureTop);
+  return img;
+}
+
+bool writeuiarchive(const std::string& root) {
+  const std::filesystem::path folder = std::filesystem::path(root) / "DATA" / "UI";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
   BigArchive archive;
-  for (int k = 0; k < kUiArchiveMemberCount; ++k) {
-    if (!archive.add(kUiArchiveMembers[k].file, shapebankbytes(uibank(kUiArchiveMembers[k])))) {
-      std::fprintf(stderr, "mkdata: cannot add %s to %s\n", kUiArchiveMembers[k].file, kUiArchiveName);
+  for (int i = 0; i < kUiArchiveMemberCount; ++i) {
+    const std::vector<uint8_t> bank = shapebankbytes(uibank(kUiArchiveMembers[i]));
+    if (bank.empty() || !archive.add(kUiArchiveMembers[i].file, bank)) {
+      std::fprintf(stderr, "mkdata: cannot make %s\n", kUiArchiveMembers[i].file);
       return false;
     }
   }
-  const fs::path path = folder / kUiArchiveName;
-  if (!archive.write(path.string())) {
-    std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+  if (!archive.write((folder / kUiArchiveName).string())) {
+    std::fprintf(stderr, "mkdata: cannot write %s\n", (folder / kUiArchiveName).string().c_str());
     return false;
+  }
+  for (int hole = 1; hole <= 18; ++hole) {
+    char name[16];
+    std::snprintf(name, sizeof name, "hole%02d.fsh", hole);
+    if (!writeshapebank((folder / name).string(), {holepicture(hole)})) {
+      std::fprintf(stderr, "mkdata: cannot write %s\n", (folder / name).string().c_str());
+      return false;
+    }
   }
   return true;
 }

@@ -1,7 +1,11 @@
-// The in-round screen's archive "ui.viv" in DATA/UI: one list of members,
-// each a shape bank drawn by the builder. Here the ball's banks, each nine
-// 32-bit images with alpha, image i showing the ball i + 1 pixels across.
+// The in-round screen's pictures: the archive "ui.viv" in DATA/UI with the
+// toolbar's bar and tear-off marks, the club display's backgrounds and its
+// club heads in five side-spin poses, the ball's banks (each nine 32-bit
+// images with alpha, image i showing the ball i + 1 pixels across), and the hole pictures "hole%02d.fsh"
+// loose beside it (loaded per hole, after the archive is closed), each a top
+// view of the builder's own layout of that hole under its number.
 #pragma once
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,25 +14,45 @@
 namespace mkdata {
 
 enum class UiLook {
-  ball,       // a white ball lit from the upper left
-  ballshadow, // a soft dark shadow, wider than high
-  ballrough,  // the ball with its lower half hidden in blades of grass
+  bluebar,    // the toolbar's bar along the bottom of the screen
+  tearstrip,  // the strip of the shot information above the bar
+  smalltear,  // the tear-off mark left of a toolbar label
+  clubplate,  // the club display's background
+  clubplatewind,
+  wood,
+  iron,
+  wedge,
+  putter,
+  ball,        // a white ball lit from the upper left
+  ballshadow,  // a soft dark shadow, wider than high
+  ballrough,   // the ball with its lower half hidden in blades of grass
 };
 
 struct UiArchiveMember {
   const char* file;
   UiLook look;
+  int width = 0, height = 0;  // one-image members
+  int pose = 0;               // club heads: turned by pose x 11 degrees, + clockwise
 };
 // The members of "ui.viv", in archive order.
 extern const UiArchiveMember kUiArchiveMembers[];
 extern const int kUiArchiveMemberCount;
 constexpr const char* kUiArchiveName = "ui.viv";
 
+// Size of the hole pictures and where they stand on the screen (their hot
+// spot puts them there when drawn at the origin).
+constexpr int kHolePictureWidth = 150, kHolePictureHeight = 224;
+constexpr int kHolePictureLeft = 6, kHolePictureTop = 6;
+
 // The bank of a member.
 std::vector<ShapeImage> uibank(const UiArchiveMember& member);
+// The picture of a one-image member: one 16-bit "grfx", 0 where it is clear.
+ShapeImage uiimage(const UiArchiveMember& member);
+// The picture of hole 1..18, drawn from its generated lies.
+ShapeImage holepicture(int hole);
 
-// Writes "ui.viv" into root/DATA/UI; false after a message on standard
-// error.
+// Writes "ui.viv" and the eighteen hole pictures into root/DATA/UI; false
+// after a message on standard error.
 bool writeuiarchive(const std::string& root);
 
 }  // namespace mkdata

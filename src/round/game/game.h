@@ -13,6 +13,14 @@ constexpr uint32_t WM_GOLF_MESSAGE = 0x0700;
 constexpr uint32_t GM_QUIT = 0x070E;
 // The round waits for the current player's swing.
 constexpr uint32_t GM_TAKE_TURN = 0x070D;
+// The after-shot commands of the toolbar, and the settings menu's skip.
+constexpr uint32_t GM_TAP_IN = 0x0711;
+constexpr uint32_t GM_MULLIGAN = 0x071D;
+constexpr uint32_t GM_REHIT = 0x071E;
+constexpr uint32_t GM_DROP = 0x071F;
+constexpr uint32_t GM_OK = 0x0720;
+constexpr uint32_t GM_SKIP_HOLE = 0x072A;
+constexpr uint32_t GM_CONCEDE = 0x072F;
 
 enum GameType : uint16_t {
   GAME_TYPE_STROKE = 0,

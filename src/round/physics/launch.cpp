@@ -113,7 +113,7 @@ void BallState::Launch(int autoClub, int struck, int useGuide) {
   }
   if (planning) {
     if (meter) meter->SetPowerGuide(p / GetShotTypeFactor(player->shotType));
-    if (gClubPanel) gClubPanel->ShowCurrentClub();
+    ClubPanel::ShowCurrentClub();
   }
   if (struck && meter) p = p * meter->mishitPowerScale;
 

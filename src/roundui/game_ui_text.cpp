@@ -1,0 +1,48 @@
+#include "roundui/game_ui_text.h"
+
+namespace {
+
+struct Row {
+  int index;
+  const char* text;
+};
+constexpr Row kRows[] = {
+    {67, "Are you sure you want to end the game?"},
+    {68, "Are you sure you want to concede?"},
+    {204, "Shot"},
+    {205, "Settings"},
+    {206, "Clubs"},
+    {207, "Ok"},
+    {208, "Mulligan"},
+    {209, "Tap-in"},
+    {210, "Replay"},
+    {211, "Save shot"},
+    {212, "Concede"},
+    {213, "Drop"},
+    {214, "Rehit"},
+    {215, "Quit"},
+    {216, "DEMO MODE - PRESS THE SPACE BAR NOW TO QUIT"},
+};
+
+struct Table {
+  const char* rows[kGameUiTextRows];
+  constexpr Table() : rows() {
+    for (const char*& r : rows) r = "";
+    for (const Row& r : kRows) rows[r.index] = r.text;
+  }
+};
+constexpr Table kTable;
+
+}  // namespace
+
+// Filled before any dynamic initialisation, so that start-up code in other
+// files can read it.
+const char* const GameUiTextTable[kGameUiTextRows] = {
+#define ROW(i) kTable.rows[i]
+#define R10(i) ROW(i), ROW(i + 1), ROW(i + 2), ROW(i + 3), ROW(i + 4), ROW(i + 5), ROW(i + 6), ROW(i + 7), ROW(i + 8), ROW(i + 9)
+    R10(0),   R10(10),  R10(20),  R10(30),  R10(40),  R10(50),  R10(60),  R10(70),  R10(80),  R10(90),  R10(100),
+    R10(110), R10(120), R10(130), R10(140), R10(150), R10(160), R10(170), R10(180), R10(190), R10(200), ROW(210),
+    ROW(211), ROW(212), ROW(213), ROW(214), ROW(215), ROW(216), ROW(217), ROW(218),
+#undef R10
+#undef ROW
+};

@@ -1,0 +1,770 @@
+// The in-round screen on the live display with the built installation's
+// pictures and fonts: its build and teardown, the toolbar's keys and
+// commands, the club panel and the hole information.
+#include "roundui/in_round_screen.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/audio/audio_testing.h"
+#include "app/res/ffn_font.h"
+#include "app/ui/live_screen_testing.h"
+#include "app/ui/text_control.h"
+#include "app/util/file_spec.h"
+#include "course/load/hole_description.h"
+#include "course/load/hole_loader.h"
+#include "course/load/scorecard.h"
+#include "course/terrain/terrain_testing.h"
+#include "os/message.h"
+#include "os/msgbox.h"
+#include "round/game/game.h"
+#include "round/physics/launch.h"
+#include "round/player/clubs.h"
+#include "round/player/player.h"
+#include "roundui/club_panel.h"
+#include "roundui/hole_info.h"
+#include "roundui/power_meter.h"
+#include "roundui/tear_off_menu.h"
+#include "roundui/toolbar.h"
+#include "tools/viewshot/view_shots.h"
+
+namespace {
+
+// A practice round on the ninth hole: a human golfer with every club, the
+// course's score card (hole 9 a par 4 of 380/400/420/440 yards, hole 10 a
+// par 3), and the built installation's UI and font folders.
+class InRound : public uitest::LiveScreenTest {
+ protected:
+  void SetUp() override {
+    // Click sounds go to a stand-in sound library, never to a device.
+    SetSoundLibrary(&soundLibrary_);
+    LiveScreenTest::SetUp();
+    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/UI/ui.viv"))
+        << "the data set is built by the data target";
+    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    savedUi_ = gUiDir;
+    savedFonts_ = gFontsDir;
+    FileSpec* dirs[] = {&gUiDir, &gFontsDir};
+    const char* names[] = {"DATA|UI", "DATA|FONTS"};
+    for (int i = 0; i < 2; ++i) {
+      *dirs[i] = FileSpec{};
+      ASSERT_EQ(FileSpec::SetProgramFolder(dirs[i]), ERR_NONE);
+      FileSpec::AppendPath(dirs[i], names[i]);
+    }
+    FileSpec program{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&program), ERR_NONE);
+    ASSERT_EQ(LoadMainFont(&program), 0);
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes_.push_back(text ? text : "");
+      return 1;
+    });
+
+    game_.gameType = GAME_TYPE_PRACTICE;
+    game_.header.currentHole = 8;
+    gGame = &game_;
+    player_.flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+    std::snprintf(player_.name, sizeof player_.name, "Alex");
+    player_.bag = kAllClubsBag;
+    player_.club = CLUB_DRIVER;
+    gCurPlayer = &player_;
+
+    gScorecardData = AllocHandle(sizeof(ScoreCardData), MEM_ZERO);
+    ASSERT_NE(gScorecardData, 0);
+    auto* card = static_cast<ScoreCardData*>(LockHandle(gScorecardData));
+    for (int h = 0; h < kHoles; ++h) card->par[h] = 4;
+    card->par[9] = 3;
+    for (int t = 0; t < kTeeBlocks; ++t) card->tee[t][8] = 440 - 20 * t;
+    UnlockHandle(gScorecardData);
+    Fill(Drawn(), {0, 0, kWidth, kHeight}, kView);
+    Fill(gOffscreens[gEraseOffscreen], {0, 0, kWidth, kHeight}, kView);
+  }
+  void TearDown() override {
+    DestroyInRoundScreen();
+    FreeHandle(gScorecardData);
+    gScorecardData = 0;
+    FreeMainFont();
+    os::setmessageboxcapture({});
+    gGame = nullptr;
+    gCurPlayer = nullptr;
+    gDemoMode = 0;
+    gUiDir = savedUi_;
+    gFontsDir = savedFonts_;
+    unsetenv("FAIRMOOR_HOME");
+    LiveScreenTest::TearDown();
+    SetSoundLibrary(nullptr);
+  }
+
+  // The golf messages posted so far.
+  static std::vector<uint32_t> GolfMessages() {
+    std::vector<uint32_t> codes;
+    os::Msg m;
+    while (os::peekmessage(&m, gMainWindow, WM_GOLF_MESSAGE, WM_GOLF_MESSAGE, os::PM_REMOVE))
+      codes.push_back(uint32_t(m.wp));
+    return codes;
+  }
+  // Runs the screen's idle pass and the deferred clicks it posts; the
+  // controls that fired.
+  static std::vector<intptr_t> RunClicks() {
+    gInRoundRoot->Idle();
+    std::vector<intptr_t> fired;
+    os::Msg m;
+    while (os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE)) {
+      fired.push_back(intptr_t(m.lp));
+      DispatchDeferredClick(m.wp, m.lp);
+    }
+    return fired;
+  }
+  // The Drawn buffer as a PPM picture for a person to look at, when a path
+  // is given.
+  static void WriteScreen(const char* path) {
+    if (!path) return;
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint16_t p = Pixel(Drawn(), x, y);
+        const unsigned char rgb[3] = {uint8_t((p >> 11) << 3), uint8_t((p >> 5 & 63) << 2), uint8_t((p & 31) << 3)};
+        std::fwrite(rgb, 1, 3, f);
+      }
+    std::fclose(f);
+  }
+  static intptr_t Row(int row) { return reinterpret_cast<intptr_t>(ToolbarButtonTable[row].button); }
+  static void Press(int16_t key) {
+    gInRoundRoot->KeyDown(key);
+    gInRoundRoot->KeyUp(key);
+  }
+
+  static constexpr uint16_t kView = 0x3A8C;  // the view's stand-in: a plain colour
+  Game game_;
+  ::Player player_;
+  FileSpec savedUi_{}, savedFonts_{};
+  audiotest::FakeLibrary soundLibrary_;
+  std::vector<std::string> boxes_;
+};
+
+}  // namespace
+
+TEST_F(InRound, TheFirstBuildMakesEveryPanelHiddenAndDisabledUnderACurrentRoot) {
+  ShowInRoundScreen();
+  ASSERT_NE(gInRoundRoot, nullptr);
+  EXPECT_EQ(gCurrentScreen, gInRoundRoot);
+  EXPECT_TRUE(boxes_.empty());
+  uint32_t n = 0;
+  for (; Control* c = gInRoundRoot->ControlAt(n); ++n) {
+    EXPECT_FALSE(c->Visible()) << n;
+    EXPECT_FALSE(c->Enabled()) << n;
+  }
+  EXPECT_EQ(n, 5u);  // toolbar proxy, power meter, club key, hole header, shot information
+  EXPECT_NE(gPowerMeter, nullptr);
+  EXPECT_NE(gClubButton, nullptr);
+  EXPECT_EQ(gInRoundRoot->settingsButton, ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  EXPECT_NE(gInRoundRoot->shotInfoProxy, nullptr);
+
+  EXPECT_EQ(GetBallShape(4), 0);
+  EXPECT_NE(GetBallShape(3), 0);
+  EXPECT_EQ(GetUiShapeBank(2), nullptr);
+  ASSERT_NE(GetUiShapeBank(0), nullptr);
+  ASSERT_NE(GetUiShapeBank(1), nullptr);
+  ASSERT_NE(gToolbarStrip, nullptr);
+  EXPECT_EQ(gToolbarStrip->rect, (Rect{0, 600 - GetUiShapeBank(0)->height, 800, 600}));
+  EXPECT_EQ(gShotInfoPanel->rect, (Rect{0, 528, GetUiShapeBank(1)->width, 528 + GetUiShapeBank(1)->height}));
+
+  // The commands start hidden and disabled, the tear-offs but Replay on show.
+  for (int row = TOOLBAR_OK; row <= TOOLBAR_QUIT; ++row) {
+    Control* b = ToolbarButtonTable[row].button;
+    if (row == TOOLBAR_EMPTY) {
+      EXPECT_EQ(b, nullptr);
+      continue;
+    }
+    ASSERT_NE(b, nullptr) << row;
+    EXPECT_FALSE(b->Visible()) << row;
+  }
+  for (int row : {TOOLBAR_SHOT, TOOLBAR_SETTINGS, TOOLBAR_CLUBS}) {
+    ASSERT_NE(ToolbarButtonTable[row].button, nullptr) << row;
+    EXPECT_TRUE(ToolbarButtonTable[row].button->Visible()) << row;
+  }
+  EXPECT_EQ(ToolbarButtonTable[TOOLBAR_DEMO].button, nullptr);
+  EXPECT_EQ(ToolbarButtonTable[TOOLBAR_UNUSED].button, nullptr);
+  EXPECT_STREQ(static_cast<ToolbarButton*>(ToolbarButtonTable[TOOLBAR_OK].button)->text, "Ok");
+  EXPECT_STREQ(static_cast<ToolbarButton*>(ToolbarButtonTable[TOOLBAR_QUIT].button)->text, "Quit");
+}
+
+TEST_F(InRound, TearingDownAndBuildingAgainLeavesOneToolbarAndOneClubDisplay) {
+  ShowInRoundScreen();
+  Toolbar* first = gToolbarStrip;
+  ASSERT_NE(first, nullptr);
+  DestroyInRoundScreen();
+  EXPECT_EQ(gInRoundRoot, nullptr);
+  EXPECT_EQ(gToolbarStrip, nullptr);
+  EXPECT_EQ(gToolbarProxyCount, 0);
+  EXPECT_EQ(gClubDisplay, nullptr);
+  EXPECT_EQ(gHoleHeader, nullptr);
+  EXPECT_EQ(gShotInfoPanel, nullptr);
+  EXPECT_EQ(gPowerMeter, nullptr);
+  EXPECT_EQ(GetUiShapeBank(0), nullptr);
+  for (const ToolbarButtonDef& def : ToolbarButtonTable) EXPECT_EQ(def.button, nullptr);
+
+  ShowInRoundScreen();
+  ASSERT_NE(gToolbarStrip, nullptr);
+  EXPECT_EQ(gToolbarProxyCount, 1);
+  EXPECT_EQ(gHoleHeaderRefs, 1);
+  EXPECT_EQ(gShotInfoRefs, 1);
+  ASSERT_NE(gClubDisplay, nullptr);
+  int clubDisplays = 0, statusLabels = 0;
+  for (uint32_t i = 0; Control* c = gToolbarStrip->buttons->ControlAt(i); ++i) {
+    clubDisplays += dynamic_cast<ClubPanel*>(c) != nullptr;
+    statusLabels += c == gPlayerStatusLabel || c == gHoleStrokesLabel;
+  }
+  EXPECT_EQ(clubDisplays, 1);
+  EXPECT_EQ(statusLabels, 2);
+  for (int row = TOOLBAR_STATUS; row <= TOOLBAR_QUIT; ++row)
+    if (row != TOOLBAR_UNUSED && row != TOOLBAR_EMPTY) {
+      EXPECT_NE(ToolbarButtonTable[row].button, nullptr) << row;
+    }
+
+  // A later show refreshes and draws the same root.
+  InRoundScreen* root = gInRoundRoot;
+  ShowInRoundScreen();
+  EXPECT_EQ(gInRoundRoot, root);
+  EXPECT_EQ(gCurrentScreen, root);
+}
+
+TEST_F(InRound, AFailedFirstBuildIsReportedTakenDownAndBuiltAgainNextTime) {
+  Screen menu;
+  gCurrentScreen = &menu;
+  const FileSpec good = gUiDir;
+  FileSpec::AppendPath(&gUiDir, "missing");
+  ShowInRoundScreen();
+  EXPECT_EQ(boxes_.size(), 3u);  // the archive, its memory, then the bar's picture
+  EXPECT_EQ(gInRoundRoot, nullptr);
+  EXPECT_EQ(gCurrentScreen, &menu);  // never made current, and nothing else deleted
+  EXPECT_EQ(gToolbarStrip, nullptr);
+  EXPECT_EQ(gPowerMeter, nullptr);
+  EXPECT_EQ(GetBallShape(3), 0);
+
+  gUiDir = good;
+  boxes_.clear();
+  ShowInRoundScreen();
+  EXPECT_TRUE(boxes_.empty());
+  ASSERT_NE(gInRoundRoot, nullptr);
+  EXPECT_EQ(gCurrentScreen, gInRoundRoot);
+  EXPECT_NE(gToolbarStrip, nullptr);
+}
+
+TEST_F(InRound, AProxyWithoutAToolbarForwardsNothing) {
+  ASSERT_EQ(gToolbarStrip, nullptr);
+  {
+    ToolbarProxy proxy;
+    EXPECT_EQ(gToolbarProxyCount, 1);
+    EXPECT_FALSE(proxy.MouseDown(400, 580, 0));
+    EXPECT_FALSE(proxy.KeyDown(int16_t(KEY_ALT | 'o')));
+    EXPECT_FALSE(proxy.HitTest(400, 580, 0));
+    EXPECT_TRUE(proxy.Idle());
+    proxy.Draw(1);
+    proxy.Erase(1);
+  }
+  EXPECT_EQ(gToolbarProxyCount, 0);
+  // A second root's proxy keeps the shared toolbar; the last one takes it.
+  ShowInRoundScreen();
+  {
+    Screen replay;
+    ASSERT_EQ(replay.Open(4), ERR_NONE);
+    ASSERT_EQ(CreateToolbar(&replay, nullptr), ERR_NONE);
+    ASSERT_EQ(AddHoleHeaderProxy(&replay), ERR_NONE);
+    ASSERT_EQ(AddShotInfoProxy(&replay, 1), ERR_NONE);
+    EXPECT_EQ(gToolbarProxyCount, 2);
+    EXPECT_EQ(gHoleHeaderRefs, 2);
+    EXPECT_EQ(gShotInfoRefs, 2);
+    Toolbar* shared = gToolbarStrip;
+    HoleHeader* header = gHoleHeader;
+    ShotInfoPanel* info = gShotInfoPanel;
+    Control* slot = gInRoundRoot->shotInfoProxy;
+    DestroyInRoundScreen();
+    EXPECT_EQ(gToolbarStrip, shared);
+    EXPECT_EQ(gHoleHeader, header);
+    EXPECT_EQ(gShotInfoPanel, info);
+    EXPECT_NE(slot, nullptr);
+    EXPECT_EQ(gToolbarProxyCount, 1);
+    replay.MouseDown(440, 580, 0);  // still forwards, to a live toolbar
+    replay.Draw(0);
+  }
+  EXPECT_EQ(gToolbarStrip, nullptr);
+  EXPECT_EQ(gHoleHeader, nullptr);
+  EXPECT_EQ(gShotInfoPanel, nullptr);
+  EXPECT_EQ(gToolbarProxyCount, 0);
+  for (const ToolbarButtonDef& def : ToolbarButtonTable) EXPECT_EQ(def.button, nullptr);
+}
+
+TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
+  ShowInRoundScreen();
+  Toolbar* bar = gToolbarStrip;
+  // Both Settings and Tap-in on show: Tap-in, added first, takes Alt+T.
+  bar->ShowButton(TOOLBAR_TAP_IN, 1);
+  gInRoundRoot->KeyDown(int16_t(KEY_ALT | 'T'));
+  EXPECT_TRUE(RunClicks().empty());  // nothing on the press
+  gInRoundRoot->KeyUp(int16_t(KEY_ALT | 'T'));
+  EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_TAP_IN)});
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_TAP_IN});
+
+  // Settings alone: it takes the key and opens its list.
+  bar->ShowButton(TOOLBAR_TAP_IN, 0);
+  Press(int16_t(KEY_ALT | 't'));
+  EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_SETTINGS)});
+  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  ASSERT_TRUE(settings->listOpen);
+  EXPECT_EQ(game_.dialogOpen, 1);
+  // Its second item quits the game.
+  const Rect list = settings->ListRect();
+  EXPECT_TRUE(gInRoundRoot->MouseDown(list.left + 8, list.top + 4 + TearOffMenu::kItemHeight + 3, 0));
+  EXPECT_FALSE(settings->listOpen);
+  EXPECT_EQ(game_.dialogOpen, 0);
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_QUIT});
+
+  // A plain letter fires nothing, nor does a hidden command's hot key.
+  for (int16_t key : {int16_t('o'), int16_t('t'), int16_t(KEY_ALT | 'o'), int16_t(KEY_ALT | 'q')}) {
+    Press(key);
+    EXPECT_TRUE(RunClicks().empty()) << key;
+  }
+  EXPECT_TRUE(GolfMessages().empty());
+
+  bar->ShowButton(TOOLBAR_OK, 1);
+  Press(int16_t(KEY_ALT | 'o'));
+  EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_OK)});
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_OK});
+
+  // A click on its label does the same, once the turn has shown and
+  // enabled the root's panels (the pointer's hover reaches the bar's
+  // buttons through its proxy).
+  gInRoundRoot->ShowAll(1);
+  gInRoundRoot->EnableAll(1);
+  const Rect ok = ToolbarButtonTable[TOOLBAR_OK].button->rect;
+  const int32_t x = (ok.left + ok.right) / 2, y = (ok.top + ok.bottom) / 2;
+  gInRoundRoot->TrackHover(x, y, 0);
+  EXPECT_TRUE(gInRoundRoot->MouseDown(x, y, 0));
+  EXPECT_TRUE(gInRoundRoot->MouseUp(x, y, 0));
+  EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_OK)});
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_OK});
+  // Quit asks first: Esc keeps the game, Enter (OK) ends it.
+  bar->ShowButton(TOOLBAR_QUIT, 1);
+  for (auto [key, codes] : {std::pair{27, std::vector<uint32_t>{}}, std::pair{13, std::vector<uint32_t>{GM_QUIT}}}) {
+    os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(key), 0);
+    Press(int16_t(KEY_ALT | 'q'));
+    EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_QUIT)});
+    EXPECT_EQ(GolfMessages(), codes) << key;
+    EXPECT_EQ(gCurrentScreen, gInRoundRoot);
+  }
+  // A click on the bar between the buttons is the bar's and does nothing.
+  EXPECT_TRUE(gInRoundRoot->MouseDown(300, 590, 0));
+  EXPECT_TRUE(RunClicks().empty());
+}
+
+TEST_F(InRound, ShowButtonIgnoresTheRowsWithoutACommandAndTheTurnHidesShotAndClubs) {
+  ShowInRoundScreen();
+  Toolbar* bar = gToolbarStrip;
+  for (int row : {int(TOOLBAR_UNUSED), int(TOOLBAR_EMPTY), -1, int(kToolbarRows)}) bar->ShowButton(row, 1);
+  EXPECT_EQ(ToolbarButtonTable[TOOLBAR_UNUSED].button, nullptr);
+  EXPECT_EQ(ToolbarButtonTable[TOOLBAR_EMPTY].button, nullptr);
+
+  bar->UpdateActionButtons(1);
+  for (int row = TOOLBAR_OK; row <= TOOLBAR_QUIT; ++row)
+    if (Control* b = ToolbarButtonTable[row].button) {
+      EXPECT_TRUE(b->Visible() && b->Enabled()) << row;
+    }
+  bar->UpdateActionButtons(0);
+  for (int row = TOOLBAR_OK; row <= TOOLBAR_QUIT; ++row)
+    if (Control* b = ToolbarButtonTable[row].button) {
+      EXPECT_FALSE(b->Visible() || b->Enabled()) << row;
+    }
+
+  const struct {
+    uint32_t flags;
+    bool shotAndClubs;
+  } cases[] = {{GOLFER_ACTIVE | GOLFER_HUMAN, true}, {GOLFER_ACTIVE | GOLFER_COMPUTER, false}};
+  for (const auto& c : cases) {
+    player_.flags = c.flags;
+    bar->UpdateTurnButtons(1);
+    EXPECT_EQ(ToolbarButtonTable[TOOLBAR_SHOT].button->Visible(), c.shotAndClubs) << c.flags;
+    EXPECT_EQ(ToolbarButtonTable[TOOLBAR_CLUBS].button->Visible(), c.shotAndClubs) << c.flags;
+    EXPECT_TRUE(ToolbarButtonTable[TOOLBAR_SETTINGS].button->Visible()) << c.flags;
+  }
+  // Hiding the root's panels reaches the proxy only.
+  player_.flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+  bar->UpdateTurnButtons(1);
+  gInRoundRoot->ShowAll(0);
+  EXPECT_TRUE(ToolbarButtonTable[TOOLBAR_SHOT].button->Visible());
+  EXPECT_TRUE(gToolbarStrip->Visible());
+}
+
+TEST_F(InRound, ADemonstrationShowsItsLineWithEveryDrawOfTheBar) {
+  gDemoMode = 1;
+  ShowInRoundScreen();
+  auto* line = static_cast<ToolbarButton*>(ToolbarButtonTable[TOOLBAR_DEMO].button);
+  ASSERT_NE(line, nullptr);
+  EXPECT_STREQ(line->text, "DEMO MODE - PRESS THE SPACE BAR NOW TO QUIT");
+  gToolbarStrip->UpdateActionButtons(0);  // never touches the line's row
+  line->ShowEnable(0, 0);
+  Toolbar::Redraw(0);
+  EXPECT_TRUE(line->Visible());
+}
+
+TEST(ClubTexts, TheReachIsRoundedToFiveExceptForTheShortGame) {
+  ::Player p;
+  p.shaft = 0;
+  gCurPlayer = &p;
+  for (uint32_t club = 0; club < CLUB_PUTTER; ++club)
+    for (uint32_t type : {uint32_t(SHOT_TYPE_AUTO), uint32_t(SHOT_TYPE_CHIP)}) {
+      p.shotType = type;
+      const int32_t reach = GetClubMaxReach(club, 0, type);
+      char text[16];
+      ClubDistanceText(club, &p, text);
+      int32_t shown = 0;
+      ASSERT_EQ(std::sscanf(text, "%dyd", &shown), 1) << text;
+      if (type == SHOT_TYPE_CHIP) {
+        EXPECT_EQ(shown, reach) << club;
+      } else {
+        EXPECT_EQ(shown % 5, 0) << club << " " << reach;
+        EXPECT_LE(std::abs(shown - reach), 2) << club;
+      }
+    }
+  // The table itself: 243 -> 245, 248 -> 250, 241 -> 240.
+  for (auto [d, shown] : {std::pair{243, 245}, std::pair{248, 250}, std::pair{241, 240}, std::pair{245, 245}})
+    EXPECT_EQ(d + DistanceRounding[d % 10], shown) << d;
+  gCurPlayer = nullptr;
+}
+
+TEST(ClubTexts, APuttShowsTheFirstLengthThatHoldsIt) {
+  ::Player p;
+  gCurPlayer = &p;
+  p.club = CLUB_PUTTER;
+  p.GetBallState()->position = {0.0f, 0.0f, 0.0f};
+  const struct {
+    float feet;
+    const char* text;
+  } cases[] = {{8.0f, "putter  8ft"}, {8.1f, "putter  20ft"}, {100.0f, "putter  80ft"}, {1.0f, "putter  4ft"}};
+  for (const auto& c : cases) {
+    gAimPoint = {0.0f, c.feet / 3.0f, 0.0f};
+    char label[32];
+    FormatClubLabel(CLUB_PUTTER, &p, label);
+    EXPECT_STREQ(label, c.text) << c.feet;
+  }
+  p.shotType = SHOT_TYPE_AUTO;
+  char label[32];
+  FormatClubLabel(CLUB_7_IRON, &p, label);
+  EXPECT_EQ(std::strncmp(label, "7i  ", 4), 0) << label;
+  gCurPlayer = nullptr;
+}
+
+TEST(ClubTexts, SpinBandsIncludeTheirUpperBoundAndPickTheHead) {
+  const struct {
+    float spin;
+    int32_t band;
+  } cases[] = {{-60.0f, 5}, {-50.5f, 5}, {-50.4f, 0}, {-25.0f, 0}, {-0.5f, 1}, {0.0f, 2},
+               {0.5f, 2},   {0.51f, 3},  {25.0f, 3},  {50.0f, 4},  {50.01f, 5}};
+  for (const auto& c : cases) EXPECT_EQ(SpinBandOf(c.spin), c.band) << c.spin;
+  EXPECT_STREQ(kClubImageFiles[ClubPictureFor(CLUB_DRIVER, 0)], "wood03.fsh");
+  EXPECT_STREQ(kClubImageFiles[ClubPictureFor(CLUB_DRIVER, 3)], "wood04.fsh");
+  EXPECT_STREQ(kClubImageFiles[ClubPictureFor(CLUB_5_IRON, 0)], "iron05.fsh");
+  EXPECT_STREQ(kClubImageFiles[ClubPictureFor(CLUB_SAND_WEDGE, 4)], "wedge03.fsh");
+  EXPECT_STREQ(kClubImageFiles[ClubPictureFor(CLUB_PUTTER, 5)], "putter.fsh");
+  EXPECT_STREQ(kClubImageFiles[ClubPictureFor(40, 2)], "iron01.fsh");
+  EXPECT_STREQ(kClubImageFiles[ClubPictureFor(CLUB_3_WOOD, 5)], "bgclub.fsh");
+}
+
+TEST_F(InRound, TheClubDisplayTurnsWithTheSpinOverItsWindPlateAndMarksItsArea) {
+  ShowInRoundScreen();
+  ASSERT_NE(gClubDisplay, nullptr);
+  gClubDisplay->SetFlags(CONTROL_VISIBLE, 1);
+  const struct {
+    uint8_t wind;
+    float spin;
+    const char* plate;
+    const char* picture;
+  } cases[] = {{0, 0.0f, "bgclub.fsh", "wood01.fsh"},
+               {2, 30.0f, "bgclub2.fsh", "wood05.fsh"},
+               {1, -50.5f, "bgclub2.fsh", "bgclub.fsh"}};
+  for (const auto& c : cases) {
+    player_.wind = c.wind;
+    gPowerMeter->sideSpin = c.spin;
+    gClubDisplay->SetClub(CLUB_DRIVER, 1);
+    EXPECT_STREQ(kClubImageFiles[gClubDisplay->shownPlate], c.plate) << c.spin;
+    EXPECT_STREQ(kClubImageFiles[gClubDisplay->shownPicture], c.picture) << c.spin;
+    EXPECT_EQ(gClubDisplay->rect, (Rect{704, 495, 800, 564})) << c.spin;
+    EXPECT_NE(Pixel(Drawn(), 704 + 48, 495 + 34), kView);
+  }
+  EXPECT_EQ(gClubDisplay->marked, 1);
+  gClubDisplay->Erase(0);
+  EXPECT_EQ(gClubDisplay->marked, 0);
+  EXPECT_EQ(Pixel(Drawn(), 704 + 48, 495 + 34), kView);
+}
+
+TEST_F(InRound, TheClubsListOffersTheBagAndItsChoiceBecomesTheClubInHand) {
+  ShowInRoundScreen();
+  TearOffMenu* clubs = ClubsTearOff();
+  ASSERT_NE(clubs, nullptr);
+  ASSERT_EQ(clubs->itemCount, 17);
+  EXPECT_EQ(clubs->items[0].data, intptr_t(CLUB_DRIVER));
+  EXPECT_EQ(clubs->items[2].data, intptr_t(CLUB_5_WOOD));
+  EXPECT_EQ(clubs->items[16].data, intptr_t(CLUB_PUTTER));
+  EXPECT_STREQ(clubs->items[16].text, "putter ");
+  EXPECT_EQ(std::strncmp(clubs->text, "1w  ", 4), 0) << clubs->text;
+
+  player_.bag = kAllClubsBag & ~(1u << CLUB_1_IRON);
+  clubs->ShowList(1, 1);
+  WriteScreen(getenv("FM_CLUBS_PPM"));
+  EXPECT_FALSE(clubs->items[4].enabled);  // 1i
+  EXPECT_TRUE(clubs->items[5].enabled);
+  const Rect list = clubs->ListRect();
+  // A click on the missing club chooses nothing; on the 2 iron it does.
+  const int32_t x = list.left + 10;
+  clubs->MouseDown(x, list.top + 4 + 4 * TearOffMenu::kItemHeight + 3, 0);
+  EXPECT_EQ(player_.club, CLUB_DRIVER);
+  EXPECT_TRUE(clubs->listOpen);
+  clubs->MouseDown(x, list.top + 4 + 5 * TearOffMenu::kItemHeight + 3, 0);
+  EXPECT_EQ(player_.club, CLUB_2_IRON);
+  EXPECT_FALSE(clubs->listOpen);
+  EXPECT_EQ(std::strncmp(clubs->text, "2i  ", 4), 0) << clubs->text;
+  EXPECT_EQ(gClubDisplay->club, int32_t(CLUB_2_IRON));
+}
+
+TEST(HoleTexts, DistancesHeightsAndScores) {
+  char t[40];
+  const struct {
+    const char* label;
+    float d;
+    bool feet;
+    const char* text;
+  } distances[] = {{"To cup: ", 0.5f - 0.0667f, false, "To cup: 16 in"},
+                   {"To cup: ", 0.01f - 0.0667f, false, "To cup: 1 in"},
+                   {"To pin: ", 10.0f, true, "To pin: 30 ft"},
+                   {"To pin: ", 412.4f, false, "To pin: 412 yds"},
+                   {"From cup: ", 2.0f, true, "From cup: 6 ft"}};
+  for (const auto& c : distances) {
+    FormatShotDistance(t, sizeof t, c.label, c.d, c.feet);
+    EXPECT_STREQ(t, c.text) << c.d;
+  }
+  const struct {
+    float h;
+    const char* text;
+  } heights[] = {{24.0f, "2 ft above"}, {23.0f, "23 in above"}, {0.4f, ""},          {0.0f, ""},
+                 {-24.0f, "24 in below"}, {-36.0f, "3 ft below"}, {-0.6f, ""}};
+  for (const auto& c : heights) {
+    FormatHeightDifference(t, sizeof t, c.h);
+    EXPECT_STREQ(t, c.text) << c.h;
+  }
+  for (auto [total, text] : {std::pair{0, "(E)"}, std::pair{1, "(+1)"}, std::pair{-2, "(-2)"}}) {
+    FormatScoreToPar(t, sizeof t, total);
+    EXPECT_STREQ(t, text);
+  }
+}
+
+TEST_F(InRound, TheStatusNamesTheGolferAsTheGameShowsIt) {
+  ShowInRoundScreen();
+  const struct {
+    uint32_t flags;
+    uint16_t type;
+    const char* text;
+  } cases[] = {{GOLFER_ACTIVE | GOLFER_HUMAN, GAME_TYPE_PRACTICE, "Alex  (E)"},
+               {GOLFER_ACTIVE | GOLFER_HUMAN | GOLFER_COMPUTER, GAME_TYPE_STROKE, "AS Alex  (E)"},
+               {GOLFER_ACTIVE | GOLFER_HUMAN, GAME_TYPE_SKINS, "Alex"}};
+  for (const auto& c : cases) {
+    player_.flags = c.flags;
+    game_.gameType = c.type;
+    ASSERT_EQ(gToolbarStrip->UpdateStatus(), ERR_NONE);
+    EXPECT_STREQ(gPlayerStatusText, c.text);
+    EXPECT_STREQ(gHoleStrokesText, "0");
+    EXPECT_EQ(gHoleStrokesLabel->x, gPlayerStatusLabel->rect.right + 15);
+  }
+}
+
+TEST_F(InRound, TheHeaderLoadsAHolesPictureOnceAndItsParWithIt) {
+  ShowInRoundScreen();
+  ASSERT_NE(gHoleHeader, nullptr);
+  EXPECT_STREQ(gHoleHeader->pictureName, "hole09.fsh");
+  EXPECT_STREQ(gHoleHeader->parText, "Par 4");
+  EXPECT_EQ(gHoleHeader->picture.loaded, 1);
+  const uint32_t loads = gHoleHeader->loads;
+  gHoleHeader->Update(1);
+  gHoleHeader->Update(0);
+  EXPECT_EQ(gHoleHeader->loads, loads);
+  game_.header.currentHole = 9;
+  ASSERT_EQ(RefreshHolePanels(), ERR_NONE);
+  EXPECT_EQ(gHoleHeader->loads, loads + 1);
+  EXPECT_STREQ(gHoleHeader->pictureName, "hole10.fsh");
+  EXPECT_STREQ(gHoleHeader->parText, "Par 3");
+
+  // A hole without a picture (none past the 18th) keeps its par label, and
+  // the card it cannot read leaves the par as it was.
+  game_.header.currentHole = 30;
+  gHoleHeader->Update(0);
+  EXPECT_STREQ(gHoleHeader->pictureName, "hole31.fsh");
+  EXPECT_EQ(gHoleHeader->picture.loaded, 0);
+  EXPECT_STREQ(gHoleHeader->parText, "Par 3");
+  gHoleHeader->SetViewMode(HOLE_VIEW_NORMAL);
+  gHoleHeader->Draw(0);
+  EXPECT_EQ(gHoleHeader->rect, gHoleHeader->parLabel->rect);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// The shot information on a small hole of tee, fairway and green: the tee
+// of a par 4 reads the card, of a par 3 the pin.
+TEST_F(InRound, TheShotInformationReadsTheCardOnAPar4TeeAndThePinElsewhere) {
+  TestGrid grid{40, 200};
+  for (int j = 0; j < 200; ++j)
+    for (int i = 0; i < 40; ++i) grid.C(i, j).lie = uint8_t((j > 180 ? LIE_TEE : j < 30 ? LIE_GREEN : LIE_FAIRWAY) << 4);
+  HoleInfo info{};
+  info.width = 40;
+  info.height = 200;
+  info.pinCells[0] = info.pinCells[1] = info.pinCells[2] = 20 + 10 * 40;
+  ASSERT_TRUE(grid.Publish(&info));
+  // The hole's description names the lies.
+  std::snprintf(gLieClassNames[LIE_TEE], kLieNameSize, "Tee");
+  Vec3 pin{};
+  game_.GetPinPosition(&pin);
+  ShowInRoundScreen();
+  ShotInfoPanel* panel = gShotInfoPanel;
+  ASSERT_NE(panel, nullptr);
+  BallState* ball = player_.GetBallState();
+  ball->Init();
+  ball->PlaceAtRest({pin.x, grid.Y(190.5f), 0.0f});
+  player_.ballLiePoint = ball->position;
+  player_.teeSet = 1;  // the third length row: 400 yards
+  panel->Update(SHOTINFO_TO_PIN, 0);
+  EXPECT_STREQ(panel->distanceText, "To pin: 400 yds");
+  EXPECT_STREQ(panel->lieLabel, "Lie: ");
+  EXPECT_STREQ(panel->lieText, "Tee");
+
+  game_.header.currentHole = 9;  // a par 3
+  panel->Update(SHOTINFO_TO_PIN, 0);
+  char expected[40];
+  FormatShotDistance(expected, sizeof expected, "To pin: ", std::fabs(ball->position.y - pin.y) - 0.0667f, false);
+  EXPECT_STREQ(panel->distanceText, expected);
+
+  // Half a yard from the cup on the green.
+  ball->SetPosition({pin.x, pin.y + 0.5f, 0.0f});
+  player_.ballLiePoint = ball->position;
+  panel->Update(SHOTINFO_TO_PIN, 1);
+  EXPECT_STREQ(panel->distanceText, "To cup: 16 in");
+  EXPECT_STREQ(panel->heightText, "");
+}
+
+// What a person sees: the panels over a plain view, written out for a look
+// when FM_SCREEN_PPM names a file.
+TEST_F(InRound, ThePanelsDrawOverTheView) {
+  ShowInRoundScreen();
+  player_.wind = 1;
+  gPowerMeter->sideSpin = 12.0f;
+  Toolbar* bar = gToolbarStrip;
+  bar->UpdateTurnButtons(1);
+  ASSERT_EQ(RefreshHolePanels(), ERR_NONE);
+  // The view paints the bar and the strip; the test plays its part.
+  const Rect screen{0, 0, kWidth, kHeight};
+  for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]}) {
+    Rect r;
+    Brush::DrawClipped(GetUiShapeBank(0), b, 0, kHeight - GetUiShapeBank(0)->height, &r, &screen);
+    Brush::DrawClipped(GetUiShapeBank(1), b, 0, kHeight - 72, &r, &screen);
+  }
+  gInRoundRoot->ShowAll(1);
+  gHoleHeader->SetViewMode(HOLE_VIEW_NORMAL);
+  gInRoundRoot->Draw(0);
+  gClubDisplay->Draw(0);
+  // The bar's blue under the labels, the header's picture, the club head.
+  const uint16_t barPixel = Pixel(Drawn(), 5, 590);
+  EXPECT_GT(barPixel & 31, (barPixel >> 11) + 4);
+  EXPECT_NE(Pixel(Drawn(), 60, 120), kView);
+  EXPECT_NE(Pixel(Drawn(), 752, 529), kView);
+  // The labels are drawn in white over the bar.
+  int settingsInk = 0;
+  for (int y = 573; y < 590; ++y)
+    for (int x = 433; x < 480; ++x) settingsInk += Pixel(Drawn(), x, y) == 0xFFFF;
+  EXPECT_GT(settingsInk, 10);
+  WriteScreen(getenv("FM_SCREEN_PPM"));
+}
+
+namespace {
+
+// The ninth hole of the built Marven Bay, seen from its tee as the round
+// shows it: the terrain view above the bar, the panels over it.
+class InRoundOnMarven : public InRound {
+ protected:
+  static void SetUpTestSuite() { view_ = new viewshots::Targets(kWidth, kHeight - 36); }
+  static void TearDownTestSuite() {
+    delete view_;
+    view_ = nullptr;
+  }
+  void SetUp() override {
+    InRound::SetUp();
+    ASSERT_TRUE(view_->ok());
+    FreeHandle(gScorecardData);  // the course's own card comes with the hole
+    gScorecardData = 0;
+    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, FM_DATA_DIR, 9));
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes_.push_back(text ? text : "");
+      return 1;
+    });
+    player_.teeSet = 3;
+    player_.PlaceOnTee();
+    game_.GetPinPosition(&gAimPoint);
+  }
+  void TearDown() override {
+    DestroyInRoundScreen();
+    UnloadHole();
+    FreeHoleGrids();
+    InRound::TearDown();
+  }
+  static viewshots::Targets* view_;
+};
+viewshots::Targets* InRoundOnMarven::view_ = nullptr;
+
+}  // namespace
+
+TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardAndTheClub) {
+  Camera c;
+  viewshots::PlaceCamera(&c, viewshots::Spot::tee, kWidth, kHeight - 36);
+  view_->Draw(&c);
+  for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]})
+    for (int y = 0; y < kHeight - 36; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        Window* w = b->window;
+        *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]) = view_->Colour(x, y);
+      }
+  ShowInRoundScreen();
+  ASSERT_NE(gInRoundRoot, nullptr);
+  // The view paints the bar and the strip above it.
+  const Rect screen{0, 0, kWidth, kHeight};
+  for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]}) {
+    Rect r;
+    Brush::DrawClipped(GetUiShapeBank(0), b, 0, kHeight - GetUiShapeBank(0)->height, &r, &screen);
+    Brush::DrawClipped(GetUiShapeBank(1), b, 0, kHeight - 72, &r, &screen);
+  }
+  // The hole's set-up shows the screen again, the turn offers its buttons.
+  ShowInRoundScreen();
+  gToolbarStrip->UpdateTurnButtons(1);
+  RefreshClubPanel();
+  Toolbar::Redraw(0);
+  // The turn shows the meter.
+  gPowerMeter->ShowEnable(1, 1);
+  EXPECT_NE(Pixel(Drawn(), kDialCentreX, kDialCentreY - 40), view_->Colour(kDialCentreX, kDialCentreY - 40));
+  // The card's par and the length of the back tees, on a tee of the
+  // card's lie.
+  int32_t card = 0, par = 0;
+  {
+    auto* sc = static_cast<ScoreCardData*>(LockHandle(gScorecardData));
+    ASSERT_NE(sc, nullptr);
+    card = sc->tee[TeeBlockOfTeeSet(3)][8];
+    par = sc->par[8];
+    UnlockHandle(gScorecardData);
+  }
+  EXPECT_EQ(gHoleHeader->parText, "Par " + std::to_string(par));
+  EXPECT_EQ(gShotInfoPanel->distanceText, "To pin: " + std::to_string(card) + " yds");
+  EXPECT_STREQ(gShotInfoPanel->lieText, "Tee");
+  EXPECT_EQ(std::strncmp(ClubsTearOff()->text, "1w  ", 4), 0);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  WriteScreen(getenv("FM_MARVEN_PPM"));
+}
