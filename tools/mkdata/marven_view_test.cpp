@@ -301,7 +301,12 @@ TEST_F(MarvenWholeView, TheGolferStandsAtHisLiePointAndTheFlagOverTheGreen) {
         box.top = std::min(box.top, y), box.bottom = std::max(box.bottom, y + 1);
       }
   ASSERT_GT(box.right, box.left) << "the golfer is drawn";
-  EXPECT_NEAR(box.bottom, gy, 4);
+  // The bottom bar and the torn edge over it cover the view's foot (in
+  // this small view, the golfer's feet): the figure runs down to them.
+  int32_t covered = kH;
+  if (const Brush* bar = GetUiShapeBank(0)) covered -= bar->height;
+  if (const Brush* tear = GetUiShapeBank(1); tear && gx < tear->width) covered -= tear->height;
+  EXPECT_NEAR(box.bottom, std::min(gy, covered), 4);
   EXPECT_LE(box.left, gx + 2);
   EXPECT_GE(box.right, gx - 2);
   EXPECT_GT(box.bottom - box.top, 20) << "a figure, not a speck";

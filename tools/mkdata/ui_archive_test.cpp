@@ -69,6 +69,8 @@ TEST_F(UiArchive, EveryMemberLoadsFromTheArchiveAtItsSize) {
   ASSERT_EQ(PushBigFile(&ui_, mkdata::kUiArchiveName), ERR_NONE);
   for (int i = 0; i < kUiArchiveMemberCount; ++i) {
     const auto& m = kUiArchiveMembers[i];
+    // The ball's banks (nine sizes each) are read by the view's figure tests.
+    if (m.width == 0) continue;
     // Nothing of the archive lies loose beside it: the load is the archive's.
     EXPECT_FALSE(FileSpec::FileExists(&ui_, m.file)) << m.file;
     Brush b{};
