@@ -179,7 +179,9 @@ TEST_F(MeterDial, RiskLevelsLightTwoBandsForEveryTwoLevels) {
     // band's far side shows lit, and none beyond it (the far side itself is
     // lit up to the band's edge only).
     for (int line = 0; line < kRiskLines; ++line) {
-      if (line < c.bands) EXPECT_TRUE(Near(RiskLine(line), 50.0f, kRiskLit)) << "level " << c.level << " line " << line;
+      if (line < c.bands) {
+        EXPECT_TRUE(Near(RiskLine(line), 50.0f, kRiskLit)) << "level " << c.level << " line " << line;
+      }
       if (line > c.bands) {
         EXPECT_FALSE(Near(RiskLine(line), 50.0f, kRiskLit)) << "level " << c.level << " line " << line;
         EXPECT_TRUE(Near(RiskLine(line), 50.0f, kRiskUnlit)) << "level " << c.level << " line " << line;
