@@ -39,4 +39,10 @@ inline void FreeGame() {
   gGame = nullptr;
 }
 
+// After something else deleted gGame: the roster it was given goes too.
+inline void ForgetGame() {
+  delete GivenRoster();
+  GivenRoster() = nullptr;
+}
+
 }  // namespace filestest
