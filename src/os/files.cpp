@@ -21,6 +21,8 @@ namespace {
 
 thread_local uint32_t gLastError = FILEERR_NONE;
 std::atomic<int64_t> gWriteBudget{-1};  // bytes until the injected fault
+std::atomic<bool> gRenameFault{false};   // writefileatomic's rename fails
+std::atomic<int64_t> gFreeSpace{-1};     // freespace's answer while not negative
 
 bool fail(uint32_t err) {
   gLastError = err;
@@ -331,6 +333,11 @@ bool freespace(const std::string& name, uint64_t& bytes) {
     }
     host = slash == 0 ? "/" : host.substr(0, slash);
   }
+  const int64_t given = gFreeSpace.load();
+  if (given >= 0) {
+    bytes = uint64_t(given);
+    return true;
+  }
   struct statvfs vfs;
   if (::statvfs(host.c_str(), &vfs) != 0) return failerrno();
   bytes = uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
@@ -405,6 +412,8 @@ std::string currentdirectory() {
 }
 
 void setwritefault(int64_t bytes) { gWriteBudget.store(bytes < 0 ? -1 : bytes); }
+void setrenamefault(bool on) { gRenameFault.store(on); }
+void setfreespace(int64_t bytes) { gFreeSpace.store(bytes < 0 ? -1 : bytes); }
 
 namespace {
 // How much of a write of `want` bytes the injected fault lets through.
@@ -531,6 +540,7 @@ bool writefileatomic(const std::string& name, const void* data, size_t bytes) {
   if (ok) ok = writefile(fd, data, bytes) == bytes;
   if (ok && ::fsync(fd) != 0) ok = failerrno();
   if (::close(fd) != 0 && ok) ok = failerrno();
+  if (ok && gRenameFault.load()) ok = fail(FILEERR_ACCESS_DENIED);
   if (ok && ::rename(tmp.c_str(), host.c_str()) != 0) ok = failerrno();
   if (!ok) {
     uint32_t err = gLastError;

@@ -147,5 +147,11 @@ AppendResult appendrecord(const std::string& name, const void* data, size_t byte
 // bytes have been written, in any file by any thread; a negative count ends
 // the fault.
 void setwritefault(int64_t bytes);
+// Tests: while set, the rename that ends writefileatomic is refused (as in a
+// folder the process may not change); the temporary file is removed.
+void setrenamefault(bool on);
+// Tests: freespace answers this many bytes on every volume; a negative count
+// asks the file system again.
+void setfreespace(int64_t bytes);
 
 }  // namespace os

@@ -235,6 +235,32 @@ TEST_F(FilesTest, AtomicWriteOnAFullDiskLeavesTheOldFile) {
   EXPECT_EQ(e.size(), 1u) << "a temporary file was left";
 }
 
+TEST_F(FilesTest, InjectedRenameAndSpaceFaults) {
+  write("prefs.dat", "old contents");
+  os::setrenamefault(true);
+  const bool ok = os::writefileatomic("C:\\prefs.dat", "new", 3);
+  const uint32_t err = os::lastfileerror();
+  os::setrenamefault(false);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(err, os::FILEERR_ACCESS_DENIED);
+  EXPECT_EQ(read("C:\\prefs.dat"), "old contents");
+  std::vector<os::DirEntry> e;
+  ASSERT_TRUE(os::listfolder("C:", e));
+  EXPECT_EQ(e.size(), 1u) << "a temporary file was left";
+  EXPECT_TRUE(os::writefileatomic("C:\\prefs.dat", "new", 3));
+  EXPECT_EQ(read("C:\\prefs.dat"), "new");
+
+  // A figure past 32 bits comes through whole.
+  const int64_t big = (int64_t(5) << 32) + 7;
+  os::setfreespace(big);
+  uint64_t bytes = 0;
+  EXPECT_TRUE(os::freespace("C:\\", bytes));
+  os::setfreespace(-1);
+  EXPECT_EQ(bytes, uint64_t(big));
+  EXPECT_TRUE(os::freespace("C:\\", bytes));
+  EXPECT_NE(bytes, uint64_t(big));
+}
+
 TEST_F(FilesTest, AppendedRecordsAreWholeOrNotThere) {
   write("log.dat", "first;");
   EXPECT_EQ(os::appendrecord("C:\\LOG.DAT", "second;", 7, false), os::AppendResult::written);

@@ -31,6 +31,7 @@
 #include "round/game/game.h"
 #include "round/physics/surface.h"
 #include "round/player/golfer_profiles.h"
+#include "round/player/roster.h"
 
 FileSpec gIntroDir{};
 FileSpec gPlayersDir{};
@@ -176,7 +177,7 @@ int StartUpGame() {
   Yield();
   FreeBitmapFonts();
   Yield();
-  const int saved = LoadSavedGame(&gInstallDir, kLastGameFile, 0);
+  const int saved = LoadSavedGame(&gInstallDir, kLastGameFile);
   if (saved != 0) {
     delete gGame;
     gGame = nullptr;
@@ -224,8 +225,15 @@ void ShutdownGame() {
   if (gShutDownDone) return;
   // 1: preferences, unless a replay or a network game set them.
   if (gGame && gGame->gameType != GAME_TYPE_SAVED_SHOT && !gGame->IsNetworkGame()) SavePreferences();
-  // 2: a round in play ends first.
-  if (gGame && gGame->roundRunning) gGame->EndRound();
+  // 2: a round in play ends first; the human golfers' files and the last
+  // game's set-up then take their latest totals and settings.
+  if (gGame && gGame->roundRunning) {
+    gGame->EndRound();
+    if (gGame->roster) {
+      gGame->roster->ResetHumanTotals();
+      gGame->roster->UpdateLastGameFile(&gInstallDir, kLastGameFile);
+    }
+  }
   // 3: the front end's menu images.
   if (gMenuScreen) {
     delete gMenuScreen;

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "app/main/app_main.h"
@@ -14,7 +18,12 @@
 #include "app/util/input_poll.h"
 #include "os/time.h"
 #include "os/window.h"
+#include "round/files/files_testing.h"
+#include "round/files/preferences.h"
 #include "round/game/game.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+#include "tools/mkdata/writers/round_files.h"
 
 namespace fs = std::filesystem;
 
@@ -143,4 +152,71 @@ TEST_F(StartUp, ASecondShutdownDoesNothing) {
   gGame = nullptr;
   // The display it let go is not disposed again at the end.
   DisposeDisplayOnce();
+}
+
+// At shutdown a single game's running round gives the golfers' files their
+// totals and the last game's set-up the golfers' settings, and the
+// preferences are saved; a network game or a replay saves no preferences,
+// and a network game writes this machine's player to "NetPlayr.dat".
+TEST_F(StartUp, ShutdownWritesWhatTheGameLeavesBehind) {
+  using Bytes = std::vector<uint8_t>;
+  auto read = [](const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+  };
+  auto write = [](const std::string& path, const Bytes& b) {
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  };
+  const struct {
+    const char* what;
+    int network, replay;
+  } cases[] = {{"a single game", 0, 0}, {"a network game", 1, 0}, {"a replay", 0, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* f : {"DATA/MENUS", "DATA/FONTS", "DATA/UI", "Players"}) fs::create_directories(dir_ + "/" + f);
+    for (const char* f : {"qrfpro.dat", "NetPlayr.dat"}) fs::remove(dir_ + "/" + f);
+    ASSERT_EQ(SetUpDataFolders(), 0);
+    mkdata::SavedGameFacts last;
+    last.roster.players[0].name = "Ann";
+    write(dir_ + "/LastGame.dat", mkdata::savedgamebytes(last));
+    write(dir_ + "/Players/^ann.amt", mkdata::golferfilebytes(last.roster.players[0]));
+    const Bytes lastBefore = read(dir_ + "/LastGame.dat");
+    const Bytes golferBefore = read(dir_ + "/Players/^ann.amt");
+
+    gShutDownDone = 0;
+    ASSERT_TRUE(filestest::MakeGame(GAME_TYPE_STROKE));
+    if (c.replay) gGame->gameType = GAME_TYPE_SAVED_SHOT;
+    gGame->networkGame = c.network;
+    Player* ann = gGame->roster->GetPlayer(0);
+    ann->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+    std::strcpy(ann->name, "Ann");
+    ann->club = 7;
+    ann->money = 300;
+    gGame->roundRunning = 1;
+    gPrefs.options = PREF_SOUND_EFFECTS | PREF_COMMENTARY;
+    ShutdownGame();
+    filestest::ForgetGame();
+    EXPECT_EQ(gGame, nullptr);
+
+    const Bytes prefs = read(dir_ + "/qrfpro.dat");
+    const Bytes lastAfter = read(dir_ + "/LastGame.dat");
+    if (c.network || c.replay) {
+      EXPECT_TRUE(prefs.empty()) << "no preferences are saved";
+      EXPECT_EQ(lastAfter, lastBefore);
+    } else {
+      mkdata::PrefsFacts want;
+      want.options = PREF_SOUND_EFFECTS | PREF_COMMENTARY;
+      EXPECT_EQ(prefs, mkdata::prefsfilebytes(want));
+      // Slot 0's settings tail took the club; the scores before it stayed.
+      ASSERT_EQ(lastAfter.size(), lastBefore.size());
+      EXPECT_EQ(lastAfter[836 + 906], 7);
+      EXPECT_EQ(Bytes(lastAfter.begin(), lastAfter.begin() + 836 + 906),
+                Bytes(lastBefore.begin(), lastBefore.begin() + 836 + 906));
+    }
+    EXPECT_NE(read(dir_ + "/Players/^ann.amt"), golferBefore) << "the golfer's file takes its totals";
+    EXPECT_EQ(fs::exists(dir_ + "/NetPlayr.dat"), c.network != 0);
+    if (c.network) EXPECT_EQ(read(dir_ + "/NetPlayr.dat").size(), 932u);
+  }
+  SetDefaultPreferences();
 }

@@ -294,6 +294,43 @@ int CompareFileTimes(const char* a, const char* b) {
 
 ErrorCode ReturnNoError() { return ERR_NONE; }
 
+ErrorCode ReadFileHead(FileSpec* spec, const char* name, uint32_t limit, std::vector<uint8_t>* out) {
+  out->clear();
+  FileHandle file = kNoFile;
+  const ErrorCode opened = FileSpec::OpenFile(spec, name, 1, &file);
+  if (opened != ERR_NONE) return opened;
+  uint64_t size = 0;
+  ErrorCode code = ERR_NONE;
+  if (!os::filesize(file, size)) code = ERR_READ;
+  if (code == ERR_NONE) {
+    out->resize(size_t(size < limit ? size : limit));
+    const int64_t got = out->empty() ? 0 : os::readfilechecked(file, out->data(), out->size());
+    if (got < 0) {
+      out->clear();
+      code = ERR_READ;
+    } else {
+      out->resize(size_t(got));
+    }
+  }
+  os::closefile(file);
+  return code;
+}
+
+ErrorCode WriteFileAtomic(FileSpec* spec, const char* name, const void* data, uint32_t size) {
+  if (!FileSpec::ResolveVolume(spec)) return ERR_VOLUME_NOT_FOUND;
+  static const uint8_t kNothing = 0;
+  if (os::writefileatomic(FilePath(spec, name), size ? data : &kNothing, size)) return ERR_NONE;
+  return LastError() == ERR_DISK_FULL ? ERR_DISK_FULL : ERR_WRITE;
+}
+
+ErrorCode GetFreeSpace(FileSpec* spec, uint64_t* bytes) {
+  *bytes = 0;
+  if (!FileSpec::ResolveVolume(spec)) return ERR_VOLUME_NOT_FOUND;
+  if (os::freespace(FolderPath(spec), *bytes)) return ERR_NONE;
+  const ErrorCode code = LastError();
+  return code == ERR_NONE ? ERR_UNKNOWN : code;
+}
+
 void SampleDiskRate() {
   // No disk counters to read: the sample time moves on and the rate is 0.
   if (gTickNow - gRateTime > 1000) {

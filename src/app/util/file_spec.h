@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "app/util/error_box.h"
 
@@ -77,6 +78,19 @@ ErrorCode SetFilePosition(FileHandle handle, int16_t origin, int32_t offset);
 // a was last written earlier than, at the same time as or later than b.
 int CompareFileTimes(const char* a, const char* b);
 ErrorCode ReturnNoError();
+
+// Small files kept whole in memory while they are read or rewritten.
+// ReadFileHead: at most `limit` bytes from the start of the file into out
+// (fewer when the file is shorter); the open's code (ERR_FILE_NOT_FOUND for
+// a missing file), ERR_READ when the read itself fails.
+ErrorCode ReadFileHead(FileSpec* spec, const char* name, uint32_t limit, std::vector<uint8_t>* out);
+// WriteFileAtomic: the bytes go to a temporary name beside the file, are
+// checked and renamed over it, so that the old file stays as it was when
+// anything fails: ERR_DISK_FULL on a full disk, ERR_WRITE for any other
+// failed write or rename, ERR_VOLUME_NOT_FOUND without the volume.
+ErrorCode WriteFileAtomic(FileSpec* spec, const char* name, const void* data, uint32_t size);
+// Free bytes on the volume that holds the folder, as a 64-bit count.
+ErrorCode GetFreeSpace(FileSpec* spec, uint64_t* bytes);
 
 // Disk activity. The system's disk counters have no counterpart here, so
 // the sampled rate stays 0 and the disk is never busy.

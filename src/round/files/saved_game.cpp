@@ -1,21 +1,312 @@
 #include "round/files/saved_game.h"
 
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "app/main/startup.h"
 #include "app/util/file_spec.h"
+#include "app/util/memory.h"
+#include "course/load/course_list.h"
+#include "course/load/scorecard.h"
 #include "lib/sys/byteorder.h"
+#include "round/files/golfer_file.h"
+#include "round/files/preferences.h"
+#include "round/files/record_buffer.h"
+#include "round/game/game.h"
+#include "round/player/roster.h"
+
+namespace {
+
+constexpr uint32_t kScorecardWords = kCourseScorecardBytes / 4;
+constexpr int kMaxRounds = 5;  // of a score card
+constexpr int kCourseHoleCount = 18;
+constexpr int kPinPlacements = 3;
+
+void WriteScorecard(RecordBuffer* out) {
+  auto* p = gScorecardData && GetHandleSize(gScorecardData) >= kCourseScorecardBytes
+                ? static_cast<const uint32_t*>(LockHandle(gScorecardData))
+                : nullptr;
+  if (!p) {
+    out->Zeros(kCourseScorecardBytes);
+    return;
+  }
+  for (uint32_t i = 0; i < kScorecardWords; ++i) out->PutU32(p[i]);
+  UnlockHandle(gScorecardData);
+}
+
+int ReadScorecard(RecordBuffer* in) {
+  if (!gScorecardData) gScorecardData = AllocHandle(kCourseScorecardBytes, MEM_ZERO);
+  if (!gScorecardData) return ERR_MEMORY_FULL;
+  auto* p = GetHandleSize(gScorecardData) >= kCourseScorecardBytes ? static_cast<uint32_t*>(LockHandle(gScorecardData))
+                                                                     : nullptr;
+  if (!p) return ERR_INVALID_HANDLE;
+  for (uint32_t i = 0; i < kScorecardWords; ++i) p[i] = in->U32();
+  UnlockHandle(gScorecardData);
+  return ERR_NONE;
+}
+
+void WriteHeaderFields(const GameHeader& h, RecordBuffer* out) {
+  for (uint16_t v : {h.rounds, h.firstHole, h.holeCount, h.pinPlacement, h.currentRound, h.currentHole, h.currentPlayer})
+    out->PutU16(v);
+  out->PutText(h.courseEntry.folder, kCourseFieldSize);
+  out->PutText(h.courseEntry.label, kCourseFieldSize);
+  out->PutText(h.courseEntry.name, kCourseFieldSize);
+}
+
+void ReadHeaderFields(GameHeader* h, RecordBuffer* in) {
+  for (uint16_t* v : {&h->rounds, &h->firstHole, &h->holeCount, &h->pinPlacement, &h->currentRound, &h->currentHole,
+                      &h->currentPlayer})
+    *v = in->U16();
+  in->Text(h->courseEntry.folder, kCourseFieldSize);
+  in->Text(h->courseEntry.label, kCourseFieldSize);
+  in->Text(h->courseEntry.name, kCourseFieldSize);
+}
+
+// The numbers of a header read from outside, before anything uses them.
+bool ValidHeader(const GameHeader& h) {
+  return h.rounds >= 1 && h.rounds <= kMaxRounds && h.currentRound < h.rounds && h.holeCount >= 1 &&
+         h.holeCount <= kCourseHoleCount && h.firstHole < kCourseHoleCount && h.currentHole < kCourseHoleCount &&
+         h.pinPlacement < kPinPlacements && h.currentPlayer < kRosterSlots;
+}
+
+bool SameName(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return *a == *b;
+}
+
+// The number of a name made by kSavedGameName, else 0.
+int SavedGameNumber(const char* name) {
+  int n = 0;
+  char tail[8] = {};
+  if (std::strlen(name) != 12 || std::sscanf(name, "game%04d%5s", &n, tail) != 2) return 0;
+  return SameName(tail, ".dat") && n >= 1 && n <= 9999 ? n : 0;
+}
+
+}  // namespace
 
 int CheckSavedGameVersion(const uint8_t* bytes, uint32_t size) {
-  if (!bytes || size < 4) return ERR_READ;
+  if (!bytes || size < 4) return kSavedGameOtherVersion;
   return getle32(bytes) == kSavedGameVersion ? 0 : kSavedGameOtherVersion;
 }
 
-int LoadSavedGame(FileSpec* folder, const char* name, int withPrefs) {
-  (void)withPrefs;
-  FileHandle file = kNoFile;
-  const ErrorCode opened = FileSpec::OpenFile(folder, name, 1, &file);
-  if (opened != ERR_NONE || file == kNoFile) return opened != ERR_NONE ? opened : ERR_FILE_NOT_FOUND;
-  uint8_t word[4] = {};
-  // Never more than the word: a short file is a read error, not a version.
-  const uint32_t got = ReadFileBytes(file, word, sizeof word);
-  CloseFile(file);
-  return CheckSavedGameVersion(word, got);
+int GameHeader::WriteToFile(RecordBuffer* file) const {
+  WriteHeaderFields(*this, file);
+  return ERR_NONE;
+}
+
+int GameHeader::ReadFromFile(RecordBuffer* file) {
+  ReadHeaderFields(this, file);
+  const int32_t found = FindCourse(courseEntry.folder);
+  if (found >= 0 && !SetCurrentCourseIndex(this, found)) return 1;
+  return ERR_NONE;
+}
+
+int GameHeader::WriteToStream(RecordBuffer* stream) const {
+  WriteHeaderFields(*this, stream);
+  return ERR_NONE;
+}
+
+int GameHeader::ReadFromStream(RecordBuffer* stream) {
+  ReadHeaderFields(this, stream);
+  const int32_t found = FindCourse(courseEntry.folder);
+  if (found >= 0 && found <= 0xFFFF) courseIndex = uint16_t(found);
+  return ERR_NONE;
+}
+
+int Game::SaveToFile(RecordBuffer* file) {
+  if (!file) return HasSavedGameSpace(GetSaveSize()) ? ERR_NONE : ERR_DISK_FULL;
+  if (!roster) return ERR_INVALID_HANDLE;
+  file->PutU32(version);
+  file->Zeros(16);  // the record offsets, filled in by the roster
+  file->PutU16(gameType);
+  for (int32_t v : {extraHolePending, playoff, mulligansAllowed, tapInsAllowed, spareOption}) file->PutI32(v);
+  header.WriteToFile(file);
+  roster->SaveToFile(file);
+  WriteScorecard(file);
+  file->PutText(description, sizeof description);
+  file->PutU32(savedTime);
+  return ERR_NONE;
+}
+
+int Game::LoadFromFile(RecordBuffer* file) {
+  if (!roster || file->Remaining() < kSavedGameBaseBytes - 22) return ERR_READ;
+  for (int32_t* v : {&extraHolePending, &playoff, &mulligansAllowed, &tapInsAllowed, &spareOption}) *v = file->I32();
+  GameHeader read = header;
+  const int code = read.ReadFromFile(file);
+  if (code != ERR_NONE) return code;
+  if (!ValidHeader(read)) return ERR_READ;
+  header = read;
+  int err = roster->LoadFromFile(file);
+  if (err == ERR_NONE) err = ReadScorecard(file);
+  if (err != ERR_NONE) return err;
+  file->Text(description, sizeof description);
+  savedTime = file->U32();
+  return file->Short() ? ERR_READ : ERR_NONE;
+}
+
+int Game::SaveToStream(RecordBuffer* stream) {
+  if (!roster) return ERR_INVALID_HANDLE;
+  for (int32_t v : {extraHolePending, playoff, mulligansAllowed, tapInsAllowed, spareOption, networkGame})
+    stream->PutI32(v);
+  stream->PutU32(localPlayer);
+  header.WriteToStream(stream);
+  roster->SaveToStream(stream);
+  WriteScorecard(stream);
+  return ERR_NONE;
+}
+
+int Game::LoadFromStream(RecordBuffer* stream) {
+  if (!roster || stream->Remaining() < kGameStreamBytes) return ERR_READ;
+  int32_t words[6];
+  for (int32_t& w : words) w = stream->I32();
+  const uint32_t local = stream->U32();
+  GameHeader read = header;
+  read.ReadFromStream(stream);
+  if (local >= uint32_t(kRosterSlots) || !ValidHeader(read)) return ERR_READ;
+  extraHolePending = words[0];
+  playoff = words[1];
+  mulligansAllowed = words[2];
+  tapInsAllowed = words[3];
+  spareOption = words[4];
+  networkGame = words[5];
+  localPlayer = uint16_t(local);
+  header = read;
+  int err = roster->LoadFromStream(stream);
+  if (err == ERR_NONE) err = ReadScorecard(stream);
+  return err;
+}
+
+ErrorCode OpenSavedGameFolder(FileSpec* folder) {
+  const ErrorCode code = FileSpec::SetProgramFolder(folder);
+  if (code != ERR_NONE) return code;
+  return FileSpec::CreateFolder(folder, kSavedGameFolder);
+}
+
+int HasSavedGameSpace(uint64_t size) {
+  FileSpec folder{};
+  if (OpenSavedGameFolder(&folder) != ERR_NONE) folder = gInstallDir;
+  uint64_t free = 0;
+  if (GetFreeSpace(&folder, &free) != ERR_NONE) return 1;
+  return free > size ? 1 : 0;
+}
+
+ErrorCode SaveGame(FileSpec* folder, const char* name) {
+  Game* game = gGame;
+  if (!game) return ERR_UNKNOWN;
+  if (game->IsNetworkGame() || game->gameType > GAME_TYPE_SHOOTOUT) return ERR_NONE;
+  if (game->SaveToFile(nullptr) == ERR_DISK_FULL) return ERR_DISK_FULL;
+  char oldDescription[sizeof game->description];
+  std::memcpy(oldDescription, game->description, sizeof oldDescription);
+  const uint32_t oldTime = game->savedTime;
+  game->savedTime = uint32_t(std::time(nullptr));
+  // The last game's set-up is no saved game of the player's: its name
+  // would make the next in-round save offer to update it in "Games".
+  if (!SameName(name, kLastGameFile)) {
+    std::strncpy(game->description, name, sizeof game->description - 1);
+    game->description[sizeof game->description - 1] = 0;
+  }
+  RecordBuffer file;
+  ErrorCode code = ErrorCode(game->SaveToFile(&file));
+  if (code == ERR_NONE) {
+    file.Seek(file.Size());
+    WritePrefsRecord(gPrefs, &file);
+    if (!HasSavedGameSpace(file.Size())) code = ERR_DISK_FULL;
+  }
+  if (code == ERR_NONE) code = WriteFileAtomic(folder, name, file.Bytes().data(), uint32_t(file.Size()));
+  if (code != ERR_NONE) {
+    std::memcpy(game->description, oldDescription, sizeof oldDescription);
+    game->savedTime = oldTime;
+  }
+  return code;
+}
+
+int LoadSavedGame(FileSpec* folder, const char* name) {
+  std::vector<uint8_t> bytes;
+  if (ReadFileHead(folder, name, kSavedGameMaxBytes + 1, &bytes) != ERR_NONE) return kSavedGameUnreadable;
+  if (CheckSavedGameVersion(bytes.data(), uint32_t(bytes.size())) != 0) return kSavedGameOtherVersion;
+  RecordBuffer file(std::move(bytes));
+  const size_t size = file.Size();
+  if (size > kSavedGameMaxBytes || size < kSavedGameBaseBytes + kPrefsRecordBytes) return kSavedGameUnreadable;
+  file.Skip(4);
+  // Every record the offset table names lies wholly before the preferences.
+  for (int i = 0; i < kRosterSlots; ++i) {
+    const uint32_t at = file.U32();
+    if (at < kSavedGameHeadBytes || at > size - kPrefsRecordBytes - kPlayerRecordBytes) return kSavedGameUnreadable;
+  }
+  const uint16_t type = file.U16();
+  if (type > GAME_TYPE_SHOOTOUT) return kSavedGameUnreadable;
+  // The new game is read as gGame (the course look-up reaches it there);
+  // the game that was there comes back when the file fails.
+  Game* previous = gGame;
+  gGame = nullptr;
+  if (!CreateGame(type) || !gGame) {
+    gGame = previous;
+    return kSavedGameUnreadable;
+  }
+  Game* loaded = gGame;
+  const int code = loaded->LoadFromFile(&file);
+  if (code != ERR_NONE || file.Short() || file.Remaining() != kPrefsRecordBytes) {
+    delete loaded;
+    gGame = previous;
+    return kSavedGameUnreadable;
+  }
+  delete previous;
+  loaded->SetNetworkGame(0);
+  return 0;
+}
+
+ErrorCode SaveGameToNewFile(Game* game, int32_t* count, int reuse) {
+  FileSpec folder{};
+  ErrorCode code = OpenSavedGameFolder(&folder);
+  if (code != ERR_NONE) {
+    ErrorBox(code, 0);
+    return code;
+  }
+  char entry[kPathSize] = {};
+  char last[kPathSize] = {};
+  int32_t files = 0;
+  for (int16_t n = 1; n > 0 && FileSpec::GetNthFile(&folder, entry, n, sizeof entry) == ERR_NONE; ++n) {
+    std::memcpy(last, entry, sizeof last);
+    ++files;
+  }
+  char name[32] = {};
+  // Only a name of our own numbering is reused: the description came from
+  // a file, and must not name a file outside "Games" or of another kind.
+  if (reuse && game && SavedGameNumber(game->description)) {
+    std::snprintf(name, sizeof name, "%s", game->description);
+  } else {
+    int number = 1;
+    if (files > 0) {
+      int n = 0;
+      if (std::strlen(last) > 4 && std::sscanf(last + 4, "%04d", &n) == 1 && n >= 0) {
+        number = n + 1;
+      } else {
+        number = 1;
+        for (;; ++number) {
+          if (number > 9999) return ERR_DISK_FULL;
+          std::snprintf(name, sizeof name, kSavedGameName, number);
+          if (!FileSpec::FileExists(&folder, name)) break;
+        }
+      }
+    }
+    for (;; ++number) {
+      if (number > 9999) return ERR_DISK_FULL;
+      std::snprintf(name, sizeof name, kSavedGameName, number);
+      if (!FileSpec::FileExists(&folder, name)) break;
+    }
+    ++files;
+  }
+  if (count) *count = files;
+  Game* current = gGame;
+  if (game) gGame = game;
+  code = SaveGame(&folder, name);
+  gGame = current;
+  if (code != ERR_NONE) ErrorBox(code, 0);
+  return code;
 }

@@ -1,11 +1,14 @@
-// The saved-game reader on any bytes as "LastGame.dat": it reads only what
-// the file holds.
+// The saved-game reader on any bytes as "LastGame.dat": every length,
+// offset and number is checked before it is used, and nothing past the
+// file's end is read.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "app/util/file_spec.h"
+#include "round/files/files_testing.h"
 #include "round/files/saved_game.h"
+#include "round/game/game.h"
 #include "tests/support/fuzz_folder.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -17,7 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FileSpec spec{};
   if (FileSpec::SetProgramFolder(&spec) == ERR_NONE) {
     FileSpec::AppendPath(&spec, "DATA");
-    LoadSavedGame(&spec, "LastGame.dat", 0);
+    filestest::UseFolders(spec);
+    filestest::MakeGame(GAME_TYPE_PRACTICE);
+    LoadSavedGame(&spec, "LastGame.dat");
+    filestest::FreeGame();
   }
   folder.clear();
   return 0;

@@ -23,7 +23,7 @@ int LoadFrom(const std::vector<uint8_t>* bytes) {
   setenv("FAIRMOOR_HOME", home.path().c_str(), 1);
   FileSpec install{};
   EXPECT_EQ(FileSpec::SetProgramFolder(&install), ERR_NONE);
-  const int code = LoadSavedGame(&install, "LastGame.dat", 0);
+  const int code = LoadSavedGame(&install, "LastGame.dat");
   unsetenv("FAIRMOOR_HOME");
   return code;
 }
@@ -34,26 +34,27 @@ TEST(SavedGame, TheVersionWordDecidesWhetherTheLastGameIsRead) {
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
-    int code;
+    int version;  // CheckSavedGameVersion
+    int load;     // LoadSavedGame: a file of this version but no game in it is unreadable
   } cases[] = {
-      {"this version", {24, 0, 0, 0, 0x11, 0x22}, 0},
-      {"this version and nothing more", {24, 0, 0, 0}, 0},
-      {"the version before", {23, 0, 0, 0, 0x11, 0x22}, kSavedGameOtherVersion},
-      {"24 the other way round", {0, 0, 0, 24}, kSavedGameOtherVersion},
-      {"a later version", {25, 0, 0, 0}, kSavedGameOtherVersion},
-      {"a word cut short", {24, 0}, ERR_READ},
-      {"an empty file", {}, ERR_READ},
+      {"this version", {24, 0, 0, 0, 0x11, 0x22}, 0, kSavedGameUnreadable},
+      {"this version and nothing more", {24, 0, 0, 0}, 0, kSavedGameUnreadable},
+      {"the version before", {23, 0, 0, 0, 0x11, 0x22}, kSavedGameOtherVersion, kSavedGameOtherVersion},
+      {"24 the other way round", {0, 0, 0, 24}, kSavedGameOtherVersion, kSavedGameOtherVersion},
+      {"a later version", {25, 0, 0, 0}, kSavedGameOtherVersion, kSavedGameOtherVersion},
+      {"a word cut short", {24, 0}, kSavedGameOtherVersion, kSavedGameOtherVersion},
+      {"an empty file", {}, kSavedGameOtherVersion, kSavedGameOtherVersion},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(LoadFrom(&c.bytes), c.code);
+    EXPECT_EQ(LoadFrom(&c.bytes), c.load);
     // The bytes alone, in an exact-size block: nothing past them is read.
     std::vector<uint8_t> exact(c.bytes);
-    EXPECT_EQ(CheckSavedGameVersion(exact.data(), uint32_t(exact.size())), c.code);
+    EXPECT_EQ(CheckSavedGameVersion(exact.data(), uint32_t(exact.size())), c.version);
   }
 }
 
-TEST(SavedGame, NoLastGameIsAFileNotFound) {
-  EXPECT_EQ(LoadFrom(nullptr), ERR_FILE_NOT_FOUND);
-  EXPECT_EQ(CheckSavedGameVersion(nullptr, 4), ERR_READ);
+TEST(SavedGame, NoLastGameIsUnreadable) {
+  EXPECT_EQ(LoadFrom(nullptr), kSavedGameUnreadable);
+  EXPECT_EQ(CheckSavedGameVersion(nullptr, 4), kSavedGameOtherVersion);
 }

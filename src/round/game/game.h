@@ -32,6 +32,8 @@ enum GameType : uint16_t {
   GAME_TYPE_NET_TOURNAMENT = 6,
 };
 
+class RecordBuffer;
+
 // The game's settings block. Only the course's part is here yet.
 struct GameHeader {
   uint16_t courseIndex = 0;  // in the course list
@@ -42,6 +44,19 @@ struct GameHeader {
 
   uint16_t currentRound = 0;   // from 0
   uint16_t currentPlayer = 0;  // roster slot of the player at the ball
+
+  uint16_t rounds = 1;     // rounds of the game
+  uint16_t firstHole = 0;  // first hole of a round, from 0
+  uint16_t holeCount = 1;  // holes of a round
+
+  // The stored header of saved games and game streams (saved_game.cpp):
+  // seven numbers, then the course's first three strings. Reading looks
+  // the course up again by its folder; the file form selects it (1 when
+  // that fails), the stream form only keeps its index.
+  int WriteToFile(RecordBuffer* file) const;
+  int ReadFromFile(RecordBuffer* file);
+  int WriteToStream(RecordBuffer* stream) const;
+  int ReadFromStream(RecordBuffer* stream);
 };
 
 class Player;
@@ -55,7 +70,8 @@ class Game {
     (void)state;
     (void)data;
   }
-  virtual int IsNetworkGame() { return 0; }
+  virtual int IsNetworkGame() { return networkGame; }
+  virtual void SetNetworkGame(int32_t flag) { networkGame = flag; }
   // 1 when this machine plays the current player: always outside network
   // games; in one, when the player at the ball is this machine's.
   int IsLocalTurn() { return !IsNetworkGame() || header.currentPlayer == localPlayer ? 1 : 0; }
@@ -117,6 +133,24 @@ class Game {
   void SetCameraPosY(float height);
   uint16_t localPlayer = 0;  // this machine's player in a network game
   int32_t holeRestarted = 0;  // resumed from a saved game on its hole
+
+  // Saved games and the game stream (round/files/saved_game.cpp). The size
+  // the free-space check asks for; the file's base body and the mode's own
+  // fields; the stream a network host sends. 0 or an error code.
+  virtual uint32_t GetSaveSize() { return 1232; }
+  virtual int SaveToFile(RecordBuffer* file);
+  virtual int LoadFromFile(RecordBuffer* file);
+  virtual int SaveToStream(RecordBuffer* stream);
+  virtual int LoadFromStream(RecordBuffer* stream);
+  uint16_t version = 24;  // of the saved-game format
+  int32_t extraHolePending = 0;
+  int32_t playoff = 0;
+  int32_t mulligansAllowed = 1;
+  int32_t tapInsAllowed = 0;
+  int32_t spareOption = 0;  // stored in saved games only
+  int32_t networkGame = 0;
+  char description[32] = {};  // the file the game was last saved to
+  uint32_t savedTime = 0;     // seconds since 1970 at that save
 };
 
 // The current game, null while there is none.

@@ -10,6 +10,7 @@
 #include "round/physics/ball_state.h"
 
 class BallAnimation;
+class RecordBuffer;
 class GolferAnimation;
 struct Camera;
 
@@ -163,6 +164,20 @@ struct Golfer {
   // The statistics block, allocated when missing, locked; null when it
   // cannot be had. The caller unlocks the handle.
   GolferStats* LockStats();
+
+  // The stored forms of the golfer (round/files/golfer_file.cpp). The player
+  // record (930 bytes) at the buffer's cursor, as saved games and the
+  // network player file hold it: missing statistics or score-card blocks
+  // are written as zeros, and reading makes both blocks. RewriteSettings
+  // writes only the settings tail of the record that starts at the cursor.
+  // The stream form (924 bytes) is the record without money and skins;
+  // reading it makes a missing statistics block but drops the score card of
+  // a golfer that has none. Every string read is terminated. Always 0.
+  int WriteRecord(RecordBuffer* file);
+  int ReadRecord(RecordBuffer* file);
+  int RewriteSettings(RecordBuffer* file);
+  int WriteToStream(RecordBuffer* stream);
+  int ReadFromStream(RecordBuffer* stream);
 
   // Swing figures.
   static ErrorCode LoadSwingFrames(Golfer* golfer, uint16_t slot, int32_t kind, Camera* camera, int32_t depthBias,

@@ -236,9 +236,3 @@ void Roster::ClearAcks() {
   for (int32_t i = 0; i < count; ++i)
     if (players[i]) players[i]->ackState = 0;
 }
-
-int Roster::UpdateLastGameFile(const char* folder, const char* fileName) {
-  (void)folder;
-  (void)fileName;
-  return 0;
-}

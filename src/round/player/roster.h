@@ -7,7 +7,9 @@
 
 #include "app/util/memory.h"
 
+struct FileSpec;
 class Player;
+class RecordBuffer;
 
 constexpr int kRosterSlots = 4;
 // An order entry that has been consumed or stands for no player.
@@ -53,9 +55,30 @@ class Roster : public GameAllocated {
   void CloseAnimations();
   void SetAck(uint32_t id, uint32_t state);
   void ClearAcks();
-  // The last game's file is rewritten with the players' settings by the
-  // saved games; until then there is nothing to do.
-  int UpdateLastGameFile(const char* folder, const char* fileName);
+
+  // The human players' golfer files (roster_files.cpp). ResetHumanTotals
+  // clears the skins, money and out flag of every active player that is no
+  // computer professional and updates its golfer file; ReloadGolferFiles
+  // reads those files again by the players' names.
+  void ResetHumanTotals();
+  void ReloadGolferFiles();
+  // Rewrites the players' settings in place in the last game's file (the
+  // records its offset table points at), leaving scores as they were;
+  // after a network game writes the local player to "NetPlayr.dat"
+  // instead. Nothing for a replay or a resumed game. 0 or the code: the
+  // file's when it cannot be read, 5 for another version, ERR_READ for an
+  // offset table that points outside the file; a failed write keeps the
+  // old file.
+  int UpdateLastGameFile(FileSpec* folder, const char* fileName);
+  // The roster's part of a saved game: each record's offset goes into the
+  // table at file offsets 4 to 19, the record at the end of the file, then
+  // order and orderCopy. The stream form: the four players' stream forms,
+  // orderCopy, then order. Readers refuse (ERR_READ) a cut buffer or an
+  // order entry that names no slot.
+  int SaveToFile(RecordBuffer* file);
+  int LoadFromFile(RecordBuffer* file);
+  int SaveToStream(RecordBuffer* stream);
+  int LoadFromStream(RecordBuffer* stream);
 
   Player* players[kRosterSlots] = {};
   int32_t count = kRosterSlots;

@@ -5,6 +5,7 @@
 #include <set>
 #include <vector>
 
+#include "app/util/file_spec.h"
 #include "course/terrain/terrain.h"
 #include "round/game/game.h"
 #include "round/player/golfer_profiles.h"
@@ -236,7 +237,10 @@ TEST_F(Rosters, CopiesAndNewGames) {
   EXPECT_EQ(P(2)->flags & GOLFER_ACTIVE, 0u);
   roster.ResetOrder();
   EXPECT_EQ(Order(), (std::vector<uint16_t>{0, 1, 2, 3}));
-  EXPECT_EQ(roster.UpdateLastGameFile("C:\\", "LastGame.dat"), 0);
+  // A resumed game leaves the last game's file alone.
+  game.holeRestarted = 1;
+  EXPECT_EQ(roster.UpdateLastGameFile(&gInstallDir, "LastGame.dat"), 0);
+  game.holeRestarted = 0;
 }
 
 }  // namespace

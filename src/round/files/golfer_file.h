@@ -1,0 +1,57 @@
+// Golfer files and the network player file. Every golfer a person made
+// lives in "^" + name + ".amt" (lower case) in the Players folder: 164 bytes
+// of its identity, settings and lifetime statistics. "NetPlayr.dat" in the
+// installation folder holds the local player's record after a network game;
+// nothing reads it back. Files are rewritten through a temporary file, so a
+// failed write leaves the old one whole.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "app/util/error_box.h"
+
+struct Golfer;
+class Player;
+class RecordBuffer;
+
+constexpr uint32_t GOLFER_FILE_VERSION = 0x17;
+constexpr uint32_t kGolferFileBytes = 164;
+constexpr uint32_t kPlayerRecordBytes = 930;
+constexpr uint32_t kGolferStreamBytes = 924;
+// Where the settings tail begins in a player record, and its length.
+constexpr uint32_t kRecordSettingsOffset = 906;
+constexpr uint32_t kRecordSettingsBytes = 24;
+constexpr uint16_t NET_PLAYER_FILE_VERSION = 4;
+constexpr const char* kNetPlayerFile = "NetPlayr.dat";
+// LoadGolferFile's answer for a file of another version or size.
+constexpr ErrorCode kGolferFileRefused = 1;
+
+// The golfer file's name for a golfer's name: "^" + name + ".amt" in lower
+// case. Folder separators, drive colons and ".." are left out of the name,
+// so that a name from a peer or a file can only ever name a file in the
+// Players folder.
+std::string GolferFileName(const char* name);
+
+// Calls back once for every golfer file of the Players folder that loads,
+// with the name stored in it (also while a resumed saved game is the game).
+using GolferFileCallback = void (*)(const char* name, void* context);
+void EnumerateGolferFiles(GolferFileCallback callback, void* context);
+
+// Writes the golfer's file. create 0 updates only a file that exists (a
+// missing one is no error and nothing is written); create 1 makes it. A
+// computer professional, and in a network game any other machine's player,
+// is never written (0). While a resumed saved game is the game only the
+// version, name and statistics are updated. 0 or the file's code (a failed
+// write is ERR_WRITE or ERR_DISK_FULL, and the old file stays).
+ErrorCode SaveGolferFile(Golfer* golfer, int create);
+// Reads the golfer file of that name into the golfer: the file's code
+// (ERR_FILE_NOT_FOUND for none), kGolferFileRefused for another version or
+// size (the golfer unchanged). A resumed saved game keeps the golfer's name,
+// settings and flags and takes only the statistics.
+ErrorCode LoadGolferFile(Golfer* golfer, const char* name);
+ErrorCode DeleteGolferFile(const char* name);
+
+// Writes "NetPlayr.dat" from the player, without its statistics and score
+// card (both blocks are let go first), active and not out. Failures are
+// silent.
+void SaveNetPlayers(Player* player);

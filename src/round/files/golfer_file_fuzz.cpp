@@ -1,0 +1,26 @@
+// The golfer file reader and the listing on any bytes as a golfer file.
+#include <cstddef>
+#include <cstdint>
+
+#include "app/util/file_spec.h"
+#include "round/files/files_testing.h"
+#include "round/files/golfer_file.h"
+#include "round/player/player.h"
+#include "tests/support/fuzz_folder.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  fmtest::FuzzFolder& folder = fmtest::FuzzFolder::get();
+  folder.put("^fuzz.amt", data, size);
+  FileSpec spec{};
+  if (FileSpec::SetProgramFolder(&spec) == ERR_NONE) {
+    FileSpec::AppendPath(&spec, "DATA");
+    filestest::UseFolders(spec);
+    Player golfer;
+    LoadGolferFile(&golfer, "fuzz");
+    EnumerateGolferFiles([](const char*, void*) {}, nullptr);
+    // Written back under the name it holds, which may be anything.
+    SaveGolferFile(&golfer, 1);
+  }
+  folder.clear();
+  return 0;
+}

@@ -1,0 +1,504 @@
+#include "round/files/golfer_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/util/file_spec.h"
+#include "app/util/memory.h"
+#include "lib/sys/byteorder.h"
+#include "os/files.h"
+#include "round/files/files_testing.h"
+#include "round/files/record_buffer.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+#include "tests/support/temp_dir.h"
+#include "tools/mkdata/writers/round_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Counting(size_t n, uint8_t from) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(from + i);
+  return b;
+}
+
+// A golfer with every field set, and the same as the builder's facts.
+mkdata::GolferFacts Facts() {
+  mkdata::GolferFacts f;
+  f.flags = GOLFER_ACTIVE | GOLFER_HUMAN | GOLFER_TAP_INS;
+  f.golferId = 2;
+  f.name = "Ann Lee";
+  f.netName = "annl";
+  f.swingKind = {3, 5};
+  f.swingScale = {0x10000, 0x18000};
+  f.ballLiePoint = {1.5f, -2.25f, 0.5f};
+  f.stats = Counting(108, 1);
+  f.scoreCard = Counting(720, 7);
+  f.bag = kDefaultBag;
+  f.money = 1234567;
+  f.skins = 3;
+  f.club = 5;
+  f.level = PRO;
+  f.wind = 2;
+  f.fairway = 1;
+  f.green = 2;
+  f.rough = 1;
+  f.shaft = 2;
+  f.viewOptions = 0x123456;
+  f.caddie = 1;
+  f.shotCaddie = 2;
+  f.mulligans = 0x32;  // rule 2 with both nines' allowances
+  f.teeSet = 3;
+  f.powerGuide = 1;
+  f.cameraSide = 12.5f;
+  f.cameraHeight = -3.0f;
+  return f;
+}
+
+void SetBlock(MemHandle* h, const Bytes& b) {
+  if (b.empty()) return;
+  *h = AllocHandle(uint32_t(b.size()), MEM_ZERO);
+  auto* words = static_cast<uint32_t*>(LockHandle(*h));
+  for (size_t i = 0; i < b.size() / 4; ++i) words[i] = getle32(b.data() + 4 * i);
+  UnlockHandle(*h);
+}
+
+Bytes BlockOf(MemHandle h) {
+  if (!h) return {};
+  Bytes b(GetHandleSize(h));
+  auto* words = static_cast<const uint32_t*>(LockHandle(h));
+  for (size_t i = 0; i < b.size() / 4; ++i) putle32(b.data() + 4 * i, words[i]);
+  UnlockHandle(h);
+  return b;
+}
+
+void Fill(Golfer* g, const mkdata::GolferFacts& f) {
+  g->flags = f.flags;
+  g->golferId = f.golferId;
+  std::strncpy(g->name, f.name.c_str(), sizeof g->name - 1);
+  std::strncpy(g->netName, f.netName.c_str(), sizeof g->netName - 1);
+  for (int i = 0; i < 2; ++i) g->swingKind[i] = f.swingKind[i], g->swingScale[i] = f.swingScale[i];
+  g->ballLiePoint = {f.ballLiePoint[0], f.ballLiePoint[1], f.ballLiePoint[2]};
+  SetBlock(&g->stats, f.stats);
+  SetBlock(&g->scoreCard, f.scoreCard);
+  g->bag = f.bag;
+  g->money = f.money;
+  g->skins = f.skins;
+  g->club = f.club;
+  g->level = f.level;
+  g->wind = f.wind;
+  g->fairway = f.fairway;
+  g->green = f.green;
+  g->rough = f.rough;
+  g->shaft = f.shaft;
+  g->viewOptions = f.viewOptions;
+  g->caddie = f.caddie;
+  g->shotCaddie = f.shotCaddie;
+  g->mulligans = f.mulligans;
+  g->teeSet = f.teeSet;
+  g->powerGuide = f.powerGuide;
+  g->cameraSide = f.cameraSide;
+  g->cameraHeight = f.cameraHeight;
+}
+
+class GolferFiles : public testing::Test {
+ protected:
+  void SetUp() override {
+    savedInstall_ = gInstallDir;
+    savedPlayers_ = gPlayersDir;
+    setenv("FAIRMOOR_HOME", home_.path().c_str(), 1);
+    FileSpec install{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&install), ERR_NONE);
+    filestest::UseFolders(install);
+    ASSERT_EQ(FileSpec::CreateFolder(&gPlayersDir, "Players"), ERR_NONE);
+  }
+  void TearDown() override {
+    filestest::FreeGame();
+    os::setrenamefault(false);
+    unsetenv("FAIRMOOR_HOME");
+    gInstallDir = savedInstall_;
+    gPlayersDir = savedPlayers_;
+  }
+  std::string Players() const { return home_.path() + "/Players/"; }
+  void Put(const std::string& name, const Bytes& b) {
+    std::ofstream f(Players() + name, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  }
+  static Bytes Read(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(f), {});
+  }
+  Bytes Get(const std::string& name) const { return Read(Players() + name); }
+  std::vector<std::string> Listed() {
+    std::vector<std::string> names;
+    EnumerateGolferFiles([](const char* n, void* c) { static_cast<std::vector<std::string>*>(c)->push_back(n); },
+                         &names);
+    return names;
+  }
+  fmtest::TempDir home_{"fm-golfers"};
+  FileSpec savedInstall_{}, savedPlayers_{};
+};
+
+TEST_F(GolferFiles, TheNameNamesOneFileInThePlayersFolder) {
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"Ann Lee", "^ann lee.amt"},
+      {"BOB", "^bob.amt"},
+      {"..\\..\\evil", "^evil.amt"},
+      {"a/b:c|d", "^abcd.amt"},
+      {"J. R.", "^j. r..amt"},
+      {"", "^.amt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(GolferFileName(c.name), c.file);
+  }
+  EXPECT_EQ(mkdata::golferfilename("Ann Lee"), "^ann lee.amt");
+}
+
+TEST_F(GolferFiles, ASavedGolferIsTheBuildersFileAndLoadsBackByAnyCase) {
+  const mkdata::GolferFacts f = Facts();
+  Player p;
+  Fill(&p, f);
+  ASSERT_EQ(SaveGolferFile(&p, 1), ERR_NONE);
+  const Bytes file = Get("^ann lee.amt");
+  ASSERT_EQ(file.size(), 164u);
+  EXPECT_EQ(file, mkdata::golferfilebytes(f));
+
+  Player back;
+  back.flags = GOLFER_COMPUTER;
+  ASSERT_EQ(LoadGolferFile(&back, "ANN LEE"), ERR_NONE);
+  EXPECT_STREQ(back.name, "Ann Lee");
+  EXPECT_EQ(back.golferId, 2);
+  EXPECT_EQ(back.flags, f.flags);
+  EXPECT_EQ(back.bag, f.bag);
+  EXPECT_EQ(back.club, 5);
+  EXPECT_EQ(back.level, PRO);
+  EXPECT_EQ(back.shaft, 2);
+  EXPECT_EQ(back.teeSet, 3);
+  EXPECT_EQ(back.viewOptions, 0x123456u);
+  EXPECT_EQ(back.cameraSide, 12.5f);
+  EXPECT_EQ(back.cameraHeight, -3.0f);
+  // The rule alone is stored; loading arms the allowances again.
+  EXPECT_EQ(back.mulligans, 0x32);
+  EXPECT_EQ(BlockOf(back.stats), f.stats);
+  EXPECT_EQ(back.scoreCard, 0) << "the file holds no score card";
+}
+
+TEST_F(GolferFiles, AHandMadeFileIsReadFieldByField) {
+  Bytes b(164, 0);
+  putle32(&b[0], 0x17);
+  putle32(&b[4], 3);
+  std::memcpy(&b[8], "Zed", 3);
+  putle32(&b[24], 77);    // first statistics counter
+  putle32(&b[128], 99);   // last statistics counter
+  putle32(&b[132], 0x1FFFF);
+  b[136] = 16;  // putter in hand
+  b[137] = 0;
+  b[138] = 2;
+  b[139] = 1;
+  b[140] = 2;  // mulligans once a nine
+  b[141] = 1;
+  b[142] = SIMULATION;
+  b[143] = 1;
+  putle32(&b[144], GOLFER_ACTIVE | GOLFER_COMPUTER | GOLFER_RISK_METER);
+  b[148] = 1, b[149] = 2, b[150] = 0, b[151] = 1;
+  putle32(&b[152], DEFAULT_VIEW_OPTIONS);
+  putle32(&b[156], 0x40400000);  // 3.0f
+  putle32(&b[160], 0xBF800000);  // -1.0f
+  Put("^zed.amt", b);
+  Player g;
+  ASSERT_EQ(LoadGolferFile(&g, "Zed"), ERR_NONE);
+  EXPECT_EQ(g.golferId, 3);
+  EXPECT_STREQ(g.name, "Zed");
+  EXPECT_EQ(g.bag, 0x1FFFFu);
+  EXPECT_EQ(g.club, 16);
+  EXPECT_EQ(g.caddie, 0);
+  EXPECT_EQ(g.shotCaddie, 2);
+  EXPECT_EQ(g.powerGuide, 1);
+  EXPECT_EQ(g.mulligans, 0x32);
+  EXPECT_EQ(g.teeSet, 1);
+  EXPECT_EQ(g.level, SIMULATION);
+  EXPECT_EQ(g.shaft, 1);
+  EXPECT_EQ(g.flags, GOLFER_ACTIVE | GOLFER_HUMAN | GOLFER_RISK_METER) << "a loaded golfer is human";
+  EXPECT_EQ(g.wind, 1);
+  EXPECT_EQ(g.fairway, 2);
+  EXPECT_EQ(g.rough, 1);
+  EXPECT_EQ(g.viewOptions, DEFAULT_VIEW_OPTIONS);
+  EXPECT_EQ(g.cameraSide, 3.0f);
+  EXPECT_EQ(g.cameraHeight, -1.0f);
+  const Bytes stats = BlockOf(g.stats);
+  ASSERT_EQ(stats.size(), 108u);
+  EXPECT_EQ(getle32(&stats[0]), 77u);
+  EXPECT_EQ(getle32(&stats[104]), 99u);
+}
+
+TEST_F(GolferFiles, FilesOfAnotherVersionOrSizeAreRefusedAndLeftOut) {
+  const Bytes good = mkdata::golferfilebytes(Facts());
+  Bytes tooLong = good;
+  tooLong.push_back(0);
+  Bytes unterminated = good;
+  std::memset(&unterminated[8], 'Q', 16);
+  const struct {
+    const char* what;
+    Bytes bytes;
+    ErrorCode code;
+  } cases[] = {
+      {"version 22", mkdata::golferfilebytes(Facts(), 22), kGolferFileRefused},
+      {"cut by a byte", Bytes(good.begin(), good.end() - 1), kGolferFileRefused},
+      {"three bytes", Bytes(good.begin(), good.begin() + 3), kGolferFileRefused},
+      {"empty", {}, kGolferFileRefused},
+      {"a byte too many", tooLong, kGolferFileRefused},
+      {"a name without its end", unterminated, ERR_NONE},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Put("^ann lee.amt", c.bytes);
+    Player g;
+    std::strcpy(g.name, "kept");
+    g.level = CUSTOM;
+    EXPECT_EQ(LoadGolferFile(&g, "Ann Lee"), c.code);
+    if (c.code == ERR_NONE) {
+      EXPECT_STREQ(g.name, "QQQQQQQQQQQQQQQ") << "the name is cut to 15 characters and ended";
+      EXPECT_EQ(Listed(), std::vector<std::string>{"QQQQQQQQQQQQQQQ"});
+    } else {
+      EXPECT_STREQ(g.name, "kept");
+      EXPECT_EQ(g.level, CUSTOM);
+      EXPECT_TRUE(Listed().empty());
+    }
+  }
+  Player none;
+  EXPECT_EQ(LoadGolferFile(&none, "nobody"), ERR_FILE_NOT_FOUND);
+}
+
+TEST_F(GolferFiles, TheListingTakesEachFilesStoredName) {
+  mkdata::GolferFacts a = Facts();
+  a.name = "Ann Lee";
+  mkdata::GolferFacts b = Facts();
+  b.name = "Bo";
+  mkdata::GolferFacts old = Facts();
+  old.name = "Old";
+  Put("^ann lee.amt", mkdata::golferfilebytes(a));
+  Put("^bo.amt", mkdata::golferfilebytes(b));
+  Put("^old.amt", mkdata::golferfilebytes(old, 22));
+  Put("notes.txt", {1, 2, 3});
+  // Its first character is dropped unseen: it is looked for as "^bo.amt".
+  Put("xbo.amt", {1, 2, 3});
+  fs::create_directory(Players() + "^folder.amt");
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Ann Lee", "Bo", "Bo"}));
+  // A resumed game changes nothing of the listing.
+  ASSERT_TRUE(filestest::MakeGame(GAME_TYPE_STROKE));
+  gGame->holeRestarted = 1;
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Ann Lee", "Bo", "Bo"}));
+}
+
+TEST_F(GolferFiles, WhoIsWrittenAndWhen) {
+  Player pro;
+  Fill(&pro, Facts());
+  pro.flags |= GOLFER_COMPUTER;
+  EXPECT_EQ(SaveGolferFile(&pro, 1), ERR_NONE);
+  EXPECT_TRUE(fs::is_empty(Players())) << "a professional has no golfer file";
+  Player p;
+  Fill(&p, Facts());
+  EXPECT_EQ(SaveGolferFile(&p, 0), ERR_NONE);
+  EXPECT_TRUE(fs::is_empty(Players())) << "create 0 makes nothing";
+  EXPECT_EQ(SaveGolferFile(&p, 1), ERR_NONE);
+  EXPECT_EQ(SaveGolferFile(&p, 0), ERR_NONE);
+  EXPECT_TRUE(fs::exists(Players() + "^ann lee.amt"));
+  EXPECT_EQ(DeleteGolferFile("ANN LEE"), ERR_NONE);
+  EXPECT_TRUE(fs::is_empty(Players()));
+  EXPECT_NE(DeleteGolferFile("ANN LEE"), ERR_NONE);
+}
+
+TEST_F(GolferFiles, AResumedGameKeepsTheGolfersSettingsOnBothSides) {
+  mkdata::GolferFacts onDisk = Facts();
+  Put("^ann lee.amt", mkdata::golferfilebytes(onDisk));
+  ASSERT_TRUE(filestest::MakeGame(GAME_TYPE_STROKE));
+  gGame->holeRestarted = 1;
+  Player g;
+  std::strcpy(g.name, "Ann Lee");
+  g.level = NOVICE;
+  g.flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
+  g.viewOptions = 7;
+  ASSERT_EQ(LoadGolferFile(&g, "Ann Lee"), ERR_NONE);
+  EXPECT_EQ(g.level, NOVICE);
+  EXPECT_EQ(g.viewOptions, 7u);
+  EXPECT_EQ(g.flags, GOLFER_ACTIVE | GOLFER_HUMAN);
+  EXPECT_EQ(BlockOf(g.stats), onDisk.stats);
+  // Saving: version, name and statistics only.
+  auto* stats = static_cast<uint32_t*>(LockHandle(g.stats));
+  stats[0] = 0xABCD;
+  UnlockHandle(g.stats);
+  ASSERT_EQ(SaveGolferFile(&g, 0), ERR_NONE);
+  mkdata::GolferFacts want = onDisk;
+  putle32(want.stats.data(), 0xABCD);
+  EXPECT_EQ(Get("^ann lee.amt"), mkdata::golferfilebytes(want));
+}
+
+TEST_F(GolferFiles, ANetworkGameWritesOnlyThisMachinesPlayers) {
+  ASSERT_TRUE(filestest::MakeGame(GAME_TYPE_STROKE));
+  gGame->networkGame = 1;
+  gGame->localPlayer = 1;
+  Roster* roster = gGame->roster;
+  const char* names[] = {"Ann", "Bo", "Cy", "Di"};
+  for (int i = 0; i < kRosterSlots; ++i) {
+    Player* p = roster->GetPlayer(i);
+    Fill(p, Facts());
+    std::strcpy(p->name, names[i]);
+    p->money = 50;
+    Put(GolferFileName(names[i]), mkdata::golferfilebytes(mkdata::GolferFacts{}));
+  }
+  const Bytes before = Get("^ann.amt");
+  roster->ResetHumanTotals();
+  for (int i = 0; i < kRosterSlots; ++i) {
+    SCOPED_TRACE(names[i]);
+    EXPECT_EQ(roster->GetPlayer(i)->money, 0u);
+    if (i == 1)
+      EXPECT_NE(Get(GolferFileName(names[i])), before);
+    else
+      EXPECT_EQ(Get(GolferFileName(names[i])), before) << "another machine's golfer file was written";
+  }
+  // A golfer outside the roster (the editor's) is written all the same.
+  Player editing;
+  Fill(&editing, Facts());
+  EXPECT_EQ(SaveGolferFile(&editing, 1), ERR_NONE);
+  EXPECT_TRUE(fs::exists(Players() + "^ann lee.amt"));
+}
+
+TEST_F(GolferFiles, AFailedWriteLeavesTheOldFile) {
+  Put("^ann lee.amt", mkdata::golferfilebytes(Facts()));
+  const Bytes before = Get("^ann lee.amt");
+  Player p;
+  Fill(&p, Facts());
+  p.level = NOVICE;
+  os::setrenamefault(true);
+  EXPECT_EQ(SaveGolferFile(&p, 0), ERR_WRITE);
+  os::setrenamefault(false);
+  EXPECT_EQ(Get("^ann lee.amt"), before);
+  os::setwritefault(100);
+  EXPECT_EQ(SaveGolferFile(&p, 0), ERR_DISK_FULL);
+  os::setwritefault(-1);
+  EXPECT_EQ(Get("^ann lee.amt"), before);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Players()), {}), 1);
+}
+
+TEST(PlayerRecords, TheRecordIsTheBuildersWithZerosForMissingBlocks) {
+  mkdata::GolferFacts f = Facts();
+  f.scoreCard.clear();
+  Player p;
+  Fill(&p, f);
+  RecordBuffer out;
+  EXPECT_EQ(p.WriteRecord(&out), 0);
+  ASSERT_EQ(out.Size(), 930u);
+  EXPECT_EQ(out.Bytes(), mkdata::playerrecordbytes(f));
+  EXPECT_EQ(Bytes(out.Bytes().begin() + 180, out.Bytes().begin() + 900), Bytes(720, 0));
+  // By hand: the unaligned view options and the settings tail.
+  const Bytes& b = out.Bytes();
+  EXPECT_EQ(getle32(&b[0]), f.flags);
+  EXPECT_EQ(getle32(&b[20]), kDefaultBag);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[24])), "Ann Lee");
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[40])), "annl");
+  EXPECT_EQ(getle32(&b[900]), 1234567u);
+  EXPECT_EQ(getle16(&b[904]), 3u);
+  EXPECT_EQ(b[906], 5);
+  EXPECT_EQ(getle32(&b[913]), 0x123456u);
+  EXPECT_EQ(b[919], 0x32);
+  EXPECT_EQ(getle32(&b[922]), 0x41480000u);  // 12.5f
+
+  Player back;
+  RecordBuffer in(b);
+  EXPECT_EQ(back.ReadRecord(&in), 0);
+  EXPECT_EQ(in.Position(), 930u);
+  EXPECT_STREQ(back.name, "Ann Lee");
+  EXPECT_EQ(back.money, 1234567u);
+  EXPECT_EQ(back.viewOptions, 0x123456u);
+  EXPECT_EQ(back.ballLiePoint.y, -2.25f);
+  EXPECT_EQ(BlockOf(back.scoreCard), Bytes(720, 0)) << "a new score card of zeros";
+  EXPECT_EQ(BlockOf(back.stats), f.stats);
+}
+
+TEST(PlayerRecords, TheSettingsTailAloneIsRewritten) {
+  const Bytes record = mkdata::playerrecordbytes(Facts());
+  Bytes file(40, 0xEE);
+  file.insert(file.end(), record.begin(), record.end());
+  RecordBuffer buf(file);
+  buf.Seek(40);
+  Player p;
+  Fill(&p, Facts());
+  p.club = 9;
+  p.cameraHeight = 2.0f;
+  p.money = 1;
+  p.RewriteSettings(&buf);
+  mkdata::GolferFacts want = Facts();
+  want.club = 9;
+  want.cameraHeight = 2.0f;
+  Bytes expect(40, 0xEE);
+  const Bytes changed = mkdata::playerrecordbytes(want);
+  expect.insert(expect.end(), changed.begin(), changed.end());
+  EXPECT_EQ(buf.Bytes(), expect);
+}
+
+TEST(PlayerRecords, TheStreamFormLeavesOutMoneyAndSkins) {
+  const mkdata::GolferFacts f = Facts();
+  Player p;
+  Fill(&p, f);
+  RecordBuffer out;
+  p.WriteToStream(&out);
+  ASSERT_EQ(out.Size(), 924u);
+  EXPECT_EQ(out.Bytes(), mkdata::golferstreambytes(f));
+  EXPECT_EQ(out.Bytes()[900], f.club);
+  EXPECT_EQ(getle32(&out.Bytes()[916]), 0x41480000u);
+
+  // Into a golfer without blocks: the score card is consumed and dropped,
+  // the statistics are made.
+  Bytes twice = out.Bytes();
+  twice.insert(twice.end(), out.Bytes().begin(), out.Bytes().end());
+  RecordBuffer in(twice);
+  Player back;
+  back.money = 9;
+  back.ReadFromStream(&in);
+  EXPECT_EQ(in.Position(), 924u);
+  EXPECT_EQ(back.scoreCard, 0);
+  EXPECT_EQ(BlockOf(back.stats), f.stats);
+  EXPECT_EQ(back.money, 9u);
+  EXPECT_EQ(back.club, f.club);
+  EXPECT_EQ(back.cameraHeight, f.cameraHeight);
+  back.ReadFromStream(&in);
+  EXPECT_FALSE(in.Short());
+  // A block cut short reads zeros past its end and says so.
+  RecordBuffer cut(twice.data(), 500);
+  back.ReadFromStream(&cut);
+  EXPECT_TRUE(cut.Short());
+}
+
+TEST_F(GolferFiles, TheNetworkPlayerFileHoldsOneRecordWithoutBlocks) {
+  Player p;
+  Fill(&p, Facts());
+  p.flags |= GOLFER_OUT;
+  SaveNetPlayers(&p);
+  EXPECT_EQ(p.stats, 0);
+  EXPECT_EQ(p.scoreCard, 0);
+  mkdata::GolferFacts want = Facts();
+  want.stats.clear();
+  want.scoreCard.clear();
+  const Bytes file = Read(home_.path() + "/NetPlayr.dat");
+  ASSERT_EQ(file.size(), 932u);
+  EXPECT_EQ(file, mkdata::netplayerbytes(want));
+  EXPECT_EQ(getle16(&file[0]), 4u);
+  EXPECT_EQ(getle32(&file[2]) & (GOLFER_ACTIVE | GOLFER_OUT), GOLFER_ACTIVE);
+}
+
+}  // namespace

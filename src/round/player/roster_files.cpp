@@ -1,0 +1,144 @@
+// The roster's stored forms and the human players' golfer files.
+#include <vector>
+
+#include "app/util/file_spec.h"
+#include "round/files/golfer_file.h"
+#include "round/files/record_buffer.h"
+#include "round/files/saved_game.h"
+#include "round/game/game.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+
+namespace {
+
+bool IsHumanGolfer(const Player* p) { return p && (p->flags & GOLFER_ACTIVE) && !(p->flags & GOLFER_COMPUTER); }
+
+// Order entries name a slot or none.
+bool ValidOrder(const uint16_t* entries) {
+  for (int i = 0; i < kRosterSlots; ++i)
+    if (entries[i] != kNoOrderEntry && entries[i] >= kRosterSlots) return false;
+  return true;
+}
+
+void WriteOrder(RecordBuffer* out, const uint16_t* entries) {
+  for (int i = 0; i < kRosterSlots; ++i) out->PutU16(entries[i]);
+}
+
+void ReadOrder(RecordBuffer* in, uint16_t* entries) {
+  for (int i = 0; i < kRosterSlots; ++i) entries[i] = in->U16();
+}
+
+}  // namespace
+
+void Roster::ResetHumanTotals() {
+  for (int32_t i = 0; i < count; ++i) {
+    Player* p = players[i];
+    if (!IsHumanGolfer(p)) continue;
+    p->skins = 0;
+    p->money = 0;
+    p->flags &= ~GOLFER_OUT;
+    SaveGolferFile(p, 0);
+  }
+}
+
+void Roster::ReloadGolferFiles() {
+  for (int32_t i = 0; i < count; ++i) {
+    Player* p = players[i];
+    if (!IsHumanGolfer(p)) continue;
+    char name[sizeof p->name];
+    std::copy(std::begin(p->name), std::end(p->name), name);
+    name[sizeof name - 1] = 0;
+    LoadGolferFile(p, name);
+  }
+}
+
+int Roster::UpdateLastGameFile(FileSpec* folder, const char* fileName) {
+  if (!gGame || gGame->gameType == GAME_TYPE_SAVED_SHOT || gGame->holeRestarted) return ERR_NONE;
+  if (gGame->IsNetworkGame()) {
+    if (Player* local = GetPlayer(gGame->localPlayer)) {
+      local->skins = 0;
+      local->money = 0;
+      SaveNetPlayers(local);
+    }
+    return ERR_NONE;
+  }
+  std::vector<uint8_t> bytes;
+  const ErrorCode code = ReadFileHead(folder, fileName, kSavedGameMaxBytes + 1, &bytes);
+  if (code != ERR_NONE) return code;
+  RecordBuffer file(std::move(bytes));
+  if (file.Size() < kSavedGameHeadBytes || file.U32() != kSavedGameVersion) return kSavedGameOtherVersion;
+  uint32_t offsets[kRosterSlots];
+  for (uint32_t& at : offsets) {
+    at = file.U32();
+    // A record lies past the game's settings and wholly inside the file.
+    if (at < kSavedGameHeadBytes || at > file.Size() || file.Size() - at < kPlayerRecordBytes) return ERR_READ;
+  }
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    if (!players[i]) continue;
+    file.Seek(offsets[i]);
+    players[i]->RewriteSettings(&file);
+  }
+  return WriteFileAtomic(folder, fileName, file.Bytes().data(), uint32_t(file.Size()));
+}
+
+int Roster::SaveToFile(RecordBuffer* file) {
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    const size_t at = file->Size();
+    file->Seek(4 + 4 * size_t(i));
+    file->PutU32(uint32_t(at));
+    file->Seek(at);
+    if (players[i])
+      players[i]->WriteRecord(file);
+    else
+      file->Zeros(kPlayerRecordBytes);
+  }
+  WriteOrder(file, order);
+  WriteOrder(file, orderCopy);
+  return ERR_NONE;
+}
+
+int Roster::LoadFromFile(RecordBuffer* file) {
+  if (file->Remaining() < kRosterSlots * kPlayerRecordBytes + 16) return ERR_READ;
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    if (players[i])
+      players[i]->ReadRecord(file);
+    else
+      file->Skip(kPlayerRecordBytes);
+  }
+  uint16_t o[kRosterSlots], c[kRosterSlots];
+  ReadOrder(file, o);
+  ReadOrder(file, c);
+  if (!ValidOrder(o) || !ValidOrder(c)) return ERR_READ;
+  std::copy(o, o + kRosterSlots, order);
+  std::copy(c, c + kRosterSlots, orderCopy);
+  return ERR_NONE;
+}
+
+int Roster::SaveToStream(RecordBuffer* stream) {
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    if (players[i])
+      players[i]->WriteToStream(stream);
+    else
+      stream->Zeros(kGolferStreamBytes);
+  }
+  WriteOrder(stream, orderCopy);
+  WriteOrder(stream, order);
+  return ERR_NONE;
+}
+
+int Roster::LoadFromStream(RecordBuffer* stream) {
+  if (stream->Remaining() < kRosterSlots * kGolferStreamBytes + 16) return ERR_READ;
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    if (players[i])
+      players[i]->ReadFromStream(stream);
+    else
+      stream->Skip(kGolferStreamBytes);
+  }
+  uint16_t o[kRosterSlots], c[kRosterSlots];
+  ReadOrder(stream, c);
+  ReadOrder(stream, o);
+  if (!ValidOrder(o) || !ValidOrder(c)) return ERR_READ;
+  std::copy(o, o + kRosterSlots, order);
+  std::copy(c, c + kRosterSlots, orderCopy);
+  return ERR_NONE;
+}
