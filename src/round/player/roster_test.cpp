@@ -19,11 +19,13 @@ class Rosters : public testing::Test {
     LoadDefaultGolferProfiles();
     game.header.currentRound = 0;
     game.header.currentHole = 3;
+    own_ = game.roster;
     game.roster = &roster;
     gGame = &game;
     for (int i = 0; i < kRosterSlots; ++i) P(i)->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
   }
   void TearDown() override {
+    game.roster = own_;  // the game deletes its own roster, never this one
     gGame = nullptr;
     gCurPlayer = nullptr;
     LoadDefaultGolferProfiles();
@@ -36,6 +38,7 @@ class Rosters : public testing::Test {
   std::vector<uint16_t> OrderCopy() const { return {roster.orderCopy, roster.orderCopy + kRosterSlots}; }
   Game game;
   Roster roster;
+  Roster* own_ = nullptr;
 };
 
 constexpr uint16_t X = kNoOrderEntry;
