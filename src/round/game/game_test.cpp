@@ -11,6 +11,7 @@
 #include "course/view/game_view.h"
 #include "net/comm_block.h"
 #include "round/physics/ball_state.h"
+#include "round/physics/surface.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"

@@ -41,11 +41,11 @@
 namespace {
 
 // A human player that counts its plans.
-class CountingPlayer : public Player {
+class CountingPlayer : public ::Player {
  public:
   void PlanShot() override {
     ++plans;
-    Player::PlanShot();
+    ::Player::PlanShot();
   }
   int plans = 0;
 };
@@ -74,7 +74,9 @@ class Rounds : public uitest::LiveScreenTest {
     ASSERT_EQ(FileSpec::SetProgramFolder(&program), ERR_NONE);
     ASSERT_EQ(LoadMainFont(&program), 0);
     LoadDefaultGolferProfiles();
-    if (GetCourseCount() == 0) ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    if (GetCourseCount() == 0) {
+      ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    }
     ASSERT_GE(FindCourse("MARVEN"), 0);
     os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
       boxes_.push_back(text ? text : "");
@@ -132,7 +134,7 @@ class Rounds : public uitest::LiveScreenTest {
     gCurPlayer->GetBallState()->Launch(0, 0, 0);
     gCurPlayer->PlayShot();
   }
-  static uint32_t Strokes(Player* p) {
+  static uint32_t Strokes(::Player* p) {
     uint32_t strokes = 0, putts = 0;
     p->GetHoleScore(&strokes, &putts);
     return StrokeCount(strokes);
@@ -183,7 +185,7 @@ TEST_F(Rounds, TheDefaultRoundIsPlayedOutAndStartsAgain) {
   Pump(GM_TAKE_TURN);
   ASSERT_EQ(gGolfState, GM_TAKE_TURN);
   Game* round = gGame;
-  Player* golfer = gCurPlayer;
+  ::Player* golfer = gCurPlayer;
   int shots = 0;
   bool ended = false;
   while (!ended && shots < 25) {
@@ -266,8 +268,9 @@ TEST_F(Rounds, ANextHoleThatCannotLoadEndsTheRound) {
   StartDefaultGame();
   Pump(GM_TAKE_TURN);
   Game* game = gGame;
-  // The next hole is one the course does not have.
-  game->header.currentHole = 40;
+  // The course has gone from the list under the round.
+  game->header.courseIndex = 99;
+  log_.clear();
   game->GolfMessage(GM_NEXT_HOLE, 0);
   ASSERT_EQ(boxes_.size(), 1u) << "the error box";
   EXPECT_NE(gGolfState, GM_SETUP_HOLE);
@@ -286,7 +289,7 @@ TEST_F(Rounds, ARestartedHoleThatCannotLoadEndsTheRound) {
   Pump(GM_TAKE_TURN);
   // As a saved game resumed in the middle of a hole that is gone.
   game->roundRunning = 0;
-  game->header.currentHole = 40;
+  game->header.courseIndex = 99;
   game->RestartHole();
   EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(game->roundRunning, 0);
@@ -318,7 +321,7 @@ TEST_F(Rounds, TheOrderOfPlay) {
   game->GetPinPosition(&pin);
   Roster* r = game->roster;
   auto place = [&](int i, float distance, uint32_t lie) {
-    Player* p = r->GetPlayer(i);
+    ::Player* p = r->GetPlayer(i);
     p->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
     p->GetBallState()->position = Vec3{pin.x + distance, pin.y, pin.z};
     p->GetBallState()->SetLie(lie);
@@ -391,18 +394,23 @@ TEST_F(Rounds, AnUninstalledCourseFallsBackToTheFirstThatLoads) {
 }
 
 TEST_F(Rounds, TheDiscPromptForMissingGolferArtCanBeGivenUp) {
-  Player* p = gGame->roster->GetPlayer(0);
+  ::Player* p = gGame->roster->GetPlayer(0);
   p->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
   p->golferId = 999;  // no art anywhere
   answer_ = os::IDCANCEL;
-  EXPECT_EQ(gGame->CheckGolferData(), 0);
+  // Without a game on the screen the prompt is the system's box, which the
+  // test answers; the game's own box takes the same answer from a key.
+  Game* game = gGame;
+  gGame = nullptr;
+  EXPECT_EQ(game->CheckGolferData(), 0);
   EXPECT_GE(boxes_.size(), 1u);
   EXPECT_LE(boxes_.size(), 2u) << "the prompt once, then the failure";
   // With the art installed no prompt is shown.
   boxes_.clear();
   p->golferId = kDefaultRoundGolferId;
-  EXPECT_EQ(gGame->CheckGolferData(), 1);
+  EXPECT_EQ(game->CheckGolferData(), 1);
   EXPECT_TRUE(boxes_.empty());
+  gGame = game;
 }
 
 }  // namespace

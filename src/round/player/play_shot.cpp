@@ -55,7 +55,8 @@ uint32_t ShotFrameInterval(float* pace, uint32_t club, uint32_t motion) {
     if (*pace < 1.0f) *pace = 1.0f;
     if (*pace > 1.4f) *pace = 1.4f;
   }
-  return uint32_t(std::lround(100.0f * *pace));
+  // The product is rounded as the wider register holds it, not as a float.
+  return uint32_t(std::lround(100.0 * double(*pace)));
 }
 
 void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uint8_t restLie, float carry,
