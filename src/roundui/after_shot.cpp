@@ -10,6 +10,7 @@
 #include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "roundui/in_round_screen.h"
+#include "roundui/power_meter.h"
 #include "roundui/toolbar.h"
 
 namespace {
@@ -51,6 +52,8 @@ void OfferAfterShotOptions() {
   // The player's answer comes through the toolbar: the in-round screen
   // takes the input again, with the Ok button up.
   if (gInRoundRoot) gCurrentScreen = gInRoundRoot;
+  // The meter takes no swing until the next turn.
+  if (gPowerMeter) gPowerMeter->ShowEnable(0, 0);
   if (gToolbarStrip) {
     gToolbarStrip->UpdateActionButtons(0);
     gToolbarStrip->ShowButton(TOOLBAR_OK, 1);

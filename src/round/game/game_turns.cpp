@@ -23,6 +23,7 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "roundui/after_shot.h"
+#include "roundui/commentary/commentary.h"
 #include "roundui/in_round_screen.h"
 #include "roundui/replay.h"
 #include "roundui/screen_root.h"
@@ -134,7 +135,7 @@ ErrorCode Game::AdvanceHole(int* continues) {
   uint16_t round = header.currentRound, hole = header.currentHole;
   *continues = NextHole(&round, &hole);
   if (!*continues) return ERR_NONE;
-  // The next hole's announcement comes with the announcer.
+  if (gameType != GAME_TYPE_TOURNAMENT && gameType != GAME_TYPE_PRACTICE) AnnounceNextHole();
   StopAllAnimations();
   gInputBlocked = 0;
   ShowHoleResults();

@@ -23,10 +23,12 @@
 #include "os/window.h"
 #include "round/game/game.h"
 #include "round/physics/ball_state.h"
+#include "round/physics/surface.h"
 #include "round/physics/vector.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "roundui/after_shot.h"
+#include "roundui/commentary/commentary.h"
 #include "roundui/in_round_screen.h"
 #include "roundui/power_meter.h"
 #include "roundui/screen_root.h"
@@ -197,6 +199,12 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       FlushScreen();
       if (gPowerMeter) gPowerMeter->Show(1, 1);
       DiscardSpeechIfIdle();
+      if ((gameType == GAME_TYPE_SKINS || gameType == GAME_TYPE_TOURNAMENT || gameType == GAME_TYPE_NET_TOURNAMENT) &&
+          header.currentPlayer == 0 && gCurPlayer && gCurPlayer->GetBallState()->GetLie() == LIE_TEE &&
+          header.currentHole == header.firstHole && header.currentRound == 0 && !holeRestarted)
+        CommentBeforeShot();
+      if (lastOutcome != OUTCOME_MULLIGAN && lastOutcome != OUTCOME_REHIT && !gSpeechQueue)
+        CommentBeforeShotIfEnabled();
       if (gCurPlayer) gCurPlayer->TakeTurn();
       gInputBlocked = 0;
       break;

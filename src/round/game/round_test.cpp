@@ -35,6 +35,7 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "roundui/in_round_screen.h"
+#include "roundui/power_meter.h"
 #include "roundui/replay.h"
 #include "roundui/screen_root.h"
 
@@ -170,6 +171,9 @@ TEST_F(Rounds, OneHoleRunsThroughItsStatesInOrder) {
 
   Swing();
   EXPECT_TRUE(Pump(0).empty()) << "a human's shot waits for the Ok";
+  ASSERT_NE(gPowerMeter, nullptr);
+  EXPECT_FALSE(gPowerMeter->Enabled()) << "no second swing before the Ok";
+  EXPECT_EQ(gCurrentScreen, gInRoundRoot) << "the toolbar takes the answer";
   EXPECT_EQ(ReplayFrameCount() >= 3, true);
   Game::Post(GM_OK, 0);
   const std::vector<uint32_t> afterShot = Pump(GM_TAKE_TURN);
@@ -379,8 +383,14 @@ TEST_F(Rounds, ACloseRequestEndsTheShotAndTheRound) {
   Game* game = gGame;
   gQuitRequested = 1;
   Swing();
-  EXPECT_EQ(game->roundRunning, 0);
   EXPECT_TRUE(Pump(0).empty()) << "no after-shot options, no further state";
+  EXPECT_EQ(gCurrentScreen, nullptr) << "no screen takes the input any more";
+  EXPECT_EQ(game->shotInProgress, 0);
+  // The shutdown's end of the round then finds it running and ends it.
+  ASSERT_EQ(game->roundRunning, 1);
+  game->EndRound();
+  EXPECT_EQ(game->roundRunning, 0);
+  EXPECT_EQ(gInRoundRoot, nullptr);
   gQuitRequested = 0;
 }
 

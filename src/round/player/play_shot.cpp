@@ -180,9 +180,11 @@ void Player::PlayShot() {
   // The ball lies where its recorded flight ended.
   ball = local;
   if (closing) {
-    // A close request ends the shot here; the round ends with it.
+    // A close request ends the shot here, with no options offered; the
+    // program's shutdown ends the round (EndRound) once the caller, which
+    // may be the power meter the round would delete, has returned.
+    if (game) game->SetShotInProgress(0);
     ShowGameCursor();
-    if (game && game->roundRunning) game->EndRound();
     return;
   }
 
