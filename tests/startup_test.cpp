@@ -248,7 +248,7 @@ TEST_F(Program, ASecondGameOnOneInstallationIsRefused) {
   // A second installation on the same machine starts as usual.
   GameProcess started(other.dir());
   ASSERT_TRUE(started.Connect());
-  QuitFromTheMenu(started);
+  QuitFromTheRound(started);
   EXPECT_EQ(started.Wait(), 0) << started.Output();
   os::releaseinstance();
 }
@@ -271,7 +271,7 @@ TEST_F(Program, ASecondGameIsRefusedWhereTheInstallationTakesNoLock) {
   std::string startedOutput;
   {
     GameProcess started(home.dir(), "/NODEMO /GS");
-    if (started.Connect()) QuitFromTheMenu(started);
+    if (started.Connect()) QuitFromTheRound(started);
     startedStatus = started.Wait();
     startedOutput = started.Output();
   }

@@ -130,6 +130,8 @@ TEST_F(Rosters, OnceTheOrderIsUsedUpTheFarthestFromThePinPlays) {
   P(2)->GetBallState()->flags |= BALL_HOLED;
   P(3)->flags |= GOLFER_OUT;
   P(3)->ballLiePoint = {0.0f, 200.0f, 0.0f};
+  // Between shots each ball lies at its lie point.
+  for (int i = 0; i < kRosterSlots; ++i) P(i)->GetBallState()->position = P(i)->ballLiePoint;
   uint16_t next = 0;
   EXPECT_EQ(roster.NextPlayerOfHole(&next), 1);
   EXPECT_EQ(next, 1);
