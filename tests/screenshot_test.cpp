@@ -106,7 +106,8 @@ TEST(Screenshots, TheTitleShowsOnARealScreenThenTheRound) {
   }
   EXPECT_TRUE(legalSeen) << game.Output();
   ASSERT_TRUE(menuSeen) << game.Output();
-  // A closed window ends it.
+  // The round is up; a closed window ends it.
+  ASSERT_TRUE(game.Connect()) << game.Output();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
   EXPECT_EQ(game.client.Send("close"), "ok");
   EXPECT_EQ(game.Wait(), 0) << game.Output();
