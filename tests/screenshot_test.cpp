@@ -73,7 +73,7 @@ FaceAndLabel AwaitButton(const std::string& import, const std::string& display, 
 
 }  // namespace
 
-TEST(Screenshots, TheTitleShowsOnARealScreenAndAKeyQuits) {
+TEST(Screenshots, TheTitleShowsOnARealScreenThenTheRound) {
   const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
   if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
   ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
@@ -95,7 +95,7 @@ TEST(Screenshots, TheTitleShowsOnARealScreenAndAKeyQuits) {
     if (!titleSeen) os::sleepms(100);
   }
   ASSERT_TRUE(titleSeen) << game.Output();
-  // The legal notice, then the menu: neither picture any more.
+  // The legal notice, then the default round: neither picture any more.
   bool legalSeen = false, menuSeen = false;
   for (int i = 0; i < 150 && !menuSeen; ++i) {
     const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
@@ -106,17 +106,19 @@ TEST(Screenshots, TheTitleShowsOnARealScreenAndAKeyQuits) {
   }
   EXPECT_TRUE(legalSeen) << game.Output();
   ASSERT_TRUE(menuSeen) << game.Output();
-  // A key quits; a key ends the credits.
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 400 300"));
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
-  os::sleepms(1000);
-  Xdotool(xdotool, x.display, "key Return");
+  // The round is up; a closed window ends it.
+  ASSERT_TRUE(game.Connect()) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  EXPECT_EQ(game.client.Send("close"), "ok");
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
-// The least main menu's QUIT button, driven by the pointer: a press on it
-// dragged off and let go is no click, a click on it quits.
-TEST(Screenshots, TheMenusQuitButtonTakesAClick) {
+// The default round on a real screen: the ninth tee of the default course
+// drawn under the in-round toolbar and the swing meter, and one swing taken
+// with the pointer on the meter as a person takes it: a click starts the
+// backswing, the next sets the power, the third the accuracy. The shot
+// plays, and the toolbar's Ok gives the next turn.
+TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
   const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
   if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
   ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
@@ -125,45 +127,56 @@ TEST(Screenshots, TheMenusQuitButtonTakesAClick) {
   const fmtest::TempDir tmp("fm-shots");
   const std::string shot = tmp / "screen.rgb";
   fmtest::Installation home;
-  fmtest::GameProcess game(home.dir(), "", XGameEnvironment(x.display));
+  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
   ASSERT_TRUE(game.Connect()) << game.Output();
-  ASSERT_TRUE(game.AwaitState("screen=MainMenu")) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
 
-  // The button's face is on the screen, with light label pixels on it.
-  const int left = kQuitButtonLeft, top = kQuitButtonTop, right = left + 118, bottom = top + 30;
-  const FaceAndLabel quit = AwaitButton(import, x.display, shot, left, top, right, bottom, 1000, 20);
-  EXPECT_GE(quit.face, 1000) << "the button's face";
-  EXPECT_GE(quit.label, 20) << "its QUIT label";
+  // The view is drawn: sky above the horizon, grass below, the blue bar of
+  // the toolbar at the foot with its light labels.
+  std::vector<uint16_t> tee;
+  int sky = 0, grass = 0;
+  for (int i = 0; i < 50 && (sky < 2000 || grass < 2000); ++i) {
+    tee = Screenshot(import, x.display, shot);
+    sky = grass = 0;
+    for (int y = 10; !tee.empty() && y < 500; y += 2)
+      for (int xx = 200; xx < 540; xx += 2) {
+        const uint16_t p = tee[size_t(y) * kFrameW + xx];
+        const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+        if (y < 150 && b > r + 6) ++sky;
+        if (y > 300 && g > 2 * r && g > 2 * b && g > 16) ++grass;
+      }
+    if (sky < 2000 || grass < 2000) os::sleepms(100);
+  }
+  EXPECT_GE(sky, 2000) << "the sky over the hole";
+  EXPECT_GE(grass, 2000) << "the tee and the fairway";
+  const FaceAndLabel bar = AwaitButton(import, x.display, shot, 0, 568, 400, 592, 3000, 40);
+  EXPECT_GE(bar.face, 3000) << "the toolbar's bar";
+  EXPECT_GE(bar.label, 40) << "the golfer's name on it";
 
-  const std::string onButton = std::to_string((left + right) / 2) + " " + std::to_string((top + bottom) / 2);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + onButton + " mousedown 1"));
-  os::sleepms(300);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 600 100"));
-  os::sleepms(300);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mouseup 1"));
-  os::sleepms(800);
-  EXPECT_NE(game.client.State().find("screen=MainMenu"), std::string::npos) << "a press dragged off is no click";
-
-  // A click asks first: the panel at (300, 225), 380 x 110, with its
-  // labelled OK and CANCEL (80 x 28, their middles 30 pixels over its foot,
-  // 135 and 50 pixels left of its right edge).
-  // A person's pointer rests on the button before the click: the button
-  // takes a click only once it is lit, and a loaded machine may not have
-  // seen the pointer arrive in the same instant as the press.
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + onButton));
+  // The swing on the meter's dial.
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 630 470"));
   os::sleepms(500);
   ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
-  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
-  for (const int middle : {300 + 380 - 135, 300 + 380 - 50}) {
-    const FaceAndLabel b = AwaitButton(import, x.display, shot, middle - 40, 305 - 14, middle + 40, 305 + 14, 800, 20);
-    EXPECT_GE(b.face, 800) << middle;
-    EXPECT_GE(b.label, 20) << middle;
-  }
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 545 305"));
-  os::sleepms(300);
+  os::sleepms(900);
   ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
-  ASSERT_TRUE(game.AwaitState("credits=1")) << game.Output();
-  Xdotool(xdotool, x.display, "key Return");
+  os::sleepms(700);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  // The shot takes the screen, then hands it back with the Ok offered.
+  ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << "the shot plays\n" << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 60000)) << game.Output();
+  os::sleepms(500);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 600 580"));
+  os::sleepms(500);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  // The next turn is from where the ball lies: another picture than the tee.
+  bool moved = false;
+  for (int i = 0; i < 100 && !moved; ++i) {
+    const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
+    moved = !s.empty() && fmtest::Likeness(s, tee) < 0.8;
+    if (!moved) os::sleepms(100);
+  }
+  EXPECT_TRUE(moved) << game.Output();
+  EXPECT_EQ(game.client.Send("close"), "ok");
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
@@ -199,7 +212,8 @@ TEST(Screenshots, TheStartUpsBoxShowsItsOkAndTakesEnterOrAClick) {
     } else {
       ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
     }
-    ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0 loop=1")) << game.Output();
+    // Answered, the default round takes the screen.
+    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
     EXPECT_EQ(game.client.Send("close"), "ok");
     EXPECT_EQ(game.Wait(), 0) << game.Output();
   }

@@ -63,16 +63,15 @@ class Program : public ::testing::Test {
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kProgram)) << kProgram << " is missing: build the fairmoor target";
   }
-  // Once the menu runs in the main loop, the player closes the window: the
-  // game ends cleanly from there. (The menu's quit through the credits is
-  // driven with a real keyboard and mouse in the screenshot tests.)
-  static void QuitFromTheMenu(GameProcess& game) {
-    ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0 loop=1")) << game.Output();
+  // Once the default round runs in the main loop, the player closes the
+  // window: the game ends cleanly from there.
+  static void QuitFromTheRound(GameProcess& game) {
+    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
     EXPECT_EQ(game.client.Send("close"), "ok");
   }
 };
 
-TEST_F(Program, ShowsTheTitleThenTheLegalNoticeThenTheMenuAndAKeyQuits) {
+TEST_F(Program, ShowsTheTitleThenTheLegalNoticeThenTheDefaultRound) {
   const std::vector<uint16_t> title = mkdata::titlepicture(), legal = mkdata::legalpicture();
   ASSERT_FALSE(title.empty());
   Installation home;
@@ -87,22 +86,23 @@ TEST_F(Program, ShowsTheTitleThenTheLegalNoticeThenTheMenuAndAKeyQuits) {
   EXPECT_TRUE(game.AwaitFrame([&](const std::vector<uint16_t>& f) { return Likeness(f, legal) > 0.97; }))
       << game.Output();
   EXPECT_GE(os::ticks() - titleSeen, 1500u);
-  QuitFromTheMenu(game);
+  QuitFromTheRound(game);
   EXPECT_EQ(game.Wait(), 0) << game.Output();
   // The lock went with the process: the installation is free again.
   EXPECT_EQ(os::claiminstance(home.dir()), os::InstanceClaim::claimed);
   os::releaseinstance();
 }
 
-TEST_F(Program, TheMenuQuitsOnItsOwnAfterTenQuietSeconds) {
+// The default round replaces the menu at start-up and waits for the
+// player: it neither quits nor moves on by itself.
+TEST_F(Program, TheDefaultRoundWaitsForThePlayer) {
   Installation home;
-  GameProcess game(home.dir());
+  GameProcess game(home.dir(), "/NODEMO");
   ASSERT_TRUE(game.Connect());
-  ASSERT_TRUE(game.AwaitState("screen=MainMenu")) << game.Output();
-  const uint32_t menuSeen = os::ticks();
-  ASSERT_TRUE(game.AwaitState("credits=1", 15000)) << game.Output();
-  EXPECT_GE(os::ticks() - menuSeen, 9000u);
-  EXPECT_EQ(game.client.Send("key Space"), "ok");
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  os::sleepms(12000);
+  EXPECT_NE(game.client.State().find("screen=InRoundScreen credits=0 loop=1"), std::string::npos);
+  EXPECT_EQ(game.client.Send("close"), "ok");
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
@@ -110,7 +110,7 @@ TEST_F(Program, ClosingTheWindowEndsItCleanly) {
   Installation home;
   GameProcess game(home.dir());
   ASSERT_TRUE(game.Connect());
-  ASSERT_TRUE(game.AwaitState("screen=MainMenu")) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen")) << game.Output();
   // SDL's quit event is what a closed window gives.
   EXPECT_EQ(game.client.Send("close"), "ok");
   EXPECT_EQ(game.Wait(), 0) << game.Output();
@@ -132,7 +132,7 @@ TEST_F(Program, MissingFoldersAndCourses) {
     if (!c.message) {
       GameProcess game(home.dir());
       ASSERT_TRUE(game.Connect());
-      QuitFromTheMenu(game);
+      QuitFromTheRound(game);
       EXPECT_EQ(game.Wait(), 0) << game.Output();
       // The players' folder was made on the way.
       EXPECT_TRUE(fs::is_directory(home.dir() + "/Players"));
@@ -187,6 +187,10 @@ TEST_F(Program, ALastGameOfAnotherVersionIsReportedOverTheMenu) {
 // The menu's QUIT button (and Esc) ask first: Esc or 'c' take the question
 // away and leave the menu as it was, its OK quits through the credits.
 TEST_F(Program, TheQuitButtonAsksFirst) {
+  // The default round replaces the menu at start-up, and a round's end
+  // starts it again: no way into the menu is left until the menus' own work
+  // brings one (the end of a round opens the main menu then).
+  GTEST_SKIP() << "the main menu is not reached while the default round replaces it";
   Installation home;
   GameProcess game(home.dir(), "/NODEMO");
   ASSERT_TRUE(game.Connect());
@@ -244,7 +248,7 @@ TEST_F(Program, ASecondGameOnOneInstallationIsRefused) {
   // A second installation on the same machine starts as usual.
   GameProcess started(other.dir());
   ASSERT_TRUE(started.Connect());
-  QuitFromTheMenu(started);
+  QuitFromTheRound(started);
   EXPECT_EQ(started.Wait(), 0) << started.Output();
   os::releaseinstance();
 }
@@ -267,7 +271,7 @@ TEST_F(Program, ASecondGameIsRefusedWhereTheInstallationTakesNoLock) {
   std::string startedOutput;
   {
     GameProcess started(home.dir(), "/NODEMO /GS");
-    if (started.Connect()) QuitFromTheMenu(started);
+    if (started.Connect()) QuitFromTheRound(started);
     startedStatus = started.Wait();
     startedOutput = started.Output();
   }

@@ -1,5 +1,7 @@
 #include "front/main_menu.h"
 
+#include "front/tee_off.h"
+
 #include <cstring>
 #include <new>
 
@@ -154,9 +156,14 @@ bool MainMenu::Idle() {
   return true;
 }
 
+int32_t gExitAfterRound = 0;
+
 void LeaveRoundOrExit() {
-  gDemoMode = 0;
-  gQuitRequested = 1;
+  if (gExitAfterRound) {
+    gQuitRequested = 1;
+    return;
+  }
+  StartDefaultGame();
 }
 
 void EnterMainMenuAtStartup() {

@@ -59,7 +59,9 @@ void QuitFromMainMenu();
 constexpr const char* kQuitQuestion = "Exit Fairmoor Links?";
 void ConfirmQuit();
 void QuitProgram(int32_t);
-// The way out of a round: the program's exit. Only the least of it is here
-// yet; the return to the menus or to the default round comes with round
-// play.
+// When set, the end of a round leaves the program instead of starting the
+// default round.
+extern int32_t gExitAfterRound;
+// The way out of a round: the program's exit when asked for, else the
+// default round again.
 void LeaveRoundOrExit();

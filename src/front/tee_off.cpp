@@ -1,5 +1,50 @@
 #include "front/tee_off.h"
 
-// The opening practice round comes with round play; until then the main
-// menu that the start-up opened stays.
-void StartDefaultGame() {}
+#include <cstdio>
+
+#include "app/audio/ambience.h"
+#include "app/res/course_data.h"
+#include "app/ui/control.h"
+#include "app/ui/screen.h"
+#include "app/util/app_globals.h"
+#include "round/game/game.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+
+void StartDefaultRound(Control* control) {
+  if (!gGame || gGame->gameType != GAME_TYPE_PRACTICE || gDemoMode) StopAmbience();
+  if (!EnsureCourseData(1)) {
+    StartRangeAmbience();
+    if (control) control->Draw(0);
+    return;
+  }
+  gGame->description[0] = 0;
+  if (gCurrentScreen) {
+    Screen* old = gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete old;
+  }
+  if (!CreateGame(GAME_TYPE_PRACTICE)) return;
+  Game* game = gGame;
+  // A missing default course leaves the game on the course it had.
+  SetCurrentCourse(&game->header, kDefaultCourseKey, 0);
+  static_cast<PracticeGame*>(game)->holeMask = 1u << kDefaultRoundHole;
+  game->header.holeCount = 1;
+  game->header.currentHole = kDefaultRoundHole;
+  game->header.firstHole = kDefaultRoundHole;
+  for (int32_t i = 0; i < kRosterSlots; ++i)
+    if (Player* p = game->roster->GetPlayer(i)) p->flags &= ~GOLFER_ACTIVE;
+  Game::SetCurrentPlayer(&game->header, 0);
+  Golfer golfer;
+  golfer.InitDefaults(kDefaultRoundGolferId, 1);
+  std::snprintf(golfer.name, sizeof golfer.name, "%s", kDefaultGolferName);
+  Player* first = game->roster->GetPlayer(0);
+  first->InitFromGolfer(kDefaultRoundGolferId, golfer);
+  first->flags &= ~GOLFER_OUT;
+  // The human golfers' own files are read again with the golfer files.
+  Game::SetCurrentPlayer(&game->header, 0);
+  game->SetNetworkGame(0);
+  game->StartRound();
+}
+
+void StartDefaultGame() { StartDefaultRound(nullptr); }

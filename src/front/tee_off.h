@@ -1,6 +1,21 @@
-// The main menu's tee-off routine. Only the least of it is here yet.
+// The main menu's tee-off: the default round, a one-hole practice on the
+// ninth hole of the default course for one human golfer. The program starts
+// it at once after start-up, and every round left without an exit request
+// starts it again.
 #pragma once
+#include <cstdint>
 
-// Sets up the opening practice round, with no calling screen. Until round
-// play exists there is no round to start: the main menu stays up.
+class Control;
+
+// The default round's course key, hole, golfer and name.
+constexpr const char* kDefaultCourseKey = "MARVEN";
+constexpr uint16_t kDefaultRoundHole = 8;  // the ninth, from 0
+constexpr int32_t kDefaultRoundGolferId = 14;
+constexpr const char* kDefaultGolferName = "Ashcombe";
+
+// Starts the default round for the calling control (the tee button) or
+// none. When the course's data is missing and the disc prompt is given up,
+// nothing changes but the range ambience, and the control is redrawn.
+void StartDefaultRound(Control* control);
+// StartDefaultRound with no calling control.
 void StartDefaultGame();

@@ -327,7 +327,10 @@ TEST_F(MeterDial, ASwingLeavesItsMarkersOnTheDial) {
   gGolfState = GM_TAKE_TURN;
   BallState* ball = hole_->PlaceBall({0.0f, 200.0f, 0.0f});
   gAimPoint = ball->position + Vec3{0.0f, -150.0f, 0.0f};
+  // The shot is played without its figures: the fixture has no golfer art.
+  gHeadlessRun = 1;
   ASSERT_TRUE(meter().KeyDown(' '));
+  gHeadlessRun = 0;
   EXPECT_EQ(meter().state, METER_IDLE);
   EXPECT_EQ(meter().powerMark, kAutomaticPower);
   EXPECT_EQ(meter().accuracyMark, kNeedleLowest);

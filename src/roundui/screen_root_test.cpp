@@ -72,9 +72,10 @@ class RecordingChat : public ChatWindow {
 
 class RoundGame : public Game {
  public:
+  // The round's own teardown is not this test's: only its flag.
   void EndRound() override {
     Note("game", "end", 0);
-    Game::EndRound();
+    roundRunning = 0;
   }
 };
 
@@ -182,6 +183,7 @@ TEST_F(Dispatch, InADemonstrationAPressEndsTheRoundAndAReleaseDoesNot) {
     gDemoMode = 1;
     gInputBlocked = 1;  // a demonstration's round blocks the input
     gQuitRequested = 0;
+    gExitAfterRound = 1;  // the way out leaves the program, not into the default round
     game_.roundRunning = 1;
     SetTimeout([] { Note("timeout", "fired", 0); }, 60);
     c.press();
@@ -197,6 +199,7 @@ TEST_F(Dispatch, InADemonstrationAPressEndsTheRoundAndAReleaseDoesNot) {
       os::settickoffset(0);
       EXPECT_EQ(gLog, c.log);
     }
+    gExitAfterRound = 0;
   }
   // With the chat's line open a key goes to the chat instead.
   gLog.clear();

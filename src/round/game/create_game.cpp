@@ -1,23 +1,108 @@
+// Making the game of a mode, choosing its course, and keeping its players
+// playable when the course or the installation changes under them.
+#include <cstring>
 #include <new>
 
+#include "app/res/course_data.h"
+#include "app/util/error_box.h"
 #include "round/game/game.h"
+#include "round/player/golfer_profiles.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+
+namespace {
+
+Game* MakeGame(uint16_t type) {
+  switch (type) {
+    case GAME_TYPE_STROKE:
+    case GAME_TYPE_NET_TOURNAMENT:  // stroke play until its own mode exists
+      return new StrokeGame;
+    case GAME_TYPE_PRACTICE:
+      return new PracticeGame;
+    case GAME_TYPE_TOURNAMENT:
+    case GAME_TYPE_SKINS:
+    case GAME_TYPE_SHOOTOUT: {
+      // Their own modes come with their rules; until then they play as the
+      // base game under their type.
+      Game* g = new Game;
+      if (g) g->gameType = type;
+      return g;
+    }
+    default:
+      return nullptr;
+  }
+}
+
+}  // namespace
 
 int CreateGame(uint16_t type) {
-  Game* game = new (std::nothrow) Game;
-  if (!game) return 0;
-  if (gGame) {
-    game->header = gGame->header;
-    delete gGame;
+  Game* previous = gGame;
+  gGame = MakeGame(type);
+  if (previous && gGame) {
+    gGame->version = previous->version;
+    if (gGame->roster && previous->roster) gGame->roster->Assign(*previous->roster);
+    gGame->header = previous->header;
+    gGame->gameOver = previous->gameOver;
+    gGame->roundRunning = previous->roundRunning;
+    gGame->networkGame = previous->networkGame;
+    delete previous;
   }
-  game->gameType = type;
-  gGame = game;
-  return 1;
+  if (gGame && gGame->roster) gGame->roster->ResetOrder();
+  return gGame ? 1 : 0;
+}
+
+int SetCurrentCourse(GameHeader* header, const char* name, int isFullName) {
+  if (isFullName) {
+    ErrorBoxText("Code called SetCurrentCourse() with courseFullName", 1);
+    return 0;
+  }
+  if (!name) return 0;
+  const int32_t index = FindCourse(name);
+  if (index < 0) return 0;
+  return SetCurrentCourseIndex(header, index);
 }
 
 void Game::ChooseCourse() {
-  const int32_t byKey = header.courseEntry.folder[0] ? FindCourse(header.courseEntry.folder) : -1;
-  if (byKey >= 0 && SetCurrentCourseIndex(&header, byKey)) return;
   const int32_t count = GetCourseCount();
-  for (int32_t i = 0; i < count; ++i)
-    if (SetCurrentCourseIndex(&header, i)) return;
+  if (count > 0) {
+    if (header.courseEntry.folder[0] && SetCurrentCourse(&header, header.courseEntry.folder, 0)) return;
+    for (int32_t i = 0; i < count; ++i)
+      if (SetCurrentCourseIndex(&header, i)) return;
+  }
+  ErrorBoxText("No courses found!", 1);
+}
+
+void Game::RefreshComputerPro() {
+  if (!roster) return;
+  bool stale = false;
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    Player* p = roster->GetPlayer(i);
+    if (!p || !(p->flags & GOLFER_ACTIVE) || !(p->flags & GOLFER_COMPUTER)) continue;
+    if (!stale) {
+      const uint8_t* record = p->golferId < GetProfileGolferCount() ? GetProRecord(p->golferId) : nullptr;
+      stale = !record || std::strncmp(p->name, reinterpret_cast<const char*>(record + kGolferRecordNameOffset),
+                                      sizeof p->name - 1) != 0;
+    }
+    if (!stale) continue;
+    Golfer fresh;
+    fresh.InitDefaults(kGenericGolfers + i, p->IsHuman() ? 1 : 0);
+    p->InitFromGolfer(kGenericGolfers + i, fresh);
+  }
+}
+
+int Game::CheckGolferData() {
+  if (!roster) return 1;
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    Player* p = roster->GetPlayer(i);
+    if (!p || !(p->flags & GOLFER_ACTIVE)) continue;
+    // Installed first, then on the disc; the player may give up with Esc.
+    while (!Golfer::LocateArtFiles(p->golferId)) {
+      if (PromptInsertDisc(header.courseEntry.folder, 1) == PROMPT_CANCELLED) {
+        ErrorBox(ERR_READ, 0);
+        return 0;
+      }
+      LocateGameDisc();
+    }
+  }
+  return 1;
 }

@@ -1,26 +1,65 @@
-// The game object. Only the least of it is here yet: what the application's
-// window procedure hands it (golf messages and timers) and what the
-// activation asks of it; round play fills it in.
+// The game object: the round being played or prepared, one at a time in
+// gGame. The front end fills its header and roster, the golf-message state
+// machine (golf_message.cpp) runs the round through its virtual operations,
+// and each mode of play is a subclass that overrides a few of them.
 #pragma once
 #include <cstdint>
 
 #include "app/util/error_box.h"
+#include "app/util/memory.h"
 #include "course/load/course_list.h"
 #include "round/physics/vector.h"
 
 constexpr uint32_t WM_GOLF_MESSAGE = 0x0700;
-// The golf-message state that quits the game.
-constexpr uint32_t GM_QUIT = 0x070E;
-// The round waits for the current player's swing.
+
+// The golf-message states (the first parameter of WM_GOLF_MESSAGE); the same
+// codes travel between the machines of a network game.
+constexpr uint32_t GM_CONNECTION_LOST = 0x0701;
+constexpr uint32_t GM_PLAYER_LEFT = 0x0702;
+constexpr uint32_t GM_CHAT = 0x0703;
+constexpr uint32_t GM_START_ROUND = 0x0705;
+constexpr uint32_t GM_CLOSE_FRONT_END = 0x0706;
+constexpr uint32_t GM_LOAD_HOLE = 0x0707;
+constexpr uint32_t GM_SETUP_HOLE = 0x0708;
+constexpr uint32_t GM_LOAD_FAILED = 0x0709;
+constexpr uint32_t GM_SYNC_TURN = 0x070A;
+constexpr uint32_t GM_SHOW_TURN = 0x070B;
+constexpr uint32_t GM_TURN_READY = 0x070C;
 constexpr uint32_t GM_TAKE_TURN = 0x070D;
-// The after-shot commands of the toolbar, and the settings menu's skip.
+constexpr uint32_t GM_QUIT = 0x070E;
+constexpr uint32_t GM_REMOTE_SHOT = 0x070F;
+constexpr uint32_t GM_STATUS = 0x0710;
 constexpr uint32_t GM_TAP_IN = 0x0711;
+constexpr uint32_t GM_SHOT_DONE = 0x0712;
+constexpr uint32_t GM_NEXT_HOLE = 0x0713;
+constexpr uint32_t GM_GAME_OVER = 0x0714;
+constexpr uint32_t GM_END_GAME = 0x0715;
+constexpr uint32_t GM_ACK = 0x0716;
+constexpr uint32_t GM_ACK_REQUEST = 0x0717;
+constexpr uint32_t GM_BALL_POSITION = 0x0718;
+constexpr uint32_t GM_SHOT_FINISHED = 0x071C;
 constexpr uint32_t GM_MULLIGAN = 0x071D;
 constexpr uint32_t GM_REHIT = 0x071E;
 constexpr uint32_t GM_DROP = 0x071F;
 constexpr uint32_t GM_OK = 0x0720;
+constexpr uint32_t GM_SEND_POSITION = 0x0721;
+constexpr uint32_t GM_CONTINUE = 0x0722;
+constexpr uint32_t GM_AFTER_HOLE = 0x0723;
+constexpr uint32_t GM_PLAYOFF_START = 0x0724;
+constexpr uint32_t GM_PLAYOFF_SETUP = 0x0725;
+constexpr uint32_t GM_PLAYOFF_HOST = 0x0726;
+constexpr uint32_t GM_PLAYOFF_TURN = 0x0727;
+constexpr uint32_t GM_SET_WIND = 0x0728;
+constexpr uint32_t GM_PLAYER_LOST = 0x0729;
 constexpr uint32_t GM_SKIP_HOLE = 0x072A;
+constexpr uint32_t GM_RELAYED_BLOCK = 0x072B;
+constexpr uint32_t GM_PING = 0x072C;
+constexpr uint32_t GM_PING_REPLY = 0x072D;
 constexpr uint32_t GM_CONCEDE = 0x072F;
+
+// The window timers of the round: the barriers' retry and the keep-alive.
+constexpr uint32_t kAckTimerId = 0x0717;
+constexpr uint32_t kKeepAliveTimerId = 0x072C;
 
 enum GameType : uint16_t {
   GAME_TYPE_STROKE = 0,
@@ -32,19 +71,32 @@ enum GameType : uint16_t {
   GAME_TYPE_NET_TOURNAMENT = 6,
 };
 
+// How the last shot was closed (Game::lastOutcome).
+enum ShotOutcome : int32_t {
+  OUTCOME_ACCEPTED = 0,
+  OUTCOME_TAP_IN = 1,
+  OUTCOME_MULLIGAN = 2,
+  OUTCOME_REHIT = 3,
+  OUTCOME_CONCEDED = 4,
+};
+
+constexpr uint16_t kGameVersion = 24;
+// The holes of a course, numbered from 0 in the game.
+constexpr uint16_t kCourseHoles = 18;
+
 class RecordBuffer;
 
-// The game's settings block. Only the course's part is here yet.
+// The game's settings block and its place in the round; copied whole from
+// one game to the next.
 struct GameHeader {
   uint16_t courseIndex = 0;  // in the course list
   uint16_t pinPlacement = 0;
-  uint16_t currentHole = 0;  // from 0
+  uint16_t currentHole = 0;  // from 0; the hole file is this + 1
   // The course's strings; its folder is the course's key.
   CourseListEntry courseEntry{};
 
   uint16_t currentRound = 0;   // from 0
   uint16_t currentPlayer = 0;  // roster slot of the player at the ball
-
   uint16_t rounds = 1;     // rounds of the game
   uint16_t firstHole = 0;  // first hole of a round, from 0
   uint16_t holeCount = 1;  // holes of a round
@@ -61,48 +113,110 @@ struct GameHeader {
 
 class Player;
 class Roster;
+class GameView;
 
-class Game {
+class Game : public GameAllocated {
  public:
-  virtual ~Game() = default;
-  // A golf-message state with its data, or WM_TIMER with the timer's id.
-  virtual void GolfMessage(uint32_t state, intptr_t data) {
-    (void)state;
-    (void)data;
+  Game();
+  virtual ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  // Slot 1: the front end's shell object goes.
+  virtual void CloseFrontEnd();
+  // Slot 2: before the first turn of the game; the base goes straight on.
+  virtual void ShowOpeningScreen();
+  // Slots 3-5: the modes' result screens; the base shows none.
+  virtual void ShowHoleResults() {}
+  virtual void ShowFinalResults() {}
+  virtual void OnAfterHoleScreens() {}
+  // Slot 6: the round starts with GM_START_ROUND.
+  virtual void StartRound();
+  // Slot 7: a golf-message state with its data, or WM_TIMER with the timer.
+  virtual void GolfMessage(uint32_t state, intptr_t data);
+  // Slot 8: after each shot: the next player, the next hole or game over.
+  virtual void AfterShot();
+  // Slot 9: where play goes after a finished hole; 0 when nowhere.
+  virtual int NextHole(uint16_t* round, uint16_t* hole) {
+    (void)round;
+    (void)hole;
+    return 0;
   }
-  virtual int IsNetworkGame() { return networkGame; }
+  // Slot 10: 1 when every player has holed; the winner's slot.
+  virtual int IsHoleOver(uint16_t* winner, int32_t* flag);
+  // Slot 14: when the order of the hole is used up: the player farthest
+  // from the pin; nonzero when one was found.
+  virtual int FindNextToPlay(uint16_t* next);
+  // Slot 15: takes the round down: the in-round screen, the hole and the
+  // animations go; the game is over.
+  virtual void EndRound();
+  // Slot 16: 1 when no player in play has a stroke on the hole yet.
+  virtual int NoneHoled(int32_t* out);
+  // Slot 17: the final results, then the human golfers' files.
+  virtual void OnGameOver();
+  // Slot 18: the score card's shape cache for the round.
+  virtual void CreateScorecard() {}
+  // Slot 19: a random professional when nobody is in play.
+  virtual void AddRandomPro();
+  virtual void ChooseHoles() {}
+  virtual int IsShootoutPlayoff() { return 0; }
   virtual void SetNetworkGame(int32_t flag) { networkGame = flag; }
+  virtual int IsNetworkGame() { return networkGame; }
+  // Slot 24: back to the first hole of the same game.
+  virtual void Reset();
+  // Saved games and the game stream (round/files/saved_game.cpp). The size
+  // the free-space check asks for; the file's base body and the mode's own
+  // fields; the stream a network host sends. 0 or an error code.
+  virtual uint32_t GetSaveSize() { return 1232; }
+  virtual int SaveToFile(RecordBuffer* file);
+  virtual int LoadFromFile(RecordBuffer* file);
+  virtual int SaveToStream(RecordBuffer* stream);
+  virtual int LoadFromStream(RecordBuffer* stream);
+  virtual int IsHost();
+  virtual int32_t GetMinPlayers() { return minPlayers; }
+  virtual void SetMinPlayers(int32_t n) { minPlayers = n; }
+
   // 1 when this machine plays the current player: always outside network
   // games; in one, when the player at the ball is this machine's.
   int IsLocalTurn() { return !IsNetworkGame() || header.currentPlayer == localPlayer ? 1 : 0; }
-  // Selects the game's course by its key, else the first course that loads.
+  // Every change of the player in play goes through it (gCurPlayer).
+  static void SetCurrentPlayer(GameHeader* header, uint16_t index);
+  // Selects the game's course by its key, else the first course that loads;
+  // no course at all is fatal.
   virtual void ChooseCourse();
-  virtual void EndRound() { roundRunning = 0; }
+  // Rebuilds the computer professionals whose profile no longer matches.
+  void RefreshComputerPro();
+  // Makes sure every player's golfer data can be found, asking for the disc
+  // (Escape gives up); 1 when found.
+  int CheckGolferData();
   // The cup of the pin placement in play, on the ground; the origin while
   // no hole is published.
   Vec3* GetPinPosition(Vec3* out) const;
-  // Shows the hole afresh from the main camera; the shot is over.
-  void RefreshHoleDisplay();
   // Lets the previous hole go and loads the header's current hole of its
   // course, then publishes it for play; the first non-zero code.
   ErrorCode LoadHoleData();
-  // Set while a modal message box is up over a network round.
-  int32_t dialogOpen = 0;
-  // 1 while a modal dialog's loop runs.
-  uint32_t modalDialogUp = 0;
-  GameHeader header;
-  uint16_t gameType = GAME_TYPE_STROKE;
-  // Non-zero while a round is being played; 0 outside a round.
-  int32_t roundRunning = 0;
-  int32_t shotInProgress = 0;
+  // Every player on the tee, the graphics of the hole, the first plan.
+  void SetupHole();
+  ErrorCode PrepareHoleGraphics();
+  // Shows the hole afresh from the main camera; the shot is over.
+  void RefreshHoleDisplay();
+  // Gives the turn to a player: the wind shifts and the shot is planned.
+  void NextTurn(uint16_t index);
+  int32_t PrepareTurn(int plan);
+  // The hole is finished: the mode's next position, its results, then the
+  // next hole; continues is 0 when the game is over.
+  ErrorCode AdvanceHole(int* continues);
+  void PostAfterHoleState();
+  // Resumes a game read from a saved game where it stood.
+  int32_t RestartHole();
+  uint16_t GetCurrentHole() const { return header.currentHole; }
+  uint16_t GetCurrentRound() const { return header.currentRound; }
+  uint16_t GetLocalPlayer() const { return localPlayer; }
+  void SetShotInProgress(int32_t flag) { shotInProgress = flag; }
+  // Posts a golf message to the queue window.
+  static void Post(uint32_t state, intptr_t data = 0);
 
-  // The players of the game and who plays next (game_players.cpp).
-  // When the order of the hole is used up: the player farthest from the
-  // pin; nonzero when one was found.
-  virtual int FindNextToPlay(uint16_t* next);
-  Roster* roster = nullptr;
-  // The player whose view options the views follow: this machine's player
-  // in a network game, else the one at the ball (game_options.cpp).
+  // The view options of the options golfer (game_options.cpp).
   Player* GetOptionsGolfer();
   int GetWideCamera();
   void SetWideCamera(int on);
@@ -131,37 +245,82 @@ class Game {
   void SetCameraPosX(float side);
   float GetCameraPosY();
   void SetCameraPosY(float height);
-  uint16_t localPlayer = 0;  // this machine's player in a network game
-  int32_t holeRestarted = 0;  // resumed from a saved game on its hole
 
-  // Saved games and the game stream (round/files/saved_game.cpp). The size
-  // the free-space check asks for; the file's base body and the mode's own
-  // fields; the stream a network host sends. 0 or an error code.
-  virtual uint32_t GetSaveSize() { return 1232; }
-  virtual int SaveToFile(RecordBuffer* file);
-  virtual int LoadFromFile(RecordBuffer* file);
-  virtual int SaveToStream(RecordBuffer* stream);
-  virtual int LoadFromStream(RecordBuffer* stream);
-  uint16_t version = 24;  // of the saved-game format
+  uint16_t version = kGameVersion;
+  GameHeader header;
+  Roster* roster = nullptr;  // owned
+  GameView* view = nullptr;  // owned; its first field is the wind direction
+  uint16_t gameType = GAME_TYPE_STROKE;
   int32_t extraHolePending = 0;
   int32_t playoff = 0;
+  int32_t skinsFlag = 0;
+  // Non-zero while a round is being played; every golf message is ignored
+  // while it is 0.
+  int32_t roundRunning = 0;
+  int32_t gameOver = 0;
   int32_t mulligansAllowed = 1;
   int32_t tapInsAllowed = 0;
   int32_t spareOption = 0;  // stored in saved games only
+  int32_t holeRestarted = 0;  // resumed from a saved game on its hole
+  // Set while a modal message box or dialog is up over the round: timers
+  // are ignored and the communication pump holds messages back.
+  int32_t dialogOpen = 0;
+  // 1 while a modal dialog's loop runs.
+  uint32_t modalDialogUp = 0;
   int32_t networkGame = 0;
+  uint16_t localPlayer = 0;  // this machine's player in a network game
+  int32_t shotInProgress = 0;
   char description[32] = {};  // the file the game was last saved to
   uint32_t savedTime = 0;     // seconds since 1970 at that save
+  // 1: a finished hole goes on to the next by itself; 0: a results panel
+  // decides.
+  int32_t autoNextHole = 1;
+  float bestScores[2] = {};
+  int32_t lastOutcome = OUTCOME_ACCEPTED;
+  int32_t minPlayers = 1;
+};
+
+// Stroke play: the lowest total wins; rounds from the first hole for the
+// holes of a round, never past the 18th.
+class StrokeGame : public Game {
+ public:
+  StrokeGame();
+  void ShowHoleResults() override;
+  void ShowFinalResults() override;
+  int NextHole(uint16_t* round, uint16_t* hole) override;
+  int IsHoleOver(uint16_t* winner, int32_t* flag) override;
+  void SetNetworkGame(int32_t flag) override;
+};
+
+// Practice: the holes of the mask in increasing order, no result screens,
+// no golfer files written.
+class PracticeGame : public Game {
+ public:
+  PracticeGame();
+  int NextHole(uint16_t* round, uint16_t* hole) override;
+  void OnGameOver() override;
+  // Bit h: hole h (0 to 17) is played.
+  uint32_t holeMask = 1;
 };
 
 // The current game, null while there is none.
 extern Game* gGame;
 // The golf-message state being handled last (GM_*).
 extern uint32_t gGolfState;
+// Set while GM_END_GAME is handled: a second end does nothing.
+extern int32_t gEndingGame;
+// The main camera has been placed for the coming turn.
+extern int32_t gCameraPlaced;
+// This machine's network id and roster slot (network games).
+extern uint32_t gLocalNetworkId;
+extern uint16_t gLocalPlayer;
 
-// Replaces gGame with a new game of the type, carrying the settings of the
-// one before; nonzero on success.
+// Replaces gGame with a new game of the type, carrying the settings and the
+// players of the one before; 1 when there is a game afterwards.
 int CreateGame(uint16_t type);
 
 // Copies the list's course at index into the header and points the course
 // folders at it; 0 when there is no such course.
 int SetCurrentCourseIndex(GameHeader* header, int32_t index);
+// By the course's folder name (its key); 0 when no course has it.
+int SetCurrentCourse(GameHeader* header, const char* name, int isFullName);

@@ -1,20 +1,28 @@
 // What the game asks of its players between shots.
-#include <cmath>
-
 #include "round/game/game.h"
+#include "round/physics/ball_state.h"
+#include "round/physics/surface.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 
 int Game::FindNextToPlay(uint16_t* next) {
   *next = kRosterSlots;
   if (!roster) return 0;
+  // A ball on the green waits until every ball in play is on it.
+  const int allOnGreen = roster->AllOnGreen();
+  if (allOnGreen) ClearShotSpots();
   Vec3 pin;
   GetPinPosition(&pin);
-  float farthest = -1.0f;
-  for (int32_t i = 0; i < roster->count; ++i) {
+  float farthest = 0.0f;
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
     Player* p = roster->GetPlayer(i);
-    if (!p || !p->InPlay() || (p->GetBallState()->flags & BALL_HOLED)) continue;
-    const float d = Length(p->ballLiePoint - pin);
+    if (!p || !p->InPlay()) continue;
+    const BallState* b = p->GetBallState();
+    if (b->flags & BALL_HOLED) continue;
+    if (b->GetLie() == LIE_GREEN && !allOnGreen) continue;
+    // Strictly farther takes it over, so the earlier slot plays first at
+    // equal distances; a ball at the pin is never chosen.
+    const float d = Length(b->position - pin);
     if (d > farthest) farthest = d, *next = uint16_t(i);
   }
   return *next < kRosterSlots ? 1 : 0;

@@ -256,8 +256,7 @@ class NetGame : public Game {
 
 TEST(ViewOptions, TheOptionsGolfersBitsAreSetThroughTheGame) {
   NetGame game;
-  Roster roster;
-  game.roster = &roster;
+  Roster& roster = *game.roster;
   Player* local = roster.GetPlayer(1);
   Player* atBall = roster.GetPlayer(2);
   local->viewOptions = DEFAULT_VIEW_OPTIONS;

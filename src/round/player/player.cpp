@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "app/util/app_flags.h"
+#include "app/util/cursor.h"
 #include "app/util/input_poll.h"
 #include "app/util/timeout.h"
 #include "course/load/hole_description.h"
@@ -88,14 +89,10 @@ void Player::TakeTurn() {
   if (!gDemoMode) FlushInput();
 }
 
-void Player::PlayShot() {
-  // The flight to rest stands for the whole shot until the shot's play with
-  // its animations and messages is built.
-  FlyToRest(&ball, ShotSteps::kPlayed);
-  lastPlayablePoint = ball.lastPlayablePoint;
-}
-
 void Player::PlanShot() {
+  BeginWaitCursor();
+  // The camera goes to the ball.
+  gMainCamera.focus = ballLiePoint;
   if ((ball.GetLie()) == LIE_TEE && gHoleInfo) {
     Vec3 aim;
     const uint16_t set = teeSet < kTeeSets ? teeSet : kTeeSets - 1;
@@ -139,6 +136,9 @@ void Player::PlaceOnTee() {
   const double theta = double(angle) * (2.0 * M_PI) / 65536.0;
   const Vec3 p{float(aim.x + (length + 1.5f) * std::cos(theta)), float(aim.y + (length + 1.5f) * std::sin(theta)),
                tee.z};
+  gMainCamera.eye[0] = p.x;
+  gMainCamera.eye[1] = p.y;
+  Camera::FacePoint(&gMainCamera, aim, 0);
   gMainCamera.eye[0] = p.x;
   gMainCamera.eye[1] = p.y;
   ballLiePoint = p;

@@ -28,7 +28,9 @@ class Player : public Golfer, public GameAllocated {
   Player();
   virtual ~Player() = default;
   virtual void TakeTurn();
-  // The shot itself comes with the shot's play; here it only runs the least.
+  // Plays the launched ball out: simulated and recorded at once, then the
+  // swing and the flight as animations, then the after-shot options
+  // (play_shot.cpp).
   virtual void PlayShot();
   virtual void Idle() {}
   virtual void Assign(const Player& other);
@@ -125,6 +127,27 @@ constexpr int32_t kComputerTurnDelay = 4;
 int IsSandLie(uint8_t code);
 int IsWaterLie(uint8_t code);
 int IsLostBallLie(uint8_t code);
+
+// The shot's play, its steps that the tests read alone: the replay
+// interval of the next frame in ms (the pace factor runs from 1.0 to 1.4
+// while the ball climbs, back while it descends; a putt keeps 100 ms); the
+// views after the shot from the options (main view, second view), the
+// putt, the rest lie code and the carry; whether another player's ball at
+// other is drawn beside the shooter's ball.
+uint32_t ShotFrameInterval(float* pace, uint32_t club, uint32_t motion);
+void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uint8_t restLie, float carry,
+                     int32_t* snapMain, int32_t* secondView);
+int OtherBallShown(const Vec3& other, const Vec3& shooter);
+
+// What the shot leaves for the animations, shot cameras, replay and
+// commentary: the rest point, the shot's length from the lie, the two view
+// flags, the replay's length and the shot cameras' random index.
+extern Vec3 gLandingPoint;
+extern float gShotCarry;
+extern int32_t gSnapMainView;
+extern int32_t gSecondViewShown;
+extern uint32_t gReplayLengthMs;
+extern uint8_t gShotCameraRandomIndex;
 
 // The player in play, null outside a round.
 extern Player* gCurPlayer;

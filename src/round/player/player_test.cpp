@@ -12,6 +12,7 @@
 #include "os/time.h"
 #include "os/window.h"
 #include "course/load/hole_description.h"
+#include "course/view/camera.h"
 #include "round/physics/launch.h"
 #include "round/physics/physics_testing.h"
 #include "round/player/golfer_profiles.h"
@@ -43,10 +44,17 @@ TEST_F(PlayersOnAHole, TheBallIsTeedAYardAndAHalfBehindTheTeeCell) {
   Player& p = hole.player;
   p.teeSet = 1;
   p.reachedGreen = 1;
+  CellIndexToPoint(hole.info.teeCells[1], &gMainCamera.focus);
+  gMainCamera.heading = 0x4000;
   p.PlaceOnTee();
   Vec3 aim;
   CellIndexToPoint(hole.info.teeAimCells[1], &aim);
   EXPECT_NEAR(Length(p.ballLiePoint - aim), 101.5f, 1e-3f);
+  // The main camera turned to the aim down the hole (toward lower y), its
+  // eye left on the ball's spot.
+  EXPECT_EQ(gMainCamera.heading & 0xFFFF, 0);
+  EXPECT_EQ(gMainCamera.eye[0], p.ballLiePoint.x);
+  EXPECT_EQ(gMainCamera.eye[1], p.ballLiePoint.y);
   EXPECT_NEAR(p.ballLiePoint.x, aim.x, 1e-3f);
   EXPECT_GT(p.ballLiePoint.y, aim.y);
   EXPECT_EQ(p.reachedGreen, 0u);

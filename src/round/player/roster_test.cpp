@@ -19,11 +19,13 @@ class Rosters : public testing::Test {
     LoadDefaultGolferProfiles();
     game.header.currentRound = 0;
     game.header.currentHole = 3;
+    own_ = game.roster;
     game.roster = &roster;
     gGame = &game;
     for (int i = 0; i < kRosterSlots; ++i) P(i)->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
   }
   void TearDown() override {
+    game.roster = own_;  // the game deletes its own roster, never this one
     gGame = nullptr;
     gCurPlayer = nullptr;
     LoadDefaultGolferProfiles();
@@ -36,6 +38,7 @@ class Rosters : public testing::Test {
   std::vector<uint16_t> OrderCopy() const { return {roster.orderCopy, roster.orderCopy + kRosterSlots}; }
   Game game;
   Roster roster;
+  Roster* own_ = nullptr;
 };
 
 constexpr uint16_t X = kNoOrderEntry;
@@ -127,6 +130,8 @@ TEST_F(Rosters, OnceTheOrderIsUsedUpTheFarthestFromThePinPlays) {
   P(2)->GetBallState()->flags |= BALL_HOLED;
   P(3)->flags |= GOLFER_OUT;
   P(3)->ballLiePoint = {0.0f, 200.0f, 0.0f};
+  // Between shots each ball lies at its lie point.
+  for (int i = 0; i < kRosterSlots; ++i) P(i)->GetBallState()->position = P(i)->ballLiePoint;
   uint16_t next = 0;
   EXPECT_EQ(roster.NextPlayerOfHole(&next), 1);
   EXPECT_EQ(next, 1);

@@ -1,0 +1,225 @@
+// Turns, holes and rounds: what the golf-message states call to move play
+// along, in the base form that every mode keeps where it does not override.
+#include <cmath>
+#include <initializer_list>
+
+#include "app/audio/game_audio.h"
+#include "app/res/ffn_font.h"
+#include "app/util/cursor.h"
+#include "app/util/memory.h"
+#include "app/util/offscreen.h"
+#include "app/util/random.h"
+#include "course/anim/anim_list.h"
+#include "course/anim/flag_sprites.h"
+#include "course/anim/golfer_animation.h"
+#include "course/load/hole_loader.h"
+#include "course/render/render_scratch.h"
+#include "course/terrain/hole_render.h"
+#include "course/terrain/terrain.h"
+#include "course/view/camera.h"
+#include "course/view/game_view.h"
+#include "round/game/game.h"
+#include "round/physics/surface.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+#include "roundui/after_shot.h"
+#include "roundui/commentary/commentary.h"
+#include "roundui/in_round_screen.h"
+#include "roundui/replay.h"
+#include "roundui/screen_root.h"
+
+
+void Game::StartRound() {
+  BeginWaitCursor();
+  SetAnimationsSuspended(0);
+  if (roster) {
+    roster->PrepareForRound();
+    roster->ResetForNewGame();
+  }
+  roundRunning = 1;
+  Post(GM_START_ROUND);
+}
+
+void Game::NextTurn(uint16_t index) {
+  if (gCurPlayer) {
+    const int err = gCurPlayer->StopGolferAnimations();
+    if (err != 0) ErrorBox(int16_t(err), 0);
+    if (index != header.currentPlayer)
+      for (GolferAnimation* a : gCurPlayer->animations)
+        if (a) a->Close();
+  }
+  SetCurrentPlayer(&header, index);
+  if (!gCameraPlaced) {
+    gCameraPlaced = 1;
+    Camera::SetPlacement(&gMainCamera, GetCameraPosX(), GetCameraPosY());
+  }
+  // The wind turns by at most 11.25 degrees a turn; it is not folded back
+  // into one turn. A network game's turn machine broadcasts it instead.
+  const int32_t shift = int32_t(Random31() % 4096) - 2048;
+  if (view && !IsNetworkGame()) view->windDirection += shift;
+  RemoveTransientAnimations(0);
+  const bool human = gCurPlayer && gCurPlayer->IsHuman();
+  const int plan = human && (lastOutcome == OUTCOME_MULLIGAN || lastOutcome == OUTCOME_REHIT) ? 0 : 1;
+  const int32_t err = PrepareTurn(plan);
+  if (err != 0) ErrorBox(int16_t(err), 0);
+}
+
+int32_t Game::PrepareTurn(int plan) {
+  BeginWaitCursor();
+  if (plan && gCurPlayer) gCurPlayer->PlanShot();
+  if (gCurPlayer && gCurPlayer->IsHuman() && IsLocalTurn() && !gCurPlayer->reachedGreen) {
+    const uint8_t lie = GetLieAt(gMainCamera.focus.x, gMainCamera.focus.y) >> 4;
+    if (lie == LIE_GREEN || lie == LIE_FRINGE) gCurPlayer->reachedGreen = 1;
+  }
+  RefreshHoleDisplay();
+  Post(GM_SHOW_TURN);
+  return 0;
+}
+
+void Game::AfterShot() {
+  StopWindAmbience();
+  MarkAllSoundsUnloaded();
+  CreateSoundEffects();
+  if (gameType == GAME_TYPE_SAVED_SHOT) {
+    // The replay's own game puts the previous one back when it goes; the
+    // saved-shot replay owns that path.
+    EndRound();
+    roundRunning = 0;
+    return;
+  }
+  if (gCurPlayer) gCurPlayer->ballLiePoint = gCurPlayer->GetBallState()->position;
+  uint16_t winner = kRosterSlots;
+  int32_t flag = 0;
+  const int over = IsHoleOver(&winner, &flag);
+  int more = 0;
+  uint16_t next = 0;
+  if (over) {
+    roster->SortOrderOfPlay();
+    SetCurrentPlayer(&header, roster->TakeNextInOrder());
+  } else {
+    more = roster->NextPlayerOfHole(&next);
+  }
+  if (more) {
+    NextTurn(next);
+    return;
+  }
+  ErrorCode err = ERR_NONE;
+  if (gameType != GAME_TYPE_TOURNAMENT || !gameOver) err = AdvanceHole(&more);
+  if (playoff && over && flag == 0) more = 0;
+  if (!more && err == ERR_NONE) Post(GM_GAME_OVER);
+  if (err != ERR_NONE) ErrorBox(err, 1);
+}
+
+int Game::IsHoleOver(uint16_t* winner, int32_t* flag) {
+  *flag = 0;
+  uint16_t best = kRosterSlots;
+  uint32_t bestStrokes = 0;
+  for (int32_t i = 0; roster && i < kRosterSlots; ++i) {
+    Player* p = roster->GetPlayer(i);
+    if (!p || !(p->flags & GOLFER_ACTIVE)) continue;
+    uint32_t strokes = 0, putts = 0;
+    const ErrorCode err = p->GetHoleScore(&strokes, &putts);
+    if (err != ERR_NONE) ErrorBox(err, 0);
+    if (!(p->GetBallState()->flags & BALL_HOLED)) return 0;
+    if (p->flags & GOLFER_OUT) continue;
+    strokes = StrokeCount(strokes);
+    if (best == kRosterSlots || strokes <= bestStrokes) best = uint16_t(i), bestStrokes = strokes;
+  }
+  if (best == kRosterSlots) return 0;
+  *winner = best;
+  return 1;
+}
+
+ErrorCode Game::AdvanceHole(int* continues) {
+  gPickupCount = 0;
+  uint16_t round = header.currentRound, hole = header.currentHole;
+  *continues = NextHole(&round, &hole);
+  if (!*continues) return ERR_NONE;
+  if (gameType != GAME_TYPE_TOURNAMENT && gameType != GAME_TYPE_PRACTICE) AnnounceNextHole();
+  StopAllAnimations();
+  gInputBlocked = 0;
+  ShowHoleResults();
+  header.currentHole = hole;
+  header.currentRound = round;
+  gInputBlocked = 1;
+  if (autoNextHole) Post(GM_NEXT_HOLE);
+  return ERR_NONE;
+}
+
+void Game::PostAfterHoleState() {
+  SetAnimationsDrawnFlag(0);
+  UpdateAnimationsNow();
+  if ((header.currentHole == header.firstHole || autoNextHole) && !extraHolePending)
+    Post(GM_SHOW_TURN);
+  else
+    Post(GM_NEXT_HOLE);
+}
+
+int32_t Game::RestartHole() {
+  lastOutcome = OUTCOME_ACCEPTED;
+  roundRunning = 1;
+  holeRestarted = 1;
+  int32_t fresh = 0;
+  NoneHoled(&fresh);
+  if (fresh && header.currentHole == header.firstHole && header.currentRound == 0) {
+    StartRound();
+    return 0;
+  }
+  BeginWaitCursor();
+  if (roster) roster->PrepareForRound();
+  CloseFrontEnd();
+  const ErrorCode err = LoadHoleData();
+  if (err != ERR_NONE) {
+    // An unloaded hole is never set up: the round ends here.
+    ErrorBox(err, 0);
+    EndRound();
+    return 0;
+  }
+  CreateScorecard();
+  PrepareHoleGraphics();
+  for (int32_t i = 0; roster && i < kRosterSlots; ++i) {
+    Player* p = roster->GetPlayer(i);
+    if (!p || !(p->flags & GOLFER_ACTIVE)) continue;
+    p->GetBallState()->SetPosition(p->ballLiePoint);
+    p->GetBallState()->GroundStep();
+  }
+  if (gCurPlayer) gCurPlayer->PlanShot();
+  RefreshHoleDisplay();
+  if (fresh) {
+    gInputBlocked = 0;
+    ShowHoleResults();
+    gInputBlocked = 1;
+    if (autoNextHole) Post(GM_NEXT_HOLE);
+  } else {
+    uint16_t next = 0;
+    if (roster && roster->NextPlayerOfHole(&next)) NextTurn(next);
+  }
+  return 0;
+}
+
+void Game::EndRound() {
+  StopWindAmbience();
+  ClearShotSpots();
+  SetAnimationsSuspended(0);
+  ClearAnimations();
+  FreeCaddieSprites();
+  DestroyInRoundScreen();
+  UnlockHoleGrids();
+  roundRunning = 0;
+  gameOver = 1;
+  FreeRenderScratch();
+  FreeHoleGrids();
+  UnloadHole();
+  if (roster) roster->CloseAnimations();
+  if (!IsNetworkGame()) ReplayFreeBuffer();
+  CompactMemory();
+  for (int16_t b : {gEraseOffscreen, gDrawnOffscreen})
+    if (gOffscreens[b].window) ClearBuffer(&gOffscreens[b], 0);
+  if (gOffscreens[gDrawnOffscreen].window) InvalidateScreenRect(&gOffscreens[gDrawnOffscreen].rect);
+}
+
+void Game::OnGameOver() {
+  gInputBlocked = 0;
+  ShowFinalResults();
+  // The human golfers' files are written with the golfer files.
+}

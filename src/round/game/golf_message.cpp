@@ -1,0 +1,335 @@
+// The round's state machine: every state is a golf message posted to the
+// queue window; the handler records the state it enters, does its work and
+// posts the next one. Nothing is called across states directly, so the
+// order of play is the order of the message queue.
+#include <cstdio>
+
+#include "app/audio/game_audio.h"
+#include "app/audio/speech.h"
+#include "app/ui/screen.h"
+#include "app/util/app_globals.h"
+#include "app/util/cursor.h"
+#include "app/util/offscreen.h"
+#include "app/util/random.h"
+#include "app/util/timeout.h"
+#include "course/anim/anim_list.h"
+#include "course/terrain/hole_render.h"
+#include "course/view/game_view.h"
+#include "front/main_menu.h"
+#include "front/message_box.h"
+#include "net/comm.h"
+#include "net/comm_block.h"
+#include "os/message.h"
+#include "os/window.h"
+#include "round/game/game.h"
+#include "round/physics/ball_state.h"
+#include "round/physics/surface.h"
+#include "round/physics/vector.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+#include "roundui/after_shot.h"
+#include "roundui/commentary/commentary.h"
+#include "roundui/in_round_screen.h"
+#include "roundui/power_meter.h"
+#include "roundui/screen_root.h"
+#include "roundui/toolbar.h"
+
+namespace {
+
+// The states that carry a received block, which the handler owns.
+bool CarriesBlock(uint32_t state) {
+  switch (state) {
+    case GM_CHAT:
+    case GM_REMOTE_SHOT:
+    case GM_ACK:
+    case GM_ACK_REQUEST:
+    case GM_BALL_POSITION:
+    case GM_PLAYOFF_SETUP:
+    case GM_RELAYED_BLOCK:
+      return true;
+    default:
+      return false;
+  }
+}
+
+void HideScreenControls() {
+  if (!gCurrentScreen) return;
+  gCurrentScreen->ShowAll(0);
+  gCurrentScreen->EnableAll(0);
+}
+
+void ShowScreenControls() {
+  if (!gCurrentScreen) return;
+  gCurrentScreen->ShowAll(1);
+  gCurrentScreen->EnableAll(1);
+}
+
+void CopyDrawnToErase() {
+  OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
+  OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
+  if (drawn->window && erase->window) CopyBufferRect(erase, &drawn->rect, drawn, &drawn->rect);
+  if (drawn->window) InvalidateScreenRect(&drawn->rect);
+}
+
+}  // namespace
+
+void Game::GolfMessage(uint32_t state, intptr_t data) {
+  // A received block is this handler's whatever the state does with it.
+  OwnedCommBlock block(CarriesBlock(state) ? data : 0);
+
+  if (gameType == GAME_TYPE_SAVED_SHOT) {
+    // The replay answers its Ok only; the replay's own game owns the rest.
+    if (state == GM_OK && roundRunning) {
+      EndRound();
+      roundRunning = 0;
+      gInputBlocked = 0;
+    }
+    return;
+  }
+  if (!roundRunning) return;
+
+  switch (state) {
+    case GM_START_ROUND:
+      gGolfState = state;
+      lastOutcome = OUTCOME_ACCEPTED;
+      gEndingGame = 0;
+      if (!IsNetworkGame() && view) view->windDirection = int32_t(Random31() % 65536);
+      if (gCurrentScreen) {
+        Screen* front = gCurrentScreen;
+        gCurrentScreen = nullptr;
+        delete front;
+      }
+      Post(GM_CLOSE_FRONT_END);
+      break;
+
+    case GM_CLOSE_FRONT_END:
+      gGolfState = state;
+      CloseFrontEnd();
+      Post(GM_LOAD_HOLE);
+      break;
+
+    case GM_LOAD_HOLE:
+      gGolfState = state;
+      gInputBlocked = 1;
+      if (const ErrorCode err = LoadHoleData(); err == ERR_NONE) {
+        CreateScorecard();
+        if (gVoiceProcessor) gVoiceProcessor->BlockRecording(0);
+        Post(GM_SETUP_HOLE);
+      } else {
+        ErrorBox(err, 0);
+        if (!IsNetworkGame()) Post(GM_LOAD_FAILED, intptr_t(gLocalNetworkId));
+      }
+      break;
+
+    case GM_LOAD_FAILED:
+      gGolfState = state;
+      // Nothing more of the round runs: every later message is ignored.
+      EndRound();
+      gInputBlocked = 0;
+      break;
+
+    case GM_NEXT_HOLE: {
+      gGolfState = state;
+      gInputBlocked = 1;
+      UnlockHoleGrids();
+      const ErrorCode err = LoadHoleData();
+      if (err != ERR_NONE) {
+        // A hole that cannot load ends the round as the first one does: it
+        // is never set up unloaded.
+        ErrorBox(err, 0);
+        Post(GM_LOAD_FAILED, intptr_t(gLocalNetworkId));
+        break;
+      }
+      ClearShotSpots();
+      Post(GM_SETUP_HOLE);
+      break;
+    }
+
+    case GM_SETUP_HOLE:
+      gGolfState = state;
+      HideScreenControls();
+      SetupHole();
+      RefreshHoleDisplay();
+      if (header.currentHole == header.firstHole && header.currentRound == 0 && !playoff) {
+        gInputBlocked = 0;
+        ShowOpeningScreen();
+        gInputBlocked = 1;
+      } else {
+        Post(GM_SHOW_TURN);
+      }
+      break;
+
+    case GM_SHOW_TURN:
+      gGolfState = state;
+      SetAnimationsSuspended(0);
+      CopyDrawnToErase();
+      HideScreenControls();
+      roundRunning = 1;
+      if (gToolbarStrip) {
+        gToolbarStrip->UpdateTurnButtons(0);
+        gToolbarStrip->UpdateActionButtons(0);
+      }
+      SetExcludeRect(nullptr, 0);
+      Post(GM_SYNC_TURN);
+      StartWindAmbience();
+      break;
+
+    case GM_SYNC_TURN:
+      gGolfState = state;
+      // A network round's barrier comes with the network round; one
+      // machine is always ready.
+      Post(GM_TURN_READY);
+      break;
+
+    case GM_TURN_READY:
+      gGolfState = state;
+      Post(GM_TAKE_TURN);
+      break;
+
+    case GM_TAKE_TURN:
+      gGolfState = state;
+      gInputBlocked = gDemoMode ? 0 : 1;
+      ShowInRoundScreen();
+      ShowScreenControls();
+      if (gToolbarStrip) {
+        gToolbarStrip->UpdateActionButtons(0);
+        if (!gDemoMode) gToolbarStrip->UpdateTurnButtons(1);
+      }
+      Toolbar::Redraw(0);
+      FlushScreen();
+      if (gPowerMeter) gPowerMeter->Show(1, 1);
+      DiscardSpeechIfIdle();
+      if ((gameType == GAME_TYPE_SKINS || gameType == GAME_TYPE_TOURNAMENT || gameType == GAME_TYPE_NET_TOURNAMENT) &&
+          header.currentPlayer == 0 && gCurPlayer && gCurPlayer->GetBallState()->GetLie() == LIE_TEE &&
+          header.currentHole == header.firstHole && header.currentRound == 0 && !holeRestarted)
+        CommentBeforeShot();
+      if (lastOutcome != OUTCOME_MULLIGAN && lastOutcome != OUTCOME_REHIT && !gSpeechQueue)
+        CommentBeforeShotIfEnabled();
+      if (gCurPlayer) gCurPlayer->TakeTurn();
+      gInputBlocked = 0;
+      break;
+
+    case GM_QUIT:
+      Post(GM_END_GAME, 0);
+      break;
+
+    case GM_REMOTE_SHOT:
+      // This machine plays every shot itself outside a network round.
+      break;
+
+    case GM_STATUS: {
+      char line[48];
+      std::snprintf(line, sizeof line, "Current Status: %d", int(gGolfState));
+      break;
+    }
+
+    case GM_TAP_IN:
+      OnTapInCommand(0);
+      gCameraPlaced = 0;
+      break;
+
+    case GM_SHOT_DONE:
+      if (gInRoundRoot) {
+        gCurrentScreen = gInRoundRoot;
+        gInRoundRoot->EnableAll(0);
+        gInRoundRoot->ShowAll(0);
+      }
+      AfterShot();
+      break;
+
+    case GM_GAME_OVER:
+      gGolfState = state;
+      OnGameOver();
+      break;
+
+    case GM_END_GAME:
+      gInputBlocked = 0;
+      if (gEndingGame) break;
+      gEndingGame = 1;
+      gGolfState = state;
+      EndRound();
+      StopComm();
+      {
+        // What the round left queued is dropped unhandled, golf messages
+        // included.
+        os::Msg m;
+        while (os::peekmessage(&m, gMainWindow, 0x0400, 0x83FF, os::PM_REMOVE)) {
+          if (m.message == WM_GOLF_MESSAGE && CarriesBlock(uint32_t(m.wp))) OwnedCommBlock dropped(m.lp);
+        }
+      }
+      gEndingGame = 0;
+      LeaveRoundOrExit();
+      break;
+
+    case GM_SHOT_FINISHED:
+      gGolfState = state;
+      gCameraPlaced = 0;
+      Post(GM_SHOT_DONE);
+      break;
+
+    case GM_MULLIGAN:
+      OnMulliganCommand(0);
+      break;
+    case GM_REHIT:
+      OnRehitCommand(0);
+      break;
+    case GM_DROP:
+      OnDropCommand(0);
+      gCameraPlaced = 0;
+      break;
+    case GM_OK:
+      OnShotOkCommand(0);
+      gCameraPlaced = 0;
+      break;
+    case GM_CONCEDE:
+      OnConcedeCommand(0);
+      break;
+
+    case GM_CONTINUE:
+      gGolfState = state;
+      Post(GM_AFTER_HOLE);
+      break;
+    case GM_AFTER_HOLE:
+      OnAfterHoleScreens();
+      break;
+
+    case GM_SET_WIND:
+      if (view) view->windDirection = int32_t(data & 0xFFFF);
+      break;
+
+    case GM_SKIP_HOLE: {
+      gGolfState = state;
+      int more = 0;
+      AdvanceHole(&more);
+      if (more) break;
+      RestartTimeout(1);
+      SetAnimationsSuspended(0);
+      EndRound();
+      LeaveRoundOrExit();
+      break;
+    }
+
+    case GM_CONNECTION_LOST:
+      gInputBlocked = 0;
+      if (gameOver) break;
+      GolfMessage(GM_END_GAME, data);
+      break;
+
+    case GM_PLAYER_LEFT:
+    case GM_PLAYER_LOST:
+      if (state == GM_PLAYER_LOST && uint32_t(data) == gLocalNetworkId) break;
+      if (gameOver) break;
+      lastOutcome = OUTCOME_CONCEDED;
+      if (!IsNetworkGame()) Post(GM_END_GAME, 0);
+      break;
+
+    case os::WM_TIMER:
+      // The barriers' and the keep-alive's timers serve network rounds.
+      break;
+
+    default:
+      // Chat, acknowledgements, positions, pings and the shoot-out's states
+      // belong to the network round and the modes; their blocks are freed.
+      break;
+  }
+}

@@ -1,0 +1,426 @@
+// Whole rounds on the built installation, headless, driven through the
+// golf messages as the window procedure hands them to the game: the states
+// of one hole in order, the default round played out as a player with a
+// perfect swing would, the end of a round, the turns and the ways a hole
+// fails to load.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "app/audio/game_audio.h"
+#include "app/res/course_data.h"
+#include "app/res/ffn_font.h"
+#include "app/ui/live_screen_testing.h"
+#include "app/util/app_flags.h"
+#include "app/util/file_spec.h"
+#include "course/load/course_list.h"
+#include "course/load/hole_description.h"
+#include "course/view/camera.h"
+#include "course/view/game_view.h"
+#include "front/main_menu.h"
+#include "front/tee_off.h"
+#include "net/comm_block.h"
+#include "os/message.h"
+#include "os/msgbox.h"
+#include "os/window.h"
+#include "round/game/game.h"
+#include "round/physics/ball_state.h"
+#include "round/physics/surface.h"
+#include "round/player/clubs.h"
+#include "round/player/golfer_profiles.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+#include "roundui/in_round_screen.h"
+#include "roundui/power_meter.h"
+#include "roundui/replay.h"
+#include "roundui/screen_root.h"
+
+namespace {
+
+// A human player that counts its plans.
+class CountingPlayer : public ::Player {
+ public:
+  void PlanShot() override {
+    ++plans;
+    ::Player::PlanShot();
+  }
+  int plans = 0;
+};
+
+class Rounds : public uitest::LiveScreenTest {
+ protected:
+  void SetUp() override {
+    LiveScreenTest::SetUp();
+    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/COURSES"))
+        << "the data set is built by the data target";
+    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
+    gAudioInitFailed = true;
+    gHeadlessRun = 1;
+    savedUi_ = gUiDir;
+    savedFonts_ = gFontsDir;
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
+    FileSpec* dirs[] = {&gUiDir, &gFontsDir};
+    const char* names[] = {"DATA|UI", "DATA|FONTS"};
+    for (int i = 0; i < 2; ++i) {
+      *dirs[i] = FileSpec{};
+      ASSERT_EQ(FileSpec::SetProgramFolder(dirs[i]), ERR_NONE);
+      FileSpec::AppendPath(dirs[i], names[i]);
+    }
+    FileSpec program{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&program), ERR_NONE);
+    ASSERT_EQ(LoadMainFont(&program), 0);
+    LoadDefaultGolferProfiles();
+    if (GetCourseCount() == 0) {
+      ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    }
+    ASSERT_GE(FindCourse("MARVEN"), 0);
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes_.push_back(text ? text : "");
+      return answer_;
+    });
+    gQuitRequested = 0;
+    gExitAfterRound = 0;
+    // The game the start-up makes, on the first course that loads.
+    ASSERT_EQ(CreateGame(GAME_TYPE_PRACTICE), 1);
+    gGame->ChooseCourse();
+  }
+  void TearDown() override {
+    if (gGame && gGame->roundRunning) gGame->EndRound();
+    delete gGame;
+    gGame = nullptr;
+    gCurPlayer = nullptr;
+    DrainQueue();
+    DestroyInRoundScreen();
+    FreeMainFont();
+    os::setmessageboxcapture({});
+    gHeadlessRun = 0;
+    gQuitRequested = 0;
+    gExitAfterRound = 0;
+    gUiDir = savedUi_;
+    gFontsDir = savedFonts_;
+    unsetenv("FAIRMOOR_HOME");
+    unsetenv("FAIRMOOR_DISC");
+    LiveScreenTest::TearDown();
+  }
+
+  // Hands the queued golf messages to the game as the window procedure
+  // does, in order, until the state stop has been handled or none is left;
+  // the states handled.
+  std::vector<uint32_t> Pump(uint32_t stop, size_t limit = 200) {
+    std::vector<uint32_t> handled;
+    os::Msg m;
+    while (handled.size() < limit && os::peekmessage(&m, gMainWindow, WM_GOLF_MESSAGE, WM_GOLF_MESSAGE, os::PM_REMOVE)) {
+      handled.push_back(uint32_t(m.wp));
+      if (gGame) gGame->GolfMessage(uint32_t(m.wp), m.lp);
+      if (uint32_t(m.wp) == stop) break;
+    }
+    log_.insert(log_.end(), handled.begin(), handled.end());
+    return handled;
+  }
+  static void DrainQueue() {
+    os::Msg m;
+    while (os::peekmessage(&m, gMainWindow, 0, 0xFFFF, os::PM_REMOVE)) {
+    }
+  }
+  // The swing as the power meter plays it for a perfect stroke: aimed at
+  // the pin with the club the caddie gives, launched at the aim's power,
+  // then played.
+  static void Swing() {
+    AimAtPin(nullptr, &gMainCamera);
+    gCurPlayer->GetBallState()->Launch(0, 0, 0);
+    gCurPlayer->PlayShot();
+  }
+  static uint32_t Strokes(::Player* p) {
+    uint32_t strokes = 0, putts = 0;
+    p->GetHoleScore(&strokes, &putts);
+    return StrokeCount(strokes);
+  }
+
+  std::vector<std::string> boxes_;
+  std::vector<uint32_t> log_;
+  int answer_ = os::IDOK;
+  FileSpec savedUi_{}, savedFonts_{};
+};
+
+TEST_F(Rounds, OneHoleRunsThroughItsStatesInOrder) {
+  StartDefaultGame();
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_PRACTICE);
+  EXPECT_EQ(gGame->roundRunning, 1);
+  const std::vector<uint32_t> toTurn = Pump(GM_TAKE_TURN);
+  EXPECT_EQ(toTurn, (std::vector<uint32_t>{GM_START_ROUND, GM_CLOSE_FRONT_END, GM_LOAD_HOLE, GM_SETUP_HOLE,
+                                           GM_SHOW_TURN, GM_SYNC_TURN, GM_TURN_READY, GM_TAKE_TURN}));
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  EXPECT_EQ(gGolfState, GM_TAKE_TURN);
+  // The ninth hole of the default course, from the tee, with the default
+  // golfer on it and the in-round screen up.
+  EXPECT_EQ(gGame->header.currentHole, kDefaultRoundHole);
+  EXPECT_EQ(FindCourse(kDefaultCourseKey), gGame->header.courseIndex);
+  ASSERT_NE(gCurPlayer, nullptr);
+  EXPECT_EQ(gCurPlayer->golferId, kDefaultRoundGolferId);
+  EXPECT_STREQ(gCurPlayer->name, kDefaultGolferName);
+  EXPECT_TRUE(gCurPlayer->IsHuman());
+  EXPECT_EQ(gCurPlayer->GetBallState()->GetLie(), LIE_TEE);
+  EXPECT_EQ(gCurrentScreen, gInRoundRoot);
+  ASSERT_NE(gInRoundRoot, nullptr);
+
+  Swing();
+  EXPECT_TRUE(Pump(0).empty()) << "a human's shot waits for the Ok";
+  ASSERT_NE(gPowerMeter, nullptr);
+  EXPECT_FALSE(gPowerMeter->Enabled()) << "no second swing before the Ok";
+  EXPECT_EQ(gCurrentScreen, gInRoundRoot) << "the toolbar takes the answer";
+  EXPECT_EQ(ReplayFrameCount() >= 3, true);
+  Game::Post(GM_OK, 0);
+  const std::vector<uint32_t> afterShot = Pump(GM_TAKE_TURN);
+  ASSERT_GE(afterShot.size(), 3u);
+  EXPECT_EQ(std::vector<uint32_t>(afterShot.begin(), afterShot.begin() + 3),
+            (std::vector<uint32_t>{GM_OK, GM_SHOT_FINISHED, GM_SHOT_DONE}));
+  EXPECT_EQ(afterShot.back(), GM_TAKE_TURN) << "the next shot's turn";
+  EXPECT_EQ(Strokes(gCurPlayer), 1u);
+}
+
+TEST_F(Rounds, TheDefaultRoundIsPlayedOutAndStartsAgain) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  Game* round = gGame;
+  ::Player* golfer = gCurPlayer;
+  int shots = 0;
+  bool ended = false;
+  while (!ended && shots < 25) {
+    ASSERT_EQ(gGolfState, GM_TAKE_TURN) << "after " << shots << " shots";
+    Swing();
+    ++shots;
+    ASSERT_EQ(Strokes(golfer), uint32_t(shots - 1)) << "the stroke counts with the Ok";
+    const bool holed = golfer->GetBallState()->flags & BALL_HOLED;
+    Game::Post(GM_OK, 0);
+    if (holed) {
+      // The card holds exactly the strokes played; then the practice ends.
+      Pump(GM_SHOT_DONE);
+      EXPECT_EQ(Strokes(golfer), uint32_t(shots));
+      EXPECT_EQ(round->gameOver, 0);
+      Pump(GM_END_GAME);
+      ended = true;
+    } else {
+      Pump(GM_TAKE_TURN);
+    }
+  }
+  ASSERT_TRUE(ended) << "not holed in " << shots << " shots";
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  const auto game_over = std::find(log_.begin(), log_.end(), GM_GAME_OVER);
+  EXPECT_NE(game_over, log_.end());
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), GM_NEXT_HOLE), 0) << "the practice's one hole";
+  // The default round started again on the same hole: a new game whose
+  // first state waits in the queue.
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_EQ(gGame->roundRunning, 1);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_PRACTICE);
+  EXPECT_EQ(gGame->header.currentHole, kDefaultRoundHole);
+  EXPECT_EQ(gQuitRequested, 0);
+  log_.clear();
+  Pump(GM_TAKE_TURN);
+  EXPECT_EQ(log_.front(), GM_START_ROUND);
+  EXPECT_EQ(gGolfState, GM_TAKE_TURN);
+  EXPECT_EQ(Strokes(gCurPlayer), 0u) << "a fresh card";
+  EXPECT_EQ(gCurPlayer->GetBallState()->GetLie(), LIE_TEE);
+}
+
+TEST_F(Rounds, AfterTheRoundEndsMessagesAreIgnoredAndASecondEndDoesNothing) {
+  gExitAfterRound = 1;  // the round's end leaves the program
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  Game* game = gGame;
+  Game::Post(GM_QUIT);
+  Pump(GM_END_GAME);
+  EXPECT_EQ(game->roundRunning, 0);
+  EXPECT_EQ(game->gameOver, 1);
+  EXPECT_EQ(gQuitRequested, 1);
+  EXPECT_EQ(gInRoundRoot, nullptr);
+  gQuitRequested = 0;
+  // A late shot's end, a new hole and a second end: none does anything.
+  const uint32_t state = gGolfState;
+  for (uint32_t late : {GM_SHOT_DONE, GM_NEXT_HOLE, GM_END_GAME, GM_TAKE_TURN}) {
+    game->GolfMessage(late, 0);
+    EXPECT_EQ(gGolfState, state) << std::hex << late;
+  }
+  EXPECT_EQ(gQuitRequested, 0);
+  os::Msg m;
+  EXPECT_FALSE(os::peekmessage(&m, gMainWindow, WM_GOLF_MESSAGE, WM_GOLF_MESSAGE, os::PM_NOREMOVE));
+  // A received block that arrives late is still freed once (the sanitizers
+  // see a leak or a double free).
+  const uint8_t chat[4] = {0x03, 0x07, 0, 0};
+  game->GolfMessage(GM_CHAT, MakeCommBlock(2, chat, sizeof chat));
+}
+
+TEST_F(Rounds, AnEndWhileEndingIsIgnored) {
+  gExitAfterRound = 1;
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  gEndingGame = 1;  // as while a box inside the end lets another one through
+  gGame->GolfMessage(GM_END_GAME, 0);
+  EXPECT_EQ(gGame->roundRunning, 1);
+  EXPECT_EQ(gQuitRequested, 0);
+  gEndingGame = 0;
+}
+
+TEST_F(Rounds, ANextHoleThatCannotLoadEndsTheRound) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  Game* game = gGame;
+  // The course has gone from the list under the round.
+  game->header.courseIndex = 99;
+  log_.clear();
+  game->GolfMessage(GM_NEXT_HOLE, 0);
+  ASSERT_EQ(boxes_.size(), 1u) << "the error box";
+  EXPECT_NE(gGolfState, GM_SETUP_HOLE);
+  Pump(GM_LOAD_FAILED);
+  EXPECT_EQ(game->roundRunning, 0);
+  EXPECT_EQ(std::count(log_.begin(), log_.end(), GM_SETUP_HOLE), 0) << "never set up unloaded";
+  EXPECT_EQ(gInRoundRoot, nullptr);
+}
+
+TEST_F(Rounds, ARestartedHoleThatCannotLoadEndsTheRound) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  Game* game = gGame;
+  Swing();
+  Game::Post(GM_OK, 0);
+  Pump(GM_TAKE_TURN);
+  // As a saved game resumed in the middle of a hole that is gone.
+  game->roundRunning = 0;
+  game->header.courseIndex = 99;
+  game->RestartHole();
+  EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_EQ(game->roundRunning, 0);
+  EXPECT_EQ(game->gameOver, 1);
+}
+
+TEST_F(Rounds, TheWindDriftsAtMostAnEighthOfAQuadrantATurn) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  int32_t low = 0, high = 0;
+  for (int i = 0; i < 200; ++i) {
+    const int32_t before = gGame->view->windDirection;
+    gGame->NextTurn(0);
+    const int32_t shift = gGame->view->windDirection - before;
+    EXPECT_GE(shift, -2048);
+    EXPECT_LT(shift, 2048);
+    low = std::min(low, shift);
+    high = std::max(high, shift);
+  }
+  EXPECT_LT(low, -1024);
+  EXPECT_GT(high, 1024);
+}
+
+TEST_F(Rounds, TheOrderOfPlay) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  Game* game = gGame;
+  Vec3 pin;
+  game->GetPinPosition(&pin);
+  Roster* r = game->roster;
+  auto place = [&](int i, float distance, uint32_t lie) {
+    ::Player* p = r->GetPlayer(i);
+    p->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+    p->GetBallState()->position = Vec3{pin.x + distance, pin.y, pin.z};
+    p->GetBallState()->SetLie(lie);
+    p->GetBallState()->flags &= ~BALL_HOLED;
+  };
+  uint16_t next = 9;
+  // Equal distances: the earlier slot plays first.
+  place(0, 50.0f, LIE_FAIRWAY);
+  place(1, 80.0f, LIE_ROUGH);
+  place(2, 80.0f, LIE_FAIRWAY);
+  ASSERT_EQ(game->FindNextToPlay(&next), 1);
+  EXPECT_EQ(next, 1);
+  // A ball on the green waits while another is off it, however far.
+  place(1, 90.0f, LIE_GREEN);
+  place(2, 10.0f, LIE_FAIRWAY);
+  place(0, 5.0f, LIE_GREEN);
+  ASSERT_EQ(game->FindNextToPlay(&next), 1);
+  EXPECT_EQ(next, 2);
+  // All on the green: the farthest putts first; a holed ball never plays.
+  place(2, 3.0f, LIE_GREEN);
+  r->GetPlayer(1)->GetBallState()->flags |= BALL_HOLED;
+  ASSERT_EQ(game->FindNextToPlay(&next), 1);
+  EXPECT_EQ(next, 0);
+}
+
+TEST_F(Rounds, AMulliganDoesNotPlanAHumansShotAgain) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  Game* game = gGame;
+  // The slot's player becomes one that counts its plans.
+  auto* counting = new CountingPlayer;
+  counting->Assign(*game->roster->GetPlayer(0));
+  counting->ballLiePoint = game->roster->GetPlayer(0)->ballLiePoint;
+  counting->GetBallState()->position = counting->ballLiePoint;
+  delete game->roster->players[0];
+  game->roster->players[0] = counting;
+  Game::SetCurrentPlayer(&game->header, 0);
+  for (auto [outcome, plans] : {std::pair{OUTCOME_MULLIGAN, 0}, std::pair{OUTCOME_REHIT, 0}, std::pair{OUTCOME_ACCEPTED, 1}}) {
+    counting->plans = 0;
+    game->lastOutcome = outcome;
+    game->NextTurn(0);
+    EXPECT_EQ(counting->plans, plans) << outcome;
+  }
+  // A computer player's shot always is.
+  counting->flags &= ~GOLFER_HUMAN;
+  counting->plans = 0;
+  game->lastOutcome = OUTCOME_MULLIGAN;
+  game->NextTurn(0);
+  EXPECT_EQ(counting->plans, 1);
+}
+
+TEST_F(Rounds, ACloseRequestEndsTheShotAndTheRound) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  Game* game = gGame;
+  gQuitRequested = 1;
+  Swing();
+  EXPECT_TRUE(Pump(0).empty()) << "no after-shot options, no further state";
+  EXPECT_EQ(gCurrentScreen, nullptr) << "no screen takes the input any more";
+  EXPECT_EQ(game->shotInProgress, 0);
+  // The shutdown's end of the round then finds it running and ends it.
+  ASSERT_EQ(game->roundRunning, 1);
+  game->EndRound();
+  EXPECT_EQ(game->roundRunning, 0);
+  EXPECT_EQ(gInRoundRoot, nullptr);
+  gQuitRequested = 0;
+}
+
+TEST_F(Rounds, AnUninstalledCourseFallsBackToTheFirstThatLoads) {
+  std::snprintf(gGame->header.courseEntry.folder, sizeof gGame->header.courseEntry.folder, "GONEAWAY");
+  gGame->header.courseIndex = 7;
+  gGame->ChooseCourse();
+  EXPECT_EQ(gGame->header.courseIndex, 0);
+  EXPECT_STRCASEEQ(gGame->header.courseEntry.folder, kDefaultCourseKey);
+  EXPECT_TRUE(boxes_.empty());
+}
+
+TEST_F(Rounds, TheDiscPromptForMissingGolferArtCanBeGivenUp) {
+  ::Player* p = gGame->roster->GetPlayer(0);
+  p->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+  p->golferId = 999;  // no art anywhere
+  answer_ = os::IDCANCEL;
+  // Without a game on the screen the prompt is the system's box, which the
+  // test answers; the game's own box takes the same answer from a key.
+  Game* game = gGame;
+  gGame = nullptr;
+  EXPECT_EQ(game->CheckGolferData(), 0);
+  EXPECT_GE(boxes_.size(), 1u);
+  EXPECT_LE(boxes_.size(), 2u) << "the prompt once, then the failure";
+  // With the art installed no prompt is shown.
+  boxes_.clear();
+  p->golferId = kDefaultRoundGolferId;
+  EXPECT_EQ(game->CheckGolferData(), 1);
+  EXPECT_TRUE(boxes_.empty());
+  gGame = game;
+}
+
+}  // namespace

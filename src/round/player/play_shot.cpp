@@ -1,0 +1,199 @@
+// Playing the shot that has just been struck: the whole flight and roll
+// are simulated at once and recorded for the replay, the views of the shot
+// are chosen, and the golfer's swing and the ball are played out as
+// animations before the after-shot options take over. The main loop waits
+// while a shot plays.
+#include <cmath>
+
+#include "app/audio/game_audio.h"
+#include "app/ui/screen.h"
+#include "app/util/app_flags.h"
+#include "app/util/app_globals.h"
+#include "app/util/cursor.h"
+#include "app/util/file_spec.h"
+#include "app/util/input_poll.h"
+#include "app/util/memory.h"
+#include "app/util/offscreen.h"
+#include "app/util/rand_table.h"
+#include "course/anim/anim_list.h"
+#include "course/anim/ball_animation.h"
+#include "course/anim/golfer_animation.h"
+#include "course/view/camera.h"
+#include "os/time.h"
+#include "round/game/game.h"
+#include "round/physics/ball_state.h"
+#include "round/physics/flight.h"
+#include "round/physics/surface.h"
+#include "round/player/clubs.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+#include "roundui/after_shot.h"
+#include "roundui/commentary/commentary.h"
+#include "roundui/replay.h"
+
+Vec3 gLandingPoint{};
+float gShotCarry = 0.0f;
+int32_t gSnapMainView = 0;
+int32_t gSecondViewShown = 0;
+uint32_t gReplayLengthMs = 0;
+uint8_t gShotCameraRandomIndex = 0;
+
+namespace {
+
+// Carry under which a shot is no show for the shot views, yards.
+constexpr float kShortShotCarry = 30.0f;
+// Another ball this near the shooter's is not drawn during the shot.
+constexpr float kHiddenBallDistance = 0.33f;
+
+bool IsPutter(uint32_t club) { return club == CLUB_PUTTER; }
+
+}  // namespace
+
+uint32_t ShotFrameInterval(float* pace, uint32_t club, uint32_t motion) {
+  if (!IsPutter(club)) {
+    *pace += (motion & MOTION_DESCENDING) ? -0.03f : 0.015f;
+    if (*pace < 1.0f) *pace = 1.0f;
+    if (*pace > 1.4f) *pace = 1.4f;
+  }
+  // The product is rounded as the wider register holds it, not as a float.
+  return uint32_t(std::lround(100.0 * double(*pace)));
+}
+
+void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uint8_t restLie, float carry,
+                     int32_t* snapMain, int32_t* secondView) {
+  *snapMain = (mainViewOption & MAIN_VIEW_MASK) != 0 ? 1 : 0;
+  *secondView = (pip2Option & PIP2_MASK) != 0 ? 1 : 0;
+  if (IsLostBallLie(restLie)) *snapMain = *secondView = 0;
+  if (carry < kShortShotCarry && !putt) *snapMain = *secondView = 0;
+  if (putt) {
+    *snapMain = 0;
+    if ((pip2Option & PIP2_MASK) == PIP2_TO_PIN) *secondView = 0;
+  }
+}
+
+int OtherBallShown(const Vec3& other, const Vec3& shooter) { return Length(other - shooter) > kHiddenBallDistance; }
+
+void Player::PlayShot() {
+  Game* game = gGame;
+  const uint32_t shotClub = club;
+  const uint8_t startLie = ball.GetLieByte();
+
+  // Preparing the screen: the view without panels, no screen taking input.
+  HideGameCursor();
+  SetExcludeRect(nullptr, 0);
+  if (game) game->SetShotInProgress(1);
+  clubByHand = 0;
+  OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
+  OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
+  if (drawn->window && erase->window) {
+    CopyBufferRect(drawn, &drawn->rect, erase, &erase->rect);
+    InvalidateScreenRect(&drawn->rect);
+  }
+  RunAnimationsNow();
+  BallState local = ball;
+  gCurrentScreen = nullptr;
+
+  // The whole flight and roll, recorded. A network round's send of the shot
+  // comes with the network round.
+  ReplayFreeBuffer();
+  const ErrorCode recording = ReplayStartRecording(0);
+  gShotBall = local;
+  local.StartMotion();
+  ReplayAddFrame(0, local.position, local.spin, local.flags);
+  float pace = 1.0f;
+  uint32_t frameTime = 0;
+  gFirstLandingLie = 0;
+  for (int i = 0; i < kMaxShotSteps; ++i) {
+    if (!(local.motion & MOTION_MOVING)) break;
+    if (local.motion & MOTION_ROLLING) {
+      local.Step(0.05f);
+      if (local.motion & MOTION_MOVING) local.Step(0.05f);
+    } else {
+      local.Step(0.1f);
+    }
+    if (local.GetGroundContacts() == 1 && (local.flags & BALL_ON_GROUND)) gFirstLandingLie = local.GetLieByte();
+    frameTime += ShotFrameInterval(&pace, shotClub, local.motion);
+    ReplayAddFrame(frameTime, local.position, local.spin, local.flags);
+  }
+  const Vec3 start = gMainCamera.focus;
+  const float carry = Length(gCarryPoint - start);
+  gRestLie = local.GetLieByte();
+
+  // The views of the shot.
+  const int putt = IsOnGreen();
+  ChooseShotViews(game ? game->GetMainView() : 0, game ? game->GetPip2Mode() : 0, putt, gRestLie, carry,
+                  &gSnapMainView, &gSecondViewShown);
+  frameTime += 100;
+  gLandingPoint = local.position;
+  gShotCarry = Length(gLandingPoint - ballLiePoint);
+  ReplayAddFrame(frameTime, gLandingPoint, local.spin, local.flags);
+  ReplayStopRecording(frameTime);
+  CommentBallInFlight(startLie, int32_t(Length(gLandingPoint - ballLiePoint)), shotClub);
+  lastPlayablePoint = local.lastPlayablePoint;
+  gShotSpeechStarted = gBallHoledFlag = gShotCommentState = 0;
+
+  // The golfer's swing and the ball as animations. The shot cameras and
+  // the snapped views come with the 3-D view's shot work; without a
+  // display nothing is drawn.
+  ErrorCode result = ERR_NONE;
+  if (!gHeadlessRun) {
+    for (GolferAnimation* a : animations)
+      if (a) a->Close();
+    const int32_t kind = IsPutter(shotClub) && (local.flags & BALL_HOLED) ? SWING_HOLED_PUTT : GetSwingType();
+    (void)recording;
+    result = StartGolferAnimation(&gMainCamera, kind, 0);
+    if (result != ERR_NONE) {
+      CompactMemory();
+      result = StartGolferAnimation(&gMainCamera, kind, 0);
+    }
+  }
+  for (int32_t i = 0; game && game->roster && i < kRosterSlots; ++i) {
+    Player* other = game->roster->GetPlayer(i);
+    if (!other || other == this || !other->InPlay() || !other->ballAnimation) continue;
+    if (OtherBallShown(other->GetBallState()->position, ball.position))
+      AddAnimation(ANIM_SPRITE, other->ballAnimation, 0, 0, 0);
+  }
+  if (result == ERR_NONE && !gHeadlessRun) result = ErrorCode(StartSwingEffects(1, 0));
+  gShotCameraRandomIndex = gRandIndex;
+  ++gRandIndex;
+  gReplayLengthMs = frameTime;
+  if (result != ERR_NONE) ErrorBox(result, 1);
+
+  // Played out: the loop drives the animations, the screen and the sounds
+  // itself until they are done, or the window is closing.
+  SetAnimationsSuspended(0);
+  WaitDiskIdle();
+  SetAnimationsClock(0);
+  bool closing = false;
+  for (;;) {
+    if (QuitPending()) {
+      closing = true;
+      break;
+    }
+    const int32_t busy = AnimationsBusy();
+    if (busy) TickAnimations();
+    gTickNow = os::ticks();
+    UpdateAllSoundObjects(1);
+    if (!busy) break;
+    os::sleepms(1);
+  }
+  // The ball lies where its recorded flight ended.
+  ball = local;
+  if (closing) {
+    // A close request ends the shot here, with no options offered; the
+    // program's shutdown ends the round (EndRound) once the caller, which
+    // may be the power meter the round would delete, has returned.
+    if (game) game->SetShotInProgress(0);
+    ShowGameCursor();
+    return;
+  }
+
+  if (startLie == (LIE_TEE << 4))
+    CommentTeeShotResult(gBallHoledFlag);
+  else if (gBallHoledFlag)
+    CommentHoleOut();
+  else if (gApproachResultFlag)
+    CommentApproachResult();
+  ShowGameCursor();
+  OfferAfterShotOptions();
+}
