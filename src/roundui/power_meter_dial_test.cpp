@@ -328,7 +328,9 @@ TEST_F(MeterDial, ASwingLeavesItsMarkersOnTheDial) {
   gGolfState = GM_TAKE_TURN;
   BallState* ball = hole_->PlaceBall({0.0f, 200.0f, 0.0f});
   gAimPoint = ball->position + Vec3{0.0f, -150.0f, 0.0f};
-  // The shot is played without its figures: the fixture has no golfer art.
+  // A sure shot, so the swing error leaves the power alone; the shot is
+  // played without its figures: the fixture has no golfer art.
+  gPredictionResult = 1;
   gHeadlessRun = 1;
   ASSERT_TRUE(meter().KeyDown(' '));
   gHeadlessRun = 0;

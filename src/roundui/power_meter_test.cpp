@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/input_poll.h"
 #include "app/util/rand_table.h"
@@ -40,8 +41,12 @@ class Meter : public testing::Test {
     gGolfState = GM_TAKE_TURN;
     meter().flags = CONTROL_ENABLED | CONTROL_VISIBLE;
     SetClock(100000);
+    // Swings end in a played shot, without its figures: the fixture has no
+    // golfer art.
+    gHeadlessRun = 1;
   }
   void TearDown() override {
+    gHeadlessRun = 0;
     os::Msg m;
     while (os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE)) {
     }
@@ -252,6 +257,8 @@ TEST_F(Meter, WithoutFurtherPressesTheSwingEndsWithTheLargestError) {
 
 TEST_F(Meter, TheSimulationLevelStopsAtTheGuideAndAtZero) {
   player().level = SIMULATION;
+  // A sure shot: the simulation level's swing error leaves the guide alone.
+  gPredictionResult = 1;
   meter().SetPowerGuide(0.5f);
   Begin();
   RunWhile(METER_BACKSWING);
