@@ -26,9 +26,12 @@
 #include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
+#include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "roundui/club_panel.h"
+#include "roundui/golfer_overlay.h"
 #include "roundui/hole_info.h"
+#include "roundui/overhead_map.h"
 #include "roundui/power_meter.h"
 #include "roundui/tear_off_menu.h"
 #include "roundui/toolbar.h"
@@ -161,7 +164,11 @@ TEST_F(InRound, TheFirstBuildMakesEveryPanelHiddenAndDisabledUnderACurrentRoot) 
     EXPECT_FALSE(c->Visible()) << n;
     EXPECT_FALSE(c->Enabled()) << n;
   }
-  EXPECT_EQ(n, 5u);  // toolbar proxy, power meter, club key, hole header, shot information
+  // Toolbar proxy, power meter, club key, hole header, shot information,
+  // the overhead map and the golfer at address.
+  EXPECT_EQ(n, 7u);
+  EXPECT_NE(gOverheadMap, nullptr);
+  EXPECT_NE(gAddressOverlay, nullptr);
   EXPECT_NE(gPowerMeter, nullptr);
   EXPECT_NE(gClubButton, nullptr);
   EXPECT_EQ(gInRoundRoot->settingsButton, ToolbarButtonTable[TOOLBAR_SETTINGS].button);
@@ -767,4 +774,61 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardAndTheClub) {
   EXPECT_EQ(std::strncmp(ClubsTearOff()->text, "1w  ", 4), 0);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
   WriteScreen(getenv("FM_MARVEN_PPM"));
+}
+
+TEST_F(InRoundOnMarven, TheMapShowsTheNinthHoleWithItsFlagAndTheGolferStandsAtTheBall) {
+  player_.viewOptions = DEFAULT_VIEW_OPTIONS;
+  Camera c;
+  viewshots::PlaceCamera(&c, viewshots::Spot::tee, kWidth, kHeight - 36);
+  gMainCamera = c;
+  view_->Draw(&c);
+  for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]})
+    for (int y = 0; y < kHeight - 36; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        Window* w = b->window;
+        *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]) = view_->Colour(x, y);
+      }
+  ShowInRoundScreen();
+  ASSERT_NE(gOverheadMap, nullptr);
+  ASSERT_NE(gHoleMap.mapPicture, nullptr) << "built with the screen, for the hole loaded";
+  ShowInRoundScreen();
+  const Rect m = gHoleMap.screenRect;
+  EXPECT_EQ(m.left, 6);
+  EXPECT_EQ(m.top, 208 - gHoleMap.height / 2);
+  EXPECT_TRUE(gHoleMap.height == 280 || gHoleMap.height == 279 || gHoleMap.width >= 168) << gHoleMap.width;
+  // Most of the picture is the hole's ground in the course's colours; what
+  // is not shows the view behind it.
+  int ground = 0, view = 0;
+  for (int y = m.top; y < m.bottom; ++y)
+    for (int x = m.left; x < m.right; ++x) {
+      const uint16_t p = gHoleMap.PictureAt(x - m.left, y - m.top);
+      if (p && p != kMapShadow) {
+        ++ground;
+        EXPECT_EQ(Pixel(Drawn(), x, y), p) << x << "," << y;
+      } else if (!p) {
+        view += Pixel(Drawn(), x, y) == view_->Colour(x, y);
+      }
+    }
+  EXPECT_GT(ground, (m.right - m.left) * (m.bottom - m.top) / 5);
+  EXPECT_GT(view, 0);
+  // The flag at the pin, the ball's dot at the tee.
+  Vec3 pin{};
+  game_.GetPinPosition(&pin);
+  const Point p = WorldToMapPixel(pin);
+  EXPECT_EQ(gHoleMap.PictureAt(p.x, p.y - 3), kMapAimColour);
+  // A press on the map aims there (the drag itself is tested on its own).
+  EXPECT_TRUE(gOverheadMap->HitTest(m.left + p.x, m.top + p.y + 2, 0));
+
+  // The golfer at the ball, from the main camera.
+  ASSERT_NE(gAddressOverlay, nullptr);
+  LoadDefaultGolferProfiles();
+  player_.golferId = 0;
+  GolferAddressOverlay::Prepare(gAddressOverlay, &player_);
+  ASSERT_EQ(gAddressOverlay->loaded[0], 1);
+  player_.club = CLUB_DRIVER;
+  GolferAddressOverlay::DrawCurrent(gAddressOverlay, 0, 1);
+  EXPECT_EQ(gAddressOverlay->page, 1);
+  ASSERT_NE(GolferAddressOverlay::GetCurrentBrush(gAddressOverlay), nullptr) << "the address picture of the woods";
+  EXPECT_NE(gAddressOverlay->rect, kEmptyRect);
+  WriteScreen(getenv("FM_MARVEN_MAP_PPM"));
 }
