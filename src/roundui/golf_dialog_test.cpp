@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
+#include "app/main/app_main.h"
 #include "app/res/brush_table.h"
 #include "app/ui/graphic_button.h"
 #include "app/ui/main_loop_testing.h"
@@ -45,6 +46,9 @@ class GolfDialogs : public uitest::MainLoopTest {
     delete gMenuObject;
     gMenuObject = nullptr;
     MainLoopTest::TearDown();
+    // The main window procedure saw its window go with the fixture: the
+    // next fixture's window is a live one.
+    gMainWindowDestroyed = 0;
   }
   // Runs the dialog while the player answers.
   int32_t Answer(int32_t buttons, const std::function<void()>& answer) {
@@ -57,6 +61,15 @@ class GolfDialogs : public uitest::MainLoopTest {
       result = RunGolfDialog("Play on?", buttons, 1);
     }
     return result;
+  }
+  // The messages still on their way, handled as the main loop would.
+  static void Drain() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    os::Msg m;
+    while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) {
+      os::translatemessage(&m);
+      os::dispatchmessage(&m);
+    }
   }
   static Point TopLeft(Control* c) { return Point{c->rect.left, c->rect.top}; }
 
@@ -93,6 +106,8 @@ TEST_F(GolfDialogs, TheKeysAnswerForOneAndThreeButtons) {
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "answered at once";
     EXPECT_EQ(gCurrentScreen, &below_) << "the screen before it is current again";
     EXPECT_EQ(game_.modalDialogUp, 0u);
+    // What is left of the typing (the key's release) goes before the next.
+    Drain();
   }
 }
 

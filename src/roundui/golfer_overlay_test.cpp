@@ -74,6 +74,8 @@ TEST(AddressPages, ThePuttsTheWoodsTheShortShotsAndTheRest) {
 
 namespace {
 
+constexpr uint16_t kFigure = 0x07E0;
+
 // The overlay of a loaded slot 0 whose entries hold a 10 x 40 picture.
 class Overlay : public uitest::LiveScreenTest {
  protected:
@@ -90,8 +92,13 @@ class Overlay : public uitest::LiveScreenTest {
     gCurPlayer = &player_;
     savedCamera_ = gMainCamera;
     gMainCamera = LevelCamera();
+    // The start-up's scratch bitmap, in which the depth-tested draws compose.
+    ASSERT_TRUE(CreateScratchWindow());
+    // A paletted picture, as the golfer's art is: index 1 green.
+    std::vector<uint32_t> palette(256, 0u);  // clear but for the figure's colour
+    palette[1] = 0xFF00FC00u;
     const std::vector<uint8_t> bytes =
-        mkdata::shapebankbytes({mkdata::shape16("grfx", 10, 40, std::vector<uint16_t>(400, 0xF81F))});
+        mkdata::shapebankbytes({mkdata::shape8("grfx", 10, 40, std::vector<uint8_t>(400, 1), palette)});
     MemHandle h = AllocHandle(uint32_t(bytes.size()), 0);
     std::memcpy(LockHandle(h), bytes.data(), bytes.size());
     UnlockHandle(h);
@@ -107,6 +114,7 @@ class Overlay : public uitest::LiveScreenTest {
   void TearDown() override {
     delete overlay_;
     SpriteBank::Free(&bank_);
+    FreeScratchWindow();
     gMainCamera = savedCamera_;
     gGolferProfiles.figure[0][kSwingFrameHeight] = savedFigure_[0];
     gGolferProfiles.figure[0][kSwingGolferHeight] = savedFigure_[1];
@@ -150,7 +158,7 @@ TEST_F(Overlay, APuttDrawsPageThreeAWoodPageOneAndTheComposedViewKeepsThePlainDr
   EXPECT_EQ(overlay_->page, 3);
   EXPECT_NE(overlay_->rect, kEmptyRect);
   const Rect r = overlay_->rect;
-  EXPECT_EQ(Pixel(Drawn(), (r.left + r.right) / 2, r.bottom - 2), 0xF81F) << "the figure over the view";
+  EXPECT_EQ(Pixel(Drawn(), (r.left + r.right) / 2, r.bottom - 2), kFigure) << "the figure over the view";
   EXPECT_EQ(GolferAddressOverlay::GetCurrentBrush(overlay_), &overlay_->pages[3][0].brush);
   player_.club = CLUB_DRIVER;
   overlay_->Draw(0);
@@ -161,7 +169,7 @@ TEST_F(Overlay, APuttDrawsPageThreeAWoodPageOneAndTheComposedViewKeepsThePlainDr
   overlay_->Draw(0);
   EXPECT_EQ(Pixel(Drawn(), (r.left + r.right) / 2, r.bottom - 2), 0x0841);
   GolferAddressOverlay::DrawCurrent(overlay_, 0, 1);
-  EXPECT_EQ(Pixel(Drawn(), (r.left + r.right) / 2, r.bottom - 2), 0xF81F);
+  EXPECT_EQ(Pixel(Drawn(), (r.left + r.right) / 2, r.bottom - 2), kFigure);
   // Behind nearer ground the figure is hidden.
   overlay_->SetSuppressed(0);
   FillBufferRect(&Drawn(), 0, 0, kWidth, kHeight, 0x0841);

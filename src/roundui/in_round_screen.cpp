@@ -179,6 +179,8 @@ void TearDownRoot() {
   gPowerMeter = nullptr;
   gOverheadMap = nullptr;
   gAddressOverlay = nullptr;
+  // The map's picture and marker go with the round's common shapes.
+  OverheadMapImage::Release();
   gClubButton = nullptr;
   FreeInRoundImages();
 }

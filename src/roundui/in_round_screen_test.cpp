@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/audio/audio_testing.h"
@@ -731,7 +732,8 @@ viewshots::Targets* InRoundOnMarven::view_ = nullptr;
 
 }  // namespace
 
-TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardAndTheClub) {
+TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardTheClubTheMapAndTheGolfer) {
+  player_.viewOptions = DEFAULT_VIEW_OPTIONS;  // the overhead map on
   Camera c;
   viewshots::PlaceCamera(&c, viewshots::Spot::tee, kWidth, kHeight - 36);
   view_->Draw(&c);
@@ -773,25 +775,10 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardAndTheClub) {
   EXPECT_STREQ(gShotInfoPanel->lieText, "Tee");
   EXPECT_EQ(std::strncmp(ClubsTearOff()->text, "1w  ", 4), 0);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
-  WriteScreen(getenv("FM_MARVEN_PPM"));
-}
 
-TEST_F(InRoundOnMarven, TheMapShowsTheNinthHoleWithItsFlagAndTheGolferStandsAtTheBall) {
-  player_.viewOptions = DEFAULT_VIEW_OPTIONS;
-  Camera c;
-  viewshots::PlaceCamera(&c, viewshots::Spot::tee, kWidth, kHeight - 36);
-  gMainCamera = c;
-  view_->Draw(&c);
-  for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]})
-    for (int y = 0; y < kHeight - 36; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        Window* w = b->window;
-        *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]) = view_->Colour(x, y);
-      }
-  ShowInRoundScreen();
+  // The overhead map of the hole at the left, built with the screen.
   ASSERT_NE(gOverheadMap, nullptr);
-  ASSERT_NE(gHoleMap.mapPicture, nullptr) << "built with the screen, for the hole loaded";
-  ShowInRoundScreen();
+  ASSERT_NE(gHoleMap.mapPicture, nullptr) << "built for the hole loaded";
   const Rect m = gHoleMap.screenRect;
   EXPECT_EQ(m.left, 6);
   EXPECT_EQ(m.top, 208 - gHoleMap.height / 2);
@@ -819,8 +806,14 @@ TEST_F(InRoundOnMarven, TheMapShowsTheNinthHoleWithItsFlagAndTheGolferStandsAtTh
   // A press on the map aims there (the drag itself is tested on its own).
   EXPECT_TRUE(gOverheadMap->HitTest(m.left + p.x, m.top + p.y + 2, 0));
 
-  // The golfer at the ball, from the main camera.
+  // The golfer at the ball, from the main camera, composed in the start-up's
+  // scratch bitmap.
+  const Camera savedCamera = gMainCamera;
+  gMainCamera = c;
+  ASSERT_TRUE(CreateScratchWindow());
   ASSERT_NE(gAddressOverlay, nullptr);
+  // The profiles the figure's art is found by; the table is put back after.
+  auto savedProfiles = std::make_unique<GolferProfileTable>(gGolferProfiles);
   LoadDefaultGolferProfiles();
   player_.golferId = 0;
   GolferAddressOverlay::Prepare(gAddressOverlay, &player_);
@@ -830,5 +823,9 @@ TEST_F(InRoundOnMarven, TheMapShowsTheNinthHoleWithItsFlagAndTheGolferStandsAtTh
   EXPECT_EQ(gAddressOverlay->page, 1);
   ASSERT_NE(GolferAddressOverlay::GetCurrentBrush(gAddressOverlay), nullptr) << "the address picture of the woods";
   EXPECT_NE(gAddressOverlay->rect, kEmptyRect);
-  WriteScreen(getenv("FM_MARVEN_MAP_PPM"));
+  FreeScratchWindow();
+  gMainCamera = savedCamera;
+  gGolferProfiles = *savedProfiles;
+  WriteScreen(getenv("FM_MARVEN_PPM"));
 }
+

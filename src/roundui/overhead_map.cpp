@@ -419,7 +419,7 @@ void DrawMapObject(int32_t id, int32_t x, int32_t y) {
 void DrawAimFromTo(const Vec3& from, const Vec3& to, int32_t flush) {
   OverheadMapImage& m = gHoleMap;
   if (!MapOptionOn() || !HumanAtTheBall() || !m.enabled) return;
-  if (!m.mapPicture) Build(gCells, gGridWidth, gGridHeight);
+  if (!m.mapPicture) OverheadMapImage::Build(gCells, gGridWidth, gGridHeight);
   if (!m.mapPicture) return;
   const Point a = ScreenOfWorld(from), b = ScreenOfWorld(to);
   EraseAimLine();

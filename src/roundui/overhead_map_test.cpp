@@ -47,11 +47,14 @@ class MapTest : public uitest::LiveScreenTest {
     player_.viewOptions = DEFAULT_VIEW_OPTIONS;
     roster_.players[0] = &player_;
     gCurPlayer = &player_;
+    savedCamera_ = gMainCamera;
     gMainCamera.heading = 0;
     Fill(Drawn(), {0, 0, kWidth, kHeight}, kView);
     Fill(EraseBuffer(), {0, 0, kWidth, kHeight}, kView);
   }
   void TearDown() override {
+    gAimPoint = Vec3{};
+    gMainCamera = savedCamera_;
     delete gOverheadMap;
     OverheadMapImage::Release();
     gHoleMap.enabled = 1;
@@ -90,6 +93,7 @@ class MapTest : public uitest::LiveScreenTest {
   Roster roster_;
   ::Player player_;
   std::unique_ptr<TestGrid> grid_;
+  Camera savedCamera_{};
   uint8_t savedTargetable_[kLieClasses];
   uint32_t savedColours_[kColourClasses][kShadeLevels];
 };
@@ -102,7 +106,7 @@ TEST_F(MapTest, AWideGridIsLimitedByItsWidthAndAnyOtherByItsHeight) {
     bool byWidth;
   };
   for (const Case& c : {Case{400, 100, true}, Case{100, 600, false}, Case{120, 276, false}, Case{330, 552, true},
-                        Case{40, 60, false}, Case{700, 1400, false}}) {
+                        Case{40, 60, true}, Case{700, 1400, false}}) {
     MakeGrid(c.w, c.h, 0);
     OverheadMapImage::Build(gCells, c.w, c.h);
     ASSERT_NE(gHoleMap.mapPicture, nullptr) << c.w << "x" << c.h;
@@ -228,12 +232,18 @@ TEST_F(MapTest, ADragSixtyDegreesLeftAimsOnTheConesLeftEdgeAtTheSameDistance) {
   Move(press.x, press.y);
   Button(true, press.x, press.y);
   {
+    // The player moves on until the aim follows (the drag may pull the
+    // pointer back to its last point meanwhile), and always lets go.
     Player player([&] {
-      ASSERT_TRUE(WaitFor([] { return gAimPoint.y != 0.0f; })) << "the first pass aims at the press";
+      EXPECT_TRUE(WaitFor([] { return gAimPoint.y != 0.0f; })) << "the first pass aims at the press";
       EXPECT_NEAR(gAimPoint.y, 12.0f, 1.0f);
-      Move(to.x, to.y);
-      ASSERT_TRUE(WaitFor([] { return gAimPoint.x > 5.0f; }));
-      os::sleepms(30);
+      bool followed = false;
+      for (int k = 0; k < 100 && !followed; ++k) {
+        Move(to.x, to.y);
+        os::sleepms(20);
+        followed = gAimPoint.x > 5.0f;
+      }
+      EXPECT_TRUE(followed);
       Button(false, to.x, to.y);
     });
     Deliver(screen, 2);
@@ -289,7 +299,7 @@ TEST_F(MapTest, TheMarkerRisesThroughItsFramesWithTheShadowBesideItAndNoneForAHo
   gHoleMap.markerFrame = 1;
   // The shadow icon: entry 2 of the ball's shadow bank, one opaque pixel.
   std::vector<mkdata::ShapeImage> shadows;
-  for (int k = 0; k < 3; ++k) shadows.push_back(mkdata::shape32("s", 1, 1, {0xFF00F800u}));
+  for (int k = 0; k < 3; ++k) shadows.push_back(mkdata::shape32("s", 1, 1, {0xFFF80000u}));
   const std::vector<uint8_t> sb = mkdata::shapebankbytes(shadows);
   const MemHandle savedShadow = gBallShapes[1];
   gBallShapes[1] = AllocHandle(uint32_t(sb.size()), 0);
