@@ -807,7 +807,12 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardTheClubTheMapAndTheGo
   EXPECT_TRUE(gOverheadMap->HitTest(m.left + p.x, m.top + p.y + 2, 0));
 
   // The golfer at the ball, from the main camera, composed in the start-up's
-  // scratch bitmap.
+  // scratch bitmap and tested against the view's depth.
+  for (int y = 0; y < kHeight - 36; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      Window* z = Drawn().zbuffer;
+      *reinterpret_cast<uint16_t*>(z->base + z->rowtable[y] + z->coltable[x]) = view_->Depth(x, y);
+    }
   const Camera savedCamera = gMainCamera;
   gMainCamera = c;
   ASSERT_TRUE(CreateScratchWindow());
@@ -822,7 +827,12 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardTheClubTheMapAndTheGo
   GolferAddressOverlay::DrawCurrent(gAddressOverlay, 0, 1);
   EXPECT_EQ(gAddressOverlay->page, 1);
   ASSERT_NE(GolferAddressOverlay::GetCurrentBrush(gAddressOverlay), nullptr) << "the address picture of the woods";
-  EXPECT_NE(gAddressOverlay->rect, kEmptyRect);
+  const Rect f = gAddressOverlay->rect;
+  ASSERT_NE(f, kEmptyRect);
+  int figure = 0;
+  for (int y = std::max(f.top, 0); y < std::min(f.bottom, kHeight - 36); ++y)
+    for (int x = std::max(f.left, 0); x < std::min(f.right, kWidth); ++x) figure += Pixel(Drawn(), x, y) != view_->Colour(x, y);
+  EXPECT_GT(figure, 20) << "the figure stands in front of the tee";
   FreeScratchWindow();
   gMainCamera = savedCamera;
   gGolferProfiles = *savedProfiles;
