@@ -173,18 +173,7 @@ TEST_F(GolfDialogs, ThePresentedDialogShowsItsPlateButtonsAndText) {
   for (int y = 175; y < 260; ++y)
     for (int x = 150; x < 494; ++x) ink += Pixel(Drawn(), x, y) != bare[k++];
   EXPECT_GT(ink, 50) << "the message's letters";
-  if (const char* path = std::getenv("FM_GOLF_DIALOG_PPM")) {
-    FILE* f = std::fopen(path, "wb");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const uint16_t p = Pixel(Drawn(), x, y);
-        const unsigned char rgb[3] = {uint8_t((p >> 11) << 3), uint8_t((p >> 5 & 63) << 2), uint8_t((p & 31) << 3)};
-        std::fwrite(rgb, 1, 3, f);
-      }
-    std::fclose(f);
-  }
+  WriteScreen(std::getenv("FM_GOLF_DIALOG_PPM"));
   gCurrentScreen = &below_;
 }
 

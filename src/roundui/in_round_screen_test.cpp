@@ -124,21 +124,6 @@ class InRound : public uitest::LiveScreenTest {
     }
     return fired;
   }
-  // The Drawn buffer as a PPM picture for a person to look at, when a path
-  // is given.
-  static void WriteScreen(const char* path) {
-    if (!path) return;
-    FILE* f = std::fopen(path, "wb");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const uint16_t p = Pixel(Drawn(), x, y);
-        const unsigned char rgb[3] = {uint8_t((p >> 11) << 3), uint8_t((p >> 5 & 63) << 2), uint8_t((p & 31) << 3)};
-        std::fwrite(rgb, 1, 3, f);
-      }
-    std::fclose(f);
-  }
   static intptr_t Row(int row) { return reinterpret_cast<intptr_t>(ToolbarButtonTable[row].button); }
   static void Press(int16_t key) {
     gInRoundRoot->KeyDown(key);

@@ -14,7 +14,10 @@
 #include "course/terrain/hole_render.h"
 #include "course/terrain/terrain_testing.h"
 #include "course/view/camera.h"
+#include "os/input.h"
+#include "os/message.h"
 #include "os/time.h"
+#include "app/util/input_poll.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/player.h"
@@ -259,6 +262,34 @@ TEST_F(MapTest, ADragSixtyDegreesLeftAimsOnTheConesLeftEdgeAtTheSameDistance) {
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx) lit += Pixel(Drawn(), mid.x + dx, mid.y + dy) == kMapAimColour;
   EXPECT_GT(lit, 0);
+}
+
+TEST_F(MapTest, ADragWhoseReleaseIsLostEndsWhenTheWindowIsClosed) {
+  MakeMap();
+  PlaceBall(80, 250);
+  const Point press = ScreenOfCell(80, 150);
+  gAimPoint = Vec3{};
+  Screen screen;
+  screen.AddControl(gOverheadMap);
+  Move(press.x, press.y);
+  Button(true, press.x, press.y);
+  {
+    // The button is never let go; the player closes the window instead.
+    Player player([&] {
+      EXPECT_TRUE(WaitFor([] { return gAimPoint.y != 0.0f; }));
+      SDL_Event e{};
+      e.type = SDL_QUIT;
+      Push(e);
+    });
+    Deliver(screen, 2);
+  }
+  // Here: the drag returned with the button still held.
+  screen.RemoveControl(gOverheadMap);
+  EXPECT_NEAR(gAimPoint.y, 12.0f, 1.0f);
+  os::Msg m;
+  while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) {
+  }
+  os::clearkeystate();
 }
 
 TEST_F(MapTest, APressWhileAnotherMachinePlaysIsTakenAndOneOutsideARoundIsNot) {
