@@ -9,8 +9,11 @@
 #include "app/util/refresh.h"
 #include "course/load/hole_loader.h"
 #include "round/game/game.h"
+#include "round/player/player.h"
 #include "roundui/club_panel.h"
+#include "roundui/golfer_overlay.h"
 #include "roundui/hole_info.h"
+#include "roundui/overhead_map.h"
 #include "roundui/power_meter.h"
 #include "roundui/toolbar.h"
 
@@ -63,6 +66,17 @@ ErrorCode BuildRoot() {
   if (err != ERR_NONE) return err;
   err = AddShotInfoProxy(root, 0);
   if (err != ERR_NONE) return err;
+
+  if (!gOverheadMap) gOverheadMap = new OverheadMap();
+  if (!gOverheadMap) return ERR_MEMORY_FULL;
+  err = root->AddControl(gOverheadMap);
+  if (err != ERR_NONE) return err;
+  // A round without the figure at the ball still plays.
+  gAddressOverlay = new GolferAddressOverlay(CONTROL_VISIBLE);
+  if (gAddressOverlay && root->AddControl(gAddressOverlay) != ERR_NONE) {
+    delete gAddressOverlay;
+    gAddressOverlay = nullptr;
+  }
   return ERR_NONE;
 }
 
@@ -78,6 +92,12 @@ void TearDownRoot();
 // view has its own: the header drawn over the view, the shot information,
 // the status texts, the bar's buttons and the club display.
 void ComposeOverlay() {
+  if (gAddressOverlay) {
+    gAddressOverlay->SetSuppressed(1);
+    GolferAddressOverlay::DrawCurrent(gAddressOverlay, 0, 1);
+    gAddressOverlay->SetSuppressed(0);
+  }
+  if (gOverheadMap) gOverheadMap->Draw(0);
   if (gHoleHeader) {
     gHoleHeader->SetViewMode(HOLE_VIEW_OVERLAY);
     gHoleHeader->Refresh(0);
@@ -114,6 +134,7 @@ void ShowInRoundScreen() {
     ErrorBox(err, 0);
     return;
   }
+  if (gAddressOverlay) gAddressOverlay->Show(1, 1);
   ComposeOverlay();
   gCurrentScreen = gInRoundRoot;
   gInRoundRoot->Draw(0);
@@ -121,6 +142,7 @@ void ShowInRoundScreen() {
 
 void RefreshInRoundScreen(int flush) {
   if (gGame) gGame->RefreshHoleDisplay();
+  if (gAddressOverlay) GolferAddressOverlay::Prepare(gAddressOverlay, gCurPlayer);
   ComposeOverlay();
   if (flush) RefreshScreen();
 }
@@ -144,12 +166,21 @@ void TearDownRoot() {
     for (uint32_t i = 0; Control* c = gInRoundRoot->ControlAt(i); ++i)
       if (c == gPowerMeter) meterListed = true;
     if (!meterListed) delete gPowerMeter;
+    bool mapListed = false;
+    for (uint32_t i = 0; Control* c = gInRoundRoot->ControlAt(i); ++i)
+      if (c == gOverheadMap) mapListed = true;
+    if (!mapListed) delete gOverheadMap;
     delete gInRoundRoot;
     gInRoundRoot = nullptr;
   } else {
     delete gPowerMeter;
+    delete gOverheadMap;
   }
   gPowerMeter = nullptr;
+  gOverheadMap = nullptr;
+  gAddressOverlay = nullptr;
+  // The map's picture and marker go with the round's common shapes.
+  OverheadMapImage::Release();
   gClubButton = nullptr;
   FreeInRoundImages();
 }

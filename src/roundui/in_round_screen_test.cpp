@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/audio/audio_testing.h"
@@ -26,9 +27,12 @@
 #include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
+#include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "roundui/club_panel.h"
+#include "roundui/golfer_overlay.h"
 #include "roundui/hole_info.h"
+#include "roundui/overhead_map.h"
 #include "roundui/power_meter.h"
 #include "roundui/tear_off_menu.h"
 #include "roundui/toolbar.h"
@@ -120,21 +124,6 @@ class InRound : public uitest::LiveScreenTest {
     }
     return fired;
   }
-  // The Drawn buffer as a PPM picture for a person to look at, when a path
-  // is given.
-  static void WriteScreen(const char* path) {
-    if (!path) return;
-    FILE* f = std::fopen(path, "wb");
-    ASSERT_NE(f, nullptr);
-    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
-    for (int y = 0; y < kHeight; ++y)
-      for (int x = 0; x < kWidth; ++x) {
-        const uint16_t p = Pixel(Drawn(), x, y);
-        const unsigned char rgb[3] = {uint8_t((p >> 11) << 3), uint8_t((p >> 5 & 63) << 2), uint8_t((p & 31) << 3)};
-        std::fwrite(rgb, 1, 3, f);
-      }
-    std::fclose(f);
-  }
   static intptr_t Row(int row) { return reinterpret_cast<intptr_t>(ToolbarButtonTable[row].button); }
   static void Press(int16_t key) {
     gInRoundRoot->KeyDown(key);
@@ -161,7 +150,11 @@ TEST_F(InRound, TheFirstBuildMakesEveryPanelHiddenAndDisabledUnderACurrentRoot) 
     EXPECT_FALSE(c->Visible()) << n;
     EXPECT_FALSE(c->Enabled()) << n;
   }
-  EXPECT_EQ(n, 5u);  // toolbar proxy, power meter, club key, hole header, shot information
+  // Toolbar proxy, power meter, club key, hole header, shot information,
+  // the overhead map and the golfer at address.
+  EXPECT_EQ(n, 7u);
+  EXPECT_NE(gOverheadMap, nullptr);
+  EXPECT_NE(gAddressOverlay, nullptr);
   EXPECT_NE(gPowerMeter, nullptr);
   EXPECT_NE(gClubButton, nullptr);
   EXPECT_EQ(gInRoundRoot->settingsButton, ToolbarButtonTable[TOOLBAR_SETTINGS].button);
@@ -724,7 +717,8 @@ viewshots::Targets* InRoundOnMarven::view_ = nullptr;
 
 }  // namespace
 
-TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardAndTheClub) {
+TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardTheClubTheMapAndTheGolfer) {
+  player_.viewOptions = DEFAULT_VIEW_OPTIONS;  // the overhead map on
   Camera c;
   viewshots::PlaceCamera(&c, viewshots::Spot::tee, kWidth, kHeight - 36);
   view_->Draw(&c);
@@ -766,5 +760,67 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardAndTheClub) {
   EXPECT_STREQ(gShotInfoPanel->lieText, "Tee");
   EXPECT_EQ(std::strncmp(ClubsTearOff()->text, "1w  ", 4), 0);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+
+  // The overhead map of the hole at the left, built with the screen.
+  ASSERT_NE(gOverheadMap, nullptr);
+  ASSERT_NE(gHoleMap.mapPicture, nullptr) << "built for the hole loaded";
+  const Rect m = gHoleMap.screenRect;
+  EXPECT_EQ(m.left, 6);
+  EXPECT_EQ(m.top, 208 - gHoleMap.height / 2);
+  EXPECT_TRUE(gHoleMap.height == 280 || gHoleMap.height == 279 || gHoleMap.width >= 168) << gHoleMap.width;
+  // Most of the picture is the hole's ground in the course's colours; what
+  // is not shows the view behind it.
+  int ground = 0, view = 0;
+  for (int y = m.top; y < m.bottom; ++y)
+    for (int x = m.left; x < m.right; ++x) {
+      const uint16_t p = gHoleMap.PictureAt(x - m.left, y - m.top);
+      if (p && p != kMapShadow) {
+        ++ground;
+        EXPECT_EQ(Pixel(Drawn(), x, y), p) << x << "," << y;
+      } else if (!p) {
+        view += Pixel(Drawn(), x, y) == view_->Colour(x, y);
+      }
+    }
+  EXPECT_GT(ground, (m.right - m.left) * (m.bottom - m.top) / 5);
+  EXPECT_GT(view, 0);
+  // The flag at the pin, the ball's dot at the tee.
+  Vec3 pin{};
+  game_.GetPinPosition(&pin);
+  const Point p = WorldToMapPixel(pin);
+  EXPECT_EQ(gHoleMap.PictureAt(p.x, p.y - 3), kMapAimColour);
+  // A press on the map aims there (the drag itself is tested on its own).
+  EXPECT_TRUE(gOverheadMap->HitTest(m.left + p.x, m.top + p.y + 2, 0));
+
+  // The golfer at the ball, from the main camera, composed in the start-up's
+  // scratch bitmap and tested against the view's depth.
+  for (int y = 0; y < kHeight - 36; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      Window* z = Drawn().zbuffer;
+      *reinterpret_cast<uint16_t*>(z->base + z->rowtable[y] + z->coltable[x]) = view_->Depth(x, y);
+    }
+  const Camera savedCamera = gMainCamera;
+  gMainCamera = c;
+  ASSERT_TRUE(CreateScratchWindow());
+  ASSERT_NE(gAddressOverlay, nullptr);
+  // The profiles the figure's art is found by; the table is put back after.
+  auto savedProfiles = std::make_unique<GolferProfileTable>(gGolferProfiles);
+  LoadDefaultGolferProfiles();
+  player_.golferId = 0;
+  GolferAddressOverlay::Prepare(gAddressOverlay, &player_);
+  ASSERT_EQ(gAddressOverlay->loaded[0], 1);
+  player_.club = CLUB_DRIVER;
+  GolferAddressOverlay::DrawCurrent(gAddressOverlay, 0, 1);
+  EXPECT_EQ(gAddressOverlay->page, 1);
+  ASSERT_NE(GolferAddressOverlay::GetCurrentBrush(gAddressOverlay), nullptr) << "the address picture of the woods";
+  const Rect f = gAddressOverlay->rect;
+  ASSERT_NE(f, kEmptyRect);
+  int figure = 0;
+  for (int y = std::max(f.top, 0); y < std::min(f.bottom, kHeight - 36); ++y)
+    for (int x = std::max(f.left, 0); x < std::min(f.right, kWidth); ++x) figure += Pixel(Drawn(), x, y) != view_->Colour(x, y);
+  EXPECT_GT(figure, 20) << "the figure stands in front of the tee";
+  FreeScratchWindow();
+  gMainCamera = savedCamera;
+  gGolferProfiles = *savedProfiles;
   WriteScreen(getenv("FM_MARVEN_PPM"));
 }
+

@@ -16,9 +16,15 @@ const LieTexture kLieTextures[] = {
 const int kLieTextureCount = static_cast<int>(sizeof kLieTextures / sizeof kLieTextures[0]);
 
 const ObjectArt kObjectArt[] = {
-    {"pine.fsh", "TREE_0", 12.0},       {"oak.fsh", "TREE_1", 9.0},         {"gorse.fsh", "TREE_2", 1.8},
-    {"flag.fsh", "PIN_FLAG1", 2.4},     {"cup.fsh", "PIN_HOLE", 0.1},       {"teered.fsh", "TEE_START_1", 0.3},
-    {"teewht.fsh", "TEE_START_2", 0.3}, {"teeblu.fsh", "TEE_START_3", 0.3}, {"teeblk.fsh", "TEE_START_4", 0.3},
+    {"pine.fsh", "TREE_0", 12.0, "pinemap.fsh"},
+    {"oak.fsh", "TREE_1", 9.0, "oakmap.fsh"},
+    {"gorse.fsh", "TREE_2", 1.8, "gorsemap.fsh"},
+    {"flag.fsh", "PIN_FLAG1", 2.4},
+    {"cup.fsh", "PIN_HOLE", 0.1},
+    {"teered.fsh", "TEE_START_1", 0.3, "teermap.fsh"},
+    {"teewht.fsh", "TEE_START_2", 0.3, "teewmap.fsh"},
+    {"teeblu.fsh", "TEE_START_3", 0.3, "teebmap.fsh"},
+    {"teeblk.fsh", "TEE_START_4", 0.3, "teekmap.fsh"},
 };
 const int kObjectArtCount = static_cast<int>(sizeof kObjectArt / sizeof kObjectArt[0]);
 
@@ -259,6 +265,65 @@ std::vector<ShapeImage> objectimagebank(int index) {
 }
 
 std::vector<ShapeImage> pinflagbank() { return flag(); }
+
+// --- the overhead map's pictures ----------------------------------------------
+
+namespace {
+
+constexpr int kMapSide = 16;
+
+// A round crown seen from above, lit from the top left: a dark rim, a
+// lighter middle, leaf texture over it; bloom sprinkles yellow flowers.
+ShapeImage crown(Rgb dark, Rgb light, double radius, double bloom, uint32_t seed) {
+  std::vector<uint16_t> px(size_t(kMapSide) * kMapSide, 0);
+  const double c = kMapSide / 2.0;
+  for (int y = 0; y < kMapSide; ++y)
+    for (int x = 0; x < kMapSide; ++x) {
+      const double dx = (x + 0.5 - c) / radius, dy = (y + 0.5 - c) / radius;
+      const double r = std::hypot(dx, dy) + 0.12 * (noise(x * 0.9, y * 0.9, seed) - 0.5);
+      if (r > 1.0) continue;
+      const double lit = clamp01(0.75 - 0.35 * (dx + dy) - 0.45 * r * r + 0.3 * (lattice(x, y, seed + 1) - 0.5));
+      Rgb col = mix(dark, light, lit);
+      if (bloom > 0 && lattice(x, y, seed + 2) > 1.0 - bloom) col = rgb(0xF2D23A);
+      const uint16_t v = rgb565(col);
+      px[size_t(y) * kMapSide + x] = v ? v : 0x0020;
+    }
+  ShapeImage im = shape16("grfx", kMapSide, kMapSide, px);
+  im.centrex = im.centrey = int16_t(kMapSide / 2);
+  return im;
+}
+
+// A tee marker from above: a small ball of its colour with a light spot.
+ShapeImage markertop(Rgb colour) {
+  std::vector<uint16_t> px(size_t(kMapSide) * kMapSide, 0);
+  const double c = kMapSide / 2.0;
+  for (int y = 0; y < kMapSide; ++y)
+    for (int x = 0; x < kMapSide; ++x) {
+      const double dx = x + 0.5 - c, dy = y + 0.5 - c;
+      if (std::hypot(dx, dy) > 5.0) continue;
+      const double spot = clamp01(1.0 - std::hypot(dx + 2, dy + 2) / 3.0);
+      const uint16_t v = rgb565(mix(scale(colour, 0.75), rgb(0xFFFFFF), 0.6 * spot));
+      px[size_t(y) * kMapSide + x] = v ? v : 0x0020;
+    }
+  ShapeImage im = shape16("grfx", kMapSide, kMapSide, px);
+  im.centrex = im.centrey = int16_t(kMapSide / 2);
+  return im;
+}
+
+}  // namespace
+
+std::vector<ShapeImage> objectmapbank(int index) {
+  switch (index) {
+    case 0: return {crown(rgb(0x0E2814), rgb(0x3E6E34), 7.8, 0.0, 301)};
+    case 1: return {crown(rgb(0x1A3212), rgb(0x6E9A42), 7.9, 0.0, 311)};
+    case 2: return {crown(rgb(0x22401A), rgb(0x6A8C38), 7.0, 0.12, 321)};
+    case 5: return {markertop(rgb(0xD02020))};
+    case 6: return {markertop(rgb(0xF0F0F0))};
+    case 7: return {markertop(rgb(0x2050D0))};
+    case 8: return {markertop(rgb(0x303030))};
+    default: return {};
+  }
+}
 
 // --- the horizon ----------------------------------------------------------
 

@@ -32,12 +32,17 @@ struct ObjectArt {
   const char* file;
   const char* typeName;
   double heightYards;
+  const char* mapFile = nullptr;  // its picture on the overhead map, or none
 };
 extern const ObjectArt kObjectArt[];
 extern const int kObjectArtCount;
 // The bank of one entry of kObjectArt: an 8-bit "grfx" and its 16-bit
 // "!pal"; index 0 is the clear key colour.
 std::vector<ShapeImage> objectimagebank(int index);
+// The overhead map's picture of an entry of kObjectArt that has a mapFile:
+// a 16-bit "grfx" seen from above, its hot spot in the middle, clear (0)
+// around it; empty for an entry without one.
+std::vector<ShapeImage> objectmapbank(int index);
 // "pinflag.fsh": the flag the round draws over the pin.
 std::vector<ShapeImage> pinflagbank();
 

@@ -90,7 +90,27 @@ uint16_t panelpixel(int x, int y, int w, int h) {
   return to565(c);
 }
 
+// The buttons' lettering, rasterized once.
+const FontImage* labelfont(std::string* error) {
+  static FontImage font;
+  static bool made = false, failed = false;
+  static std::string why;
+  if (!made && !failed) {
+    const std::string ttf = dejavupath("DejaVuSans-Bold");
+    made = !ttf.empty() && rasterizefont(ttf, 13, 4, 'A', 'Z', &font, &why);
+    failed = !made;
+    if (ttf.empty()) why = "no DejaVuSans-Bold";
+  }
+  if (failed && error) *error = why;
+  return made ? &font : nullptr;
+}
+
 }  // namespace
+
+bool letterface(std::vector<uint16_t>& px, int w, int h, const char* label, int frame) {
+  const FontImage* font = labelfont(nullptr);
+  return font && letter(px, w, h, label, frame, *font);
+}
 
 std::vector<ShapeImage> dialogart(const DialogArtEntry& e, std::string* error) {
   const int w = e.width, h = e.height;
@@ -102,13 +122,13 @@ std::vector<ShapeImage> dialogart(const DialogArtEntry& e, std::string* error) {
     out.push_back(shape16("grfx", uint16_t(w), uint16_t(h), px));
     return out;
   }
-  FontImage font;
   std::string why;
-  const std::string ttf = dejavupath("DejaVuSans-Bold");
-  if (ttf.empty() || !rasterizefont(ttf, 13, 4, 'A', 'Z', &font, &why)) {
-    if (error) *error = "cannot letter " + std::string(e.name) + ": " + (ttf.empty() ? "no DejaVuSans-Bold" : why);
+  const FontImage* lettering = labelfont(&why);
+  if (!lettering) {
+    if (error) *error = "cannot letter " + std::string(e.name) + ": " + why;
     return {};
   }
+  const FontImage& font = *lettering;
   static const char* const kNames[kDialogButtonFrames] = {"norm", "down", "lite"};
   for (int frame = 0; frame < kDialogButtonFrames; ++frame) {
     std::vector<uint16_t> px(size_t(w) * h);

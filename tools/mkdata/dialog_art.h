@@ -36,6 +36,11 @@ constexpr int kDialogButtonFrames = 3;
 // label cannot be lettered (no font to letter it with).
 std::vector<ShapeImage> dialogart(const DialogArtEntry& entry, std::string* error);
 
+// Letters a word in white, centred, onto the opaque pixels of a w x h
+// 16-bit face (one pixel lower for frame 1, the pressed look), in the bold
+// DejaVu face the dialogs' buttons use; false when it cannot be lettered.
+bool letterface(std::vector<uint16_t>& px, int w, int h, const char* label, int frame);
+
 // Writes every entry below root; false after a message on standard error.
 bool writedialogart(const std::string& root);
 

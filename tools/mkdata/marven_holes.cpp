@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <system_error>
@@ -606,6 +607,9 @@ std::vector<uint8_t> holedescription(int hole) {
   for (int k = 0; k < kObjectArtCount; ++k) {
     std::snprintf(line, sizeof line, "%s data\\courses\\marven\\%s %.1f", kObjectArt[k].typeName, kObjectArt[k].file,
                   kObjectArt[k].heightYards);
+    if (kObjectArt[k].mapFile)
+      std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), " data\\courses\\marven\\%s",
+                    kObjectArt[k].mapFile);
     d.add(HoleDirective::object, line);
   }
   d.add(HoleDirective::object, "PIN_FLAG2 PIN_FLAG1 2.4");
@@ -790,8 +794,11 @@ bool writedescription(const std::string& path, int hole) {
 }
 bool writelies(const std::string& path, int) { return writeshapebank(path, lietexturebank()); }
 bool writeobject(const std::string& path, int) {
-  for (int k = 0; k < kObjectArtCount; ++k)
+  for (int k = 0; k < kObjectArtCount; ++k) {
     if (basename(path) == kObjectArt[k].file) return writeshapebank(path, objectimagebank(k));
+    if (kObjectArt[k].mapFile && basename(path) == kObjectArt[k].mapFile)
+      return writeshapebank(path, objectmapbank(k));
+  }
   return false;
 }
 bool writepinflag(const std::string& path, int) { return writeshapebank(path, pinflagbank()); }
@@ -817,6 +824,13 @@ const HoleFileEntry kHoleFiles[] = {
     {"DATA/COURSES/MARVEN/teewht.fsh", writeobject},
     {"DATA/COURSES/MARVEN/teeblu.fsh", writeobject},
     {"DATA/COURSES/MARVEN/teeblk.fsh", writeobject},
+    {"DATA/COURSES/MARVEN/pinemap.fsh", writeobject},
+    {"DATA/COURSES/MARVEN/oakmap.fsh", writeobject},
+    {"DATA/COURSES/MARVEN/gorsemap.fsh", writeobject},
+    {"DATA/COURSES/MARVEN/teermap.fsh", writeobject},
+    {"DATA/COURSES/MARVEN/teewmap.fsh", writeobject},
+    {"DATA/COURSES/MARVEN/teebmap.fsh", writeobject},
+    {"DATA/COURSES/MARVEN/teekmap.fsh", writeobject},
     {"DATA/COURSES/MARVEN/horiz.viv", writehorizon},
     {"DATA/COURSES/pinflag.fsh", writepinflag},
 };

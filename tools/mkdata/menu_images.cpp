@@ -8,6 +8,7 @@
 
 #include "app/res/brush_table.h"
 #include "os/files.h"
+#include "tools/mkdata/dialog_art.h"
 #include "tools/mkdata/paint.h"
 
 namespace mkdata {
@@ -49,6 +50,8 @@ const int kMenuImageCount = static_cast<int>(sizeof kMenuImages / sizeof kMenuIm
 // pictures from a table of its own.
 const MenuImage kRoundImages[] = {
     {13, "roundok.fsh", 96, 40, MenuImageLook::okbutton, 0},
+    {14, "roundno.fsh", 96, 40, MenuImageLook::labelbutton, 0, "NO"},
+    {15, "roundcan.fsh", 96, 40, MenuImageLook::labelbutton, 0, "CANCEL"},
     {37, "rplatet.fsh", 390, 176, MenuImageLook::plate, 0},
     {40, "rplate.fsh", 510, 420, MenuImageLook::plate, 0},
 };
@@ -206,9 +209,12 @@ ShapeImage menuimage(const MenuImage& m) {
         case MenuImageLook::listframe: p = framepixel(x, y, w, h); break;
         case MenuImageLook::selectionbar: p = barpixel(x, y, w, h); break;
         case MenuImageLook::okbutton: p = okpixel(x, y, w, h); break;
+        case MenuImageLook::labelbutton: p = facepixel(x, y, w, h, 8, 0); break;
         case MenuImageLook::twinkle: break;
       }
     }
+  // Without a font the face stays blank: the writer then refuses it.
+  if (m.look == MenuImageLook::labelbutton && !letterface(px, w, h, m.label ? m.label : "", 0)) return {};
   return shape16("grfx", uint16_t(w), uint16_t(h), px);
 }
 

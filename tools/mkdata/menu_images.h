@@ -19,6 +19,7 @@ enum class MenuImageLook {
   listframe,     // a list box's frame, clear inside
   selectionbar,  // the bar behind a list box's current row
   okbutton,      // a push button's face with "OK" on it
+  labelbutton,   // a push button's face lettered with its label
 };
 
 struct MenuImage {
@@ -27,6 +28,7 @@ struct MenuImage {
   int width, height;
   MenuImageLook look;
   int state;  // twinkle: frame 0..8; buttons and arrows: 0 normal, 1 lit, 2 pressed
+  const char* label = nullptr;  // labelbutton: the word on its face
 };
 extern const MenuImage kMenuImages[];
 extern const int kMenuImageCount;
@@ -35,7 +37,8 @@ constexpr int kMenuImageEntries = 101;
 
 // The in-round interface's image table: the brush table file
 // kRoundImageTable in DATA/UI, with the pictures of the in-round notice
-// (its plates and its OK button).
+// (its plates and its OK button) and of the in-round message dialog (its
+// OK, NO and CANCEL buttons over the notice's tall plate).
 extern const MenuImage kRoundImages[];
 extern const int kRoundImageCount;
 constexpr int kRoundImageEntries = 41;

@@ -270,6 +270,27 @@ TEST_F(MenuImages, TheInRoundTableHoldsTheNoticesPlatesAndItsOkButton) {
   EXPECT_GT(right, 20);
   ASSERT_GT(faces, 0);
   EXPECT_GT((1.0 + 0.05) / (face / faces + 0.05), 4.5);
+
+  // The message dialog's NO and CANCEL: the same face, lettered in white
+  // across its middle, the longer word wider.
+  int widths[2] = {};
+  for (int index : {14, 15}) {
+    SCOPED_TRACE(index);
+    Brush* b = round.Get(index);
+    ASSERT_NE(b, nullptr);
+    Fill(Drawn(), 0);
+    b->translucent = 1;
+    Brush::Draw(b, &Drawn(), 0, 0);
+    EXPECT_EQ(Pixel(Drawn(), 0, 0), 0) << "a rounded corner";
+    int first = b->width, last = -1, ink = 0;
+    for (int y = b->height / 4; y < b->height * 3 / 4; ++y)
+      for (int x = 8; x < b->width - 8; ++x)
+        if (Luminance(Pixel(Drawn(), x, y)) > 0.85) ++ink, first = std::min(first, x), last = std::max(last, x);
+    EXPECT_GT(ink, 30);
+    widths[index - 14] = last - first;
+    EXPECT_NEAR((first + last) / 2.0, b->width / 2.0, 3.0) << "centred";
+  }
+  EXPECT_GT(widths[1], 2 * widths[0]) << "CANCEL is wider than NO";
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <thread>
 #include <vector>
@@ -197,6 +198,21 @@ class LiveScreenTest : public testing::Test {
     return *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]);
   }
   static void Fill(OffscreenBuffer& b, const Rect& r, uint16_t v) { FillBufferRect(&b, r.left, r.top, r.right, r.bottom, v); }
+  // The Drawn buffer as a PPM picture for a person to look at, when a path
+  // is given.
+  static void WriteScreen(const char* path) {
+    if (!path) return;
+    FILE* f = std::fopen(path, "wb");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "P6\n%d %d\n255\n", kWidth, kHeight);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint16_t p = Pixel(Drawn(), x, y);
+        const unsigned char rgb[3] = {uint8_t((p >> 11) << 3), uint8_t((p >> 5 & 63) << 2), uint8_t((p & 31) << 3)};
+        std::fwrite(rgb, 1, 3, f);
+      }
+    std::fclose(f);
+  }
   // The whole Drawn buffer on the display, nothing left dirty.
   static void Show() {
     const Rect all{0, 0, kWidth, kHeight};

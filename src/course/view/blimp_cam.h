@@ -4,9 +4,14 @@
 #pragma once
 #include "app/util/error_box.h"
 
+struct SpriteBank;
+
 class BlimpCam {
  public:
   static void FreeMap();
   static ErrorCode LoadSpinIcons();
   static void FreeSpinIcons();
+  // Spin sprite bank 0 "drawspin.fsh", 1 "backspin.fsh", 2 "fadespin.fsh";
+  // null while it is not loaded.
+  static SpriteBank* GetSpinBank(int index);
 };

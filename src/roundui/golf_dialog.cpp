@@ -1,0 +1,106 @@
+#include "roundui/golf_dialog.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "app/res/ffn_font.h"
+#include "app/ui/graphic_button.h"
+#include "app/ui/notice_dialog.h"
+#include "app/ui/static_graphic.h"
+#include "app/util/app_globals.h"
+#include "app/util/error_box.h"
+#include "app/util/offscreen.h"
+#include "app/util/refresh.h"
+#include "course/anim/anim_list.h"
+#include "front/menu_object.h"
+#include "round/game/game.h"
+
+namespace {
+
+constexpr Point kBackdropAt{130, 155};
+constexpr Point kOkAlone{270, 275}, kOkBeside{390, 275}, kNoAt{150, 275}, kCancelAt{270, 275};
+
+}  // namespace
+
+GolfDialog::GolfDialog(const char* message, int32_t buttons) {
+  SetModalDone(0);
+  const size_t n = message ? std::strlen(message) : 0;
+  text = new char[n + 1];
+  for (size_t i = 0; i < n; ++i) text[i] = char(std::toupper(uint8_t(message[i])));
+  text[n] = 0;
+
+  // A control that cannot be made is reported and left out.
+  const auto add = [this](Control* c) {
+    if (!c) {
+      ErrorBox(ERR_MEMORY_FULL, 0);
+      ready = 0;
+      return;
+    }
+    if (const ErrorCode e = AddControl(c); e != ERR_NONE) {
+      delete c;
+      ErrorBox(e, 0);
+      ready = 0;
+    }
+  };
+  add(new ErasingGraphic(CONTROL_VISIBLE, uint16_t(kGolfDialogBackdrop), &kBackdropAt, kGolfDialogBackdrop, this, 0));
+  const auto button = [this, &add](int16_t image, int16_t key, const Point& at) {
+    auto* b = new GraphicButton(CONTROL_ENABLED | CONTROL_VISIBLE, uint16_t(image), key, &at, image, 0, this);
+    if (b) b->SetClickHandler(GolfDialogButtonClick);
+    add(b);
+  };
+  if (buttons == 3) button(kGolfDialogCancel, 'c', kCancelAt);
+  if (buttons == 2 || buttons == 3) button(kGolfDialogNo, 'n', kNoAt);
+  if (buttons >= 1 && buttons <= 3) button(kGolfDialogOk, 'o', buttons == 1 ? kOkAlone : kOkBeside);
+}
+
+GolfDialog::~GolfDialog() { delete[] text; }
+
+void GolfDialog::Present() {
+  Screen::Draw(0);
+  if (!text) return;
+  OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
+  SlotFontMetrics m{};
+  if (!SelectSlotFont(kRoundNoticeFontSlot, drawn, kAlignCentre, nullptr, &m)) return;
+  DrawTextWrapped(0, text, &kGolfDialogTextRect, 0);
+  InvalidateScreenRect(&kGolfDialogTextRect);
+}
+
+void GolfDialogButtonClick(GolfButton* button) {
+  SetModalDone(1);
+  auto* dialog = dynamic_cast<GolfDialog*>(gCurrentScreen);
+  if (!dialog || !button) return;
+  switch (button->id) {
+    case kGolfDialogOk: dialog->result = 1; break;
+    case kGolfDialogNo: dialog->result = 2; break;
+    case kGolfDialogCancel: dialog->result = 3; break;
+    default: break;
+  }
+}
+
+int32_t RunGolfDialog(const char* text, int32_t buttons, int32_t deleteIt) {
+  if (gMenuObject) return 0;
+  SetAnimationsSuspended(1);
+  // A dialog over another keeps the outer one's flag when it goes.
+  const uint32_t outerUp = gGame ? gGame->modalDialogUp : 0;
+  if (gGame) gGame->modalDialogUp = 1;
+  auto* dialog = new GolfDialog(text, buttons);
+  if (!dialog) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    if (gGame) gGame->modalDialogUp = outerUp;
+    SetAnimationsSuspended(0);
+    return 0;
+  }
+  const Rect screen{0, 0, gScreenWidth, gScreenHeight};
+  CopyBufferRect(&gOffscreens[gDrawnOffscreen], &screen, &gOffscreens[gEraseOffscreen], &screen);
+  Screen* previous = gCurrentScreen;
+  gCurrentScreen = dialog;
+  dialog->Present();
+  RefreshScreen();
+  RunKeyModalLoop(dialog);
+  const int32_t answer = dialog->result;
+  if (deleteIt) delete dialog;
+  gCurrentScreen = previous;
+  if (gGame) gGame->modalDialogUp = outerUp;
+  SetAnimationsSuspended(0);
+  return answer;
+}

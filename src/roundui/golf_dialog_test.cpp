@@ -1,0 +1,187 @@
+// The in-round message dialog on the live display with the built
+// installation's in-round pictures: its controls and their places, the
+// capitals, the answers of the keys and of a click, and the front end's
+// menu object that keeps it from showing.
+#include "roundui/golf_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <vector>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "app/main/app_main.h"
+#include "app/res/brush_table.h"
+#include "app/ui/graphic_button.h"
+#include "app/ui/main_loop_testing.h"
+#include "app/ui/static_graphic.h"
+#include "course/anim/anim_list.h"
+#include "front/menu_object.h"
+#include "round/game/game.h"
+
+namespace {
+
+class GolfDialogs : public uitest::MainLoopTest {
+ protected:
+  void SetUp() override {
+    MainLoopTest::SetUp();
+    saved_ = GetCurrentBrushTable();
+    FileSpec ui{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&ui), ERR_NONE);
+    FileSpec::AppendPath(&ui, "DATA|UI");
+    table_ = new BrushTable(kRoundImageTable, &ui);
+    SetCurrentBrushTable(table_);
+    game_.roundRunning = 1;
+    gGame = &game_;
+    gCurrentScreen = &below_;
+  }
+  void TearDown() override {
+    gCurrentScreen = nullptr;
+    gGame = nullptr;
+    SetCurrentBrushTable(saved_);
+    delete table_;
+    delete gMenuObject;
+    gMenuObject = nullptr;
+    MainLoopTest::TearDown();
+    // The main window procedure saw its window go with the fixture: the
+    // next fixture's window is a live one.
+    gMainWindowDestroyed = 0;
+  }
+  // Runs the dialog while the player answers.
+  int32_t Answer(int32_t buttons, const std::function<void()>& answer) {
+    int32_t result = -1;
+    {
+      Player p([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        answer();
+      });
+      result = RunGolfDialog("Play on?", buttons, 1);
+    }
+    return result;
+  }
+  // The messages still on their way, handled as the main loop would.
+  static void Drain() {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    os::Msg m;
+    while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) {
+      os::translatemessage(&m);
+      os::dispatchmessage(&m);
+    }
+  }
+  static Point TopLeft(Control* c) { return Point{c->rect.left, c->rect.top}; }
+
+  BrushTable* saved_ = nullptr;
+  BrushTable* table_ = nullptr;
+  Game game_;
+  Screen below_;
+};
+
+}  // namespace
+
+TEST_F(GolfDialogs, TheKeysAnswerForOneAndThreeButtons) {
+  struct Case {
+    int32_t buttons;
+    const char* keys;  // typed; "\r" Enter, "\x1b" Escape
+    int32_t answer;
+  } cases[] = {
+      {1, "\r", 1}, {1, "o", 1}, {1, "\x1b", 3}, {1, ".", 3},
+      {3, "o", 1},  {3, "n", 2}, {3, "c", 3},    {2, "n", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.keys) + " with " + std::to_string(c.buttons));
+    const std::string keys = c.keys;
+    const auto start = std::chrono::steady_clock::now();
+    const int32_t got = Answer(c.buttons, [keys] {
+      if (keys == "\r")
+        TapEnter();
+      else if (keys == "\x1b")
+        TapEscape();
+      else
+        Type(keys);
+    });
+    EXPECT_EQ(got, c.answer);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2)) << "answered at once";
+    EXPECT_EQ(gCurrentScreen, &below_) << "the screen before it is current again";
+    EXPECT_EQ(game_.modalDialogUp, 0u);
+    // What is left of the typing (the key's release) goes before the next.
+    Drain();
+  }
+}
+
+TEST_F(GolfDialogs, AClickOnNoAnswersTwo) {
+  const int32_t got = Answer(3, [] {
+    Move(198, 295);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    Button(true, 198, 295);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    Button(false, 198, 295);
+  });
+  EXPECT_EQ(got, 2);
+}
+
+TEST_F(GolfDialogs, TheButtonsStandWhereTheirCountPutsThemAndTheTextIsInCapitals) {
+  struct Case {
+    int32_t buttons;
+    std::vector<std::pair<uint16_t, Point>> controls;  // after the backdrop, in order of creation
+  } cases[] = {
+      {1, {{kGolfDialogOk, {270, 275}}}},
+      {2, {{kGolfDialogNo, {150, 275}}, {kGolfDialogOk, {390, 275}}}},
+      {3, {{kGolfDialogCancel, {270, 275}}, {kGolfDialogNo, {150, 275}}, {kGolfDialogOk, {390, 275}}}},
+      {0, {}},
+      {4, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.buttons);
+    GolfDialog d("Out of memory reading course info! Game will exit.", c.buttons);
+    EXPECT_EQ(d.ready, 1);
+    EXPECT_STREQ(d.text, "OUT OF MEMORY READING COURSE INFO! GAME WILL EXIT.");
+    ASSERT_EQ(d.ControlCount(), 1 + c.controls.size());
+    EXPECT_EQ(TopLeft(d.ControlAt(0)).x, 130);
+    EXPECT_EQ(TopLeft(d.ControlAt(0)).y, 155);
+    EXPECT_NE(dynamic_cast<ErasingGraphic*>(d.ControlAt(0)), nullptr);
+    for (size_t k = 0; k < c.controls.size(); ++k) {
+      Control* b = d.ControlAt(uint32_t(k + 1));
+      ASSERT_NE(dynamic_cast<GraphicButton*>(b), nullptr);
+      EXPECT_EQ(b->id, c.controls[k].first);
+      EXPECT_EQ(TopLeft(b).x, c.controls[k].second.x);
+      EXPECT_EQ(TopLeft(b).y, c.controls[k].second.y);
+      EXPECT_TRUE(b->Enabled() && b->Visible());
+    }
+  }
+}
+
+TEST_F(GolfDialogs, ThePresentedDialogShowsItsPlateButtonsAndText) {
+  const Rect all{0, 0, kWidth, kHeight};
+  FillBufferRect(&EraseBuffer(), 0, 0, kWidth, kHeight, 0x2104);
+  FillBufferRect(&Drawn(), 0, 0, kWidth, kHeight, 0x2104);
+  GolfDialog d("Save the game before you quit?", 3);
+  gCurrentScreen = &d;
+  d.Screen::Draw(0);
+  std::vector<uint16_t> bare;
+  for (int y = 175; y < 260; ++y)
+    for (int x = 150; x < 494; ++x) bare.push_back(Pixel(Drawn(), x, y));
+  d.Present();
+  CopyBufferRect(&gDisplay, &all, &Drawn(), &all);
+  // The plate, each button's face, and letters inside the text's box.
+  EXPECT_NE(Pixel(Drawn(), 135, 160), 0x2104);
+  for (int x : {198, 318, 438}) EXPECT_NE(Pixel(Drawn(), x, 280), 0x2104) << x;
+  int ink = 0;
+  size_t k = 0;
+  for (int y = 175; y < 260; ++y)
+    for (int x = 150; x < 494; ++x) ink += Pixel(Drawn(), x, y) != bare[k++];
+  EXPECT_GT(ink, 50) << "the message's letters";
+  WriteScreen(std::getenv("FM_GOLF_DIALOG_PPM"));
+  gCurrentScreen = &below_;
+}
+
+TEST_F(GolfDialogs, WhileAMenuObjectExistsNothingIsShown) {
+  gMenuObject = new MenuObject;
+  FillBufferRect(&Drawn(), 0, 0, kWidth, kHeight, 0x2104);
+  EXPECT_EQ(RunGolfDialog("Anything", 1, 1), 0);
+  EXPECT_EQ(gCurrentScreen, &below_);
+  EXPECT_EQ(game_.modalDialogUp, 0u);
+  EXPECT_EQ(Pixel(Drawn(), 135, 160), 0x2104);
+}
