@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/util/app_flags.h"
+
 #include <cmath>
 #include <vector>
 
@@ -40,6 +42,8 @@ class Meter : public testing::Test {
     gGolfState = GM_TAKE_TURN;
     meter().flags = CONTROL_ENABLED | CONTROL_VISIBLE;
     SetClock(100000);
+    // The swings' shots play without drawing: the fixture has no golfer art.
+    gHeadlessRun = 1;
   }
   void TearDown() override {
     os::Msg m;
@@ -51,6 +55,7 @@ class Meter : public testing::Test {
     os::settickoffset(0);
     gGolfState = 0;
     gPredictionResult = 4;
+    gHeadlessRun = 0;
   }
   PowerMeter& meter() { return hole_.meter; }
   Player& player() { return hole_.player; }
