@@ -42,8 +42,6 @@ class Meter : public testing::Test {
     gGolfState = GM_TAKE_TURN;
     meter().flags = CONTROL_ENABLED | CONTROL_VISIBLE;
     SetClock(100000);
-    // The swings' shots play without drawing: the fixture has no golfer art.
-    gHeadlessRun = 1;
   }
   void TearDown() override {
     os::Msg m;
@@ -334,7 +332,10 @@ TEST_F(Meter, TheModalSwingRunsToTheShotAndRestoresTheSettings) {
   Post(os::WM_LBUTTONDOWN);
   Post(os::WM_LBUTTONUP);
   Post(os::WM_USER + 1);
+  // The shot plays without drawing: the fixture has no golfer art.
+  gHeadlessRun = 1;
   ASSERT_TRUE(meter().KeyDown(' '));
+  gHeadlessRun = 0;
   EXPECT_EQ(meter().state, METER_IDLE);
   EXPECT_EQ(meter().powerMark, kAutomaticPower);
   EXPECT_EQ(meter().accuracyMark, kNeedleLowest);
@@ -351,7 +352,9 @@ TEST_F(Meter, AWindowCloseEndsTheSwingWithoutAThirdPress) {
   Post(os::WM_LBUTTONUP);
   Post(os::WM_CLOSE);
   const uint32_t t0 = os::ticks();
+  gHeadlessRun = 1;
   meter().RunSwing();
+  gHeadlessRun = 0;
   EXPECT_LT(os::ticks() - t0, 400u) << "no wait for the needle";
   EXPECT_EQ(meter().state, METER_IDLE);
   EXPECT_EQ(meter().accuracyMark, kNeedleLowest);
