@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/util/app_flags.h"
+
 #include <cmath>
 #include <vector>
 
@@ -56,6 +58,7 @@ class Meter : public testing::Test {
     os::settickoffset(0);
     gGolfState = 0;
     gPredictionResult = 4;
+    gHeadlessRun = 0;
   }
   PowerMeter& meter() { return hole_.meter; }
   Player& player() { return hole_.player; }
@@ -336,7 +339,10 @@ TEST_F(Meter, TheModalSwingRunsToTheShotAndRestoresTheSettings) {
   Post(os::WM_LBUTTONDOWN);
   Post(os::WM_LBUTTONUP);
   Post(os::WM_USER + 1);
+  // The shot plays without drawing: the fixture has no golfer art.
+  gHeadlessRun = 1;
   ASSERT_TRUE(meter().KeyDown(' '));
+  gHeadlessRun = 0;
   EXPECT_EQ(meter().state, METER_IDLE);
   EXPECT_EQ(meter().powerMark, kAutomaticPower);
   EXPECT_EQ(meter().accuracyMark, kNeedleLowest);
@@ -353,7 +359,9 @@ TEST_F(Meter, AWindowCloseEndsTheSwingWithoutAThirdPress) {
   Post(os::WM_LBUTTONUP);
   Post(os::WM_CLOSE);
   const uint32_t t0 = os::ticks();
+  gHeadlessRun = 1;
   meter().RunSwing();
+  gHeadlessRun = 0;
   EXPECT_LT(os::ticks() - t0, 400u) << "no wait for the needle";
   EXPECT_EQ(meter().state, METER_IDLE);
   EXPECT_EQ(meter().accuracyMark, kNeedleLowest);

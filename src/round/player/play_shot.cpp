@@ -85,7 +85,7 @@ void Player::PlayShot() {
   clubByHand = 0;
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
   OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
-  if (drawn->window && erase->window) {
+  if (!gHeadlessRun && drawn->window && erase->window) {
     CopyBufferRect(drawn, &drawn->rect, erase, &erase->rect);
     InvalidateScreenRect(&drawn->rect);
   }
