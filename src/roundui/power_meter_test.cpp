@@ -43,12 +43,8 @@ class Meter : public testing::Test {
     gGolfState = GM_TAKE_TURN;
     meter().flags = CONTROL_ENABLED | CONTROL_VISIBLE;
     SetClock(100000);
-    // Swings end in a played shot, without its figures: the fixture has no
-    // golfer art.
-    gHeadlessRun = 1;
   }
   void TearDown() override {
-    gHeadlessRun = 0;
     os::Msg m;
     while (os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE)) {
     }
