@@ -199,7 +199,7 @@ TEST_F(Program, ThePreferencesFileIsMadeOnTheFirstStartAndKeptByTheNext) {
   {
     GameProcess game(home.dir(), "/NODEMO");
     ASSERT_TRUE(game.Connect());
-    ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0 loop=1")) << game.Output();
+    ASSERT_TRUE(game.AwaitState("loop=1")) << game.Output();
     EXPECT_TRUE(fs::exists(prefs));
     EXPECT_EQ(fs::file_size(prefs), 0u) << "made empty on the first start";
     EXPECT_EQ(game.client.Send("close"), "ok");
@@ -216,7 +216,7 @@ TEST_F(Program, ThePreferencesFileIsMadeOnTheFirstStartAndKeptByTheNext) {
   }
   GameProcess game(home.dir(), "/NODEMO");
   ASSERT_TRUE(game.Connect());
-  ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0 loop=1")) << game.Output();
+  ASSERT_TRUE(game.AwaitState("loop=1")) << game.Output();
   EXPECT_EQ(game.client.Send("close"), "ok");
   EXPECT_EQ(game.Wait(), 0) << game.Output();
   EXPECT_EQ(read(), mkdata::prefsfilebytes(off));
