@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,6 +26,7 @@
 #include "tests/support/game_process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mkdata/title_art.h"
+#include "tools/mkdata/writers/round_files.h"
 
 namespace fs = std::filesystem;
 
@@ -182,6 +184,42 @@ TEST_F(Program, ALastGameOfAnotherVersionIsReportedOverTheMenu) {
     EXPECT_NE(game.Output().find("Cannot open saved game, file format changed."), std::string::npos)
         << game.Output();
   }
+}
+
+// The first start makes an empty "qrfpro.dat" and the end of the run
+// writes the record into it; a choice made before (commentary off) is what
+// the next start reads and the next end writes again.
+TEST_F(Program, ThePreferencesFileIsMadeOnTheFirstStartAndKeptByTheNext) {
+  Installation home;
+  const std::string prefs = home.dir() + "/qrfpro.dat";
+  auto read = [&] {
+    std::ifstream f(prefs, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+  };
+  {
+    GameProcess game(home.dir(), "/NODEMO");
+    ASSERT_TRUE(game.Connect());
+    ASSERT_TRUE(game.AwaitState("loop=1")) << game.Output();
+    EXPECT_TRUE(fs::exists(prefs));
+    EXPECT_EQ(fs::file_size(prefs), 0u) << "made empty on the first start";
+    EXPECT_EQ(game.client.Send("close"), "ok");
+    EXPECT_EQ(game.Wait(), 0) << game.Output();
+  }
+  EXPECT_EQ(read(), mkdata::prefsfilebytes({}));
+  mkdata::PrefsFacts off;
+  off.options = 0x1F & ~0x4u;
+  off.levels = {100, 90, 80, 70};
+  {
+    const std::vector<uint8_t> b = mkdata::prefsfilebytes(off);
+    std::ofstream f(prefs, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  }
+  GameProcess game(home.dir(), "/NODEMO");
+  ASSERT_TRUE(game.Connect());
+  ASSERT_TRUE(game.AwaitState("loop=1")) << game.Output();
+  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+  EXPECT_EQ(read(), mkdata::prefsfilebytes(off));
 }
 
 // The menu's QUIT button (and Esc) ask first: Esc or 'c' take the question

@@ -41,7 +41,8 @@ void StartDefaultRound(Control* control) {
   Player* first = game->roster->GetPlayer(0);
   first->InitFromGolfer(kDefaultRoundGolferId, golfer);
   first->flags &= ~GOLFER_OUT;
-  // The human golfers' own files are read again with the golfer files.
+  // The human golfers' own files are read again.
+  game->roster->ReloadGolferFiles();
   Game::SetCurrentPlayer(&game->header, 0);
   game->SetNetworkGame(0);
   game->StartRound();

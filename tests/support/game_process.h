@@ -38,7 +38,11 @@ class Installation {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(FM_DATA_DIR, ec)) {
       const std::string name = e.path().filename();
-      if (name == os::INSTANCE_LOCK_NAME || name == "Players") continue;  // a game run on the data set leaves these
+      // A game run on the data set leaves these; linked, this run's writes
+      // would go into the data set's own files.
+      if (name == os::INSTANCE_LOCK_NAME || name == "Players" || name == "Games" || name == "qrfpro.dat" ||
+          name == "LastGame.dat" || name == "NetPlayr.dat")
+        continue;
       if (name == "DATA") {
         // DATA is made afresh so that its folders can be left out one by one.
         std::filesystem::create_directory(std::filesystem::path(dir_) / "DATA", ec);

@@ -13,6 +13,7 @@
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
+#include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
 #include "app/util/memory.h"
 #include "app/util/offscreen.h"
@@ -84,6 +85,9 @@ class Spine : public gfxtest::GfxTest {
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
     setenv("FAIRMOOR_HOME", dir_.c_str(), 1);
+    // The shutdown saves the preferences into the installation.
+    savedInstall_ = gInstallDir;
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
     gScreenWidth = W;
     gScreenHeight = H;
     display_ = createwindow(W, H, 16, 0);
@@ -109,6 +113,7 @@ class Spine : public gfxtest::GfxTest {
     displayactive.store(1);
   }
   void TearDown() override {
+    gInstallDir = savedInstall_;
     audiotest::ResetAudio();
     SetSoundLibrary(nullptr);
     windisplay.window.store(0);
@@ -145,6 +150,7 @@ class Spine : public gfxtest::GfxTest {
   audiotest::FakeLibrary soundLibrary_;
   Window* display_ = nullptr;
   std::string dir_;
+  FileSpec savedInstall_{};
 };
 
 TEST_F(Spine, KeysBecomeInputCodes) {

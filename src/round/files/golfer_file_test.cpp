@@ -14,7 +14,7 @@
 #include "app/util/memory.h"
 #include "lib/sys/byteorder.h"
 #include "os/files.h"
-#include "round/files/files_testing.h"
+#include "round/files/files_fixture.h"
 #include "round/files/record_buffer.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
@@ -25,7 +25,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using filestest::Bytes;
 
 Bytes Counting(size_t n, uint8_t from) {
   Bytes b(n);
@@ -112,33 +112,15 @@ void Fill(Golfer* g, const mkdata::GolferFacts& f) {
   g->cameraHeight = f.cameraHeight;
 }
 
-class GolferFiles : public testing::Test {
+class GolferFiles : public filestest::InstallFolder {
  protected:
   void SetUp() override {
-    savedInstall_ = gInstallDir;
-    savedPlayers_ = gPlayersDir;
-    setenv("FAIRMOOR_HOME", home_.path().c_str(), 1);
-    FileSpec install{};
-    ASSERT_EQ(FileSpec::SetProgramFolder(&install), ERR_NONE);
-    filestest::UseFolders(install);
+    InstallFolder::SetUp();
     ASSERT_EQ(FileSpec::CreateFolder(&gPlayersDir, "Players"), ERR_NONE);
   }
-  void TearDown() override {
-    filestest::FreeGame();
-    os::setrenamefault(false);
-    unsetenv("FAIRMOOR_HOME");
-    gInstallDir = savedInstall_;
-    gPlayersDir = savedPlayers_;
-  }
   std::string Players() const { return home_.path() + "/Players/"; }
-  void Put(const std::string& name, const Bytes& b) {
-    std::ofstream f(Players() + name, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-  }
-  static Bytes Read(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-  }
+  void Put(const std::string& name, const Bytes& b) { filestest::PutFile(Players() + name, b); }
+  static Bytes Read(const std::string& path) { return filestest::GetFile(path); }
   Bytes Get(const std::string& name) const { return Read(Players() + name); }
   std::vector<std::string> Listed() {
     std::vector<std::string> names;
@@ -146,8 +128,6 @@ class GolferFiles : public testing::Test {
                          &names);
     return names;
   }
-  fmtest::TempDir home_{"fm-golfers"};
-  FileSpec savedInstall_{}, savedPlayers_{};
 };
 
 TEST_F(GolferFiles, TheNameNamesOneFileInThePlayersFolder) {

@@ -11,7 +11,7 @@
 
 #include "app/util/file_spec.h"
 #include "os/files.h"
-#include "round/files/files_testing.h"
+#include "round/files/files_fixture.h"
 #include "round/files/record_buffer.h"
 #include "tests/support/box_capture.h"
 #include "tests/support/temp_dir.h"
@@ -19,7 +19,7 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
+using filestest::Bytes;
 
 // The defaults as the file holds them, by hand.
 const Bytes kDefaultRecord = {0x1F, 0, 0, 0, 127, 0, 127, 0, 63, 0, 63, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
@@ -30,33 +30,11 @@ Bytes RecordOf(const PrefsRecord& p) {
   return b.Bytes();
 }
 
-class Preferences : public testing::Test {
+class Preferences : public filestest::InstallFolder {
  protected:
-  void SetUp() override {
-    saved_ = gInstallDir;
-    setenv("FAIRMOOR_HOME", home_.path().c_str(), 1);
-    FileSpec install{};
-    ASSERT_EQ(FileSpec::SetProgramFolder(&install), ERR_NONE);
-    filestest::UseFolders(install);
-  }
-  void TearDown() override {
-    os::setwritefault(-1);
-    os::setrenamefault(false);
-    unsetenv("FAIRMOOR_HOME");
-    gInstallDir = saved_;
-    SetDefaultPreferences();
-  }
-  std::string File() const { return home_.path() + "/qrfpro.dat"; }
-  void Put(const Bytes& b) {
-    std::ofstream f(File(), std::ios::binary);
-    f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-  }
-  Bytes Get() const {
-    std::ifstream f(File(), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), {});
-  }
-  fmtest::TempDir home_{"fm-prefs"};
-  FileSpec saved_{};
+  std::string File() const { return Home() + "qrfpro.dat"; }
+  void Put(const Bytes& b) { filestest::PutFile(File(), b); }
+  Bytes Get() const { return filestest::GetFile(File()); }
 };
 
 TEST_F(Preferences, AFirstStartMakesAnEmptyFileAndKeepsTheDefaults) {

@@ -229,8 +229,14 @@ ErrorCode SaveGame(FileSpec* folder, const char* name) {
 int LoadSavedGame(FileSpec* folder, const char* name) {
   std::vector<uint8_t> bytes;
   if (ReadFileHead(folder, name, kSavedGameMaxBytes + 1, &bytes) != ERR_NONE) return kSavedGameUnreadable;
-  if (CheckSavedGameVersion(bytes.data(), uint32_t(bytes.size())) != 0) return kSavedGameOtherVersion;
   RecordBuffer file(std::move(bytes));
+  return LoadSavedGameBytes(&file);
+}
+
+int LoadSavedGameBytes(RecordBuffer* whole) {
+  RecordBuffer& file = *whole;
+  file.Seek(0);
+  if (CheckSavedGameVersion(file.Bytes().data(), uint32_t(file.Size())) != 0) return kSavedGameOtherVersion;
   const size_t size = file.Size();
   if (size > kSavedGameMaxBytes || size < kSavedGameBaseBytes + kPrefsRecordBytes) return kSavedGameUnreadable;
   file.Skip(4);
@@ -309,4 +315,22 @@ ErrorCode SaveGameToNewFile(Game* game, int32_t* count, int reuse) {
   gGame = current;
   if (code != ERR_NONE) ErrorBox(code, 0);
   return code;
+}
+
+// Practice: the hole mask follows the base body.
+int PracticeGame::SaveToFile(RecordBuffer* file) {
+  const int code = Game::SaveToFile(file);
+  if (!file || code != ERR_NONE) return code;
+  file->PutU32(holeMask);
+  return ERR_NONE;
+}
+
+int PracticeGame::LoadFromFile(RecordBuffer* file) {
+  const int code = Game::LoadFromFile(file);
+  if (code != ERR_NONE) return code;
+  const uint32_t mask = file->U32();
+  // Holes 1 to 18 only.
+  if (file->Short() || (mask >> kCourseHoleCount) != 0) return ERR_READ;
+  holeMask = mask;
+  return ERR_NONE;
 }

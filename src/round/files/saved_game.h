@@ -53,6 +53,8 @@ ErrorCode SaveGame(FileSpec* folder, const char* name);
 // there stays); kSavedGameOtherVersion for another version. The preferences
 // saved with it are not read.
 int LoadSavedGame(FileSpec* folder, const char* name);
+// The same over a whole file's bytes already read.
+int LoadSavedGameBytes(RecordBuffer* file);
 // Saves the game in "Games" under the next free number (1 and 7 there give
 // 8), or with reuse under the name it was last saved to; count is the number
 // of saved games afterwards. ERR_DISK_FULL (no box) when every number is

@@ -299,6 +299,9 @@ class PracticeGame : public Game {
   PracticeGame();
   int NextHole(uint16_t* round, uint16_t* hole) override;
   void OnGameOver() override;
+  // The hole mask follows the base body of a saved game.
+  int SaveToFile(RecordBuffer* file) override;
+  int LoadFromFile(RecordBuffer* file) override;
   // Bit h: hole h (0 to 17) is played.
   uint32_t holeMask = 1;
 };

@@ -18,6 +18,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
+#include "round/files/golfer_file.h"
 #include "round/game/game.h"
 #include "round/physics/surface.h"
 #include "round/player/player.h"
@@ -161,6 +162,7 @@ int32_t Game::RestartHole() {
   holeRestarted = 1;
   int32_t fresh = 0;
   NoneHoled(&fresh);
+  if (roster) roster->ReloadGolferFiles();
   if (fresh && header.currentHole == header.firstHole && header.currentRound == 0) {
     StartRound();
     return 0;
@@ -221,5 +223,10 @@ void Game::EndRound() {
 void Game::OnGameOver() {
   gInputBlocked = 0;
   ShowFinalResults();
-  // The human golfers' files are written with the golfer files.
+  // The human golfers' files take the game's statistics.
+  if (!roster) return;
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    Player* p = roster->GetPlayer(i);
+    if (p && (p->flags & GOLFER_ACTIVE) && !(p->flags & GOLFER_COMPUTER)) SaveGolferFile(p, 0);
+  }
 }

@@ -1,4 +1,5 @@
 // The roster's stored forms and the human players' golfer files.
+#include <algorithm>
 #include <vector>
 
 #include "app/util/file_spec.h"
@@ -81,6 +82,30 @@ int Roster::UpdateLastGameFile(FileSpec* folder, const char* fileName) {
   return WriteFileAtomic(folder, fileName, file.Bytes().data(), uint32_t(file.Size()));
 }
 
+namespace {
+
+using RecordOp = int (Golfer::*)(RecordBuffer*);
+
+// The file form puts order first, the stream form orderCopy.
+int ReadPlayersAndOrder(Roster* r, RecordBuffer* in, size_t each, RecordOp read, bool orderFirst) {
+  if (in->Remaining() < kRosterSlots * each + 16) return ERR_READ;
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    if (Player* p = r->GetPlayer(i))
+      (p->*read)(in);
+    else
+      in->Skip(each);
+  }
+  uint16_t first[kRosterSlots], second[kRosterSlots];
+  ReadOrder(in, first);
+  ReadOrder(in, second);
+  if (!ValidOrder(first) || !ValidOrder(second)) return ERR_READ;
+  std::copy(first, first + kRosterSlots, orderFirst ? r->order : r->orderCopy);
+  std::copy(second, second + kRosterSlots, orderFirst ? r->orderCopy : r->order);
+  return ERR_NONE;
+}
+
+}  // namespace
+
 int Roster::SaveToFile(RecordBuffer* file) {
   for (int32_t i = 0; i < kRosterSlots; ++i) {
     const size_t at = file->Size();
@@ -98,20 +123,7 @@ int Roster::SaveToFile(RecordBuffer* file) {
 }
 
 int Roster::LoadFromFile(RecordBuffer* file) {
-  if (file->Remaining() < kRosterSlots * kPlayerRecordBytes + 16) return ERR_READ;
-  for (int32_t i = 0; i < kRosterSlots; ++i) {
-    if (players[i])
-      players[i]->ReadRecord(file);
-    else
-      file->Skip(kPlayerRecordBytes);
-  }
-  uint16_t o[kRosterSlots], c[kRosterSlots];
-  ReadOrder(file, o);
-  ReadOrder(file, c);
-  if (!ValidOrder(o) || !ValidOrder(c)) return ERR_READ;
-  std::copy(o, o + kRosterSlots, order);
-  std::copy(c, c + kRosterSlots, orderCopy);
-  return ERR_NONE;
+  return ReadPlayersAndOrder(this, file, kPlayerRecordBytes, &Golfer::ReadRecord, true);
 }
 
 int Roster::SaveToStream(RecordBuffer* stream) {
@@ -127,18 +139,5 @@ int Roster::SaveToStream(RecordBuffer* stream) {
 }
 
 int Roster::LoadFromStream(RecordBuffer* stream) {
-  if (stream->Remaining() < kRosterSlots * kGolferStreamBytes + 16) return ERR_READ;
-  for (int32_t i = 0; i < kRosterSlots; ++i) {
-    if (players[i])
-      players[i]->ReadFromStream(stream);
-    else
-      stream->Skip(kGolferStreamBytes);
-  }
-  uint16_t o[kRosterSlots], c[kRosterSlots];
-  ReadOrder(stream, c);
-  ReadOrder(stream, o);
-  if (!ValidOrder(o) || !ValidOrder(c)) return ERR_READ;
-  std::copy(o, o + kRosterSlots, order);
-  std::copy(c, c + kRosterSlots, orderCopy);
-  return ERR_NONE;
+  return ReadPlayersAndOrder(this, stream, kGolferStreamBytes, &Golfer::ReadFromStream, false);
 }

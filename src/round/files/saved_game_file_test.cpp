@@ -1,0 +1,373 @@
+// Saved games written and read whole: the builder's files against the
+// game's, the numbering of "Games", the checks of a damaged file, the game
+// stream and the last game's set-up.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/util/file_spec.h"
+#include "lib/sys/byteorder.h"
+#include "os/files.h"
+#include "round/files/files_fixture.h"
+#include "round/files/preferences.h"
+#include "round/files/record_buffer.h"
+#include "round/files/saved_game.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+#include "tests/support/box_capture.h"
+#include "tests/support/temp_dir.h"
+#include "tools/mkdata/writers/round_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using filestest::Bytes;
+
+Bytes Counting(size_t n, uint8_t from) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = uint8_t(from + 3 * i);
+  return b;
+}
+
+// A game of four players in its third hole of the second round.
+mkdata::SavedGameFacts Stroke() {
+  mkdata::SavedGameFacts s;
+  s.gameType = GAME_TYPE_STROKE;
+  s.extraHolePending = 1;
+  s.mulligansAllowed = 0;
+  s.tapInsAllowed = 1;
+  s.spareOption = 0x55;
+  s.rounds = 2;
+  s.firstHole = 9;
+  s.holeCount = 9;
+  s.pinPlacement = 2;
+  s.round = 1;
+  s.hole = 11;
+  s.currentPlayer = 2;
+  s.course = {"NOWHERE", "FAIRMOOR", "Nowhere Links"};
+  const char* names[] = {"Ann", "Bo", "Cy", "Pro Four"};
+  for (int i = 0; i < 4; ++i) {
+    mkdata::GolferFacts& g = s.roster.players[size_t(i)];
+    g.flags = GOLFER_ACTIVE | (i == 3 ? GOLFER_COMPUTER : GOLFER_HUMAN);
+    g.golferId = i == 3 ? 9 : i;
+    g.name = names[i];
+    g.stats = Counting(108, uint8_t(i));
+    g.scoreCard = Counting(720, uint8_t(40 + i));
+    g.bag = kDefaultBag;
+    g.club = uint8_t(i + 1);
+    g.viewOptions = DEFAULT_VIEW_OPTIONS + uint32_t(i);
+    g.money = uint32_t(100 * i);
+    g.cameraSide = float(i);
+  }
+  s.roster.order = {kNoOrderEntry, 2, 0, 1};
+  s.roster.orderCopy = {3, 2, 0, 1};
+  s.scorecard = Counting(1180, 9);
+  s.description = "game0003.dat";
+  s.savedTime = 860000000;
+  s.prefs.options = 0x1B;
+  return s;
+}
+
+class SavedGames : public filestest::InstallFolder {
+ protected:
+  void SetUp() override {
+    InstallFolder::SetUp();
+    ASSERT_EQ(OpenSavedGameFolder(&games_), ERR_NONE);
+    ASSERT_TRUE(filestest::MakeGame(GAME_TYPE_PRACTICE));
+  }
+  std::string Games() const { return Home() + "Games/"; }
+  void Put(const std::string& name, const Bytes& b) { filestest::PutFile(Games() + name, b); }
+  Bytes Get(const std::string& name) const { return filestest::GetFile(Games() + name); }
+  // Loads the bytes as a saved game; the given roster of the game before
+  // goes with it when the load replaced it.
+  int Load(const Bytes& b) {
+    Put("load.dat", b);
+    Game* before = gGame;
+    Roster* given = filestest::GivenRoster();
+    const int code = LoadSavedGame(&games_, "load.dat");
+    if (gGame != before && given) {
+      delete given;
+      filestest::GivenRoster() = nullptr;
+    }
+    return code;
+  }
+  FileSpec games_{};
+};
+
+// The time is the save's own; the rest is what was read.
+Bytes WithTime(Bytes b, const Bytes& from) {
+  std::copy(from.begin() + 5784, from.begin() + 5788, b.begin() + 5784);
+  return b;
+}
+
+TEST_F(SavedGames, AStrokeGameReadsAndWritesTheBuildersFile) {
+  const mkdata::SavedGameFacts facts = Stroke();
+  const Bytes file = mkdata::savedgamebytes(facts);
+  ASSERT_EQ(file.size(), 5812u);
+  // The offset table, by hand.
+  EXPECT_EQ(getle32(&file[4]), 836u);
+  EXPECT_EQ(getle32(&file[8]), 1766u);
+  EXPECT_EQ(getle32(&file[12]), 2696u);
+  EXPECT_EQ(getle32(&file[16]), 3626u);
+
+  gPrefs.options = PREF_SOUND_EFFECTS;
+  ASSERT_EQ(Load(file), 0);
+  ASSERT_TRUE(gGame);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
+  EXPECT_EQ(gPrefs.options, PREF_SOUND_EFFECTS) << "loading leaves the preferences";
+  EXPECT_EQ(gGame->extraHolePending, 1);
+  EXPECT_EQ(gGame->mulligansAllowed, 0);
+  EXPECT_EQ(gGame->tapInsAllowed, 1);
+  EXPECT_EQ(gGame->spareOption, 0x55);
+  EXPECT_EQ(gGame->header.rounds, 2);
+  EXPECT_EQ(gGame->header.firstHole, 9);
+  EXPECT_EQ(gGame->header.holeCount, 9);
+  EXPECT_EQ(gGame->header.pinPlacement, 2);
+  EXPECT_EQ(gGame->header.currentRound, 1);
+  EXPECT_EQ(gGame->header.currentHole, 11);
+  EXPECT_EQ(gGame->header.currentPlayer, 2);
+  EXPECT_STREQ(gGame->header.courseEntry.folder, "NOWHERE") << "a course not installed keeps the file's strings";
+  EXPECT_STREQ(gGame->description, "game0003.dat");
+  EXPECT_EQ(gGame->savedTime, 860000000u);
+  EXPECT_EQ(gGame->networkGame, 0);
+  Roster* r = gGame->roster;
+  EXPECT_STREQ(r->GetPlayer(3)->name, "Pro Four");
+  EXPECT_EQ(r->GetPlayer(1)->club, 2);
+  EXPECT_EQ(r->order[0], kNoOrderEntry);
+  EXPECT_EQ(r->orderCopy[0], 3);
+
+  // Saved again under its name: the same bytes, with the save's time and
+  // this run's preferences.
+  ASSERT_EQ(SaveGame(&games_, "game0003.dat"), ERR_NONE);
+  mkdata::SavedGameFacts again = facts;
+  again.prefs = mkdata::PrefsFacts{};
+  again.prefs.options = PREF_SOUND_EFFECTS;
+  const Bytes written = Get("game0003.dat");
+  ASSERT_EQ(written.size(), 5812u);
+  EXPECT_EQ(written, WithTime(mkdata::savedgamebytes(again), written));
+  EXPECT_NEAR(double(getle32(&written[5784])), double(std::time(nullptr)), 5.0);
+}
+
+TEST_F(SavedGames, ACutOrDamagedFileIsRefusedAndTheGameStays) {
+  const Bytes good = mkdata::savedgamebytes(Stroke());
+  auto patched16 = [&](size_t at, uint16_t v) {
+    Bytes b = good;
+    putle16(&b[at], v);
+    return b;
+  };
+  auto patched32 = [&](size_t at, uint32_t v) {
+    Bytes b = good;
+    putle32(&b[at], v);
+    return b;
+  };
+  Bytes longer = good;
+  longer.push_back(0);
+  const struct {
+    const char* what;
+    Bytes bytes;
+    int code;
+  } cases[] = {
+      {"version 23", patched32(0, 23), kSavedGameOtherVersion},
+      {"a record offset of 0", patched32(8, 0), kSavedGameUnreadable},
+      {"a record offset past the end", patched32(16, 5800), kSavedGameUnreadable},
+      {"a replay's type", patched16(20, GAME_TYPE_SAVED_SHOT), kSavedGameUnreadable},
+      {"an unknown type", patched16(20, 77), kSavedGameUnreadable},
+      {"no rounds", patched16(42, 0), kSavedGameUnreadable},
+      {"hole 19", patched16(52, 18), kSavedGameUnreadable},
+      {"the third of two rounds", patched16(50, 2), kSavedGameUnreadable},
+      {"a fifth player at the ball", patched16(54, 4), kSavedGameUnreadable},
+      {"a fourth pin placement", patched16(48, 3), kSavedGameUnreadable},
+      {"an order entry naming no slot", patched16(4556, 9), kSavedGameUnreadable},
+      {"a byte too many", longer, kSavedGameUnreadable},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Game* before = gGame;
+    before->header.currentHole = 4;
+    EXPECT_EQ(Load(c.bytes), c.code);
+    EXPECT_EQ(gGame, before);
+    EXPECT_EQ(gGame->header.currentHole, 4);
+  }
+  // Cut at every length (in an exact-size block, so that a read past the
+  // end is caught): refused, never read past its end. A few through the file.
+  for (size_t n = 0; n < good.size(); ++n) {
+    Game* before = gGame;
+    RecordBuffer cut(good.data(), n);
+    ASSERT_NE(LoadSavedGameBytes(&cut), 0) << n;
+    ASSERT_EQ(gGame, before) << n;
+  }
+  for (size_t n : {size_t(0), size_t(3), size_t(836), size_t(5811)}) {
+    Game* before = gGame;
+    ASSERT_NE(Load(Bytes(good.begin(), good.begin() + long(n))), 0) << n;
+    ASSERT_EQ(gGame, before) << n;
+  }
+}
+
+TEST_F(SavedGames, TheNextNumberFollowsTheLastListedFile) {
+  fmtest::BoxCapture boxes;
+  const struct {
+    const char* what;
+    std::vector<std::string> present;
+    const char* saved;
+    int32_t count;
+  } cases[] = {
+      {"an empty folder", {}, "game0001.dat", 1},
+      {"1 and 7", {"game0001.dat", "game0007.dat"}, "game0008.dat", 3},
+      {"a foreign last name", {"game0001.dat", "game0002.dat", "zzz.dat"}, "game0003.dat", 4},
+      {"a gap before a foreign name", {"game0002.dat", "notes.txt"}, "game0001.dat", 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(Games())) fs::remove(e.path());
+    for (const std::string& n : c.present) Put(n, {1});
+    int32_t count = -1;
+    gGame->description[0] = 0;
+    EXPECT_EQ(SaveGameToNewFile(gGame, &count, 0), ERR_NONE);
+    EXPECT_EQ(count, c.count);
+    EXPECT_STREQ(gGame->description, c.saved);
+    EXPECT_EQ(Get(c.saved).size(), 5816u) << "a practice game";
+  }
+  // Updating the game saves it under its name again.
+  int32_t count = -1;
+  Put("game0001.dat", {1});
+  ASSERT_EQ(SaveGameToNewFile(gGame, &count, 1), ERR_NONE);
+  EXPECT_EQ(count, 3);
+  EXPECT_EQ(Get("game0001.dat").size(), 5816u);
+  // A description that is no name of ours is not written to: a new number
+  // is taken (the first free one, "notes.txt" being listed last).
+  std::strcpy(gGame->description, "..\\qrfpro.dat");
+  ASSERT_EQ(SaveGameToNewFile(gGame, &count, 1), ERR_NONE);
+  EXPECT_STREQ(gGame->description, "game0003.dat");
+  EXPECT_EQ(count, 4);
+  EXPECT_FALSE(fs::exists(Home() + "qrfpro.dat"));
+  // The last number taken: full, with no box.
+  fs::remove(Games() + "notes.txt");
+  Put("game9999.dat", {1});
+  EXPECT_EQ(SaveGameToNewFile(gGame, &count, 0), ERR_DISK_FULL);
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+TEST_F(SavedGames, NoSpaceOrAFailedRenameKeepsTheOldFile) {
+  fmtest::BoxCapture boxes;
+  ASSERT_EQ(SaveGame(&games_, "game0001.dat"), ERR_NONE);
+  const Bytes old = Get("game0001.dat");
+  std::strcpy(gGame->description, "game0001.dat");
+  gGame->header.currentHole = 5;
+  for (int64_t space : {int64_t(0), int64_t(1232), int64_t(5000)}) {
+    SCOPED_TRACE(space);
+    os::setfreespace(space);
+    int32_t count = 0;
+    EXPECT_EQ(SaveGameToNewFile(gGame, &count, 1), ERR_DISK_FULL);
+    EXPECT_EQ(Get("game0001.dat"), old);
+  }
+  // A volume with more than 4 GB free has room.
+  os::setfreespace((int64_t(1) << 32) + 10);
+  EXPECT_EQ(HasSavedGameSpace(5816), 1);
+  os::setfreespace(-1);
+  ASSERT_FALSE(boxes.boxes().empty());
+  EXPECT_NE(boxes.boxes().back().text.find("disk was full"), std::string::npos);
+  os::setrenamefault(true);
+  EXPECT_EQ(SaveGame(&games_, "game0001.dat"), ERR_WRITE);
+  os::setrenamefault(false);
+  EXPECT_EQ(Get("game0001.dat"), old);
+  EXPECT_EQ(std::distance(fs::directory_iterator(Games()), {}), 1);
+}
+
+TEST_F(SavedGames, NetworkGamesReplaysAndInternetTournamentsAreNotSaved) {
+  const struct {
+    const char* what;
+    uint16_t type;
+    int network;
+  } cases[] = {{"a network game", GAME_TYPE_STROKE, 1},
+               {"a replay", GAME_TYPE_SAVED_SHOT, 0},
+               {"an Internet tournament", GAME_TYPE_NET_TOURNAMENT, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    gGame->gameType = c.type;
+    gGame->networkGame = c.network;
+    EXPECT_EQ(SaveGame(&games_, "game0001.dat"), ERR_NONE);
+    EXPECT_FALSE(fs::exists(Games() + "game0001.dat"));
+  }
+}
+
+TEST_F(SavedGames, TheLastGamesSetUpGivesTheGameNoDescription) {
+  ASSERT_EQ(SaveGame(&gInstallDir, "LastGame.dat"), ERR_NONE);
+  EXPECT_STREQ(gGame->description, "");
+  ASSERT_EQ(SaveGame(&games_, "game0004.dat"), ERR_NONE);
+  EXPECT_STREQ(gGame->description, "game0004.dat");
+}
+
+TEST_F(SavedGames, TheStreamIsTheBuildersAndItsLengthIsChecked) {
+  ASSERT_EQ(Load(mkdata::savedgamebytes(Stroke())), 0);
+  gGame->networkGame = 1;
+  gGame->localPlayer = 2;
+  RecordBuffer out;
+  ASSERT_EQ(gGame->SaveToStream(&out), ERR_NONE);
+  ASSERT_EQ(out.Size(), 5714u);
+  EXPECT_EQ(out.Bytes(), mkdata::gamestreambytes(Stroke(), 1, 2));
+  // By hand: orderCopy before order.
+  EXPECT_EQ(getle16(&out.Bytes()[4518]), 3u);
+  EXPECT_EQ(getle16(&out.Bytes()[4526]), kNoOrderEntry);
+
+  Game* other = filestest::MakeGame(GAME_TYPE_STROKE);
+  ASSERT_TRUE(other);
+  RecordBuffer in(out.Bytes());
+  ASSERT_EQ(other->LoadFromStream(&in), ERR_NONE);
+  EXPECT_EQ(other->localPlayer, 2);
+  EXPECT_EQ(other->networkGame, 1);
+  EXPECT_EQ(other->header.currentHole, 11);
+  EXPECT_STREQ(other->roster->GetPlayer(0)->name, "Ann");
+  RecordBuffer back;
+  other->SaveToStream(&back);
+  EXPECT_EQ(back.Bytes(), out.Bytes());
+  for (size_t n = 0; n < out.Size(); n += 97) {
+    RecordBuffer cut(out.Bytes().data(), n);
+    ASSERT_EQ(other->LoadFromStream(&cut), ERR_READ) << n;
+  }
+  Bytes bad = out.Bytes();
+  putle32(&bad[24], 4);  // a fifth local player
+  RecordBuffer badIn(bad);
+  EXPECT_EQ(other->LoadFromStream(&badIn), ERR_READ);
+}
+
+TEST_F(SavedGames, TheLastGameTakesThePlayersSettingsInPlace) {
+  mkdata::SavedGameFacts facts = Stroke();
+  Bytes file = mkdata::savedgamebytes(facts);
+  filestest::PutFile(Home() + "LastGame.dat", file);
+  Roster* r = gGame->roster;
+  for (int i = 0; i < 4; ++i) {
+    Player* p = r->GetPlayer(i);
+    p->club = uint8_t(10 + i);
+    p->cameraHeight = 2.5f;
+    p->money = 77;
+  }
+  ASSERT_EQ(r->UpdateLastGameFile(&gInstallDir, "LastGame.dat"), ERR_NONE);
+  for (int i = 0; i < 4; ++i) {
+    facts.roster.players[size_t(i)].club = uint8_t(10 + i);
+    facts.roster.players[size_t(i)].cameraHeight = 2.5f;
+    const Player* p = r->GetPlayer(i);
+    mkdata::GolferFacts& g = facts.roster.players[size_t(i)];
+    g.level = p->level, g.wind = p->wind, g.fairway = p->fairway, g.green = p->green, g.rough = p->rough;
+    g.shaft = p->shaft, g.viewOptions = p->viewOptions, g.caddie = p->caddie, g.shotCaddie = p->shotCaddie;
+    g.mulligans = p->mulligans, g.teeSet = p->teeSet, g.powerGuide = p->powerGuide, g.cameraSide = p->cameraSide;
+  }
+  const Bytes after = filestest::GetFile(Home() + "LastGame.dat");
+  EXPECT_EQ(after, mkdata::savedgamebytes(facts)) << "the settings tails alone changed, money stayed";
+
+  // A table that points outside the file changes nothing.
+  Bytes bad = after;
+  putle32(&bad[12], uint32_t(bad.size() - 10));
+  filestest::PutFile(Home() + "LastGame.dat", bad);
+  EXPECT_EQ(r->UpdateLastGameFile(&gInstallDir, "LastGame.dat"), ERR_READ);
+  EXPECT_EQ(filestest::GetFile(Home() + "LastGame.dat"), bad);
+  EXPECT_EQ(r->UpdateLastGameFile(&gInstallDir, "none.dat"), ERR_FILE_NOT_FOUND);
+}
+
+}  // namespace
