@@ -12,6 +12,7 @@
 #include "roundui/club_panel.h"
 #include "roundui/hole_info.h"
 #include "roundui/power_meter.h"
+#include "roundui/target_arc.h"
 #include "roundui/toolbar.h"
 
 InRoundScreen* gInRoundRoot = nullptr;
@@ -63,7 +64,12 @@ ErrorCode BuildRoot() {
   if (err != ERR_NONE) return err;
   err = AddShotInfoProxy(root, 0);
   if (err != ERR_NONE) return err;
-  return ERR_NONE;
+
+  // Last, so that it is offered only the presses no other panel took.
+  if (!gTargetArc) gTargetArc = new TargetArc();
+  if (!gTargetArc || !gTargetArc->Load()) return ERR_MEMORY_FULL;
+  root->targetArc = gTargetArc;
+  return root->AddControl(gTargetArc);
 }
 
 }  // namespace
@@ -139,17 +145,23 @@ namespace {
 void TearDownRoot() {
   if (gInRoundRoot) {
     if (gCurrentScreen == gInRoundRoot) gCurrentScreen = nullptr;
-    // A half-built root may have made the power meter without listing it.
-    bool meterListed = false;
-    for (uint32_t i = 0; Control* c = gInRoundRoot->ControlAt(i); ++i)
+    // A half-built root may have made the power meter or the arc without
+    // listing it.
+    bool meterListed = false, arcListed = false;
+    for (uint32_t i = 0; Control* c = gInRoundRoot->ControlAt(i); ++i) {
       if (c == gPowerMeter) meterListed = true;
+      if (c == gTargetArc) arcListed = true;
+    }
     if (!meterListed) delete gPowerMeter;
+    if (!arcListed) delete gTargetArc;
     delete gInRoundRoot;
     gInRoundRoot = nullptr;
   } else {
     delete gPowerMeter;
+    delete gTargetArc;
   }
   gPowerMeter = nullptr;
+  gTargetArc = nullptr;
   gClubButton = nullptr;
   FreeInRoundImages();
 }

@@ -78,7 +78,7 @@ TEST_F(UiArchive, EveryMemberLoadsFromTheArchiveAtItsSize) {
     EXPECT_EQ(b.loaded, 1) << m.file;
     EXPECT_EQ(b.width, m.width) << m.file;
     EXPECT_EQ(b.height, m.height) << m.file;
-    EXPECT_EQ(b.bitsPerPixel, 16) << m.file;
+    EXPECT_EQ(b.bitsPerPixel, m.bits) << m.file;
     Brush::Free(&b);
   }
   PopBigFile();
