@@ -15,6 +15,7 @@
 #include "course/anim/anim_list.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
+#include "lib/gfx/window.h"
 #include "os/input.h"
 #include "os/message.h"
 #include "os/time.h"

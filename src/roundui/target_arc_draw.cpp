@@ -21,6 +21,7 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/shape_types.h"
+#include "round/physics/launch.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "roundui/target_arc.h"

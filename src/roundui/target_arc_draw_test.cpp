@@ -326,8 +326,8 @@ TEST_F(ArcOnMarven, TheRibbonRunsOverTheHoleFromTheBallToTheArrowhead) {
   EXPECT_LE(std::abs(lx - int32_t(gArcEndPoint[0])), 1);
   EXPECT_LE(std::abs(ly - int32_t(gArcEndPoint[1])), 1);
   arc_->Erase(0);
-  for (int y = arc_->rect.top; y < arc_->rect.bottom; ++y)
-    for (int x = arc_->rect.left; x < arc_->rect.right; ++x)
-      if (x >= 0 && y >= 0 && x < kWidth && y < kHeight)
-        ASSERT_EQ(Pixel(Drawn(), x, y), Pixel(EraseBuffer(), x, y)) << x << "," << y;
+  for (int y = std::max(arc_->rect.top, 0); y < std::min(arc_->rect.bottom, int32_t{kHeight}); ++y)
+    for (int x = std::max(arc_->rect.left, 0); x < std::min(arc_->rect.right, int32_t{kWidth}); ++x) {
+      ASSERT_EQ(Pixel(Drawn(), x, y), Pixel(EraseBuffer(), x, y)) << x << "," << y;
+    }
 }
