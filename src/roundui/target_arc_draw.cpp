@@ -150,7 +150,6 @@ void TargetArc::Draw(int32_t toDisplay) {
         std::memcpy(pal + 4, t + 4, size > 4 ? size - 4 : 0);
         pal[0] = t[0];
       }
-      Brush::Unlock(&targetBrush);
     }
     DrawPuttTarget();
     rect = puttRect;
@@ -288,6 +287,7 @@ void TargetArc::DrawTargetTexture(const Vec3& a) {
       }
       valid[k] = true;
     }
+  // The arc keeps its pictures locked from its load on.
   if (!targetBrush.loaded || Brush::Lock(&targetBrush) != ERR_NONE) return;
   const uint8_t* texture = targetBrush.lockedShape;
   OffscreenBuffer& drawn = DrawnBuffer();
@@ -321,6 +321,5 @@ void TargetArc::DrawTargetTexture(const Vec3& a) {
       }
       Join(&puttRect, box);
     }
-  Brush::Unlock(&targetBrush);
   if (!IsEmpty(puttRect)) InvalidateScreenRect(&puttRect);
 }
