@@ -2,8 +2,8 @@
 // flight (launch, counting and recorded trial flights) on the physics
 // hole, and one erase and draw of a 60-segment ribbon over an 800 x 600
 // RGB565 view with its z-buffer. Together they must stay under 4 ms so
-// that a drag keeps up with the mouse. The reference is a memcpy of the
-// screen's pixels.
+// that a drag keeps up with the mouse. Each is set against a memcpy of
+// the screen's pixels (vs_memcpy).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -123,17 +123,5 @@ void BM_EraseDrawRibbon(benchmark::State& state) {
   clock.vsmemcpy(state, double(kScreenBytes));
 }
 BENCHMARK(BM_EraseDrawRibbon)->Unit(benchmark::kMicrosecond);
-
-// The screen's pixels copied once: the reference of both.
-void BM_MemcpyScreen(benchmark::State& state) {
-  std::vector<uint8_t> from(kScreenBytes, 0x5A), to(kScreenBytes, 0);
-  for (auto _ : state) {
-    std::memcpy(to.data(), from.data(), kScreenBytes);
-    benchmark::DoNotOptimize(to.data());
-    benchmark::ClobberMemory();
-  }
-  state.SetBytesProcessed(int64_t(state.iterations() * kScreenBytes));
-}
-BENCHMARK(BM_MemcpyScreen)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

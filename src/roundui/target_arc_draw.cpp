@@ -94,6 +94,18 @@ bool ClearScratch(int32_t w, int32_t h) {
   return true;
 }
 
+// The smallest box holding the segment's corners, right and bottom inclusive.
+Rect SegmentBox(const ArcSegment& s) {
+  Rect box{s.corner[0][0], s.corner[0][1], s.corner[0][0], s.corner[0][1]};
+  for (const auto& c : s.corner) {
+    box.left = std::min(box.left, c[0]);
+    box.top = std::min(box.top, c[1]);
+    box.right = std::max(box.right, c[0]);
+    box.bottom = std::max(box.bottom, c[1]);
+  }
+  return box;
+}
+
 }  // namespace
 
 void SetArcScratchPalette() {
@@ -167,13 +179,7 @@ void TargetArc::Draw(int32_t toDisplay) {
     const int32_t count = std::clamp(gArcSegmentCount, int32_t{0}, int32_t{kArcSegmentRoom});
     for (int32_t i = count - 1; i >= 0; --i) {
       const ArcSegment& s = gArcSegments[i];
-      Rect box{s.corner[0][0], s.corner[0][1], s.corner[0][0], s.corner[0][1]};
-      for (const auto& c : s.corner) {
-        box.left = std::min(box.left, c[0]);
-        box.top = std::min(box.top, c[1]);
-        box.right = std::max(box.right, c[0]);
-        box.bottom = std::max(box.bottom, c[1]);
-      }
+      const Rect box = SegmentBox(s);
       if (OnScreen(box) && ClearScratch(box.right - box.left + 1, box.bottom - box.top + 1)) {
         FillPoint q[4];
         for (int k = 0; k < 4; ++k) q[k] = {s.corner[k][0] - box.left, s.corner[k][1] - box.top};
@@ -210,13 +216,7 @@ void TargetArc::Erase(int32_t toDisplay) {
     const int32_t count = std::clamp(gArcSegmentCount, int32_t{0}, int32_t{kArcSegmentRoom});
     for (int32_t i = count - 1; i >= 0; --i) {
       const ArcSegment& s = gArcSegments[i];
-      Rect box{s.corner[0][0], s.corner[0][1], s.corner[0][0], s.corner[0][1]};
-      for (const auto& c : s.corner) {
-        box.left = std::min(box.left, c[0]);
-        box.top = std::min(box.top, c[1]);
-        box.right = std::max(box.right, c[0]);
-        box.bottom = std::max(box.bottom, c[1]);
-      }
+      const Rect box = SegmentBox(s);
       const Rect r{box.left, box.top, box.right + 1, box.bottom + 1};
       CopyPixelsByDepth(&drawn, &clean, r.left, r.top, r.right, r.bottom, z, uint16_t(s.depth));
       Join(&running, r);
