@@ -127,9 +127,11 @@ void SetArcScratchPalette() {
 void DrawArcMarker(Window* window, int32_t x, int32_t y, float scale, uint8_t colour, Rect* out, Window* zWindow,
                    uint32_t depthCode) {
   FillPoint p[4];
+  // The products are taken at more than single precision and truncated,
+  // so that 0.35 (0.349999994 as a float) makes 20 into 6 on every machine.
   for (int i = 0; i < 4; ++i) {
-    p[i].x = int32_t(float(gArcMarkerShape[i][0]) * scale);
-    p[i].y = int32_t(float(gArcMarkerShape[i][1]) * scale);
+    p[i].x = int32_t(double(gArcMarkerShape[i][0]) * double(scale));
+    p[i].y = int32_t(double(gArcMarkerShape[i][1]) * double(scale));
   }
   if (ClearScratch(p[3].x + 1, p[2].y + 1)) {
     const FillPoint a[3] = {p[0], p[1], p[2]}, b[3] = {p[1], p[2], p[3]};

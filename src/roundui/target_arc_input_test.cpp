@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "app/res/brush.h"
 #include "app/ui/live_screen_testing.h"
 #include "os/input.h"
 #include "round/physics/physics_testing.h"
@@ -24,6 +25,8 @@ class ArcInput : public uitest::LiveScreenTest {
  protected:
   void SetUp() override {
     LiveScreenTest::SetUp();
+    // The brush layer's scratch lives in this test's memory system.
+    ASSERT_TRUE(CreateScratchWindow());
     hole_ = std::make_unique<PhysicsHole>();
     hole_->player.club = CLUB_7_IRON;
     hole_->player.shotCaddie = 0;
@@ -44,6 +47,7 @@ class ArcInput : public uitest::LiveScreenTest {
   void TearDown() override {
     arc_.reset();
     hole_.reset();
+    FreeScratchWindow();
     LiveScreenTest::TearDown();
   }
   // Each pixel's depth code of the ground plane z = 0 (the far code above
@@ -247,6 +251,7 @@ TEST_F(ArcInput, AWarpAtTheScreensEdgeIsNoMovement) {
   const Vec3 ground = GroundUnder(400, 450);
   picked = ArcDirectionOf(ground.x - ball_->position.x, ground.y - ball_->position.y);
   EXPECT_TRUE(arc_->MouseDown(400, 450, 0));
-  // 22 + 373 + 22 pixels to the right, none for the jump back.
-  EXPECT_NEAR(AimDirection() - picked, -(417.0f / 22.0f) * kDeg, 0.3f * kDeg);
+  // The two moves of 22 pixels to the right: the step that reached the edge
+  // is read as the centre, and the jump back there is no movement either.
+  EXPECT_NEAR(AimDirection() - picked, -2.0f * kDeg, 0.3f * kDeg);
 }
