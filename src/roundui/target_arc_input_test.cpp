@@ -255,3 +255,27 @@ TEST_F(ArcInput, AWarpAtTheScreensEdgeIsNoMovement) {
   // is read as the centre, and the jump back there is no movement either.
   EXPECT_NEAR(AimDirection() - picked, -2.0f * kDeg, 0.3f * kDeg);
 }
+
+TEST_F(ArcInput, ADragEndsWhenTheWindowClosesOrLosesTheFocusWithoutARelease) {
+  for (const bool close : {true, false}) {
+    Hold(SDL_BUTTON_LEFT, 400, 450);
+    Player player([close] {
+      os::sleepms(80);
+      if (close) {
+        os::postmessage(gMainWindow, os::WM_CLOSE, 0, 0);
+      } else {
+        SDL_Event e{};
+        e.type = SDL_WINDOWEVENT;
+        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+        Push(e);
+      }
+    });
+    const uint32_t t0 = os::ticks();
+    EXPECT_TRUE(arc_->MouseDown(400, 450, 0));
+    EXPECT_LT(os::ticks() - t0, 1500u) << (close ? "close" : "focus");
+    os::Msg m;
+    while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) {
+    }
+    os::clearkeystate();
+  }
+}
