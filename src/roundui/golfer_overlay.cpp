@@ -7,5 +7,3 @@ Brush* GolferAddressOverlay::GetEntry(GolferAddressOverlay* overlay, float scale
   (void)scale;
   return nullptr;
 }
-
-int32_t GolferAddressOverlay::GetPoseClass() { return -1; }

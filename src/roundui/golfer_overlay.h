@@ -3,7 +3,6 @@
 // renderer asks for its figure, which is none until the in-round screen
 // composes the overlay.
 #pragma once
-#include <cstdint>
 
 struct Brush;
 
@@ -12,8 +11,6 @@ class GolferAddressOverlay {
   // The current player's address figure of the current club page, drawn at
   // the scale passed; null while there is none.
   static Brush* GetEntry(GolferAddressOverlay* overlay, float scale);
-  // The swing class of the figure shown (0, 2, 4 or 6); -1 while none is.
-  static int32_t GetPoseClass();
 };
 
 extern GolferAddressOverlay* gInRoundDialog;

@@ -25,10 +25,8 @@
 #include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "roundui/club_panel.h"
-#include "roundui/golfer_overlay.h"
 #include "roundui/hole_info.h"
 #include "roundui/in_round_screen.h"
-#include "roundui/overhead_map.h"
 #include "roundui/power_meter.h"
 #include "roundui/toolbar.h"
 
@@ -115,6 +113,16 @@ bool WarpToCentre(int16_t* x, int16_t* y) {
   return true;
 }
 
+// The overhead map and the golfer at address are not in the in-round
+// screen yet: no aim line to follow the arc, no figure whose swing could
+// change with the club.
+int32_t AddressPose() { return -1; }
+void ShowAimOnMap(const Vec3& from, const Vec3& to) {
+  (void)from;
+  (void)to;
+}
+void RedrawMap() {}
+
 }  // namespace
 
 TargetArc::TargetArc() : Control(CONTROL_ENABLED | CONTROL_VISIBLE, 0, 0, 0, nullptr) {
@@ -187,7 +195,7 @@ void TargetArc::SetTarget(BallState* ball, const Vec3& point, int resetSpin) {
 
 void TargetArc::Refresh(int autoClub, int withInset) {
   Erase(0);
-  const int32_t pose = GolferAddressOverlay::GetPoseClass();
+  const int32_t pose = AddressPose();
   Predict(autoClub);
   bool recompose = gPowerMeter && gPowerMeter->PrepareShot();
   // The prediction may have changed the club, and with it the swing the
@@ -196,7 +204,7 @@ void TargetArc::Refresh(int autoClub, int withInset) {
   if (recompose) RefreshInRoundScreen(0);
   if (withInset) UpdateInsetView();
   shown = 1;
-  if (gOverheadMap && gCurPlayer) gOverheadMap->UpdateAimLine(gCurPlayer->ballLiePoint, landingPoint);
+  if (gCurPlayer) ShowAimOnMap(gCurPlayer->ballLiePoint, landingPoint);
   UpdateShotInfo(1);
   RefreshClubPanel();
   Draw(0);
@@ -323,7 +331,7 @@ bool TargetArc::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
   }
   UpdateShotInfo(0);
   DrawShotInfo();
-  if (gOverheadMap) gOverheadMap->Draw(0);
+  RedrawMap();
   int32_t lx = 0, ly = 0;
   Camera::ProjectToScreen(&gMainCamera, landingPoint, &lx, &ly);
   SetMousePosition(int16_t(lx), int16_t(ly));
@@ -389,7 +397,7 @@ bool TargetArc::KeyDown(int16_t key) {
   }
   FlushInput();
   WaitForInput(kKeyInputWaitMs);
-  if (gOverheadMap) gOverheadMap->Draw(0);
+  RedrawMap();
   UpdateShotInfo(0);
   DrawShotInfo();
   return true;
