@@ -279,3 +279,20 @@ TEST_F(ArcInput, ADragEndsWhenTheWindowClosesOrLosesTheFocusWithoutARelease) {
     os::clearkeystate();
   }
 }
+
+TEST_F(ArcInput, KeepAimInViewMovesOnlyAnAimOffTheScreenIntoTheView) {
+  const Vec3 onScreen = gAimPoint;
+  EXPECT_EQ(arc_->KeepAimInView(&gMainCamera), 0);
+  EXPECT_EQ(gAimPoint, onScreen);
+  // Behind the golfer: turned into the camera's heading, as far from the ball.
+  gAimPoint = ball_->position + Vec3{30.0f, 60.0f, 0.0f};
+  const float r = AimDistance();
+  EXPECT_EQ(arc_->KeepAimInView(&gMainCamera), 1);
+  EXPECT_NEAR(AimDistance(), r, 0.01f);
+  const float view = ArcDirectionOf(-gMainCamera.sinHeading, -gMainCamera.cosHeading);
+  EXPECT_NEAR(std::remainder(AimDirection() - view, 2.0f * 3.14159265f), 0.0f, 1e-3f);
+  int32_t x = 0, y = 0;
+  Camera::ProjectToScreen(&gMainCamera, gAimPoint, &x, &y);
+  EXPECT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << x << "," << y;
+  EXPECT_EQ(arc_->shown, 0) << "hidden until the next refresh";
+}
