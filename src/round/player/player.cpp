@@ -108,6 +108,8 @@ void Player::PlanShot() {
   plannedShot = ball;
   Camera::FacePoint(&gMainCamera, aim, 0);
   Camera::PlaceBehind(&gMainCamera);
+  // A human aims from here with the in-round screen's target arc.
+  if (IsHuman() && gTargetArc) CreateTargetArc(gAimPoint);
 }
 
 int Player::CaddieSelectsClub() const {
