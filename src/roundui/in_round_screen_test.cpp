@@ -30,6 +30,7 @@
 #include "roundui/club_panel.h"
 #include "roundui/hole_info.h"
 #include "roundui/power_meter.h"
+#include "roundui/target_arc.h"
 #include "roundui/tear_off_menu.h"
 #include "roundui/toolbar.h"
 #include "tools/viewshot/view_shots.h"
@@ -161,7 +162,12 @@ TEST_F(InRound, TheFirstBuildMakesEveryPanelHiddenAndDisabledUnderACurrentRoot) 
     EXPECT_FALSE(c->Visible()) << n;
     EXPECT_FALSE(c->Enabled()) << n;
   }
-  EXPECT_EQ(n, 5u);  // toolbar proxy, power meter, club key, hole header, shot information
+  // toolbar proxy, power meter, club key, hole header, shot information and,
+  // last, the target arc
+  EXPECT_EQ(n, 6u);
+  ASSERT_NE(gTargetArc, nullptr);
+  EXPECT_EQ(gInRoundRoot->ControlAt(5), gTargetArc);
+  EXPECT_EQ(gInRoundRoot->targetArc, gTargetArc);
   EXPECT_NE(gPowerMeter, nullptr);
   EXPECT_NE(gClubButton, nullptr);
   EXPECT_EQ(gInRoundRoot->settingsButton, ToolbarButtonTable[TOOLBAR_SETTINGS].button);

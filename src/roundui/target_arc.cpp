@@ -160,13 +160,13 @@ int TargetArc::Load() {
         brush->loaded)
       Brush::Lock(brush);
   }
-  if (!gScaledDrawScratch) CreateScratchWindow();
+  // The brush layer's scratch, made at start-up; without it nothing is drawn.
   gArcScratch = gScaledDrawScratch;
   SetArcScratchPalette();
   if (!nodeScreen) nodeScreen = static_cast<int32_t(*)[2]>(AllocPtr(sizeof(int32_t) * 2 * kPuttNodes, MEM_ZERO));
   if (!nodeTexel) nodeTexel = static_cast<int32_t(*)[2]>(AllocPtr(sizeof(int32_t) * 2 * kPuttNodes, MEM_ZERO));
   if (!nodeDepth) nodeDepth = static_cast<uint32_t*>(AllocPtr(sizeof(uint32_t) * kPuttNodes, MEM_ZERO));
-  return nodeScreen && nodeTexel && nodeDepth && gArcScratch ? 1 : 0;
+  return nodeScreen && nodeTexel && nodeDepth ? 1 : 0;
 }
 
 bool TargetArc::MatchKey(int16_t key) {

@@ -152,6 +152,8 @@ void DrawArcMarker(Window* window, int32_t x, int32_t y, float scale, uint8_t co
 
 void TargetArc::Draw(int32_t toDisplay) {
   if (shown != 1 || !Visible() || !gCurPlayer || !gCurPlayer->IsHuman()) return;
+  // The brush layer's scratch is shared: taken afresh for every picture.
+  gArcScratch = gScaledDrawScratch;
   OffscreenBuffer& drawn = DrawnBuffer();
   if (gCurPlayer->club == CLUB_PUTTER) {
     puttMode = 1;
