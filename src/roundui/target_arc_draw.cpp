@@ -106,6 +106,15 @@ Rect SegmentBox(const ArcSegment& s) {
   return box;
 }
 
+// The arc's rectangle copied to the display at once, or marked for the
+// next screen update.
+void Present(const Rect& r, int32_t toDisplay) {
+  if (IsEmpty(r)) return;
+  Rect copy = r;
+  if (toDisplay) CopyBufferRect(&gDisplay, &copy, &DrawnBuffer(), &copy);
+  else InvalidateScreenRect(&copy);
+}
+
 }  // namespace
 
 void SetArcScratchPalette() {
@@ -198,9 +207,7 @@ void TargetArc::Draw(int32_t toDisplay) {
   } else {
     return;
   }
-  if (IsEmpty(rect)) return;
-  if (toDisplay) CopyBufferRect(&gDisplay, &rect, &drawn, &rect);
-  else InvalidateScreenRect(&rect);
+  Present(rect, toDisplay);
 }
 
 void TargetArc::Erase(int32_t toDisplay) {
@@ -229,9 +236,7 @@ void TargetArc::Erase(int32_t toDisplay) {
   } else {
     return;
   }
-  if (IsEmpty(rect)) return;
-  if (toDisplay) CopyBufferRect(&gDisplay, &rect, &drawn, &rect);
-  else InvalidateScreenRect(&rect);
+  Present(rect, toDisplay);
 }
 
 void TargetArc::ErasePuttTarget() {
