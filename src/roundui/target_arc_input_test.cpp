@@ -256,28 +256,21 @@ TEST_F(ArcInput, AWarpAtTheScreensEdgeIsNoMovement) {
   EXPECT_NEAR(AimDirection() - picked, -2.0f * kDeg, 0.3f * kDeg);
 }
 
-TEST_F(ArcInput, ADragEndsWhenTheWindowClosesOrLosesTheFocusWithoutARelease) {
-  for (const bool close : {true, false}) {
-    Hold(SDL_BUTTON_LEFT, 400, 450);
-    Player player([close] {
-      os::sleepms(80);
-      if (close) {
-        os::postmessage(gMainWindow, os::WM_CLOSE, 0, 0);
-      } else {
-        SDL_Event e{};
-        e.type = SDL_WINDOWEVENT;
-        e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
-        Push(e);
-      }
-    });
-    const uint32_t t0 = os::ticks();
-    EXPECT_TRUE(arc_->MouseDown(400, 450, 0));
-    EXPECT_LT(os::ticks() - t0, 1500u) << (close ? "close" : "focus");
-    os::Msg m;
-    while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) {
-    }
-    os::clearkeystate();
-  }
+// (A lost focus lets go of the held button in the os layer, which ends
+// the same loop: SdlInput.LosingTheFocusLetsGoOfHeldKeysAndButtons.)
+TEST_F(ArcInput, ADragEndsWhenTheWindowClosesWithoutARelease) {
+  Hold(SDL_BUTTON_LEFT, 400, 450);
+  Player player([] {
+    os::sleepms(80);
+    os::postmessage(gMainWindow, os::WM_CLOSE, 0, 0);
+  });
+  const uint32_t t0 = os::ticks();
+  EXPECT_TRUE(arc_->MouseDown(400, 450, 0));
+  EXPECT_LT(os::ticks() - t0, 1500u);
+  os::Msg m;
+  bool closeLeft = false;
+  while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) closeLeft |= m.message == os::WM_CLOSE;
+  EXPECT_TRUE(closeLeft) << "the close is left for the main loop";
 }
 
 TEST_F(ArcInput, KeepAimInViewMovesOnlyAnAimOffTheScreenIntoTheView) {
