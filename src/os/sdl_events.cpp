@@ -196,6 +196,9 @@ void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
       post(w, WM_SETFOCUS, 0, 0);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+      // The releases of what is held now go to another window: a loop that
+      // polls the held state must not wait for them.
+      clearkeystate();
       post(w, WM_NCACTIVATE, 0, 0);
       post(w, WM_ACTIVATE, WA_INACTIVE, 0);
       post(w, WM_ACTIVATEAPP, 0, 0);

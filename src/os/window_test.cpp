@@ -364,6 +364,21 @@ TEST(WindowSize, AFullScreenWindowsSizeIsTheSameOnEveryThread) {
   EXPECT_EQ(h2, ownerh);
 }
 
+TEST_F(SdlInput, LosingTheFocusLetsGoOfHeldKeysAndButtons) {
+  key(true, SDL_SCANCODE_LEFT, SDLK_LEFT);
+  button(true, SDL_BUTTON_LEFT, 10, 10);
+  drain();
+  ASSERT_NE(getasynckeystate(VK_LEFT), 0);
+  ASSERT_NE(getasynckeystate(VK_LBUTTON), 0);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&e);
+  drain();
+  EXPECT_EQ(getasynckeystate(VK_LEFT), 0);
+  EXPECT_EQ(getasynckeystate(VK_LBUTTON), 0);
+}
+
 TEST_F(SdlInput, FocusCloseAndRemovingInput) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;

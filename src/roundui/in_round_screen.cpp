@@ -15,6 +15,7 @@
 #include "roundui/hole_info.h"
 #include "roundui/overhead_map.h"
 #include "roundui/power_meter.h"
+#include "roundui/target_arc.h"
 #include "roundui/toolbar.h"
 
 InRoundScreen* gInRoundRoot = nullptr;
@@ -77,7 +78,11 @@ ErrorCode BuildRoot() {
     delete gAddressOverlay;
     gAddressOverlay = nullptr;
   }
-  return ERR_NONE;
+  // Last, so that it is offered only the presses no other panel took.
+  if (!gTargetArc) gTargetArc = new TargetArc();
+  if (!gTargetArc || !gTargetArc->Load()) return ERR_MEMORY_FULL;
+  root->targetArc = gTargetArc;
+  return root->AddControl(gTargetArc);
 }
 
 }  // namespace
@@ -161,24 +166,30 @@ namespace {
 void TearDownRoot() {
   if (gInRoundRoot) {
     if (gCurrentScreen == gInRoundRoot) gCurrentScreen = nullptr;
-    // A half-built root may have made the power meter without listing it.
-    bool meterListed = false;
-    for (uint32_t i = 0; Control* c = gInRoundRoot->ControlAt(i); ++i)
+    // A half-built root may have made the power meter or the arc without
+    // listing it.
+    bool meterListed = false, arcListed = false;
+    for (uint32_t i = 0; Control* c = gInRoundRoot->ControlAt(i); ++i) {
       if (c == gPowerMeter) meterListed = true;
+      if (c == gTargetArc) arcListed = true;
+    }
     if (!meterListed) delete gPowerMeter;
     bool mapListed = false;
     for (uint32_t i = 0; Control* c = gInRoundRoot->ControlAt(i); ++i)
       if (c == gOverheadMap) mapListed = true;
     if (!mapListed) delete gOverheadMap;
+    if (!arcListed) delete gTargetArc;
     delete gInRoundRoot;
     gInRoundRoot = nullptr;
   } else {
     delete gPowerMeter;
     delete gOverheadMap;
+    delete gTargetArc;
   }
   gPowerMeter = nullptr;
   gOverheadMap = nullptr;
   gAddressOverlay = nullptr;
+  gTargetArc = nullptr;
   // The map's picture and marker go with the round's common shapes.
   OverheadMapImage::Release();
   gClubButton = nullptr;

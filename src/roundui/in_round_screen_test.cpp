@@ -34,6 +34,7 @@
 #include "roundui/hole_info.h"
 #include "roundui/overhead_map.h"
 #include "roundui/power_meter.h"
+#include "roundui/target_arc.h"
 #include "roundui/tear_off_menu.h"
 #include "roundui/toolbar.h"
 #include "tools/viewshot/view_shots.h"
@@ -151,10 +152,13 @@ TEST_F(InRound, TheFirstBuildMakesEveryPanelHiddenAndDisabledUnderACurrentRoot) 
     EXPECT_FALSE(c->Enabled()) << n;
   }
   // Toolbar proxy, power meter, club key, hole header, shot information,
-  // the overhead map and the golfer at address.
-  EXPECT_EQ(n, 7u);
+  // the overhead map, the golfer at address and, last, the target arc.
+  EXPECT_EQ(n, 8u);
   EXPECT_NE(gOverheadMap, nullptr);
   EXPECT_NE(gAddressOverlay, nullptr);
+  ASSERT_NE(gTargetArc, nullptr);
+  EXPECT_EQ(gInRoundRoot->ControlAt(7), gTargetArc);
+  EXPECT_EQ(gInRoundRoot->targetArc, gTargetArc);
   EXPECT_NE(gPowerMeter, nullptr);
   EXPECT_NE(gClubButton, nullptr);
   EXPECT_EQ(gInRoundRoot->settingsButton, ToolbarButtonTable[TOOLBAR_SETTINGS].button);

@@ -20,6 +20,7 @@
 #include "roundui/toolbar.h"
 
 PowerMeter* gPowerMeter = nullptr;
+float gMinBackSpin = 0.0f;
 
 namespace {
 

@@ -20,6 +20,9 @@ class Player;
 
 constexpr float gMaxSideSpin = 50.0f;
 constexpr float gMaxBackSpin = 50.0f;
+// The lower bound of the back-spin setting that aiming gives; nothing
+// stores into it.
+extern float gMinBackSpin;
 
 enum MeterState : uint8_t {
   METER_IDLE = 0,

@@ -43,6 +43,9 @@ const UiArchiveMember kUiArchiveMembers[] = {
     {"ball.fsh", UiLook::ball},
     {"ballshad.fsh", UiLook::ballshadow},
     {"ballroug.fsh", UiLook::ballrough},
+    // The target arc's asset table.
+    {"targetp.fsh", UiLook::putttarget, kPuttTargetSize, kPuttTargetSize, 0, 8},
+    {"pinsmall.fsh", UiLook::pinsmall, 9, 40, 0, 8},
 };
 const int kUiArchiveMemberCount = int(sizeof(kUiArchiveMembers) / sizeof(kUiArchiveMembers[0]));
 
@@ -302,7 +305,69 @@ ShapeImage uiimage(const UiArchiveMember& m) {
   return img;
 }
 
+namespace {
+
+// An A8R8G8B8 entry with the colour scaled by its alpha, as the blend adds it.
+uint32_t premultiplied(Rgb c, int alpha) {
+  const auto ch = [&](double v) { return uint32_t(std::lround(clamp01(v / 255.0) * alpha)); };
+  return uint32_t(alpha) << 24 | ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
+}
+
+}  // namespace
+
+ShapeImage putttargetimage() {
+  const int n = kPuttTargetSize, c = kPuttTargetCentre;
+  // 1 white ring, 2 yellow ring, 3 the faint disc, 4 the red centre.
+  std::vector<uint32_t> pal(256, 0);
+  pal[1] = premultiplied(rgb(0xFFFFFF), 0xC8);
+  pal[2] = premultiplied(rgb(0xFFE040), 0xA0);
+  pal[3] = premultiplied(rgb(0x203018), 0x40);
+  pal[4] = premultiplied(rgb(0xE02020), 0xF0);
+  std::vector<uint8_t> px(size_t(n) * n, 255);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double d = std::hypot(x + 0.5 - c, y + 0.5 - c);
+      uint8_t v = 255;
+      // Rings a sixth of a yard apart out to half a yard, which every
+      // position of the aim within its cell keeps inside the drawn cells.
+      if (d < 26.0) v = 3;
+      for (double r : {8.7, 17.3, 25.0})
+        if (std::fabs(d - r) < 1.1) v = r < 20.0 ? 2 : 1;
+      if (d < 2.5) v = 4;
+      px[size_t(y) * n + x] = v;
+    }
+  ShapeImage img = shape8("grfx", uint16_t(n), uint16_t(n), px, pal);
+  img.translucent = true;
+  return img;
+}
+
+ShapeImage pinimage(int w, int h) {
+  std::vector<uint32_t> pal(256, 0);
+  pal[1] = premultiplied(rgb(0xF4F4F0), 0xFF);  // the pole
+  pal[2] = premultiplied(rgb(0x909090), 0xFF);  // its shaded side
+  pal[3] = premultiplied(rgb(0xE01818), 0xFF);  // the flag
+  pal[4] = premultiplied(rgb(0xA00C0C), 0xFF);  // the flag's fold
+  std::vector<uint8_t> px(size_t(w) * h, 255);
+  for (int y = 0; y < h; ++y) {
+    px[size_t(y) * w + 0] = 1;
+    px[size_t(y) * w + 1] = 2;
+  }
+  // A pennant from the top of the pole, pointing right.
+  const int fh = h / 3;
+  for (int y = 0; y < fh; ++y) {
+    const int len = (w - 2) * (fh - std::abs(2 * y - fh)) / fh;
+    for (int x = 2; x < 2 + len && x < w; ++x) px[size_t(y) * w + x] = (x + y) % 5 == 0 ? 4 : 3;
+  }
+  ShapeImage img = shape8("grfx", uint16_t(w), uint16_t(h), px, pal);
+  img.centrex = 0;
+  img.centrey = int16_t(h - 1);
+  img.translucent = true;
+  return img;
+}
+
 std::vector<ShapeImage> uibank(const UiArchiveMember& m) {
+  if (m.look == UiLook::putttarget) return {putttargetimage()};
+  if (m.look == UiLook::pinsmall) return {pinimage(m.width, m.height)};
   if (m.look != UiLook::ball && m.look != UiLook::ballshadow && m.look != UiLook::ballrough) return {uiimage(m)};
   std::vector<ShapeImage> bank;
   for (int n = 1; n <= kBallSizes; ++n) {

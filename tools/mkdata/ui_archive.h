@@ -26,6 +26,8 @@ enum class UiLook {
   ball,        // a white ball lit from the upper left
   ballshadow,  // a soft dark shadow, wider than high
   ballrough,   // the ball with its lower half hidden in blades of grass
+  putttarget,  // the putt target: rings on the green around the aim, 8-bit with alpha
+  pinsmall,    // the putt target's pin and flag, 8-bit, foot at the hot spot
 };
 
 struct UiArchiveMember {
@@ -33,6 +35,7 @@ struct UiArchiveMember {
   UiLook look;
   int width = 0, height = 0;  // one-image members
   int pose = 0;               // club heads: turned by pose x 11 degrees, + clockwise
+  int bits = 16;              // depth of the one image
 };
 // The members of "ui.viv", in archive order.
 extern const UiArchiveMember kUiArchiveMembers[];
@@ -48,6 +51,13 @@ constexpr int kHolePictureLeft = 6, kHolePictureTop = 6;
 std::vector<ShapeImage> uibank(const UiArchiveMember& member);
 // The picture of a one-image member: one 16-bit "grfx", 0 where it is clear.
 ShapeImage uiimage(const UiArchiveMember& member);
+// The target arc's two pictures: the putt target, 52 texels to the yard
+// with its rings centred on texel (82, 82), and the pin drawn to stand
+// half a yard high; 8-bit, each with its own colour table (premultiplied,
+// alpha in the top byte; index 255 clear).
+constexpr int kPuttTargetSize = 216, kPuttTargetCentre = 82;
+ShapeImage putttargetimage();
+ShapeImage pinimage(int width, int height);
 // The picture of hole 1..18, drawn from its generated lies.
 ShapeImage holepicture(int hole);
 

@@ -15,6 +15,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "lib/sys/memman.h"
+#include "lib/sys/shape_types.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST_F(UiArchive, EveryMemberLoadsFromTheArchiveAtItsSize) {
     EXPECT_EQ(b.loaded, 1) << m.file;
     EXPECT_EQ(b.width, m.width) << m.file;
     EXPECT_EQ(b.height, m.height) << m.file;
-    EXPECT_EQ(b.bitsPerPixel, 16) << m.file;
+    EXPECT_EQ(b.bitsPerPixel, m.bits) << m.file;
     Brush::Free(&b);
   }
   PopBigFile();
@@ -157,4 +158,36 @@ TEST(UiPictures, AHolePictureShowsItsLiesUnderItsNumber) {
   EXPECT_GT(white, 40);
   EXPECT_GT(green, 500);
   EXPECT_GT(sand, 0);
+}
+
+TEST(UiPictures, ThePuttTargetsRingsCentreOnTexel82AndThePinStandsOnItsFoot) {
+  const mkdata::ShapeImage t = mkdata::putttargetimage();
+  ASSERT_EQ(t.type, SHAPE_8BIT);
+  ASSERT_EQ(t.width, mkdata::kPuttTargetSize);
+  ASSERT_EQ(t.height, mkdata::kPuttTargetSize);
+  ASSERT_EQ(t.cluttype, CLUT_32BIT);
+  const auto at = [&](int x, int y) { return t.pixels[size_t(y) * t.width + x]; };
+  const auto alpha = [&](uint8_t i) { return t.clutentries[size_t(i) * 4 + 3]; };
+  const int c = mkdata::kPuttTargetCentre;
+  EXPECT_EQ(at(c, c), 4);  // the centre
+  EXPECT_EQ(at(0, 0), 255);
+  EXPECT_EQ(at(215, 215), 255);
+  EXPECT_EQ(alpha(255), 0);
+  // The same ring at the same distance on every side of the centre.
+  for (int r : {9, 17, 25}) {
+    EXPECT_NE(at(c + r, c), 3) << r;
+    EXPECT_EQ(at(c + r, c), at(c - r, c)) << r;
+    EXPECT_EQ(at(c, c + r), at(c, c - r)) << r;
+  }
+  EXPECT_EQ(at(c + 13, c), 3);  // the faint disc between the rings
+  EXPECT_EQ(at(c + 40, c), 255);  // nothing beyond half a yard
+  for (uint8_t i : {1, 2, 3, 4}) EXPECT_GT(alpha(i), 0x20) << int(i);
+
+  const mkdata::ShapeImage pin = mkdata::pinimage(9, 40);
+  EXPECT_EQ(pin.type, SHAPE_8BIT);
+  EXPECT_EQ(pin.centrex, 0);
+  EXPECT_EQ(pin.centrey, 39);
+  EXPECT_EQ(pin.pixels[size_t(39) * 9], 1) << "the pole reaches the ground";
+  EXPECT_EQ(pin.pixels[size_t(6) * 9 + 5], 3) << "the flag flies at the top";
+  EXPECT_EQ(pin.pixels[size_t(30) * 9 + 5], 255);
 }

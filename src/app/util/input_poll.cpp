@@ -65,11 +65,12 @@ void GetMousePosition(int16_t* x, int16_t* y) {
   if (y) *y = int16_t(gMouseY);
 }
 
-void SetMousePosition(int16_t x, int16_t y) {
-  if (gTickNow - gLastButtonTime <= 250) return;
-  os::warppointer(windisplay.window.load(), x, y);
+bool SetMousePosition(int16_t x, int16_t y) {
+  if (gTickNow - gLastButtonTime <= 250) return false;
+  const bool moved = os::warppointer(windisplay.window.load(), x, y);
   gMouseX = x;
   gMouseY = y;
+  return moved;
 }
 
 int32_t PollMouseButtons(int32_t* releases) {
@@ -109,6 +110,20 @@ void FlushInput() {
 int32_t WaitKeyToggle(uint16_t vk) { return WaitToggle(false, vk); }
 
 int32_t WaitAnyKeyToggle() { return WaitToggle(true, 0); }
+
+bool WaitForInput(uint32_t ms) {
+  const uint32_t start = os::ticks();
+  for (;;) {
+    os::Msg m;
+    if (os::peekmessage(&m, gMainWindow, os::WM_KEYFIRST, os::WM_KEYLAST, os::PM_NOREMOVE) ||
+        os::peekmessage(&m, gMainWindow, os::WM_MOUSEFIRST, os::WM_MOUSELAST, os::PM_NOREMOVE))
+      return true;
+    const uint32_t spent = os::ticks() - start;
+    if (spent >= ms) return false;
+    // Any new message wakes the wait; only input ends it.
+    os::waitmessage(ms - spent);
+  }
+}
 
 bool QuitPending() {
   if (gQuitRequested) return true;

@@ -14,8 +14,8 @@ extern int32_t gInputPollFlag;     // 0 while a poll below drains messages
 // move of the main window.
 void GetMousePosition(int16_t* x, int16_t* y);
 // Moves the pointer, unless a button was pressed in the last 250 ms (so a
-// click is never pulled away from where it was made).
-void SetMousePosition(int16_t x, int16_t y);
+// click is never pulled away from where it was made); true when it moved.
+bool SetMousePosition(int16_t x, int16_t y);
 // Whether the left or right button is down now; drains the pending button
 // messages, keeping their positions, and adds the releases among them to
 // *releases when it is given.
@@ -32,6 +32,9 @@ void FlushInput();
 // (or of any key) changes gKeyDown, or none is left; returns gKeyDown.
 int32_t WaitKeyToggle(uint16_t vk);
 int32_t WaitAnyKeyToggle();
+// Waits up to ms milliseconds for a key or mouse message of the main
+// window, taking none; true when one is waiting.
+bool WaitForInput(uint32_t ms);
 // Whether the program has been asked to end: the exit flag is set, or a
 // close or a quit waits in the queue. Loops that poll the input without
 // returning to the main loop end on it.

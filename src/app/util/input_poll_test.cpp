@@ -207,3 +207,28 @@ TEST_F(InputPolls, TakeReleaseWaitsForAReleaseStillOnItsWayUnlessAPollTookIt) {
   TakeRelease(releases);
   EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_LBUTTONUP}));
 }
+
+TEST_F(InputPolls, WaitForInputEndsOnInputAndTakesNothing) {
+  // Nothing comes: the whole wait, other messages do not end it.
+  Post(os::WM_USER + 3);
+  uint32_t t0 = os::ticks();
+  EXPECT_FALSE(WaitForInput(120));
+  EXPECT_GE(os::ticks() - t0, 110u);
+  // A key waiting already ends it at once; a click posted during the wait
+  // ends it when it comes. Both stay in the queue.
+  Post(os::WM_KEYDOWN, os::VK_LEFT);
+  t0 = os::ticks();
+  EXPECT_TRUE(WaitForInput(500));
+  EXPECT_LT(os::ticks() - t0, 100u);
+  EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_USER + 3, os::WM_KEYDOWN}));
+  const os::hwnd w = gMainWindow;
+  std::thread later([w] {
+    os::sleepms(60);
+    os::postmessage(w, os::WM_LBUTTONDOWN, 0, Pos(5, 5));
+  });
+  t0 = os::ticks();
+  EXPECT_TRUE(WaitForInput(2000));
+  EXPECT_LT(os::ticks() - t0, 1000u);
+  later.join();
+  EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_LBUTTONDOWN}));
+}

@@ -27,6 +27,7 @@
 #include "round/physics/vector.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/target_arc.h"
 #include "roundui/after_shot.h"
 #include "roundui/commentary/commentary.h"
 #include "roundui/in_round_screen.h"
@@ -198,6 +199,9 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       Toolbar::Redraw(0);
       FlushScreen();
       if (gPowerMeter) gPowerMeter->Show(1, 1);
+      // A human golfer on this machine aims with the arc, shown from here on.
+      if (gTargetArc && gCurPlayer && gCurPlayer->IsHuman() && IsLocalTurn() && !gDemoMode)
+        gTargetArc->Refresh(gCurPlayer->clubByHand == 0 ? 1 : 0, 0);
       DiscardSpeechIfIdle();
       if ((gameType == GAME_TYPE_SKINS || gameType == GAME_TYPE_TOURNAMENT || gameType == GAME_TYPE_NET_TOURNAMENT) &&
           header.currentPlayer == 0 && gCurPlayer && gCurPlayer->GetBallState()->GetLie() == LIE_TEE &&

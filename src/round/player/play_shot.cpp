@@ -27,6 +27,7 @@
 #include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/target_arc.h"
 #include "roundui/after_shot.h"
 #include "roundui/commentary/commentary.h"
 #include "roundui/replay.h"
@@ -83,6 +84,8 @@ void Player::PlayShot() {
   SetExcludeRect(nullptr, 0);
   if (game) game->SetShotInProgress(1);
   clubByHand = 0;
+  // The arc is gone while the ball flies.
+  if (gTargetArc) gTargetArc->shown = 0;
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
   OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
   if (!gHeadlessRun && drawn->window && erase->window) {

@@ -21,6 +21,7 @@
 #include "round/physics/surface.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
+#include "roundui/target_arc.h"
 
 Player* gCurPlayer = nullptr;
 int32_t gDemoMode = 0;
@@ -107,6 +108,8 @@ void Player::PlanShot() {
   plannedShot = ball;
   Camera::FacePoint(&gMainCamera, aim, 0);
   Camera::PlaceBehind(&gMainCamera);
+  // A human aims from here with the in-round screen's target arc.
+  if (IsHuman() && gTargetArc) CreateTargetArc(gAimPoint);
 }
 
 int Player::CaddieSelectsClub() const {
@@ -153,6 +156,16 @@ void Player::PlaceBall(float distance, Vec3 target) {
   ball.GroundStep();
   if (CaddieSelectsClub()) club = uint8_t(AutoSelectClub(this, LIE_TEE << 4, distance, 0));
   AimBallAt(&ball, target, this);
+}
+
+void Player::CreateTargetArc(const Vec3& aim) {
+  clubByHand = 0;
+  if (!gTargetArc) gTargetArc = new TargetArc();
+  if (!gTargetArc) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    return;
+  }
+  gTargetArc->SetTarget(GetBallState(), aim, 1);
 }
 
 void Player::StopBall() {

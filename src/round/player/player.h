@@ -59,6 +59,10 @@ class Player : public Golfer, public GameAllocated {
   void PlaceOnTee();
   void PlaceBall(float distance, Vec3 target);
   void StopBall();
+  // At the start of each shot: the club is the caddie's again, and the
+  // target arc (made when there is none) is aimed at the point with both
+  // spins cleared.
+  void CreateTargetArc(const Vec3& aim);
 
   // The game's current round and hole.
   ErrorCode GetHoleScore(uint32_t* strokes, uint32_t* putts);
