@@ -187,6 +187,21 @@ const uint8_t* GetProRecord(int32_t golfer) {
   return gGolferProfiles.proRecords[golfer - kGenericGolfers];
 }
 
+int32_t GetProCommentCount(int32_t golfer) {
+  if (!IsProfessional(golfer) || golfer >= GetProfileGolferCount()) return 0;
+  return gGolferProfiles.spare[golfer];
+}
+
+const char* GetProRecordName(int32_t golfer) {
+  const uint8_t* rec = GetProRecord(golfer);
+  if (!rec) return nullptr;
+  // The table may come from a file: the 16-byte name ends in a zero here.
+  static char name[17];
+  std::memcpy(name, rec + kGolferRecordNameOffset, 16);
+  name[16] = 0;
+  return name;
+}
+
 const ProStats* GetProStats(int32_t golfer) {
   if (!IsProfessional(golfer) || golfer >= GetProfileGolferCount()) return nullptr;
   return &gGolferProfiles.stats[golfer - kGenericGolfers];
