@@ -3,11 +3,14 @@
 // professional comments.
 #include "roundui/commentary/commentary.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <set>
 #include <string>
 
 #include "app/audio/audio_testing.h"
+#include "course/terrain/terrain.h"
 #include "round/game/game.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/roster.h"
@@ -274,7 +277,12 @@ TEST_F(GolferCommentTest, AProfessionalWithTwelveCommentsTakesTwoDigits) {
   for (char c : name)
     if (std::isalpha(uint8_t(c)) && letters.size() < 4) letters += char(std::toupper(uint8_t(c)));
   std::set<std::string> expected;
-  for (int k = 1; k <= 12; ++k) expected.insert(letters + "FX" + (k < 10 ? "0" : "") + std::to_string(k) + ".pat");
+  // The sound object keeps its file name folded to lower case.
+  for (int k = 1; k <= 12; ++k) {
+    std::string file = letters + "FX" + (k < 10 ? "0" : "") + std::to_string(k) + ".pat";
+    for (char& c : file) c = char(std::tolower(uint8_t(c)));
+    expected.insert(file);
+  }
   EXPECT_EQ(said, expected);
 }
 

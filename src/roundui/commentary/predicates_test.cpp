@@ -159,7 +159,9 @@ TEST_F(ScoreQuestions, SkinsLeaderIsUniqueOrNone) {
     int32_t index = 9, best = 0;
     FindSkinsHoleLeader(0, 3, &index, c.askBest ? &best : nullptr);
     EXPECT_EQ(index, c.index) << &c - cases;
-    if (c.askBest) EXPECT_EQ(best, c.best) << &c - cases;
+    if (c.askBest) {
+      EXPECT_EQ(best, c.best) << &c - cases;
+    }
   }
 }
 

@@ -90,7 +90,7 @@ int nearestindex(double k, int first, int last) {
 // Reflection coefficients of samples around a frame (Levinson-Durbin over
 // a Hamming-windowed autocorrelation); all zero for silence.
 void analyse(const std::vector<float>& x, int64_t centre, int width, double* k) {
-  std::vector<double> w(size_t(width));
+  std::vector<double> w(static_cast<size_t>(width));
   const int64_t start = centre - width / 2;
   for (int i = 0; i < width; ++i) {
     const int64_t n = start + i;
@@ -312,7 +312,7 @@ std::vector<uint8_t> encodespeech(const std::vector<int16_t>& samples, SpeechEnc
   std::vector<float> x(samples.begin(), samples.end());
   const int64_t frames = (int64_t(x.size()) + kFrame - 1) / kFrame;
   // First the coefficients and the residual levels, for the gain table.
-  std::vector<FrameIndices> indices(size_t(frames));
+  std::vector<FrameIndices> indices(static_cast<size_t>(frames));
   std::vector<double> levels;
   for (int64_t f = 0; f < frames; ++f) {
     double k[kOrder];

@@ -89,7 +89,7 @@ TEST(SpeechCodes, AFixtureFrameDecodesToItsExcitation) {
 // A voiced vowel (a 120 Hz pulse train through three formants) with a
 // rising pitch, then a hiss, then silence.
 std::vector<int16_t> testvoice() {
-  std::vector<int16_t> out;
+  std::vector<double> vowel;
   const double rate = 22050;
   double y1[3] = {}, y2[3] = {};
   const double formant[3] = {700, 1200, 2600}, width[3] = {90, 110, 160};
@@ -106,8 +106,13 @@ std::vector<int16_t> testvoice() {
       y2[f] = y1[f], y1[f] = y;
       x = y;
     }
-    out.push_back(int16_t(std::clamp(x * 3.0, -32000.0, 32000.0)));
+    vowel.push_back(x);
   }
+  // Scaled to a speaking level, peaks at 12000.
+  double peak = 1e-9;
+  for (double v : vowel) peak = std::max(peak, std::fabs(v));
+  std::vector<int16_t> out;
+  for (double v : vowel) out.push_back(int16_t(v * 12000.0 / peak));
   uint32_t seed = 7;
   double prev = 0;
   for (int n = 0; n < 8820; ++n) {
