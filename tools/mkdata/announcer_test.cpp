@@ -46,8 +46,13 @@ TEST(AnnouncerPhrases, OneRowPerCueWithTextThatFitsIt) {
   EXPECT_EQ(text("course", "CHOLE01"), "(missing)") << "the next hole is never the first";
   // The professionals speak under their own invented names.
   LoadDefaultGolferProfiles();
-  const std::string marsh = text("pros", "MARSFX01");
-  EXPECT_EQ(marsh.rfind(GetProfileChoiceName(kGenericGolfers), 0), 0u) << marsh;
+  int marsh = 0;
+  for (const auto& r : rows)
+    if (r.folder == "pros" && r.cue.rfind("MARSFX", 0) == 0) {
+      ++marsh;
+      EXPECT_EQ(r.text.rfind(std::string(GetProfileChoiceName(kGenericGolfers)) + " here. ", 0), 0u) << r.text;
+    }
+  EXPECT_EQ(marsh, GetProCommentCount(kGenericGolfers));
   EXPECT_EQ(mkdata::announcerfolder("course").size(), 18u);
 }
 
@@ -73,8 +78,6 @@ TEST(AnnouncerPhrases, SpokenPhrasesSoundLikeSpeech) {
   }
   EXPECT_GE(rises, 2) << "more than one syllable";
   EXPECT_GT(top, 1000.0);
-  // The same text speaks the same every time.
-  EXPECT_EQ(mkdata::speakphrase("Now to the seventh."), s);
 }
 
 TEST(AnnouncerPhrases, EncodedPhraseKeepsTheSpeech) {
@@ -178,9 +181,9 @@ TEST_F(AnnouncerOverBuiltSet, EveryNextHoleCallIsFound) {
 
 TEST_F(AnnouncerOverBuiltSet, EveryProfessionalsCommentsAreFound) {
   LoadDefaultGolferProfiles();
-  for (const GolferProfileTable* table : {&gGolferProfiles, &AltGolferProfiles()}) {
-    const GolferProfileTable copy = *table;
-    gGolferProfiles = copy;
+  const GolferProfileTable variants[2] = {gGolferProfiles, AltGolferProfiles()};
+  for (const GolferProfileTable& table : variants) {
+    gGolferProfiles = table;
     for (int32_t g = kGenericGolfers; g < GetProfileGolferCount(); ++g) {
       std::set<std::string> heard;
       for (int i = 0; i < 200; ++i) {

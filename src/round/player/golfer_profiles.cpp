@@ -195,11 +195,10 @@ int32_t GetProCommentCount(int32_t golfer) {
 const char* GetProRecordName(int32_t golfer) {
   const uint8_t* rec = GetProRecord(golfer);
   if (!rec) return nullptr;
-  // The table may come from a file: the 16-byte name ends in a zero here.
-  static char name[17];
-  std::memcpy(name, rec + kGolferRecordNameOffset, 16);
-  name[16] = 0;
-  return name;
+  // The table may come from a file: a name that fills its 16 bytes without
+  // an end is no name.
+  const char* name = reinterpret_cast<const char*>(rec + kGolferRecordNameOffset);
+  return std::memchr(name, 0, 16) ? name : nullptr;
 }
 
 const ProStats* GetProStats(int32_t golfer) {

@@ -96,5 +96,6 @@ const ProStats* GetProStats(int32_t golfer);
 const char* GetProfilePicture(int32_t golfer);
 // A professional's number of recorded comments; 0 for any other index.
 int32_t GetProCommentCount(int32_t golfer);
-// A professional's record name (terminated); null for any other index.
+// A professional's record name; null for any other index or a name
+// without its end inside the record's 16 bytes.
 const char* GetProRecordName(int32_t golfer);

@@ -2,49 +2,25 @@
 // call, queued from the built data set's course folder, decoded by the
 // speech codec, played through SDL's disk driver and found in what the
 // device wrote, with its energy where speech has it.
-#include <stdlib.h>
-
 #include <cmath>
 #include <filesystem>
 
-#include "app/audio/audio_testing.h"
+#include "app/audio/audio_output_testing.h"
 #include "round/game/game.h"
 #include "round/player/roster.h"
 #include "roundui/commentary/commentary.h"
-#include "snd/drv/drv_test_support.h"
 
 namespace {
 
-struct MemoryOnce : restest::TempInstall {
-  void TestBody() override {}
-  MemoryOnce() {
-    SetUp();
-    TearDown();
-  }
-};
-
-class AnnouncerOutput : public DriverTest {
+class AnnouncerOutput : public audiotest::DataSetAudioTest {
  protected:
   void SetUp() override {
-    DriverTest::SetUp();
-    { MemoryOnce once; }
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc-here").c_str(), 1);
-    gInstallDir = FileSpec{};
-    gDiscDir = FileSpec{};
-    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
+    DataSetAudioTest::SetUp();
     gPrefs.options = PREF_SOUND_EFFECTS | PREF_COMMENTARY;
-    SetSoundLibrary(nullptr);
   }
   void TearDown() override {
     gGame = nullptr;
-    audiotest::ResetAudio();
-    SetDefaultPreferences();
-    unsetenv("FAIRMOOR_HOME");
-    unsetenv("FAIRMOOR_DISC");
-    gInstallDir = FileSpec{};
-    gDiscDir = FileSpec{};
-    DriverTest::TearDown();
+    DataSetAudioTest::TearDown();
   }
 };
 

@@ -249,7 +249,7 @@ class GolferCommentTest : public AnnouncerTest {
         if (std::isalpha(uint8_t(*c))) letters += char(std::toupper(uint8_t(*c)));
       const int32_t n = GetProCommentCount(g);
       for (int k = 1; k <= n; ++k) {
-        char v[4] = {};
+        char v[8] = {};
         if (n >= 10) std::snprintf(v, sizeof v, "%02d", k);
         else if (n >= 2) v[0] = char('0' + k);
         Phrase("PROS", letters + "FX" + v);
@@ -320,6 +320,12 @@ TEST_F(GolferCommentTest, NotAProfessionalOrSoundsOffLeavesTheCommentAlone) {
   options_ = PREF_MENU_SOUNDS;
   EXPECT_EQ(PlayGolferComment(GetProRecordName(kGenericGolfers + 1)), 0);
   EXPECT_EQ(gGolferCommentSound, sounding);
+  // A damaged table whose name fills its record field is no match.
+  std::memset(gGolferProfiles.proRecords[1] + kGolferRecordNameOffset, 'A', 16);
+  options_ = PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS;
+  EXPECT_EQ(GetProRecordName(kGenericGolfers + 1), nullptr);
+  EXPECT_EQ(PlayGolferComment("AAAAAAAAAAAAAAAA"), 0);
+  LoadDefaultGolferProfiles();
   // Commentary off does not matter to the golfers screen.
   options_ = PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS;
   EXPECT_EQ(PlayGolferComment(GetProRecordName(kGenericGolfers + 1)), 1);

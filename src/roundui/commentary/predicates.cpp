@@ -100,26 +100,19 @@ void GetGreenCentre(float* x, float* y) {
   *y = a.y + (b.y - a.y) * 0.5f;
 }
 
-float GetGreenCentreToPinX() {
+namespace {
+// Green centre minus a point, along x (axis 0) or y.
+float FromGreenCentre(const Vec3& p, int axis) {
   float x, y;
   GetGreenCentre(&x, &y);
-  return x - GetPinX();
+  return axis == 0 ? x - p.x : y - p.y;
 }
-float GetGreenCentreToPinY() {
-  float x, y;
-  GetGreenCentre(&x, &y);
-  return y - GetPinY();
-}
-float GetGreenCentreToBallX() {
-  float x, y;
-  GetGreenCentre(&x, &y);
-  return x - GetBallX();
-}
-float GetGreenCentreToBallY() {
-  float x, y;
-  GetGreenCentre(&x, &y);
-  return y - GetBallY();
-}
+}  // namespace
+
+float GetGreenCentreToPinX() { return FromGreenCentre(Pin(), 0); }
+float GetGreenCentreToPinY() { return FromGreenCentre(Pin(), 1); }
+float GetGreenCentreToBallX() { return FromGreenCentre(Ball(), 0); }
+float GetGreenCentreToBallY() { return FromGreenCentre(Ball(), 1); }
 
 int32_t GetFairwayBand() {
   const Vec3 b = Ball();
