@@ -142,6 +142,7 @@ class AnnouncerOverBuiltSet : public audiotest::AudioTest {
     ASSERT_TRUE(std::filesystem::is_directory(kBuilt / "DATA" / "SOUNDS"));
     std::filesystem::create_symlink(kBuilt / "DATA" / "SOUNDS", dir_ + "/install/DATA/SOUNDS");
     game_ = new Game;
+    delete game_->roster;
     game_->roster = new Roster(1);
     game_->roster->GetPlayer(0)->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
     gGame = game_;
@@ -149,8 +150,7 @@ class AnnouncerOverBuiltSet : public audiotest::AudioTest {
   void TearDown() override {
     StopGolferComment();
     gGame = nullptr;
-    delete game_->roster;
-    delete game_;
+    delete game_;  // and its roster
     AudioTest::TearDown();
   }
   // Ends whatever sounds; the number of plays that found their patch.

@@ -51,6 +51,7 @@ TEST_F(AnnouncerOutput, ANextHoleCallFromTheDataSetIsHeardAsSpeech) {
   ASSERT_GT(rate, 0);
 
   Game game;
+  delete game.roster;
   game.roster = new Roster(1);
   game.roster->GetPlayer(0)->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
   game.header.currentHole = 5;
@@ -64,8 +65,6 @@ TEST_F(AnnouncerOutput, ANextHoleCallFromTheDataSetIsHeardAsSpeech) {
   os::sleepms(600);
   ShutdownGameAudio();
   gGame = nullptr;
-  delete game.roster;
-  game.roster = nullptr;
 
   const std::vector<int16_t> s = readdisk();
   const size_t start = firstsound(s, 300);

@@ -126,6 +126,7 @@ class AnnouncerTest : public audiotest::AudioTest {
   void SetUp() override {
     AudioTest::SetUp();
     game_ = new Game;
+    delete game_->roster;
     game_->roster = new Roster(2);
     human()->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
     gGame = game_;
@@ -139,8 +140,7 @@ class AnnouncerTest : public audiotest::AudioTest {
   void TearDown() override {
     StopGolferComment();
     gGame = nullptr;
-    delete game_->roster;
-    delete game_;
+    delete game_;  // and its roster
     AudioTest::TearDown();
   }
   Player* human() { return game_->roster->GetPlayer(0); }
