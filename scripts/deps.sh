@@ -12,6 +12,8 @@ FM_PACKAGES=(
   libsdl2-dev                       # window, input, audio out and capture
   libfreetype-dev fonts-dejavu-core # glyphs for the data-set builder
   libcodec2-dev                     # voice chat codec
+  espeak-ng libespeak-ng-dev        # the builder speaks the announcer's phrases
+  libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us  # and its tests listen to them
   libpng-dev                        # tools/viewshot: pictures of the terrain view
   xvfb xdotool x11-apps imagemagick # end-to-end tests: a real X server, input, screenshots
   xfonts-base                       # the fonts SDL's message boxes need on that server

@@ -20,6 +20,7 @@
 #include "os/time.h"
 #include "round/files/preferences.h"
 #include "front/confirm_dialog.h"
+#include "roundui/commentary/commentary.h"
 #include "round/player/player.h"
 
 namespace {
@@ -106,6 +107,8 @@ MainMenu::MainMenu()
 MainMenu::~MainMenu() { delete quitLabel; }
 
 void MainMenu::Enter() {
+  // A professional's comment from the golfers screen ends here.
+  StopGolferComment();
   openedAt_ = gTickNow;
   AdvMenu::Enter();
 }

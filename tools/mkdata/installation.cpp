@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "tools/mkdata/announcer.h"
 #include "tools/mkdata/cursor_art.h"
 #include "tools/mkdata/golfer_art.h"
 #include "tools/mkdata/ui_archive.h"
@@ -55,6 +56,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writemarvenholes(outdir)) return false;
   if (!writegamefonts(outdir)) return false;
   if (!writegamesounds(outdir)) return false;
+  if (!writeannouncerphrases(outdir)) return false;
   if (!writecursorart(outdir)) return false;
   if (!writemenuart(outdir)) return false;
   if (!writemenuimages(outdir)) return false;

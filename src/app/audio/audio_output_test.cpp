@@ -1,48 +1,13 @@
 // The whole path with the real sound library: a named effect of the built
 // data set, loaded from the installation's sounds folder, played through
 // SDL's disk driver and found in what the device wrote.
-#include <stdlib.h>
-
 #include <filesystem>
 
-#include "app/audio/audio_testing.h"
-#include "snd/drv/drv_test_support.h"
+#include "app/audio/audio_output_testing.h"
 
 namespace {
 
-// The resource layer's fixture starts the game's memory once per process;
-// going through it keeps that to once whichever test runs first.
-struct MemoryOnce : restest::TempInstall {
-  void TestBody() override {}
-  MemoryOnce() {
-    SetUp();
-    TearDown();
-  }
-};
-
-class AudioOutput : public DriverTest {
- protected:
-  void SetUp() override {
-    DriverTest::SetUp();
-    { MemoryOnce once; }
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc-here").c_str(), 1);
-    gInstallDir = FileSpec{};
-    gDiscDir = FileSpec{};
-    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
-    gPrefs.options = PREF_SOUND_EFFECTS;
-    SetSoundLibrary(nullptr);
-  }
-  void TearDown() override {
-    audiotest::ResetAudio();
-    SetDefaultPreferences();
-    unsetenv("FAIRMOOR_HOME");
-    unsetenv("FAIRMOOR_DISC");
-    gInstallDir = FileSpec{};
-    gDiscDir = FileSpec{};
-    DriverTest::TearDown();
-  }
-};
+using AudioOutput = audiotest::DataSetAudioTest;
 
 TEST_F(AudioOutput, AClubStrikeFromTheDataSetIsHeard) {
   ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/SOUNDS/mtldrvr.pat"))

@@ -187,6 +187,20 @@ const uint8_t* GetProRecord(int32_t golfer) {
   return gGolferProfiles.proRecords[golfer - kGenericGolfers];
 }
 
+int32_t GetProCommentCount(int32_t golfer) {
+  if (!IsProfessional(golfer) || golfer >= GetProfileGolferCount()) return 0;
+  return gGolferProfiles.spare[golfer];
+}
+
+const char* GetProRecordName(int32_t golfer) {
+  const uint8_t* rec = GetProRecord(golfer);
+  if (!rec) return nullptr;
+  // The table may come from a file: a name that fills its 16 bytes without
+  // an end is no name.
+  const char* name = reinterpret_cast<const char*>(rec + kGolferRecordNameOffset);
+  return std::memchr(name, 0, 16) ? name : nullptr;
+}
+
 const ProStats* GetProStats(int32_t golfer) {
   if (!IsProfessional(golfer) || golfer >= GetProfileGolferCount()) return nullptr;
   return &gGolferProfiles.stats[golfer - kGenericGolfers];

@@ -67,6 +67,8 @@ struct GolferProfileTable {
   SwingImageEntry swings[kMaxProfileGolfers][kSwingKinds][3];
   char field[kFieldSize][30];  // ended by an empty name
   char pictures[kMaxProfileGolfers][16];
+  // Per golfer the number of its recorded comments (the professionals'
+  // are spoken on the golfers screen).
   int32_t spare[kMaxProfileGolfers];
 };
 
@@ -92,3 +94,8 @@ const char* GetProfileChoiceName(int32_t golfer);
 // generic golfer).
 const ProStats* GetProStats(int32_t golfer);
 const char* GetProfilePicture(int32_t golfer);
+// A professional's number of recorded comments; 0 for any other index.
+int32_t GetProCommentCount(int32_t golfer);
+// A professional's record name; null for any other index or a name
+// without its end inside the record's 16 bytes.
+const char* GetProRecordName(int32_t golfer);

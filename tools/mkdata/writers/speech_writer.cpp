@@ -1,0 +1,390 @@
+#include "tools/mkdata/writers/speech_writer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "snd/mix/speech.h"
+
+namespace mkdata {
+
+void SpeechBitWriter::put(uint32_t value, int n) {
+  for (int i = 0; i < n; ++i, ++bits) {
+    if ((bits & 7) == 0) bytes.push_back(0);
+    if ((value >> i) & 1u) bytes.back() = uint8_t(bytes.back() | (1u << (bits & 7)));
+  }
+}
+
+void SpeechBitWriter::append(const SpeechBitWriter& other) {
+  for (int64_t i = 0; i < other.bits; ++i) bit((other.bytes[size_t(i >> 3)] >> (i & 7)) & 1);
+}
+
+namespace {
+
+constexpr int kOrder = SPEECH_ORDER;
+constexpr int kFrame = SPEECH_FRAME;
+constexpr int kSub = SPEECH_SUBFRAME;
+constexpr int kHistory = SPEECH_HISTORY;
+// The longest run a run code says, and the shortest worth one.
+constexpr int kLongestRun = 63 + 7;
+constexpr int kShortestRun = 7;
+// Codes are held to this size: larger ones cost more bits than the rare
+// peak they would follow is worth.
+constexpr int32_t kLargestCode = 40;
+// The excitation step as a share of the sub-frame's residual level, for the
+// variable-length code; the three-level code's levels sit at 1.224 times
+// the level, the best three levels for speech-like residuals.
+constexpr double kVariableStep = 0.8;
+constexpr double kThreeLevelGain = 0.612;
+// Lag values the first sub-frame may use: its source lies in the history.
+constexpr int32_t kFirstSubframeLags = 216;
+
+void bitsof(SpeechBitWriter& w, const char* code) {
+  for (; *code; ++code) w.bit(*code == '1');
+}
+
+// A value of the variable-length code in the given table; the next table.
+int putvalue(SpeechBitWriter& w, int table, int32_t v) {
+  const int32_t m = v < 0 ? -v : v;
+  if (m == 0) {
+    bitsof(w, "00");
+    return 0;
+  }
+  if (m == 1) {
+    if (table == 0) bitsof(w, v < 0 ? "01" : "10");
+    else bitsof(w, v < 0 ? "010" : "011");
+    return 0;
+  }
+  // 2..6: a prefix of ones that grows with the size, a zero, the sign.
+  w.bit(1);
+  if (table == 0) w.bit(1);
+  if (m <= 6) {
+    for (int i = 2; i < m; ++i) w.bit(1);
+    w.bit(0);
+  } else {
+    for (int i = 0; i < 5; ++i) w.bit(1);
+    w.bit(0);
+    for (int32_t i = 7; i < m; ++i) w.bit(1);
+    w.bit(0);
+  }
+  w.bit(v > 0);
+  return 1;
+}
+
+void putrun(SpeechBitWriter& w, int table, int32_t length) {
+  bitsof(w, table == 0 ? "11111111" : "1111111");
+  w.put(uint32_t(length - 7), 6);
+}
+
+// Nearest entry of the reflection table among entries first..last.
+int nearestindex(double k, int first, int last) {
+  int best = first;
+  double d = 1e30;
+  for (int i = first; i <= last; ++i) {
+    const double e = std::fabs(double(sndspeechrc[i]) - k);
+    if (e < d) d = e, best = i;
+  }
+  return best;
+}
+
+// Reflection coefficients of samples around a frame (Levinson-Durbin over
+// a Hamming-windowed autocorrelation); all zero for silence.
+void analyse(const std::vector<float>& x, int64_t centre, int width, double* k) {
+  std::vector<double> w(static_cast<size_t>(width));
+  const int64_t start = centre - width / 2;
+  for (int i = 0; i < width; ++i) {
+    const int64_t n = start + i;
+    const double s = n >= 0 && n < int64_t(x.size()) ? x[size_t(n)] : 0.0;
+    w[size_t(i)] = s * (0.54 - 0.46 * std::cos(2.0 * M_PI * i / (width - 1)));
+  }
+  double r[kOrder + 1];
+  for (int lag = 0; lag <= kOrder; ++lag) {
+    double sum = 0;
+    for (int i = lag; i < width; ++i) sum += w[size_t(i)] * w[size_t(i - lag)];
+    // A slight lag window keeps sharp formants from ringing.
+    const double g = std::exp(-0.5 * std::pow(2.0 * M_PI * 60.0 * lag / 22050.0, 2.0));
+    r[lag] = sum * g;
+  }
+  std::fill(k, k + kOrder, 0.0);
+  if (r[0] < 1.0) return;
+  r[0] *= 1.0001;
+  double a[kOrder + 1] = {1.0}, e = r[0];
+  for (int m = 1; m <= kOrder; ++m) {
+    double acc = r[m];
+    for (int i = 1; i < m; ++i) acc += a[i] * r[m - i];
+    const double km = -acc / e;
+    double next[kOrder + 1];
+    std::memcpy(next, a, sizeof a);
+    for (int i = 1; i < m; ++i) next[i] = a[i] + km * a[m - i];
+    next[m] = km;
+    std::memcpy(a, next, sizeof a);
+    e *= 1.0 - km * km;
+    k[m - 1] = km;
+    if (e <= 0) break;
+  }
+}
+
+// The 12 table indices of a frame (k5..k12 as their 5-bit values).
+struct FrameIndices {
+  int idx[kOrder];
+};
+
+FrameIndices quantise(const double* k) {
+  FrameIndices f{};
+  for (int i = 0; i < kOrder; ++i) {
+    if (i < 4) {
+      int j = nearestindex(k[i], 0, 63);
+      if (j == 32) j = 0;  // zero both ways: the cheaper code for silence
+      f.idx[i] = j;
+    } else {
+      f.idx[i] = nearestindex(k[i], 16, 47) - 16;
+    }
+  }
+  return f;
+}
+
+float tablevalue(const FrameIndices& f, int i) { return sndspeechrc[i < 4 ? f.idx[i] : 16 + f.idx[i]]; }
+
+struct Encoder {
+  const std::vector<float>& x;
+  SpeechState dec{};
+  SpeechEncodeStats stats;
+  int32_t threshold = 32;
+
+  explicit Encoder(const std::vector<float>& samples) : x(samples) {}
+
+  float input(int64_t n) const { return n >= 0 && n < int64_t(x.size()) ? x[size_t(n)] : 0.0f; }
+
+  int gainindex(double wanted) const {
+    int best = 0;
+    double d = 1e30;
+    const double lw = std::log(std::max(wanted, 1e-3));
+    for (int i = 0; i < 64; ++i) {
+      const double e = std::fabs(std::log(double(dec.gain[i])) - lw);
+      if (e < d) d = e, best = i;
+    }
+    return best;
+  }
+
+  // One frame's bits; dec is left where the game's decoder is after it.
+  SpeechBitWriter frame(int64_t base, const FrameIndices& q) {
+    SpeechBitWriter w;
+    for (int i = 0; i < kOrder; ++i) w.put(uint32_t(q.idx[i]), i < 4 ? 6 : 5);
+    // The coefficient sets the decoder filters with: three steps toward the
+    // targets over the first 36 samples, then the targets.
+    float target[kOrder], step[kOrder], k[kOrder], sets[4][kOrder];
+    for (int i = 0; i < kOrder; ++i) {
+      target[i] = tablevalue(q, i);
+      step[i] = (target[i] - dec.k[i]) * 0.25f;
+      k[i] = dec.k[i];
+    }
+    for (int s = 0; s < 4; ++s) {
+      for (int i = 0; i < kOrder; ++i) k[i] = s == 3 ? target[i] : k[i] + step[i];
+      iSNDspeechlpc(k, sets[s]);
+    }
+    auto coefficients = [&](int n) { return sets[n < 12 ? 0 : n < 24 ? 1 : n < 36 ? 2 : 3]; };
+    const bool variable = q.idx[0] < threshold;
+    ++(variable ? stats.variableFrames : stats.threeLevelFrames);
+
+    float ext[kHistory + kFrame];
+    std::memcpy(ext, dec.x, kHistory * sizeof(float));
+    float mem[kOrder];
+    std::memcpy(mem, dec.memory, sizeof mem);
+
+    for (int sub = 0; sub < 4; ++sub) {
+      const int first = kSub * sub;
+      // The excitation that would give the input exactly, taking the
+      // decoder's output before this sub-frame and the input within it.
+      float wanted[kSub];
+      {
+        float past[kOrder];
+        std::memcpy(past, mem, sizeof past);
+        for (int i = 0; i < kSub; ++i) {
+          const float* a = coefficients(first + i);
+          float acc = 0.0f;
+          for (int j = 0; j < kOrder; ++j) acc += a[j] * past[j];
+          wanted[i] = input(base + first + i) + acc;
+          std::memmove(past + 1, past, (kOrder - 1) * sizeof(float));
+          past[0] = input(base + first + i);
+        }
+      }
+      // The pitch predictor, in closed loop over the excitation so far.
+      const int32_t lags = sub == 0 ? kFirstSubframeLags : 255;
+      int32_t lag = 0;
+      double bestScore = 0, bestGain = 0;
+      for (int32_t v = 0; v <= lags; ++v) {
+        const float* src = ext + kHistory + first - kSub - v;
+        double c = 0, e = 0;
+        for (int i = 0; i < kSub; ++i) c += double(wanted[i]) * src[i], e += double(src[i]) * src[i];
+        if (c <= 0 || e <= 0) continue;
+        if (c * c / e > bestScore) bestScore = c * c / e, bestGain = c / e, lag = v;
+      }
+      const int32_t pitchCode = std::clamp(int32_t(std::lround(bestGain * 15.0)), 0, 15);
+      if (pitchCode == 0) lag = 0;
+      if (pitchCode) ++stats.pitchedSubframes;
+      if (sub == 0) stats.maxFirstLag = std::max(stats.maxFirstLag, lag);
+      const float p = float(pitchCode) / 15.0f;
+      const float* src = ext + kHistory + first - kSub - lag;
+      double level = 0;
+      for (int i = 0; i < kSub; ++i) {
+        const double r = wanted[i] - p * src[i];
+        level += r * r;
+      }
+      level = std::sqrt(level / kSub);
+      const int gi = gainindex(level * (variable ? kVariableStep : kThreeLevelGain));
+      const float gain = dec.gain[gi];
+      w.put(uint32_t(lag), 8);
+      w.put(uint32_t(pitchCode), 4);
+      w.put(uint32_t(gi), 6);
+      // Each code from the decoder's own output so far: the error is only
+      // the code's rounding, it never adds up.
+      int32_t codes[kSub];
+      for (int i = 0; i < kSub; ++i) {
+        const int n = first + i;
+        const float* a = coefficients(n);
+        float acc = 0.0f;
+        for (int j = 0; j < kOrder; ++j) acc += a[j] * mem[j];
+        const float pitch = src[i];
+        const double u = (double(input(base + n)) + acc - double(p * pitch)) / gain;
+        int32_t c;
+        if (variable) c = int32_t(std::clamp(std::lround(u), long(-kLargestCode), long(kLargestCode)));
+        else c = u > 1.0 ? 2 : u < -1.0 ? -2 : 0;
+        codes[i] = c;
+        const float e = gain * float(c) + p * pitch;
+        ext[kHistory + n] = e;
+        const float out = e - acc;
+        std::memmove(mem + 1, mem, (kOrder - 1) * sizeof(float));
+        mem[0] = out;
+      }
+      if (variable) {
+        for (int i = 0; i < kSub; ++i) {
+          const int32_t m = codes[i] < 0 ? -codes[i] : codes[i];
+          if (m > 6) ++stats.largeValues;
+        }
+        putvariablecodes(w, codes, kSub);
+        int zeros = 0;
+        for (int i = 0; i <= kSub; ++i) {
+          if (i < kSub && codes[i] == 0) {
+            ++zeros;
+            continue;
+          }
+          if (zeros >= kShortestRun) stats.zeroRuns += (zeros + kLongestRun - 1) / kLongestRun;
+          zeros = 0;
+        }
+      } else {
+        putthreelevelcodes(w, codes, kSub);
+      }
+    }
+    // The game's decoder over the frame: its state is the encoder's.
+    dec.bits.ptr = w.bytes.data() + 1;
+    dec.bits.end = w.bytes.data() + w.bytes.size();
+    dec.bits.buffer = w.bytes.empty() ? 0 : w.bytes[0];
+    dec.bits.count = 8;
+    iSNDspeechframe(&dec, 0);
+    ++stats.frames;
+    return w;
+  }
+};
+
+}  // namespace
+
+void putvariablecodes(SpeechBitWriter& w, const int32_t* codes, int count) {
+  int table = 0;
+  for (int i = 0; i < count;) {
+    int zeros = 0;
+    while (i + zeros < count && codes[i + zeros] == 0 && zeros < kLongestRun) ++zeros;
+    if (zeros >= kShortestRun) {
+      putrun(w, table, zeros);
+      table = 0;
+      i += zeros;
+      continue;
+    }
+    table = putvalue(w, table, codes[i]);
+    ++i;
+  }
+}
+
+void putthreelevelcodes(SpeechBitWriter& w, const int32_t* codes, int count) {
+  for (int i = 0; i < count; ++i) bitsof(w, codes[i] == 0 ? "0" : codes[i] < 0 ? "10" : "11");
+}
+
+std::vector<uint8_t> encodespeech(const std::vector<int16_t>& samples, SpeechEncodeStats* stats) {
+  std::vector<float> x(samples.begin(), samples.end());
+  const int64_t frames = (int64_t(x.size()) + kFrame - 1) / kFrame;
+  // First the coefficients and the residual levels, for the gain table.
+  std::vector<FrameIndices> indices(static_cast<size_t>(frames));
+  std::vector<double> levels;
+  for (int64_t f = 0; f < frames; ++f) {
+    double k[kOrder];
+    analyse(x, f * kFrame + kFrame / 2 + 18, kFrame + 108, k);
+    indices[size_t(f)] = quantise(k);
+    double a[kOrder + 1] = {1.0};
+    {
+      float kf[kOrder], af[kOrder];
+      for (int i = 0; i < kOrder; ++i) kf[i] = tablevalue(indices[size_t(f)], i);
+      iSNDspeechlpc(kf, af);
+      for (int i = 0; i < kOrder; ++i) a[i + 1] = af[i];
+    }
+    for (int sub = 0; sub < 4; ++sub) {
+      double sum = 0;
+      for (int i = 0; i < kSub; ++i) {
+        const int64_t n = f * kFrame + sub * kSub + i;
+        double r = n < int64_t(x.size()) ? x[size_t(n)] : 0.0;
+        for (int j = 1; j <= kOrder; ++j)
+          if (n - j >= 0 && n - j < int64_t(x.size())) r += a[j] * x[size_t(n - j)];
+        sum += r * r;
+      }
+      const double level = std::sqrt(sum / kSub);
+      if (level > 4.0) levels.push_back(level * kThreeLevelGain);
+    }
+  }
+  // The header: full rate, the variable-length code below k1 index 32, and
+  // a gain table from the quiet sub-frames' level to the loudest.
+  std::sort(levels.begin(), levels.end());
+  const double low = levels.empty() ? 8.0 : levels[levels.size() / 20];
+  const double high = levels.empty() ? 64.0 : levels.back() * 1.5;
+  const int32_t g = std::clamp(int32_t(std::lround(low / 8.0)) - 1, 0, 15);
+  const double first = (g + 1) * 8.0;
+  const double ratio = std::pow(std::max(high / first, 1.0), 1.0 / 63.0);
+  const int32_t r = std::clamp(int32_t(std::ceil((ratio - 1.04) / 0.001)), 0, 63);
+
+  SpeechBitWriter out;
+  out.put(0, 1);  // mode: full rate
+  out.put(0, 4);  // threshold 32
+  out.put(uint32_t(g), 4);
+  out.put(uint32_t(r), 6);
+  Encoder enc(x);
+  iSNDspeechinit(out.bytes.data(), int32_t(out.bytes.size()), &enc.dec);
+  enc.threshold = enc.dec.threshold;
+  for (int64_t f = 0; f < frames; ++f) out.append(enc.frame(f * kFrame, indices[size_t(f)]));
+  if (stats) *stats = enc.stats;
+  return out.bytes;
+}
+
+PatchSample speechsample(const std::vector<int16_t>& samples, int rate) {
+  PatchSample s;
+  s.bits = 16;
+  s.channels = 1;
+  s.compression = PATCH_SPEECH;
+  s.rate = rate;
+  s.frames = int32_t(samples.size());
+  s.data = encodespeech(samples);
+  return s;
+}
+
+std::vector<int16_t> decodespeech(const std::vector<uint8_t>& stream, int32_t samples) {
+  SpeechState s{};
+  iSNDspeechinit(stream.data(), int32_t(stream.size()), &s);
+  std::vector<int16_t> out;
+  out.reserve(size_t(samples > 0 ? samples : 0));
+  while (int32_t(out.size()) < samples) {
+    iSNDspeechframe(&s, 0);
+    for (int i = 0; i < kFrame && int32_t(out.size()) < samples; ++i) {
+      const float y = speechframe(&s)[i];
+      out.push_back(int16_t(std::clamp(std::lround(y), -32768L, 32767L)));
+    }
+  }
+  return out;
+}
+
+}  // namespace mkdata
