@@ -1,9 +1,8 @@
 #include "roundui/golfer_overlay.h"
 
-GolferAddressOverlay* gInRoundDialog = nullptr;
+GolferAddressOverlay* gAddressOverlay = nullptr;
 
-Brush* GolferAddressOverlay::GetEntry(GolferAddressOverlay* overlay, float scale) {
-  (void)overlay;
-  (void)scale;
-  return nullptr;
-}
+Brush* GolferAddressOverlay::GetCurrentBrush(GolferAddressOverlay*) { return nullptr; }
+
+// No figure is drawn yet.
+void GolferAddressOverlay::DrawCurrent(GolferAddressOverlay*, int32_t, int32_t) {}

@@ -1,5 +1,11 @@
 #include "roundui/overhead_map.h"
 
-// No bitmap is drawn yet, so there is none to free.
+OverheadMapImage gHoleMap;
+
+// No bitmap is drawn yet, so there is none to free or draw.
 void OverheadMapImage::FreeBitmap() {}
 void OverheadMapImage::Release() { FreeBitmap(); }
+void OverheadMapImage::Draw(int32_t) {}
+void OverheadMapImage::Reset() {}
+void OverheadMapImage::DrawMarkers(const Vec3&) {}
+void OverheadMapImage::DrawTransparent() {}

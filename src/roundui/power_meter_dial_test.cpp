@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "lib/gfx/shape.h"
 #include "lib/gfx/shapebank.h"

@@ -278,7 +278,7 @@ void EmitGolfer(uint8_t bits) {
   } else if (bits & kRowGolferFirst) {
     if (GolferAnimation* a = p->animations[0]) image = a->CurrentImage(), scale = a->drawScale;
   } else {
-    image = GolferAddressOverlay::GetEntry(gInRoundDialog, 1.0f);
+    image = GolferAddressOverlay::GetCurrentBrush(gAddressOverlay);
   }
   const int32_t reference = p->frameScale[index];
   // A golfer without a reference height has no size: no figure.

@@ -4,3 +4,4 @@
 void BlimpCam::FreeMap() {}
 ErrorCode BlimpCam::LoadSpinIcons() { return ERR_NONE; }
 void BlimpCam::FreeSpinIcons() { FreeMap(); }
+void BlimpCam::SetView(Camera*) {}

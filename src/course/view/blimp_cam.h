@@ -4,9 +4,13 @@
 #pragma once
 #include "app/util/error_box.h"
 
+struct Camera;
+
 class BlimpCam {
  public:
   static void FreeMap();
   static ErrorCode LoadSpinIcons();
   static void FreeSpinIcons();
+  // Opens the spin sprites again in the camera's view.
+  static void SetView(Camera* camera);
 };

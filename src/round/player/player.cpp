@@ -155,6 +155,12 @@ void Player::PlaceBall(float distance, Vec3 target) {
   AimBallAt(&ball, target, this);
 }
 
+// Only the least of it yet: the arc comes with the target arc itself.
+void Player::CreateTargetArc(const Vec3& aim) {
+  (void)aim;
+  clubByHand = 0;
+}
+
 void Player::StopBall() {
   ball.SetSpin({0.0f, 0.0f, 0.0f});
   ball.SetVelocity({0.0f, 0.0f, 0.0f});
