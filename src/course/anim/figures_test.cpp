@@ -300,7 +300,7 @@ TEST_F(Figures, HandMadeBallBanksDrawWhatTheyHoldAndNothingElse) {
   ball.LoadShapes();
   ASSERT_NE(ball.GetBallImage(2, 0), nullptr);
   EXPECT_EQ(ball.GetBallImage(2, 0)[4], 2);
-  EXPECT_EQ(ball.GetBallImage(5, 0), nullptr) << "a size the bank lacks";
+  EXPECT_EQ(ball.GetBallImage(5, 0), ball.GetBallImage(2, 0)) << "a size the bank lacks: its largest";
   EXPECT_EQ(ball.GetShadowImage(1), nullptr);
   EXPECT_EQ(ball.GetBallImage(1, 1), nullptr) << "no rough bank";
   // Far enough for a small ball, which draws without its shadow; a larger

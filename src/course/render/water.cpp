@@ -45,3 +45,16 @@ bool IsWaterAnimationDue(uint32_t now) {
 }
 
 void UpdateWaterAnimation(uint32_t now) { (void)now; }
+
+namespace {
+int gWaterOverlayMode = 0;
+}  // namespace
+
+void SetWaterOverlayMode(int mode) { gWaterOverlayMode = mode; }
+int GetWaterOverlayMode() { return gWaterOverlayMode; }
+
+// No waves are drawn yet, so there is no ripple to start.
+void StartWaterRipple(int32_t x, int32_t y) {
+  (void)x;
+  (void)y;
+}

@@ -17,3 +17,8 @@ extern Rect gWaterBox;
 void DrawWaterReflection(OffscreenBuffer* colour, Window* depthWindow, uint8_t depthMode);
 bool IsWaterAnimationDue(uint32_t now);
 void UpdateWaterAnimation(uint32_t now);
+// 1 while the in-round panels are composed over the view.
+void SetWaterOverlayMode(int mode);
+int GetWaterOverlayMode();
+// A ripple from the screen point where the ball went into the water.
+void StartWaterRipple(int32_t x, int32_t y);

@@ -5,3 +5,4 @@ void BlimpCam::FreeMap() {}
 ErrorCode BlimpCam::LoadSpinIcons() { return ERR_NONE; }
 void BlimpCam::FreeSpinIcons() { FreeMap(); }
 SpriteBank* BlimpCam::GetSpinBank(int) { return nullptr; }
+void BlimpCam::SetView(Camera*) {}

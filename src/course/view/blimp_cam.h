@@ -5,6 +5,7 @@
 #include "app/util/error_box.h"
 
 struct SpriteBank;
+struct Camera;
 
 class BlimpCam {
  public:
@@ -14,4 +15,6 @@ class BlimpCam {
   // Spin sprite bank 0 "drawspin.fsh", 1 "backspin.fsh", 2 "fadespin.fsh";
   // null while it is not loaded.
   static SpriteBank* GetSpinBank(int index);
+  // Opens the spin sprites again in the camera's view.
+  static void SetView(Camera* camera);
 };

@@ -179,6 +179,7 @@ void Game::RefreshHoleDisplay() {
   }
   SetWaitCursor(0);
   shotInProgress = 0;
+  gInsetViewReady = 0;
 }
 
 void Game::Reset() {

@@ -19,6 +19,7 @@
 #include "course/anim/ball_animation.h"
 #include "course/anim/golfer_animation.h"
 #include "course/view/camera.h"
+#include "course/view/game_view.h"
 #include "os/time.h"
 #include "round/game/game.h"
 #include "round/physics/ball_state.h"
@@ -34,8 +35,6 @@
 
 Vec3 gLandingPoint{};
 float gShotCarry = 0.0f;
-int32_t gSnapMainView = 0;
-int32_t gSecondViewShown = 0;
 uint32_t gReplayLengthMs = 0;
 uint8_t gShotCameraRandomIndex = 0;
 
@@ -102,7 +101,7 @@ void Player::PlayShot() {
   const ErrorCode recording = ReplayStartRecording(0);
   gShotBall = local;
   local.StartMotion();
-  ReplayAddFrame(0, local.position, local.spin, local.flags);
+  ReplayAddFrame(0, &local.position, &local, &local.spin);
   float pace = 1.0f;
   uint32_t frameTime = 0;
   gFirstLandingLie = 0;
@@ -116,7 +115,7 @@ void Player::PlayShot() {
     }
     if (local.GetGroundContacts() == 1 && (local.flags & BALL_ON_GROUND)) gFirstLandingLie = local.GetLieByte();
     frameTime += ShotFrameInterval(&pace, shotClub, local.motion);
-    ReplayAddFrame(frameTime, local.position, local.spin, local.flags);
+    ReplayAddFrame(frameTime, &local.position, &local, &local.spin);
   }
   const Vec3 start = gMainCamera.focus;
   const float carry = Length(gCarryPoint - start);
@@ -125,11 +124,11 @@ void Player::PlayShot() {
   // The views of the shot.
   const int putt = IsOnGreen();
   ChooseShotViews(game ? game->GetMainView() : 0, game ? game->GetPip2Mode() : 0, putt, gRestLie, carry,
-                  &gSnapMainView, &gSecondViewShown);
+                  &gPip2On, &gPip1On);
   frameTime += 100;
   gLandingPoint = local.position;
   gShotCarry = Length(gLandingPoint - ballLiePoint);
-  ReplayAddFrame(frameTime, gLandingPoint, local.spin, local.flags);
+  ReplayAddFrame(frameTime, &gLandingPoint, &local, &local.spin);
   ReplayStopRecording(frameTime);
   CommentBallInFlight(startLie, int32_t(Length(gLandingPoint - ballLiePoint)), shotClub);
   lastPlayablePoint = local.lastPlayablePoint;
@@ -139,6 +138,10 @@ void Player::PlayShot() {
   // the snapped views come with the 3-D view's shot work; without a
   // display nothing is drawn.
   ErrorCode result = ERR_NONE;
+  // The views that follow the shot: the full view snapped to the ball or
+  // the pin into the Aux page (shown by the page flip during the swing),
+  // the inset of the landing spot.
+  if (game && !gHeadlessRun) SnapViewsAfterShot(game->view);
   if (!gHeadlessRun) {
     for (GolferAnimation* a : animations)
       if (a) a->Close();

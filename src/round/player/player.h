@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "round/game/shot_results.h"
 #include "round/player/golfer.h"
 
 struct CrowdShot;
@@ -144,12 +145,8 @@ void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uin
 int OtherBallShown(const Vec3& other, const Vec3& shooter);
 
 // What the shot leaves for the animations, shot cameras, replay and
-// commentary: the rest point, the shot's length from the lie, the two view
-// flags, the replay's length and the shot cameras' random index.
-extern Vec3 gLandingPoint;
-extern float gShotCarry;
-extern int32_t gSnapMainView;
-extern int32_t gSecondViewShown;
+// commentary besides its results (shot_results.h): the replay's length and
+// the shot cameras' random index.
 extern uint32_t gReplayLengthMs;
 extern uint8_t gShotCameraRandomIndex;
 

@@ -1,0 +1,3 @@
+#include "roundui/mic_button.h"
+
+Control* gMicButton = nullptr;

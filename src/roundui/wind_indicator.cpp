@@ -1,0 +1,3 @@
+#include "roundui/wind_indicator.h"
+
+void UpdateWindIndicator(int32_t) {}
