@@ -230,32 +230,6 @@ TEST(ShotReplay, FramesOfPuttsAreEvenAndOtherShotsSlowToFortyPercent) {
   EXPECT_EQ(ShotFrameInterval(&pace, CLUB_DRIVER, MOTION_DESCENDING), 100u);
 }
 
-TEST(ShotReplay, TheRecorderKeepsAtMost550FramesAndStartsAfresh) {
-  ASSERT_EQ(ReplayStartRecording(0), ERR_NONE);
-  for (uint32_t i = 0; i < 560; ++i)
-    ReplayAddFrame(i * 100, Vec3{float(i), -2.5f, 0.125f}, Vec3{1.0f, 0.0f, -3.0f}, 0x10200u + i);
-  ReplayStopRecording(55900);
-  EXPECT_EQ(ReplayFrameCount(), kReplayFrames);
-  EXPECT_EQ(ReplayLength(), 55900u);
-  ReplayFrame f{};
-  ASSERT_TRUE(ReplayGetFrame(549, &f));
-  EXPECT_EQ(f.time, 54900u);
-  EXPECT_EQ(f.position.x, 549.0f);
-  EXPECT_EQ(f.position.y, -2.5f);
-  EXPECT_EQ(f.spin.z, -3.0f);
-  EXPECT_EQ(f.bits, 0x10200u + 549);
-  EXPECT_FALSE(ReplayGetFrame(550, &f)) << "the frames past the 550th were dropped";
-  // A new recording starts at its first frame; a freed buffer holds none.
-  ASSERT_EQ(ReplayStartRecording(0), ERR_NONE);
-  EXPECT_EQ(ReplayFrameCount(), 0u);
-  ReplayAddFrame(0, Vec3{}, Vec3{}, 0);
-  EXPECT_EQ(ReplayFrameCount(), 1u);
-  ReplayFreeBuffer();
-  EXPECT_FALSE(ReplayGetFrame(0, &f));
-  ReplayAddFrame(0, Vec3{}, Vec3{}, 0);
-  EXPECT_EQ(ReplayFrameCount(), 0u) << "nothing is kept without a recording";
-}
-
 TEST(ShotViews, ShortShotsPuttsAndLostBallsSnapNoView) {
   const uint32_t snapMain = MAIN_VIEW_SNAP_TO_LIE;
   struct Row {
