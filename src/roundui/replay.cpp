@@ -72,3 +72,9 @@ bool ReplayGetFrame(uint32_t i, ReplayFrame* out) {
   UnlockHandle(gReplayBuffer);
   return true;
 }
+
+int32_t gReplayPlaying = 0;
+int32_t gReplayViewActive = 0;
+int32_t gReplayPastTop = 0;
+
+int32_t ReplayGetPlaybackStatus() { return gReplayPastTop; }

@@ -33,3 +33,13 @@ void ReplayStopRecording(uint32_t length);
 uint32_t ReplayFrameCount();
 uint32_t ReplayLength();
 bool ReplayGetFrame(uint32_t i, ReplayFrame* out);
+
+// The playback as the animations see it. Only the least of it is here yet:
+// the flags the golfer's swing reads; the playback comes with the replay.
+// 1 while playback of the recorded shot runs.
+extern int32_t gReplayPlaying;
+// 1 while the replay screen shows the shot from another camera.
+extern int32_t gReplayViewActive;
+// Nonzero once the played ball has passed the top of its flight.
+extern int32_t gReplayPastTop;
+int32_t ReplayGetPlaybackStatus();

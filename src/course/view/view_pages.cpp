@@ -1,0 +1,3 @@
+#include "course/view/view_pages.h"
+
+ErrorCode FlipViewPages() { return ERR_NONE; }
