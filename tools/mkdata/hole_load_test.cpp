@@ -392,6 +392,7 @@ TEST_F(HoleLoad, CommonShapesLoadInOrderAndStopAtTheFirstMissing) {
   ASSERT_EQ(LoadCommonShapes(&spec), ERR_NONE);
   EXPECT_EQ(gBlimpCam.iconsLoaded, 1);
   for (const SpriteBank& b : gBlimpCam.spinBanks) EXPECT_GE(b.imageCount, 42u);
+  EXPECT_EQ(BlimpCam::GetSpinBank(1), &gBlimpCam.spinBanks[1]) << "the hole map's ball marker";
   for (const SpriteBank& b : gImpactBanks) EXPECT_NE(b.handle, 0);
   for (const SpriteBank& b : gWindFlagBanks) EXPECT_GT(b.imageCount, 0u);
   fs::remove(folder + "/flaghs.fsh");
@@ -406,6 +407,7 @@ TEST_F(HoleLoad, CommonShapesLoadInOrderAndStopAtTheFirstMissing) {
   EXPECT_EQ(gWindFlagBanks[0].handle, 0);
   EXPECT_EQ(gBlimpCam.iconsLoaded, 0);
   for (const SpriteBank& b : gBlimpCam.spinBanks) EXPECT_EQ(b.handle, 0);
+  EXPECT_EQ(BlimpCam::GetSpinBank(1), nullptr);
 }
 
 }  // namespace

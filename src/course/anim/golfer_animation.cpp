@@ -54,7 +54,8 @@ ErrorCode GolferAnimation::Open(SpriteBank* frames, int32_t frameScale, Camera* 
   if (!frames || frames->handle == 0) return ERR_INVALID_HANDLE;
   if (bank != frames) image_.Free();
   bank = frames;
-  scale = frameScale;
+  // The inset window shows the figure at twice the size.
+  scale = camera != gViewCamera && InsetShowsLieOrPin() ? frameScale * 2 : frameScale;
   viewCamera = camera;
   depthBias = bias;
   depth = uint32_t(bias < 0 ? 0 : bias) & 0xFFFE;
@@ -88,6 +89,7 @@ int32_t GolferAnimation::PrepareBall(BallAnimation* b) {
   ballLaunched = 0;
   ball = b;
   if (!b) return 0;
+  gReplayPlaying = 0;
   return AddAnimation(ANIM_SPRITE, b, 0, 0, 1);
 }
 

@@ -5,9 +5,12 @@
 #include <vector>
 
 #include "app/audio/sound_effects.h"
+#include "app/util/memory.h"
 #include "course/anim/anim_list.h"
 #include "course/anim/ball_animation.h"
 #include "course/anim/golfer_animation.h"
+#include "course/load/scorecard.h"
+#include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "os/msgbox.h"
 #include "round/game/game.h"
@@ -18,6 +21,22 @@
 #include "roundui/replay.h"
 
 namespace {
+
+// A score card of par 4 on every hole, so that the par lookup finds one.
+struct ParFourCard {
+  ParFourCard() {
+    saved = gScorecardData;
+    gScorecardData = AllocHandle(sizeof(ScoreCardData), MEM_ZERO);
+    auto* card = static_cast<ScoreCardData*>(LockHandle(gScorecardData));
+    for (int32_t& p : card->par) p = 4;
+    UnlockHandle(gScorecardData);
+  }
+  ~ParFourCard() {
+    FreeHandle(gScorecardData);
+    gScorecardData = saved;
+  }
+  MemHandle saved;
+};
 
 TEST(ClubSound, ThePutterOnAnyLieTheSandWedgeFromSandThenTheWoodsAndIronsByLie) {
   struct Case {
@@ -49,8 +68,9 @@ class Swing : public ::testing::Test {
  protected:
   void SetUp() override {
     os::setmessageboxcapture([](const char* text, const char*, unsigned) {
+      // No disc is to be had: its prompt is cancelled.
       boxes_.push_back(text);
-      return os::IDOK;
+      return os::IDCANCEL;
     });
     boxes_.clear();
     gGame = &game_;
@@ -84,6 +104,7 @@ class Swing : public ::testing::Test {
     f->ball = &ball_;
   }
   static std::vector<std::string> boxes_;
+  ParFourCard card_;
   Game game_;
   Player player_;
   BallAnimation ball_{&player_.ball};
@@ -168,7 +189,9 @@ TEST_F(Swing, TheReactionHoldReleasesWhenHoledWhenTheBallStopsAndWhenItMovesAway
       f.IsDue(0);
       EXPECT_EQ(f.hold, s.held ? 1 : 0) << s.y;
       EXPECT_EQ(f.reactionReleased, s.held ? 0 : 1) << s.y;
-      if (!s.held) EXPECT_EQ(f.reactionPauseFrame, 0);
+      if (!s.held) {
+        EXPECT_EQ(f.reactionPauseFrame, 0);
+      }
     }
   }
 }

@@ -109,6 +109,11 @@ void BlimpCam::FreeSpinIcons() {
   FreeMap();
 }
 
+SpriteBank* BlimpCam::GetSpinBank(int i) {
+  if (i < 0 || i >= 3 || !gBlimpCam.iconsLoaded) return nullptr;
+  return &gBlimpCam.spinBanks[i];
+}
+
 void BlimpCam::FreeMap() {
   BlimpCam& b = gBlimpCam;
   if (b.mapPixels) {

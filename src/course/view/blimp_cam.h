@@ -26,6 +26,9 @@ class BlimpCam : public ShotCamera {
   static ErrorCode LoadSpinIcons();
   static void FreeSpinIcons();
   static void FreeMap();
+  // A loaded spin bank (0 draw, 1 back, 2 fade), null when not loaded; the
+  // hole map draws its ball marker from the back-spin bank.
+  static SpriteBank* GetSpinBank(int i);
   // Paints the map of the hole (cells, width x height), unless it is
   // painted already for this hole or the option asks for no blimp and force
   // is 0; 2 when its bitmap cannot be made, else the sprites' first error.

@@ -218,11 +218,11 @@ TEST_F(BlimpMap, TheSpinPictureStaysStillUntilTheBallMovesAndTwentyYardsUpIsTheT
   for (int32_t y = 95; y < 110; ++y)
     for (int32_t x = 640; x < 672; ++x) ballSeen |= Drawn(x, y) != gBlimpCam.mapPixels[0] && Drawn(x, y) != 0;
   EXPECT_TRUE(ballSeen);
-  // Low down: level 1; the fade bank for a negative z spin.
+  // Low down: level 1.
   player_.ball.position = Vec3{0.0f, 80.0f, -1.5f};
   player_.ball.spin = Vec3{0.0f, 0.0f, -3.0f};
   gBlimpCam.Draw(20000, 0);
-  EXPECT_EQ(gBlimpCam.iconFrame / 3, 1);
+  EXPECT_EQ(gBlimpCam.iconFrame - gBlimpCam.spinFrame, 3);
 }
 
 }  // namespace

@@ -70,7 +70,7 @@ void ShotCamera::Draw(uint32_t now, int drawFrame) {
 }
 
 int ShotCamera::GetFrameRect(Rect* out) {
-  GetViewFrameRect(kShotWindow, out);
+  GetViewFrameRect(&kShotWindow, out);
   return 1;
 }
 
@@ -118,7 +118,7 @@ void ShotCamera::ClearTargets() {
 
 void ShotCamera::DrawShotWindowFrame() {
   OffscreenBuffer* drawnPage = &gOffscreens[gDrawnOffscreen];
-  DrawViewFrame(kShotWindow, drawnPage, drawnPage, nullptr);
+  DrawViewFrame(&kShotWindow, drawnPage, drawnPage, nullptr);
 }
 
 void ShotCamera::EyeAtFacing(const Vec3& eye, const Vec3& target) {

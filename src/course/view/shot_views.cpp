@@ -7,12 +7,14 @@
 #include "lib/gfx/colour.h"
 #include "lib/gfx/window.h"
 
-void GetViewFrameRect(const Rect& r, Rect* out) {
+void GetViewFrameRect(const Rect* rect, Rect* out) {
+  const Rect& r = *rect;
   *out = Rect{r.left - 1, r.top - 1, r.right + 11, r.bottom + 11};
 }
 
-ErrorCode DrawViewFrame(const Rect& r, OffscreenBuffer* colour, OffscreenBuffer* depth, Rect* out) {
-  if (!colour || !colour->window) return ERR_NONE;
+int32_t DrawViewFrame(const Rect* rect, OffscreenBuffer* colour, OffscreenBuffer* depth, Rect* out) {
+  if (!rect || !colour || !colour->window) return 0;
+  const Rect& r = *rect;
   setwindow(colour->window);
   drawrect(r.left - 1, r.top - 1, r.right, r.bottom, 0);
   releasewindow();
@@ -30,5 +32,5 @@ ErrorCode DrawViewFrame(const Rect& r, OffscreenBuffer* colour, OffscreenBuffer*
   if (out)
     *out = Rect{std::min(frame.left, shadow.left), std::min(frame.top, shadow.top),
                 std::max(frame.right, shadow.right), std::max(frame.bottom, shadow.bottom)};
-  return ERR_NONE;
+  return 0;
 }
