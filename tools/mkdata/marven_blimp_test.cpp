@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <map>
 
+#include "course/load/hole_description.h"
+#include "course/load/hole_objects.h"
 #include "course/terrain/hole_render.h"
 #include "course/terrain/terrain.h"
 #include "course/view/blimp_cam.h"

@@ -54,7 +54,8 @@ uint16_t GroundColour(uint8_t lieByte) {
   if (!texture || !palette) return 0;
   const uint32_t n = uint32_t(getle16(texture + 4)) * getle16(texture + 6);
   if (n == 0) return 0;
-  return getle16(palette + 2 * (texel % std::min<uint32_t>(n, 256)));
+  const uint8_t index = texture[SHAPE_HEADER_BYTES + texel % std::min<uint32_t>(n, 256)];
+  return getle16(palette + 2 * index);
 }
 
 }  // namespace
@@ -194,36 +195,40 @@ ErrorCode BlimpCam::SetupForShot(const TerrainCell* cells, int32_t W, int32_t H,
   for (int64_t c = 0; c < cellCount; ++c) {
     const int32_t r = int32_t(c / W), q = int32_t(c % W);
     const uint8_t object = cells[c].object;
-    if (!(object & 0x80) && gLieTargetable[cells[c].lie >> 4]) {
-      b.DrawMarker(object, Round(float(q) * b.mapInvScale), Round(float(r) * b.mapInvScale));
-    } else if (c == pinCell && object >= 0x50 && object <= 0x5B) {
+    bool marked = false;
+    if (!(object & 0x80) && gLieTargetable[cells[c].lie >> 4])
+      marked = b.DrawMarker(object, Round(float(q) * b.mapInvScale), Round(float(r) * b.mapInvScale));
+    // The pin's own marker where its flag has no map picture of its own: on
+    // a green that may be aimed at the pin would otherwise never show.
+    if (!marked && c == pinCell && object >= 0x50 && object <= 0x5B)
       b.DrawMarker(-1, int32_t(float(q) * b.mapInvScale), int32_t(float(r) * b.mapInvScale));
-    }
   }
   b.mapCourse = course;
   b.mapHole = hole;
   return ERR_NONE;
 }
 
-void BlimpCam::DrawMarker(int32_t id, int32_t x, int32_t y) {
-  if (!mapPixels) return;
+bool BlimpCam::DrawMarker(int32_t id, int32_t x, int32_t y) {
+  if (!mapPixels) return false;
   if (id == -1) {
     // Rows of the bitmap are packed: a 16-bit bitmap's pitch is its width.
     BlitTransparent16(reinterpret_cast<const uint16_t*>(pinIcon + SHAPE_HEADER_BYTES), kPinSize, kPinSize, x,
                       y - kPinSize, mapPixels, mapBitmap->pitch / 2, mapHeight);
-    return;
+    return true;
   }
-  if (id <= 0 || id >= kHoleObjectTypes || !gHoleObjects) return;
+  if (id <= 0 || id >= kHoleObjectTypes || !gHoleObjects) return false;
   HoleObject& o = gHoleObjects[id];
   Brush* image = &o.mapImage;
-  if (image->loaded != 1 || (!image->image && !image->packedImage) || mapHeight == 0 || gGridHeight <= 0) return;
+  if (image->loaded != 1 || (!image->image && !image->packedImage) || mapHeight == 0 || gGridHeight <= 0)
+    return false;
   const double size = double(o.height) / 65536.0 * (double(o.widthFactor) / 65536.0) * double(mapHeight) /
                       double(gGridHeight);
   const int32_t s = int32_t(std::nearbyint(size));
-  if (s < 3) return;
+  if (s < 3) return false;
   OffscreenBuffer target{};
   target.window = mapBitmap;
   Brush::DrawScaledIfLoaded(image, &target, nullptr, s, s, x, y, nullptr);
+  return true;
 }
 
 void BlimpCam::Show() {

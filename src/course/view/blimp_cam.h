@@ -37,8 +37,9 @@ class BlimpCam : public ShotCamera {
   ErrorCode PrepareIcons();
   ErrorCode OpenIcons(Camera* view);
   void PaintPinIcon();
-  // An object's marker, or the pin's (id -1), into the map at (x, y).
-  void DrawMarker(int32_t id, int32_t x, int32_t y);
+  // An object's marker, or the pin's (id -1), into the map at (x, y);
+  // false when there was nothing to draw.
+  bool DrawMarker(int32_t id, int32_t x, int32_t y);
 
   int16_t mapCourse = -1, mapHole = -1;
   uint16_t* mapPixels = nullptr;

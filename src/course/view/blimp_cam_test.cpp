@@ -13,6 +13,7 @@
 
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
+#include "course/terrain/hole_render.h"
 #include "course/view/shot_camera_testing.h"
 #include "lib/gfx/window.h"
 #include "tools/mkdata/ui_archive.h"
@@ -153,6 +154,45 @@ TEST_F(BlimpMap, ThePinIsMarkedAndAnIdWithoutAnObjectDrawsNoMarker) {
   for (int32_t r = 0; r < 10; ++r) EXPECT_EQ(map[(y - 10 + r) * pitch + x], 0xFFEA) << r;
   EXPECT_EQ(map[(y - 10) * pitch + x + 3], 0xFFEA);
   EXPECT_NE(map[(y - 10 + 5) * pitch + x + 3], 0xFFEA);
+
+  // On a green that may be aimed at, a pin flag without a map picture of
+  // its own still gets the pin's marker.
+  gLieTargetable[LIE_GREEN] = 1;
+  cells_[0][pinCell].lie = LIE_GREEN << 4;
+  game_.header.currentHole = 5;
+  ASSERT_EQ(BlimpCam::SetupForShot(gCells, W, H, 1), ERR_NONE);
+  for (int32_t r = 0; r < 10; ++r) EXPECT_EQ(gBlimpCam.mapPixels[(y - 10 + r) * pitch + x], 0xFFEA) << r;
+}
+
+// Each pixel is a texel of the cell's lie texture, drawn at random from its
+// first 256, through the palette of the cell's shade.
+TEST_F(BlimpMap, TheGroundIsTheLiesTextureThroughItsShadesPalette) {
+  const LieTextureSet saved = gLieTextures;
+  // Texels count down from 255 and the palettes map index i to 3 i + shade:
+  // the texel, not the random draw, indexes the palette.
+  std::vector<uint8_t> texture(16 + 32 * 32);
+  texture[4] = 32, texture[6] = 32;
+  for (int k = 0; k < 32 * 32; ++k) texture[16 + k] = uint8_t(255 - k % 256);
+  std::vector<uint8_t> palettes[kShadeLevels];
+  for (int sh = 0; sh < kShadeLevels; ++sh) {
+    palettes[sh].resize(512);
+    for (int i = 0; i < 256; ++i) {
+      const uint16_t v = uint16_t(3 * i + sh);
+      palettes[sh][2 * i] = uint8_t(v), palettes[sh][2 * i + 1] = uint8_t(v >> 8);
+    }
+    gLieTextures.palettes[sh] = palettes[sh].data();
+  }
+  gLieTextures.classes[LIE_FAIRWAY].texture = texture.data();
+  for (auto& c : cells_[0]) c.lie = uint8_t(LIE_FAIRWAY << 4 | 6);
+  gRandIndex = 200;
+  ASSERT_EQ(BlimpCam::SetupForShot(gCells, W, H, 1), ERR_NONE);
+  gLieTextures = saved;
+  // The first row's draws, from index 200 on.
+  uint8_t index = 200;
+  for (int32_t x = 0; x < 50; ++x) {
+    const uint8_t texel = uint8_t(255 - gRandTable[index++]);
+    EXPECT_EQ(gBlimpCam.mapPixels[x], uint16_t(3 * texel + 6)) << x;
+  }
 }
 
 TEST_F(BlimpMap, TheWindowScrollsWithTheBallAndStopsAtTheMapsEdges) {
