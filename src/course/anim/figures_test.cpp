@@ -11,7 +11,7 @@
 #include "app/util/offscreen.h"
 #include "app/util/memory.h"
 #include "course/anim/anim_list.h"
-#include "course/load/scorecard.h"
+#include "course/load/scorecard_testing.h"
 #include "course/anim/ball_animation.h"
 #include "course/anim/flag_sprites.h"
 #include "course/anim/golfer_animation.h"
@@ -31,22 +31,6 @@
 #include "tools/mkdata/writers/shapewriter.h"
 
 namespace {
-
-// A score card of par 4 on every hole, so that the par lookup finds one.
-struct ParFourCard {
-  ParFourCard() {
-    saved = gScorecardData;
-    gScorecardData = AllocHandle(sizeof(ScoreCardData), MEM_ZERO);
-    auto* card = static_cast<ScoreCardData*>(LockHandle(gScorecardData));
-    for (int32_t& p : card->par) p = 4;
-    UnlockHandle(gScorecardData);
-  }
-  ~ParFourCard() {
-    FreeHandle(gScorecardData);
-    gScorecardData = saved;
-  }
-  MemHandle saved;
-};
 
 constexpr int32_t kW = 320, kH = 240;
 constexpr uint16_t kGround = 0x07E0;
@@ -180,7 +164,7 @@ TEST_F(Figures, TheSwingIsListedHeldWithItsBallPlaysWhenReleasedAndLaunchesTheBa
 // once it has dropped, plays the reaction frames to the bank's end.
 TEST_F(Figures, AQualifyingPuttLaunchesAtImpactWaitsForTheBallAndThenReacts) {
   WriteArt();
-  ParFourCard card;
+  scorecardtest::ParFourCard card;
   player_->club = 16;
   gLandingPoint = Vec3{0.0f, -40.0f, 0.0f};  // far beyond any holed-putt radius
   ASSERT_EQ(player_->StartGolferAnimation(&camera_, SWING_HOLED_PUTT, 0), ERR_NONE);

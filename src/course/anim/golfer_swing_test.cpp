@@ -9,7 +9,7 @@
 #include "course/anim/anim_list.h"
 #include "course/anim/ball_animation.h"
 #include "course/anim/golfer_animation.h"
-#include "course/load/scorecard.h"
+#include "course/load/scorecard_testing.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "os/msgbox.h"
@@ -21,22 +21,6 @@
 #include "roundui/replay.h"
 
 namespace {
-
-// A score card of par 4 on every hole, so that the par lookup finds one.
-struct ParFourCard {
-  ParFourCard() {
-    saved = gScorecardData;
-    gScorecardData = AllocHandle(sizeof(ScoreCardData), MEM_ZERO);
-    auto* card = static_cast<ScoreCardData*>(LockHandle(gScorecardData));
-    for (int32_t& p : card->par) p = 4;
-    UnlockHandle(gScorecardData);
-  }
-  ~ParFourCard() {
-    FreeHandle(gScorecardData);
-    gScorecardData = saved;
-  }
-  MemHandle saved;
-};
 
 TEST(ClubSound, ThePutterOnAnyLieTheSandWedgeFromSandThenTheWoodsAndIronsByLie) {
   struct Case {
@@ -104,7 +88,7 @@ class Swing : public ::testing::Test {
     f->ball = &ball_;
   }
   static std::vector<std::string> boxes_;
-  ParFourCard card_;
+  scorecardtest::ParFourCard card_;
   Game game_;
   Player player_;
   BallAnimation ball_{&player_.ball};

@@ -29,15 +29,11 @@ bool IsGreenOrFringe(uint8_t lie) { return (lie >> 4) == LIE_GREEN || (lie >> 4)
 }  // namespace
 
 void GalleryCam::Place() {
-  camera = gMainCamera;
-  Camera::SetViewport(&camera, kShotWindow, 1, 1);
   ShotLine line;
-  GetShotLine(&line);
+  StartFromMainCamera(1, &line);
   startPoint = line.start;
   const Vec3 landing = line.end;
-  int32_t sf = 0, cf = 0;
-  fixsincos(line.heading & 0xFFFF, &sf, &cf);
-  const float s = float(sf) / 65536.0f, c = float(cf) / 65536.0f;
+  const float s = line.sine, c = line.cosine;
   // Somewhere between 90% and 110% of the carry down the line, the same on
   // every machine.
   const float t = gRandTable[gShotCamRandIndex];

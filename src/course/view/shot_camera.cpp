@@ -145,6 +145,16 @@ void GetShotLine(ShotLine* out) {
   out->dy = out->end.y - out->start.y;
   out->carry = gShotCarry;
   out->heading = AngleOfVector(-out->dx, -out->dy);
+  int32_t sf = 0, cf = 0;
+  fixsincos(out->heading & 0xFFFF, &sf, &cf);
+  out->sine = float(sf) / 65536.0f;
+  out->cosine = float(cf) / 65536.0f;
+}
+
+void ShotCamera::StartFromMainCamera(int viewportMode, ShotLine* line) {
+  camera = gMainCamera;
+  Camera::SetViewport(&camera, kShotWindow, 1, viewportMode);
+  GetShotLine(line);
 }
 
 void ChooseShotCamera(int32_t mode) {

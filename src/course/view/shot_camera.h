@@ -81,6 +81,9 @@ class ShotCamera : public Animation {
   void ProjectBall(int32_t* x, int32_t* y);
   // Moves the centre row (and everything in the window with it) by delta.
   void MoveCentreRow(int32_t delta);
+  // The embedded camera as a copy of the main one fitted to the window
+  // (viewport mode 1 normal, 2 wide), and the shot's line.
+  void StartFromMainCamera(int viewportMode, ShotLine* line);
 
   Camera camera{};
   uint8_t live = 0;
@@ -93,6 +96,7 @@ struct ShotLine {
   float dx, dy;
   float carry;
   int32_t heading;
+  float sine, cosine;  // of the heading, from the fixed-point table
 };
 void GetShotLine(ShotLine* out);
 // The heading of a camera at a looking toward b.

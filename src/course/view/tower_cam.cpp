@@ -27,16 +27,12 @@ void SetFocalRounded(Camera* c, float f) { Camera::SetFocal(c, f, int32_t(std::l
 
 void TowerCam::Place() {
   randIndex = gShotCamRandIndex;
-  camera = gMainCamera;
-  Camera::SetViewport(&camera, kShotWindow, 1, 2);
-  minFocal = camera.focal;
   ShotLine line;
-  GetShotLine(&line);
+  StartFromMainCamera(2, &line);
+  minFocal = camera.focal;
   startPoint = line.start;
   const Vec3 landing = line.end;
-  int32_t sf = 0, cf = 0;
-  fixsincos(line.heading & 0xFFFF, &sf, &cf);
-  const float s = float(sf) / 65536.0f, c = float(cf) / 65536.0f;
+  const float s = line.sine, c = line.cosine;
   standPoint = Vec3{landing.x - 15.0f * s, landing.y - 15.0f * c, 0.0f};
   // Up to 12 yards aside: always to the right for a player's golfer, by a
   // bit of the byte for a professional.
