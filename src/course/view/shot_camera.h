@@ -35,6 +35,8 @@ struct ShotTarget {
 };
 constexpr int kShotTargets = 2;
 
+struct ShotLine;
+
 class ShotCamera : public Animation {
  public:
   ShotCamera();
