@@ -302,3 +302,76 @@ TEST_F(ShotCameras, AShotOfNoDurationGivesTheTowerNoZoomRate) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 150-yard flight toward -y, 30 yards up at its top, in 60 steps.
+Vec3 FlightAt(const Vec3& start, const Vec3& landing, int step, int steps) {
+  const float t = float(step) / float(steps);
+  return Vec3{start.x + (landing.x - start.x) * t, start.y + (landing.y - start.y) * t, 120.0f * t * (1.0f - t)};
+}
+
+class ShotFlight : public shotcamtest::ShotHole {};
+
+TEST_F(ShotFlight, TheGalleryKeepsTheRisingBallHighInTheWindowAndEndsOnTheLanding) {
+  const Vec3 start{0.0f, 250.0f, 0.0f}, landing{0.0f, 100.0f, 0.0f};
+  Shot(start, landing, 150.0f);
+  gShotCamRandIndex = 40;
+  gGalleryCam.Place();
+  bool fell = false;
+  for (int k = 1; k <= 60; ++k) {
+    player_.ball.position = FlightAt(start, landing, k, 60);
+    gGalleryCam.Follow(uint32_t(k * 50));
+    EXPECT_EQ(gGalleryCam.moving, 1);
+    int32_t x = 0, y = 0;
+    gGalleryCam.ProjectBall(&x, &y);
+    SCOPED_TRACE(k);
+    if (gGalleryCam.rising) {
+      EXPECT_FALSE(fell) << "once falling it never rises again";
+      EXPECT_GE(y, 48) << "the climbing ball stays at or below row 49";
+    } else {
+      fell = true;
+    }
+    EXPECT_GE(y, 0);
+    EXPECT_LT(y, kShotWindowHeight);
+    EXPECT_NEAR(x, kShotWindowWidth / 2, 2) << "the camera turns with the ball";
+    EXPECT_GE(gGalleryCam.camera.screenCentreY, gGalleryCam.landingCentre - 1);
+  }
+  EXPECT_TRUE(fell);
+  int32_t x = 0, y = 0;
+  gGalleryCam.ProjectBall(&x, &y);
+  EXPECT_LE(y, 133) << "landed no lower than row 132";
+}
+
+TEST_F(ShotFlight, TheTowerZoomsOutOverThePlaybackAndKeepsTheBallInTheWindow) {
+  const Vec3 start{0.0f, 250.0f, 0.0f}, landing{0.0f, 100.0f, 0.0f};
+  Shot(start, landing, 150.0f);
+  gShotDuration = 3000;
+  gShotCamRandIndex = 7;
+  gTowerCam.Place();
+  const float startFocal = gTowerCam.camera.focal;
+  gTowerCam.Follow(1000);  // not moving yet: the clock only
+  EXPECT_EQ(gTowerCam.moving, 0);
+  EXPECT_EQ(gTowerCam.lastFrameTime, 1000u);
+  float lastZoom = gTowerCam.zoom;
+  bool fell = false;
+  for (int k = 1; k <= 60; ++k) {
+    SCOPED_TRACE(k);
+    player_.ball.position = FlightAt(start, landing, k, 60);
+    gTowerCam.Follow(1000u + uint32_t(k * 50));
+    EXPECT_LT(gTowerCam.zoom, lastZoom);
+    lastZoom = gTowerCam.zoom;
+    EXPECT_GE(gTowerCam.camera.focal, gTowerCam.minFocal);
+    if (!gTowerCam.rising) {
+      fell = true;
+    } else {
+      EXPECT_FALSE(fell);
+    }
+    EXPECT_GE(gTowerCam.ballScreen[1], 0);
+    EXPECT_LT(gTowerCam.ballScreen[1], kShotWindowHeight);
+  }
+  EXPECT_TRUE(fell);
+  EXPECT_LT(gTowerCam.camera.focal, startFocal / 4.0f) << "zoomed out by the landing";
+}
+
+}  // namespace
