@@ -22,7 +22,6 @@
 #include "round/player/golfer_art.h"
 #include "roundui/in_round_screen.h"
 #include "os/msgbox.h"
-#include "round/game/shot_results.h"
 #include "round/physics/ball_state.h"
 #include "round/player/player.h"
 #include "tools/mkdata/golfer_art.h"

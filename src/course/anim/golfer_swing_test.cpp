@@ -14,7 +14,6 @@
 #include "course/view/camera.h"
 #include "os/msgbox.h"
 #include "round/game/game.h"
-#include "round/game/shot_results.h"
 #include "round/physics/ball_state.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
@@ -69,7 +68,7 @@ class Swing : public ::testing::Test {
     gViewCamera = saved_;
     gGame = nullptr;
     gCurPlayer = nullptr;
-    gPip2On = 0;
+    gSnapMainView = 0;
     gReplayPlaying = gReplayPastTop = 0;
     gLandingPoint = Vec3{};
     os::setmessageboxcapture(nullptr);
@@ -217,7 +216,7 @@ TEST_F(Swing, TheMainViewSwitchesOnlyWithItsOptionOnceThePlayedBallIsPastTheTop)
   Ready(&f);
   f.reactionRadius = 0.0f;
   int done = 0;
-  gPip2On = 0;
+  gSnapMainView = 0;
   for (int pass = 0; pass < 20; ++pass) f.Update(&done, 0);
   EXPECT_EQ(f.viewSwitched, 0);
   EXPECT_EQ(gViewCamera, &gMainCamera);
@@ -227,7 +226,7 @@ TEST_F(Swing, TheMainViewSwitchesOnlyWithItsOptionOnceThePlayedBallIsPastTheTop)
   // switches.
   GolferAnimation other;
   Ready(&other);
-  gPip2On = 1;
+  gSnapMainView = 1;
   other.Update(&done, 0);
   EXPECT_EQ(other.viewSwitched, 0);
   // Before the top of the flight it waits; past it, it switches.

@@ -141,7 +141,7 @@ TEST_F(BlimpMap, WithoutTheBlimpOptionAndUnforcedNoMapIsPainted) {
 TEST_F(BlimpMap, ThePinIsMarkedAndAnIdWithoutAnObjectDrawsNoMarker) {
   std::memset(gLieTargetable, 0, sizeof gLieTargetable);
   const int32_t pinCell = 300 * W + 100;
-  info_.pinCells[0] = pinCell;
+  for (int32_t& p : info_.pinCells) p = pinCell;
   cells_[0][pinCell].object = 0x50;
   gLieTargetable[LIE_ROUGH] = 1;
   cells_[0][100 * W + 50].lie = LIE_ROUGH << 4;

@@ -13,7 +13,6 @@
 #include "course/view/camera.h"
 #include "course/view/shot_camera.h"
 #include "round/game/game.h"
-#include "round/game/shot_results.h"
 #include "round/player/player.h"
 
 namespace shotcamtest {
