@@ -88,6 +88,7 @@ struct Pose {
   double cock;      // the wrists, same sign
   double finish;    // 0 at impact to 1 at the end of the follow-through
   double celebrate; // 0 to 1: the trail arm raised
+  double raise;     // 0 to 1: the putter lifted up before the body
 };
 
 Pose poseat(const SwingStyle& st, int group, int f, int n, int impact) {
@@ -96,7 +97,16 @@ Pose poseat(const SwingStyle& st, int group, int f, int n, int impact) {
   const int down = putt ? 6 : 7;  // frames from the top to the ball
   const int top = std::max(hold + 2, impact - down);
   const int done = std::min(n, impact + (putt ? 8 : 11));
-  Pose p{0, 0, 0, 0};
+  Pose p{0, 0, 0, 0, 0};
+  if (f > n) {
+    // The reaction: the putter comes up before the body, then the trail
+    // fist pumps three times.
+    const int r = f - n;
+    p.arms = st.finish;
+    p.raise = std::min(1.0, r / 4.0);
+    p.celebrate = r <= 4 ? r / 4.0 : 0.55 + 0.45 * std::cos((r - 4) * kPi / 2.0);
+    return p;
+  }
   if (f <= hold) return p;
   if (f <= top) {
     const double t = ease(double(f - hold) / double(top - hold));
@@ -148,9 +158,11 @@ std::vector<Limb> figure(const SwingStyle& st, const Pose& p, V3* ballOut) {
   const V3 toBall = unit(ball - hub);
   const V3 v = unit(toBall - u * (toBall.x));
   auto inPlane = [&](double degrees) { return v * std::cos(rad(degrees)) - u * std::sin(rad(degrees)); };
-  const V3 hands = hub + inPlane(p.arms) * arm;
-  // The club from the hands; at address it rests on the ball.
-  const V3 clubDir = inPlane(p.arms + p.cock);
+  const V3 swingHands = hub + inPlane(p.arms) * arm;
+  // Raised, the hands come up to the chest with the club pointing skyward.
+  const V3 hands = lerp(swingHands, hub + V3{0.04, -0.22, 0.02}, p.raise);
+  const V3 swingClub = inPlane(p.arms + p.cock);
+  const V3 clubDir = unit(lerp(swingClub, unit(V3{0.25, -0.3, 1.0}), p.raise));
   const V3 clubHead = hands + clubDir * st.clubLength;
   const V3 toe = clubHead + (p.arms > -1 && p.arms < 1 ? u * 0.035 : clubDir * 0.03);
 
@@ -261,12 +273,13 @@ ShapeImage frameimage(const Frame& fr, int n) {
 
 }  // namespace
 
-std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, int impactFrame, int frameHeight) {
+std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, int impactFrame, int frameHeight,
+                                        int reactionFrames) {
   group = std::clamp(group, 0, kSwingKinds - 1);
   const SwingStyle& st = kStyles[group];
   std::vector<ShapeImage> bank;
   bank.push_back(palette16shape("!pal", golferpalette()));
-  for (int f = 1; f <= frames; ++f) {
+  for (int f = 1; f <= frames + std::max(0, reactionFrames); ++f) {
     V3 ball;
     const std::vector<Limb> limbs = figure(st, poseat(st, group, f, frames, impactFrame), &ball);
     bank.push_back(frameimage(render(limbs, ball, view, frameHeight), f));
@@ -279,7 +292,7 @@ std::vector<ShapeImage> caddiebank(bool front, int frameHeight) {
   // club to speak of.
   const SwingStyle standing{0, 0, 0.0, 0.10, 0, 0.0, 6};
   V3 hands;
-  const std::vector<Limb> limbs = figure(standing, Pose{0, 0, 0, 0}, &hands);
+  const std::vector<Limb> limbs = figure(standing, Pose{0, 0, 0, 0, 0}, &hands);
   Frame fr = render(limbs, hands, front ? GolferView::front : GolferView::back, frameHeight);
   // Stood on its feet: the hot spot at the bottom of the middle.
   fr.hotx = fr.w / 2;
@@ -329,7 +342,9 @@ bool writegolferart(const std::string& outdir, uint64_t* bytes) {
             if (written.count(path.string())) continue;
             written[path.string()] = true;
             // The one-frame view is the address of the back view's swing.
-            const std::vector<ShapeImage> bank = golferswingbank(group, view, frames, single ? 2 : impact, swing[kSwingFrameHeight]);
+            const int reaction = !single && group >= 3 ? kPuttReactionFrames : 0;
+            const std::vector<ShapeImage> bank =
+                golferswingbank(group, view, frames, single ? 2 : impact, swing[kSwingFrameHeight], reaction);
             if (!writeshapebank(path.string(), bank)) {
               std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
               ok = false;

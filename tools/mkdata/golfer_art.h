@@ -17,8 +17,13 @@ enum class GolferView { back, front };
 // One swing bank: "!pal" first, then frames 1 to frames, each 8-bit and
 // packed, frameHeight pixels high with the ball's spot as the hot spot; the
 // club meets the ball at frame impactFrame. group is the swing group
-// (0 normal, 1 wood, 2 short, 3 putt, 4 holed putt).
-std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, int impactFrame, int frameHeight);
+// (0 normal, 1 wood, 2 short, 3 putt, 4 holed putt). reactionFrames more
+// follow the swing: the golfer raises the putter and pumps a fist, played
+// only when the shot deserves it.
+std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, int impactFrame, int frameHeight,
+                                        int reactionFrames = 0);
+// The reaction frames after the swing of every putt bank of the data set.
+constexpr int kPuttReactionFrames = 16;
 
 // The caddie at the pin: one frame of a person standing, hands together,
 // facing the camera (front) or turned away, frameHeight pixels high with

@@ -79,7 +79,8 @@ TEST_F(BuiltGolferArt, EveryGolferOfBothTablesHasEveryGroupInEveryFolder) {
           } else {
             EXPECT_GE(bank.imageCount, 2u);
             EXPECT_GT(int32_t(bank.imageCount), p.impact);
-            EXPECT_EQ(bank.imageCount, e->frames);
+            // The putts' reactions follow their swings.
+            EXPECT_EQ(bank.imageCount, e->frames + (group >= 3 ? mkdata::kPuttReactionFrames : 0));
           }
           EXPECT_EQ(SpriteBank::FrameEntry(&bank, 1), 1) << "the palette comes first";
           for (uint32_t f = 1; f <= bank.imageCount; f += single ? 1 : 7) {

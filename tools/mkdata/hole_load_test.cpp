@@ -28,12 +28,14 @@
 #include "course/load/scorecard.h"
 #include "course/terrain/hole_render.h"
 #include "course/terrain/terrain.h"
+#include "course/view/blimp_cam.h"
 #include "lib/sys/memman.h"
 #include "os/msgbox.h"
 #include "round/game/game.h"
 #include "round/physics/surface.h"
 #include "tools/mkdata/course_art.h"
 #include "tools/mkdata/marven_holes.h"
+#include "tools/mkdata/ui_archive.h"
 #include "tools/mkdata/writers/bigwriter.h"
 #include "tools/mkdata/writers/shapewriter.h"
 
@@ -371,8 +373,9 @@ TEST_F(HoleLoad, OpeningAMissingArchiveShowsNotFoundThenOutOfMemory) {
   PopBigFile();
 }
 
-// The round's common shapes from banks the shape writer makes: all ten,
-// then with a wind flag missing, which stops the loading there.
+// The round's common shapes from banks the shape writer makes: the Blimp
+// Cam's three from the UI folder, then all ten, then with a wind flag
+// missing, which stops the loading there.
 TEST_F(HoleLoad, CommonShapesLoadInOrderAndStopAtTheFirstMissing) {
   const std::string folder = tmp_ + "/shapes";
   const std::vector<uint8_t> bank = mkdata::shapebankbytes(mkdata::horizonbank(2));
@@ -382,7 +385,18 @@ TEST_F(HoleLoad, CommonShapesLoadInOrderAndStopAtTheFirstMissing) {
   setenv("FAIRMOOR_HOME", folder.c_str(), 1);
   FileSpec spec{};
   ASSERT_EQ(FileSpec::SetProgramFolder(&spec), ERR_NONE);
+  const FileSpec savedUi = gUiDir;
+  gUiDir = spec;
+  // Without the spin banks nothing further is loaded.
+  EXPECT_EQ(LoadCommonShapes(&spec), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(gBlimpCam.iconsLoaded, 0);
+  EXPECT_EQ(gImpactBanks[0].handle, 0);
+  boxes_.clear();
+  for (int k = 0; k < 3; ++k) Write(folder + "/" + mkdata::kSpinBankNames[k], mkdata::shapebankbytes(mkdata::spinbank(k)));
   ASSERT_EQ(LoadCommonShapes(&spec), ERR_NONE);
+  EXPECT_EQ(gBlimpCam.iconsLoaded, 1);
+  for (const SpriteBank& b : gBlimpCam.spinBanks) EXPECT_GE(b.imageCount, 42u);
+  EXPECT_EQ(BlimpCam::GetSpinBank(1), &gBlimpCam.spinBanks[1]) << "the hole map's ball marker";
   for (const SpriteBank& b : gImpactBanks) EXPECT_NE(b.handle, 0);
   for (const SpriteBank& b : gWindFlagBanks) EXPECT_GT(b.imageCount, 0u);
   fs::remove(folder + "/flaghs.fsh");
@@ -392,8 +406,12 @@ TEST_F(HoleLoad, CommonShapesLoadInOrderAndStopAtTheFirstMissing) {
   EXPECT_EQ(gWindFlagBanks[3].handle, 0);
   EXPECT_EQ(gWindFlagBanks[4].handle, 0);  // never reached
   FreeCommonShapes();
+  gUiDir = savedUi;
   for (const SpriteBank& b : gImpactBanks) EXPECT_EQ(b.handle, 0);
   EXPECT_EQ(gWindFlagBanks[0].handle, 0);
+  EXPECT_EQ(gBlimpCam.iconsLoaded, 0);
+  for (const SpriteBank& b : gBlimpCam.spinBanks) EXPECT_EQ(b.handle, 0);
+  EXPECT_EQ(BlimpCam::GetSpinBank(1), nullptr);
 }
 
 }  // namespace

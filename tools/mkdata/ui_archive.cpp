@@ -283,7 +283,52 @@ ShapeImage shadowimage(int n) {
   return shape32(name, uint16_t(n), uint16_t(h), px);
 }
 
+// The spin ball of frame f: white, shaded from the upper left, with a dark
+// seam through its middle at the frame's turn.
+ShapeImage spinimage(int kind, int f) {
+  const int level = std::clamp(f / 3, 1, 13);
+  const int n = 3 + level;
+  const double r = n / 2.0;
+  // 30 degrees a frame: a quarter turn over three frames.
+  const double turn = f * 3.14159265358979323846 / 6.0;
+  std::vector<uint16_t> px(size_t(n) * n, 0);
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      if (cover(x, y, r, r, r, r) < 0.5) continue;
+      const double dx = (x + 0.5 - r) / r, dy = (y + 0.5 - r) / r;
+      const double light = std::clamp(1.0 - 0.28 * (dx + dy + 0.6) - 0.12 * (dx * dx + dy * dy), 0.55, 1.0);
+      Rgb c = scale(rgb(0xFFFFFA), light);
+      double seam;
+      if (kind == 1) {
+        // Back spin: the seam rolls over the top toward the viewer, a band
+        // that moves down the ball.
+        seam = std::fabs(dy - std::cos(turn));
+      } else {
+        // Side spin: a line through the centre turning in the window.
+        const double a = kind == 0 ? turn : -turn;
+        seam = std::fabs(dx * std::sin(a) - dy * std::cos(a));
+      }
+      if (seam < std::max(0.18, 1.2 / n)) c = mix(c, rgb(0x203A8C), 0.8);
+      px[size_t(y) * n + x] = opaque565(c);
+    }
+  char name[8];
+  std::snprintf(name, sizeof name, "%c%03d", "dbf"[kind], f);
+  ShapeImage im = shape16(name, uint16_t(n), uint16_t(n), px);
+  im.translucent = true;
+  im.centrex = int16_t(n / 2);
+  im.centrey = int16_t(n / 2);
+  return im;
+}
+
 }  // namespace
+
+const char* const kSpinBankNames[3] = {"drawspin.fsh", "backspin.fsh", "fadespin.fsh"};
+
+std::vector<ShapeImage> spinbank(int kind) {
+  std::vector<ShapeImage> bank;
+  for (int f = 1; f <= kSpinBankFrames; ++f) bank.push_back(spinimage(std::clamp(kind, 0, 2), f));
+  return bank;
+}
 
 ShapeImage uiimage(const UiArchiveMember& m) {
   std::vector<uint16_t> px(size_t(m.width) * m.height, 0);
@@ -483,6 +528,13 @@ bool writeuiarchive(const std::string& root) {
     std::snprintf(name, sizeof name, "hole%02d.fsh", hole);
     if (!writeshapebank((folder / name).string(), {holepicture(hole)})) {
       std::fprintf(stderr, "mkdata: cannot write %s\n", (folder / name).string().c_str());
+      return false;
+    }
+  }
+  for (int kind = 0; kind < 3; ++kind) {
+    const std::string path = (folder / kSpinBankNames[kind]).string();
+    if (!writeshapebank(path, spinbank(kind))) {
+      std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
       return false;
     }
   }

@@ -61,8 +61,17 @@ ShapeImage pinimage(int width, int height);
 // The picture of hole 1..18, drawn from its generated lies.
 ShapeImage holepicture(int hole);
 
-// Writes "ui.viv" and the eighteen hole pictures into root/DATA/UI; false
-// after a message on standard error.
+// The Blimp Cam's ball: "drawspin.fsh", "backspin.fsh", "fadespin.fsh"
+// (kind 0, 1, 2), loose in DATA/UI. Frame f (from 1) shows the ball at
+// height level f / 3, 3 + level pixels across, its seam turned by f steps
+// the way of the spin: clockwise for draw, counter-clockwise for fade, over
+// the top for back spin. "backspin.fsh" is also the hole map's ball marker.
+constexpr int kSpinBankFrames = 45;
+extern const char* const kSpinBankNames[3];
+std::vector<ShapeImage> spinbank(int kind);
+
+// Writes "ui.viv", the eighteen hole pictures and the spin banks into
+// root/DATA/UI; false after a message on standard error.
 bool writeuiarchive(const std::string& root);
 
 }  // namespace mkdata

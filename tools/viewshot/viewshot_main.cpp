@@ -2,8 +2,10 @@
 // eighteen by default) from the built installation and writes, per hole,
 // the terrain view from the tee, from the green and beside the tree nearest
 // the tee as PNG files: "hNN-tee.png", "hNN-green.png", "hNN-tree.png" and
-// their depth windows in false colour ("hNN-tee-depth.png", ...). Each file is written beside its place and
-// renamed over it, so a good picture is never left half-written.
+// their depth windows in false colour ("hNN-tee-depth.png", ...), and the
+// Blimp Cam's overhead map of the hole ("hNN-blimp.png"). Each file is
+// written beside its place and renamed over it, so a good picture is never
+// left half-written.
 #include <png.h>
 
 #include <cstdio>
@@ -12,13 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "course/view/blimp_cam.h"
 #include "tools/viewshot/view_shots.h"
 
 namespace {
 
 constexpr int kWidth = 800, kHeight = 600;
 
-bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb) {
+bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int width = kWidth, int height = kHeight) {
   const std::string part = path + ".part";
   FILE* f = std::fopen(part.c_str(), "wb");
   if (!f) return false;
@@ -28,11 +31,11 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb) {
   if (ok && setjmp(png_jmpbuf(png))) ok = false;
   else if (ok) {
     png_init_io(png, f);
-    png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+    png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                  PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
-    for (int y = 0; y < kHeight; ++y)
-      png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<size_t>(y) * kWidth * 3));
+    for (int y = 0; y < height; ++y)
+      png_write_row(png, const_cast<png_bytep>(rgb.data() + static_cast<size_t>(y) * width * 3));
     png_write_end(png, nullptr);
   }
   png_destroy_write_struct(&png, &info);
@@ -80,6 +83,24 @@ std::vector<uint8_t> DepthRgb(const viewshots::Targets& t) {
   return rgb;
 }
 
+// The map the Blimp Cam paints for the loaded hole, whole.
+bool WriteBlimpMap(const std::string& path) {
+  if (BlimpCam::SetupForShot(gCells, gGridWidth, gGridHeight, 1) != ERR_NONE || !gBlimpCam.mapPixels) return false;
+  const int w = gBlimpCam.mapWidth, h = gBlimpCam.mapHeight, pitch = gBlimpCam.mapBitmap->pitch / 2;
+  std::vector<uint8_t> rgb(static_cast<size_t>(w) * h * 3);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const uint16_t p = gBlimpCam.mapPixels[static_cast<size_t>(y) * pitch + x];
+      uint8_t* o = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+      o[0] = static_cast<uint8_t>(((p >> 11) & 31) * 255 / 31);
+      o[1] = static_cast<uint8_t>(((p >> 5) & 63) * 255 / 63);
+      o[2] = static_cast<uint8_t>((p & 31) * 255 / 31);
+    }
+  const bool ok = WritePng(path, rgb, w, h);
+  BlimpCam::FreeMap();
+  return ok;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -105,6 +126,12 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "hole %d did not load\n", hole);
       ++failures;
       continue;
+    }
+    char blimp[64];
+    std::snprintf(blimp, sizeof blimp, "h%02d-blimp.png", hole);
+    if (!WriteBlimpMap(out + "/" + blimp)) {
+      std::fprintf(stderr, "could not write %s\n", blimp);
+      ++failures;
     }
     for (auto spot : {viewshots::Spot::tee, viewshots::Spot::green, viewshots::Spot::tree}) {
       Camera c{};

@@ -162,7 +162,7 @@ void BallAnimation::ReleaseShapes() {
 void BallAnimation::SetView(Camera* camera) {
   viewCamera = camera;
   insetView = gInsetCamera;
-  BlimpCam::SetView(camera);
+  gBlimpCam.SetView(camera);
   LoadShapes();
   if (gCurPlayer && gCurPlayer->IsOnGreen()) return;
   gMainFlag.SetView(camera);

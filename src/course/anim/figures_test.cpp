@@ -9,7 +9,9 @@
 #include "app/res/testfiles.h"
 #include "app/util/app_globals.h"
 #include "app/util/offscreen.h"
+#include "app/util/memory.h"
 #include "course/anim/anim_list.h"
+#include "course/load/scorecard_testing.h"
 #include "course/anim/ball_animation.h"
 #include "course/anim/flag_sprites.h"
 #include "course/anim/golfer_animation.h"
@@ -19,6 +21,8 @@
 #include "round/game/game.h"
 #include "round/player/golfer_art.h"
 #include "roundui/in_round_screen.h"
+#include "os/msgbox.h"
+#include "round/physics/ball_state.h"
 #include "round/player/player.h"
 #include "tools/mkdata/golfer_art.h"
 #include "tools/mkdata/ui_archive.h"
@@ -103,10 +107,12 @@ class Figures : public restest::TempInstall {
         const SwingImageEntry* e = GetSwingArtEntry(0, group, entry);
         const int32_t* swing = gGolferProfiles.figure[0];
         const std::string folder = entry == 0 ? "install/DATA/GOLFER/" : "install/DATA/GOLFER/PIP/";
+        // The putts carry their reactions after the swing, as the builder's.
         Put(folder + e->file,
             mkdata::shapebankbytes(mkdata::golferswingbank(group, entry ? mkdata::GolferView::front : mkdata::GolferView::back,
                                                            e->frames, swing[kSwingImpactBack + entry] & 0xFFFF,
-                                                           swing[kSwingFrameHeight])));
+                                                           swing[kSwingFrameHeight],
+                                                           group >= 3 ? mkdata::kPuttReactionFrames : 0)));
       }
   }
   std::vector<OffscreenBuffer> saved_;
@@ -150,6 +156,51 @@ TEST_F(Figures, TheSwingIsListedHeldWithItsBallPlaysWhenReleasedAndLaunchesTheBa
   EXPECT_GE(passes, figure->frameCount - 1);
   EXPECT_EQ(figure->IsFinished(), 1);
   EXPECT_EQ(player_->ballAnimation->hold, 0) << "released at impact";
+}
+
+// A long holed putt from the built bank: the ball goes at the table's impact
+// frame, the figure waits at the end of the swing while the ball rolls and,
+// once it has dropped, plays the reaction frames to the bank's end.
+TEST_F(Figures, AQualifyingPuttLaunchesAtImpactWaitsForTheBallAndThenReacts) {
+  WriteArt();
+  scorecardtest::ParFourCard card;
+  player_->club = 16;
+  gLandingPoint = Vec3{0.0f, -40.0f, 0.0f};  // far beyond any holed-putt radius
+  ASSERT_EQ(player_->StartGolferAnimation(&camera_, SWING_HOLED_PUTT, 0), ERR_NONE);
+  GolferAnimation* figure = player_->animations[0];
+  const int32_t swingEnd = figure->frameCount;
+  ASSERT_EQ(int32_t(figure->bank->imageCount), swingEnd + mkdata::kPuttReactionFrames);
+  EXPECT_EQ(figure->impactFrame, gGolferProfiles.figure[0][kSwingImpactBack] & 0xFFFF);
+  player_->StartSwingEffects(1, 0);
+  player_->ball.position = Vec3{0.0f, -20.0f, 0.0f};
+  player_->ball.motion = MOTION_MOVING;
+  int passes = 0;
+  while (passes < 300 && figure->frame < swingEnd) {
+    SetAnimationsClock(0);
+    RunAnimationsNow();
+    ++passes;
+    EXPECT_EQ(figure->ballLaunched, figure->frame >= figure->impactFrame ? 1 : 0) << figure->frame;
+  }
+  EXPECT_EQ(figure->reactionPauseFrame, swingEnd);
+  EXPECT_EQ(figure->frameCount, swingEnd + mkdata::kPuttReactionFrames);
+  // Rolling toward the pin at the origin: held at the end of the swing.
+  for (int k = 0; k < 20; ++k) {
+    player_->ball.position.y += 0.5f;
+    SetAnimationsClock(0);
+    RunAnimationsNow();
+  }
+  EXPECT_EQ(figure->frame, swingEnd);
+  EXPECT_EQ(figure->hold, 1);
+  EXPECT_EQ(AnimationsBusy(), 1) << "the shot waits for the reaction";
+  // Dropped: the reaction plays to the end.
+  player_->ball.flags |= BALL_HOLED;
+  for (int k = 0; k < 100 && AnimationsBusy(); ++k) {
+    SetAnimationsClock(0);
+    RunAnimationsNow();
+  }
+  EXPECT_EQ(figure->reactionReleased, 1);
+  EXPECT_EQ(figure->frame, swingEnd + mkdata::kPuttReactionFrames);
+  EXPECT_EQ(figure->IsFinished(), 1);
 }
 
 TEST_F(Figures, TheFigureHidesBehindNearerDepthAndIsErasedFromTheErasePage) {

@@ -2,8 +2,13 @@
 // over the 3-D view. The golfer record loads the frames, places and scales
 // the figure and sets the frames that matter (impact, the putt fields,
 // rate); the figure then plays from the swing start, launches its ball at
-// the impact frame and holds its last frame. It is drawn against the Drawn
-// page's depth at its depth bias, so that trees before the golfer hide him.
+// the impact frame with the club's sound and holds its last frame. A swing
+// that deserves it holds at the end of the swing until the ball's outcome
+// is known and then plays the golfer's reaction. When the player's main-view
+// option asks for it, the figure switches the main view to the landing area
+// once the ball is past the top of its flight. It is drawn against the
+// Drawn page's depth at its depth bias, so that trees before the golfer
+// hide him.
 #pragma once
 #include <cstdint>
 
@@ -12,6 +17,12 @@
 #include "course/anim/animation.h"
 
 class BallAnimation;
+class SoundObject;
+
+// The club's sound at impact: the putter's on any lie, the sand wedge's
+// from sand, a wedge's for a short shot, else the woods' or irons' by lie.
+// The address of the sound effect's global.
+SoundObject** ClubSound(int club, uint8_t lieClass, float shotTimeScale);
 
 class GolferAnimation : public Animation {
  public:
@@ -27,7 +38,10 @@ class GolferAnimation : public Animation {
   int IsFinished() override;
   ErrorCode Update(int* done, uint32_t now) override;
   void Rewind() override;
-  void StopImpactEffect() { impactEffect = -1; }
+  // Starts the divot or sand effect of the kind with this swing and gives
+  // it to the shot camera; none are drawn yet.
+  void StartImpactEffect(int32_t kind);
+  void StopImpactEffect();
   bool HoldsFrames() const { return bank && bank->handle != 0; }
   void SetFrameRate(uint32_t rate16) { frameRate = rate16; }
   void SetScreenPos(int32_t x, int32_t y) { screenX = x, screenY = y; }
@@ -43,9 +57,17 @@ class GolferAnimation : public Animation {
   int32_t secondView = 0;
   int32_t frameCount = 0;
   int32_t impactFrame = 0;
-  int32_t reactionRadius = 0;  // 16.16
-  int32_t puttMode = 0;        // 1: the putt drops
-  float playbackFactor = -1.0f;
+  // The reaction: none while reactionRadius is 0. Mode 1 reacts to a shot
+  // that goes at least the radius for par or better, mode 0 to one from
+  // within the radius that stops by the pin for par or better.
+  float reactionRadius = 0.0f;      // yards
+  int32_t reactionMode = 0;
+  float reactionNearDistance = -1.0f;  // yards: the hold ends this near the pin
+  int32_t reactionPauseFrame = 0;  // the hold at the end of the swing; 0 none armed
+  int32_t reactionReleased = 0;
+  float lastPinDistance = -1.0f;   // -1: none yet
+  int32_t viewSwitched = 0;
+  Animation* effect = nullptr;     // the divot or sand effect of this swing
   uint32_t frameRate = 0;      // 16.16 frames per second
   int32_t screenX = 0, screenY = 0;
   int32_t playing = 0;         // released by the swing start
@@ -57,5 +79,11 @@ class GolferAnimation : public Animation {
 
  private:
   void Draw();
+  void LaunchBall();
+  void ArmReaction();
+  // The hold at the end of the swing and its release.
+  void CheckReactionHold();
+  bool WantsViewSwitch() const;
+  void SwitchView();
   FrameImage image_;
 };

@@ -1,16 +1,186 @@
 #include "course/view/shot_camera.h"
 
-ShotCamera* gShotCamera = nullptr;
+#include "app/util/offscreen.h"
+#include "app/util/rand_table.h"
+#include "course/anim/golfer_animation.h"
+#include "course/terrain/terrain.h"
+#include "course/view/blimp_cam.h"
+#include "course/view/render_view.h"
+#include "course/view/game_view.h"
+#include "lib/sys/fixed.h"
+#include "round/game/game.h"
+#include "round/player/player.h"
 
-void ShotCamera::AddTarget(Animation* target, Vec3 point, int32_t kind) {
+ShotCamera* const gShotCameras[kShotCameraCount] = {&gBlimpCam, &gBallCam, &gTowerCam, &gGalleryCam};
+ShotCamera* gShotCamera = nullptr;
+uint8_t gShotCamRandIndex = 0;
+uint32_t gShotDuration = 0;
+
+namespace {
+
+ShotTarget gShotTargets[kShotTargets] = {};
+
+}  // namespace
+
+ShotCamera::ShotCamera() {
+  // The camera every view starts with: an 800 x 600 viewport and the wide
+  // distances; Place gives it the window.
+  camera.baseDistance = 3.45f;
+  camera.eyeDistance = 10.35f;
+  camera.viewportWidth = 800;
+  camera.viewportHeight = 600;
+  Camera::CentreViewport(&camera);
+  Camera::SetHeading(&camera, 0);
+}
+
+ErrorCode ShotCamera::Update(int* done, uint32_t now) {
+  *done = 1;
+  if (live) Draw(now, 0);
+  return ERR_NONE;
+}
+
+void ShotCamera::Begin() {
+  live = uint8_t(IsAvailable() ? 1 : 0);
+  ClearTargets();
+}
+
+void ShotCamera::End() {
+  ClearTargets();
+  live = 0;
+}
+
+int ShotCamera::IsAvailable() {
+  if (!(gShotCarry > kShotCameraMinCarry)) return 0;
+  if (IsLostBallLie(GetLieAt(gLandingPoint.x, gLandingPoint.y))) return 0;
+  if (gCurPlayer && gCurPlayer->IsOnGreen()) return 0;
+  return 1;
+}
+
+void ShotCamera::Show() {
+  if (!live) return;
+  Place();
+  DrawShotWindowFrame();
+}
+
+void ShotCamera::Draw(uint32_t now, int drawFrame) {
+  Follow(now);
+  if (drawFrame) DrawShotWindowFrame();
+  RenderView(&camera, &gOffscreens[gDrawnOffscreen], nullptr, &kShotWindow, 1, 1, kShotCameraFigures);
+  InvalidateScreenRect(&kShotWindow);
+}
+
+int ShotCamera::GetFrameRect(Rect* out) {
+  GetViewFrameRect(&kShotWindow, out);
+  return 1;
+}
+
+void ShotCamera::EraseFrame(int toDisplay) {
+  Rect r;
+  GetFrameRect(&r);
+  OffscreenBuffer* drawnPage = &gOffscreens[gDrawnOffscreen];
+  CopyBufferRect(drawnPage, &r, &gOffscreens[gEraseOffscreen], &r);
+  if (toDisplay)
+    CopyBufferRect(&gDisplay, &r, drawnPage, &r);
+  else
+    InvalidateScreenRect(&r);
+}
+
+void ShotCamera::HideGolfer(int flag) {
+  if (!flag || !live || !gCurPlayer) return;
+  GolferAnimation* figure = gCurPlayer->animations[IsGolferCamera() ? 1 : 0];
+  if (!figure) return;
+  figure->SetScreenPos(-1000, -1000);
+  figure->scale = 0;
+}
+
+void ShotCamera::AddTarget(Animation* target, const Vec3& point, int32_t kind) {
   if (kind >= 3) return;
-  for (Target& t : targets) {
+  for (ShotTarget& t : gShotTargets) {
     if (t.target) continue;
-    t = Target{target, point, kind};
+    t = ShotTarget{target, point, kind};
     return;
   }
 }
 
+Animation* ShotCamera::GetTarget(int i) {
+  if (i < 0 || i >= kShotTargets) return nullptr;
+  Animation* a = gShotTargets[i].target;
+  return a && a->viewCamera ? a : nullptr;
+}
+
+Vec3 ShotCamera::GetTargetPoint(int i) { return i >= 0 && i < kShotTargets ? gShotTargets[i].point : Vec3{}; }
+
+int32_t ShotCamera::GetTargetKind(int i) { return i >= 0 && i < kShotTargets ? gShotTargets[i].kind : 0; }
+
 void ShotCamera::ClearTargets() {
-  for (Target& t : targets) t = Target{};
+  for (ShotTarget& t : gShotTargets) t = ShotTarget{};
+}
+
+void ShotCamera::DrawShotWindowFrame() {
+  OffscreenBuffer* drawnPage = &gOffscreens[gDrawnOffscreen];
+  DrawViewFrame(&kShotWindow, drawnPage, drawnPage, nullptr);
+}
+
+void ShotCamera::EyeAtFacing(const Vec3& eye, const Vec3& target) {
+  Camera::SetHeading(&camera, HeadingFromTo(eye, target));
+  Camera::SetEyePoint(&camera, eye);
+}
+
+void ShotCamera::ProjectBall(int32_t* x, int32_t* y) {
+  const Vec3 ball = gCurPlayer ? gCurPlayer->ball.position : Vec3{};
+  Camera::ProjectToScreen(&camera, ball, x, y);
+}
+
+void ShotCamera::MoveCentreRow(int32_t delta) {
+  camera.screenCentreY += delta;
+  camera.screenCentreYf = float(camera.screenCentreY);
+}
+
+int32_t HeadingFromTo(const Vec3& a, const Vec3& b) { return AngleOfVector(a.x - b.x, a.y - b.y); }
+
+void GetShotLine(ShotLine* out) {
+  out->start = gCurPlayer ? gCurPlayer->ballLiePoint : Vec3{};
+  out->end = gLandingPoint;
+  out->dx = out->end.x - out->start.x;
+  out->dy = out->end.y - out->start.y;
+  out->carry = gShotCarry;
+  out->heading = AngleOfVector(-out->dx, -out->dy);
+  int32_t sf = 0, cf = 0;
+  fixsincos(out->heading & 0xFFFF, &sf, &cf);
+  out->sine = float(sf) / 65536.0f;
+  out->cosine = float(cf) / 65536.0f;
+}
+
+void ShotCamera::StartFromMainCamera(int viewportMode, ShotLine* line) {
+  camera = gMainCamera;
+  Camera::SetViewport(&camera, kShotWindow, 1, viewportMode);
+  GetShotLine(line);
+}
+
+void ChooseShotCamera(int32_t mode) {
+  gShotCamera = nullptr;
+  if (mode != 5) {
+    if (mode >= 0 && mode < kShotCameraCount) gShotCamera = gShotCameras[mode];
+    return;
+  }
+  switch (gGame ? gGame->GetPip1Camera() : 0) {
+    case PIP1_RANDOM:
+      // Each camera has 64 of the 256 byte values.
+      gShotCamera = gShotCameras[(uint32_t(NextRandByte()) * kShotCameraCount) / 256];
+      break;
+    case PIP1_GALLERY:
+      gShotCamera = &gGalleryCam;
+      break;
+    case PIP1_TOWER_CAM:
+      gShotCamera = &gTowerCam;
+      break;
+    case PIP1_BALL_CAM:
+      gShotCamera = &gBallCam;
+      break;
+    case PIP1_BLIMP_CAM:
+      gShotCamera = &gBlimpCam;
+      break;
+    default:
+      break;
+  }
 }

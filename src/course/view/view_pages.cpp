@@ -7,6 +7,7 @@
 #include "course/view/blimp_cam.h"
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
+#include "course/view/shot_camera.h"
 #include "roundui/hole_info.h"
 #include "roundui/overhead_map.h"
 
@@ -30,7 +31,7 @@ ErrorCode FlipViewPages() {
   const ErrorCode r = CopyPageRect(gDrawnOffscreen, gEraseOffscreen, kFullScreenRect);
   if (r == ERR_NONE) {
     RedrawAnimations(0);
-    BlimpCam::SetView(&gMainCamera);
+    gBlimpCam.SetView(&gMainCamera);
     OverheadMapImage::DrawTransparent();
     ShotInfoDrawAndFlush(0);
     HoleButtonsDrawAndFlush(0);

@@ -115,15 +115,16 @@ ErrorCode Golfer::LoadSwingFrames(Golfer* g, uint16_t slot, int32_t kind, Camera
   // below depend on it too.
   figure->impactFrame = swing[kSwingImpactBack + slot] & 0xFFFF;
   if (kind < SWING_PUTT) {
-    figure->reactionRadius = 0;
-    figure->puttMode = 0;
-    figure->playbackFactor = -1.0f;
+    figure->reactionRadius = 0.0f;
+    figure->reactionMode = 0;
+    figure->reactionNearDistance = -1.0f;
   } else {
     const bool holed = kind >= SWING_HOLED_PUTT;
-    figure->reactionRadius = holed ? swing[kSwingHoledPuttRadius] : swing[kSwingPuttRadius];
-    figure->puttMode = holed ? 1 : 0;
+    // The table keeps the radii in 16.16 yards.
+    figure->reactionRadius = float(holed ? swing[kSwingHoledPuttRadius] : swing[kSwingPuttRadius]) / 65536.0f;
+    figure->reactionMode = holed ? 1 : 0;
     const int32_t after = int32_t(g->frameBanks[slot].imageCount) - figure->impactFrame;
-    figure->playbackFactor = after > 30 ? 3.0f : after > 15 ? 2.0f : 1.0f;
+    figure->reactionNearDistance = after > 30 ? 3.0f : after > 15 ? 2.0f : 1.0f;
   }
   const bool human = g->golferId < kFirstProGolferId;
   figure->SetFrameRate(human && group >= 2 ? 15u << 16 : uint32_t(swing[kSwingRateBack + slot]) << 16);

@@ -103,15 +103,15 @@ TEST_F(SwingFrames, TheSecondViewAndTheSingleFramesHaveTheirFolders) {
   EXPECT_EQ(golfer.swingKind[1], 9);
   EXPECT_EQ(Loaded(1), 40u);
   const GolferAnimation& f = *golfer.animations[1];
-  EXPECT_EQ(f.puttMode, 1);
+  EXPECT_EQ(f.reactionMode, 1);
   EXPECT_EQ(f.impactFrame, gGolferProfiles.figure[golfer.golferId][kSwingImpactFront]);
-  EXPECT_EQ(f.reactionRadius, gGolferProfiles.figure[golfer.golferId][kSwingHoledPuttRadius]);
-  EXPECT_EQ(f.playbackFactor, 1.0f) << "12 frames after the impact";
+  EXPECT_EQ(f.reactionRadius, float(gGolferProfiles.figure[golfer.golferId][kSwingHoledPuttRadius]) / 65536.0f);
+  EXPECT_EQ(f.reactionNearDistance, 1.0f) << "12 frames after the impact";
   EXPECT_EQ(f.frameRate, uint32_t(gGolferProfiles.figure[golfer.golferId][kSwingRateFront]) << 16);
   // The single back view of the short swing.
   EXPECT_EQ(Golfer::LoadSwingFrames(&golfer, 0, SWING_SHORT, &camera, 0, 0, 1), ERR_NONE);
   EXPECT_EQ(Loaded(0), 1u);
-  EXPECT_EQ(golfer.animations[0]->playbackFactor, -1.0f);
+  EXPECT_EQ(golfer.animations[0]->reactionNearDistance, -1.0f);
   // A human figure plays its short swings at 15 a second.
   golfer.golferId = 1;
   golfer.animations[0]->Close();
