@@ -55,7 +55,10 @@ bool inrange(uint32_t message, uint32_t min, uint32_t max) {
 
 // Runs the sent calls and reads SDL; lk is held on entry and on return.
 void service(Queue& q, std::unique_lock<std::mutex>& lk) {
-  while (!q.sent.empty()) {
+  // Only the calls that were waiting on entry: a sender that posts again
+  // while one runs (a present for every frame) must not hold off SDL's
+  // events, or the window stops taking input.
+  for (size_t waiting = q.sent.size(); waiting > 0 && !q.sent.empty(); --waiting) {
     auto fn = std::move(q.sent.front());
     q.sent.pop_front();
     lk.unlock();

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <functional>
+#include <semaphore>
 #include <string>
 #include <thread>
 #include <vector>
@@ -88,6 +90,40 @@ TEST(Messages, SendNotifyFromAnotherThreadRunsAheadOfPosted) {
   ASSERT_EQ(gSeen.size(), 1u);
   EXPECT_EQ(gSeen[0].message, 0x800u);
   EXPECT_EQ(m.message, 0x700u);
+  destroywindow(w);
+}
+
+// A thread that posts its next call while the last one runs (as a present
+// does for every frame) never holds the owner in its queue: a look at the
+// queue runs the calls that were waiting and returns, so SDL's events are
+// read between them.
+TEST(Messages, CallsPostedWhileOthersRunWaitForTheNextLook) {
+  hwnd w = createwindow("calls", nullptr, 0, 0, 0, 0, 1, 1);
+  std::atomic<int> ran{0};
+  std::atomic<bool> stop{false};
+  std::binary_semaphore go{0}, posted{0};
+  std::function<void()> call = [&] {
+    ++ran;
+    go.release();     // the sender posts the next call now
+    posted.acquire();  // and it waits before this one ends
+  };
+  std::thread sender([&] {
+    for (int i = 0; i < 200 && !stop; ++i) {
+      posttask(w, call);
+      posted.release();
+      go.acquire();
+    }
+    posted.release();
+  });
+  posted.acquire();  // the first call is waiting
+  Msg m;
+  EXPECT_FALSE(peekmessage(&m, 0, 0, 0, PM_REMOVE));
+  EXPECT_EQ(ran.load(), 1) << "only the call that waited when the look began";
+  stop = true;
+  go.release();
+  sender.join();
+  while (peekmessage(&m, 0, 0, 0, PM_REMOVE)) {
+  }
   destroywindow(w);
 }
 
