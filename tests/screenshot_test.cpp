@@ -149,6 +149,16 @@ TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
   }
   EXPECT_GE(sky, 2000) << "the sky over the hole";
   EXPECT_GE(grass, 2000) << "the tee and the fairway";
+  // The golfer stands at address beside the ball, left of the screen's
+  // middle: his shirt and trousers are no grass.
+  int figure = 0;
+  for (int y = 330; !tee.empty() && y < 500; y += 2)
+    for (int xx = 280; xx < 390; xx += 2) {
+      const uint16_t p = tee[size_t(y) * kFrameW + xx];
+      const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+      if (!(g > 2 * r && g > 2 * b)) ++figure;
+    }
+  EXPECT_GE(figure, 300) << "the golfer at address";
   const FaceAndLabel bar = AwaitButton(import, x.display, shot, 0, 568, 400, 592, 3000, 40);
   EXPECT_GE(bar.face, 3000) << "the toolbar's bar";
   EXPECT_GE(bar.label, 40) << "the golfer's name on it";

@@ -30,6 +30,7 @@
 #include "roundui/target_arc.h"
 #include "roundui/after_shot.h"
 #include "roundui/commentary/commentary.h"
+#include "roundui/golfer_overlay.h"
 #include "roundui/in_round_screen.h"
 #include "roundui/power_meter.h"
 #include "roundui/screen_root.h"
@@ -165,6 +166,8 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       SetAnimationsSuspended(0);
       CopyDrawnToErase();
       HideScreenControls();
+      // The golfer at address, for the turn's player and the view now.
+      if (gAddressOverlay) GolferAddressOverlay::Prepare(gAddressOverlay, gCurPlayer);
       roundRunning = 1;
       if (gToolbarStrip) {
         gToolbarStrip->UpdateTurnButtons(0);
