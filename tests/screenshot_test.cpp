@@ -173,6 +173,16 @@ TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
   ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
   // The shot takes the screen, then hands it back with the Ok offered.
   ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << "the shot plays\n" << game.Output();
+  // A drive carries far: a shot camera follows it in its framed window in
+  // the upper right, outlined in black.
+  int outline = 0;
+  for (int i = 0; i < 40 && outline < 150; ++i) {
+    const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
+    outline = 0;
+    for (int xx = 570; !s.empty() && xx < 780; ++xx) outline += s[size_t(19) * kFrameW + xx] == 0;
+    if (outline < 150) os::sleepms(100);
+  }
+  EXPECT_GE(outline, 150) << "the shot camera's window";
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 60000)) << game.Output();
   os::sleepms(500);
   ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 600 580"));

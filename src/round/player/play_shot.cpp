@@ -19,6 +19,7 @@
 #include "course/anim/ball_animation.h"
 #include "course/anim/golfer_animation.h"
 #include "course/view/camera.h"
+#include "course/view/shot_camera.h"
 #include "course/view/game_view.h"
 #include "os/time.h"
 #include "round/game/game.h"
@@ -164,6 +165,18 @@ void Player::PlayShot() {
   ++gRandIndex;
   gReplayLengthMs = frameTime;
   if (result != ERR_NONE) ErrorBox(result, 1);
+  // The shot camera's window in the upper right, by the golfer's "PIP 1:"
+  // option, when the shot carries far enough to follow.
+  gShotCamRandIndex = gShotCameraRandomIndex;
+  gShotDuration = frameTime;
+  if (!gHeadlessRun && result == ERR_NONE) {
+    ChooseShotCamera(5);
+    if (gShotCamera) {
+      gShotCamera->Begin();
+      gShotCamera->Show();
+      AddAnimation(ANIM_SHOT_CAMERA, gShotCamera, 0, 0, 0);
+    }
+  }
 
   // Played out: the loop drives the animations, the screen and the sounds
   // itself until they are done, or the window is closing.
@@ -183,6 +196,7 @@ void Player::PlayShot() {
     if (!busy) break;
     os::sleepms(1);
   }
+  if (gShotCamera) gShotCamera->End();
   // The ball lies where its recorded flight ended.
   ball = local;
   if (closing) {
