@@ -22,6 +22,7 @@
 #include "app/util/random.h"
 #include "course/load/course_list.h"
 #include "course/load/scorecard.h"
+#include "course/view/blimp_cam.h"
 #include "front/main_menu.h"
 #include "front/message_box.h"
 #include "net/comm.h"
@@ -30,6 +31,7 @@
 #include "round/files/saved_game.h"
 #include "round/game/game.h"
 #include "round/physics/surface.h"
+#include "roundui/overhead_map.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/roster.h"
 
@@ -247,6 +249,9 @@ void ShutdownGame() {
     gScorecardData = 0;
   }
   FreeCourseList();
+  // The hole's map pictures, while the window space they live in is up.
+  BlimpCam::FreeMap();
+  OverheadMapImage::FreeBitmap();
   StopComm();
   ReleaseGameCursorOnce();
   DisposeDisplayOnce();

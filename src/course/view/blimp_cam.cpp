@@ -63,9 +63,9 @@ uint16_t GroundColour(uint8_t lieByte) {
 BlimpCam::BlimpCam() { PaintPinIcon(); }
 
 BlimpCam::~BlimpCam() {
-  // The banks' memory may be gone by the time static objects go; only the
-  // map's own bitmap is let go here.
-  FreeMap();
+  // Static objects go after the graphics library has let its window space
+  // go: the map's bitmap is freed by the shutdown (and by each hole's load),
+  // never here.
 }
 
 void BlimpCam::PaintPinIcon() {
