@@ -246,6 +246,12 @@ int RunMainLoop() {
     } else if (MainIdleStep()) {
       // Bounded, so that a flag set from outside the queue is seen soon.
       os::waitmessage(100);
+    } else {
+      // Frames are paced: a pass that ends early waits out the rest of its
+      // frame for a message, so that a round standing still does not hold
+      // a core. Input still ends the wait at once.
+      const uint32_t spent = os::ticks() - gTickNow;
+      if (spent < kFramePeriodMs) os::waitmessage(kFramePeriodMs - spent);
     }
   }
   gMainLoopRunning = false;
