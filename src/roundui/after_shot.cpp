@@ -55,10 +55,17 @@ void OfferAfterShotOptions() {
   // The meter takes no swing until the next turn.
   if (gPowerMeter) gPowerMeter->ShowEnable(0, 0);
   if (gToolbarStrip) {
+    // The bar comes back from the flight with its status; the turn's Shot
+    // and Clubs make room for the answers, which share their places.
+    // Shown without a draw: the bar is drawn once below, with only what it
+    // offers now.
+    if (Screen* rows = gToolbarStrip->buttons)
+      for (uint32_t i = 0; Control* c = rows->ControlAt(i); ++i) c->Show(1, 0);
+    gToolbarStrip->ShowButton(TOOLBAR_SHOT, 0);
+    gToolbarStrip->ShowButton(TOOLBAR_CLUBS, 0);
     gToolbarStrip->UpdateActionButtons(0);
     gToolbarStrip->ShowButton(TOOLBAR_OK, 1);
     gToolbarStrip->ShowButton(TOOLBAR_QUIT, 1);
-    if (gToolbarStrip->buttons) gToolbarStrip->buttons->ShowAll(1);
   }
   Toolbar::Redraw(1);
   ShowGameCursor();

@@ -29,6 +29,7 @@
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
+#include "roundui/after_shot.h"
 #include "roundui/club_panel.h"
 #include "roundui/golfer_overlay.h"
 #include "roundui/hole_info.h"
@@ -397,6 +398,27 @@ TEST_F(InRound, ShowButtonIgnoresTheRowsWithoutACommandAndTheTurnHidesShotAndClu
   gInRoundRoot->ShowAll(0);
   EXPECT_TRUE(ToolbarButtonTable[TOOLBAR_SHOT].button->Visible());
   EXPECT_TRUE(gToolbarStrip->Visible());
+}
+
+// After the shot the bar offers its answers alone: every row was hidden in
+// the flight, and neither the turn's buttons nor the unoffered answers come
+// back over the places they share.
+TEST_F(InRound, AfterTheShotTheBarOffersOkAndQuitInPlaceOfTheTurnsButtons) {
+  ShowInRoundScreen();
+  gToolbarStrip->UpdateTurnButtons(1);
+  gToolbarStrip->buttons->ShowAll(0);
+  OfferAfterShotOptions();
+  const struct {
+    int row;
+    bool shown;
+  } rows[] = {{TOOLBAR_STATUS, true},    {TOOLBAR_OK, true},     {TOOLBAR_QUIT, true},   {TOOLBAR_SETTINGS, true},
+              {TOOLBAR_SHOT, false},     {TOOLBAR_CLUBS, false}, {TOOLBAR_MULLIGAN, false},
+              {TOOLBAR_TAP_IN, false},   {TOOLBAR_REPLAY, false}, {TOOLBAR_SAVE_SHOT, false},
+              {TOOLBAR_DROP, false},     {TOOLBAR_REHIT, false}, {TOOLBAR_CONCEDE, false}};
+  for (const auto& r : rows)
+    if (Control* b = ToolbarButtonTable[r.row].button) {
+      EXPECT_EQ(b->Visible(), r.shown) << r.row;
+    }
 }
 
 TEST_F(InRound, ADemonstrationShowsItsLineWithEveryDrawOfTheBar) {
