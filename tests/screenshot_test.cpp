@@ -183,6 +183,17 @@ TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
     if (outline < 150) os::sleepms(100);
   }
   EXPECT_GE(outline, 150) << "the shot camera's window";
+  // Well into the flight the golfer holds his finish over the tee.
+  os::sleepms(2500);
+  int finish = 0;
+  const std::vector<uint16_t> flight = Screenshot(import, x.display, shot);
+  for (int y = 330; !flight.empty() && y < 500; y += 2)
+    for (int xx = 280; xx < 390; xx += 2) {
+      const uint16_t p = flight[size_t(y) * kFrameW + xx];
+      const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+      if (!(g > 2 * r && g > 2 * b)) ++finish;
+    }
+  EXPECT_GE(finish, 300) << "the golfer at his finish while the ball flies";
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 60000)) << game.Output();
   os::sleepms(500);
   ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 600 580"));

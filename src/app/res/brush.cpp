@@ -581,6 +581,9 @@ void OccludedDraw(Brush* b, OffscreenBuffer* buffer, Rect* outRect, int32_t widt
   // The image's colours become the scratch bitmap's colours.
   bool table32 = false;
   uint8_t* scratchTable = const_cast<uint8_t*>(getshapeclut(scratch));
+  // A brush the caller holds locked stays locked: a frame kept locked
+  // between draws must not lose its shape pointer to this look.
+  const bool lockedByCaller = b->lockedShape != nullptr;
   if (Brush::Lock(b) == ERR_NONE) {
     uint8_t* t = b->colourTable;
     if (b->bitsPerPixel == 8 && t && t != b->lockedShape && clutentrybytes(t[0]) && scratchTable) {
@@ -592,7 +595,7 @@ void OccludedDraw(Brush* b, OffscreenBuffer* buffer, Rect* outRect, int32_t widt
         table32 = shapetypebpp(t[0]) == 32;
       }
     }
-    Brush::Unlock(b);
+    if (!lockedByCaller) Brush::Unlock(b);
   }
   if (setwindowq(buffer->window)) {
     setclip(o.left, o.top, o.right, o.bottom);

@@ -496,4 +496,36 @@ TEST_F(BrushTest, OccludedScaledDrawsHideBehindNearerDepths) {
   FreeScratchWindow();
 }
 
+// An animation keeps its frame locked from one draw to the next; the
+// occluded draws leave a caller's lock as they found it, and take none of
+// their own away with them.
+TEST_F(BrushTest, OccludedDrawsLeaveTheCallersLockAsTheyFoundIt) {
+  ASSERT_TRUE(CreateScratchWindow());
+  ASSERT_EQ(LoadBank(Bank({{"grfx", Paletted4x2(false)}})), ERR_NONE);
+  Window* depth = createwindow(32, 24, 16, 0);
+  ASSERT_NE(depth, nullptr);
+  Clear(depth, 600);
+  Rect out{};
+  for (const bool stamp : {false, true}) {
+    SCOPED_TRACE(stamp ? "with the depth stamp" : "occluded");
+    ASSERT_EQ(Brush::Lock(&brush), ERR_NONE);
+    uint8_t* const held = brush.lockedShape;
+    for (int pass = 0; pass < 2; ++pass) {
+      Clear(buffer.window, 0);
+      if (stamp)
+        Brush::DrawScaledOccludedWithDepth(&brush, &buffer, &out, 8, 4, 2, 2, depth, 500, nullptr);
+      else
+        Brush::DrawScaledOccluded(&brush, &buffer, &out, 8, 4, 2, 2, depth, 500, nullptr);
+      EXPECT_EQ(brush.lockedShape, held) << "pass " << pass;
+      EXPECT_EQ(At(2, 2), R) << "pass " << pass;
+    }
+    Brush::Unlock(&brush);
+    Clear(depth, 600);
+    Brush::DrawScaledOccluded(&brush, &buffer, &out, 8, 4, 2, 2, depth, 500, nullptr);
+    EXPECT_EQ(brush.lockedShape, nullptr) << "a draw of an unlocked brush leaves it unlocked";
+  }
+  disposewindow(depth);
+  FreeScratchWindow();
+}
+
 }  // namespace
