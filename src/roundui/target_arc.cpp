@@ -98,26 +98,16 @@ void KeepGoing() {
 
 bool AutoClub() { return gCurPlayer && gCurPlayer->clubByHand == 0; }
 
-bool AtCentre(int16_t x, int16_t y) {
-  return std::abs(x - gScreenWidth / 2) <= 1 && std::abs(y - gScreenHeight / 2) <= 1;
-}
-
 // The pointer is put back to the centre; the warp is only believed once
-// the pointer reads there, so that it never counts as a movement. *landed
-// is false when it did not read there in time: the caller then takes the
-// first reading at the centre as the warp.
-bool WarpToCentre(int16_t* x, int16_t* y, bool* landed) {
+// the pointer reads there, so that it never counts as a movement.
+bool WarpToCentre(int16_t* x, int16_t* y) {
   const int16_t cx = int16_t(gScreenWidth / 2), cy = int16_t(gScreenHeight / 2);
   if (!SetMousePosition(cx, cy)) return false;
   const uint32_t start = os::ticks();
   int16_t px = 0, py = 0;
-  *landed = false;
   do {
     GetMousePosition(&px, &py);
-    if (AtCentre(px, py)) {
-      *landed = true;
-      break;
-    }
+    if (std::abs(px - cx) <= 1 && std::abs(py - cy) <= 1) break;
     os::sleepms(1);
   } while (os::ticks() - start < 100);
   *x = px;
@@ -301,8 +291,6 @@ bool TargetArc::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
   bool insetShown = false;
   int16_t cx = int16_t(x), cy = int16_t(y), px = cx, py = cy;
   int32_t releases = 0;
-  bool warpPending = false;
-  uint32_t warpStart = 0;
   while (PollMouseButtons(&releases) && !QuitPending()) {
     if (!insetShown && os::ticks() - start > kInsetDelayMs) {
       UpdateInsetView();
@@ -326,21 +314,10 @@ bool TargetArc::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
       py = cy;
     }
     GetMousePosition(&cx, &cy);
-    // A warp that landed late (a busy machine) is no movement either.
-    if (warpPending && AtCentre(cx, cy)) {
-      px = cx;
-      py = cy;
-      warpPending = false;
-    } else if (warpPending && os::ticks() - warpStart > 1000) {
-      warpPending = false;
-    }
     if (cx >= gScreenWidth - kEdge || cx <= kEdge || cy >= gScreenHeight - kEdge || cy <= kEdge) {
-      bool landed = false;
-      if (WarpToCentre(&cx, &cy, &landed)) {
+      if (WarpToCentre(&cx, &cy)) {
         px = cx;
         py = cy;
-        warpPending = !landed;
-        warpStart = os::ticks();
       }
     }
     KeepGoing();
