@@ -236,10 +236,11 @@ TEST_F(ArcInput, AWarpAtTheScreensEdgeIsNoMovement) {
   float picked = 0.0f;
   Player player([&] {
     // The click's own refresh first; then 22 pixels right, on to the edge,
-    // and after the warp to the centre another 22 pixels.
+    // and after the warp to the centre another 22 pixels. The pointer is not
+    // moved within 250 ms of a press, so the edge comes after that.
     os::sleepms(100);
     Move(422, 450);
-    os::sleepms(100);
+    os::sleepms(300);
     Move(795, 450);
     WaitFor([] { return PointerAt(400, 300); });
     os::sleepms(100);
