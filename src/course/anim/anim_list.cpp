@@ -21,10 +21,15 @@ void FreeEntry(AnimationEntry* e) { *e = AnimationEntry{nullptr, 0, 0}; }
 void AnimationList::Run() {
   if (!IsAppActive()) return;
   const uint32_t now = os::ticks();
+  // A due animation that is finished makes no pass, but it does not stand
+  // in the way of a later one that is due and still running: a held sprite
+  // whose picture falls outside the view stays due for ever (it is never
+  // drawn), and taking it as the answer held a putt's swing at its first
+  // frame with the round waiting on it.
   bool due = false;
   for (const AnimationEntry& e : entries) {
-    if (e.anim && e.anim->IsDue(now)) {
-      due = !e.anim->IsFinished();
+    if (e.anim && e.anim->IsDue(now) && !e.anim->IsFinished()) {
+      due = true;
       break;
     }
   }

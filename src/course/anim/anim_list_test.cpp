@@ -119,19 +119,23 @@ TEST_F(AnimationListTest, APassErasesEverythingBeforeItUpdatesAnything) {
 }
 
 TEST_F(AnimationListTest, NothingDueOrOnlyAFinishedOneDueDrawsNothing) {
+  RecordingAnimation* caddie = Make("caddie");
   RecordingAnimation* golfer = Make("golfer");
-  RecordingAnimation* ball = Make("ball");
+  AddAnimation(ANIM_SPRITE, caddie, 0, 0, 0);
   AddAnimation(ANIM_SPRITE, golfer, 0, 0, 0);
-  AddAnimation(ANIM_SPRITE, ball, 0, 0, 0);
   RunAnimationsNow();
   EXPECT_TRUE(gCalls.empty());
-  // The first due one decides: finished, the pass ends though a later one
-  // is due too.
+  // Only a finished one due: no pass.
+  caddie->due = 1;
+  caddie->finished = 1;
+  RunAnimationsNow();
+  EXPECT_TRUE(gCalls.empty());
+  // A finished one due ahead of a running one that is due (a held caddie
+  // outside the view before the swing): the pass runs, or the swing would
+  // wait for ever.
   golfer->due = 1;
-  golfer->finished = 1;
-  ball->due = 1;
   RunAnimationsNow();
-  EXPECT_TRUE(gCalls.empty());
+  EXPECT_EQ(gCalls, (std::vector<std::string>{"caddie:erase", "golfer:erase", "caddie:update", "golfer:update"}));
 }
 
 TEST_F(AnimationListTest, DoneEntriesAreErasedAndFreedAsTheyAreMarkedWithoutAStop) {
