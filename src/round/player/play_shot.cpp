@@ -131,7 +131,8 @@ void Player::PlayShot() {
   gShotCarry = Length(gLandingPoint - ballLiePoint);
   ReplayAddFrame(frameTime, &gLandingPoint, &local, &local.spin);
   ReplayStopRecording(frameTime);
-  CommentBallInFlight(startLie, int32_t(Length(gLandingPoint - ballLiePoint)), shotClub);
+  // The carry: from where the ball was struck to where it first came down.
+  CommentBallInFlight(startLie, int32_t(Length(gCarryPoint - ballLiePoint)), shotClub);
   lastPlayablePoint = local.lastPlayablePoint;
   gShotSpeechStarted = gBallHoledFlag = gShotCommentState = 0;
 
