@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -350,6 +351,7 @@ std::vector<uint8_t> phrasepatch(const std::vector<int16_t>& samples) {
 }
 
 bool writeannouncerphrases(const std::string& root, int threads) {
+  const auto began = std::chrono::steady_clock::now();
   const std::vector<AnnouncerPhrase>& phrases = announcerphrases();
   // The variants of a cue say the same words: each text is spoken and
   // encoded once. The synthesizer is one per process: speak every text
@@ -396,6 +398,8 @@ bool writeannouncerphrases(const std::string& root, int threads) {
       return false;
     }
   }
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+  std::printf("mkdata: %zu announcer phrases from %zu spoken texts in %.1f s\n", phrases.size(), texts.size(), seconds);
   return true;
 }
 

@@ -200,6 +200,9 @@ void Player::PlayShot() {
   if (gShotCamera) gShotCamera->End();
   // The ball lies where its recorded flight ended.
   ball = local;
+  // Without a display no ball animation shows the drop: the recorded
+  // flight's end tells it.
+  if (gHeadlessRun && (ball.flags & BALL_HOLED)) gBallHoledFlag = 1;
   if (closing) {
     // A close request ends the shot here, with no options offered; the
     // program's shutdown ends the round (EndRound) once the caller, which

@@ -63,7 +63,7 @@ void AppendNumber(int32_t n, char* cue) {
   AppendCueText(digits, cue);
 }
 
-uint16_t Type() { return gGame ? gGame->gameType : GAME_TYPE_STROKE; }
+uint16_t Type() { return gGame ? gGame->gameType : uint16_t(GAME_TYPE_STROKE); }
 bool IsPractice() { return Type() == GAME_TYPE_PRACTICE; }
 bool IsSkins() { return Type() == GAME_TYPE_SKINS; }
 bool IsShootout() { return Type() == GAME_TYPE_SHOOTOUT; }
@@ -80,7 +80,7 @@ Player* RosterPlayer(int32_t i) { return gGame && gGame->roster ? gGame->roster-
 bool Human(const Player* p) { return p && (p->flags & GOLFER_HUMAN); }
 bool CurHuman() { return Human(gCurPlayer); }
 bool Holed(const Player* p) { return (p->GetBallState()->flags & BALL_HOLED) != 0; }
-uint8_t CurLie() { return gCurPlayer ? gCurPlayer->GetBallState()->GetLie() : LIE_NONE; }
+uint8_t CurLie() { return gCurPlayer ? gCurPlayer->GetBallState()->GetLie() : uint8_t(LIE_NONE); }
 
 bool IsSandClass(uint8_t c) { return c == LIE_SAND || c == LIE_BUNKER; }
 bool IsRoughClass(uint8_t c) { return c == LIE_ROUGH || c == LIE_HEAVY_ROUGH; }
