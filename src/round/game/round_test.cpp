@@ -471,6 +471,7 @@ TEST_F(Rounds, EveryCallOfAWholeRoundIsAPhraseOfTheDataSet) {
     }
   }
   ASSERT_TRUE(ended);
+  RecordProperty("calls", int(queued.size()));
   for (const std::string& q : queued) EXPECT_TRUE(phrases.count(q)) << q << " is not in the data set";
   DiscardSpeechIfIdle();
   gPrefs.options = options;

@@ -82,7 +82,7 @@ class Decisions : public testing::Test {
     P(i)->ballLiePoint = b->position;
   }
   // yards straight back from the pin (towards the tee).
-  void BallBack(int i, float yards, int lie = -1) { Ball(i, {PhysicsHole::kCupX, PhysicsHole::kCupY + yards}, lie); }
+  void BallBack(int i, float yards, int lie = -1) { Ball(i, {PhysicsHole::kCupX, PhysicsHole::kCupY + yards, 0.0f}, lie); }
   void Holed(int i) { P(i)->GetBallState()->flags |= BALL_HOLED; }
   // Every first and second cue a decision says over many draws.
   template <typename Fn>
@@ -154,7 +154,9 @@ TEST_F(Decisions, PuttsByWhatTheyAreFor) {
     }
     EXPECT_EQ(said, c.said) << &c - cases;
     EXPECT_EQ(gPreShotLie, LIE_GREEN << 4);
-    if (c.feet == 10.0f) EXPECT_EQ(gPreShotDistance, 3);
+    if (c.feet == 10.0f) {
+      EXPECT_EQ(gPreShotDistance, 3);
+    }
   }
 }
 
@@ -371,7 +373,7 @@ TEST_F(Decisions, AParThreeCallsTheProfessionalInside) {
   P(0)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
   BallBack(0, 3.0f);
   Current(1);
-  Ball(1, {0.0f, PhysicsHole::kCupY + 30.0f});  // off the green, not short of it
+  Ball(1, {0.0f, PhysicsHole::kCupY + 30.0f, 0.0f});  // off the green, not short of it
   ASSERT_EQ(P(1)->GetBallState()->GetLie(), LIE_FAIRWAY);
   EXPECT_EQ(Over([](CueCall* call) { DecideTeeShotResult(0, call); }), Said{"ANNKATH3"});
 }
@@ -501,7 +503,9 @@ TEST_F(Decisions, TournamentLeadKeptAndANewGameForgetsIt) {
       gLastLeadMargin = last;
       DecideHoleOut(call);
       EXPECT_EQ(gLastLeadMargin, 1);
-      if (call->first[0]) EXPECT_EQ(call->folder, COMMENT_FOLDER_PUTTTORN);
+      if (call->first[0]) {
+        EXPECT_EQ(call->folder, COMMENT_FOLDER_PUTTTORN);
+      }
     };
   };
   EXPECT_EQ(Over(decide(0)), (Said{"ATSTOP2", "ATSTOP3", "AT1LEAD1"}));
@@ -553,7 +557,7 @@ TEST_F(Decisions, EveryNameBuiltIsAPhraseOfTheDataSet) {
   const std::filesystem::path sounds = std::filesystem::path(FM_DATA_DIR) / "DATA" / "SOUNDS";
   ASSERT_TRUE(std::filesystem::exists(sounds / "course")) << "the data set is built by the data target";
   LoadDefaultGolferProfiles();
-  std::set<std::string> missing;
+  std::set<std::string> missing, names;
   int said = 0;
   auto check = [&](const CueCall& call) {
     for (const char* cue : {call.first, call.second}) {
@@ -561,6 +565,7 @@ TEST_F(Decisions, EveryNameBuiltIsAPhraseOfTheDataSet) {
       ++said;
       const std::string folder = CommentCueTable[call.folder];
       const std::string name = folder.substr(folder.rfind('|') + 1) + "/" + cue;
+      names.insert(name);
       if (!std::filesystem::exists(sounds / (name + ".pat"))) missing.insert(name);
     }
   };
@@ -579,12 +584,15 @@ TEST_F(Decisions, EveryNameBuiltIsAPhraseOfTheDataSet) {
     r = r * 1103515245u + 12345u;
     return (r >> 8) % n;
   };
-  for (int round = 0; round < 3000; ++round) {
+  for (int round = 0; round < 6000; ++round) {
     SetUp();
     for (int p = 0; p < kTourFieldPros; ++p)
       for (int h = 0; h < kTourHoles; ++h) st.holeToPar[p][0][h] = int8_t(int(next(4)) - 2);
     gTournamentStandings = &st;
-    SetPars(int32_t(3 + next(3)));
+    const int32_t par = int32_t(3 + next(3));
+    SetPars(par);
+    // Mostly pars, so that runs of them and first bogeys come up.
+    auto score = [&] { return uint32_t(par + (next(3) == 0 ? int32_t(next(5)) - 2 : 0)); };
     hole_.game.gameType = types[next(5)];
     hole_.game.skinsAtStake = uint16_t(next(4));
     H().rounds = uint16_t(1 + next(2));
@@ -597,14 +605,14 @@ TEST_F(Decisions, EveryNameBuiltIsAPhraseOfTheDataSet) {
       const char* name = GetProRecordName(kGenericGolfers + int32_t(next(uint32_t(GetProfileGolferCount() - kGenericGolfers))));
       std::strncpy(P(i)->name, pro && name ? name : "Player", sizeof P(i)->name);
       std::vector<uint32_t> card;
-      for (uint32_t h = 0; h < H().currentHole; ++h) card.push_back(2 + next(5));
+      for (uint32_t h = 0; h < H().currentHole; ++h) card.push_back(score());
       Card(i, card, H().currentRound);
       if (H().currentRound > 0) {
         std::vector<uint32_t> last;
-        for (int h = 0; h < 18; ++h) last.push_back(1 + next(6));
+        for (int h = 0; h < 18; ++h) last.push_back(next(8) == 0 ? 1 : score());
         Card(i, last, 0);
       }
-      Hole(i, next(5), next(4));
+      Hole(i, next(2) ? uint32_t(par) - next(4) : next(6), next(4));
       BallBack(i, float(next(500)), int(lies[next(10)]));
       if (next(2)) Holed(i);
       P(i)->wind = uint8_t(next(3));
@@ -637,6 +645,9 @@ TEST_F(Decisions, EveryNameBuiltIsAPhraseOfTheDataSet) {
     check(call);
   }
   EXPECT_GT(said, 1000);
+  // Most of the shot calls' phrases come up.
+  EXPECT_GT(names.size(), 180u);
+  RecordProperty("names", int(names.size()));
   std::string list;
   for (const std::string& m : missing) list += m + " ";
   EXPECT_TRUE(missing.empty()) << list;
