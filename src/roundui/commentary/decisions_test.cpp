@@ -21,6 +21,7 @@
 #include "round/physics/physics_testing.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/roster.h"
+#include "roundui/commentary/predicates.h"
 
 namespace {
 
@@ -525,6 +526,32 @@ TEST_F(Decisions, TournamentLeadKeptAndANewGameForgetsIt) {
   EXPECT_EQ(gLastLeadMargin, 0);
   delete gGame;
   gGame = fixture;
+}
+
+TEST_F(Decisions, StandingsOfADamagedSizeAreReadOnlyWithinTheField) {
+  // Entrant counts past the arrays, or below nothing, never lead a lookup
+  // past the standings (the sanitizer run reads every byte it touches).
+  TournamentStandings st;
+  for (int p = 0; p < kTourFieldPros; ++p) st.inField[p] = 1;
+  gTournamentStandings = &st;
+  hole_.game.gameType = GAME_TYPE_TOURNAMENT;
+  H().currentHole = 5;
+  Card(0, {4, 4, 4, 4, 4});
+  for (int32_t count : {-5, 0, 61, 62, 63, 80, 100000}) {
+    st.entrantCount = count;
+    int32_t place = -1, total = 0, tied = 0, lower = 0, higher = 0;
+    GetTournamentPlace(3, &place, &total, &tied, &lower, &higher);
+    EXPECT_GE(place, 0) << count;
+    int32_t best = 0, second = 0, ties = 0;
+    GetFieldStanding(&best, &second, &place, &ties, 0, -1);
+    EXPECT_LE(ties, kTourFieldPros) << count;
+    Hole(0, 3);
+    BallBack(0, 3.0f);
+    BeforeShot();
+    Holed(0);
+    gPreShotDistance = 1;
+    Over([](CueCall* call) { DecideHoleOut(call); });
+  }
 }
 
 TEST_F(Decisions, PickUp) {
