@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/audio/sound_object.h"
 #include "roundui/commentary/commentary.h"
 
 // What one decision says: up to two cues from one folder, in order.
@@ -52,4 +53,4 @@ extern int32_t gStraightPuttCalled;
 // A straight putt gets its call when closer than this, inches.
 constexpr int32_t kStraightPuttInches = 120;
 // The in-flight clip waits for the shown ball to release it.
-constexpr uint32_t kInFlightSpeechOption = 8;
+constexpr uint32_t kInFlightSpeechOption = SOUND_WAIT_FOR_BALL;
