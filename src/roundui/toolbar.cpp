@@ -9,6 +9,7 @@
 #include "os/window.h"
 #include "front/message_box.h"
 #include "round/game/game.h"
+#include "roundui/commentary/commentary.h"
 #include "round/player/player.h"
 #include "roundui/club_panel.h"
 #include "roundui/game_ui_text.h"
@@ -101,7 +102,9 @@ void ToolbarConcede(GenericControl*) {
   if (ShowMessageBox(GameUiTextTable[kConcedeQuestionRow], 2) == kBoxOk) PostCommand(GM_CONCEDE);
 }
 void ToolbarQuit(GenericControl*) {
-  if (ShowMessageBox(GameUiTextTable[kQuitQuestionRow], 2) == kBoxOk) PostCommand(GM_QUIT);
+  if (ShowMessageBox(GameUiTextTable[kQuitQuestionRow], 2) != kBoxOk) return;
+  CommentPickUp(gGame && gGame->IsNetworkGame() ? 3 : 0);
+  PostCommand(GM_QUIT);
 }
 void ToolbarNoAction(GenericControl*) {}
 // Saving the shot comes with the replay.

@@ -12,6 +12,8 @@
 #include "app/util/app_globals.h"
 #include "app/util/random.h"
 #include "round/files/preferences.h"
+#include "round/physics/ball_state.h"
+#include "round/player/player.h"
 
 namespace {
 
@@ -162,6 +164,10 @@ void SoundObject::Unload() {
 void SoundObject::Play() {
   if (voice != -1) Stop();
   if (gHeadlessRun || gSoundPaused || gAudioInitFailed || !gAudioRunning || !(gPrefs.options & PREF_SOUND_EFFECTS)) return;
+  if ((flags & SOUND_WAIT_FOR_BALL) && !(flags & SOUND_ARMED)) {
+    flags |= SOUND_ARMED;
+    return;
+  }
   if (patchId == -1 && (flags & (SOUND_UNLOAD_AFTER_PLAY | SOUND_LOAD_ON_PLAY))) Load();
   if (patchId < 0) {
     OnFinished();
@@ -291,6 +297,14 @@ void SoundObject::PickRandomParameters() {
 
 void SoundObject::Update(int allowRepeat) {
   if (!gAudioRunning) return;
+  if (flags & SOUND_ARMED) {
+    // Waiting for the shown ball to start down; then it plays once.
+    if (gCurPlayer && (gCurPlayer->GetBallState()->motion & MOTION_DESCENDING)) {
+      flags &= ~(SOUND_ARMED | SOUND_WAIT_FOR_BALL);
+      Play();
+    }
+    return;
+  }
   bool sounding = IsPlaying();
   if (sounding && (flags & SOUND_FADING_OUT) && gSoundLibrary->GetVol(voice) == 0) sounding = false;
   if (!sounding) {

@@ -15,7 +15,11 @@
 constexpr uint32_t SOUND_UNLOAD_AFTER_PLAY = 0x0001;
 constexpr uint32_t SOUND_DELETE_AFTER_PLAY = 0x0002;
 constexpr uint32_t SOUND_LOAD_ON_PLAY = 0x0004;
+// Played only once the shown ball starts down (the current player's ball
+// state descends): the first Play arms it, the per-frame update plays it.
+constexpr uint32_t SOUND_WAIT_FOR_BALL = 0x0008;
 constexpr uint32_t SOUND_PAN_SWEEP = 0x0010;
+constexpr uint32_t SOUND_ARMED = 0x0020;
 constexpr uint32_t SOUND_LOAD_FAILED = 0x0400;
 constexpr uint32_t SOUND_FADING_OUT = 0x0800;
 constexpr uint32_t SOUND_RANDOM_PAN = 0x1000;

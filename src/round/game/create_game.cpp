@@ -9,6 +9,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/commentary/commentary.h"
 
 namespace {
 
@@ -38,6 +39,8 @@ Game* MakeGame(uint16_t type) {
 int CreateGame(uint16_t type) {
   Game* previous = gGame;
   gGame = MakeGame(type);
+  // A lead announced in the last game is no lead in this one.
+  gLastLeadMargin = 0;
   if (previous && gGame) {
     gGame->version = previous->version;
     if (gGame->roster && previous->roster) gGame->roster->Assign(*previous->roster);

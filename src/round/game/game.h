@@ -254,6 +254,9 @@ class Game : public GameAllocated {
   int32_t extraHolePending = 0;
   int32_t playoff = 0;
   int32_t skinsFlag = 0;
+  // Skins: the skins at stake on the current hole (1 at the start, 0 once
+  // won, one more for every hole carried). The skins mode keeps it.
+  uint16_t skinsAtStake = 1;
   // Non-zero while a round is being played; every golf message is ignored
   // while it is 0.
   int32_t roundRunning = 0;

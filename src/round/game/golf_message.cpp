@@ -289,6 +289,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       gCameraPlaced = 0;
       break;
     case GM_CONCEDE:
+      CommentPickUp(0);
       OnConcedeCommand(0);
       break;
 
@@ -306,6 +307,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
 
     case GM_SKIP_HOLE: {
       gGolfState = state;
+      CommentPickUp(5);
       int more = 0;
       AdvanceHole(&more);
       if (more) break;

@@ -7,11 +7,16 @@
 #include <stdlib.h>
 
 #include <cstdio>
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "app/audio/game_audio.h"
+#include "app/audio/sound_object.h"
+#include "app/audio/speech.h"
 #include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/live_screen_testing.h"
@@ -38,6 +43,7 @@
 #include "roundui/power_meter.h"
 #include "roundui/replay.h"
 #include "roundui/screen_root.h"
+#include "round/files/preferences.h"
 
 namespace {
 
@@ -421,6 +427,54 @@ TEST_F(Rounds, TheDiscPromptForMissingGolferArtCanBeGivenUp) {
   EXPECT_EQ(game->CheckGolferData(), 1);
   EXPECT_TRUE(boxes_.empty());
   gGame = game;
+}
+
+// The announcer in a whole round: the default round played out with
+// commentary on, and every call it queued (read off the speech queue, which
+// a headless run never plays) is a phrase of the built installation.
+TEST_F(Rounds, EveryCallOfAWholeRoundIsAPhraseOfTheDataSet) {
+  const uint32_t options = gPrefs.options;
+  gPrefs.options |= PREF_SOUND_EFFECTS | PREF_COMMENTARY;
+  std::set<std::string> phrases;
+  const std::filesystem::path sounds = std::filesystem::path(FM_DATA_DIR) / "DATA" / "SOUNDS";
+  for (const auto& folder : std::filesystem::directory_iterator(sounds))
+    if (folder.is_directory())
+      for (const auto& f : std::filesystem::directory_iterator(folder.path())) {
+        std::string name = "data|sounds|" + folder.path().filename().string() + "|" + f.path().filename().string();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+        phrases.insert(name);
+      }
+  std::set<std::string> queued;
+  auto collect = [&] {
+    for (SoundObject* s = gSpeechQueue; s; s = s->chainNext) {
+      std::string name = std::string(s->folder) + "|" + s->Name();
+      std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
+      queued.insert(name);
+    }
+  };
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  ::Player* golfer = gCurPlayer;
+  bool ended = false;
+  for (int shots = 0; !ended && shots < 25; ++shots) {
+    ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+    collect();
+    Swing();
+    collect();
+    const bool holed = golfer->GetBallState()->flags & BALL_HOLED;
+    Game::Post(GM_OK, 0);
+    if (holed) {
+      Pump(GM_END_GAME);
+      ended = true;
+    } else {
+      Pump(GM_TAKE_TURN);
+    }
+  }
+  ASSERT_TRUE(ended);
+  RecordProperty("calls", int(queued.size()));
+  for (const std::string& q : queued) EXPECT_TRUE(phrases.count(q)) << q << " is not in the data set";
+  DiscardSpeechIfIdle();
+  gPrefs.options = options;
 }
 
 }  // namespace

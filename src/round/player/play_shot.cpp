@@ -131,7 +131,8 @@ void Player::PlayShot() {
   gShotCarry = Length(gLandingPoint - ballLiePoint);
   ReplayAddFrame(frameTime, &gLandingPoint, &local, &local.spin);
   ReplayStopRecording(frameTime);
-  CommentBallInFlight(startLie, int32_t(Length(gLandingPoint - ballLiePoint)), shotClub);
+  // The carry: from where the ball was struck to where it first came down.
+  CommentBallInFlight(startLie, int32_t(Length(gCarryPoint - ballLiePoint)), shotClub);
   lastPlayablePoint = local.lastPlayablePoint;
   gShotSpeechStarted = gBallHoledFlag = gShotCommentState = 0;
 
@@ -199,6 +200,9 @@ void Player::PlayShot() {
   if (gShotCamera) gShotCamera->End();
   // The ball lies where its recorded flight ended.
   ball = local;
+  // Without a display no ball animation shows the drop: the recorded
+  // flight's end tells it.
+  if (gHeadlessRun && (ball.flags & BALL_HOLED)) gBallHoledFlag = 1;
   if (closing) {
     // A close request ends the shot here, with no options offered; the
     // program's shutdown ends the round (EndRound) once the caller, which

@@ -13,6 +13,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/commentary/decisions.h"
 #include "roundui/commentary/predicates.h"
 
 const char* const CommentCueTable[kCommentCueRows] = {
@@ -111,9 +112,9 @@ void SayCues(int folderRow, const char* first, const char* second) {
 }
 
 void CommentBeforeShot() {
-  // Recorded on every call: the hole-out and tee-hazard calls read them.
-  gPreShotDistance = GetWholeYardsToPin();
-  gPreShotLie = gCurPlayer ? uint8_t(gCurPlayer->GetBallState()->GetLie() << 4) : 0;
+  CueCall call;
+  DecideBeforeShot(&call);
+  SayCall(call);
 }
 
 int CommentBeforeShotIfEnabled() {
@@ -121,16 +122,36 @@ int CommentBeforeShotIfEnabled() {
   return 0;
 }
 
-// The calls on the shot itself decide nothing yet and so say nothing.
 void CommentBallInFlight(uint8_t startLie, int32_t carryYards, uint32_t club) {
-  (void)startLie;
-  (void)carryYards;
-  (void)club;
+  CueCall call;
+  DecideBallInFlight(startLie, carryYards, club, &call);
+  if (!call.first[0]) return;
+  // Queued, not started: the animation ticks start it, and the clip waits
+  // for the shown ball to release it.
+  std::memcpy(gInFlightCue, call.first, sizeof gInFlightCue);
+  QueueSpeech(gInFlightCue, CommentCueTable[COMMENT_FOLDER_INFLIGHT], kInFlightSpeechOption);
 }
-void CommentTeeShotResult(int32_t holed) { (void)holed; }
-void CommentHoleOut() {}
+
+void CommentTeeShotResult(int32_t holed) {
+  CueCall call;
+  DecideTeeShotResult(holed, &call);
+  SayCall(call);
+}
+
+void CommentHoleOut() {
+  CueCall call;
+  DecideHoleOut(&call);
+  SayCall(call);
+}
+
+// The approach result has no decision of its own.
 void CommentApproachResult() {}
-void CommentPickUp(uint8_t n) { (void)n; }
+
+void CommentPickUp(uint8_t n) {
+  CueCall call;
+  DecidePickUp(n, &call);
+  SayCall(call);
+}
 
 void AnnounceNextHole() {
   if (!IsCommentaryOn() || !gGame) return;

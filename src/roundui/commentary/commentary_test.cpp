@@ -13,7 +13,9 @@
 #include "course/terrain/terrain.h"
 #include "round/game/game.h"
 #include "round/player/golfer_profiles.h"
+#include "round/physics/ball_state.h"
 #include "round/player/roster.h"
+#include "roundui/commentary/decisions.h"
 
 namespace {
 
@@ -222,6 +224,33 @@ TEST_F(AnnouncerTest, NextHoleCallNeedsCommentaryAndAHumanInPlay) {
   EXPECT_TRUE(NextHoleCalls(GAME_TYPE_STROKE, 4).empty()) << "the human is out";
   human()->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
   EXPECT_EQ(NextHoleCalls(GAME_TYPE_STROKE, 4), (std::set<std::string>{"CHOLE06", "cnext"}));
+}
+
+TEST_F(AnnouncerTest, TheInFlightClipWaitsForTheShownBallToComeDown) {
+  Phrase("INFLIGHT", "FTEE1");
+  Phrase("TEEHAZ", "AT4FAIR");
+  gCurPlayer = human();
+  human()->GetBallState()->motion = MOTION_MOVING;
+  QueueSpeech("FTEE1", CommentCueTable[COMMENT_FOLDER_INFLIGHT], kInFlightSpeechOption);
+  ResumeCommentary();
+  UpdateAllSoundObjects(1);
+  EXPECT_TRUE(lib_.voices.empty()) << "armed while the ball climbs";
+  // The tee shot's result, queued after it, waits behind it.
+  SayCues(COMMENT_FOLDER_TEEHAZ, "AT4FAIR");
+  UpdateAllSoundObjects(1);
+  EXPECT_TRUE(lib_.voices.empty());
+  human()->GetBallState()->motion |= MOTION_DESCENDING;
+  UpdateAllSoundObjects(1);
+  EXPECT_EQ(lib_.voices.size(), 1u) << "played as the ball starts down";
+  EXPECT_EQ(Heard(), (std::vector<std::string>{"FTEE1", "AT4FAIR"}));
+  // One that is never released goes with the next turn's emptying.
+  human()->GetBallState()->motion = MOTION_MOVING;
+  QueueSpeech("FTEE1", CommentCueTable[COMMENT_FOLDER_INFLIGHT], kInFlightSpeechOption);
+  StartSpeech();
+  DiscardSpeechIfIdle();
+  EXPECT_EQ(gSpeechQueue, nullptr);
+  EXPECT_FALSE(gSpeechPlaying);
+  gCurPlayer = nullptr;
 }
 
 TEST_F(AnnouncerTest, CommentBeforeShotRecordsWhereTheShotStarts) {
