@@ -24,6 +24,7 @@
 #include "course/terrain/terrain_testing.h"
 #include "os/message.h"
 #include "os/msgbox.h"
+#include "os/window_internal.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
@@ -38,6 +39,8 @@
 #include "roundui/target_arc.h"
 #include "roundui/tear_off_menu.h"
 #include "roundui/toolbar.h"
+#include "roundui/wind_indicator.h"
+#include "roundui/mic_button.h"
 #include "tools/viewshot/view_shots.h"
 
 namespace {
@@ -127,6 +130,23 @@ class InRound : public uitest::LiveScreenTest {
     return fired;
   }
   static intptr_t Row(int row) { return reinterpret_cast<intptr_t>(ToolbarButtonTable[row].button); }
+  // A click on a row of an open tear-off as a person makes it: the press,
+  // the idle pass that follows the held pointer to the row, the release
+  // and the deferred pick. True when the root took both.
+  static bool PickRow(TearOffMenu* menu, int row) {
+    const ScrollList* l = menu->list;
+    const int32_t x = l->list.left + 8, y = l->list.top + row * l->rowHeight + l->rowHeight / 2;
+    os::notepointer(x, y);
+    gMouseX = x;
+    gMouseY = y;
+    const bool down = gInRoundRoot->MouseDown(x, y, 0);
+    gMouseButtonDown = 1;
+    gInRoundRoot->Idle();
+    gMouseButtonDown = 0;
+    const bool up = gInRoundRoot->MouseUp(x, y, 0);
+    RunClicks();
+    return down && up;
+  }
   static void Press(int16_t key) {
     gInRoundRoot->KeyDown(key);
     gInRoundRoot->KeyUp(key);
@@ -152,13 +172,16 @@ TEST_F(InRound, TheFirstBuildMakesEveryPanelHiddenAndDisabledUnderACurrentRoot) 
     EXPECT_FALSE(c->Visible()) << n;
     EXPECT_FALSE(c->Enabled()) << n;
   }
-  // Toolbar proxy, power meter, club key, hole header, shot information,
-  // the overhead map, the golfer at address and, last, the target arc.
-  EXPECT_EQ(n, 8u);
+  // Toolbar proxy, power meter, wind indicator, club key, hole header, shot
+  // information, the overhead map, the golfer at address and, last, the
+  // target arc. No push-to-talk outside network games.
+  EXPECT_EQ(n, 9u);
+  EXPECT_NE(gWindIndicator, nullptr);
+  EXPECT_EQ(gMicButton.load(), nullptr);
   EXPECT_NE(gOverheadMap, nullptr);
   EXPECT_NE(gAddressOverlay, nullptr);
   ASSERT_NE(gTargetArc, nullptr);
-  EXPECT_EQ(gInRoundRoot->ControlAt(7), gTargetArc);
+  EXPECT_EQ(gInRoundRoot->ControlAt(8), gTargetArc);
   EXPECT_EQ(gInRoundRoot->targetArc, gTargetArc);
   EXPECT_NE(gPowerMeter, nullptr);
   EXPECT_NE(gClubButton, nullptr);
@@ -316,12 +339,11 @@ TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
   Press(int16_t(KEY_ALT | 't'));
   EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_SETTINGS)});
   auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
-  ASSERT_TRUE(settings->listOpen);
+  ASSERT_TRUE(settings->ListOpen());
   EXPECT_EQ(game_.dialogOpen, 1);
-  // Its second item quits the game.
-  const Rect list = settings->ListRect();
-  EXPECT_TRUE(gInRoundRoot->MouseDown(list.left + 8, list.top + 4 + TearOffMenu::kItemHeight + 3, 0));
-  EXPECT_FALSE(settings->listOpen);
+  // Its second row quits the game.
+  EXPECT_TRUE(PickRow(settings, 1));
+  EXPECT_FALSE(settings->ListOpen());
   EXPECT_EQ(game_.dialogOpen, 0);
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_QUIT});
 
@@ -527,27 +549,25 @@ TEST_F(InRound, TheClubsListOffersTheBagAndItsChoiceBecomesTheClubInHand) {
   ShowInRoundScreen();
   TearOffMenu* clubs = ClubsTearOff();
   ASSERT_NE(clubs, nullptr);
-  ASSERT_EQ(clubs->itemCount, 17);
-  EXPECT_EQ(clubs->items[0].data, intptr_t(CLUB_DRIVER));
-  EXPECT_EQ(clubs->items[2].data, intptr_t(CLUB_5_WOOD));
-  EXPECT_EQ(clubs->items[16].data, intptr_t(CLUB_PUTTER));
-  EXPECT_STREQ(clubs->items[16].text, "putter ");
+  ASSERT_EQ(clubs->list->itemCount, 17);
+  EXPECT_EQ(clubs->list->FindByRow(0)->value, int32_t(CLUB_DRIVER));
+  EXPECT_EQ(clubs->list->FindByRow(2)->value, int32_t(CLUB_5_WOOD));
+  EXPECT_EQ(clubs->list->FindByRow(16)->value, int32_t(CLUB_PUTTER));
+  EXPECT_STREQ(clubs->list->FindByRow(16)->text, "putter ");
   EXPECT_EQ(std::strncmp(clubs->text, "1w  ", 4), 0) << clubs->text;
 
   player_.bag = kAllClubsBag & ~(1u << CLUB_1_IRON);
   clubs->ShowList(1, 1);
   WriteScreen(getenv("FM_CLUBS_PPM"));
-  EXPECT_FALSE(clubs->items[4].enabled);  // 1i
-  EXPECT_TRUE(clubs->items[5].enabled);
-  const Rect list = clubs->ListRect();
+  EXPECT_TRUE(clubs->list->FindByRow(4)->flags & ITEM_DISABLED);  // 1i
+  EXPECT_FALSE(clubs->list->FindByRow(5)->flags & ITEM_DISABLED);
   // A click on the missing club chooses nothing; on the 2 iron it does.
-  const int32_t x = list.left + 10;
-  clubs->MouseDown(x, list.top + 4 + 4 * TearOffMenu::kItemHeight + 3, 0);
+  PickRow(clubs, 4);
   EXPECT_EQ(player_.club, CLUB_DRIVER);
-  EXPECT_TRUE(clubs->listOpen);
-  clubs->MouseDown(x, list.top + 4 + 5 * TearOffMenu::kItemHeight + 3, 0);
+  EXPECT_TRUE(clubs->ListOpen());
+  PickRow(clubs, 5);
   EXPECT_EQ(player_.club, CLUB_2_IRON);
-  EXPECT_FALSE(clubs->listOpen);
+  EXPECT_FALSE(clubs->ListOpen());
   EXPECT_EQ(std::strncmp(clubs->text, "2i  ", 4), 0) << clubs->text;
   EXPECT_EQ(gClubDisplay->club, int32_t(CLUB_2_IRON));
 }
