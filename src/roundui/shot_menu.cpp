@@ -76,10 +76,10 @@ void OnShotMenuOpen(TearOffMenu* menu) {
 }
 
 void OnShotMenuClose(TearOffMenu*) {
-  if (gGame && gGame->view) {
-    gGame->view->DrawOverlay();
-    gGame->view->RedrawWidgets();
-  }
+  // The list put the clean view back under itself: the widgets it covered
+  // are drawn again. (The round composes no overlay into the pages yet, so
+  // there is none to compose again here.)
+  if (gGame && gGame->view) gGame->view->RedrawWidgets();
   SetAnimationsSuspended(0);
 }
 

@@ -1,5 +1,6 @@
 #include "roundui/tear_off_menu.h"
 
+#include "app/res/ffn_font.h"
 #include "app/util/app_globals.h"
 #include "app/util/offscreen.h"
 #include "app/util/timeout.h"
@@ -27,7 +28,11 @@ TearOffList::TearOffList(TearOffMenu* menu_, int32_t x_, int32_t listY, int32_t 
 TearOffList::~TearOffList() = default;
 
 void TearOffList::Draw(int32_t update) {
-  if (Visible()) ScrollList::Draw(update);
+  if (!Visible()) return;
+  // The rows keep the text state's alignment, which the panels drawn over
+  // the view may have left centred.
+  SetFfnFont(font, Drawn(), kAlignLeft, normalColour, 0, 0, 1);
+  ScrollList::Draw(update);
 }
 
 void TearOffList::Erase(int32_t update) {
