@@ -1074,15 +1074,19 @@ TEST_F(InRound, TheWindShowsItsArrowAndSpeedGustsOnTheClockAndErasesClean) {
     // interval, which stays in the wind's range.
     const uint32_t lo = wind == 1 ? 66 : 50, hi = wind == 1 ? 1731 : 715;
     for (int i = 0; i < 50; ++i) {
-      const uint32_t now = os::ticks();
-      w->nextGust = now + 5000;
+      const uint32_t before = os::ticks();
+      w->nextGust = before + 5000;
       w->Idle();
-      EXPECT_EQ(w->nextGust, now + 5000);
+      EXPECT_EQ(w->nextGust, before + 5000);
       const uint32_t interval = w->gustInterval;
-      os::settickoffset(0);
-      w->nextGust = os::ticks();
+      os::settickoffset(5000);
+      const uint32_t t0 = os::ticks();
       w->Idle();
-      EXPECT_GE(w->nextGust - os::ticks() + 5, interval);
+      const uint32_t t1 = os::ticks();
+      os::settickoffset(0);
+      // The next gust is the interval after the clock as the gust found it.
+      EXPECT_GE(int32_t(w->nextGust - interval - t0), 0);
+      EXPECT_LE(int32_t(w->nextGust - interval - t1), 0);
       EXPECT_GE(w->gustInterval, lo);
       EXPECT_LE(w->gustInterval, hi);
       EXPECT_EQ(w->lastSector, w->sector);
