@@ -163,6 +163,56 @@ TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
   EXPECT_GE(bar.face, 3000) << "the toolbar's bar";
   EXPECT_GE(bar.label, 40) << "the golfer's name on it";
 
+  // The wind indicator at the right: a yellow arrow on its plate and the
+  // speed in white under it.
+  int arrow = 0, speed = 0;
+  for (int i = 0; i < 30 && (arrow < 40 || speed < 15); ++i) {
+    const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
+    arrow = speed = 0;
+    for (int y = 425; !s.empty() && y < 489; ++y)
+      for (int xx = 704; xx < 800; ++xx) {
+        const uint16_t p = s[size_t(y) * kFrameW + xx];
+        const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+        if (y < 472 && r > 27 && g > 48 && b < 20) ++arrow;
+        if (y >= 472 && r > 28 && g > 58 && b > 28) ++speed;
+      }
+    if (arrow < 40 || speed < 15) os::sleepms(100);
+  }
+  EXPECT_GE(arrow, 40) << "the wind's arrow";
+  EXPECT_GE(speed, 15) << "its \"10 mph\"";
+
+  // The Shot menu: Alt+S opens its list of shot types over the view above
+  // the label, eight rows of 16 pixels from y 430 to 558; a click on its
+  // third row, "Draw", picks it and closes the list.
+  const std::vector<uint16_t> unlisted = Screenshot(import, x.display, shot);
+  ASSERT_FALSE(unlisted.empty());
+  const auto listShade = [&](const std::vector<uint16_t>& s) {
+    int darker = 0;
+    for (int y = 432; !s.empty() && y < 556; y += 2)
+      for (int xx = 560; xx < 566; ++xx) {
+        const uint16_t p = s[size_t(y) * kFrameW + xx], q = unlisted[size_t(y) * kFrameW + xx];
+        if ((p >> 5 & 63) * 4 < (q >> 5 & 63) * 3) ++darker;
+      }
+    return darker;
+  };
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "keydown alt key s keyup alt"));
+  int shaded = 0;
+  for (int i = 0; i < 30 && shaded < 250; ++i) {
+    shaded = listShade(Screenshot(import, x.display, shot));
+    if (shaded < 250) os::sleepms(100);
+  }
+  EXPECT_GE(shaded, 250) << "the Shot list's dark panel\n" << game.Output();
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 520 470"));
+  os::sleepms(300);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousedown 1"));
+  os::sleepms(200);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mouseup 1"));
+  for (int i = 0; i < 30 && shaded >= 50; ++i) {
+    os::sleepms(100);
+    shaded = listShade(Screenshot(import, x.display, shot));
+  }
+  EXPECT_LT(shaded, 50) << "the list closes on the pick";
+
   // The swing on the meter's dial.
   ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 630 470"));
   os::sleepms(500);

@@ -1,8 +1,11 @@
 #include "net/comm.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 VoiceProcessor* gVoiceProcessor = nullptr;
+CommTransport* gComm = nullptr;
 
 namespace {
 
@@ -45,3 +48,44 @@ void StopComm() {}
 
 // No transport posts these yet.
 void HandleCommMessage(uintptr_t, intptr_t, int) {}
+
+VoiceProcessor::~VoiceProcessor() {
+  stop_ = 1;
+  if (thread_.joinable()) thread_.join();
+}
+
+void VoiceProcessor::BlockRecording(int flag) {
+  blocked_ = flag;
+  if (flag) stop_ = 1;
+}
+
+int VoiceProcessor::StartRecording(const uint32_t* recipients, int32_t count, VoiceProgressCallback progress) {
+  if (blocked_ || running_ || !recipients || count < 1 || count > kMaxVoiceRecipients) return 0;
+  // A finished recording's thread has ended or is about to.
+  if (thread_.joinable()) thread_.join();
+  recipientCount_ = count;
+  std::copy(recipients, recipients + count, recipients_);
+  stop_ = 0;
+  running_ = 1;
+  thread_ = std::thread(&VoiceProcessor::Record, this, progress);
+  return 1;
+}
+
+void VoiceProcessor::Record(VoiceProgressCallback progress) {
+  if (progress) progress(0);
+  if (progress) progress(0);
+  const auto start = std::chrono::steady_clock::now();
+  auto nextReport = start + std::chrono::milliseconds(1000);
+  while (!stop_) {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - start >= std::chrono::milliseconds(kVoiceRecordMs)) break;
+    if (now >= nextReport) {
+      if (progress) progress(0);
+      nextReport += std::chrono::milliseconds(1000);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // Sending waits for the transports; the message is dropped.
+  if (progress) progress(1);
+  running_ = 0;
+}

@@ -19,6 +19,7 @@
 #include "roundui/power_meter.h"
 #include "roundui/tear_off_menu.h"
 #include "roundui/toolbar.h"
+#include "roundui/wind_indicator.h"
 
 char ClubNameTable[17][12] = {
     "1w         ", "3w         ", "1i         ", "2i         ", "5w         ", "3i         ",
@@ -70,38 +71,10 @@ constexpr int kBladePose[5] = {5, 4, 1, 2, 3};
 // The list's order: the woods first.
 constexpr uint32_t kListOrder[17] = {0, 1, 4, 7, 2, 3, 5, 6, 8, 9, 10, 11, 12, 13, 14, 15, 16};
 
-// Marks the rectangle (clipped to the screen) in the Drawn buffer's
-// z-buffer: on clears bit 15 (a panel over the view), off sets it again.
-void MarkDepth(const Rect& r, bool on) {
-  Window* z = Drawn()->zbuffer;
-  if (!z || r == kEmptyRect) return;
-  int32_t w = 0, h = 0;
-  GetBitmapSize(z, &w, &h);
-  const Rect clip{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, std::min(w, gScreenWidth)),
-                  std::min(r.bottom, h)};
-  if (clip.left >= clip.right || clip.top >= clip.bottom) return;
-  auto* bits = reinterpret_cast<uint16_t*>(GetBitmapBits(z));
-  if (bits) MarkPixelsRect(bits, gScreenWidth, &clip, on ? 0 : 1);
-}
-
-void ClubListOpened(TearOffMenu* menu) {
-  // The view holds still under the list.
-  SetAnimationsSuspended(1);
-  Player* p = gCurPlayer;
-  for (int32_t i = 0; i < menu->itemCount; ++i) {
-    const uint32_t club = uint32_t(menu->items[i].data);
-    if (club < CLUB_PUTTER && p) ClubDistanceText(club, p, ClubNameTable[club] + 3);
-    menu->SetItemEnabled(i, p && (p->bag >> club & 1u));
-  }
-}
-
-void ClubListClosed(TearOffMenu*) {
-  SetAnimationsSuspended(0);
-  if (gClubDisplay) gClubDisplay->Draw(0);
-}
-
-void ClubListSelected(TearOffMenu* menu, int32_t item) {
-  const uint32_t club = uint32_t(menu->items[item].data);
+void ClubListSelected(ScrollListItem* item) {
+  TearOffMenu* menu = TearOffMenu::Of(item);
+  if (!menu) return;
+  const uint32_t club = uint32_t(item->value);
   FormatClubLabel(club, gCurPlayer, gClubLabel);
   menu->ShowList(0, 1);
   menu->EraseButton(0);
@@ -112,6 +85,25 @@ void ClubListSelected(TearOffMenu* menu, int32_t item) {
 }
 
 }  // namespace
+
+void OnClubMenuOpen(TearOffMenu* menu) {
+  // The view holds still under the list, and the list covers the wind.
+  SetAnimationsSuspended(1);
+  if (gWindIndicator) ShowWindIndicator(0);
+  Player* p = gCurPlayer;
+  for (ScrollListItem* i = menu->list ? menu->list->head : nullptr; i; i = i->next) {
+    const uint32_t club = uint32_t(i->value);
+    if (club < CLUB_PUTTER && p) ClubDistanceText(club, p, ClubNameTable[club] + 3);
+    ScrollListItem::SetEnabled(i, p && (p->bag >> club & 1u));
+  }
+  if (p) menu->SelectData(p->club);
+}
+
+void OnClubMenuClose(TearOffMenu*) {
+  SetAnimationsSuspended(0);
+  if (gWindIndicator) ShowWindIndicator(1);
+  if (gClubDisplay) gClubDisplay->Draw(0);
+}
 
 int32_t SpinBandOf(float s) {
   for (int32_t b = 0; b < 5; ++b)
@@ -171,7 +163,7 @@ void ClubPanel::Draw(int32_t update) {
       UnionRect(&rect, &head, &rect);
   }
   if (rect == kEmptyRect) return;
-  MarkDepth(rect, true);
+  MarkDrawnDepth(rect, 1);
   marked = 1;
   if (update)
     CopyRectToDisplay(rect);
@@ -191,7 +183,7 @@ void ClubPanel::Erase(int32_t update) {
 
 void ClubPanel::RestoreBackground() {
   if (!marked) return;
-  MarkDepth(rect, false);
+  MarkDrawnDepth(rect, 0);
   marked = 0;
 }
 
@@ -204,7 +196,7 @@ int ClubPanel::ShowCurrentClub() {
   TearOffMenu* menu = ClubsTearOff();
   if (!menu || !gCurPlayer) return 0;
   FormatClubLabel(gCurPlayer->club, gCurPlayer, gClubLabel);
-  menu->SelectByData(gCurPlayer->club);
+  menu->SelectData(int32_t(gCurPlayer->club));
   return 0;
 }
 
@@ -282,18 +274,8 @@ ErrorCode CreateClubButton(Screen* root) {
 }
 
 int CreateClubTearOff(Toolbar* toolbar) {
-  ToolbarButtonDef& def = ToolbarButtonTable[TOOLBAR_CLUBS];
-  auto* menu = new TearOffMenu(def.label, gMainFont, def.x, def.y - 15, 0xff, 5, toolbar->buttons,
-                               int16_t(def.hotKey), kAlignLeft, TOOLBAR_CLUBS, CONTROL_KIND_TEAR_OFF,
-                               CONTROL_ENABLED | CONTROL_VISIBLE);
-  menu->SetShape(def.shapeFile, def.x, def.y);
-  menu->fireCallback = ToolbarNoAction;
-  menu->ShowEnable(1, 0);
-  if (toolbar->AddButton(menu) != ERR_NONE) {
-    delete menu;
-    return 1;
-  }
-  def.button = menu;
+  TearOffMenu* menu = MakeToolbarTearOff(toolbar, TOOLBAR_CLUBS, ToolbarNoAction, false);
+  if (!menu) return 1;
   for (uint32_t club : kListOrder) {
     if (club != CLUB_PUTTER) {
       char distance[12];
@@ -301,13 +283,13 @@ int CreateClubTearOff(Toolbar* toolbar) {
       std::memcpy(ClubNameTable[club] + 3, distance, 8);
       ClubNameTable[club][11] = 0;
     }
-    menu->AddItem(ClubNameTable[club], intptr_t(club));
+    menu->AddRow(ClubNameTable[club], int32_t(club));
   }
-  menu->SetSelectHandler(ClubListSelected);
-  menu->SetOpenHandler(ClubListOpened);
-  menu->SetCloseHandler(ClubListClosed);
+  menu->SetPickCallback(ClubListSelected);
+  menu->SetOpenCallback(OnClubMenuOpen);
+  menu->SetCloseCallback(OnClubMenuClose);
   const uint32_t club = gCurPlayer ? gCurPlayer->club : 0;
-  menu->SelectByData(club);
+  menu->SelectData(int32_t(club));
   auto* panel = new ClubPanel(club);
   if (panel && toolbar->AddButton(panel) == ERR_NONE)
     gClubDisplay = panel;

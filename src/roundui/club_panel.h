@@ -84,6 +84,10 @@ TearOffMenu* ClubsTearOff();
 
 ErrorCode CreateClubButton(Screen* root);
 int CreateClubTearOff(Toolbar* toolbar);
+// The club tear-off's open and close: the list's rows follow the bag, and
+// the wind indicator under it is hidden while it is open.
+void OnClubMenuOpen(TearOffMenu* menu);
+void OnClubMenuClose(TearOffMenu* menu);
 int FormatClubLabel(uint32_t club, Player* player, char* out);
 int ClubDistanceText(uint32_t club, Player* player, char* out);
 int RefreshClubPanel();

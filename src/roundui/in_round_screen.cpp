@@ -16,7 +16,11 @@
 #include "roundui/overhead_map.h"
 #include "roundui/power_meter.h"
 #include "roundui/target_arc.h"
+#include "net/comm.h"
+#include "round/player/roster.h"
+#include "roundui/mic_button.h"
 #include "roundui/toolbar.h"
+#include "roundui/wind_indicator.h"
 
 InRoundScreen* gInRoundRoot = nullptr;
 Brush gUiBrushes[2] = {};
@@ -59,6 +63,19 @@ ErrorCode BuildRoot() {
     if (!gPowerMeter || !gPowerMeter->Init()) return ERR_MEMORY_FULL;
   }
   err = root->AddControl(gPowerMeter);
+  if (err != ERR_NONE) return err;
+  // Push-to-talk only where someone can hear it.
+  if (gGame && gGame->IsNetworkGame() && gVoiceProcessor && gGame->roster && gGame->roster->CountActive() > 1) {
+    auto* mic = new MicButton();
+    if (!mic) return ERR_MEMORY_FULL;
+    err = root->AddControl(mic);
+    if (err != ERR_NONE) {
+      delete mic;
+      return err;
+    }
+    SetMicButton(mic);
+  }
+  err = CreateWindIndicator(root);
   if (err != ERR_NONE) return err;
 
   err = CreateClubButton(root);
@@ -179,6 +196,9 @@ void TearDownRoot() {
       if (c == gOverheadMap) mapListed = true;
     if (!mapListed) delete gOverheadMap;
     if (!arcListed) delete gTargetArc;
+    // The record thread reaches the button only through the global: it is
+    // cleared before the button goes with the root.
+    SetMicButton(nullptr);
     delete gInRoundRoot;
     gInRoundRoot = nullptr;
   } else {

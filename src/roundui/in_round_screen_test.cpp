@@ -24,6 +24,7 @@
 #include "course/terrain/terrain_testing.h"
 #include "os/message.h"
 #include "os/msgbox.h"
+#include "os/window_internal.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
@@ -38,6 +39,19 @@
 #include "roundui/target_arc.h"
 #include "roundui/tear_off_menu.h"
 #include "roundui/toolbar.h"
+#include "roundui/wind_indicator.h"
+#include "roundui/mic_button.h"
+#include "roundui/shot_menu.h"
+#include "roundui/screen_root.h"
+#include "net/comm.h"
+#include "os/input.h"
+#include "round/player/roster.h"
+#include "os/message.h"
+#include "os/time.h"
+#include "course/view/camera.h"
+#include <functional>
+#include <thread>
+#include <vector>
 #include "tools/viewshot/view_shots.h"
 
 namespace {
@@ -127,6 +141,23 @@ class InRound : public uitest::LiveScreenTest {
     return fired;
   }
   static intptr_t Row(int row) { return reinterpret_cast<intptr_t>(ToolbarButtonTable[row].button); }
+  // A click on a row of an open tear-off as a person makes it: the press,
+  // the idle pass that follows the held pointer to the row, the release
+  // and the deferred pick. True when the root took both.
+  static bool PickRow(TearOffMenu* menu, int row) {
+    const ScrollList* l = menu->list;
+    const int32_t x = l->list.left + 8, y = l->list.top + row * l->rowHeight + l->rowHeight / 2;
+    os::notepointer(x, y);
+    gMouseX = x;
+    gMouseY = y;
+    const bool down = gInRoundRoot->MouseDown(x, y, 0);
+    gMouseButtonDown = 1;
+    gInRoundRoot->Idle();
+    gMouseButtonDown = 0;
+    const bool up = gInRoundRoot->MouseUp(x, y, 0);
+    RunClicks();
+    return down && up;
+  }
   static void Press(int16_t key) {
     gInRoundRoot->KeyDown(key);
     gInRoundRoot->KeyUp(key);
@@ -152,13 +183,16 @@ TEST_F(InRound, TheFirstBuildMakesEveryPanelHiddenAndDisabledUnderACurrentRoot) 
     EXPECT_FALSE(c->Visible()) << n;
     EXPECT_FALSE(c->Enabled()) << n;
   }
-  // Toolbar proxy, power meter, club key, hole header, shot information,
-  // the overhead map, the golfer at address and, last, the target arc.
-  EXPECT_EQ(n, 8u);
+  // Toolbar proxy, power meter, wind indicator, club key, hole header, shot
+  // information, the overhead map, the golfer at address and, last, the
+  // target arc. No push-to-talk outside network games.
+  EXPECT_EQ(n, 9u);
+  EXPECT_NE(gWindIndicator, nullptr);
+  EXPECT_EQ(gMicButton.load(), nullptr);
   EXPECT_NE(gOverheadMap, nullptr);
   EXPECT_NE(gAddressOverlay, nullptr);
   ASSERT_NE(gTargetArc, nullptr);
-  EXPECT_EQ(gInRoundRoot->ControlAt(7), gTargetArc);
+  EXPECT_EQ(gInRoundRoot->ControlAt(8), gTargetArc);
   EXPECT_EQ(gInRoundRoot->targetArc, gTargetArc);
   EXPECT_NE(gPowerMeter, nullptr);
   EXPECT_NE(gClubButton, nullptr);
@@ -316,12 +350,11 @@ TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
   Press(int16_t(KEY_ALT | 't'));
   EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_SETTINGS)});
   auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
-  ASSERT_TRUE(settings->listOpen);
+  ASSERT_TRUE(settings->ListOpen());
   EXPECT_EQ(game_.dialogOpen, 1);
-  // Its second item quits the game.
-  const Rect list = settings->ListRect();
-  EXPECT_TRUE(gInRoundRoot->MouseDown(list.left + 8, list.top + 4 + TearOffMenu::kItemHeight + 3, 0));
-  EXPECT_FALSE(settings->listOpen);
+  // Its second row quits the game.
+  EXPECT_TRUE(PickRow(settings, 1));
+  EXPECT_FALSE(settings->ListOpen());
   EXPECT_EQ(game_.dialogOpen, 0);
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_QUIT});
 
@@ -527,27 +560,25 @@ TEST_F(InRound, TheClubsListOffersTheBagAndItsChoiceBecomesTheClubInHand) {
   ShowInRoundScreen();
   TearOffMenu* clubs = ClubsTearOff();
   ASSERT_NE(clubs, nullptr);
-  ASSERT_EQ(clubs->itemCount, 17);
-  EXPECT_EQ(clubs->items[0].data, intptr_t(CLUB_DRIVER));
-  EXPECT_EQ(clubs->items[2].data, intptr_t(CLUB_5_WOOD));
-  EXPECT_EQ(clubs->items[16].data, intptr_t(CLUB_PUTTER));
-  EXPECT_STREQ(clubs->items[16].text, "putter ");
+  ASSERT_EQ(clubs->list->itemCount, 17);
+  EXPECT_EQ(clubs->list->FindByRow(0)->value, int32_t(CLUB_DRIVER));
+  EXPECT_EQ(clubs->list->FindByRow(2)->value, int32_t(CLUB_5_WOOD));
+  EXPECT_EQ(clubs->list->FindByRow(16)->value, int32_t(CLUB_PUTTER));
+  EXPECT_STREQ(clubs->list->FindByRow(16)->text, "putter ");
   EXPECT_EQ(std::strncmp(clubs->text, "1w  ", 4), 0) << clubs->text;
 
   player_.bag = kAllClubsBag & ~(1u << CLUB_1_IRON);
   clubs->ShowList(1, 1);
   WriteScreen(getenv("FM_CLUBS_PPM"));
-  EXPECT_FALSE(clubs->items[4].enabled);  // 1i
-  EXPECT_TRUE(clubs->items[5].enabled);
-  const Rect list = clubs->ListRect();
+  EXPECT_TRUE(clubs->list->FindByRow(4)->flags & ITEM_DISABLED);  // 1i
+  EXPECT_FALSE(clubs->list->FindByRow(5)->flags & ITEM_DISABLED);
   // A click on the missing club chooses nothing; on the 2 iron it does.
-  const int32_t x = list.left + 10;
-  clubs->MouseDown(x, list.top + 4 + 4 * TearOffMenu::kItemHeight + 3, 0);
+  PickRow(clubs, 4);
   EXPECT_EQ(player_.club, CLUB_DRIVER);
-  EXPECT_TRUE(clubs->listOpen);
-  clubs->MouseDown(x, list.top + 4 + 5 * TearOffMenu::kItemHeight + 3, 0);
+  EXPECT_TRUE(clubs->ListOpen());
+  PickRow(clubs, 5);
   EXPECT_EQ(player_.club, CLUB_2_IRON);
-  EXPECT_FALSE(clubs->listOpen);
+  EXPECT_FALSE(clubs->ListOpen());
   EXPECT_EQ(std::strncmp(clubs->text, "2i  ", 4), 0) << clubs->text;
   EXPECT_EQ(gClubDisplay->club, int32_t(CLUB_2_IRON));
 }
@@ -850,3 +881,356 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardTheClubTheMapAndTheGo
   WriteScreen(getenv("FM_MARVEN_PPM"));
 }
 
+
+// ---------------------------------------------------------------- tear-offs
+
+namespace {
+
+std::vector<std::string> gTearOffCalls;
+void Record(const char* what) { gTearOffCalls.push_back(std::string(what) + " " + std::to_string(gGame->dialogOpen)); }
+
+}  // namespace
+
+TEST_F(InRound, TearOffsOpenOneAtATimeAndCountADialogWhileOpen) {
+  ShowInRoundScreen();
+  TearOffMenu* shot = ShotMenu();
+  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  ASSERT_NE(shot, nullptr);
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(shot->kind, CONTROL_KIND_TEAR_OFF);
+  // Recording callbacks, each with the dialog flag as it found it.
+  gTearOffCalls.clear();
+  shot->SetOpenCallback([](TearOffMenu*) { Record("open shot"); });
+  shot->SetCloseCallback([](TearOffMenu*) { Record("close shot"); });
+  settings->SetOpenCallback([](TearOffMenu*) { Record("open settings"); });
+  settings->SetCloseCallback([](TearOffMenu*) { Record("close settings"); });
+
+  Press(int16_t(KEY_ALT | 's'));
+  ASSERT_TRUE(shot->ListOpen());
+  EXPECT_TRUE(shot->list->Highlighted());
+  EXPECT_EQ(game_.dialogOpen, 1);
+  // No change of state, no callback.
+  shot->ShowList(1, 1);
+  settings->ShowList(0, 1);
+  // A press inside the list is the list's.
+  const Rect inside = shot->list->list;
+  EXPECT_TRUE(gInRoundRoot->MouseDown(inside.left + 4, inside.top + 4, 0));
+  EXPECT_TRUE(shot->ListOpen());
+  // The second tear-off closes the first.
+  Press(int16_t(KEY_ALT | 't'));
+  EXPECT_FALSE(shot->ListOpen());
+  EXPECT_TRUE(settings->ListOpen());
+  EXPECT_EQ(game_.dialogOpen, 1);
+  // A press beside both closes the list and is taken.
+  EXPECT_TRUE(gInRoundRoot->MouseDown(100, 100, 0));
+  EXPECT_FALSE(settings->ListOpen());
+  EXPECT_EQ(game_.dialogOpen, 0);
+  // Disabling an open one closes it once.
+  Press(int16_t(KEY_ALT | 's'));
+  ASSERT_TRUE(shot->ListOpen());
+  shot->Enable(0, 0);
+  shot->Enable(0, 0);
+  EXPECT_FALSE(shot->ListOpen());
+  EXPECT_EQ(game_.dialogOpen, 0);
+  const std::vector<std::string> want = {"open shot 0",     "close shot 1", "open settings 0",
+                                         "close settings 1", "open shot 0",  "close shot 1"};
+  EXPECT_EQ(gTearOffCalls, want);
+  // A key nobody takes closes an open list.
+  shot->Enable(1, 0);
+  Press(int16_t(KEY_ALT | 's'));
+  ASSERT_TRUE(shot->ListOpen());
+  gInRoundRoot->KeyDown(int16_t('z'));
+  EXPECT_FALSE(shot->ListOpen());
+}
+
+TEST_F(InRoundOnMarven, TheShotMenuStoresTheTypeAndPlansTheShotForIt) {
+  ShowInRoundScreen();
+  ASSERT_NE(gTargetArc, nullptr);
+  gMainCamera.focus = player_.ballLiePoint;
+  Camera::SetViewport(&gMainCamera, Rect{0, 0, kWidth, kHeight - 36}, 0, 1);
+  gViewCamera = &gMainCamera;
+  player_.PlanShot();
+  gTargetArc->Refresh(1, 0);
+  TearOffMenu* shot = ShotMenu();
+  ASSERT_NE(shot, nullptr);
+  // The rows in list order, "Punch" before "Chip", from the in-round texts.
+  const char* texts[] = {"Auto", "Straight", "Draw", "Fade", "Pitch", "Punch", "Chip", "Putt"};
+  const int32_t types[] = {0, 1, 2, 3, 4, 6, 5, 7};
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_NE(shot->list->FindByRow(i), nullptr);
+    EXPECT_STREQ(shot->list->FindByRow(i)->text, texts[i]);
+    EXPECT_EQ(shot->list->FindByRow(i)->value, types[i]);
+  }
+  // Opening reads the shot type in force, whatever was picked last.
+  player_.shotType = SHOT_TYPE_FADE;
+  Press(int16_t(KEY_ALT | 's'));
+  ASSERT_TRUE(shot->ListOpen());
+  EXPECT_EQ(shot->list->selected->value, int32_t(SHOT_TYPE_FADE));
+  shot->ShowList(0, 1);
+
+  const struct {
+    int row;
+    uint32_t type;
+    uint32_t club;  // 99: any
+    uint32_t fixed;
+    const char* label;
+  } cases[] = {
+      {6, SHOT_TYPE_CHIP, 10, 1, "Chip"},   {5, SHOT_TYPE_PUNCH, 5, 1, "Punch"}, {4, SHOT_TYPE_PITCH, 13, 1, "Pitch"},
+      {7, SHOT_TYPE_PUTT, 16, 99, "Putt"},  {2, SHOT_TYPE_DRAW, 99, 0, "Swing"}, {0, SHOT_TYPE_AUTO, 99, 0, "Swing"},
+      {3, SHOT_TYPE_FADE, 99, 0, "Swing"},  {1, SHOT_TYPE_STRAIGHT, 99, 99, "Swing"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.row);
+    player_.club = CLUB_DRIVER;
+    Press(int16_t(KEY_ALT | 's'));
+    ASSERT_TRUE(shot->ListOpen());
+    EXPECT_TRUE(PickRow(shot, c.row));
+    EXPECT_FALSE(shot->ListOpen());
+    EXPECT_EQ(game_.dialogOpen, 0);
+    EXPECT_EQ(player_.shotType, c.type);
+    if (c.club != 99) EXPECT_EQ(player_.club, c.club);
+    if (c.fixed != 99) EXPECT_EQ(player_.clubByHand, c.fixed);
+    if (c.type != SHOT_TYPE_PUTT) EXPECT_STREQ(gPowerMeter->shotLabel, c.label);
+    if (c.type == SHOT_TYPE_DRAW) EXPECT_FLOAT_EQ(gPowerMeter->sideSpin, 37.5f);
+    if (c.type == SHOT_TYPE_FADE) EXPECT_FLOAT_EQ(gPowerMeter->sideSpin, -37.5f);
+  }
+  // Without the pitching wedge the clubs' choice decides.
+  player_.bag = kAllClubsBag & ~(1u << kPitchClub);
+  Press(int16_t(KEY_ALT | 's'));
+  EXPECT_TRUE(PickRow(shot, 4));
+  EXPECT_EQ(player_.shotType, uint32_t(SHOT_TYPE_PITCH));
+  EXPECT_NE(player_.club, kPitchClub);
+  EXPECT_TRUE(player_.bag >> player_.club & 1u);
+  // Enter picks the selected row.
+  Press(int16_t(KEY_ALT | 's'));
+  gInRoundRoot->KeyDown(KEY_UP);
+  gInRoundRoot->KeyDown(KEY_ENTER);
+  EXPECT_EQ(player_.shotType, uint32_t(SHOT_TYPE_FADE));
+  EXPECT_FALSE(shot->ListOpen());
+  EXPECT_TRUE(boxes_.empty());
+}
+
+// ------------------------------------------------------------------- wind
+
+TEST(WindIndicatorSectors, TheGustTurnsTheArrowOnlyForward) {
+  const struct {
+    int32_t wind, heading, gust, sector;
+  } cases[] = {{0, 0, 0, 0},        {0, 0, 4095, 0},       {4096, 0, 0, 1},        {4096, 0, 4095, 1},
+               {0, 1, 0, 15},       {0, 1, 1, 0},          {0, 1, 4095, 0},        {65535, 0, 0, 15},
+               {-32768, 32768, 0, 0}, {8192, 65535, 4095, 3}};
+  for (const auto& c : cases) EXPECT_EQ(WindSectorOf(c.wind, c.heading, c.gust), c.sector) << c.wind << " " << c.heading << " " << c.gust;
+  const struct {
+    int wind;
+    int32_t random;
+    uint32_t ms;
+  } gusts[] = {{1, 0, 66}, {1, 1665, 1731}, {1, 1666, 66}, {2, 0, 50}, {2, 665, 715}, {2, 666, 50}, {2, 0x7FFFFFFF, 50 + 0x7FFFFFFF % 666}};
+  for (const auto& g : gusts) EXPECT_EQ(WindGustInterval(g.wind, g.random), g.ms) << g.wind << " " << g.random;
+}
+
+TEST_F(InRound, TheWindShowsItsArrowAndSpeedGustsOnTheClockAndErasesClean) {
+  ShowInRoundScreen();
+  WindIndicator* w = gWindIndicator;
+  ASSERT_NE(w, nullptr);
+  for (const Brush& b : w->arrows) {
+    EXPECT_EQ(b.width, 58);
+    EXPECT_EQ(b.height, 27);
+  }
+  ASSERT_NE(w->background.lockedShape, nullptr);
+  EXPECT_LE(w->background.width, 96);
+  Window* z = Drawn().zbuffer;
+  ASSERT_NE(z, nullptr);
+  auto depth = [z](int x, int y) { return *reinterpret_cast<uint16_t*>(z->base + z->rowtable[y] + z->coltable[x]); };
+  for (int y = 400; y < 520; ++y)
+    for (int x = 680; x < 800; ++x) *reinterpret_cast<uint16_t*>(z->base + z->rowtable[y] + z->coltable[x]) = 0xFFFE;
+  auto clean = [&](const Rect& r) {
+    int dirty = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) dirty += Pixel(Drawn(), x, y) != kView || !(depth(x, y) & 0x8000);
+    return dirty == 0;
+  };
+  const Rect area{704, 425, 704 + w->background.width, 425 + w->background.height};
+  w->Show(1, 0);
+  gInputBlocked = 0;
+  // Calm: nothing, and no gusts.
+  player_.wind = 0;
+  w->Draw(1);
+  EXPECT_TRUE(clean(area));
+  w->nextGust = os::ticks();
+  w->Idle();
+  EXPECT_TRUE(clean(area));
+  // A breeze: the plate, the arrow and the speed, the view's marks cleared.
+  for (uint8_t wind : {uint8_t(1), uint8_t(2)}) {
+    player_.wind = wind;
+    w->Draw(0);
+    EXPECT_EQ(w->rect, area);
+    EXPECT_STREQ(w->text, wind == 1 ? "10 mph " : "20 mph ");
+    EXPECT_EQ(w->markersCleared, 1);
+    EXPECT_FALSE(depth(area.left + 10, area.top + 10) & 0x8000);
+    int white = 0;
+    for (int y = area.bottom - 16; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x) white += Pixel(Drawn(), x, y) == 0xFFFF;
+    EXPECT_GT(white, 20) << "the speed";
+    // Gusts on a shifted clock: none before their time, then at their
+    // interval, which stays in the wind's range.
+    const uint32_t lo = wind == 1 ? 66 : 50, hi = wind == 1 ? 1731 : 715;
+    for (int i = 0; i < 50; ++i) {
+      const uint32_t before = os::ticks();
+      w->nextGust = before + 5000;
+      w->Idle();
+      EXPECT_EQ(w->nextGust, before + 5000);
+      const uint32_t interval = w->gustInterval;
+      os::settickoffset(5000);
+      const uint32_t t0 = os::ticks();
+      w->Idle();
+      const uint32_t t1 = os::ticks();
+      os::settickoffset(0);
+      // The next gust is the interval after the clock as the gust found it.
+      EXPECT_GE(int32_t(w->nextGust - interval - t0), 0);
+      EXPECT_LE(int32_t(w->nextGust - interval - t1), 0);
+      EXPECT_GE(w->gustInterval, lo);
+      EXPECT_LE(w->gustInterval, hi);
+      EXPECT_EQ(w->lastSector, w->sector);
+    }
+    // Every sector's arrow goes with an erase, sector 0's too.
+    w->sector = 0;
+    w->Draw(0);
+    w->Erase(0);
+    EXPECT_TRUE(clean(area)) << int(wind);
+    EXPECT_EQ(w->markersCleared, 0);
+  }
+  // The club list covers it while open.
+  player_.wind = 1;
+  w->Draw(0);
+  ClubsTearOff()->ShowList(1, 1);
+  EXPECT_FALSE(w->Visible());
+  ClubsTearOff()->ShowList(0, 1);
+  EXPECT_TRUE(w->Visible());
+}
+
+// -------------------------------------------------------------------- mic
+
+namespace {
+
+// A transport with a player list of its own.
+class ListedPlayers : public CommTransport {
+ public:
+  explicit ListedPlayers(std::vector<uint32_t> ids) : ids_(std::move(ids)) {}
+  void BuildPlayerList(int includeSelf) override { built_ = includeSelf + 1; }
+  int32_t GetPlayerCount() override { return built_ ? int32_t(ids_.size()) : 0; }
+  const CommPlayerInfo* GetPlayerInfo(int32_t i) override {
+    if (i < 0 || i >= int32_t(ids_.size())) return nullptr;
+    info_.playerId = ids_[size_t(i)];
+    return &info_;
+  }
+  int built_ = 0;
+
+ private:
+  std::vector<uint32_t> ids_;
+  CommPlayerInfo info_{};
+};
+
+bool LeftButtonHeld() { return (os::getasynckeystate(os::VK_LBUTTON) & 0x8000) != 0; }
+
+}  // namespace
+
+TEST_F(InRound, ThePushToTalkRecordsWhileHeldAndEndsOnReleaseOrTheRecordersEnd) {
+  VoiceProcessor voice;
+  gVoiceProcessor = &voice;
+  game_.networkGame = 1;
+  for (int i = 0; i < 2; ++i) game_.roster->GetPlayer(i)->flags = GOLFER_ACTIVE;
+  ShowInRoundScreen();
+  MicButton* mic = gMicButton;
+  ASSERT_NE(mic, nullptr);
+  EXPECT_EQ(mic->frameCount, 11);
+  // Where it draws, before its first draw.
+  EXPECT_EQ(mic->rect, (Rect{40, 460, 40 + mic->frameBrushes[0].width, 460 + mic->frameBrushes[0].height}));
+  mic->ShowEnable(1, 0);
+  const int32_t x = mic->rect.left + 10, y = mic->rect.top + 10;
+  // The right button and Shift are taken and start nothing.
+  for (uint8_t b : {MOUSE_RIGHT, MOUSE_SHIFT}) {
+    EXPECT_TRUE(mic->MouseDown(x, y, b));
+    EXPECT_EQ(mic->frame.load(), 0);
+  }
+  EXPECT_FALSE(mic->MouseDown(5, 5, 0));
+  // The view's marks: cleared under the picture by a draw, set again by an
+  // erase, and a second restore changes nothing.
+  Window* z = Drawn().zbuffer;
+  ASSERT_NE(z, nullptr);
+  auto depth = [z](int px, int py) -> uint16_t& {
+    return *reinterpret_cast<uint16_t*>(z->base + z->rowtable[py] + z->coltable[px]);
+  };
+  for (int py = 440; py < 520; ++py)
+    for (int px = 20; px < 100; ++px) depth(px, py) = 0xFFFE;
+  mic->Draw(0);
+  EXPECT_FALSE(depth(40 + 22, 460 + 22) & 0x8000);
+  EXPECT_TRUE(depth(40, 460) & 0x8000) << "the clear corner";
+  mic->Erase(0);
+  EXPECT_TRUE(depth(40 + 22, 460 + 22) & 0x8000);
+  mic->RestoreBackground();
+  for (int py = 440; py < 520; ++py)
+    for (int px = 20; px < 100; ++px) ASSERT_EQ(depth(px, py), 0xFFFE);
+
+  // No transport: a click shows the recording frame, then the highlight;
+  // nothing is recorded.
+  gComm = nullptr;
+  EXPECT_TRUE(mic->MouseDown(x, y, 0));
+  EXPECT_EQ(mic->frame.load(), kMicFrameHighlighted);
+  EXPECT_FALSE(voice.IsRecording());
+
+  auto push = [&](const std::function<void()>& meanwhile) {
+    Button(true, x, y);
+    for (int i = 0; i < 200 && !LeftButtonHeld(); ++i) os::sleepms(5);
+    ASSERT_TRUE(LeftButtonHeld());
+    std::thread other(meanwhile);
+    EXPECT_TRUE(mic->MouseDown(x, y, 0));
+    other.join();
+    if (LeftButtonHeld()) Button(false, x, y);
+    for (int i = 0; i < 200 && LeftButtonHeld(); ++i) os::sleepms(5);
+    Pump(*gInRoundRoot);
+  };
+  // Only this machine in the list: frame 2 until the release, nothing sent.
+  ListedPlayers alone({});
+  gComm = &alone;
+  push([&] {
+    os::sleepms(100);
+    EXPECT_EQ(mic->frame.load(), kMicFrameRecording);
+    EXPECT_FALSE(voice.IsRecording());
+    Button(false, x, y);
+  });
+  EXPECT_EQ(alone.built_, 1) << "the others, without this machine";
+  EXPECT_EQ(mic->frame.load(), kMicFrameHighlighted);
+
+  // Progress calls from another thread step the frames 2 to 10, and past
+  // 10 the push ends while the button is still held.
+  gVoiceProcessor = nullptr;
+  std::vector<int32_t> seen;
+  push([&] {
+    for (int i = 0; i < 9; ++i) {
+      os::sleepms(20);
+      seen.push_back(mic->frame.load());
+      MicButton::OnRecordProgress(0);
+    }
+  });
+  EXPECT_EQ(seen, (std::vector<int32_t>{2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(mic->frame.load(), kMicFrameHighlighted);
+
+  // With other players the recorder runs; its done call ends the push.
+  gVoiceProcessor = &voice;
+  ListedPlayers others({7, 9});
+  gComm = &others;
+  push([&] {
+    for (int i = 0; i < 200 && mic->frame.load() < 4; ++i) os::sleepms(5);
+    EXPECT_GE(mic->frame.load(), 4) << "the recorder's first calls";
+    MicButton::OnRecordProgress(1);
+  });
+  EXPECT_EQ(mic->frame.load(), kMicFrameHighlighted);
+  for (int i = 0; i < 200 && voice.IsRecording(); ++i) os::sleepms(5);
+  EXPECT_FALSE(voice.IsRecording()) << "stopped with the push";
+
+  // Gone with the screen: the global first, so a late call finds nothing.
+  DestroyInRoundScreen();
+  EXPECT_EQ(gMicButton.load(), nullptr);
+  MicButton::OnRecordProgress(1);
+  gComm = nullptr;
+  gVoiceProcessor = nullptr;
+}

@@ -1,63 +1,83 @@
-// A toolbar button with a pop-up list above it. Only the least of it is
-// here yet: the button opens and closes its list, a click on an enabled
-// item selects it; the list is drawn as a shaded panel of texts.
+// Tear-off menus: a toolbar button that carries a pop-up list above it.
+// Releasing the button (or its hot key) opens the list; picking a row runs
+// the menu's pick callback; a press anywhere else, or a key nobody takes,
+// closes it. While a list is open the game counts a dialog as up, so the
+// golf messages and the animations hold still, and only one tear-off of
+// the toolbar is open at a time.
 #pragma once
 #include <cstdint>
 
+#include "app/ui/scroll_list.h"
 #include "roundui/toolbar.h"
 
 class TearOffMenu;
 
-using TearOffHandler = void (*)(TearOffMenu* menu);
-using TearOffSelectHandler = void (*)(TearOffMenu* menu, int32_t item);
+using TearOffCallback = void (*)(TearOffMenu* menu);
+// Receives the picked row: its value is the row's data, its list the
+// menu's (TearOffMenu::Of).
+using TearOffPickCallback = void (*)(ScrollListItem* item);
 
-struct TearOffItem {
-  const char* text;  // the caller's, kept alive by it
-  intptr_t data;
-  bool enabled;
+// The pop-up list. A menu is no screen, so the list keeps its menu in a
+// field of its own; its control owner is the menu's screen.
+class TearOffList : public ScrollList {
+ public:
+  TearOffList(TearOffMenu* menu, int32_t x, int32_t listY, int32_t rowLimit, FfnFont font, Screen* owner,
+              uint32_t style);
+  ~TearOffList() override;
+  void Draw(int32_t update) override;
+  // Puts the view back from the Erase buffer.
+  void Erase(int32_t update) override;
+  // Hiding a visible list erases it first.
+  void Show(int on, int redraw) override;
+
+  TearOffMenu* menu;
 };
 
 class TearOffMenu : public ToolbarButton {
  public:
-  static constexpr int kMaxItems = 24;
-  static constexpr int32_t kItemHeight = 16;
-
-  // listY: the bottom of the list. a and b are kept for the list class.
-  TearOffMenu(const char* label, FfnFont font, int32_t x, int32_t listY, int32_t a, int32_t b, Screen* owner,
-              int16_t hotKey, uint8_t alignment, uint16_t id, uint16_t kind, uint32_t flags);
+  // listY: the list's bottom edge; rowLimit: its most rows; listStyle: the
+  // ScrollList options. The list starts hidden and disabled.
+  TearOffMenu(const char* label, FfnFont font, int32_t x, int32_t listY, int32_t rowLimit, uint32_t listStyle,
+              Screen* owner, int16_t hotKey, uint8_t alignment, uint16_t id, uint16_t kind, uint32_t flags);
   ~TearOffMenu() override;
 
   bool MouseDown(int32_t x, int32_t y, uint8_t buttons) override;
-  // A release over the list is the list's: it never fires the button.
   bool MouseUp(int32_t x, int32_t y, uint8_t buttons) override;
+  bool KeyDown(int16_t key) override;
+  bool KeyUp(int16_t key) override;
+  // The open list and the button; beside both, the union of their
+  // rectangles still counts while the list is open.
   bool HitTest(int32_t x, int32_t y, uint8_t buttons) override;
-  void Fire() override;
+  bool MatchKey(int16_t key) override;
+  bool Idle() override;
   void Draw(int32_t update) override;
   void Erase(int32_t update) override;
+  // Disabling or hiding the menu closes its list.
+  void Enable(int on, int redraw) override;
+  void Show(int on, int redraw) override;
+  void ShowEnable(int on, int redraw) override;
 
-  void ShowList(int on, int redraw);
-  // -1 when the list is full.
-  int32_t AddItem(const char* text, intptr_t data);
-  void SetItemEnabled(int32_t item, bool enabled);
-  // 1 when an item of that data was found (it becomes the selection).
-  int SelectByData(intptr_t data);
-  void SetSelectHandler(TearOffSelectHandler fn) { onSelect = fn; }
-  void SetOpenHandler(TearOffHandler fn) { onOpen = fn; }
-  void SetCloseHandler(TearOffHandler fn) { onClose = fn; }
-  void DrawButton(int32_t update) { ToolbarButton::Draw(update); }
-  void EraseButton(int32_t update) { ToolbarButton::Erase(update); }
-  // The list's box on the screen.
-  Rect ListRect();
-  // The item under a point of the open list, else -1.
-  int32_t ItemAt(int32_t x, int32_t y);
+  // The button alone.
+  void DrawButton(int32_t update);
+  void EraseButton(int32_t update);
 
-  TearOffItem items[kMaxItems] = {};
-  int32_t itemCount = 0;
-  int32_t selected = -1;
-  bool listOpen = false;
-  int32_t listX, listBottom;
-  int32_t param1, param2;
-  TearOffSelectHandler onSelect = nullptr;
-  TearOffHandler onOpen = nullptr;
-  TearOffHandler onClose = nullptr;
+  bool AddRow(const char* text, int32_t data);
+  // Selects the row and scrolls it into view; false when there is none.
+  bool SelectRow(int32_t row);
+  bool SelectData(int32_t data);
+  void SetPickCallback(TearOffPickCallback fn);
+  void SetOpenCallback(TearOffCallback fn) { openCallback = fn; }
+  void SetCloseCallback(TearOffCallback fn) { closeCallback = fn; }
+  // Opens or closes the list; the callbacks, the dialog flag and the
+  // time-out's pause change only on a real change.
+  void ShowList(int show, int update);
+  bool ListOpen() const { return list && list->Visible(); }
+
+  // The menu of a picked row, or null.
+  static TearOffMenu* Of(const ScrollListItem* item);
+
+  TearOffList* list = nullptr;
+  TearOffCallback openCallback = nullptr;
+  TearOffCallback closeCallback = nullptr;
+  TearOffPickCallback pickCallback = nullptr;
 };

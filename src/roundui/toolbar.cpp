@@ -15,6 +15,7 @@
 #include "roundui/game_ui_text.h"
 #include "roundui/hole_info.h"
 #include "roundui/in_round_screen.h"
+#include "roundui/shot_menu.h"
 #include "roundui/tear_off_menu.h"
 
 SpinIndicatorState gSpinIndicator;
@@ -38,19 +39,22 @@ void PostCommand(uint32_t code) {
   os::postmessage(gMainWindow, WM_GOLF_MESSAGE, code, gGame ? gGame->localPlayer : 0);
 }
 
-void ShotMenuFired(GenericControl*) {}
-
 // The settings list: for now only the ways out of the hole and the game.
-void SettingsSelected(TearOffMenu* menu, int32_t item) {
+void SettingsSelected(ScrollListItem* item) {
+  TearOffMenu* menu = TearOffMenu::Of(item);
+  if (!menu) return;
   menu->ShowList(0, 1);
-  PostCommand(uint32_t(menu->items[item].data));
+  PostCommand(uint32_t(item->value));
 }
+
+}  // namespace
 
 // The tear-off of a row: made like every other button of the bar, shown
 // and enabled unless hidden is set.
-TearOffMenu* MakeTearOff(Toolbar* toolbar, int row, FireCallback fire, bool hidden) {
+TearOffMenu* MakeToolbarTearOff(Toolbar* toolbar, int row, FireCallback fire, bool hidden) {
   ToolbarButtonDef& def = ToolbarButtonTable[row];
-  auto* menu = new TearOffMenu(def.label, gMainFont, def.x, def.y - 15, 0xff, 5, toolbar->buttons,
+  auto* menu = new TearOffMenu(def.label, gMainFont, def.x, def.y - 15, 255, LIST_NO_SCROLL_BAR | LIST_ANCHOR_BOTTOM,
+                               toolbar->buttons,
                                int16_t(def.hotKey), kAlignLeft, uint16_t(row), CONTROL_KIND_TEAR_OFF,
                                CONTROL_ENABLED | CONTROL_VISIBLE);
   menu->SetShape(def.shapeFile, def.x, def.y);
@@ -63,8 +67,6 @@ TearOffMenu* MakeTearOff(Toolbar* toolbar, int row, FireCallback fire, bool hidd
   def.button = menu;
   return menu;
 }
-
-}  // namespace
 
 ToolbarButtonDef ToolbarButtonTable[kToolbarRows] = {
     {nullptr, nullptr, 18, kY, nullptr, nullptr, 0, CONTROL_KIND_STATUS_TEXT, 0},
@@ -256,6 +258,12 @@ Control* Toolbar::SetCurrentButton(Control* button) {
   return previous;
 }
 
+void Toolbar::SetActiveTearOff(Control* tearOff) {
+  Control* previous = SetCurrentButton(tearOff);
+  if (previous && previous != tearOff && previous->kind == CONTROL_KIND_TEAR_OFF)
+    static_cast<TearOffMenu*>(previous)->ShowList(0, 0);
+}
+
 // ----------------------------------------------------------- ToolbarProxy
 
 ToolbarProxy::ToolbarProxy() : Control(CONTROL_ENABLED | CONTROL_VISIBLE, 0, 0, 0, nullptr) {
@@ -316,9 +324,7 @@ void ToolbarButton::SetShape(const char* shapeFile, int32_t px, int32_t py) {
 void ToolbarButton::BecomeCurrent() {
   Toolbar* bar = gToolbarStrip;
   if (!bar || !owner || owner != bar->buttons) return;
-  Control* previous = bar->SetCurrentButton(this);
-  if (previous && previous != this && previous->kind == CONTROL_KIND_TEAR_OFF)
-    static_cast<TearOffMenu*>(previous)->ShowList(0, 0);
+  bar->SetActiveTearOff(this);
 }
 
 bool ToolbarButton::MouseDown(int32_t px, int32_t py, uint8_t b) {
@@ -400,14 +406,15 @@ ErrorCode CreateToolbar(Screen* root, InRoundScreen* inRound) {
       }
       def.button = b;
     }
-    if (TearOffMenu* settings = MakeTearOff(bar, TOOLBAR_SETTINGS, ToolbarButtonTable[TOOLBAR_SETTINGS].action, false)) {
-      settings->AddItem("Skip hole", GM_SKIP_HOLE);
-      settings->AddItem("Quit game", GM_QUIT);
-      settings->SetSelectHandler(SettingsSelected);
+    if (TearOffMenu* settings = MakeToolbarTearOff(bar, TOOLBAR_SETTINGS, ToolbarButtonTable[TOOLBAR_SETTINGS].action, false)) {
+      settings->AddRow("Skip hole", GM_SKIP_HOLE);
+      settings->AddRow("Quit game", GM_QUIT);
+      settings->SelectRow(0);
+      settings->SetPickCallback(SettingsSelected);
     }
     CreateClubTearOff(bar);
-    MakeTearOff(bar, TOOLBAR_REPLAY, ToolbarButtonTable[TOOLBAR_REPLAY].action, true);
-    MakeTearOff(bar, TOOLBAR_SHOT, ShotMenuFired, false);
+    MakeToolbarTearOff(bar, TOOLBAR_REPLAY, ToolbarButtonTable[TOOLBAR_REPLAY].action, true);
+    CreateShotMenu(bar);
   }
   if (inRound) inRound->settingsButton = ToolbarButtonTable[TOOLBAR_SETTINGS].button;
   return ERR_NONE;

@@ -111,6 +111,9 @@ class Toolbar : public Control, public GameAllocated {
   static void Redraw(int32_t update);
   ErrorCode UpdateStatus();
   Control* SetCurrentButton(Control* button);
+  // Records the tear-off as the active one, closing the list of the one
+  // that was (a tear-off other than this).
+  void SetActiveTearOff(Control* tearOff);
 
   int32_t x = 0, y = 0;
   Screen* buttons = nullptr;
@@ -172,6 +175,12 @@ extern int32_t gToolbarProxyCount;
 // (nothing added, no toolbar left behind) when either cannot be made, or
 // the code of the bar's picture when it cannot be had.
 ErrorCode CreateToolbar(Screen* root, InRoundScreen* inRound);
+
+class TearOffMenu;
+// The tear-off of a row, made with the values every tear-off of the bar
+// shares and added to the bar's screen as the row's button; shown and
+// enabled unless hidden. Null when it cannot be added.
+TearOffMenu* MakeToolbarTearOff(Toolbar* toolbar, int row, FireCallback fire, bool hidden);
 
 // The commands of the rows: in a single game posted to gMainWindow as
 // golf messages.

@@ -46,6 +46,10 @@ const UiArchiveMember kUiArchiveMembers[] = {
     // The target arc's asset table.
     {"targetp.fsh", UiLook::putttarget, kPuttTargetSize, kPuttTargetSize, 0, 8},
     {"pinsmall.fsh", UiLook::pinsmall, 9, 40, 0, 8},
+    // The wind indicator's and the push-to-talk button's asset table.
+    {"wind.fsh", UiLook::windarrows, kWindArrowW, kWindArrowH, 0},
+    {"bgwind.fsh", UiLook::windback, 96, 64, 0},
+    {"micbtn.fsh", UiLook::micbutton, kMicButtonSize, kMicButtonSize, 0, 8},
 };
 const int kUiArchiveMemberCount = int(sizeof(kUiArchiveMembers) / sizeof(kUiArchiveMembers[0]));
 
@@ -103,6 +107,19 @@ uint16_t smalltearpixel(int x, int y, int, int) {
   if (x == 0 || x == 3) return 0;
   if (y % 5 == 4) return 0;
   return opaque565(y % 5 == 0 ? rgb(0xFFF4B0) : rgb(0xE8D070));
+}
+
+// The wind indicator's plate: dark blue glass with a pale rim and the
+// ground's ellipse the arrow lies on.
+uint16_t windbackpixel(int x, int y, int w, int h) {
+  const double fx = x + 0.5, fy = y + 0.5;
+  const double d = roundedbox(fx, fy, 0, 0, w, h, 8);
+  if (d > 0) return 0;
+  Rgb c = mix(rgb(0x23406E), rgb(0x0E1C38), fy / h);
+  const double ex = (fx - w / 2.0) / 30.0, ey = (fy - (h / 2.0 - 6)) / 14.0;
+  if (std::fabs(std::hypot(ex, ey) - 1.0) < 0.05) c = mix(c, rgb(0x8FB0E0), 0.5);
+  c = mix(c, rgb(0xC0D4F0), 0.8 * smoothstep(1.6, 0.3, -d));
+  return opaque565(c);
 }
 
 uint16_t platepixel(int x, int y, int w, int h, bool wind) {
@@ -341,6 +358,7 @@ ShapeImage uiimage(const UiArchiveMember& m) {
         case UiLook::smalltear: p = smalltearpixel(x, y, m.width, m.height); break;
         case UiLook::clubplate: p = platepixel(x, y, m.width, m.height, false); break;
         case UiLook::clubplatewind: p = platepixel(x, y, m.width, m.height, true); break;
+        case UiLook::windback: p = windbackpixel(x, y, m.width, m.height); break;
         default: p = clubpixel(m.look, m.pose, x, y); break;
       }
     }
@@ -410,7 +428,89 @@ ShapeImage pinimage(int w, int h) {
   return img;
 }
 
+ShapeImage windarrowimage(int sector) {
+  const int w = kWindArrowW, h = kWindArrowH;
+  // The arrow in ground units (radius 1), turned clockwise by the sector
+  // and squashed into the box as the ground is seen from above and behind.
+  const double a = sector * M_PI / 8.0;
+  const double dx = std::sin(a), dy = -std::cos(a);  // screen direction of "ahead"
+  std::vector<uint16_t> px(size_t(w) * h, 0);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      // Four samples a pixel for smooth edges.
+      int in = 0, edge = 0;
+      for (int s = 0; s < 4; ++s) {
+        const double gx = (x + 0.25 + 0.5 * (s & 1) - w / 2.0) / (w / 2.0 - 1);
+        const double gy = (y + 0.25 + 0.5 * (s >> 1) - h / 2.0) / (h / 2.0 - 1);
+        const double along = gx * dx + gy * dy, across = -gx * dy + gy * dx;
+        const bool head = along > 0.3 && along < 0.95 && std::fabs(across) < (0.95 - along) * 0.75;
+        const bool shaft = along > -0.9 && along <= 0.32 && std::fabs(across) < 0.16;
+        const bool outline = (along > 0.22 && along < 1.05 && std::fabs(across) < (1.05 - along) * 0.75 + 0.02) ||
+                             (along > -1.0 && along <= 0.32 && std::fabs(across) < 0.26);
+        in += head || shaft;
+        edge += outline;
+      }
+      if (in >= 2)
+        px[size_t(y) * w + x] = opaque565(mix(rgb(0xFFE860), rgb(0xFFFFFF), 0.3 * (1 - y / double(h))));
+      else if (edge >= 2)
+        px[size_t(y) * w + x] = opaque565(rgb(0x101010));
+    }
+  ShapeImage img = shape16("grfx", uint16_t(w), uint16_t(h), px);
+  img.translucent = true;
+  return img;
+}
+
+ShapeImage micbuttonimage(int frame) {
+  const int n = kMicButtonSize;
+  // 1 the face, 2 its rim, 3 the microphone, 4 its grille, 5 the level
+  // bar's empty slots, 6 the level bar lit, 7 the face while recording.
+  std::vector<uint32_t> pal(256, 0);
+  const bool lit = frame >= 1, recording = frame >= 2;
+  pal[1] = premultiplied(lit ? rgb(0x4A7CC8) : rgb(0x2E4E86), 0xFF);
+  pal[2] = premultiplied(rgb(0xC8DAF4), 0xFF);
+  pal[3] = premultiplied(rgb(0xE8ECF2), 0xFF);
+  pal[4] = premultiplied(rgb(0x5A6270), 0xFF);
+  pal[5] = premultiplied(rgb(0x102030), 0xFF);
+  pal[6] = premultiplied(rgb(0x40E040), 0xFF);
+  pal[7] = premultiplied(rgb(0xB02828), 0xFF);
+  std::vector<uint8_t> px(size_t(n) * n, 255);
+  const int steps = recording ? frame - 1 : 0;  // 1 to 9 lit slots
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      const double fx = x + 0.5, fy = y + 0.5;
+      const double d = roundedbox(fx, fy, 0, 0, n, n, 8);
+      if (d > 0) continue;
+      uint8_t v = -d < 1.5 ? 2 : recording ? 7 : 1;
+      // The microphone: a capsule on a stand, left of the level bar.
+      const double mx = 18, cap = roundedbox(fx, fy, mx - 6, 7, mx + 6, 25, 6);
+      if (cap <= 0) v = (int(fy) % 3 == 0 && cap < -1.5) ? 4 : 3;
+      const double arc = std::hypot(fx - mx, fy - 21) - 9;
+      if (std::fabs(arc) < 1.2 && fy > 21) v = 3;
+      if (std::fabs(fx - mx) < 1.2 && fy > 30 && fy < 36) v = 3;
+      if (std::fabs(fy - 36) < 1.2 && std::fabs(fx - mx) < 6) v = 3;
+      // The level bar: nine slots from the bottom up at the right.
+      if (fx > 32 && fx < 39 && fy > 4 && fy < 40) {
+        const int slot = int((40 - fy) / 4);
+        if (int(fy) % 4 != 0) v = slot < steps ? 6 : 5;
+      }
+      px[size_t(y) * n + x] = v;
+    }
+  ShapeImage img = shape8("grfx", uint16_t(n), uint16_t(n), px, pal);
+  img.translucent = true;
+  return img;
+}
+
 std::vector<ShapeImage> uibank(const UiArchiveMember& m) {
+  if (m.look == UiLook::windarrows) {
+    std::vector<ShapeImage> bank;
+    for (int s = 0; s < 16; ++s) bank.push_back(windarrowimage(s));
+    return bank;
+  }
+  if (m.look == UiLook::micbutton) {
+    std::vector<ShapeImage> bank;
+    for (int f = 0; f < kMicButtonFrames; ++f) bank.push_back(micbuttonimage(f));
+    return bank;
+  }
   if (m.look == UiLook::putttarget) return {putttargetimage()};
   if (m.look == UiLook::pinsmall) return {pinimage(m.width, m.height)};
   if (m.look != UiLook::ball && m.look != UiLook::ballshadow && m.look != UiLook::ballrough) return {uiimage(m)};

@@ -28,6 +28,9 @@ enum class UiLook {
   ballrough,   // the ball with its lower half hidden in blades of grass
   putttarget,  // the putt target: rings on the green around the aim, 8-bit with alpha
   pinsmall,    // the putt target's pin and flag, 8-bit, foot at the hot spot
+  windarrows,  // sixteen arrows on the ground, frame s + 1 pointing s x 22.5 degrees clockwise from ahead
+  windback,    // the wind indicator's plate
+  micbutton,   // push-to-talk: idle, highlighted, nine recording frames; 8-bit, index 255 clear
 };
 
 struct UiArchiveMember {
@@ -58,6 +61,12 @@ ShapeImage uiimage(const UiArchiveMember& member);
 constexpr int kPuttTargetSize = 216, kPuttTargetCentre = 82;
 ShapeImage putttargetimage();
 ShapeImage pinimage(int width, int height);
+// The wind indicator's arrows (58 x 27, an arrow lying on the ground seen
+// from behind and above) and the push-to-talk button's frames.
+constexpr int kWindArrowW = 58, kWindArrowH = 27;
+ShapeImage windarrowimage(int sector);
+constexpr int kMicButtonSize = 44, kMicButtonFrames = 11;
+ShapeImage micbuttonimage(int frame);
 // The picture of hole 1..18, drawn from its generated lies.
 ShapeImage holepicture(int hole);
 

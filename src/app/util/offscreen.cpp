@@ -306,6 +306,40 @@ void GetBitmapSize(const Window* window, int32_t* width, int32_t* height) {
 
 uint8_t* GetBitmapBits(const Window* window) { return window->base + WINDOW_HEADER_BYTES; }
 
+namespace {
+
+// The Drawn buffer's depth rows and the part of r they hold; null when
+// there is none.
+uint16_t* DrawnDepth(const Rect& r, Rect* clip) {
+  Window* z = gOffscreens[gDrawnOffscreen].zbuffer;
+  if (!z || r == kEmptyRect) return nullptr;
+  int32_t w = 0, h = 0;
+  GetBitmapSize(z, &w, &h);
+  *clip = Rect{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, std::min(w, gScreenWidth)),
+               std::min(r.bottom, h)};
+  if (clip->left >= clip->right || clip->top >= clip->bottom) return nullptr;
+  return reinterpret_cast<uint16_t*>(GetBitmapBits(z));
+}
+
+}  // namespace
+
+void MarkDrawnDepth(const Rect& r, int clear) {
+  Rect clip{};
+  if (uint16_t* bits = DrawnDepth(r, &clip)) MarkPixelsRect(bits, gScreenWidth, &clip, clear ? 0 : 1);
+}
+
+void MarkDrawnDepthByMask(const uint8_t* pixels, int32_t pitch, int32_t srcX, int32_t srcY, const Rect& r,
+                          uint8_t key, int clear) {
+  Rect clip{};
+  uint16_t* bits = pixels ? DrawnDepth(r, &clip) : nullptr;
+  if (!bits) return;
+  // Inclusive corners, as the mask walk takes them.
+  const int32_t sx = srcX + clip.left - r.left, sy = srcY + clip.top - r.top;
+  const Rect src{sx, sy, sx + clip.right - clip.left - 1, sy + clip.bottom - clip.top - 1};
+  const Rect dst{clip.left, clip.top, clip.right - 1, clip.bottom - 1};
+  MarkPixelsByMask(pixels, pitch, &src, bits, gScreenWidth, &dst, key, clear ? 0 : 1);
+}
+
 uint8_t* LockBufferPixels(OffscreenBuffer* buffer, int32_t* width, int32_t* height) {
   if (!buffer->window || ReturnFalseStub()) return nullptr;
   GetBitmapSize(buffer->window, width, height);

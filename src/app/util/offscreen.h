@@ -77,6 +77,17 @@ void GetWindowSize(const Window* window, int32_t* width, int32_t* height);  // t
 void GetBitmapSize(const Window* window, int32_t* width, int32_t* height);
 uint8_t* GetBitmapBits(const Window* window);
 
+// Bit 15 of the Drawn buffer's depth values is the mark the animations test
+// before they draw: a panel over the view clears it under itself (clear
+// set) and sets it again when it goes. Clipped to the depth window and the
+// screen; nothing without a depth window.
+void MarkDrawnDepth(const Rect& r, int clear);
+// The same under the pixels of an 8-bit picture (rows of pitch bytes) that
+// are not the key, the picture's pixel (srcX, srcY) at the rectangle's
+// top-left corner.
+void MarkDrawnDepthByMask(const uint8_t* pixels, int32_t pitch, int32_t srcX, int32_t srcY, const Rect& r,
+                          uint8_t key, int clear);
+
 // Pixel access to a buffer's window; 0 when it has none or it is busy.
 uint8_t* LockBufferPixels(OffscreenBuffer* buffer, int32_t* width, int32_t* height);
 int UnlockBufferPixels(OffscreenBuffer* buffer);

@@ -382,9 +382,9 @@ void GameView::RedrawWidgets() {
   ShotInfoDrawAndFlush(0);
   Toolbar::Redraw(0);
   if (gPowerMeter) gPowerMeter->Draw(0);
-  UpdateWindIndicator(0);
+  UpdateWindIndicator();
   if (gGame && gGame->IsNetworkGame()) {
     if (gChatWindow) gChatWindow->Draw(0);
-    if (gMicButton) gMicButton->Draw(0);
+    if (MicButton* mic = gMicButton) mic->Draw(0);
   }
 }

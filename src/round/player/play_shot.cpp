@@ -32,7 +32,9 @@
 #include "roundui/target_arc.h"
 #include "roundui/after_shot.h"
 #include "roundui/commentary/commentary.h"
+#include "roundui/mic_button.h"
 #include "roundui/replay.h"
+#include "roundui/wind_indicator.h"
 
 Vec3 gLandingPoint{};
 float gShotCarry = 0.0f;
@@ -84,8 +86,11 @@ void Player::PlayShot() {
   SetExcludeRect(nullptr, 0);
   if (game) game->SetShotInProgress(1);
   clubByHand = 0;
-  // The arc is gone while the ball flies.
+  // The arc is gone while the ball flies; the ball flies over the panels'
+  // places too.
   if (gTargetArc) gTargetArc->shown = 0;
+  if (gWindIndicator) gWindIndicator->RestoreBackground();
+  if (MicButton* mic = gMicButton) mic->RestoreBackground();
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
   OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
   if (!gHeadlessRun && drawn->window && erase->window) {
