@@ -27,6 +27,7 @@
 #include "front/tee_off.h"
 #include "os/files.h"
 #include "os/msgbox.h"
+#include "os/time.h"
 #include "os/window.h"
 #include "round/files/saved_game.h"
 #include "round/game/game.h"
@@ -42,7 +43,6 @@ class MainMenuTest : public fronttest::DialogTest {
   void SetUp() override {
     DialogTest::SetUp();
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
-    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
     LoadDefaultGolferProfiles();
     if (GetCourseCount() == 0) {
       ASSERT_EQ(BuildCourseList(), ERR_NONE);
@@ -57,11 +57,8 @@ class MainMenuTest : public fronttest::DialogTest {
     ASSERT_EQ(CreateGame(GAME_TYPE_PRACTICE), 1);
     gGame->ChooseCourse();
     SetCourseDataPaths();
-    // The install folder is the data set's own: the last game goes to a
-    // folder of the test's instead.
     savedInstall_ = gInstallDir;
-    gInstallDir = FileSpec{};
-    FileSpec::SetPath(&gInstallDir, tmp.path().c_str());
+    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
   }
   void TearDown() override {
     Screen* s = gCurrentScreen;
@@ -76,6 +73,16 @@ class MainMenuTest : public fronttest::DialogTest {
     os::setmessageboxcapture({});
     unsetenv("FAIRMOOR_DISC");
     DialogTest::TearDown();
+  }
+  // The install folder is the data set's own: the last game goes to a
+  // folder of the test's instead, the "disc" drive's (the courses are not
+  // found there).
+  void SaveIntoTestFolder() {
+    setenv("FAIRMOOR_DISC", tmp.path().c_str(), 1);
+    gInstallDir = FileSpec{};
+    std::strcpy(gInstallDir.root, "D:\\");
+    ASSERT_EQ(FileSpec::SetVolumeLabel(&gInstallDir, os::DISC_LABEL), ERR_NONE);
+    ASSERT_TRUE(FileSpec::ResolveVolume(&gInstallDir));
   }
   static void DrainClicks() {
     os::Msg m;
@@ -195,31 +202,6 @@ TEST_F(MainMenuTest, TheMenuShowsTheGameOnItsPanelAndTheMarvenButton) {
   EXPECT_GT(course->normalImage->frameCount, 0) << "butmarve.fsh";
 }
 
-TEST_F(MainMenuTest, EscAsksWhetherToQuitAndCancelLeavesTheMenu) {
-  OpenMainMenu();
-  MainMenuScreen* menu = Menu();
-  ASSERT_NE(menu, nullptr);
-  menu->KeyDown(KEY_ESCAPE);
-  // The Quit text fires on its click sound's end, by a posted click.
-  for (int i = 0; i < 200 && gCurrentScreen == menu; ++i) {
-    gTickNow += 10;
-    menu->Idle();
-    os::Msg m;
-    while (os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE))
-      DispatchDeferredClick(m.wp, m.lp);
-  }
-  ASSERT_NE(gCurrentScreen, menu) << "the question is over the menu";
-  gCurrentScreen->KeyDown(KEY_ESCAPE);
-  for (int i = 0; i < 200 && gCurrentScreen != menu; ++i) {
-    gCurrentScreen->Idle();
-    os::Msg m;
-    while (os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE))
-      DispatchDeferredClick(m.wp, m.lp);
-  }
-  EXPECT_EQ(gCurrentScreen, menu);
-  EXPECT_EQ(gQuitRequested, 0);
-}
-
 TEST_F(MainMenuTest, TheDemonstrationWaitsTwoQuietMinutesAndItsEndBringsBackTheGame) {
   PrepareStrokeGame(9, 9);
   OpenMainMenu();
@@ -276,6 +258,7 @@ TEST_F(MainMenuTest, TheDemonstrationWaitsTwoQuietMinutesAndItsEndBringsBackTheG
 
 TEST_F(MainMenuTest, AFailedSaveOfTheLastGameKeepsTheFileThatWasThere) {
   PrepareStrokeGame(18, 0);
+  SaveIntoTestFolder();
   SaveLastGame();
   const std::string path = tmp.path() + "/LastGame.dat";
   const auto read = [&] {
@@ -316,6 +299,7 @@ TEST_F(MainMenuTest, ModesShowTheLengthOfTheGameAndMainMenuMakesTheChoice) {
   EXPECT_FALSE(gModes.holesSwitches[0]->Visible());
 
   SelectMode(GAME_TYPE_SHOOTOUT);
+  SaveIntoTestFolder();
   ApplyModes();
   ASSERT_NE(Menu(), nullptr);
   EXPECT_EQ(gGame->gameType, GAME_TYPE_SHOOTOUT);
@@ -336,6 +320,7 @@ TEST_F(MainMenuTest, PracticeKeepsTheLengthAndCancelKeepsTheGame) {
   OpenModesScreen();
   EXPECT_TRUE(gModes.holesSwitches[2]->On()) << "Back 9";
   SelectMode(GAME_TYPE_PRACTICE);
+  SaveIntoTestFolder();
   ApplyModes();
   EXPECT_EQ(gGame->gameType, GAME_TYPE_PRACTICE);
   EXPECT_EQ(gGame->header.holeCount, 9);

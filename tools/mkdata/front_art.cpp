@@ -48,6 +48,19 @@ const char* const kSwitchLabels[6] = {"ALL 18", "FRONT 9", "BACK 9", "4 ROUNDS",
 
 namespace {
 
+// A 16-bit picture with its key colour 0 as a 32-bit one whose clear
+// pixels are transparent, so that the menu shows through its corners.
+ShapeImage clearshape(const std::string& name, int w, int h, const std::vector<uint16_t>& px) {
+  std::vector<uint32_t> argb(px.size());
+  for (size_t i = 0; i < px.size(); ++i) {
+    const uint16_t p = px[i];
+    if (!p) continue;
+    const uint32_t r = (p >> 11) << 3, g = ((p >> 5) & 0x3F) << 2, b = (p & 0x1F) << 3;
+    argb[i] = 0xFF000000u | (r | r >> 5) << 16 | (g | g >> 6) << 8 | (b | b >> 5);
+  }
+  return shape32(name, uint16_t(w), uint16_t(h), argb);
+}
+
 uint16_t opaque(Rgb c) {
   const uint16_t v = rgb565(c);
   return v ? v : 0x0020;  // opaque pixels are never the key colour
@@ -268,7 +281,7 @@ std::vector<ShapeImage> frontart(const FrontArtEntry& e, std::string* error) {
           if (error) *error = "no glyph for its label";
           return {};
         }
-        out.push_back(shape16(name(f), uint16_t(w), uint16_t(h), px));
+        out.push_back(clearshape(name(f), w, h, px));
       }
       break;
     }
@@ -282,12 +295,12 @@ std::vector<ShapeImage> frontart(const FrontArtEntry& e, std::string* error) {
           if (error) *error = "no glyph for its label";
           return {};
         }
-        out.push_back(shape16(name(f), uint16_t(w), uint16_t(h), px));
+        out.push_back(clearshape(name(f), w, h, px));
       }
       break;
     }
     case FrontArtLook::tee:
-      for (int f = 0; f < e.frames; ++f) out.push_back(shape16(name(f), uint16_t(w), uint16_t(h), teeframe(e, f)));
+      for (int f = 0; f < e.frames; ++f) out.push_back(clearshape(name(f), w, h, teeframe(e, f)));
       break;
     case FrontArtLook::logo: {
       const FontImage* font = fontof(22, error);
@@ -298,7 +311,7 @@ std::vector<ShapeImage> frontart(const FrontArtEntry& e, std::string* error) {
         if (error) *error = "no glyph for its name";
         return {};
       }
-      out.push_back(shape16("grfx", uint16_t(w), uint16_t(h), px));
+      out.push_back(clearshape("grfx", w, h, px));
       break;
     }
     case FrontArtLook::switches: {
@@ -310,7 +323,7 @@ std::vector<ShapeImage> frontart(const FrontArtEntry& e, std::string* error) {
           if (error) *error = "no glyph for a switch's label";
           return {};
         }
-        out.push_back(shape16(name(f), uint16_t(w), uint16_t(h), px));
+        out.push_back(clearshape(name(f), w, h, px));
       }
       break;
     }

@@ -22,6 +22,8 @@ const MenuArtEntry kMenuArt[] = {
     {"DATA/MENUS", "bgmodem.uv", MenuArtKind::background},  {"DATA/MENUS", "bgcredit.uv", MenuArtKind::background},
     // The practice screen takes its picture from the course's own folder.
     {"DATA/COURSES/MARVEN", "bgpract.uv", MenuArtKind::background},
+    // So does the courses screen, for the course chosen.
+    {"DATA/COURSES/MARVEN", "bgselect.uv", MenuArtKind::background},
     {"DATA/MENUS", "blueswat.fsh", MenuArtKind::brush},
     {"DATA/MENUS", "qrfsml.fsh", MenuArtKind::animation},   {"DATA/UI", "butblue.fsh", MenuArtKind::brush},
     // The start-up's title and legal notice.
