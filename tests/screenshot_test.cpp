@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -299,3 +300,112 @@ TEST(Screenshots, TheStartUpsBoxShowsItsOkAndTakesEnterOrAClick) {
     EXPECT_EQ(game.Wait(), 0) << game.Output();
   }
 }
+
+namespace {
+
+// White letters (the panel's lines) in a rectangle of a screenshot.
+int WhitePixels(const std::vector<uint16_t>& s, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = top; !s.empty() && y < bottom; ++y)
+    for (int x = left; x < right; ++x) n += s[size_t(y) * kFrameW + x] == 0xFFFF;
+  return n;
+}
+
+// Copies a screenshot where a person can look at it, when FM_SHOT_DIR names
+// a folder.
+void KeepShot(const std::string& import, const std::string& display, const char* name) {
+  const char* dir = std::getenv("FM_SHOT_DIR");
+  if (!dir) return;
+  (void)std::system((import + " -display " + display + " -window root png:" + dir + "/" + name + " 2>/dev/null").c_str());
+}
+
+// The default round left by the toolbar's quit opens the main menu; its
+// modes and courses screens prepare a stroke round of all 18 holes, the tee
+// starts it on the first hole, and the menu's Esc and OK quit.
+TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
+  fmtest::Xvfb x;
+  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+  const fmtest::TempDir tmp("fm-shots");
+  const std::string shot = tmp / "screen.rgb";
+  fmtest::Installation home;
+  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
+  ASSERT_TRUE(game.Connect()) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  const auto click = [&](int cx, int cy) {
+    ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
+    os::sleepms(300);
+    ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  };
+  const auto leaveRound = [&] {
+    os::sleepms(500);
+    // The Settings tear-off at the foot, its "Quit game" row.
+    click(455, 580);
+    os::sleepms(800);
+    click(465, 545);
+    if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
+      ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));  // the round's own question
+      ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
+    }
+  };
+  leaveRound();
+
+  // The menu: its lettered buttons on the glass and the game's panel.
+  const FaceAndLabel modes = AwaitButton(import, x.display, shot, kModesButtonX, kModesButtonY, kModesButtonX + 180,
+                                         kModesButtonY + 64, 3000, 150);
+  EXPECT_GE(modes.face, 3000) << "the MODES button";
+  EXPECT_GE(modes.label, 150) << "its lettering";
+  std::vector<uint16_t> practice = Screenshot(import, x.display, shot);
+  EXPECT_GE(WhitePixels(practice, 480, 282, 700, 360), 150) << "Practice, the course and the golfer";
+  KeepShot(import, x.display, "main-menu-practice.png");
+
+  // Modes -> Stroke play -> All 18 -> Main menu.
+  click(kModesButtonX + 90, kModesButtonY + 32);
+  ASSERT_TRUE(game.AwaitState("screen=ModesScreen", 10000)) << game.Output();
+  os::sleepms(500);
+  click(560, 204 + 36 + 8);
+  os::sleepms(500);
+  KeepShot(import, x.display, "modes-stroke.png");
+  click(530 + 63, 480 + 22);
+  os::sleepms(500);
+  click(656 + 30, 565 + 8);
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
+  os::sleepms(800);
+  const std::vector<uint16_t> stroke = Screenshot(import, x.display, shot);
+  // "Stroke Play -- All 18" is a longer line than "Practice".
+  EXPECT_GT(WhitePixels(stroke, 480, 282, 700, 300), WhitePixels(practice, 480, 282, 700, 300) + 40);
+  KeepShot(import, x.display, "main-menu-stroke.png");
+
+  // Courses -> Marven Bay -> Main menu.
+  click(kCourseButtonX + 90, kCourseButtonY + 32);
+  ASSERT_TRUE(game.AwaitState("screen=CoursesScreen", 10000)) << game.Output();
+  os::sleepms(800);
+  KeepShot(import, x.display, "courses.png");
+  click(534 + 30, 185 + 8);
+  os::sleepms(500);
+  click(656 + 30, 565 + 8);
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
+
+  // The tee starts the prepared game on its first hole.
+  os::sleepms(500);
+  click(kTeeButtonX + 40, kTeeButtonY + 60);
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 30000)) << game.Output();
+  EXPECT_NE(game.Output().find("tee off: game type 0 on MARVEN, hole 1"), std::string::npos) << game.Output();
+
+  // Back on the menu, Esc asks and OK quits.
+  leaveRound();
+  os::sleepms(500);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "key Escape"));
+  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
+  os::sleepms(500);
+  // The panel at (300, 225), 380 x 110, has its OK 135 pixels left of its
+  // right edge and 30 over its foot.
+  click(300 + 380 - 135, 225 + 110 - 30);
+  ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
+  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+}  // namespace

@@ -222,33 +222,40 @@ TEST_F(Program, ThePreferencesFileIsMadeOnTheFirstStartAndKeptByTheNext) {
   EXPECT_EQ(read(), mkdata::prefsfilebytes(off));
 }
 
-// The menu's QUIT button (and Esc) ask first: Esc or 'c' take the question
-// away and leave the menu as it was, its OK quits through the credits.
-TEST_F(Program, TheQuitButtonAsksFirst) {
-  // The default round replaces the menu at start-up, and a round's end
-  // starts it again: no way into the menu is left until the menus' own work
-  // brings one (the end of a round opens the main menu then).
-  GTEST_SKIP() << "the main menu is not reached while the default round replaces it";
+// The round's quit leads to the main menu; its Quit (and Esc) ask first:
+// Esc or 'c' take the question away and leave the menu as it was, its OK
+// quits through the credits.
+TEST_F(Program, TheMenusQuitAsksFirst) {
+  // The control socket's clicks do not work the Settings tear-off yet; the
+  // screenshot test walks this way with xdotool.
+  GTEST_SKIP() << "the round's tear-off is not driven by the control socket's clicks";
   Installation home;
   GameProcess game(home.dir(), "/NODEMO");
   ASSERT_TRUE(game.Connect());
-  ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0 loop=1")) << game.Output();
-  const std::string quit = game.At(kQuitButtonLeft + 59, kQuitButtonTop + 15);
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  // The Settings tear-off's "Quit game".
+  const std::string settings = game.At(455, 580), quitGame = game.At(465, 545);
+  EXPECT_EQ(game.client.Send("move " + settings), "ok");
+  EXPECT_EQ(game.client.Send("click " + settings), "ok");
+  os::sleepms(800);
+  EXPECT_EQ(game.client.Send("move " + quitGame), "ok");
+  EXPECT_EQ(game.client.Send("click " + quitGame), "ok");
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0", 30000)) << game.Output();
+  const std::string quit = game.At(kQuitTextX + 12, kTextButtonsY + 8);
   ASSERT_FALSE(quit.empty());
   EXPECT_EQ(game.client.Send("move " + quit), "ok");
   EXPECT_EQ(game.client.Send("click " + quit), "ok");
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
   EXPECT_EQ(game.client.Send("key Escape"), "ok");
-  ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0")) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0")) << game.Output();
   // Esc on the menu asks too; CANCEL's letter answers no.
   EXPECT_EQ(game.client.Send("key Escape"), "ok");
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
   EXPECT_EQ(game.client.Send("text c"), "ok");
-  ASSERT_TRUE(game.AwaitState("screen=MainMenu credits=0")) << game.Output();
-  // Q is the button's key (typed: the letter comes as a character); the
-  // panel at (300, 225), 380 x 110, has its OK 135 pixels left of its right
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0")) << game.Output();
+  // Esc once more; the panel at (300, 225), 380 x 110, has its OK 135 pixels left of its right
   // edge and 30 over its foot.
-  EXPECT_EQ(game.client.Send("text q"), "ok");
+  EXPECT_EQ(game.client.Send("key Escape"), "ok");
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
   const int okX = 300 + 380 - 135, okY = 225 + 110 - 30;
   // Nothing is lit at first: the pointer comes over OK and lights it before

@@ -1,196 +1,387 @@
 #include "front/main_menu.h"
 
-#include "front/tee_off.h"
-
+#include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
+#include "app/audio/ambience.h"
+#include "app/audio/speech.h"
 #include "app/main/credits.h"
+#include "app/main/startup.h"
 #include "app/res/brush_table.h"
-#include "app/res/ffn_font.h"
-#include "app/ui/graphic_button.h"
-#include "app/ui/sparkle.h"
-#include "app/ui/static_text.h"
+#include "app/res/course_data.h"
+#include "app/ui/image_button.h"
+#include "app/ui/text_control.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/error_box.h"
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
-#include "os/time.h"
-#include "round/files/preferences.h"
+#include "app/util/random.h"
 #include "front/confirm_dialog.h"
-#include "roundui/commentary/commentary.h"
+#include "front/courses_screen.h"
+#include "front/front_text.h"
+#include "front/modes_screen.h"
+#include "front/pending_screens.h"
+#include "net/net_connection.h"
+#include "front/tee_off.h"
+#include "os/time.h"
+#include "os/window.h"
+#include "round/files/preferences.h"
+#include "round/files/record_buffer.h"
+#include "round/files/saved_game.h"
+#include "round/game/game.h"
 #include "round/player/player.h"
+#include "round/player/roster.h"
+#include "roundui/commentary/commentary.h"
+
+ImageButton* gTeeButton = nullptr;
+int32_t gExitAfterRound = 0;
+const Rect kTodaysGamePanel{470, 232, 750, 440};
 
 namespace {
-// The middle of the background's panel.
-constexpr int32_t kNoticeCentreX = 184, kNoticeTop = 300;
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
+constexpr int32_t kPanelFrame = 7;
+constexpr int32_t kTitleBarX = 510, kTitleBarY = 240;
 
-// The face and its label: the label is drawn again whenever the face is,
-// the pressed look included, so that it never vanishes under it.
-class LabelledButton : public GraphicButton {
- public:
-  using GraphicButton::GraphicButton;
-  StaticText* label = nullptr;
-  void Draw(int32_t toScreen) override {
-    GraphicButton::Draw(0);
-    if (label && Visible()) label->Draw(0);
-    if (toScreen && !(flags & CONTROL_ZONES_ONLY)) CopyRectToDisplay(rect);
-  }
-};
+OffscreenBuffer* EraseBuffer() { return &gOffscreens[gEraseOffscreen]; }
+OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
 
-// Its fire runs on the input's own stack: the question goes over the menu,
-// and the button reads nothing of itself after its fire.
-void QuitButtonFired(GolfButton*) { ConfirmQuit(); }
-}  // namespace
+// The game that a demonstration replaced, as the bytes of a saved game.
+RecordBuffer* gKeptGame = nullptr;
 
-void ConfirmQuit() {
-  // The panel takes the screen and deletes itself; its OK quits.
-  new ConfirmDialog(kQuitQuestion, QuitProgram, nullptr, 300, 225, nullptr, nullptr);
+void SetHotKeys(Control* c, std::initializer_list<int16_t> keys) {
+  int n = 0;
+  for (int16_t k : keys)
+    if (n < kHotKeyCount - 1) c->hotKeys[n++] = k;
+  c->hotKeys[n] = 0;
 }
 
-void QuitProgram(int32_t) { QuitFromMainMenu(); }
+bool IsMarven(const Game* game) {
+  const char* key = game ? game->header.courseEntry.folder : "";
+  const char* want = "marven";
+  for (; *key && *want; ++key, ++want)
+    if ((*key | 0x20) != *want) return false;
+  return !*key && !*want;
+}
 
-const Rect kMainMenuGlass{48, 132, 320, 540};
+void OpenModes(GenericControl*) { OpenModesScreen(); }
+void OpenCourses(GenericControl*) { OpenCoursesScreen(); }
+void OpenGolfers(GenericControl*) { OpenGolfersScreen(); }
+void OpenNetwork(GenericControl*) { EnterNetConnection(); }
+void OpenHighlights(GenericControl*) { OpenHighlightsScreen(); }
+void OpenSavedGames(GenericControl*) { OpenSavedGamesScreen(); }
+void OpenSounds(GenericControl*) { OpenSoundPrefsDialog(); }
+void Quit(GenericControl*) { ConfirmQuit(); }
+void TeeOff(GenericControl* c) { StartDefaultRound(c); }
 
-MainMenu::MainMenu()
-    : AdvMenu(kMainMenuBackground, "qrfsml.fsh", 34, 5, &gMenusDir), openedAt_(gTickNow), keyHeldAtOpen_(gKeyDown != 0) {
-  // The line goes into the clean background too, so that whatever is erased
-  // over it comes back with it.
-  if (font) {
-    for (int16_t buffer : {gEraseOffscreen, gDrawnOffscreen}) {
-      SetFfnFont(font, &gOffscreens[buffer], kAlignCentre, 0xFFFF, 0x0000, 0, 1);
-      int32_t y = kNoticeTop;
-      for (const char* line : kMainMenuNotice) {
-        DrawText(kNoticeCentreX, y, line);
-        y += GetFontHeight() + 6;
-      }
-    }
-    SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
-  }
-  const Point at{kQuitButtonLeft, kQuitButtonTop};
-  auto* button = new LabelledButton(kShown, 1, kQuitHotKey, &at, kQuitButtonFace, 1, this);
-  if (button && AddControl(button) == ERR_NONE) {
-    quitButton = button;
-    button->SetClickHandler(QuitButtonFired);
-    StaticTextRecord t{};
-    t.rect = button->rect;
-    t.rect.bottom -= 9;  // the line stands on this edge: centred on the face
-    t.style = 1;  // centred
-    t.fontIndex = kFontWhiteSlot;
-    std::strncpy(t.text, kQuitLabel, sizeof t.text - 1);
-    // The label is the button's to draw; it takes no input of its own.
-    quitLabel = new StaticText(CONTROL_VISIBLE, 2, 0, &t, this);
-    if (quitLabel) quitLabel->dimWhenNormal = 0;
-    button->label = quitLabel;
-    button->Draw(0);
-  } else {
-    delete button;
-  }
-  // The glass glints while the mouse rests, from the menus' image table.
-  if (SparkleControl* sparkle = new SparkleControl) {
-    if (const ErrorCode err = AddControl(sparkle); err != ERR_NONE) {
-      ErrorBox(err, 0);
-      delete sparkle;
-    } else {
-      sparkle->AddRegion(kMainMenuGlass.left, kMainMenuGlass.top, kMainMenuGlass.right, kMainMenuGlass.bottom);
-    }
-  } else {
+// A picture button of the menus folder: still frames of one bank, or the
+// animations the caller adds.
+ImageButton* AddImageButton(MainMenuScreen* menu, const char* sound, uint32_t style, int tip, FireCallback action) {
+  auto* b = new (std::nothrow) ImageButton(menu, 0, 0, CONTROL_KIND_BUTTON, kShown, style, sound);
+  if (!b) {
     ErrorBox(ERR_MEMORY_FULL, 0);
+    return nullptr;
   }
-  const Rect all{0, 0, gScreenWidth, gScreenHeight};
-  InvalidateScreenRect(&all);
+  b->tooltipText = FrontEndTextTable[tip];
+  b->fireCallback = action;
+  return b;
 }
 
-MainMenu::~MainMenu() { delete quitLabel; }
-
-void MainMenu::Enter() {
-  // A professional's comment from the golfers screen ends here.
-  StopGolferComment();
-  openedAt_ = gTickNow;
-  AdvMenu::Enter();
-}
-
-bool MainMenu::KeyDown(int16_t key) {
-  // The button's hot key fires it (and asks its question); so does Esc.
-  if (AdvMenu::KeyDown(key)) return true;
-  if (key == KEY_ESCAPE) {
-    ConfirmQuit();
-    return true;
-  }
-  keyPressed_ = true;
-  return true;
-}
-
-bool MainMenu::KeyUp(int16_t) {
-  if (keyHeldAtOpen_) {
-    keyHeldAtOpen_ = false;
-    return true;
-  }
-  // Only the release of a key the menu saw go down: not that of the key
-  // that answered a box or the quit question over it.
-  if (!keyPressed_) return true;
-  QuitFromMainMenu();  // deletes this menu
-  return true;
-}
-
-bool MainMenu::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
-  // A press on the QUIT button is tracked by the button to its release.
-  if (AdvMenu::MouseDown(x, y, buttons)) return true;
-  buttonPressed_ = true;
-  return true;
-}
-
-bool MainMenu::MouseUp(int32_t, int32_t, uint8_t) {
-  if (!buttonPressed_) return true;
-  QuitFromMainMenu();
-  return true;
-}
-
-bool MainMenu::Idle() {
-  AdvMenu::Idle();
-  const uint32_t since = gTickNow - (static_cast<int32_t>(gLastInputTime - openedAt_) > 0 ? gLastInputTime : openedAt_);
-  if (since >= kMainMenuIdleQuitMs && !gQuitRequested) {
-    QuitFromMainMenu();
+bool Add(MainMenuScreen* menu, GenericControl* c) {
+  if (!c) return false;
+  if (const ErrorCode err = menu->AddControl(c); err != ERR_NONE) {
+    ErrorBox(err, 0);
+    delete c;
     return false;
   }
   return true;
 }
 
-int32_t gExitAfterRound = 0;
+void AddTextButton(MainMenuScreen* menu, int row, int32_t x, std::initializer_list<int16_t> keys, int tip,
+                   FireCallback action) {
+  auto* t = new (std::nothrow) TextControl(x, kTextButtonsY, FrontEndTextTable[row], menu->font, menu, 0, kAlignLeft, 0,
+                                           CONTROL_KIND_BUTTON, kShown, 0, "click1");
+  if (!t) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    return;
+  }
+  t->SetColors(0xFFFF, 0, 0, 0);
+  SetHotKeys(t, keys);
+  t->tooltipText = FrontEndTextTable[tip];
+  t->fireCallback = action;
+  Add(menu, t);
+}
+}  // namespace
+
+MainMenuScreen::MainMenuScreen() : AdvMenu(kMainMenuBackground, "qrfsml.fsh", 34, 5, &gMenusDir) {
+  if (gGame) {
+    gGame->ChooseCourse();
+    SetCourseDataPaths();
+  }
+  demoDeadline = gTickNow + kDemoDelayMs;
+
+  DrawShadedPanel(&kTodaysGamePanel, kPanelFrame, EraseBuffer());
+  if (font) {
+    SetFfnFont(font, EraseBuffer(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
+    DrawTitleBar(kTitleBarX, kTitleBarY, FrontEndTextTable[23], EraseBuffer());
+    SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
+  }
+  const Rect all = Drawn()->rect;
+  CopyBufferRect(Drawn(), &all, EraseBuffer(), &all);
+
+  FileSpec* menus = &gMenusDir;
+  if (ImageButton* b = AddImageButton(this, "button1", 0, 33, OpenModes)) {
+    b->normalImage = ShellAnimation::FromArchive("butmodes.fsh", menus, kModesButtonX, kModesButtonY, ANIM_END_LOOP, 0, 1, 0);
+    b->highlightImage = ShellAnimation::FromArchive("butmodes.fsh", menus, kModesButtonX, kModesButtonY, ANIM_END_LOOP, 0, 2, 0);
+    Add(this, b);
+  }
+  if (ImageButton* b = AddImageButton(this, "button1", 0, 34, OpenCourses)) {
+    const char* bank = IsMarven(gGame) ? "butmarve.fsh" : "butcours.fsh";
+    b->normalImage = ShellAnimation::FromArchive(bank, menus, kCourseButtonX, kCourseButtonY, ANIM_END_LOOP, 0, 1, 0);
+    b->highlightImage = ShellAnimation::FromArchive(bank, menus, kCourseButtonX, kCourseButtonY, ANIM_END_LOOP, 0, 2, 0);
+    Add(this, b);
+  }
+  if (ImageButton* b = AddImageButton(this, "button1", 0, 35, OpenGolfers)) {
+    b->normalImage = ShellAnimation::FromArchive("butgolfr.fsh", menus, kGolfersButtonX, kGolfersButtonY, ANIM_END_LOOP, 0, 1, 0);
+    b->highlightImage = ShellAnimation::FromArchive("butgolfr.fsh", menus, kGolfersButtonX, kGolfersButtonY, ANIM_END_LOOP, 0, 2, 0);
+    Add(this, b);
+  }
+  if (ImageButton* b = AddImageButton(this, "button1", 0, 36, OpenNetwork)) {
+    b->normalImage = ShellAnimation::FromArchive("animnetb.fsh", menus, kNetworkButtonX, kNetworkButtonY, ANIM_END_LOOP, 15, 0, 0);
+    b->highlightImage = ShellAnimation::FromArchive("animnet.fsh", menus, kNetworkButtonX, kNetworkButtonY, ANIM_END_LOOP, 15, 0, 0);
+    Add(this, b);
+  }
+  if (ImageButton* b = AddImageButton(this, "teeoff", STYLE_LATCHING, 37, TeeOff)) {
+    b->normalImage = ShellAnimation::FromArchive("buttee.fsh", menus, kTeeButtonX, kTeeButtonY, ANIM_END_LOOP, 15, 0, 0);
+    b->highlightImage = ShellAnimation::FromArchive("animtee.fsh", menus, kTeeButtonX, kTeeButtonY, ANIM_END_LOOP, 0, 1, 0);
+    b->pressedImage = ShellAnimation::FromArchive("animtee.fsh", menus, kTeeButtonX, kTeeButtonY, ANIM_END_HOLD_LAST, 35, 0, 0);
+    if (Add(this, b)) gTeeButton = b;
+  }
+  AddTextButton(this, 29, kQuitTextX, {'Q', 'q', KEY_ESCAPE}, 41, Quit);
+  AddTextButton(this, 30, kHighlightsTextX, {'H', 'h'}, 38, OpenHighlights);
+  AddTextButton(this, 31, kSavedGamesTextX, {'V', 'v'}, 39, OpenSavedGames);
+  AddTextButton(this, 32, kSoundsTextX, {'S', 's'}, 40, OpenSounds);
+}
+
+MainMenuScreen::~MainMenuScreen() {
+  // The controls go with the screen's list.
+  gTeeButton = nullptr;
+}
+
+void MainMenuScreen::Enter() {
+  DrawTodaysGamePanel(font);
+  AdvMenu::Enter();
+}
+
+bool MainMenuScreen::Idle() {
+  if (!gDemoMode && static_cast<int32_t>(gTickNow - demoDeadline) > 0 && gTickNow - gLastInputTime > kDemoDelayMs &&
+      !gNoDemo) {
+    if (EnsureCourseData(0))
+      gDemoMode = 1;
+    else
+      demoDeadline = gTickNow + kDemoDelayMs;
+  }
+  if (!gDemoMode) return AdvMenu::Idle();
+  // The demonstration: a computer professional on a random hole, the game
+  // in hand kept aside for its end. It starts through the tee button's own
+  // action, once this pass is over.
+  KeepGameAside();
+  if (gGame && gGame->roster) {
+    Roster* roster = gGame->roster;
+    for (int32_t i = 0; i < kRosterSlots; ++i)
+      if (Player* p = roster->GetPlayer(i)) p->flags &= ~GOLFER_ACTIVE;
+    Game::SetCurrentPlayer(&gGame->header, 0);
+    const uint16_t pro = roster->PickFreeSlotOrPro(1);
+    Golfer golfer;
+    golfer.InitDefaults(pro, 0);
+    if (Player* first = roster->GetPlayer(0)) {
+      first->InitFromGolfer(pro, golfer);
+      first->flags &= ~GOLFER_OUT;
+    }
+  }
+  if (CreateGame(GAME_TYPE_PRACTICE)) {
+    const uint16_t hole = uint16_t(Random15() % 18);
+    static_cast<PracticeGame*>(gGame)->holeMask = 1u << hole;
+    gGame->header.holeCount = 1;
+    gGame->header.currentHole = hole;
+    gGame->header.firstHole = hole;
+  }
+  if (gTeeButton) os::postmessage(gMainWindow, WM_DEFERRED_CLICK, DEFERRED_CLICK_FIRE, os::lparam(gTeeButton));
+  return true;
+}
+
+void FormatGameTitle(char* buffer) {
+  const Game* game = gGame;
+  if (!game || !buffer) return;
+  const GameHeader& h = game->header;
+  const char* format = nullptr;
+  const char* fill = nullptr;
+  switch (game->gameType) {
+    case GAME_TYPE_STROKE:
+    case GAME_TYPE_SKINS:
+      format = FrontEndTextTable[game->gameType == GAME_TYPE_STROKE ? 6 : 9];
+      fill = FrontEndTextTable[h.holeCount == 18 ? 16 : h.firstHole == 0 ? 17 : 18];
+      break;
+    case GAME_TYPE_PRACTICE:
+      std::snprintf(buffer, 256, "%s", FrontEndTextTable[7]);
+      return;
+    case GAME_TYPE_TOURNAMENT:
+      format = FrontEndTextTable[8];
+      fill = FrontEndTextTable[h.rounds == 1 ? 21 : h.rounds == 2 ? 20 : 19];
+      break;
+    case GAME_TYPE_SHOOTOUT:
+      format = FrontEndTextTable[10];
+      fill = FrontEndTextTable[22];
+      break;
+    default:
+      return;
+  }
+  std::snprintf(buffer, 256, format, fill);
+}
+
+void DrawTodaysGamePanel(FfnFont font) {
+  if (const int err = CopyBufferRect(Drawn(), &kTodaysGamePanel, EraseBuffer(), &kTodaysGamePanel); err != 0)
+    ErrorBox(ErrorCode(err), 0);
+  InvalidateScreenRect(&kTodaysGamePanel);
+  if (font && gGame) {
+    SetFfnFont(font, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
+    const int32_t h = GetFontHeight();
+    int32_t y = kTodaysGameTextY;
+    char line[256] = {};
+    FormatGameTitle(line);
+    DrawText(kTodaysGameTextX, y, line);
+    y += h;
+    // The course's title ends at its first '^'.
+    char title[kCourseFieldSize];
+    std::snprintf(title, sizeof title, "%s", gGame->header.courseEntry.name);
+    if (char* caret = std::strchr(title, '^')) *caret = 0;
+    std::snprintf(line, sizeof line, gMenuText[0], title);
+    DrawText(kTodaysGameTextX, y, line);
+    y += h;
+    DrawText(kTodaysGameTextX, y, FrontEndTextTable[24]);
+    const int32_t namesX = kTodaysGameTextX + GetTextWidth(FrontEndTextTable[24], 255);
+    for (int32_t i = 0; gGame->roster && i < kRosterSlots; ++i) {
+      const Player* p = gGame->roster->GetPlayer(i);
+      if (!p || !(p->flags & GOLFER_ACTIVE)) continue;
+      char name[sizeof p->name + 1] = {};
+      std::memcpy(name, p->name, sizeof p->name);
+      if (namesX + GetTextWidth(name, 255) < kTodaysGamePanel.right && y < kTodaysGamePanel.bottom)
+        DrawText(namesX, y, name);
+      y += h;
+    }
+    SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
+  }
+  if (gTeeButton) gTeeButton->Draw(0);
+}
+
+void OpenMainMenu() {
+  StopGolferComment();
+  SpeechStub();
+  StartRangeAmbience();
+  if (gCurrentScreen) {
+    Screen* old = gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete old;
+  }
+  gTickNow = os::ticks();
+  MainMenuScreen* menu = new (std::nothrow) MainMenuScreen;
+  if (!menu) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    return;
+  }
+  gCurrentScreen = menu;
+  menu->Enter();
+  const Rect all = Drawn()->rect;
+  InvalidateScreenRect(&all);
+}
+
+void BackToMainMenu() {
+  StopAmbience();
+  StartRangeAmbience();
+  OpenMainMenu();
+}
+
+bool KeepGameAside() {
+  delete gKeptGame;
+  gKeptGame = nullptr;
+  if (!gGame) return false;
+  auto* kept = new (std::nothrow) RecordBuffer;
+  if (!kept) return false;
+  if (gGame->SaveToFile(kept) != ERR_NONE) {
+    delete kept;
+    return false;
+  }
+  kept->Seek(kept->Size());
+  WritePrefsRecord(gPrefs, kept);
+  gKeptGame = kept;
+  return true;
+}
+
+bool RestoreGameKeptAside() {
+  RecordBuffer* kept = gKeptGame;
+  gKeptGame = nullptr;
+  if (!kept) return false;
+  const bool ok = LoadSavedGameBytes(kept) == 0;
+  delete kept;
+  return ok;
+}
+
+void SaveLastGame() {
+  // The writer replaces the file whole or not at all: a failed save keeps
+  // the last good copy.
+  if (gGame) SaveGame(&gInstallDir, kLastGameFile);
+}
+
+void EnterMainMenuAtStartup() {
+  gDemoMode = 0;
+  if (gGame) {
+    gGame->header.currentRound = 0;
+    gGame->header.currentHole = gGame->header.firstHole;
+    SaveLastGame();
+  }
+  if (!gMenuScreen) gMenuScreen = new BrushTable(kMenuImageTable, &gMenusDir);
+  SetCurrentBrushTable(gMenuScreen);
+  OpenMainMenu();
+}
+
+void ReturnToMainMenu() {
+  SavePreferences();
+  gDemoMode = 0;
+  RestoreGameKeptAside();
+  if (!gGame) CreateGame(GAME_TYPE_PRACTICE);
+  OpenMainMenu();
+}
+
+void ConfirmQuit() {
+  // The panel takes the screen and deletes itself; its OK quits.
+  auto* menu = dynamic_cast<AdvMenu*>(gCurrentScreen);
+  new ConfirmDialog(FrontEndTextTable[42], QuitProgram, nullptr, 300, 225, nullptr, menu ? menu->font : nullptr);
+}
+
+void QuitProgram(int32_t) {
+  if (gCurrentScreen) {
+    Screen* screen = gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete screen;
+  }
+  gQuitRequested = 1;
+  SavePreferences();
+  ShowCredits();
+}
 
 void LeaveRoundOrExit() {
   if (gExitAfterRound) {
     gQuitRequested = 1;
     return;
   }
-  StartDefaultGame();
-}
-
-void EnterMainMenuAtStartup() {
-  if (gCurrentScreen) {
-    Screen* old = gCurrentScreen;
-    gCurrentScreen = nullptr;
-    delete old;
+  if (gDemoMode) {
+    // The demonstration is over: back to the game it replaced.
+    ReturnToMainMenu();
+    return;
   }
-  if (!gMenuScreen) gMenuScreen = new BrushTable(kMenuImageTable, &gMenusDir);
-  SetCurrentBrushTable(gMenuScreen);
-  gTickNow = os::ticks();
-  MainMenu* menu = new (std::nothrow) MainMenu;
-  if (!menu) return;
-  gCurrentScreen = menu;
-  menu->Enter();
-}
-
-void QuitFromMainMenu() {
-  gQuitRequested = 1;
-  if (gCurrentScreen) {
-    Screen* screen = gCurrentScreen;
-    gCurrentScreen = nullptr;
-    delete screen;
-  }
-  SavePreferences();
-  ShowCredits();
+  StartRangeAmbience();
+  OpenMainMenu();
 }

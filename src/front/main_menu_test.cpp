@@ -1,101 +1,383 @@
+// The main menu, the modes and courses screens over the built installation
+// on the live 800 x 600 screen: the panel's title, the default round's
+// set-up, the demonstration and its end, the screens' choices and the last
+// game's file.
 #include "front/main_menu.h"
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <memory>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <vector>
 
-#include "app/res/brush_table.h"
-#include "app/ui/main_loop_testing.h"
-#include "app/ui/sparkle.h"
-#include "app/ui/ui_testing.h"
-#include "app/util/random.h"
+#include "app/res/course_data.h"
+#include "app/ui/image_button.h"
+#include "app/ui/scroll_list.h"
+#include "app/ui/text_control.h"
+#include "app/util/app_flags.h"
+#include "app/util/app_globals.h"
+#include "course/load/course_list.h"
+#include "front/courses_screen.h"
+#include "front/front_testing.h"
+#include "front/front_text.h"
+#include "front/modes_screen.h"
+#include "front/tee_off.h"
+#include "os/files.h"
+#include "os/msgbox.h"
+#include "os/time.h"
+#include "os/window.h"
+#include "round/files/saved_game.h"
+#include "round/game/game.h"
+#include "round/player/golfer_profiles.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
-SparkleControl* FindSparkle(Screen& screen) {
-  for (uint32_t i = 0; Control* c = screen.ControlAt(i); ++i)
-    if (auto* s = dynamic_cast<SparkleControl*>(c)) return s;
-  return nullptr;
-}
-
-// The least main menu of the data set, opened as the start-up opens it.
-class MainMenuSparkle : public uitest::MainLoopTest {
+class MainMenuTest : public fronttest::DialogTest {
  protected:
   void SetUp() override {
-    MainLoopTest::SetUp();
-    // As the start-up opens it: over the menus' image table.
-    gMenuScreen = new BrushTable(kMenuImageTable, &gMenusDir);
-    SetCurrentBrushTable(gMenuScreen);
-    menu = std::make_unique<MainMenu>();
-    menu->Enter();
-    Show();
+    DialogTest::SetUp();
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
+    LoadDefaultGolferProfiles();
+    if (GetCourseCount() == 0) {
+      ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    }
+    ASSERT_GE(FindCourse("MARVEN"), 0);
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes.push_back(text ? text : "");
+      return 1;
+    });
+    gDemoMode = 0;
+    gNoDemo = 0;
+    ASSERT_EQ(CreateGame(GAME_TYPE_PRACTICE), 1);
+    gGame->ChooseCourse();
+    SetCourseDataPaths();
+    savedInstall_ = gInstallDir;
+    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
   }
   void TearDown() override {
-    menu.reset();
-    delete gMenuScreen;
-    MainLoopTest::TearDown();
+    Screen* s = gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete s;
+    DrainClicks();
+    delete gGame;
+    gGame = nullptr;
+    gDemoMode = 0;
+    gNoDemo = 0;
+    gInstallDir = savedInstall_;
+    os::setmessageboxcapture({});
+    unsetenv("FAIRMOOR_DISC");
+    DialogTest::TearDown();
   }
-  std::unique_ptr<MainMenu> menu;
+  // The install folder is the data set's own: the last game goes to a
+  // folder of the test's instead, the "disc" drive's (the courses are not
+  // found there).
+  void SaveIntoTestFolder() {
+    setenv("FAIRMOOR_DISC", tmp.path().c_str(), 1);
+    gInstallDir = FileSpec{};
+    std::strcpy(gInstallDir.root, "D:\\");
+    ASSERT_EQ(FileSpec::SetVolumeLabel(&gInstallDir, os::DISC_LABEL), ERR_NONE);
+    ASSERT_TRUE(FileSpec::ResolveVolume(&gInstallDir));
+  }
+  static void DrainClicks() {
+    os::Msg m;
+    while (os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE)) {
+    }
+  }
+  // A stroke game of the default golfer and a second human, as the modes
+  // and golfers screens would leave it.
+  static void PrepareStrokeGame(uint16_t holes, uint16_t first) {
+    ASSERT_TRUE(SetUpDefaultRound());
+    ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
+    gGame->header.holeCount = holes;
+    gGame->header.firstHole = gGame->header.currentHole = first;
+  }
+  MainMenuScreen* Menu() { return dynamic_cast<MainMenuScreen*>(gCurrentScreen); }
+  std::string Title() {
+    char buffer[256] = "unchanged";
+    FormatGameTitle(buffer);
+    return buffer;
+  }
+  static std::vector<uint16_t> DrawnPixels() { return Pixels(Drawn()); }
+
+  fmtest::TempDir tmp{"fm-mainmenu"};
+  std::vector<std::string> boxes;
+  FileSpec savedInstall_{};
 };
 
-TEST_F(MainMenuSparkle, TheGlassPanelIsItsOneRegionAndTheStarsAreTheMenusPictures) {
-  ASSERT_NE(gMenuScreen, nullptr);
-  SparkleControl* sparkle = FindSparkle(*menu);
-  ASSERT_NE(sparkle, nullptr);
-  EXPECT_EQ(sparkle->regionCount, 1);
-  EXPECT_EQ(sparkle->regions[0], kMainMenuGlass);
-  for (int i = 0; i < kSparkleFrames; ++i) EXPECT_EQ(sparkle->frames[i], gMenuScreen->Get(7 + i)) << i;
+TEST_F(MainMenuTest, ThePanelsTitleFollowsTheModeAndItsLength) {
+  struct Case {
+    uint16_t type, holes, first, rounds;
+    const char* title;
+  } cases[] = {
+      {GAME_TYPE_STROKE, 18, 9, 1, "Stroke Play -- All 18"},
+      {GAME_TYPE_STROKE, 9, 0, 1, "Stroke Play -- Front 9"},
+      {GAME_TYPE_STROKE, 9, 9, 1, "Stroke Play -- Back 9"},
+      {GAME_TYPE_SKINS, 18, 0, 1, "Skins Game -- All 18"},
+      {GAME_TYPE_SKINS, 9, 9, 1, "Skins Game -- Back 9"},
+      {GAME_TYPE_PRACTICE, 1, 8, 1, "Practice"},
+      {GAME_TYPE_TOURNAMENT, 18, 0, 1, "Tournament -- 1 round"},
+      {GAME_TYPE_TOURNAMENT, 18, 0, 2, "Tournament -- 2 rounds"},
+      {GAME_TYPE_TOURNAMENT, 18, 0, 3, "Tournament -- 4 rounds"},
+      {GAME_TYPE_TOURNAMENT, 18, 0, 4, "Tournament -- 4 rounds"},
+      {GAME_TYPE_SHOOTOUT, 3, 0, 1, "Shoot-Out -- 3 holes"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(CreateGame(c.type), 1);
+    gGame->header.holeCount = c.holes;
+    gGame->header.firstHole = c.first;
+    gGame->header.rounds = c.rounds;
+    EXPECT_EQ(Title(), c.title) << c.type << " " << c.holes << " " << c.first << " " << c.rounds;
+  }
+  gGame->gameType = 9;
+  EXPECT_EQ(Title(), "unchanged");
 }
 
-TEST_F(MainMenuSparkle, TheGlassTwinklesWhileTheMouseRests) {
-  // One try, in the glass, with a long wait after it.
-  uint8_t first = 0, second = 0;
-  bool found = false;
-  const uint8_t savedFirst = gRandIndex, savedSecond = gRandIndex2;
-  for (int a = 0; a < 256 && !found; ++a)
-    for (int b = 0; b < 256 && !found; ++b) {
-      gRandIndex = uint8_t(a);
-      gRandIndex2 = uint8_t(b);
-      const int wait = Random15() % 10, x = Random15() % kWidth, y = Random15() % kHeight;
-      if (wait >= 5 && x >= 80 && x < 290 && y >= 160 && y < 510) {
-        first = uint8_t(a);
-        second = uint8_t(b);
-        found = true;
-      }
+TEST_F(MainMenuTest, TheDefaultRoundIsOnePracticeHoleForTheDefaultGolfer) {
+  Roster* roster = gGame->roster;
+  for (int i = 0; i < kRosterSlots; ++i) roster->GetPlayer(i)->flags |= GOLFER_ACTIVE;
+  ASSERT_TRUE(SetUpDefaultRound());
+  Game* g = gGame;
+  EXPECT_EQ(g->gameType, GAME_TYPE_PRACTICE);
+  EXPECT_EQ(static_cast<PracticeGame*>(g)->holeMask, 0x100u);
+  EXPECT_EQ(g->header.holeCount, 1);
+  EXPECT_EQ(g->header.currentHole, 8);
+  EXPECT_EQ(g->header.firstHole, 8);
+  EXPECT_STREQ(g->header.courseEntry.folder, "MARVEN");
+  const ::Player* first = g->roster->GetPlayer(0);
+  EXPECT_TRUE(first->flags & GOLFER_ACTIVE);
+  EXPECT_TRUE(first->IsHuman());
+  EXPECT_FALSE(first->flags & GOLFER_OUT);
+  EXPECT_EQ(first->golferId, kDefaultRoundGolferId);
+  EXPECT_STREQ(first->name, kDefaultGolferName);
+  for (int i = 1; i < kRosterSlots; ++i) EXPECT_FALSE(g->roster->GetPlayer(i)->flags & GOLFER_ACTIVE) << i;
+  EXPECT_EQ(g->header.currentPlayer, 0);
+
+  // Without the default course in the list the game keeps its own.
+  std::strcpy(g->header.courseEntry.folder, "ELSEWHERE");
+  FreeCourseList();
+  ASSERT_TRUE(SetUpDefaultRound());
+  EXPECT_STREQ(gGame->header.courseEntry.folder, "ELSEWHERE");
+  ASSERT_EQ(BuildCourseList(), ERR_NONE);
+}
+
+TEST_F(MainMenuTest, TheMenuShowsTheGameOnItsPanelAndTheMarvenButton) {
+  PrepareStrokeGame(18, 0);
+  OpenMainMenu();
+  MainMenuScreen* menu = Menu();
+  ASSERT_NE(menu, nullptr);
+  ASSERT_NE(gTeeButton, nullptr);
+  // Five pictures and four words, in the focus order of the menu.
+  int images = 0, texts = 0;
+  for (uint32_t i = 0; Control* c = menu->ControlAt(i); ++i) {
+    if (dynamic_cast<ImageButton*>(c)) ++images;
+    if (auto* t = dynamic_cast<TextControl*>(c)) {
+      EXPECT_STREQ(t->text, FrontEndTextTable[29 + texts]);
+      ++texts;
     }
-  ASSERT_TRUE(found);
-  gRandIndex = savedFirst;
-  gRandIndex2 = savedSecond;
-  // The rest starts now; the old wait, at most nine seconds, has passed by
-  // the first tick, short of the menu's own ten quiet seconds.
-  os::notepointer(700, 550);
-  gTickNow = os::ticks();
+  }
+  EXPECT_EQ(images, 5);
+  EXPECT_EQ(texts, 4);
+  // The panel has white letters on it now; blank, it has none.
+  const auto whiteIn = [](const std::vector<uint16_t>& px, const Rect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += px[size_t(y) * fronttest::kW + x] == 0xFFFF;
+    return n;
+  };
+  const Rect lines{kTodaysGameTextX, kTodaysGameTextY, 650, 380};
+  EXPECT_GT(whiteIn(DrawnPixels(), lines), 200) << "the title, the course and the golfer";
+  EXPECT_EQ(whiteIn(Pixels(EraseBuffer()), lines), 0) << "the clean panel";
+  // The course button's picture is the default course's own ("MARVEN BAY").
+  std::strcpy(gGame->header.courseEntry.folder, "marven");
+  OpenMainMenu();
+  ImageButton* course = dynamic_cast<ImageButton*>(Menu()->ControlAt(1));
+  ASSERT_NE(course, nullptr);
+  ASSERT_NE(course->normalImage, nullptr);
+  EXPECT_GT(course->normalImage->frameCount, 0) << "butmarve.fsh";
+}
+
+TEST_F(MainMenuTest, TheDemonstrationWaitsTwoQuietMinutesAndItsEndBringsBackTheGame) {
+  PrepareStrokeGame(9, 9);
+  OpenMainMenu();
+  MainMenuScreen* menu = Menu();
+  ASSERT_NE(menu, nullptr);
+  const uint32_t opened = gTickNow;
+  gLastInputTime = opened;
+  // Not before the deadline, nor while the player moved lately.
+  for (uint32_t at : {opened + 1000, opened + kDemoDelayMs}) {
+    gTickNow = at;
+    menu->Idle();
+    EXPECT_EQ(gDemoMode, 0) << at - opened;
+  }
+  gLastInputTime = opened + 60000;
+  gTickNow = opened + kDemoDelayMs + 1000;
   menu->Idle();
-  gRandIndex = first;
-  gRandIndex2 = second;
-  os::settickoffset(9200);
-  const std::vector<uint16_t> before = Frame();
-  const uint32_t presents = os::presentcount();
-  std::atomic<bool> sawStar{false};
-  gCurrentScreen = menu.get();
-  RunLoop([&] {
-    EXPECT_TRUE(WaitFor([&] {
-      const std::vector<uint16_t> now = Frame();
-      for (int y = kMainMenuGlass.top; y < kMainMenuGlass.bottom && !sawStar; ++y)
-        for (int x = kMainMenuGlass.left; x < kMainMenuGlass.right; ++x)
-          if (now[size_t(y) * kWidth + x] != before[size_t(y) * kWidth + x]) sawStar = true;
-      return os::presentcount() - presents >= 36;
-    }));
-  });
-  EXPECT_TRUE(sawStar);
-  // The logo animates up in its corner; the glass is as it was.
-  const std::vector<uint16_t> after = Frame();
-  for (int y = kMainMenuGlass.top; y < kMainMenuGlass.bottom; ++y)
-    for (int x = kMainMenuGlass.left; x < kMainMenuGlass.right; ++x)
-      ASSERT_EQ(after[size_t(y) * kWidth + x], before[size_t(y) * kWidth + x]) << "a star left at " << x << ", " << y;
+  EXPECT_EQ(gDemoMode, 0) << "input a minute ago";
+  // Never with /NODEMO.
+  gNoDemo = 1;
+  gTickNow = opened + 4 * kDemoDelayMs;
+  menu->Idle();
+  EXPECT_EQ(gDemoMode, 0);
+  gNoDemo = 0;
+  DrainClicks();
+  EXPECT_TRUE(menu->Idle());
+  ASSERT_EQ(gDemoMode, 1);
+  // Its own set-up: a professional alone on one practice hole, and the tee
+  // fires by a posted click.
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_PRACTICE);
+  EXPECT_EQ(gGame->header.holeCount, 1);
+  const uint16_t hole = gGame->header.currentHole;
+  EXPECT_LT(hole, 18);
+  EXPECT_EQ(static_cast<PracticeGame*>(gGame)->holeMask, 1u << hole);
+  const ::Player* pro = gGame->roster->GetPlayer(0);
+  EXPECT_TRUE(pro->flags & GOLFER_ACTIVE);
+  EXPECT_FALSE(pro->IsHuman());
+  EXPECT_GE(pro->golferId, 4);
+  os::Msg m;
+  ASSERT_TRUE(os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE));
+  EXPECT_EQ(m.wp, DEFERRED_CLICK_FIRE);
+  EXPECT_EQ(m.lp, os::lparam(gTeeButton));
+  // The press that ends it: the menu again, with the game prepared before.
+  LeaveRoundOrExit();
+  EXPECT_EQ(gDemoMode, 0);
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
+  EXPECT_EQ(gGame->header.holeCount, 9);
+  EXPECT_EQ(gGame->header.firstHole, 9);
+  const ::Player* back = gGame->roster->GetPlayer(0);
+  EXPECT_TRUE(back->IsHuman());
+  EXPECT_STREQ(back->name, kDefaultGolferName);
   EXPECT_EQ(gQuitRequested, 0);
+}
+
+TEST_F(MainMenuTest, AFailedSaveOfTheLastGameKeepsTheFileThatWasThere) {
+  PrepareStrokeGame(18, 0);
+  SaveIntoTestFolder();
+  SaveLastGame();
+  const std::string path = tmp.path() + "/LastGame.dat";
+  const auto read = [&] {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(f), {});
+  };
+  const std::vector<char> before = read();
+  ASSERT_FALSE(before.empty());
+  gGame->header.holeCount = 9;
+  os::setrenamefault(true);
+  SaveLastGame();
+  os::setrenamefault(false);
+  EXPECT_EQ(read(), before);
+  for (const auto& e : std::filesystem::directory_iterator(tmp.path()))
+    EXPECT_EQ(e.path().filename(), "LastGame.dat") << "no temporary left";
+}
+
+// ---- the modes screen
+
+TEST_F(MainMenuTest, ModesShowTheLengthOfTheGameAndMainMenuMakesTheChoice) {
+  PrepareStrokeGame(18, 9);
+  OpenModesScreen();
+  ASSERT_NE(dynamic_cast<ModesScreen*>(gCurrentScreen), nullptr);
+  ASSERT_NE(gModes.holesSwitches[0], nullptr);
+  EXPECT_TRUE(gModes.holesSwitches[0]->On()) << "All 18";
+  EXPECT_TRUE(gModes.holesSwitches[0]->Visible());
+  EXPECT_FALSE(gModes.roundsSwitches[0]->Visible());
+  EXPECT_EQ(gModes.firstHole, 0);
+
+  // The mode shown again draws nothing.
+  const std::vector<uint16_t> shown = DrawnPixels();
+  SelectMode(GAME_TYPE_STROKE);
+  EXPECT_EQ(DrawnPixels(), shown);
+  SelectMode(GAME_TYPE_TOURNAMENT);
+  EXPECT_NE(DrawnPixels(), shown);
+  EXPECT_TRUE(gModes.roundsSwitches[2]->On()) << "1 round";
+  EXPECT_TRUE(gModes.roundsSwitches[2]->Visible());
+  EXPECT_FALSE(gModes.holesSwitches[0]->Visible());
+
+  SelectMode(GAME_TYPE_SHOOTOUT);
+  SaveIntoTestFolder();
+  ApplyModes();
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_SHOOTOUT);
+  EXPECT_EQ(gGame->header.holeCount, 3);
+  EXPECT_EQ(gGame->header.rounds, 1);
+  EXPECT_TRUE(std::filesystem::exists(tmp.path() + "/LastGame.dat"));
+}
+
+TEST_F(MainMenuTest, PracticeKeepsTheLengthAndCancelKeepsTheGame) {
+  PrepareStrokeGame(9, 9);
+  gGame->header.rounds = 1;
+  Game* before = gGame;
+  OpenModesScreen();
+  SelectMode(GAME_TYPE_SKINS);
+  OpenMainMenu();  // Cancel
+  EXPECT_EQ(gGame, before);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
+  OpenModesScreen();
+  EXPECT_TRUE(gModes.holesSwitches[2]->On()) << "Back 9";
+  SelectMode(GAME_TYPE_PRACTICE);
+  SaveIntoTestFolder();
+  ApplyModes();
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_PRACTICE);
+  EXPECT_EQ(gGame->header.holeCount, 9);
+  EXPECT_EQ(gGame->header.firstHole, 9);
+}
+
+// ---- the courses screen
+
+TEST_F(MainMenuTest, CoursesListTheInstalledCoursesWithTheirDescriptions) {
+  OpenCoursesScreen();
+  auto* screen = dynamic_cast<CoursesScreen*>(gCurrentScreen);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->list, nullptr);
+  ASSERT_EQ(screen->list->itemCount, GetCourseCount());
+  CourseListEntry entry{};
+  ASSERT_EQ(GetCourseEntry(FindCourse("MARVEN"), &entry), ERR_NONE);
+  char title[kCourseFieldSize];
+  CourseTitle(entry.name, title, sizeof title);
+  EXPECT_NE(screen->list->FindByText(title), nullptr);
+  EXPECT_GT(std::strlen(gCourseDat.description), 20u);
+  const std::string description = gCourseDat.description;
+  const uint16_t index = gGame->header.courseIndex;
+  // Cancel: the course and its description as the screen found them.
+  gCourseDat = CourseDat{};
+  gGame->header.courseIndex = uint16_t(index + 1);
+  gCoursesOpenedWith = int16_t(index);
+  static_cast<GenericControl*>(screen->ControlAt(0))->Fire();
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(gGame->header.courseIndex, index);
+  EXPECT_EQ(gCourseDat.description, description);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST(CourseDat, HolePlacesAndTheDescriptionAreReadAndCutToWhatHolds) {
+  std::string text = "10 20\r\n30 40\r\n";
+  for (int h = 0; h < 18; ++h) text += std::to_string(100 + h) + " " + std::to_string(200 + h) + "\r\n";
+  text += "unused\r\nSeaside Links^v2\r\nA windy course\r\nby the sea.\r\n";
+  CourseDat dat;
+  ASSERT_EQ(ParseCourseDat(text.data(), uint32_t(text.size()), &dat), ERR_NONE);
+  EXPECT_EQ(dat.holeMap[0][0], 100);
+  EXPECT_EQ(dat.holeMap[17][1], 217);
+  EXPECT_STREQ(dat.description, "A windy course by the sea.");
+  char title[8];
+  CourseTitle("Seaside Links^v2", title, sizeof title);
+  EXPECT_STREQ(title, "Seaside") << "cut at the buffer";
+  char full[64];
+  CourseTitle("Seaside Links^v2", full, sizeof full);
+  EXPECT_STREQ(full, "Seaside Links");
+  // Long lines fill the description up to its end, terminated.
+  std::string longer = text.substr(0, text.find("A windy"));
+  for (int i = 0; i < 8; ++i) longer += std::string(250, char('a' + i)) + "\r\n";
+  ASSERT_EQ(ParseCourseDat(longer.data(), uint32_t(longer.size()), &dat), ERR_NONE);
+  EXPECT_LT(std::strlen(dat.description), sizeof dat.description);
+  EXPECT_GT(std::strlen(dat.description), 750u);
+  // A file cut before the holes' places is refused.
+  EXPECT_NE(ParseCourseDat("1 2\r\n", 5, &dat), ERR_NONE);
+  EXPECT_EQ(dat.description[0], 0);
 }
 
 }  // namespace

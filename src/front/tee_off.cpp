@@ -11,20 +11,8 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 
-void StartDefaultRound(Control* control) {
-  if (!gGame || gGame->gameType != GAME_TYPE_PRACTICE || gDemoMode) StopAmbience();
-  if (!EnsureCourseData(1)) {
-    StartRangeAmbience();
-    if (control) control->Draw(0);
-    return;
-  }
-  gGame->description[0] = 0;
-  if (gCurrentScreen) {
-    Screen* old = gCurrentScreen;
-    gCurrentScreen = nullptr;
-    delete old;
-  }
-  if (!CreateGame(GAME_TYPE_PRACTICE)) return;
+bool SetUpDefaultRound() {
+  if (!CreateGame(GAME_TYPE_PRACTICE)) return false;
   Game* game = gGame;
   // A missing default course leaves the game on the course it had.
   SetCurrentCourse(&game->header, kDefaultCourseKey, 0);
@@ -41,10 +29,31 @@ void StartDefaultRound(Control* control) {
   Player* first = game->roster->GetPlayer(0);
   first->InitFromGolfer(kDefaultRoundGolferId, golfer);
   first->flags &= ~GOLFER_OUT;
+  return true;
+}
+
+void StartDefaultRound(Control* control) {
+  if (!gGame || gGame->gameType != GAME_TYPE_PRACTICE || gDemoMode) StopAmbience();
+  if (!EnsureCourseData(1)) {
+    StartRangeAmbience();
+    if (control) control->Draw(0);
+    return;
+  }
+  gGame->description[0] = 0;
+  if (gCurrentScreen) {
+    Screen* old = gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete old;
+  }
+  if (!control && !SetUpDefaultRound()) return;
+  Game* game = gGame;
   // The human golfers' own files are read again.
   game->roster->ReloadGolferFiles();
   Game::SetCurrentPlayer(&game->header, 0);
   game->SetNetworkGame(0);
+  // The trace says which game starts, for a person and for the tests.
+  std::fprintf(stderr, "tee off: game type %u on %s, hole %u%s\n", unsigned(game->gameType),
+               game->header.courseEntry.folder, unsigned(game->header.currentHole) + 1, gDemoMode ? " (demo)" : "");
   game->StartRound();
 }
 

@@ -48,6 +48,8 @@ uint16_t buttonface(int x, int y, int w, int h, int frame) {
   return to565(c);
 }
 
+}  // namespace
+
 // Letters the label in white, centred, one pixel lower when pressed.
 bool letter(std::vector<uint16_t>& px, int w, int h, const char* label, int frame, const FontImage& font) {
   int width = 0;
@@ -79,6 +81,8 @@ bool letter(std::vector<uint16_t>& px, int w, int h, const char* label, int fram
   }
   return true;
 }
+
+namespace {
 
 // The confirm panel: blue glass with a light bevel, opaque to its edges.
 uint16_t panelpixel(int x, int y, int w, int h) {

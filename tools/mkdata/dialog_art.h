@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/mkdata/writers/fontwriter.h"
 #include "tools/mkdata/writers/shapewriter.h"
 
 namespace mkdata {
@@ -40,6 +41,9 @@ std::vector<ShapeImage> dialogart(const DialogArtEntry& entry, std::string* erro
 // 16-bit face (one pixel lower for frame 1, the pressed look), in the bold
 // DejaVu face the dialogs' buttons use; false when it cannot be lettered.
 bool letterface(std::vector<uint16_t>& px, int w, int h, const char* label, int frame);
+
+// The same in a font of the caller's (frame 1 the pressed look).
+bool letter(std::vector<uint16_t>& px, int w, int h, const char* label, int frame, const FontImage& font);
 
 // Writes every entry below root; false after a message on standard error.
 bool writedialogart(const std::string& root);

@@ -14,6 +14,7 @@
 #include "tools/mkdata/menu_art.h"
 #include "tools/mkdata/dialog_art.h"
 #include "tools/mkdata/menu_images.h"
+#include "tools/mkdata/front_art.h"
 #include "tools/mkdata/movies.h"
 #include "tools/mkdata/power_meter_art.h"
 #include "tools/mkdata/sounds.h"
@@ -60,6 +61,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writecursorart(outdir)) return false;
   if (!writemenuart(outdir)) return false;
   if (!writemenuimages(outdir)) return false;
+  if (!writefrontart(outdir)) return false;
   if (!writeroundimages(outdir)) return false;
   if (!writepowermeterart(outdir)) return false;
   if (!writedialogart(outdir)) return false;

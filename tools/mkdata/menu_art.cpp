@@ -22,6 +22,8 @@ const MenuArtEntry kMenuArt[] = {
     {"DATA/MENUS", "bgmodem.uv", MenuArtKind::background},  {"DATA/MENUS", "bgcredit.uv", MenuArtKind::background},
     // The practice screen takes its picture from the course's own folder.
     {"DATA/COURSES/MARVEN", "bgpract.uv", MenuArtKind::background},
+    // So does the courses screen, for the course chosen.
+    {"DATA/COURSES/MARVEN", "bgselect.uv", MenuArtKind::background},
     {"DATA/MENUS", "blueswat.fsh", MenuArtKind::brush},
     {"DATA/MENUS", "qrfsml.fsh", MenuArtKind::animation},   {"DATA/UI", "butblue.fsh", MenuArtKind::brush},
     // The start-up's title and legal notice.
@@ -48,7 +50,7 @@ struct Scene {
 
 const Scene kScenes[] = {
     {"bgmain.uv", 0x1D4F9C, 0xBFDDF2, 0x6E93A8, 0x6FA64A, 0x2F6E22, 0.80, 0.14, 0.035, 0xFFF6D8, 0.35, 0.42,
-     {0.06, 0.22, 0.40, 0.90}, 0.70, 0.56, 1.00, 11},
+     {0.05, 0.22, 0.57, 0.90}, 0.70, 0.56, 1.00, 11},
     {"bgmodes.uv", 0x2A5DA8, 0xC9E2F0, 0x7A9AAE, 0x78AC52, 0x33722A, 0.18, 0.12, 0.030, 0xFFF3D0, 0.45, 0.40,
      {0.30, 0.20, 0.70, 0.92}, 0.82, 0.53, 1.00, 23},
     {"bgselect.uv", 0x3E68A8, 0xF1DDBE, 0x8C97A0, 0x86A854, 0x3C6E28, 0.15, 0.30, 0.040, 0xFFE4B0, 0.25, 0.45,

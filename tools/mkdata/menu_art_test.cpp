@@ -172,8 +172,10 @@ TEST_F(BuiltMenuArt, EveryBackgroundLoadsIntoBothBuffersAsASkyOverACourse) {
     EXPECT_GT(grass.g, grass.b);
     firstPixels.insert(uint32_t(Pixel(Drawn(), 400, 300)) << 16 | Pixel(Drawn(), 100, 100));
   }
-  EXPECT_EQ(backgrounds, 13);
-  EXPECT_EQ(firstPixels.size(), 13u);  // each screen its own picture
+  EXPECT_EQ(backgrounds, 14);
+  // Each screen its own picture; the course's "bgselect.uv" is the courses
+  // screen's.
+  EXPECT_EQ(firstPixels.size(), 13u);
 }
 
 TEST_F(BuiltMenuArt, EachWrittenBackgroundDecodesCloseToItsSource) {

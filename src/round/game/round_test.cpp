@@ -28,6 +28,7 @@
 #include "course/view/game_view.h"
 #include "front/main_menu.h"
 #include "front/tee_off.h"
+#include "app/ui/image_button.h"
 #include "net/comm_block.h"
 #include "os/message.h"
 #include "os/msgbox.h"
@@ -69,10 +70,11 @@ class Rounds : public uitest::LiveScreenTest {
     gHeadlessRun = 1;
     savedUi_ = gUiDir;
     savedFonts_ = gFontsDir;
+    savedMenus_ = gMenusDir;
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
-    FileSpec* dirs[] = {&gUiDir, &gFontsDir};
-    const char* names[] = {"DATA|UI", "DATA|FONTS"};
-    for (int i = 0; i < 2; ++i) {
+    FileSpec* dirs[] = {&gUiDir, &gFontsDir, &gMenusDir};
+    const char* names[] = {"DATA|UI", "DATA|FONTS", "DATA|MENUS"};
+    for (int i = 0; i < 3; ++i) {
       *dirs[i] = FileSpec{};
       ASSERT_EQ(FileSpec::SetProgramFolder(dirs[i]), ERR_NONE);
       FileSpec::AppendPath(dirs[i], names[i]);
@@ -102,6 +104,10 @@ class Rounds : public uitest::LiveScreenTest {
     gCurPlayer = nullptr;
     DrainQueue();
     DestroyInRoundScreen();
+    if (auto* menu = dynamic_cast<MainMenuScreen*>(gCurrentScreen)) {
+      gCurrentScreen = nullptr;
+      delete menu;
+    }
     FreeMainFont();
     os::setmessageboxcapture({});
     gHeadlessRun = 0;
@@ -109,6 +115,7 @@ class Rounds : public uitest::LiveScreenTest {
     gExitAfterRound = 0;
     gUiDir = savedUi_;
     gFontsDir = savedFonts_;
+    gMenusDir = savedMenus_;
     unsetenv("FAIRMOOR_HOME");
     unsetenv("FAIRMOOR_DISC");
     LiveScreenTest::TearDown();
@@ -150,7 +157,7 @@ class Rounds : public uitest::LiveScreenTest {
   std::vector<std::string> boxes_;
   std::vector<uint32_t> log_;
   int answer_ = os::IDOK;
-  FileSpec savedUi_{}, savedFonts_{};
+  FileSpec savedUi_{}, savedFonts_{}, savedMenus_{};
 };
 
 TEST_F(Rounds, OneHoleRunsThroughItsStatesInOrder) {
@@ -190,7 +197,7 @@ TEST_F(Rounds, OneHoleRunsThroughItsStatesInOrder) {
   EXPECT_EQ(Strokes(gCurPlayer), 1u);
 }
 
-TEST_F(Rounds, TheDefaultRoundIsPlayedOutAndStartsAgain) {
+TEST_F(Rounds, TheDefaultRoundIsPlayedOutThenTheMainMenuAndItsTeeStartItAgain) {
   StartDefaultGame();
   Pump(GM_TAKE_TURN);
   ASSERT_EQ(gGolfState, GM_TAKE_TURN);
@@ -221,13 +228,19 @@ TEST_F(Rounds, TheDefaultRoundIsPlayedOutAndStartsAgain) {
   const auto game_over = std::find(log_.begin(), log_.end(), GM_GAME_OVER);
   EXPECT_NE(game_over, log_.end());
   EXPECT_EQ(std::count(log_.begin(), log_.end(), GM_NEXT_HOLE), 0) << "the practice's one hole";
-  // The default round started again on the same hole: a new game whose
-  // first state waits in the queue.
+  // The main menu follows, with the game the round was; its tee starts the
+  // same game again: a new round whose first state waits in the queue.
+  ASSERT_NE(dynamic_cast<MainMenuScreen*>(gCurrentScreen), nullptr);
   ASSERT_NE(gGame, nullptr);
-  EXPECT_EQ(gGame->roundRunning, 1);
+  EXPECT_EQ(gGame->roundRunning, 0);
   EXPECT_EQ(gGame->gameType, GAME_TYPE_PRACTICE);
   EXPECT_EQ(gGame->header.currentHole, kDefaultRoundHole);
   EXPECT_EQ(gQuitRequested, 0);
+  ASSERT_NE(gTeeButton, nullptr);
+  StartDefaultRound(gTeeButton);
+  EXPECT_EQ(gCurrentScreen, nullptr) << "the menu went";
+  EXPECT_EQ(gGame->roundRunning, 1);
+  EXPECT_EQ(gGame->header.currentHole, kDefaultRoundHole);
   log_.clear();
   Pump(GM_TAKE_TURN);
   EXPECT_EQ(log_.front(), GM_START_ROUND);

@@ -1,0 +1,55 @@
+// The pictures and the tune of the front end's screens: the main menu's
+// buttons (lettered with their names), the network globe and the ball on
+// its tee; the modes screen's logos and length switches; the courses
+// screen's film reel and the default course's theme. One table for each
+// screen, which the writer follows and the tests walk with the game's own
+// loaders.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "tools/mkdata/writers/shapewriter.h"
+
+namespace mkdata {
+
+enum class FrontArtLook {
+  labelbutton,  // frames: normal, highlighted; a glossy face with its label
+  globe,        // a turning globe over "NETWORK"; lit: brighter
+  tee,          // a ball on a tee; struck: the ball flies off the tee
+  logo,         // a mode's emblem with its name ("grfx")
+  switches,     // the six length switches (frames 1..6): off, lit or on
+  filmreel,     // a turning film reel
+  theme,        // a short tune (a sound patch)
+};
+
+struct FrontArtEntry {
+  const char* folder;  // below the installation root
+  const char* name;
+  FrontArtLook look;
+  const char* label;  // the words on it, where it has any
+  int width, height;
+  int frames;
+  int state;  // globe and tee: 0 normal, 1 lit or struck; switches: 0 off, 1 lit, 2 on
+};
+
+extern const FrontArtEntry kMainMenuArt[];
+extern const int kMainMenuArtCount;
+extern const FrontArtEntry kModesArt[];
+extern const int kModesArtCount;
+extern const FrontArtEntry kCoursesArt[];
+extern const int kCoursesArtCount;
+
+// The labels of the six length switches, by frame (1 to 6).
+extern const char* const kSwitchLabels[6];
+
+// The images of an entry (empty, with a message in error, when its label
+// cannot be lettered); not for the theme.
+std::vector<ShapeImage> frontart(const FrontArtEntry& entry, std::string* error);
+// The theme's 16-bit samples at 22050 a second.
+std::vector<int16_t> themetune();
+
+// Writes the three tables below root; false after a message on standard
+// error.
+bool writefrontart(const std::string& root);
+
+}  // namespace mkdata
