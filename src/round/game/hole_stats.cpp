@@ -181,9 +181,12 @@ int Game::CheckBestShot() {
 
 int Game::LoadBestShots() {
   bestScores[0] = bestScores[1] = 0.0f;
+  // Read where the records are kept; the folder is made by the first save.
   FileSpec folder{};
-  ErrorCode result = OpenSavedShotFolder(&folder);
+  ErrorCode result = FileSpec::SetProgramFolder(&folder);
+  if (result == ERR_NONE) result = FileSpec::AppendPath(&folder, kSavedShotFolder);
   if (result != ERR_NONE) return result;
+  if (!FileSpec::FolderExists(&folder)) return ERR_NONE;
   for (int kind = 0; kind < 2; ++kind) {
     std::vector<uint8_t> bytes;
     const ErrorCode code = ReadFileHead(&folder, kBestFiles[kind], kSavedShotBytes, &bytes);
