@@ -4,7 +4,9 @@
 # goes. Usage: data_unchanged_test.sh CMAKE BUILD_DIR DATA_DIR
 set -euo pipefail
 cmake=$1; build=$2; data=$3
-snapshot() { (cd "$data" && find . -printf '%p %T@ %s\n' | sort); }
+# "SAVESHOT" is the game's own: the round tests that play on the data set
+# keep their best shots there while this runs.
+snapshot() { (cd "$data" && find . -path ./SAVESHOT -prune -o -printf '%p %T@ %s\n' | sort); }
 
 "$cmake" --build "$build" --target data >/dev/null   # up to date first
 [ -f "$data/.mkdata-stamp" ] || { echo "no stamp after a build of the data set"; exit 1; }

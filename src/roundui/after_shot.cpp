@@ -41,6 +41,12 @@ void Outcome(int32_t outcome) {
   if (gGame) gGame->lastOutcome = outcome;
 }
 
+// The accepted shot into the golfer's statistics and the best-shot records;
+// what fails there is left out and play goes on.
+void RecordStats() {
+  if (gGame) gGame->RecordHoleStats();
+}
+
 }  // namespace
 
 void OfferAfterShotOptions() {
@@ -72,8 +78,10 @@ void OfferAfterShotOptions() {
 }
 
 void OnShotOkCommand(int32_t) {
+  Outcome(OUTCOME_ACCEPTED);
   if (Player* p = gCurPlayer) {
     p->AddStrokes(1, 0);
+    RecordStats();
     if (RestsOutOfPlay(p)) {
       // Water or out of bounds: a penalty stroke and a drop where the ball
       // last lay playable.
@@ -81,11 +89,11 @@ void OnShotOkCommand(int32_t) {
       DropAt(p, p->lastPlayablePoint);
     }
   }
-  Outcome(OUTCOME_ACCEPTED);
   FinishAfterShotCommand();
 }
 
 void OnTapInCommand(int32_t) {
+  Outcome(OUTCOME_TAP_IN);
   if (Player* p = gCurPlayer) {
     p->AddStrokes(1, 0);
     p->AddStrokes(1, 1);
@@ -94,8 +102,8 @@ void OnTapInCommand(int32_t) {
     p->GetBallState()->SetPosition(pin);
     p->StopBall();
     p->GetBallState()->flags |= BALL_HOLED;
+    RecordStats();
   }
-  Outcome(OUTCOME_TAP_IN);
   FinishAfterShotCommand();
 }
 
@@ -129,13 +137,14 @@ void OnDropCommand(int32_t) {
 }
 
 void OnConcedeCommand(int32_t) {
+  Outcome(OUTCOME_CONCEDED);
   if (Player* p = gCurPlayer) {
     p->AddStrokes(1, 0);
     p->MarkPickedUp();
     p->GetBallState()->flags |= BALL_HOLED;
     ++gPickupCount;
+    RecordStats();
   }
-  Outcome(OUTCOME_CONCEDED);
   FinishAfterShotCommand();
 }
 

@@ -63,6 +63,8 @@ Game::Game() {
   roster = new Roster(kRosterSlots);
   view = new GameView;
   lastOutcome = OUTCOME_ACCEPTED;
+  // A missing record is no error; a damaged one leaves its score at 0.
+  LoadBestShots();
 }
 
 Game::~Game() {

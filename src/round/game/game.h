@@ -144,6 +144,16 @@ class Game : public GameAllocated {
   }
   // Slot 10: 1 when every player has holed; the winner's slot.
   virtual int IsHoleOver(uint16_t* winner, int32_t* flag);
+  // Slot 11: a shot was accepted (Ok, Tap-in, Concede), its stroke counted
+  // and the lie point still its start: the best-shot check, then the hole's
+  // statistics of a human golfer (hole_stats.cpp). 0 or an error code.
+  virtual int RecordHoleStats();
+  // Slot 12: bestScores from "SHOTBEST.DAT" and "SHOTPUTT.DAT"; 0 or the
+  // error of the last record.
+  virtual int LoadBestShots();
+  // Slot 13: a shot that beats the record is kept as the new record; 0, or
+  // ERR_DISK_FULL when it cannot be written (the old record and score stay).
+  virtual int CheckBestShot();
   // Slot 14: when the order of the hole is used up: the player farthest
   // from the pin; nonzero when one was found.
   virtual int FindNextToPlay(uint16_t* next);
@@ -207,6 +217,9 @@ class Game : public GameAllocated {
   // next hole; continues is 0 when the game is over.
   ErrorCode AdvanceHole(int* continues);
   void PostAfterHoleState();
+  // The end of a full round in the golfers' statistics: 0, or 1 when a
+  // player's statistics could not be had.
+  int RoundFinished();
   // Resumes a game read from a saved game where it stood.
   int32_t RestartHole();
   uint16_t GetCurrentHole() const { return header.currentHole; }

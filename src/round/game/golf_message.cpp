@@ -15,6 +15,7 @@
 #include "course/anim/anim_list.h"
 #include "course/terrain/hole_render.h"
 #include "course/view/game_view.h"
+#include "front/highlights.h"
 #include "front/main_menu.h"
 #include "front/message_box.h"
 #include "net/comm.h"
@@ -80,11 +81,14 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
   OwnedCommBlock block(CarriesBlock(state) ? data : 0);
 
   if (gameType == GAME_TYPE_SAVED_SHOT) {
-    // The replay answers its Ok only; the replay's own game owns the rest.
+    // The replay answers its Ok only: it ends, gives the previous game and
+    // player back as it goes, and the highlights open again.
     if (state == GM_OK && roundRunning) {
       EndRound();
       roundRunning = 0;
+      delete this;
       gInputBlocked = 0;
+      OpenHighlightsScreen(0);
     }
     return;
   }

@@ -6,9 +6,10 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
-#include <cstdio>
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -33,7 +34,9 @@
 #include "os/message.h"
 #include "os/msgbox.h"
 #include "os/window.h"
+#include "round/files/saved_shot.h"
 #include "round/game/game.h"
+#include "round/game/saved_shot_game.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/surface.h"
 #include "round/player/clubs.h"
@@ -488,6 +491,58 @@ TEST_F(Rounds, EveryCallOfAWholeRoundIsAPhraseOfTheDataSet) {
   for (const std::string& q : queued) EXPECT_TRUE(phrases.count(q)) << q << " is not in the data set";
   DiscardSpeechIfIdle();
   gPrefs.options = options;
+}
+
+// A shot kept as a highlight on hole 7 with two strokes on the card, then
+// replayed: the replay stands on hole 7, shows the two strokes and the ball
+// comes to rest exactly where it did; its Ok gives the round back.
+TEST_F(Rounds, ASavedShotIsReplayedToTheSameRest) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  Game* round = gGame;
+  round->header.currentHole = 6;
+  Game::Post(GM_NEXT_HOLE);
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  ::Player* golfer = gCurPlayer;
+  golfer->SetHoleScore(round->header.currentRound, 6, 2, 0);
+  Swing();
+  const BallState rest = *golfer->GetBallState();
+  const uint32_t heading = uint32_t(gMainCamera.heading);
+  const char* saved = SaveShot("Hole seven", nullptr, 0.0f);
+  ASSERT_NE(saved, nullptr);
+  const std::string name = saved;
+  const std::string path = std::string(FM_DATA_DIR) + "/" + kSavedShotFolder + "/" + name;
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove(path); }
+  } removeAfter{path};
+  Game::Post(GM_OK, 0);
+  Pump(GM_TAKE_TURN);
+  golfer->GetBallState()->position = {0.0f, 0.0f, 0.0f};
+
+  gExitAfterRound = 1;  // the highlights' least form leaves with the round
+  log_.clear();
+  ASSERT_EQ(StartSavedShotReplay(name.c_str()), ERR_NONE);
+  auto* replay = dynamic_cast<SavedShotGame*>(gGame);
+  ASSERT_NE(replay, nullptr);
+  EXPECT_EQ(replay->header.currentHole, 6);
+  ASSERT_EQ(gCurPlayer, replay->shooter);
+  EXPECT_EQ(Strokes(gCurPlayer), 2u) << "the card before the shot";
+  EXPECT_EQ(uint32_t(gMainCamera.heading), heading);
+  const BallState& again = *gCurPlayer->GetBallState();
+  EXPECT_EQ(std::memcmp(&again.position, &rest.position, sizeof rest.position), 0)
+      << again.position.x << "," << again.position.y << " vs " << rest.position.x << "," << rest.position.y;
+  EXPECT_EQ(again.flags & 0xFFFF, rest.flags & 0xFFFF);
+  // Only the Ok ends it; other states are ignored.
+  replay->GolfMessage(GM_SHOT_DONE, 0);
+  EXPECT_EQ(gGame, replay);
+  replay->GolfMessage(GM_OK, 0);
+  EXPECT_EQ(gGame, round) << "the round's game is back";
+  EXPECT_EQ(gCurPlayer, golfer);
+  EXPECT_EQ(gQuitRequested, 1);
+  gQuitRequested = 0;
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
 }  // namespace

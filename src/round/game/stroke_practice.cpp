@@ -45,8 +45,8 @@ int StrokeGame::NextHole(uint16_t* round, uint16_t* hole) {
     *hole = uint16_t(h);
     return 1;
   }
-  // The round's own bookkeeping (statistics and best rounds) comes with
-  // the hole statistics.
+  // The round is over: its total goes into the golfers' statistics.
+  if (const int err = RoundFinished(); err != 0) ErrorBox(int16_t(err), 0);
   const uint32_t r = uint32_t(*round) + 1;
   if (r < header.rounds) {
     *round = uint16_t(r);

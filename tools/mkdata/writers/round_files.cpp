@@ -228,6 +228,40 @@ std::vector<uint8_t> gamestreambytes(const SavedGameFacts& s, uint32_t networkGa
   return o.b;
 }
 
+std::vector<uint8_t> savedshotbytes(const SavedShotFacts& s) {
+  Out o;
+  o.u8(s.marker);
+  o.text(s.fileName, 16);
+  o.text(s.description, 16);
+  o.text(s.courseFolder, 260);
+  o.block({}, 3);
+  for (uint32_t v : {s.hole, s.strokes, s.putts, s.club, s.holed, s.lieCode}) o.u32(v);
+  o.u16(s.pinPlacement);
+  o.text(s.displayName, 50);
+  o.u32(s.professional);
+  o.f32(s.score);
+  o.text(s.displayName, 48);
+  o.text(s.golferName, 24);
+  o.u32(s.golferFlags);
+  for (float f : s.liePoint) o.f32(f);
+  o.u32(s.bag);
+  o.u16(s.golferId);
+  for (uint8_t v : {s.level, s.wind, s.fairway, s.green, s.rough, s.shaft}) o.u8(v);
+  o.u32(s.viewOptions);
+  o.u8(s.mulligans);
+  o.u8(0);
+  o.u8(s.shotCaddie);
+  o.u8(s.powerGuide);
+  o.u8(s.teeSet);
+  o.block({}, 3);
+  o.f32(s.cameraSide);
+  o.f32(s.cameraHeight);
+  o.block(s.ball, 192);
+  o.u32(s.cameraHeading);
+  o.f32(s.aimDistance);
+  return o.b;
+}
+
 bool writebytesfile(const std::string& path, const std::vector<uint8_t>& bytes) {
   return os::writefileatomic(path, bytes.data(), bytes.size());
 }

@@ -95,6 +95,33 @@ std::vector<uint8_t> savedgamebytes(const SavedGameFacts& s);
 // tournament.
 std::vector<uint8_t> gamestreambytes(const SavedGameFacts& s, uint32_t networkGame, uint32_t localPlayer);
 
+// A saved shot, "SHOT%04d.DAT" or "SHOTBEST.DAT" in "SAVESHOT": 700 bytes,
+// the marker 0xF9, the 376-byte header the highlights list reads, the
+// golfer's settings and the launched ball's 192-byte image at 500. Bag,
+// shot caddie and tee set (468, 486, 488) are 0 unless given.
+struct SavedShotFacts {
+  uint8_t marker = 0xF9;
+  std::string fileName, description, courseFolder;  // 15, 15 and 259 characters at most
+  uint32_t hole = 0, strokes = 0, putts = 0, club = 0, holed = 0, lieCode = 0;
+  uint16_t pinPlacement = 0;
+  std::string displayName;  // both copies, 47 characters at most
+  uint32_t professional = 0;
+  float score = 0.0f;
+  std::string golferName;
+  uint32_t golferFlags = 0;
+  std::array<float, 3> liePoint{};
+  uint32_t bag = 0;
+  uint16_t golferId = 0;
+  uint8_t level = 0, wind = 0, fairway = 0, green = 0, rough = 0, shaft = 0;
+  uint32_t viewOptions = 0;
+  uint8_t mulligans = 0, shotCaddie = 0, powerGuide = 0, teeSet = 0;
+  float cameraSide = 0.0f, cameraHeight = 0.0f;
+  std::vector<uint8_t> ball;  // 192 bytes, or none (zeros are written)
+  uint32_t cameraHeading = 0;
+  float aimDistance = 0.0f;
+};
+std::vector<uint8_t> savedshotbytes(const SavedShotFacts& s);
+
 // Each written to a temporary name, then renamed over the old file.
 bool writebytesfile(const std::string& path, const std::vector<uint8_t>& bytes);
 
