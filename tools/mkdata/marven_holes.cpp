@@ -602,6 +602,11 @@ std::vector<uint8_t> holedescription(int hole) {
     d.add(HoleDirective::texture, std::string(kLieTextures[t].label) + " " +
                                       std::to_string(kLieTextures[t].colourClass) + " " + kLieTextures[t].name);
   d.add(HoleDirective::water, std::to_string(LIE_WATER));
+  // The water's shade for calm, light and strong wind: bright as a mirror
+  // when calm, darker as the wind roughens it.
+  d.add(HoleDirective::watershades, "10 8 6");
+  // The sheltered pond of the twelfth always keeps the light wind's blend.
+  if (hole == 12) d.add(HoleDirective::waterblend, "2");
   d.add(HoleDirective::horizon, "0.0 " + std::to_string(plan.horizonPiece) + " horiz");
   char line[128];
   for (int k = 0; k < kObjectArtCount; ++k) {

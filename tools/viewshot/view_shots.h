@@ -18,6 +18,8 @@
 #include "lib/sys/memman.h"
 #include "os/msgbox.h"
 #include "course/anim/ball_animation.h"
+#include "course/anim/flag_sprites.h"
+#include "course/load/hole_loader.h"
 #include "course/anim/golfer_animation.h"
 #include "course/load/hole_objects.h"
 #include "course/render/terrain_view.h"
@@ -54,7 +56,28 @@ inline bool LoadBuiltHole(Game* game, const std::string& dataDir, int hole) {
   game->header.courseIndex = static_cast<uint16_t>(FindCourse("MARVEN"));
   game->header.currentHole = static_cast<uint16_t>(hole - 1);
   gGame = game;
+  // The shapes every hole shares (the pin's waving flag among them), as the
+  // in-round screen loads them.
+  if (!gWindFlagBanks[0].handle) {
+    gUiDir = gInstallDir;
+    FileSpec::AppendPath(&gUiDir, "DATA|UI");
+    LoadCommonShapes(&gUiDir);
+  }
   return game->LoadHoleData() == ERR_NONE;
+}
+
+// Draws the shown flag of the main view into the view's own windows, as
+// the animation list draws it over the Drawn page.
+inline void DrawShownFlag(OffscreenBuffer* view) {
+  if (!gMainFlag.IsShown()) return;
+  const OffscreenBuffer saved = gOffscreens[gDrawnOffscreen];
+  gOffscreens[gDrawnOffscreen] = *view;
+  gMainFlag.Redraw(0);
+  gMainFlag.drawn = 0;
+  int done = 0;
+  gMainFlag.Update(&done, 1);
+  gOffscreens[gDrawnOffscreen] = saved;
+  gMainFlag.Redraw(0);
 }
 
 // Places the camera for the spot over the published hole, for a view of

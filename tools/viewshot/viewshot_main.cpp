@@ -139,6 +139,7 @@ int main(int argc, char** argv) {
       viewshots::SceneGolfer golfer;
       golfer.Place(&c, spot);
       t.DrawWhole(&c, spot == viewshots::Spot::green ? 1 : 0);
+      viewshots::DrawShownFlag(&t.buffer);
       char name[64];
       std::snprintf(name, sizeof name, "h%02d-%s", hole, spot == viewshots::Spot::tee     ? "tee"
                     : spot == viewshots::Spot::green ? "green"

@@ -35,7 +35,7 @@ constexpr float kEffectHeight[kImpactBanks] = {0.5f, 1.0f, 0.5f};
 
 ImpactEffect* GetImpactEffect(int32_t kind) { return kind >= 0 && kind < kImpactKinds ? &Effects()[kind] : nullptr; }
 
-void SetImpactEffectSizes() {
+void MeasureImpactEffectFrames() {
   for (int k = 0; k < kImpactBanks; ++k) {
     SpriteBank* bank = &gImpactBanks[k];
     int32_t tallest = 1;
