@@ -45,7 +45,7 @@ const HolePlan kPlans[18] = {
     // 3, par 3, 196: over a pond to a green that runs away.
     {4, 0, 0, 14, 15, 2.2,
      {{{-2, -22}, 4.5}, {{-1, 21}, 4}, {{-20, 17}, 3.5}},
-     {{{-36, -2}, 16, 8}},
+     {{{100, -2}, 26, 22}},
      {{{40, 40}, 16, 7, K::gorse}, {{120, -45}, 18, 7, K::gorse}},
      2, 95, 60},
     // 4, par 5, 545: a long dogleg left along the dunes.

@@ -12,6 +12,8 @@
 #include <string>
 
 #include "app/audio/game_audio.h"
+#include "app/res/brush.h"
+#include "app/util/app_globals.h"
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
 #include "course/load/course_list.h"
@@ -70,6 +72,8 @@ inline bool LoadBuiltHole(Game* game, const std::string& dataDir, int hole) {
 // the animation list draws it over the Drawn page.
 inline void DrawShownFlag(OffscreenBuffer* view) {
   if (!gMainFlag.IsShown()) return;
+  CreateScratchWindow();
+  SetAppActive(true);
   const OffscreenBuffer saved = gOffscreens[gDrawnOffscreen];
   gOffscreens[gDrawnOffscreen] = *view;
   gMainFlag.Redraw(0);

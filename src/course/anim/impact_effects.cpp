@@ -70,7 +70,11 @@ ErrorCode StartImpactEffect(ImpactEffect** slot, int32_t kind, Animation* waitFo
     return ERR_NONE;
   ErrorCode err = ERR_NONE;
   SpriteBank* bank = &gImpactBanks[base];
-  if (!bank->handle) err = ShapeAnimation::LoadUiSpriteBank(bank, kBankNames[base]);
+  if (!bank->handle) {
+    err = ShapeAnimation::LoadUiSpriteBank(bank, kBankNames[base]);
+    // Sized by its own frames, never by the height of one pixel.
+    if (err == ERR_NONE) MeasureImpactEffectFrames();
+  }
   e->SetScreenPos(screen);
   if (err == ERR_NONE) {
     int32_t x = 0, y = 0;
