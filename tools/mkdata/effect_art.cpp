@@ -38,16 +38,56 @@ struct Canvas {
         if (dx * dx + dy * dy <= r * r + 0.25) set(x, y, c);
       }
   }
-  ShapeImage image(int n, int hotx, int hoty) const {
-    char name[8];
-    std::snprintf(name, sizeof name, "%04d", n);
-    ShapeImage im = shape16(name, uint16_t(w), uint16_t(h), px);
-    im.translucent = true;
-    im.centrex = int16_t(hotx);
-    im.centrey = int16_t(hoty);
-    return im;
+  Canvas& at(int x, int y) {
+    hotx = x, hoty = y;
+    return *this;
   }
+  int hotx = 0, hoty = 0;
 };
+
+// The frames as the game's sprite banks hold them: 8-bit pictures over the
+// bank's "!pal" (first), index 255 clear. Colours are merged, one bit of
+// each field at a time, until they fit the palette.
+std::vector<ShapeImage> eightbitbank(const std::vector<Canvas>& frames) {
+  uint16_t mask = 0xFFFF;
+  std::vector<uint16_t> colours;
+  for (;;) {
+    colours.clear();
+    std::vector<bool> seen(65536, false);
+    for (const Canvas& c : frames)
+      for (uint16_t p : c.px)
+        if (p && !seen[p & mask]) seen[p & mask] = true, colours.push_back(uint16_t(p & mask));
+    if (colours.size() <= 254) break;
+    // Drop the lowest bit still kept of red, green and blue.
+    const uint16_t fields[3] = {0xF800, 0x07E0, 0x001F};
+    for (uint16_t f : fields) {
+      const uint16_t kept = uint16_t(mask & f);
+      mask = uint16_t(mask & ~(kept & uint16_t(-int(kept))));
+    }
+  }
+  std::vector<uint16_t> pal(256, 0);
+  std::vector<int> index(65536, 255);
+  for (size_t k = 0; k < colours.size(); ++k) {
+    pal[k] = colours[k] ? colours[k] : 0x0020;
+    index[colours[k]] = int(k);
+  }
+  std::vector<ShapeImage> bank{palette16shape("!pal", pal)};
+  for (size_t f = 0; f < frames.size(); ++f) {
+    const Canvas& c = frames[f];
+    std::vector<uint8_t> px(c.px.size(), 255);
+    for (size_t k = 0; k < c.px.size(); ++k)
+      if (c.px[k]) px[k] = uint8_t(index[c.px[k] & mask]);
+    char name[8];
+    std::snprintf(name, sizeof name, "%04d", int(f + 1));
+    ShapeImage im = shape8(name, uint16_t(c.w), uint16_t(c.h), px, {});
+    im.translucent = true;
+    im.packed = true;
+    im.centrex = int16_t(c.hotx);
+    im.centrey = int16_t(c.hoty);
+    bank.push_back(std::move(im));
+  }
+  return bank;
+}
 
 // --- the flag ------------------------------------------------------------
 
@@ -71,7 +111,7 @@ constexpr int kClothHeight = 22;
 const Rgb kClothDark = rgb(0x8A1010), kClothLight = rgb(0xF03A2A);
 const Rgb kStaff = rgb(0xE8E8E0), kStaffShade = rgb(0x9A9A94);
 
-ShapeImage flagframe(int index, int f) {
+Canvas flagframe(int index, int f) {
   const FlagPose& pose = kFlagPoses[index];
   Canvas c(kFlagWidth, kFlagFrameHeight);
   const int staffX = pose.reach < 0 ? kFlagWidth - 5 : 4;
@@ -94,7 +134,7 @@ ShapeImage flagframe(int index, int f) {
         c.set(x, y, mix(kClothDark, kClothLight, 0.35 + 0.5 * fold));
       }
     }
-    return c.image(f, staffX, 0);
+    return c.at(staffX, 0);
   }
   const double reach = pose.reach;
   const int x0 = staffX + (reach > 0 ? 2 : -1);
@@ -111,7 +151,7 @@ ShapeImage flagframe(int index, int f) {
       const double light = 0.5 + 0.45 * std::cos(arg);
       c.set(x, y, mix(kClothDark, kClothLight, std::clamp(light, 0.0, 1.0)));
     }
-  return c.image(f, staffX, 0);
+  return c.at(staffX, 0);
 }
 
 // --- the impact effects ------------------------------------------------------
@@ -132,7 +172,7 @@ std::vector<Particle> particles(int n, uint32_t seed, double spread) {
   return out;
 }
 
-ShapeImage divotframe(int f) {
+Canvas divotframe(int f) {
   // A clod of turf flung up and forward, turning, and lying on the grass.
   Canvas c(40, 40);
   const double t = std::min(1.0, double(f) / (kImpactFrames - 2));
@@ -151,10 +191,10 @@ ShapeImage divotframe(int f) {
     const double px = 16 + p.vx * 30 * t, py = 36 - p.vy * 40 * t + 52 * t * t;
     if (py < 38 && f < kImpactFrames - 2) c.dot(px, py, 0.7, mix(soil, soilLight, p.tone));
   }
-  return c.image(f, c.w / 2, c.h - 1);
+  return c.at(c.w / 2, c.h - 1);
 }
 
-ShapeImage sandframe(int f) {
+Canvas sandframe(int f) {
   // A fan of sand thrown up and falling back, thinning as it goes.
   Canvas c(64, 48);
   const double t = double(f) / (kImpactFrames - 1);
@@ -170,10 +210,10 @@ ShapeImage sandframe(int f) {
     for (int x = 20; x < 44; ++x)
       for (int y = 40; y < 48; ++y)
         if (lattice(x, y + f * 7, 83) > 0.55 + 0.1 * f) c.set(x, y, light);
-  return c.image(f, c.w / 2, c.h - 1);
+  return c.at(c.w / 2, c.h - 1);
 }
 
-ShapeImage splashframe(int f) {
+Canvas splashframe(int f) {
   // A column of white water that rises, spreads into a crown of drops and
   // falls back into a ring of foam.
   Canvas c(48, 48);
@@ -200,35 +240,26 @@ ShapeImage splashframe(int f) {
       if (dx > ring - 4) c.set(x, 46, blue);
     }
   }
-  return c.image(f, c.w / 2, c.h - 1);
+  return c.at(c.w / 2, c.h - 1);
 }
 
 }  // namespace
 
 std::vector<ShapeImage> flagbank(int index) {
   index = std::clamp(index, 0, kFlagBanks - 1);
-  std::vector<ShapeImage> bank;
+  std::vector<Canvas> frames;
   // The closing frame repeats the first, so the loop never jumps.
-  for (int f = 1; f <= kFlagFrames + 1; ++f) bank.push_back(flagframe(index, f > kFlagFrames ? 1 : f));
-  for (size_t k = 0; k < bank.size(); ++k) {
-    char name[8];
-    std::snprintf(name, sizeof name, "%04d", int(k + 1));
-    bank[k].name = name;
-  }
-  return bank;
+  for (int f = 1; f <= kFlagFrames + 1; ++f) frames.push_back(flagframe(index, f > kFlagFrames ? 1 : f));
+  return eightbitbank(frames);
 }
 
 std::vector<ShapeImage> impactbank(int kind) {
-  std::vector<ShapeImage> bank;
+  std::vector<Canvas> frames;
   for (int f = 1; f <= kImpactFrames + 1; ++f) {
     const int g = std::min(f, kImpactFrames);
-    ShapeImage im = kind == 0 ? divotframe(g) : kind == 1 ? sandframe(g) : splashframe(g);
-    char name[8];
-    std::snprintf(name, sizeof name, "%04d", f);
-    im.name = name;
-    bank.push_back(std::move(im));
+    frames.push_back(kind == 0 ? divotframe(g) : kind == 1 ? sandframe(g) : splashframe(g));
   }
-  return bank;
+  return eightbitbank(frames);
 }
 
 bool writeeffectart(const std::string& root) {

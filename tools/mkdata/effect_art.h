@@ -2,7 +2,7 @@
 // flag waving in the wind (a limp flag for calm air, and the flag on its
 // staff blowing away from, across and toward the camera) and the impact
 // effects (a clod of turf, a spray of sand, white water). Each bank is
-// 16-bit frames with 0 clear, then one closing frame that is never shown.
+// 8-bit frames over the bank's "!pal", then one closing frame never shown.
 #pragma once
 #include <string>
 #include <vector>

@@ -8,7 +8,9 @@
 #include <cstring>
 #include <vector>
 
+#include "course/anim/anim_list.h"
 #include "course/anim/flag_sprites.h"
+#include "course/load/hole_loader.h"
 #include "course/load/hole_objects.h"
 #include "course/render/raster_context.h"
 #include "course/render/water.h"
@@ -313,6 +315,7 @@ TEST_F(MarvenWholeView, TheGolferStandsAtHisLiePointAndTheFlagOverTheGreen) {
   EXPECT_GT(box.bottom - box.top, 20) << "a figure, not a speck";
 
   // The flag, from the green, stands where the pin is, over the green.
+  ASSERT_TRUE(viewshots::LoadSharedShapes());
   viewshots::PlaceCamera(&c, viewshots::Spot::green, kW, kH);
   golfer.Place(&c, viewshots::Spot::green);
   targets_->DrawWhole(&c, 1);
@@ -327,6 +330,8 @@ TEST_F(MarvenWholeView, TheGolferStandsAtHisLiePointAndTheFlagOverTheGreen) {
   const Vec3 seen = Seen(c, px, py + 2);
   EXPECT_EQ(GetLieAt(seen.x, seen.y) >> 4, LIE_GREEN) << seen.x << "," << seen.y;
   EXPECT_EQ(gMainFlag.IsShown(), 1);
+  StopAnimation(&gMainFlag);
+  FreeCommonShapes();
 }
 
 }  // namespace

@@ -58,14 +58,16 @@ inline bool LoadBuiltHole(Game* game, const std::string& dataDir, int hole) {
   game->header.courseIndex = static_cast<uint16_t>(FindCourse("MARVEN"));
   game->header.currentHole = static_cast<uint16_t>(hole - 1);
   gGame = game;
-  // The shapes every hole shares (the pin's waving flag among them), as the
-  // in-round screen loads them.
-  if (!gWindFlagBanks[0].handle) {
-    gUiDir = gInstallDir;
-    FileSpec::AppendPath(&gUiDir, "DATA|UI");
-    LoadCommonShapes(&gUiDir);
-  }
   return game->LoadHoleData() == ERR_NONE;
+}
+
+// The shapes every hole shares (the pin's waving flag among them) from the
+// installation LoadBuiltHole chose, as the in-round screen loads them;
+// FreeCommonShapes lets them go.
+inline bool LoadSharedShapes() {
+  gUiDir = gInstallDir;
+  FileSpec::AppendPath(&gUiDir, "DATA|UI");
+  return LoadCommonShapes(&gUiDir) == ERR_NONE;
 }
 
 // Draws the shown flag of the main view into the view's own windows, as

@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
+    if (!gWindFlagBanks[0].handle) viewshots::LoadSharedShapes();
     char blimp[64];
     std::snprintf(blimp, sizeof blimp, "h%02d-blimp.png", hole);
     if (!WriteBlimpMap(out + "/" + blimp)) {

@@ -249,6 +249,12 @@ ErrorCode LoadCommonShapes(FileSpec* folder) {
 }
 
 void FreeCommonShapes() {
+  // Nothing may draw from the banks once they are gone.
+  for (FlagAnimation* flag : {&gMainFlag, &gInsetFlag}) {
+    flag->Hide();
+    flag->Close();
+  }
+  CloseImpactEffects();
   BlimpCam::FreeSpinIcons();
   OverheadMapImage::Release();
   for (SpriteBank& b : gImpactBanks) SpriteBank::Free(&b);
