@@ -217,8 +217,11 @@ TEST_F(Water, TheRippleRingIsAtMostFifteenPixelsASideAndOnlyOnWater) {
       for (int x = 0; x < VW; ++x) {
         const bool wet = (Px(depth_, x, y) & 1) != 0;
         const bool written = Px(Drawn(), x, y) != 0x1111;
-        if (!wet) ASSERT_FALSE(written) << "frame " << frame << " at " << x << "," << y;
-        if (wet) ++waterLeft;
+        if (!wet) {
+          ASSERT_FALSE(written) << "frame " << frame << " at " << x << "," << y;
+        } else {
+          ++waterLeft;
+        }
         if (written) ++(x < 48 ? left : right);
       }
       // The waves write whole rows; a row they left shows the ring alone.
