@@ -44,6 +44,9 @@ ErrorCode BuildRoot() {
     FileSpec program{};
     if (FileSpec::SetProgramFolder(&program) == ERR_NONE) LoadMainFont(&program);
   }
+  // The wind flags, the impact effects and the Blimp Cam's balls; a missing
+  // bank is reported and the round goes on without it.
+  LoadCommonShapes(&gUiDir);
 
   auto* root = new InRoundScreen();
   if (!root) return ERR_MEMORY_FULL;
@@ -225,6 +228,7 @@ void DestroyInRoundScreen() {
     gCurrentScreen = nullptr;
   }
   TearDownRoot();
+  FreeCommonShapes();
   gCurrentScreen = nullptr;
 }
 

@@ -65,7 +65,7 @@ Rgb classcolour(uint8_t c) {
     case 1: return rgb(0x5A9A38);
     case 3: return rgb(0x4A7A2C);
     case 4: return rgb(0x6A7434);
-    case 5: return rgb(0x2C5A84);
+    case 5: return rgb(0x2A6A7C);  // blue-green
     case 6: return rgb(0x62A23E);
     case 7: return rgb(0x68B446);
     case 8: return rgb(0xD6C596);
@@ -83,7 +83,8 @@ double texturetone(uint8_t c, int x, int y) {
     case 4:  // heavy rough: clumps of dark and bleached grass
       return 0.1 + 0.6 * tilednoise(x / 16.0, y / 16.0, 4, 41) + 0.3 * grain;
     case 5:  // water: ripples across
-      return 0.5 + 0.3 * std::sin(2 * kPi * (y / 8.0 + 0.5 * tilednoise(x / 16.0, y / 16.0, 4, 51))) + 0.1 * grain;
+      return 0.5 + 0.25 * std::sin(2 * kPi * (y / 8.0 + 0.5 * tilednoise(x / 16.0, y / 16.0, 4, 51))) +
+             0.12 * std::sin(2 * kPi * (x / 32.0 + y / 16.0)) + 0.1 * grain;
     case 7:  // green: close and even
       return 0.45 + 0.2 * tilednoise(x / 4.0, y / 4.0, 16, 71) + 0.15 * grain;
     case 8:  // sand: grains
@@ -221,6 +222,16 @@ std::vector<ShapeImage> flag() {
   return bankof(p, pal, 3, 71);
 }
 
+// The flagstick alone: the flag over it is the round's waving sprite.
+std::vector<ShapeImage> staff() {
+  Palette pal;
+  const int pole = pal.ramp(rgb(0x9A9A9A), rgb(0xFFFFFF), 6);
+  Picture p(6, 72);
+  for (int y = 0; y < p.h; ++y)
+    for (int x = 2; x < 4; ++x) p.at(x, y) = pick(pole, 6, x == 2 ? 1.0 : 0.4);
+  return bankof(p, pal, 3, 71);
+}
+
 std::vector<ShapeImage> cup() {
   Palette pal;
   const int dark = pal.ramp(rgb(0x101010), rgb(0x3A3A30), 4), rim = pal.ramp(rgb(0xC8C8C8), rgb(0xFFFFFF), 2);
@@ -254,7 +265,7 @@ std::vector<ShapeImage> objectimagebank(int index) {
     case 0: return pine();
     case 1: return oak();
     case 2: return gorse();
-    case 3: return flag();
+    case 3: return staff();
     case 4: return cup();
     case 5: return teemarker(rgb(0xD02020));
     case 6: return teemarker(rgb(0xF0F0F0));

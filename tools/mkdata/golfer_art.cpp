@@ -292,7 +292,17 @@ std::vector<ShapeImage> caddiebank(bool front, int frameHeight) {
   // club to speak of.
   const SwingStyle standing{0, 0, 0.0, 0.10, 0, 0.0, 6};
   V3 hands;
-  const std::vector<Limb> limbs = figure(standing, Pose{0, 0, 0, 0, 0}, &hands);
+  std::vector<Limb> limbs = figure(standing, Pose{0, 0, 0, 0, 0}, &hands);
+  // The bag stood at his side, leaning on him: a dark tube with a white
+  // band at its mouth and the clubs' heads standing out of it.
+  const V3 foot{0.24, 0.02, 0.03}, mouth{0.20, 0.0, 0.74};
+  limbs.push_back({foot, mouth, 0.075, 0.08, HEAD});
+  limbs.push_back({lerp(foot, mouth, 0.93), mouth, 0.085, 0.085, CAP});
+  for (int k = 0; k < 4; ++k) {
+    const V3 top = mouth + V3{-0.03 + 0.02 * k, 0.01 * (k % 2), 0.08 + 0.015 * (k % 3)};
+    limbs.push_back({mouth, top, 0.012, 0.012, SHAFT});
+    limbs.push_back({top, top + V3{0.03, 0.0, 0.0}, 0.018, 0.016, HEAD});
+  }
   Frame fr = render(limbs, hands, front ? GolferView::front : GolferView::back, frameHeight);
   // Stood on its feet: the hot spot at the bottom of the middle.
   fr.hotx = fr.w / 2;

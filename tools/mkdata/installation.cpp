@@ -6,6 +6,7 @@
 
 #include "tools/mkdata/announcer.h"
 #include "tools/mkdata/cursor_art.h"
+#include "tools/mkdata/effect_art.h"
 #include "tools/mkdata/golfer_art.h"
 #include "tools/mkdata/ui_archive.h"
 #include "tools/mkdata/writers/fontwriter.h"
@@ -68,6 +69,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writeuiarchive(outdir)) return false;
   if (!writegamemovies(outdir)) return false;
   if (!writegolferart(outdir)) return false;
+  if (!writeeffectart(outdir)) return false;
   if (!writeuiarchive(outdir)) return false;
   return true;
 }

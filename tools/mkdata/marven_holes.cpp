@@ -45,7 +45,7 @@ const HolePlan kPlans[18] = {
     // 3, par 3, 196: over a pond to a green that runs away.
     {4, 0, 0, 14, 15, 2.2,
      {{{-2, -22}, 4.5}, {{-1, 21}, 4}, {{-20, 17}, 3.5}},
-     {{{-36, -2}, 16, 8}},
+     {{{100, -2}, 26, 22}},
      {{{40, 40}, 16, 7, K::gorse}, {{120, -45}, 18, 7, K::gorse}},
      2, 95, 60},
     // 4, par 5, 545: a long dogleg left along the dunes.
@@ -602,6 +602,11 @@ std::vector<uint8_t> holedescription(int hole) {
     d.add(HoleDirective::texture, std::string(kLieTextures[t].label) + " " +
                                       std::to_string(kLieTextures[t].colourClass) + " " + kLieTextures[t].name);
   d.add(HoleDirective::water, std::to_string(LIE_WATER));
+  // The water's shade for calm, light and strong wind: bright as a mirror
+  // when calm, darker as the wind roughens it.
+  d.add(HoleDirective::watershades, "10 8 6");
+  // The sheltered pond of the twelfth always keeps the light wind's blend.
+  if (hole == 12) d.add(HoleDirective::waterblend, "2");
   d.add(HoleDirective::horizon, "0.0 " + std::to_string(plan.horizonPiece) + " horiz");
   char line[128];
   for (int k = 0; k < kObjectArtCount; ++k) {

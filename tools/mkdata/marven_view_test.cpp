@@ -8,9 +8,12 @@
 #include <cstring>
 #include <vector>
 
+#include "course/anim/anim_list.h"
 #include "course/anim/flag_sprites.h"
+#include "course/load/hole_loader.h"
 #include "course/load/hole_objects.h"
 #include "course/render/raster_context.h"
+#include "course/render/water.h"
 #include "course/render/terrain_frame.h"
 #include "course/render/terrain_view.h"
 #include "course/terrain/hole_render.h"
@@ -312,6 +315,7 @@ TEST_F(MarvenWholeView, TheGolferStandsAtHisLiePointAndTheFlagOverTheGreen) {
   EXPECT_GT(box.bottom - box.top, 20) << "a figure, not a speck";
 
   // The flag, from the green, stands where the pin is, over the green.
+  ASSERT_TRUE(viewshots::LoadSharedShapes());
   viewshots::PlaceCamera(&c, viewshots::Spot::green, kW, kH);
   golfer.Place(&c, viewshots::Spot::green);
   targets_->DrawWhole(&c, 1);
@@ -326,6 +330,45 @@ TEST_F(MarvenWholeView, TheGolferStandsAtHisLiePointAndTheFlagOverTheGreen) {
   const Vec3 seen = Seen(c, px, py + 2);
   EXPECT_EQ(GetLieAt(seen.x, seen.y) >> 4, LIE_GREEN) << seen.x << "," << seen.y;
   EXPECT_EQ(gMainFlag.IsShown(), 1);
+  StopAnimation(&gMainFlag);
+  FreeCommonShapes();
+}
+
+}  // namespace
+
+namespace {
+
+// The pond of the third, over which its tee shot plays, seen from the tee:
+// the water mirrors what stands above it, so its pixels are blends of the
+// reflection and the rippled texture, not the texture's own colours.
+TEST_F(MarvenWholeView, ThePondSeenFromTheTeeIsAReflectionNotTheBareTexture) {
+  constexpr int kPondHole = 3;
+  ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, FM_DATA_DIR, kPondHole));
+  const uint8_t* texture = gLieTextures.classes[LIE_WATER].texture;
+  ASSERT_NE(texture, nullptr);
+  // Every colour the bare texture can show, at any shade.
+  std::vector<bool> bare(65536, false);
+  for (int s = 0; s < kShadeLevels; ++s) {
+    const uint16_t* palette = reinterpret_cast<const uint16_t*>(gLieTextures.palettes[s]);
+    for (int t = 0; t < kClassTextureSide * kClassTextureSide; ++t) bare[palette[texture[16 + t]]] = true;
+  }
+  int toned = 0;
+  for (int k = 0; k < kClassTextureSide * kClassTextureSide; ++k) toned += texture[16 + k] != texture[16];
+  EXPECT_GT(toned, 1000) << "rippled, not a flat colour";
+
+  Camera c;
+  viewshots::PlaceCamera(&c, viewshots::Spot::tee, kW, kH);
+  targets_->DrawWhole(&c, 0);
+  int water = 0, bareSeen = 0;
+  for (int32_t y = 0; y < kH; ++y)
+    for (int32_t x = 0; x < kW; ++x) {
+      if (!(targets_->Depth(x, y) & 1)) continue;
+      ++water;
+      bareSeen += bare[targets_->Colour(x, y)];
+    }
+  EXPECT_GT(water, 200) << "the pond is in the tee's view";
+  EXPECT_LT(bareSeen, water / 20) << "the water is blended with its reflection";
+  EXPECT_GT(gWaterBox.right, gWaterBox.left);
 }
 
 }  // namespace

@@ -12,12 +12,16 @@
 #include <string>
 
 #include "app/audio/game_audio.h"
+#include "app/res/brush.h"
+#include "app/util/app_globals.h"
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
 #include "course/load/course_list.h"
 #include "lib/sys/memman.h"
 #include "os/msgbox.h"
 #include "course/anim/ball_animation.h"
+#include "course/anim/flag_sprites.h"
+#include "course/load/hole_loader.h"
 #include "course/anim/golfer_animation.h"
 #include "course/load/hole_objects.h"
 #include "course/render/terrain_view.h"
@@ -55,6 +59,31 @@ inline bool LoadBuiltHole(Game* game, const std::string& dataDir, int hole) {
   game->header.currentHole = static_cast<uint16_t>(hole - 1);
   gGame = game;
   return game->LoadHoleData() == ERR_NONE;
+}
+
+// The shapes every hole shares (the pin's waving flag among them) from the
+// installation LoadBuiltHole chose, as the in-round screen loads them;
+// FreeCommonShapes lets them go.
+inline bool LoadSharedShapes() {
+  gUiDir = gInstallDir;
+  FileSpec::AppendPath(&gUiDir, "DATA|UI");
+  return LoadCommonShapes(&gUiDir) == ERR_NONE;
+}
+
+// Draws the shown flag of the main view into the view's own windows, as
+// the animation list draws it over the Drawn page.
+inline void DrawShownFlag(OffscreenBuffer* view) {
+  if (!gMainFlag.IsShown()) return;
+  CreateScratchWindow();
+  SetAppActive(true);
+  const OffscreenBuffer saved = gOffscreens[gDrawnOffscreen];
+  gOffscreens[gDrawnOffscreen] = *view;
+  gMainFlag.Redraw(0);
+  gMainFlag.drawn = 0;
+  int done = 0;
+  gMainFlag.Update(&done, 1);
+  gOffscreens[gDrawnOffscreen] = saved;
+  gMainFlag.Redraw(0);
 }
 
 // Places the camera for the spot over the published hole, for a view of

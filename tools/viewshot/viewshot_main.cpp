@@ -127,6 +127,7 @@ int main(int argc, char** argv) {
       ++failures;
       continue;
     }
+    if (!gWindFlagBanks[0].handle) viewshots::LoadSharedShapes();
     char blimp[64];
     std::snprintf(blimp, sizeof blimp, "h%02d-blimp.png", hole);
     if (!WriteBlimpMap(out + "/" + blimp)) {
@@ -139,6 +140,7 @@ int main(int argc, char** argv) {
       viewshots::SceneGolfer golfer;
       golfer.Place(&c, spot);
       t.DrawWhole(&c, spot == viewshots::Spot::green ? 1 : 0);
+      viewshots::DrawShownFlag(&t.buffer);
       char name[64];
       std::snprintf(name, sizeof name, "h%02d-%s", hole, spot == viewshots::Spot::tee     ? "tee"
                     : spot == viewshots::Spot::green ? "green"

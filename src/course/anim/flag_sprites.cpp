@@ -9,29 +9,98 @@
 #include "course/anim/anim_list.h"
 #include "course/anim/sprite_depth.h"
 #include "round/game/game.h"
+#include "app/util/app_globals.h"
 #include "course/view/camera.h"
+#include "course/view/game_view.h"
+#include "round/game/shot_results.h"
+#include "round/player/player.h"
 
 SpriteBank gWindFlagBanks[kWindFlagBanks] = {};
 FlagAnimation gMainFlag;
 FlagAnimation gInsetFlag;
 
+int32_t ChooseFlagBank(int windSetting, uint32_t a) {
+  if (windSetting == 0) return 0;
+  a &= 0xFFFF;
+  // Away, then round through across and toward, eighths of a turn wide.
+  static constexpr int32_t kBySector[8] = {5, 2, 5, 3, 6, 4, 6, 1};
+  if (a < 0x1000 || a >= 0xF000) return 1;
+  return kBySector[(a - 0x1000) >> 13];
+}
+
 void FlagAnimation::SetView(Camera* camera) {
   viewCamera = camera;
   StopAnimation(this);
-  shown = 0;
+  SetShown(0);
+  ShowFlag(camera);
+}
+
+void FlagAnimation::ShowFlag(Camera* camera) {
   if (!camera) return;
   const int32_t x = camera->flagScreenX, y = camera->flagScreenY;
   if (x < 0 || y < 0 || x >= 800 || y >= 600) return;
-  screenX = x;
-  screenY = y;
-  flagDepth = camera->flagDepth;
-  shown = 1;
+  StopAnimation(this);
+  SetShown(0);
+  Vec3 pin{};
+  if (gGame) gGame->GetPinPosition(&pin);
+  int32_t bx = 0, by = 0, tx = 0, ty = 0;
+  Camera::ProjectToScreen(camera, pin, &bx, &by);
+  Camera::ProjectToScreen(camera, Vec3{pin.x, pin.y, pin.z + 0.5f}, &tx, &ty);
+  const float h = std::fabs(float(by - ty));
+  if (h < 5.0f) return;
+  const int32_t scale = int32_t(h / 70.0f * 65536.0f);
+  screenPos = Point{x, y};
+  if (x >= gScreenWidth || y >= gScreenHeight) return;
+  viewCamera = camera;
+  const int wind = gCurPlayer ? gCurPlayer->GetWindSetting() : 0;
+  const int32_t windDirection = gGame && gGame->view ? gGame->view->windDirection : 0;
+  bankIndex = ChooseFlagBank(wind, uint32_t(windDirection - camera->heading));
+  SpriteBank* frames = &gWindFlagBanks[bankIndex];
+  if (!frames->handle) return;  // not loaded
+  if (Open(frames, scale, camera, camera->flagDepth, 0) != ERR_NONE) return;
+  SetFrameRate(wind == 0 ? 0x20000u : wind == 2 ? 0xC0000u : 0xA0000u);
+  if (AddAnimation(ANIM_SPRITE, this, 0, 0, 0) != 0) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    return;
+  }
+  SetShown(1);
 }
 
 void FlagAnimation::Hide() {
   if (!shown) return;
   StopAnimation(this);
-  shown = 0;
+  SetShown(0);
+}
+
+ErrorCode FlagAnimation::Open(SpriteBank* frames, int32_t scale, Camera* view, uint32_t spriteDepth, int32_t spare) {
+  SetShown(0);
+  const ErrorCode e = ShapeAnimation::Open(frames, scale, view, spriteDepth, spare);
+  Redraw(0);
+  return e;
+}
+
+int FlagAnimation::IsDue(uint32_t now) {
+  if (!gGame || !gGame->roundRunning) return 0;
+  if (frame >= frameCount) {
+    // Round again: the flag never ends.
+    frame = 1;
+    lastFrameTime = now;
+    return 1;
+  }
+  return ShapeAnimation::IsDue(now);
+}
+
+ErrorCode FlagAnimation::Update(int* done, uint32_t now) {
+  *done = 0;
+  if (this == &gInsetFlag && !gPip1On) return ERR_NONE;
+  if (!IsAppActive() || !viewCamera) return ERR_NONE;
+  if (frame >= frameCount) frame = 1;
+  return ShapeAnimation::Update(done, now);
+}
+
+ErrorCode FlagAnimation::Erase() {
+  if (this == &gInsetFlag && !gPip1On) return ERR_NONE;
+  return ShapeAnimation::Erase();
 }
 
 CaddieSprite* gCaddieSprite = nullptr;

@@ -1,28 +1,46 @@
-// The pin flag and the caddie at the pin. Only the least of the flag is
-// here yet: the seven wind banks the common shapes load, the two flags
-// (main view and inset) that the renderer shows where it drew the pin or
-// hides. The caddie stands at the pin while a golfer putts from afar: one
-// per view, made on first use, its pictures cached by caddie number.
+// The pin flag and the caddie at the pin. The flag waves in the wind: its
+// picture comes from seven banks, chosen by the wind's strength and its
+// direction as seen from the camera, and loops while it is shown. There is
+// one flag for the main view and one for the inset; the renderer shows it
+// where it drew the pin or hides it. The caddie stands at the pin while a
+// golfer putts from afar: one per view, made on first use, its pictures
+// cached by caddie number.
 #pragma once
 #include "app/res/sprite_bank.h"
 #include "course/anim/animation.h"
+#include "course/anim/shape_animation.h"
 
 constexpr int kWindFlagBanks = 7;
+// 0 "flagsoft.fsh" (calm), 1 "flaghn.fsh", 2 "flaghe.fsh", 3 "flaghs.fsh",
+// 4 "flaghw.fsh", 5 "flaghne.fsh", 6 "flaghnw.fsh".
 extern SpriteBank gWindFlagBanks[kWindFlagBanks];
 
-class FlagAnimation : public Animation {
+// The bank for a wind setting and the wind's direction less the camera's
+// heading (binary angles).
+int32_t ChooseFlagBank(int windSetting, uint32_t windLessHeading);
+
+class FlagAnimation : public ShapeAnimation {
  public:
-  FlagAnimation() { looping = 1; }
-  // Shows the flag in the camera's view at the place the renderer stored in
-  // the camera; a place off the screen shows nothing.
+  FlagAnimation() {
+    looping = 1;
+    ownsBank = 0;
+  }
+  // Stops the flag and shows it again in the camera's view.
   void SetView(Camera* camera) override;
+  int IsDue(uint32_t now) override;
+  ErrorCode Update(int* done, uint32_t now) override;
+  ErrorCode Erase() override;
+  void Redraw(int mode) override { ShapeAnimation::Redraw(mode); }
+  ErrorCode Open(SpriteBank* bank, int32_t scale, Camera* view, uint32_t depth, int32_t spare) override;
+  // At the place the renderer stored in the camera: nothing off the screen,
+  // for a flag under 5 pixels, or without its bank.
+  void ShowFlag(Camera* camera);
   void Hide();
   int IsShown() const { return shown; }
   void SetShown(int on) { shown = on; }
 
+  int32_t bankIndex = 0;
   int32_t shown = 0;
-  int32_t screenX = -2048, screenY = -2048;
-  uint16_t flagDepth = 0xfffe;
 };
 extern FlagAnimation gMainFlag;
 extern FlagAnimation gInsetFlag;

@@ -8,6 +8,7 @@
 #include "app/util/refresh.h"
 #include "course/anim/anim_list.h"
 #include "course/anim/ball_animation.h"
+#include "course/render/water.h"
 #include "course/terrain/terrain.h"
 #include "course/view/blimp_cam.h"
 #include "course/view/camera.h"
@@ -234,6 +235,11 @@ void GolferAnimation::SwitchView() {
   }
   if (flipped != ERR_NONE) ErrorBox(flipped, 0);
   if (restarted != ERR_NONE) ErrorBox(restarted, 0);
+}
+
+ErrorCode GolferAnimation::Erase() {
+  if (ball) gWaterRefreshRect = drawnRect;
+  return Animation::Erase();
 }
 
 void GolferAnimation::StartImpactEffect(int32_t kind) {

@@ -37,6 +37,8 @@ class GolferAnimation : public Animation {
   int IsDue(uint32_t now) override;
   int IsFinished() override;
   ErrorCode Update(int* done, uint32_t now) override;
+  // The water under the figure is redrawn whole at the next wave frame.
+  ErrorCode Erase() override;
   void Rewind() override;
   // Starts the divot or sand effect of the kind with this swing and gives
   // it to the shot camera; none are drawn yet.

@@ -35,7 +35,7 @@ constexpr float kEffectHeight[kImpactBanks] = {0.5f, 1.0f, 0.5f};
 
 ImpactEffect* GetImpactEffect(int32_t kind) { return kind >= 0 && kind < kImpactKinds ? &Effects()[kind] : nullptr; }
 
-void SetImpactEffectSizes() {
+void MeasureImpactEffectFrames() {
   for (int k = 0; k < kImpactBanks; ++k) {
     SpriteBank* bank = &gImpactBanks[k];
     int32_t tallest = 1;
@@ -70,7 +70,11 @@ ErrorCode StartImpactEffect(ImpactEffect** slot, int32_t kind, Animation* waitFo
     return ERR_NONE;
   ErrorCode err = ERR_NONE;
   SpriteBank* bank = &gImpactBanks[base];
-  if (!bank->handle) err = ShapeAnimation::LoadUiSpriteBank(bank, kBankNames[base]);
+  if (!bank->handle) {
+    err = ShapeAnimation::LoadUiSpriteBank(bank, kBankNames[base]);
+    // Sized by its own frames, never by the height of one pixel.
+    if (err == ERR_NONE) MeasureImpactEffectFrames();
+  }
   e->SetScreenPos(screen);
   if (err == ERR_NONE) {
     int32_t x = 0, y = 0;

@@ -26,7 +26,7 @@ class ImpactEffect : public ShapeAnimation {
 
 // Measures the tallest frame of each loaded bank (the common shapes call it
 // after loading them).
-void SetImpactEffectSizes();
+void MeasureImpactEffectFrames();
 // Stops and closes every effect object (a hole unloaded, a game started).
 void CloseImpactEffects();
 // Starts an effect of the kind at the screen point of the view, sized by

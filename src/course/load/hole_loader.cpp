@@ -241,7 +241,7 @@ ErrorCode LoadCommonShapes(FileSpec* folder) {
   static const char* const kFlags[kWindFlagBanks] = {"flagsoft.fsh", "flaghn.fsh",  "flaghe.fsh", "flaghs.fsh",
                                                       "flaghw.fsh",   "flaghne.fsh", "flaghnw.fsh"};
   for (int k = 0; k < kImpactBanks && err == ERR_NONE; ++k) err = SpriteBank::Load(&gImpactBanks[k], folder, kImpact[k], 0);
-  if (err == ERR_NONE) SetImpactEffectSizes();
+  if (err == ERR_NONE) MeasureImpactEffectFrames();
   for (int k = 0; k < kWindFlagBanks && err == ERR_NONE; ++k)
     err = SpriteBank::Load(&gWindFlagBanks[k], folder, kFlags[k], 0);
   if (err != ERR_NONE) ErrorBox(err, 0);
@@ -249,6 +249,12 @@ ErrorCode LoadCommonShapes(FileSpec* folder) {
 }
 
 void FreeCommonShapes() {
+  // Nothing may draw from the banks once they are gone.
+  for (FlagAnimation* flag : {&gMainFlag, &gInsetFlag}) {
+    flag->Hide();
+    flag->Close();
+  }
+  CloseImpactEffects();
   BlimpCam::FreeSpinIcons();
   OverheadMapImage::Release();
   for (SpriteBank& b : gImpactBanks) SpriteBank::Free(&b);

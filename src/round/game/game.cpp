@@ -11,6 +11,7 @@
 #include "course/load/hole_description.h"
 #include "course/load/hole_loader.h"
 #include "course/render/render_scratch.h"
+#include "course/render/water.h"
 #include "course/terrain/hole_render.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
@@ -175,6 +176,8 @@ void Game::RefreshHoleDisplay() {
     if (err == ERR_NONE) {
       OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
       if (erase->window) CopyBufferRect(erase, &drawn->rect, drawn, &drawn->rect);
+      // The water moves from this view on.
+      InitWaterAnimation(drawn, drawn->zbuffer, erase);
     } else {
       ErrorBox(err, 0);
     }

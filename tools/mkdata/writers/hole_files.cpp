@@ -183,6 +183,8 @@ const DirectiveWord kDirectiveWords[] = {
     {HoleDirective::nostripes, "NOSTRIPES", 0x315},
     {HoleDirective::texturefile, "TEXTUREFILE", 0x3A5},
     {HoleDirective::water, "HAZARDSURFACE", 0x40B},
+    {HoleDirective::watershades, "WATERSHADESCALMSTRONG", 0x68C},
+    {HoleDirective::waterblend, "MIXAMOUNT", 0x30F},
 };
 const size_t kDirectiveWordCount = sizeof(kDirectiveWords) / sizeof(kDirectiveWords[0]);
 

@@ -112,6 +112,8 @@ enum class HoleDirective {
   nostripes,    // no arguments
   texturefile,  // the lie texture bank's path
   water,        // the water's lie class
+  watershades,  // the water's shade level for calm, light and strong wind
+  waterblend,   // the water's blend, 1 to 3
 };
 struct DirectiveWord {
   HoleDirective directive;
