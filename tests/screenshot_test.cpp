@@ -341,10 +341,11 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
   };
   const auto leaveRound = [&] {
     os::sleepms(500);
-    // The Settings tear-off at the foot, its "Quit game" row.
+    // The Settings tear-off at the foot, its "Quit game" row: the middle of
+    // its lettering (a stroke round lists "Skip hole" just above it).
     click(455, 580);
     os::sleepms(800);
-    click(465, 545);
+    click(465, 550);
     if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
       ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));  // the round's own question
       ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
