@@ -477,6 +477,10 @@ bool ScrollList::MouseUp(int32_t x, int32_t y, uint8_t) {
     Redraw();
     return true;
   }
+  // The row under the release is the one chosen, also when no idle pass
+  // saw the pointer there between the press and the release (a quick click
+  // on a busy machine chose the row selected before).
+  if (item && item != selected) ScrollListItem::Select(item);
   Redraw();
   if (!onBar) GenericControl::Activate(0);
   return true;

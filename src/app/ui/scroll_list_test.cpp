@@ -277,6 +277,24 @@ TEST_F(ScrollLists, ClickingARowSelectsItAndFiresAfterTheSound) {
   EXPECT_EQ(l->hover->row, 4);
 }
 
+// A quick click: the press and the release come with no idle pass between
+// them. The row under the click is chosen, not the one selected before.
+TEST_F(ScrollLists, AClickWithNoPassBetweenPressAndReleaseChoosesTheRowUnderIt) {
+  ScrollList* l = Make(5);
+  AddRows(l, 8);
+  l->Draw(0);
+  ScrollListItem::Select(l->FindByRow(0));
+  const int32_t x = l->list.left + 3, y = l->list.top + 1 * 20 + 5;
+  MovePointer(x, y);
+  l->SetHighlight(1);
+  ASSERT_TRUE(l->MouseDown(x, y, MOUSE_PRESS));
+  EXPECT_TRUE(l->MouseUp(x, y, 0));
+  EXPECT_EQ(l->GetSelectedRow(), 1);
+  l->Idle();
+  EXPECT_EQ(DispatchPending(), 1);
+  EXPECT_EQ(gFired, 1);
+}
+
 TEST_F(ScrollLists, OwnCopiesOfTextsWhenTheStyleAsks) {
   ScrollList* l = Make(5, 0, STYLE_OWN_COPIES);
   std::string t = "changing";
