@@ -344,7 +344,11 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
     // The Settings tear-off at the foot, its "Quit game" row: the middle of
     // its lettering (a stroke round lists "Skip hole" just above it).
     click(455, 580);
-    os::sleepms(800);
+    // The list is up once its rows' lettering shows (a loaded machine takes
+    // its time).
+    for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
+      os::sleepms(100);
+    os::sleepms(300);
     click(465, 550);
     if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
       ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));  // the round's own question
