@@ -109,21 +109,6 @@ void PlayTour(GenericControl*) {
   }
 }
 
-void AddText(CoursesScreen* s, int row, int32_t x, std::initializer_list<int16_t> keys, int tip, FireCallback action) {
-  auto* t = new (std::nothrow)
-      TextControl(x, 565, FrontEndTextTable[row], s->font, s, 0, kAlignLeft, 0, CONTROL_KIND_BUTTON, kShown, 0, "click1");
-  if (!t) return ErrorBox(ERR_MEMORY_FULL, 0);
-  t->SetColors(0xFFFF, 0, 0, 0);
-  int n = 0;
-  for (int16_t k : keys) t->hotKeys[n++] = k;
-  t->hotKeys[n] = 0;
-  t->tooltipText = FrontEndTextTable[tip];
-  t->fireCallback = action;
-  if (const ErrorCode err = s->AddControl(t); err != ERR_NONE) {
-    ErrorBox(err, 0);
-    delete t;
-  }
-}
 }  // namespace
 
 void CourseTitle(const char* name, char* out, uint32_t size) {
@@ -168,8 +153,8 @@ ErrorCode LoadCourseDat() {
 CoursesScreen::CoursesScreen() : AdvMenu("bgselect.uv", "qrfsml.fsh", 34, 5, &gCourseDir) {
   gCoursesScreen = this;
   gCoursesOpenedWith = gGame ? int16_t(gGame->header.courseIndex) : 0;
-  AddText(this, kTextCancel, 25, {'c', KEY_ESCAPE}, kTipCancel, Restore);
-  AddText(this, kTextMainMenu, 656, {'m'}, kTipMainMenu, Keep);
+  AddFrontTextButton(this, kTextCancel, 25, 565, {'c', KEY_ESCAPE}, kTipCancel, Restore);
+  AddFrontTextButton(this, kTextMainMenu, 656, 565, {'m'}, kTipMainMenu, Keep);
   if ((film = new (std::nothrow) ImageButton(this, 0, 0, CONTROL_KIND_BUTTON, kShown, 0, "button1"))) {
     film->SetNormalImage("animfilm.fsh", kFilmX, kFilmY, ANIM_END_LOOP, 0, 1);
     film->SetHighlightImage("animfilm.fsh", kFilmX, kFilmY, ANIM_END_LOOP, 20, 0);

@@ -1,5 +1,11 @@
 #include "front/front_text.h"
 
+#include <new>
+
+#include "app/ui/advmenu.h"
+#include "app/ui/text_control.h"
+#include "app/util/error_box.h"
+
 namespace {
 struct Row {
   int row;
@@ -95,3 +101,24 @@ const char* const FrontEndTextTable[kFrontEndTextRows] = {
 const char* const gMenuText[kMenuTextRows] = {
     "at %s", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
 };
+
+void AddFrontTextButton(AdvMenu* screen, int row, int32_t x, int32_t y, std::initializer_list<int16_t> keys, int tip,
+                        FireCallback action, uint16_t id) {
+  auto* t = new (std::nothrow) TextControl(x, y, FrontEndTextTable[row], screen->font, screen, 0, kAlignLeft, id,
+                                           CONTROL_KIND_BUTTON, CONTROL_ENABLED | CONTROL_VISIBLE, 0, "click1");
+  if (!t) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    return;
+  }
+  t->SetColors(0xFFFF, 0, 0, 0);
+  int n = 0;
+  for (int16_t k : keys)
+    if (n < kHotKeyCount - 1) t->hotKeys[n++] = k;
+  t->hotKeys[n] = 0;
+  t->tooltipText = FrontEndTextTable[tip];
+  t->fireCallback = action;
+  if (const ErrorCode err = screen->AddControl(t); err != ERR_NONE) {
+    ErrorBox(err, 0);
+    delete t;
+  }
+}

@@ -3,6 +3,13 @@
 // empty texts.
 #pragma once
 
+#include <cstdint>
+#include <initializer_list>
+
+#include "app/ui/generic_control.h"
+
+class AdvMenu;
+
 constexpr int kFrontEndTextRows = 110;
 extern const char* const FrontEndTextTable[kFrontEndTextRows];
 constexpr int kMenuTextRows = 26;
@@ -11,3 +18,9 @@ extern const char* const gMenuText[kMenuTextRows];
 // Rows shared by the setup screens.
 constexpr int kTextCancel = 0, kTextMainMenu = 1;
 constexpr int kTipCancel = 3, kTipMainMenu = 4;
+
+// A front-end text button: row's text in white in the screen's font at
+// (x, y), its hot keys, row tip's text as its tooltip, action on a click.
+// A control that cannot be made or added is reported and nothing is left.
+void AddFrontTextButton(AdvMenu* screen, int row, int32_t x, int32_t y, std::initializer_list<int16_t> keys, int tip,
+                        FireCallback action, uint16_t id = 0);

@@ -52,13 +52,6 @@ OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
 // The game that a demonstration replaced, as the bytes of a saved game.
 RecordBuffer* gKeptGame = nullptr;
 
-void SetHotKeys(Control* c, std::initializer_list<int16_t> keys) {
-  int n = 0;
-  for (int16_t k : keys)
-    if (n < kHotKeyCount - 1) c->hotKeys[n++] = k;
-  c->hotKeys[n] = 0;
-}
-
 bool IsMarven(const Game* game) {
   const char* key = game ? game->header.courseEntry.folder : "";
   const char* want = "marven";
@@ -100,20 +93,6 @@ bool Add(MainMenuScreen* menu, GenericControl* c) {
   return true;
 }
 
-void AddTextButton(MainMenuScreen* menu, int row, int32_t x, std::initializer_list<int16_t> keys, int tip,
-                   FireCallback action) {
-  auto* t = new (std::nothrow) TextControl(x, kTextButtonsY, FrontEndTextTable[row], menu->font, menu, 0, kAlignLeft, 0,
-                                           CONTROL_KIND_BUTTON, kShown, 0, "click1");
-  if (!t) {
-    ErrorBox(ERR_MEMORY_FULL, 0);
-    return;
-  }
-  t->SetColors(0xFFFF, 0, 0, 0);
-  SetHotKeys(t, keys);
-  t->tooltipText = FrontEndTextTable[tip];
-  t->fireCallback = action;
-  Add(menu, t);
-}
 }  // namespace
 
 MainMenuScreen::MainMenuScreen() : AdvMenu(kMainMenuBackground, "qrfsml.fsh", 34, 5, &gMenusDir) {
@@ -160,10 +139,10 @@ MainMenuScreen::MainMenuScreen() : AdvMenu(kMainMenuBackground, "qrfsml.fsh", 34
     b->pressedImage = ShellAnimation::FromArchive("animtee.fsh", menus, kTeeButtonX, kTeeButtonY, ANIM_END_HOLD_LAST, 35, 0, 0);
     if (Add(this, b)) gTeeButton = b;
   }
-  AddTextButton(this, 29, kQuitTextX, {'Q', 'q', KEY_ESCAPE}, 41, Quit);
-  AddTextButton(this, 30, kHighlightsTextX, {'H', 'h'}, 38, OpenHighlights);
-  AddTextButton(this, 31, kSavedGamesTextX, {'V', 'v'}, 39, OpenSavedGames);
-  AddTextButton(this, 32, kSoundsTextX, {'S', 's'}, 40, OpenSounds);
+  AddFrontTextButton(this, 29, kQuitTextX, kTextButtonsY, {'Q', 'q', KEY_ESCAPE}, 41, Quit);
+  AddFrontTextButton(this, 30, kHighlightsTextX, kTextButtonsY, {'H', 'h'}, 38, OpenHighlights);
+  AddFrontTextButton(this, 31, kSavedGamesTextX, kTextButtonsY, {'V', 'v'}, 39, OpenSavedGames);
+  AddFrontTextButton(this, 32, kSoundsTextX, kTextButtonsY, {'S', 's'}, 40, OpenSounds);
 }
 
 MainMenuScreen::~MainMenuScreen() {

@@ -62,22 +62,6 @@ struct SwitchDef {
   SwitchButton** slot;
 };
 
-void AddText(ModesScreen* s, int row, int32_t x, int32_t y, std::initializer_list<int16_t> keys, int tip,
-             FireCallback action, uint16_t id) {
-  auto* t = new (std::nothrow)
-      TextControl(x, y, FrontEndTextTable[row], s->font, s, 0, kAlignLeft, id, CONTROL_KIND_BUTTON, kShown, 0, "click1");
-  if (!t) return ErrorBox(ERR_MEMORY_FULL, 0);
-  t->SetColors(0xFFFF, 0, 0, 0);
-  int n = 0;
-  for (int16_t k : keys) t->hotKeys[n++] = k;
-  t->hotKeys[n] = 0;
-  t->tooltipText = FrontEndTextTable[tip];
-  t->fireCallback = action;
-  if (const ErrorCode err = s->AddControl(t); err != ERR_NONE) {
-    ErrorBox(err, 0);
-    delete t;
-  }
-}
 }  // namespace
 
 ModesScreen::ModesScreen() : AdvMenu("bgmodes.uv", "qrfsml.fsh", 34, 5, &gMenusDir) {
@@ -86,7 +70,8 @@ ModesScreen::ModesScreen() : AdvMenu("bgmodes.uv", "qrfsml.fsh", 34, 5, &gMenusD
   const Rect all = Drawn()->rect;
   CopyBufferRect(Drawn(), &all, EraseBuffer(), &all);
   for (int i = 0; i < kModeCount; ++i) {
-    AddText(this, kButtonRow + i, kModeList.left, kModeList.top + 36 * i, {}, kTipRows[i], kSelect[i], uint16_t(i));
+    AddFrontTextButton(this, kButtonRow + i, kModeList.left, kModeList.top + 36 * i, {}, kTipRows[i], kSelect[i],
+                       uint16_t(i));
     Brush::Load(&logos[i], &gMenusDir, kLogos[i], 0, 0, 0, 0);
   }
   const SwitchDef defs[6] = {
@@ -117,8 +102,8 @@ ModesScreen::ModesScreen() : AdvMenu("bgmodes.uv", "qrfsml.fsh", 34, 5, &gMenusD
     *d.slot = s;
     previous = s;
   }
-  AddText(this, kTextCancel, 25, 565, {'c', KEY_ESCAPE}, kTipCancel, Cancel, 0);
-  AddText(this, kTextMainMenu, 656, 565, {'m'}, kTipMainMenu, Apply, 0);
+  AddFrontTextButton(this, kTextCancel, 25, 565, {'c', KEY_ESCAPE}, kTipCancel, Cancel);
+  AddFrontTextButton(this, kTextMainMenu, 656, 565, {'m'}, kTipMainMenu, Apply);
   gModes.screen = this;
   UpdateSwitchGroups();
 }
