@@ -273,8 +273,15 @@ uint8_t StripeClass(uint8_t lieClass, const CellEmitState& s) {
   return s.step >= 8 ? 18 : s.step == 4 ? 17 : kStripeClass;
 }
 
+// The level cell of the walk's cell, or its neighbour toward +i or +j. The
+// walk's last column can be the level's last one (a grid whose width is not
+// a multiple of the step), so a neighbour past the level's edge takes the
+// edge cell's values instead of reading past the array.
 const TerrainCell& LevelCell(const CellEmitState& s, int32_t di, int32_t dj) {
-  return s.cells[((s.ci >> s.shift) + di) + ((s.cj >> s.shift) + dj) * s.rowWidth];
+  int32_t i = (s.ci >> s.shift) + di, j = (s.cj >> s.shift) + dj;
+  if (i >= s.rowWidth) i = s.rowWidth - 1;
+  if (s.rowCount > 0 && j >= s.rowCount) j = s.rowCount - 1;
+  return s.cells[i + j * s.rowWidth];
 }
 
 void Shades(const CellEmitState& s, uint8_t shade[4]) {
@@ -520,6 +527,7 @@ void UseLevel(int level) {
   f.emit.shift = level;
   f.emit.cells = level == 0 ? gCells : gCoarseCells[level - 1];
   f.emit.rowWidth = gLevelExtents[level].columns;
+  f.emit.rowCount = gLevelExtents[level].rows;
   f.emit.detail = level == 0 ? gLieDetail : gLieCoarseDetail;
   f.emit.detailBytes = level == 0 ? gLieDetailBytes : gLieCoarseDetailBytes;
 }

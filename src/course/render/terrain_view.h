@@ -71,6 +71,7 @@ struct CellEmitState {
   int32_t ci, cj, step, shift;
   const struct TerrainCell* cells;  // the level's array
   int32_t rowWidth;                 // its cells across
+  int32_t rowCount;                 // its rows (0: not bounded)
   const uint8_t* detail;            // the level's detail map
   uint32_t detailBytes;
   bool stripes;

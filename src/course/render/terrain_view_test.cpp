@@ -237,6 +237,31 @@ TEST_F(Emitters, EqualShadesGiveTheFlatHandler) {
   EXPECT_EQ(Q()->routine, static_cast<uint32_t>(Routine::DrawShadedTexturedQuadDithered));
 }
 
+// A grid 41 wide walks its coarsest level to column 32, whose +i neighbour
+// would be column 5 of a level only 5 cells across: on the last row that is
+// one past the level's array. The edge cell's own shade stands in for it.
+TEST_F(Emitters, TheWalksLastCornerReadsNoCellPastItsLevel) {
+  constexpr int32_t kW = 41, kH = 41, kStep = 8;
+  TerrainWalk w;
+  SetUpWalk(&w, 0, kW, kH, kStep);
+  const int32_t columns = kW / kStep, rows = kH / kStep;
+  ASSERT_EQ((w.maxI >> 3) + 1, columns);  // the fault's precondition
+  std::vector<TerrainCell> level(static_cast<size_t>(columns * rows + columns), TerrainCell{});
+  for (size_t k = 0; k < level.size(); ++k)
+    level[k].lie = static_cast<uint8_t>(LIE_FAIRWAY << 4 | (k < size_t(columns * rows) ? 5 : 12));
+  Publish();
+  CellEmitState s = State(w.maxI, w.maxJ, kStep);
+  s.cells = level.data();
+  s.rowWidth = columns;
+  s.rowCount = rows;
+  for (int32_t j : {0, w.maxJ}) {
+    s.cj = j;
+    EXPECT_EQ(EmitCellColour(s, Quad()), 32u);
+    EXPECT_EQ(Q()->routine, static_cast<uint32_t>(Routine::DrawNoiseQuad)) << "row " << j;
+    EXPECT_EQ(Q()->shade[0], 5);
+  }
+}
+
 TEST_F(Emitters, SplitTest) {
   Publish();
   EXPECT_TRUE(CellSplitTest(2, 2, 1));  // flat: never turned
