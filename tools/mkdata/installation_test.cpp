@@ -1,3 +1,4 @@
+// whole-build suite: Installation
 #include "tools/mkdata/installation.h"
 
 #include <gtest/gtest.h>

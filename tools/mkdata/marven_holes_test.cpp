@@ -1,3 +1,4 @@
+// whole-build suite: MarvenHoles
 // Marven Bay's hole files as the builder writes them, read back through the
 // game's virtual files, shape and brush loaders, score card, object passes
 // and terrain queries.
