@@ -141,10 +141,12 @@ TEST(Messages, QuitComesAfterPostedAndGetReturnsZero) {
 
 TEST(Messages, TimersArriveWhenDueAndStopWhenKilled) {
   hwnd w = createwindow("timer", nullptr, 0, 0, 0, 0, 1, 1);
+  // The clock is read before the timer is set: a thread held off the processor
+  // between the two would otherwise see the timer "early" by the time it lost.
+  uint32_t start = ticks();
   ASSERT_EQ(settimer(w, 5, 20), 5u);
   Msg m;
   EXPECT_FALSE(peekmessage(&m, w, WM_TIMER, WM_TIMER, PM_REMOVE));
-  uint32_t start = ticks();
   ASSERT_EQ(getmessage(&m, w, 0, 0), 1);
   EXPECT_EQ(m.message, WM_TIMER);
   EXPECT_EQ(m.wp, 5u);
