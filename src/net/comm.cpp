@@ -6,6 +6,19 @@
 
 VoiceProcessor* gVoiceProcessor = nullptr;
 CommTransport* gComm = nullptr;
+CommTransport* gCommTransport = nullptr;
+uint8_t gConnType = 0;
+std::atomic<int> gCommPhase{COMM_PHASE_IDLE};
+std::atomic<int> gCommModalDialog{0};
+std::atomic<int32_t> gVoiceMessageCount{1};
+
+const ConnTypeEntry ConnTypeTable[kConnTypeCount] = {
+    {CONN_INTERNET, "TCP/IP on Internet with RA Zori Vevero"},
+    {CONN_TCPIP_LAN, "TCP/IP on Local Area Network (LAN)"},
+    {CONN_IPX_LAN, "Novell SPX/IPX on Local Area Network (LAN)"},
+    {CONN_MODEM_HOST, "TAPI Modem Host"},
+    {CONN_MODEM_CALLER, "TAPI Modem Caller"},
+};
 
 namespace {
 
@@ -38,20 +51,52 @@ int SetScoreServerHost(int reset, const char* text) {
 const std::string& GameServerHost() { return gGameServerHost; }
 const std::string& ScoreServerHost() { return gScoreServerHost; }
 
-size_t MessageQueue::Count() {
-  std::lock_guard<std::mutex> hold(mutex_);
-  return nodes_.size();
+namespace {
+// The next row GetNextConnType gives; the primary thread's alone.
+uint32_t gConnTypeCursor = 0;
+}  // namespace
+
+uint8_t GetCommType() { return gConnType; }
+
+int GetFirstConnType(char* text, uint8_t* type) {
+  gConnTypeCursor = 0;
+  return GetNextConnType(text, type);
 }
 
-// Nothing is open yet: no lobby link, transport or voice processor exists.
-void StopComm() {}
+int GetNextConnType(char* text, uint8_t* type) {
+  if (gConnTypeCursor >= uint32_t(kConnTypeCount)) return 0;
+  const ConnTypeEntry& row = ConnTypeTable[gConnTypeCursor++];
+  if (text) {
+    std::strncpy(text, row.text, kConnTypeTextSize - 1);
+    text[kConnTypeTextSize - 1] = 0;
+  }
+  if (type) *type = row.code;
+  return 1;
+}
 
-// No transport posts these yet.
-void HandleCommMessage(uintptr_t, intptr_t, int) {}
+void StopComm() {
+  // Close waits for the comm thread, so nothing received is handled by a
+  // transport being deleted.
+  if (CommTransport* t = gCommTransport) {
+    t->Close();
+    gCommTransport = nullptr;
+    delete t;
+  }
+  if (VoiceProcessor* v = gVoiceProcessor) {
+    gVoiceProcessor = nullptr;
+    delete v;
+  }
+  gComm = nullptr;
+}
 
 VoiceProcessor::~VoiceProcessor() {
   stop_ = 1;
   if (thread_.joinable()) thread_.join();
+}
+
+void VoiceProcessor::ReceiveMessage(int32_t number, intptr_t block) {
+  // Playback comes with the voice screens; the number shows what arrived.
+  if (block) lastReceived_ = number;
 }
 
 void VoiceProcessor::BlockRecording(int flag) {

@@ -2,15 +2,19 @@
 // calls. Only the least of it is here yet: the server hosts of the command
 // line, an empty start-up queue, and stop and message calls that have
 // nothing to act on until the transports exist.
+// The communication layer's module state and entry points: the connection
+// types, the server hosts of the command line, the comm phase that decides
+// where a received message goes, and the routing of received blocks
+// (HandleCommMessage, on the comm thread). The transport base is in
+// net/comm_transport.h.
 #pragma once
 #include <atomic>
 #include <cstdint>
-#include <mutex>
 #include <thread>
 #include <string>
-#include <vector>
 
-constexpr uint32_t WM_COMM_DATA = 0x1400;
+#include "net/comm_transport.h"
+#include "net/message_queue.h"
 
 // Host names longer than this are refused.
 constexpr size_t kMaxHostName = 128;
@@ -22,41 +26,73 @@ int SetScoreServerHost(int reset, const char* text);
 const std::string& GameServerHost();
 const std::string& ScoreServerHost();
 
-// The communication start-up queue.
-class MessageQueue {
- public:
-  MessageQueue() = default;
-  ~MessageQueue() = default;
-  MessageQueue(const MessageQueue&) = delete;
-  MessageQueue& operator=(const MessageQueue&) = delete;
-  size_t Count();
-
- private:
-  std::mutex mutex_;
-  std::vector<std::vector<uint8_t>> nodes_;
+// Connection types.
+constexpr uint8_t CONN_INTERNET = 0;
+constexpr uint8_t CONN_TCPIP_LAN = 1;
+constexpr uint8_t CONN_IPX_LAN = 2;
+constexpr uint8_t CONN_MODEM_HOST = 3;
+constexpr uint8_t CONN_MODEM_CALLER = 4;
+constexpr size_t kConnTypeTextSize = 64;
+struct ConnTypeEntry {
+  uint8_t code;
+  char text[kConnTypeTextSize];
 };
+constexpr int kConnTypeCount = 5;
+extern const ConnTypeEntry ConnTypeTable[kConnTypeCount];
 
-// One entry of a transport's player list.
-struct CommPlayerInfo {
-  uint32_t playerId;
-};
+// The connection type of the last StartComm.
+extern uint8_t gConnType;
+uint8_t GetCommType();
+// Walk ConnTypeTable: the text (up to 63 characters and the terminator, into
+// a buffer of 64) and code of the row at the cursor; 0 after the last row.
+// The first call resets the cursor.
+int GetFirstConnType(char* text, uint8_t* type);
+int GetNextConnType(char* text, uint8_t* type);
 
-// The transport of a network game. Only the least of it is here yet: the
-// player list that the in-round screen's push-to-talk sends to, empty.
-class CommTransport {
- public:
-  virtual ~CommTransport() = default;
-  // The connected players, this machine's own only when includeSelf is set.
-  virtual void BuildPlayerList(int includeSelf) { (void)includeSelf; }
-  virtual int32_t GetPlayerCount() { return 0; }
-  // Null past the end.
-  virtual const CommPlayerInfo* GetPlayerInfo(int32_t index) {
-    (void)index;
-    return nullptr;
-  }
-};
-// Null outside network games.
+// The comm phase: where HandleCommMessage sends what arrives. Any other
+// value counts as idle.
+constexpr int COMM_PHASE_IDLE = 0;
+constexpr int COMM_PHASE_HOST_CLUBHOUSE = 2;
+constexpr int COMM_PHASE_JOIN_CLUBHOUSE = 3;
+constexpr int COMM_PHASE_MODEM_HOST = 4;
+constexpr int COMM_PHASE_MODEM_CALLER = 5;
+constexpr int COMM_PHASE_IN_GAME = 6;
+extern std::atomic<int> gCommPhase;
+
+// Codes of the network start-up that the routing sorts (the golf states
+// GM_* are the round's, in round/game/game.h).
+constexpr uint32_t GAME_SETUP = 0x0704;
+constexpr uint32_t GM_VOICE_MESSAGE = 0x0719;
+constexpr uint32_t PLAYER_INFO_REQUEST = 0x071a;
+constexpr uint32_t PLAYER_INFO = 0x071b;
+// The acknowledged state a machine answers while a dialog is up there.
+constexpr uint32_t GM_STATE_BUSY = 0x072e;
+constexpr uint32_t STARTUP_SYSTEM_NOTICE = 0x1404;
+constexpr uint32_t STARTUP_HOST_HELLO = 0x1411;
+constexpr uint32_t STARTUP_CALLER_NAME = 0x1412;
+constexpr uint32_t STARTUP_CANCEL = 0x1413;
+constexpr uint32_t STARTUP_READY_QUERY = 0x1414;
+constexpr uint32_t STARTUP_READY = 0x1415;
+constexpr uint32_t STARTUP_NO_COURSE = 0x1416;
+// The system message that becomes STARTUP_SYSTEM_NOTICE.
+constexpr uint32_t COMM_SYS_NOTICE = 3;
+
+// The transport as the game sees it: null outside network games.
 extern CommTransport* gComm;
+
+// The comm layer's own modal-dialog flag, which the dialog framework sets
+// with the game's: the comm thread reads this, never gGame, which the
+// primary thread may be replacing meanwhile.
+extern std::atomic<int> gCommModalDialog;
+// The dialog framework's call: up is the game's flag as it now stands (0
+// when there is no game).
+inline void SetCommModalDialog(uint32_t up) { gCommModalDialog = up ? 1 : 0; }
+
+// The number given to the next received voice message (1, 2, 3, ...).
+extern std::atomic<int32_t> gVoiceMessageCount;
+
+// The communication start-up queue, made once at start-up (app_main.h).
+extern MessageQueue* gCommQueue;
 
 // The recorder's progress: 0 as it starts (twice) and about every second
 // while it records, 1 when it ends. Called on the record thread.
@@ -66,8 +102,8 @@ constexpr int kMaxVoiceRecipients = 8;
 constexpr uint32_t kVoiceRecordMs = 7000;
 
 // Voice messages. Only the least of it is here yet: the record thread and
-// its progress calls, without capture or sending (there is no transport to
-// send on).
+// its progress calls, without capture or sending, and the count of
+// received messages without playback.
 class VoiceProcessor {
  public:
   VoiceProcessor() = default;
@@ -85,6 +121,10 @@ class VoiceProcessor {
   // Ends the recording now (what was recorded is sent); returns at once.
   void StopRecording() { stop_ = 1; }
   int IsRecording() const { return running_.load(); }
+  // A received voice message block (u32 sender, u32 length, payload) with
+  // its number; the block stays the caller's.
+  void ReceiveMessage(int32_t number, intptr_t block);
+  int32_t LastReceivedNumber() const { return lastReceived_.load(); }
 
  private:
   void Record(VoiceProgressCallback progress);
@@ -92,13 +132,20 @@ class VoiceProcessor {
   std::atomic<int> blocked_{0};
   std::atomic<int> stop_{0};
   std::atomic<int> running_{0};
+  std::atomic<int32_t> lastReceived_{0};
   uint32_t recipients_[kMaxVoiceRecipients] = {};
   int32_t recipientCount_ = 0;
   std::thread thread_;
 };
 extern VoiceProcessor* gVoiceProcessor;
 
-// Closes the lobby link, the transport and the voice processor.
+// Closes and deletes the transport and the voice processor (the lobby
+// link comes with the lobby); harmless when nothing is open.
 void StopComm();
-// A WM_COMM_DATA message; pushFront puts it ahead of the waiting ones.
+// Routes one received block by the phase and its code; on the comm thread.
+// wParam travels along into the deferred queue; pushFront puts a deferred
+// message ahead of the waiting ones (system messages). The block is taken:
+// it is handed on or freed here.
 void HandleCommMessage(uintptr_t wParam, intptr_t block, int pushFront);
+// Empties a start-up queue, freeing the blocks its entries carry.
+void DiscardStartupEntries(MessageQueue* queue);

@@ -24,6 +24,12 @@ class OwnedCommBlock {
   const uint8_t* payload() const { return block_ ? block_ + 8 : nullptr; }
   // The little-endian u32 of the payload at offset, 0 beyond its end.
   uint32_t Word(uint32_t offset) const;
+  // Gives the block up to a new owner (its address), without freeing it.
+  intptr_t Release() {
+    uint8_t* b = block_;
+    block_ = nullptr;
+    return reinterpret_cast<intptr_t>(b);
+  }
 
  private:
   uint8_t* block_;

@@ -158,6 +158,11 @@ void wake(Queue& q) {
   q.cv.notify_all();
 }
 
+void wakethread(uint64_t thread) {
+  std::lock_guard<std::mutex> lk(gLock);
+  if (auto q = queueof(thread)) wake(*q);
+}
+
 bool postlocked(hwnd window, uint64_t thread, uint32_t message, wparam wp, lparam lp, bool awaitingtext) {
   auto q = queueof(thread);
   if (!q) return false;
@@ -274,6 +279,21 @@ bool waitmessage(uint32_t timeout) {
     Msg m;
     if (fetch(*q, &m, 0, 0, 0, false)) return true;
     if (microseconds() >= deadline) return false;
+    waitfor(*q, lk, deadline);
+  }
+}
+
+WaitResult waitmessageorstop(uint32_t min, uint32_t max, uint32_t timeout) {
+  auto q = myqueue();
+  uint64_t deadline = timeout == 0xFFFFFFFFu ? UINT64_MAX : microseconds() + uint64_t{timeout} * 1000;
+  std::unique_lock<std::mutex> lk(gLock);
+  for (;;) {
+    // requeststop sets the flag before it wakes us under gLock, so a
+    // request made after this test still ends the wait below.
+    if (stoprequested()) return WaitResult::stop;
+    Msg m;
+    if (fetch(*q, &m, HWND_THREADONLY, min, max, false)) return WaitResult::message;
+    if (microseconds() >= deadline) return WaitResult::timeout;
     waitfor(*q, lk, deadline);
   }
 }

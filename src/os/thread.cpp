@@ -1,5 +1,7 @@
 #include "os/thread.h"
 
+#include "os/window_internal.h"
+
 #include <atomic>
 #include <cerrno>
 #include <ctime>
@@ -71,7 +73,10 @@ Thread* startthread(void (*fn)(void*), void* arg, size_t stacksize) {
 uint64_t threadid(const Thread* t) { return t ? t->id.load(std::memory_order_acquire) : 0; }
 
 void requeststop(Thread* t) {
-  if (t) t->stop.store(true, std::memory_order_release);
+  if (!t) return;
+  t->stop.store(true, std::memory_order_release);
+  // A thread waiting on its queue with waitmessageorstop sees the request.
+  windowing::wakethread(t->id.load(std::memory_order_acquire));
 }
 
 bool stoprequested() { return tSelf && tSelf->stop.load(std::memory_order_acquire); }

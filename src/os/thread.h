@@ -19,7 +19,8 @@ Thread* startthread(void (*fn)(void*), void* arg, size_t stacksize);
 // The started thread's system id (as currentthreadid() returns on it).
 uint64_t threadid(const Thread* t);
 
-// Asks the thread to stop; its function sees it through stoprequested().
+// Asks the thread to stop; its function sees it through stoprequested(),
+// and a waitmessageorstop on its queue returns.
 void requeststop(Thread* t);
 
 // Whether the calling thread (one made by startthread) has been asked to stop.

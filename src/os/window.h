@@ -86,6 +86,13 @@ bool peekmessage(Msg* msg, hwnd window, uint32_t min, uint32_t max, uint32_t rem
 // Blocks until something new arrives in the calling thread's queue, or the
 // time-out (ms; 0xFFFFFFFF = none) ends. Returns true when there is something.
 bool waitmessage(uint32_t timeout = 0xFFFFFFFFu);
+// What waitmessageorstop saw.
+enum class WaitResult { timeout, message, stop };
+// Blocks until a thread message numbered min to max (both 0: any) waits in
+// the calling thread's queue, the calling thread (one made by startthread)
+// is asked to stop (requeststop wakes the wait), or timeout ms pass. A stop
+// request wins over waiting messages.
+WaitResult waitmessageorstop(uint32_t min, uint32_t max, uint32_t timeout);
 lresult dispatchmessage(const Msg* msg);
 // Turns a key-down into its character message (put at the head of the queue).
 // Returns true when a character was made.

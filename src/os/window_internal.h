@@ -76,6 +76,8 @@ std::shared_ptr<Queue> myqueue();
 uint64_t myqueueid();
 // Tells the waiters of a queue that something arrived; gLock held.
 void wake(Queue& q);
+// Wakes the waits of a thread's queue, if it has one; gLock not held.
+void wakethread(uint64_t thread);
 // Appends a message to a thread's queue; gLock held.
 bool postlocked(hwnd window, uint64_t thread, uint32_t message, wparam wp, lparam lp,
                 bool awaitingtext = false);

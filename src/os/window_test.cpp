@@ -77,6 +77,71 @@ TEST(Messages, PostToThreadBeforeItsWindowExists) {
   EXPECT_FALSE(postthreadmessage(tid, WM_USER, 0, 0));
 }
 
+// A worker's wait ends on a thread message of its range, on a stop request
+// and on its time-out; messages outside the range leave it waiting.
+struct WaitProbe {
+  std::atomic<uint64_t> tid{0};
+  std::atomic<bool> waiting{false};
+  std::atomic<int> result{-1};
+  std::atomic<uint32_t> elapsed{0};
+  uint32_t timeout = 0xFFFFFFFFu;
+};
+void waitprobe(void* p) {
+  auto* w = static_cast<WaitProbe*>(p);
+  w->tid = makequeue();
+  w->waiting = true;
+  const uint32_t start = ticks();
+  w->result = static_cast<int>(waitmessageorstop(0x1400, 0x1401, w->timeout));
+  w->elapsed = ticks() - start;
+}
+
+TEST(Messages, WaitMessageOrStopEndsOnItsRangeAStopOrTheTimeOut) {
+  {
+    WaitProbe w;
+    Thread* t = startthread(waitprobe, &w, 0);
+    while (!w.waiting) os::yield();
+    EXPECT_TRUE(postthreadmessage(w.tid, WM_USER, 0, 0));
+    sleepms(60);
+    EXPECT_EQ(w.result.load(), -1) << "a message outside the range";
+    EXPECT_TRUE(postthreadmessage(w.tid, 0x1401, 0, 0));
+    jointhread(t);
+    EXPECT_EQ(w.result.load(), static_cast<int>(WaitResult::message));
+  }
+  {
+    WaitProbe w;
+    Thread* t = startthread(waitprobe, &w, 0);
+    while (!w.waiting) os::yield();
+    sleepms(20);
+    requeststop(t);
+    jointhread(t);
+    EXPECT_EQ(w.result.load(), static_cast<int>(WaitResult::stop));
+  }
+  {
+    WaitProbe w;
+    w.timeout = 50;
+    Thread* t = startthread(waitprobe, &w, 0);
+    jointhread(t);
+    EXPECT_EQ(w.result.load(), static_cast<int>(WaitResult::timeout));
+    EXPECT_GE(w.elapsed.load(), 49u);
+  }
+  // A stop asked before the wait begins is seen at once.
+  {
+    WaitProbe w;
+    w.timeout = 10000;
+    struct Late {
+      static void run(void* p) {
+        while (!stoprequested()) os::yield();
+        waitprobe(p);
+      }
+    };
+    Thread* t = startthread(Late::run, &w, 0);
+    requeststop(t);
+    jointhread(t);
+    EXPECT_EQ(w.result.load(), static_cast<int>(WaitResult::stop));
+    EXPECT_LT(w.elapsed.load(), 1000u);
+  }
+}
+
 TEST(Messages, SendNotifyFromAnotherThreadRunsAheadOfPosted) {
   gSeen.clear();
   hwnd w = createwindow("notify", recordproc, 0, 0, 0, 0, 1, 1);

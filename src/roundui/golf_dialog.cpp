@@ -13,6 +13,7 @@
 #include "app/util/refresh.h"
 #include "course/anim/anim_list.h"
 #include "front/menu_object.h"
+#include "net/comm.h"
 #include "round/game/game.h"
 
 namespace {
@@ -83,10 +84,12 @@ int32_t RunGolfDialog(const char* text, int32_t buttons, int32_t deleteIt) {
   // A dialog over another keeps the outer one's flag when it goes.
   const uint32_t outerUp = gGame ? gGame->modalDialogUp : 0;
   if (gGame) gGame->modalDialogUp = 1;
+  SetCommModalDialog(gGame ? gGame->modalDialogUp : 0);
   auto* dialog = new GolfDialog(text, buttons);
   if (!dialog) {
     ErrorBox(ERR_MEMORY_FULL, 0);
     if (gGame) gGame->modalDialogUp = outerUp;
+    SetCommModalDialog(gGame ? gGame->modalDialogUp : 0);
     SetAnimationsSuspended(0);
     return 0;
   }
@@ -101,6 +104,7 @@ int32_t RunGolfDialog(const char* text, int32_t buttons, int32_t deleteIt) {
   if (deleteIt) delete dialog;
   gCurrentScreen = previous;
   if (gGame) gGame->modalDialogUp = outerUp;
+  SetCommModalDialog(gGame ? gGame->modalDialogUp : 0);
   SetAnimationsSuspended(0);
   return answer;
 }

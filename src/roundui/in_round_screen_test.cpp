@@ -53,6 +53,7 @@
 #include <thread>
 #include <vector>
 #include "tools/viewshot/view_shots.h"
+#include "tests/support/loopback_transport.h"
 
 namespace {
 
@@ -1112,21 +1113,21 @@ TEST_F(InRound, TheWindShowsItsArrowAndSpeedGustsOnTheClockAndErasesClean) {
 namespace {
 
 // A transport with a player list of its own.
-class ListedPlayers : public CommTransport {
+class ListedPlayers : public LoopbackTransport {
  public:
   explicit ListedPlayers(std::vector<uint32_t> ids) : ids_(std::move(ids)) {}
   void BuildPlayerList(int includeSelf) override { built_ = includeSelf + 1; }
   int32_t GetPlayerCount() override { return built_ ? int32_t(ids_.size()) : 0; }
-  const CommPlayerInfo* GetPlayerInfo(int32_t i) override {
+  const PlayerInfo* GetPlayerInfo(int32_t i) override {
     if (i < 0 || i >= int32_t(ids_.size())) return nullptr;
-    info_.playerId = ids_[size_t(i)];
+    info_.id = ids_[size_t(i)];
     return &info_;
   }
   int built_ = 0;
 
  private:
   std::vector<uint32_t> ids_;
-  CommPlayerInfo info_{};
+  PlayerInfo info_{};
 };
 
 bool LeftButtonHeld() { return (os::getasynckeystate(os::VK_LBUTTON) & 0x8000) != 0; }

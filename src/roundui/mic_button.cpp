@@ -146,7 +146,7 @@ bool MicButton::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
     comm->BuildPlayerList(0);
     const int32_t n = comm->GetPlayerCount();
     for (int32_t i = 0; i < n && count < kMaxVoiceRecipients; ++i)
-      if (const CommPlayerInfo* info = comm->GetPlayerInfo(i)) recipients[count++] = info->playerId;
+      if (const PlayerInfo* info = comm->GetPlayerInfo(i)) recipients[count++] = info->id;
   }
   if (count > 0 && gVoiceProcessor) gVoiceProcessor->StartRecording(recipients, count, OnRecordProgress);
   int32_t releases = 0;

@@ -8,6 +8,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
 #include "app/util/timeout.h"
+#include "net/comm.h"
 #include "os/message.h"
 #include "os/time.h"
 #include "os/window.h"
@@ -161,6 +162,7 @@ int32_t AdvDialog::RunModal() {
   // a dialog opened over another until the outer one ends too.
   const uint32_t outerUp = gGame ? gGame->modalDialogUp : 0;
   if (gGame) gGame->modalDialogUp = 1;
+  SetCommModalDialog(gGame ? gGame->modalDialogUp : 0);
   timeoutStart = os::ticks();
   while (!done) {
     // Once the player has closed the window nobody is left to answer: the
@@ -212,6 +214,7 @@ int32_t AdvDialog::RunModal() {
     }
   }
   if (gGame) gGame->modalDialogUp = outerUp;
+  SetCommModalDialog(gGame ? gGame->modalDialogUp : 0);
   return result;
 }
 

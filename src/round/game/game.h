@@ -324,6 +324,9 @@ class PracticeGame : public Game {
 
 // The current game, null while there is none.
 extern Game* gGame;
+// The states whose second parameter is a received block, which the golf
+// message handler frees.
+bool CarriesBlock(uint32_t state);
 // The golf-message state being handled last (GM_*).
 extern uint32_t gGolfState;
 // Set while GM_END_GAME is handled: a second end does nothing.

@@ -37,8 +37,6 @@
 #include "roundui/screen_root.h"
 #include "roundui/toolbar.h"
 
-namespace {
-
 // The states that carry a received block, which the handler owns.
 bool CarriesBlock(uint32_t state) {
   switch (state) {
@@ -54,6 +52,8 @@ bool CarriesBlock(uint32_t state) {
       return false;
   }
 }
+
+namespace {
 
 void HideScreenControls() {
   if (!gCurrentScreen) return;
