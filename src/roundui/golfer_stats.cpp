@@ -13,12 +13,10 @@
 #include "roundui/game_ui_text.h"
 
 namespace {
-// The rows of the labels (16 of them, in page order but for the order of the
-// lines below), the value formats and the title.
+// The labels are rows 0 to 15, in page order; then the value formats and
+// the title.
 constexpr int kFormatYardsI = 16, kFormatYardsD = 17, kFormatColon = 18, kFormatCount = 19, kFormatText = 20;
 constexpr int kTitleRow = 22;
-// Label rows of the sixteen lines, top to bottom.
-constexpr int kLineLabels[kStatisticsLines] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
 
 const char* Text(int row) { return GameUiTextTable[row]; }
 }  // namespace
@@ -71,7 +69,7 @@ bool FormatGolferStatistics(Golfer* golfer, GolferStatisticsPage* page) {
   std::memcpy(name, golfer->name, sizeof golfer->name);
   for (char* p = name; *p; ++p) *p = char(std::toupper(static_cast<unsigned char>(*p)));
   std::snprintf(page->title, sizeof page->title, "%s%s", Text(kTitleRow), name);
-  for (int i = 0; i < kStatisticsLines; ++i) page->labels[i] = Text(kLineLabels[i]);
+  for (int i = 0; i < kStatisticsLines; ++i) page->labels[i] = Text(i);
 
   const char* colon = Text(kFormatColon);
   char(*v)[kStatisticsTextSize] = page->values;
@@ -114,8 +112,10 @@ void DrawGolferStatistics(Golfer* golfer, int32_t x, int32_t y) {
   GolferStatisticsPage page;
   if (!FormatGolferStatistics(golfer, &page)) return;
   DrawText(x, y, page.title);
-  // The widest label, in capitals, sets the value column.
-  const int32_t vx = x + GetTextWidthUpper(Text(15), 255) + 10;
+  // The widest label sets the value column. (Measured in capitals, as the
+  // page once was, the column of our bold face leaves no room for the
+  // values inside the profile panel.)
+  const int32_t vx = x + GetTextWidth(Text(15), 255) + 10;
   int32_t ly = y + kStatisticsFirstLineOffset;
   for (int i = 0; i < kStatisticsLines; ++i, ly += kStatisticsLineSpacing) {
     DrawText(x, ly, page.labels[i]);
