@@ -9,6 +9,7 @@
 #include "app/util/error_box.h"
 #include "app/util/offscreen.h"
 #include "front/confirm_dialog.h"
+#include "front/front_text.h"
 #include "front/golfer_editor.h"
 #include "front/golfer_text.h"
 #include "front/message_box.h"
@@ -34,18 +35,6 @@ FfnFont FontOf(Screen* s) {
   return nullptr;
 }
 
-bool AddTo(Screen* s, Control* c) {
-  if (!c) {
-    ErrorBox(ERR_MEMORY_FULL, 0);
-    return false;
-  }
-  if (const ErrorCode err = s->AddControl(c); err != ERR_NONE) {
-    ErrorBox(err, 0);
-    delete c;
-    return false;
-  }
-  return true;
-}
 }  // namespace
 
 ClubsScreen::ClubsScreen(FfnFont given) : previous(gCurrentScreen), font(given ? given : FontOf(gCurrentScreen)) {
@@ -71,7 +60,7 @@ ClubsScreen::ClubsScreen(FfnFont given) : previous(gCurrentScreen), font(given ?
     done->SetHighlightImage("butdone.fsh", 315, 507, ANIM_END_LOOP, 0, 2);
     done->pressedImage = ShellAnimation::FromUiArchive("butdone.fsh", 315, 507, ANIM_END_LOOP, 0, 2, 0);
     done->fireCallback = OnDone;
-    if (AddTo(this, done)) done->Draw(0);
+    if (AddToScreen(this, done)) done->Draw(0);
   }
   const uint32_t bag = gEditedGolfer ? gEditedGolfer->bag : 0;
   for (int i = 0; i < kClubCount; ++i) {
@@ -87,7 +76,7 @@ ClubsScreen::ClubsScreen(FfnFont given) : previous(gCurrentScreen), font(given ?
     }
     if ((bag >> i) & 1) box->style |= STYLE_ON;
     if (putter) box->highlightColour = kPutterColour;
-    if (!AddTo(this, box)) continue;
+    if (!AddToScreen(this, box)) continue;
     gClubCheckBoxes[i] = box;
     box->Draw(0);
   }

@@ -146,3 +146,16 @@ void AddFrontTextButton(AdvMenu* screen, int row, int32_t x, int32_t y, std::ini
     delete t;
   }
 }
+
+bool AddToScreen(Screen* screen, Control* control) {
+  if (!control) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    return false;
+  }
+  if (const ErrorCode err = screen->AddControl(control); err != ERR_NONE) {
+    ErrorBox(err, 0);
+    delete control;
+    return false;
+  }
+  return true;
+}

@@ -80,18 +80,6 @@ uint8_t ValueOf(const uint8_t (&values)[N], uint32_t choice) {
 OffscreenBuffer* EraseBuffer() { return &gOffscreens[gEraseOffscreen]; }
 OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
 
-bool AddTo(Screen* s, Control* c) {
-  if (!c) {
-    ErrorBox(ERR_MEMORY_FULL, 0);
-    return false;
-  }
-  if (const ErrorCode err = s->AddControl(c); err != ERR_NONE) {
-    ErrorBox(err, 0);
-    delete c;
-    return false;
-  }
-  return true;
-}
 
 TextControl* AddText(GolferEditorScreen* s, int32_t x, const char* text, std::initializer_list<int16_t> keys,
                      const char* tip, FireCallback action) {
@@ -108,7 +96,7 @@ TextControl* AddText(GolferEditorScreen* s, int32_t x, const char* text, std::in
   t->hotKeys[n] = 0;
   t->tooltipText = tip;
   t->fireCallback = action;
-  return AddTo(s, t) ? t : nullptr;
+  return AddToScreen(s, t) ? t : nullptr;
 }
 
 ScrollList* AddList(GolferEditorScreen* s, uint32_t flags) {
@@ -120,7 +108,7 @@ ScrollList* AddList(GolferEditorScreen* s, uint32_t flags) {
   }
   list->SetWidth(175);
   list->fireCallback = DrawLookPreview;
-  return AddTo(s, list) ? list : nullptr;
+  return AddToScreen(s, list) ? list : nullptr;
 }
 
 void Notice(const char* text) {
@@ -267,7 +255,7 @@ GolferEditorScreen::GolferEditorScreen(const char* name, uint32_t mode)
   if (gGolferNameField) {
     gGolferNameField->tooltipText = FrontEndTextTable[kTipName];
     gGolferNameField->fireCallback = OnNameEntered;
-    if (!AddTo(this, gGolferNameField)) gGolferNameField = nullptr;
+    if (!AddToScreen(this, gGolferNameField)) gGolferNameField = nullptr;
   } else {
     ErrorBox(ERR_MEMORY_FULL, 0);
   }
@@ -285,7 +273,7 @@ GolferEditorScreen::GolferEditorScreen(const char* name, uint32_t mode)
       continue;
     }
     b->fireCallback = r == kRowLevel ? OnLevelChanged : r == kRowTapIns ? OnTapInsChanged : OnPresetOptionChanged;
-    if (AddTo(this, b)) gGolferOptionButtons[r] = b;
+    if (AddToScreen(this, b)) gGolferOptionButtons[r] = b;
   }
   const struct {
     int32_t y;
@@ -308,7 +296,7 @@ GolferEditorScreen::GolferEditorScreen(const char* name, uint32_t mode)
     s->SetOnImage("edit-e.fsh", 460, d.y, ANIM_END_LOOP, 0, d.frame);
     s->tooltipText = FrontEndTextTable[d.tip];
     s->fireCallback = d.action;
-    if (!AddTo(this, s)) continue;
+    if (!AddToScreen(this, s)) continue;
     *d.slot = s;
     previous = s;
   }
@@ -318,7 +306,7 @@ GolferEditorScreen::GolferEditorScreen(const char* name, uint32_t mode)
     clubs->pressedImage = ShellAnimation::FromUiArchive("edit-e.fsh", 50, 475, ANIM_END_LOOP, 0, 3, 0);
     clubs->tooltipText = FrontEndTextTable[kTipClubs];
     clubs->fireCallback = [](GenericControl*) { OpenClubsScreen(); };
-    AddTo(this, clubs);
+    AddToScreen(this, clubs);
   }
   gFigureList = AddList(this, kShown);
   gCaddieList = AddList(this, 0);

@@ -64,18 +64,6 @@ void CopyAll(OffscreenBuffer* to, OffscreenBuffer* from) {
   CopyBufferRect(to, &all, from, &all);
 }
 
-bool AddTo(GolfersScreen* s, Control* c) {
-  if (!c) {
-    ErrorBox(ERR_MEMORY_FULL, 0);
-    return false;
-  }
-  if (const ErrorCode err = s->AddControl(c); err != ERR_NONE) {
-    ErrorBox(err, 0);
-    delete c;
-    return false;
-  }
-  return true;
-}
 
 ScrollList* MakeList(GolfersScreen* s, int32_t x, int32_t y, int32_t rows, int32_t width, uint32_t options,
                      FireCallback action) {
@@ -87,7 +75,7 @@ ScrollList* MakeList(GolfersScreen* s, int32_t x, int32_t y, int32_t rows, int32
   }
   list->SetWidth(width);
   list->fireCallback = action;
-  return AddTo(s, list) ? list : nullptr;
+  return AddToScreen(s, list) ? list : nullptr;
 }
 
 // A picture button of the two golfers banks' frame (or of a bank of its own).
@@ -103,7 +91,7 @@ ImageButton* MakeButton(GolfersScreen* s, int32_t x, int32_t y, const char* norm
   b->pressedImage = ShellAnimation::FromUiArchive(lit, x, y, ANIM_END_LOOP, 0, litFrame, 0);
   if (tip >= 0) b->tooltipText = FrontEndTextTable[tip];
   b->fireCallback = action;
-  return AddTo(s, b) ? b : nullptr;
+  return AddToScreen(s, b) ? b : nullptr;
 }
 
 TextControl* LastTextControl(GolfersScreen* s) {
