@@ -319,6 +319,33 @@ void KeepShot(const std::string& import, const std::string& display, const char*
   (void)std::system((import + " -display " + display + " -window root png:" + dir + "/" + name + " 2>/dev/null").c_str());
 }
 
+// A click of the pointer at (cx, y), after it rested there a moment.
+void ClickAt(const std::string& xdotool, const std::string& display, int cx, int cy) {
+  ASSERT_TRUE(Xdotool(xdotool, display, "mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
+  os::sleepms(300);
+  ASSERT_TRUE(Xdotool(xdotool, display, "click 1"));
+}
+
+// The round left through the Settings tear-off's "Quit game", for the main
+// menu.
+void LeaveRoundForMenu(fmtest::GameProcess& game, const std::string& import, const std::string& xdotool,
+                       const std::string& display, const std::string& shot) {
+  os::sleepms(500);
+  // The Settings tear-off at the foot, its "Quit game" row: the middle of
+  // its lettering (a stroke round lists "Skip hole" just above it).
+  ClickAt(xdotool, display, 455, 580);
+  // The list is up once its rows' lettering shows (a loaded machine takes
+  // its time).
+  for (int i = 0; i < 50 && WhitePixels(Screenshot(import, display, shot), 430, 542, 510, 558) < 20; ++i)
+    os::sleepms(100);
+  os::sleepms(300);
+  ClickAt(xdotool, display, 465, 550);
+  if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
+    ASSERT_TRUE(Xdotool(xdotool, display, "key Return"));  // the round's own question
+    ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
+  }
+}
+
 // The default round left by the toolbar's quit opens the main menu; its
 // modes and courses screens prepare a stroke round of all 18 holes, the tee
 // starts it on the first hole, and the menu's Esc and OK quit.
@@ -334,27 +361,8 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
   fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
   ASSERT_TRUE(game.Connect()) << game.Output();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  const auto click = [&](int cx, int cy) {
-    ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
-    os::sleepms(300);
-    ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
-  };
-  const auto leaveRound = [&] {
-    os::sleepms(500);
-    // The Settings tear-off at the foot, its "Quit game" row: the middle of
-    // its lettering (a stroke round lists "Skip hole" just above it).
-    click(455, 580);
-    // The list is up once its rows' lettering shows (a loaded machine takes
-    // its time).
-    for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
-      os::sleepms(100);
-    os::sleepms(300);
-    click(465, 550);
-    if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
-      ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));  // the round's own question
-      ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
-    }
-  };
+  const auto click = [&](int cx, int cy) { ClickAt(xdotool, x.display, cx, cy); };
+  const auto leaveRound = [&] { LeaveRoundForMenu(game, import, xdotool, x.display, shot); };
   leaveRound();
 
   // The menu: its lettered buttons on the glass and the game's panel.
@@ -409,6 +417,98 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
   // right edge and 30 over its foot.
   click(300 + 380 - 135, 225 + 110 - 30);
   ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
+  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+
+// Golfers as a person uses them: a new golfer "Tester" made with a figure
+// of its own and saved, then put on the roster with a professional; the
+// main menu's panel lists both. After the program quits and starts again
+// the golfers screen lists Tester, and its profile shows its statistics.
+TEST(Screenshots, ANewGolferIsMadeChosenAndKeptForTheNextRun) {
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
+  fmtest::Xvfb x;
+  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+  const fmtest::TempDir tmp("fm-shots");
+  const std::string shot = tmp / "screen.rgb";
+  fmtest::Installation home;
+  const auto click = [&](int cx, int cy) { ClickAt(xdotool, x.display, cx, cy); };
+  {
+    fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
+    ASSERT_TRUE(game.Connect()) << game.Output();
+    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+    LeaveRoundForMenu(game, import, xdotool, x.display, shot);
+    os::sleepms(800);
+    const std::vector<uint16_t> before = Screenshot(import, x.display, shot);
+
+    click(kGolfersButtonX + 90, kGolfersButtonY + 32);
+    ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
+    os::sleepms(800);
+    KeepShot(import, x.display, "golfers.png");
+    click(25 + 46, 485 + 20);  // New
+    ASSERT_TRUE(game.AwaitState("screen=GolferEditorScreen", 10000)) << game.Output();
+    os::sleepms(800);
+    ASSERT_TRUE(Xdotool(xdotool, x.display, "type --delay 120 Tester"));
+    os::sleepms(300);
+    click(530, 213 + 8);  // the third figure
+    os::sleepms(500);
+    KeepShot(import, x.display, "golfer-editor.png");
+    click(656 + 40, 565 + 8);  // Save changes
+    ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
+    EXPECT_TRUE(std::filesystem::exists(home.dir() + "/Players/^tester.amt")) << game.Output();
+    os::sleepms(800);
+    // Tester is first in Players and selected: Add; then the first of the
+    // Opponents: Add.
+    click(215 + 46, 240 + 20);
+    os::sleepms(500);
+    click(60, 350 + 10);
+    os::sleepms(500);
+    click(215 + 46, 240 + 20);
+    os::sleepms(500);
+    KeepShot(import, x.display, "golfers-roster.png");
+    click(656 + 30, 565 + 8);  // Main menu
+    // The default round's golfer has no golfer file: the menu says it was
+    // left out of the game.
+    ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
+    os::sleepms(500);
+    KeepShot(import, x.display, "main-menu-left-out.png");
+    click(300 + 380 - 135, 225 + 110 - 30);
+    ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
+    os::sleepms(800);
+    const std::vector<uint16_t> after = Screenshot(import, x.display, shot);
+    KeepShot(import, x.display, "main-menu-golfers.png");
+    // The panel's golfers: one line before (the default golfer), two now.
+    EXPECT_GT(WhitePixels(after, 480, 335, 740, 380), WhitePixels(before, 480, 335, 740, 380) + 40);
+
+    ASSERT_TRUE(Xdotool(xdotool, x.display, "key Escape"));
+    ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
+    os::sleepms(500);
+    click(300 + 380 - 135, 225 + 110 - 30);
+    ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
+    EXPECT_EQ(game.client.Send("close"), "ok");
+    EXPECT_EQ(game.Wait(), 0) << game.Output();
+  }
+  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
+  ASSERT_TRUE(game.Connect()) << game.Output();
+  // The program starts with its default round, as always.
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  LeaveRoundForMenu(game, import, xdotool, x.display, shot);
+  os::sleepms(800);
+  click(kGolfersButtonX + 90, kGolfersButtonY + 32);
+  ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
+  os::sleepms(800);
+  click(60, 170 + 10);  // Tester, the first of Players
+  os::sleepms(800);
+  const std::vector<uint16_t> golfers = Screenshot(import, x.display, shot);
+  EXPECT_GT(WhitePixels(golfers, 440, 400, 504, 440), 40) << "Tester's name under the portrait";
+  click(255 + 46, 485 + 20);  // Profile
+  os::sleepms(1000);
+  const std::vector<uint16_t> profile = Screenshot(import, x.display, shot);
+  KeepShot(import, x.display, "golfer-profile.png");
+  EXPECT_GT(WhitePixels(profile, 200, 130, 480, 430), 600) << "the statistics page";
   EXPECT_EQ(game.client.Send("close"), "ok");
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

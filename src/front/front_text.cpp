@@ -73,6 +73,30 @@ constexpr Row kRows[] = {
     {63, "Play a two-round (36-hole) tournament."},
     {64, "Play a one-round (18-hole) tournament."},
     {67, "Take a multimedia tour of the course."},
+    {85, "Selected Golfers"},
+    {86, "Opponents"},
+    {87, "Players"},
+    {88, "View the selected golfer's profile and statistics."},
+    {89, "Add the selected golfer to the group."},
+    {90, "Remove the selected golfer from the group."},
+    {91, "Change the selected golfer's clubs and settings."},
+    {92, "Create and add a new player to the list."},
+    {93, "Enter the new golfer's name here."},
+    {94, "Permanently delete the selected golfer."},
+    {95, "Select from a list of available caddies."},
+    {96, "Select from a list of golfer animations."},
+    {97, "Choose up to 14 clubs to take on the course."},
+    {98, "You need at least two players for a skins game."},
+    {99, "You need four players for a shootout game."},
+    {100, "You need to have at least one player in the Selected Golfers list."},
+    {101, "Delete the golfer named %s?"},
+    {102, "Cannot cancel -- You have deleted all the players in the previous game."},
+    {103, "Level:"},
+    {104, "Novice"},
+    {105, "Amateur"},
+    {106, "Pro"},
+    {107, "Simulation"},
+    {108, "Custom"},
 };
 
 struct Table {
@@ -121,4 +145,17 @@ void AddFrontTextButton(AdvMenu* screen, int row, int32_t x, int32_t y, std::ini
     ErrorBox(err, 0);
     delete t;
   }
+}
+
+bool AddToScreen(Screen* screen, Control* control) {
+  if (!control) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    return false;
+  }
+  if (const ErrorCode err = screen->AddControl(control); err != ERR_NONE) {
+    ErrorBox(err, 0);
+    delete control;
+    return false;
+  }
+  return true;
 }

@@ -9,6 +9,8 @@
 #include "app/ui/generic_control.h"
 
 class AdvMenu;
+class Control;
+class Screen;
 
 constexpr int kFrontEndTextRows = 110;
 extern const char* const FrontEndTextTable[kFrontEndTextRows];
@@ -24,3 +26,8 @@ constexpr int kTipCancel = 3, kTipMainMenu = 4;
 // A control that cannot be made or added is reported and nothing is left.
 void AddFrontTextButton(AdvMenu* screen, int row, int32_t x, int32_t y, std::initializer_list<int16_t> keys, int tip,
                         FireCallback action, uint16_t id = 0);
+
+// Adds a control made with new to the screen; a null control (no memory)
+// or a refused one is reported, the refused one deleted. Whether it was
+// added.
+bool AddToScreen(Screen* screen, Control* control);

@@ -23,6 +23,7 @@
 #include "front/confirm_dialog.h"
 #include "front/courses_screen.h"
 #include "front/front_text.h"
+#include "front/golfers_screen.h"
 #include "front/modes_screen.h"
 #include "front/pending_screens.h"
 #include "net/net_connection.h"

@@ -12,7 +12,6 @@ void NotYet(const char* what) {
 }
 }  // namespace
 
-void OpenGolfersScreen() { NotYet("The golfers screen comes later."); }
 void OpenHighlightsScreen() { NotYet("The highlights screen comes later."); }
 void OpenSavedGamesScreen() { NotYet("The saved games screen comes later."); }
 void OpenSoundPrefsDialog() { NotYet("The sound options come later."); }

@@ -2,7 +2,6 @@
 // yet: each says so in a box over the menu and leaves the menu as it was.
 #pragma once
 
-void OpenGolfersScreen();
 void OpenHighlightsScreen();
 void OpenSavedGamesScreen();
 void OpenSoundPrefsDialog();

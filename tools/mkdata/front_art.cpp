@@ -46,8 +46,6 @@ const int kCoursesArtCount = static_cast<int>(sizeof kCoursesArt / sizeof kCours
 
 const char* const kSwitchLabels[6] = {"ALL 18", "FRONT 9", "BACK 9", "4 ROUNDS", "2 ROUNDS", "1 ROUND"};
 
-namespace {
-
 // A 16-bit picture with its key colour 0 as a 32-bit one whose clear
 // pixels are transparent, so that the menu shows through its corners.
 ShapeImage clearshape(const std::string& name, int w, int h, const std::vector<uint16_t>& px) {
@@ -82,7 +80,7 @@ const FontImage* fontof(int size, std::string* error) {
 
 // A glossy rounded face: blue, lighter and with a golden rim when lit,
 // green when on.
-uint16_t face(double x, double y, int w, int h, int state, double radius) {
+static uint16_t face(double x, double y, int w, int h, int state, double radius) {
   const double d = roundedbox(x, y, 0, 0, w, h, radius);
   if (d > 0) return 0;
   static const uint32_t tops[3] = {0x2F63B0, 0x4A86D6, 0x2E9A48};
@@ -102,6 +100,8 @@ std::vector<uint16_t> faceimage(int w, int h, int state, double radius) {
     for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = face(x + 0.5, y + 0.5, w, h, state, radius);
   return px;
 }
+
+namespace {
 
 // A globe of meridians turning with the frame, over a plate with its label.
 std::vector<uint16_t> globeframe(const FrontArtEntry& e, int frame, const FontImage& font, bool* ok) {

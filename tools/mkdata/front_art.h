@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tools/mkdata/paint.h"
+#include "tools/mkdata/writers/fontwriter.h"
 #include "tools/mkdata/writers/shapewriter.h"
 
 namespace mkdata {
@@ -47,6 +49,15 @@ extern const char* const kSwitchLabels[6];
 std::vector<ShapeImage> frontart(const FrontArtEntry& entry, std::string* error);
 // The theme's 16-bit samples at 22050 a second.
 std::vector<int16_t> themetune();
+
+// What the other screens' pictures share with these: a 16-bit picture
+// (key colour 0 clear) as a 32-bit shape; an opaque 16-bit colour (never
+// the key); the lettering font of 15 (size <= 16) or 22 pixels; and the
+// glossy face of a button, state 0 normal, 1 lit, 2 on.
+ShapeImage clearshape(const std::string& name, int w, int h, const std::vector<uint16_t>& px);
+uint16_t opaque(Rgb c);
+const FontImage* fontof(int size, std::string* error);
+std::vector<uint16_t> faceimage(int w, int h, int state, double radius);
 
 // Writes the three tables below root; false after a message on standard
 // error.

@@ -8,6 +8,7 @@
 #include "tools/mkdata/cursor_art.h"
 #include "tools/mkdata/effect_art.h"
 #include "tools/mkdata/golfer_art.h"
+#include "tools/mkdata/golfers_art.h"
 #include "tools/mkdata/ui_archive.h"
 #include "tools/mkdata/writers/fontwriter.h"
 #include "tools/mkdata/marven.h"
@@ -63,6 +64,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writemenuart(outdir)) return false;
   if (!writemenuimages(outdir)) return false;
   if (!writefrontart(outdir)) return false;
+  if (!writegolfersart(outdir)) return false;
   if (!writeroundimages(outdir)) return false;
   if (!writepowermeterart(outdir)) return false;
   if (!writedialogart(outdir)) return false;

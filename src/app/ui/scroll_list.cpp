@@ -339,7 +339,7 @@ void ScrollList::DrawRows(ScrollListItem* chain, int32_t indent) {
         colour = selectedColour;
       else if (i == hover)
         colour = hoverColour;
-      SetFfnFont(font, Drawn(), 0, colour, 0x0000, 0, (options & LIST_NO_SHADOW) ? 0 : 1);
+      SetFfnFont(font, Drawn(), kAlignLeft, colour, 0x0000, 0, (options & LIST_NO_SHADOW) ? 0 : 1);
       if (i->text) DrawText(i->textX, y, i->text);
       const Rect r{list.left, y, ItemRight(), y + rowHeight};
       InvalidateScreenRect(&r);

@@ -254,6 +254,23 @@ TEST_F(ScrollLists, EmptyListsDrawOnlyWithFixedRowsAndWidth) {
   EXPECT_NE(Pixel(Drawn(), b->list.left + 2, b->list.top + 2), 0x1234);
 }
 
+// The rows start at the list's left whatever alignment another control
+// left selected.
+TEST_F(ScrollLists, RowsDrawFromTheLeftAfterARightAlignedText) {
+  ScrollList* l = Make(3, LIST_FIXED_ROWS);
+  AddRows(l, 2);
+  Fill(Drawn(), 0);
+  SetFfnFont(font_, &Drawn(), kAlignLeft, 0xFFFF, 0, 0, 0);
+  l->Draw(0);
+  const std::vector<uint16_t> left = WindowPixels(Drawn().window);
+  Fill(Drawn(), 0);
+  SetFfnFont(font_, &Drawn(), kAlignRight, 0xFFFF, 0, 0, 0);
+  SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
+  l->Draw(0);
+  EXPECT_EQ(WindowPixels(Drawn().window), left);
+  SetFfnFont(nullptr, nullptr, kAlignLeft, 0, 0, 0, 0);
+}
+
 TEST_F(ScrollLists, ClickingARowSelectsItAndFiresAfterTheSound) {
   ScrollList* l = Make(5);
   AddRows(l, 8);

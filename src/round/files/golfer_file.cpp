@@ -172,15 +172,45 @@ int Golfer::ReadFromStream(RecordBuffer* stream) {
 std::string GolferFileName(const char* name) {
   std::string stem;
   for (const char* p = name; p && *p; ++p) {
-    const char c = *p;
+    const unsigned char c = static_cast<unsigned char>(*p);
     if (c == '\\' || c == '/' || c == ':' || c == '|') continue;
     if (c == '.' && p[1] == '.') {
       while (p[1] == '.') ++p;
       continue;
     }
-    stem += char(std::tolower(static_cast<unsigned char>(c)));
+    if (c < 0x80) {
+      stem += char(std::tolower(c));
+      continue;
+    }
+    // Names are Latin-1: the upper half is lower-cased as Latin-1 letters
+    // and written as its UTF-8 form, so that the host's folder holds a
+    // valid name and the listing reads it back to the same byte.
+    const unsigned char lower = (c >= 0xC0 && c <= 0xDE && c != 0xD7) ? c + 0x20 : c;
+    stem += char(0xC0 | (lower >> 6));
+    stem += char(0x80 | (lower & 0x3F));
   }
   return "^" + stem + ".amt";
+}
+
+std::string GolferNameOfFileStem(const std::string& stem, bool* ok) {
+  std::string out;
+  *ok = true;
+  for (size_t i = 0; i < stem.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(stem[i]);
+    if (c < 0x80) {
+      out += char(c);
+      continue;
+    }
+    const unsigned char next = i + 1 < stem.size() ? static_cast<unsigned char>(stem[i + 1]) : 0;
+    if ((c != 0xC2 && c != 0xC3) || (next & 0xC0) != 0x80) {
+      // No name of ours: a byte the table does not give.
+      *ok = false;
+      return {};
+    }
+    out += char(((c & 0x03) << 6) | (next & 0x3F));
+    ++i;
+  }
+  return out;
 }
 
 void EnumerateGolferFiles(GolferFileCallback callback, void* context) {
@@ -194,8 +224,10 @@ void EnumerateGolferFiles(GolferFileCallback callback, void* context) {
     const size_t dot = stem.find(".amt");
     if (dot == std::string::npos) continue;
     stem.resize(dot);
+    bool mapped = false;
+    const std::string name = GolferNameOfFileStem(stem, &mapped);
     RecordBuffer file;
-    if (ReadGolferFile(stem.c_str(), &file) != ERR_NONE) continue;
+    if (!mapped || ReadGolferFile(name.c_str(), &file) != ERR_NONE) continue;
     file.Skip(4);
     char stored[16];
     file.Text(stored, sizeof stored);

@@ -30,7 +30,13 @@ constexpr ErrorCode kGolferFileRefused = 1;
 // case. Folder separators, drive colons and ".." are left out of the name,
 // so that a name from a peer or a file can only ever name a file in the
 // Players folder.
+// Bytes 0x80 to 0xFF (Latin-1) are lower-cased as Latin-1 letters and
+// written in their UTF-8 form.
 std::string GolferFileName(const char* name);
+// The golfer name a file stem (the name without "^" and ".amt", lower case)
+// stands for: UTF-8 read back to Latin-1 bytes. ok false for a stem that
+// holds a character outside Latin-1 or a broken sequence.
+std::string GolferNameOfFileStem(const std::string& stem, bool* ok);
 
 // Calls back once for every golfer file of the Players folder that loads,
 // with the name stored in it (also while a resumed saved game is the game).

@@ -1,6 +1,8 @@
-// The golfer file reader and the listing on any bytes as a golfer file.
+// The golfer file reader and the listing on any bytes as a golfer file,
+// and the same bytes as a file name read back to a golfer name.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "app/util/file_spec.h"
 #include "round/files/files_testing.h"
@@ -22,5 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SaveGolferFile(&golfer, 1);
   }
   folder.clear();
+  bool mapped = false;
+  const std::string name = GolferNameOfFileStem(std::string(reinterpret_cast<const char*>(data), size), &mapped);
+  if (mapped && name.find('\0') == std::string::npos) (void)GolferFileName(name.c_str());
   return 0;
 }

@@ -149,6 +149,43 @@ TEST_F(GolferFiles, TheNameNamesOneFileInThePlayersFolder) {
   EXPECT_EQ(mkdata::golferfilename("Ann Lee"), "^ann lee.amt");
 }
 
+// Latin-1 names are written with UTF-8 file names and read back to the
+// same bytes; the listing finds them under their stored names.
+TEST_F(GolferFiles, UpperHalfBytesMapToUtf8FileNamesAndBack) {
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"Zo\xEB", "^zo\xC3\xAB.amt"},
+      {"\xC9MILE", "^\xC3\xA9mile.amt"},
+      {"\xD7\xDF\xFF", "^\xC3\x97\xC3\x9F\xC3\xBF.amt"},
+      {"\x80..\\x", "^\xC2\x80x.amt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string file = GolferFileName(c.name);
+    EXPECT_EQ(file, c.file);
+    bool ok = false;
+    const std::string back = GolferNameOfFileStem(file.substr(1, file.size() - 5), &ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(GolferFileName(back.c_str()), file) << "the stem names the same file again";
+  }
+  bool ok = true;
+  EXPECT_EQ(GolferNameOfFileStem("\xE2\x82\xAC", &ok), "") << "the euro sign is no Latin-1 byte";
+  EXPECT_FALSE(ok);
+  GolferNameOfFileStem("a\xC3", &ok);
+  EXPECT_FALSE(ok) << "a cut sequence";
+
+  Player zoe;
+  zoe.InitDefaults(0, 1);
+  std::strcpy(zoe.name, "Zo\xEB");
+  ASSERT_EQ(SaveGolferFile(&zoe, 1), ERR_NONE);
+  EXPECT_TRUE(fs::exists(Players() + "^zo\xC3\xAB.amt"));
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Zo\xEB"}));
+  Player back;
+  EXPECT_EQ(LoadGolferFile(&back, "ZO\xCB"), ERR_NONE) << "found in other case";
+}
+
 TEST_F(GolferFiles, ASavedGolferIsTheBuildersFileAndLoadsBackByAnyCase) {
   const mkdata::GolferFacts f = Facts();
   Player p;

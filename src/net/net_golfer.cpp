@@ -1,0 +1,41 @@
+#include "net/net_golfer.h"
+
+#include <cctype>
+
+#include "app/ui/advmenu.h"
+#include "app/util/app_globals.h"
+#include "round/files/golfer_file.h"
+#include "round/player/player.h"
+
+char gNetPlayerName[16] = "GOLFER";
+
+namespace {
+struct Search {
+  const char* name;
+  bool found;
+};
+
+bool SameNoCase(const char* a, const char* b) {
+  for (; *a && *b; ++a, ++b)
+    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
+  return !*a && !*b;
+}
+
+void Check(const char* stored, void* context) {
+  auto* s = static_cast<Search*>(context);
+  if (s->found || !SameNoCase(stored, s->name)) return;
+  Player golfer;
+  s->found = LoadGolferFile(&golfer, stored) == ERR_NONE && (golfer.flags & GOLFER_NET_IDENTITY);
+}
+}  // namespace
+
+bool FindNetGolfer(const char* name) {
+  if (!name || !*name) return false;
+  Search s{name, false};
+  EnumerateGolferFiles(Check, &s);
+  return s.found;
+}
+
+void ReturnFromNetGolferSetup(int) {
+  if (auto* menu = dynamic_cast<AdvMenu*>(gCurrentScreen)) menu->Enter();
+}

@@ -1,0 +1,96 @@
+// The golfers screen's, the golfer editor's and the clubs screen's pictures
+// as the data set holds them, read with the game's own loaders: every row
+// of their tables and a portrait for every golfer id of the profile table;
+// the buttons carry their labels legibly.
+#include "tools/mkdata/golfers_art.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/res/brush.h"
+#include "app/res/sprite_bank.h"
+#include "app/util/file_spec.h"
+#include "front/front_testing.h"
+#include "round/player/golfer_profiles.h"
+
+namespace mkdata {
+namespace {
+
+class BuiltGolfersArt : public fronttest::DialogTest {};
+
+TEST_F(BuiltGolfersArt, EveryRowAndEveryPortraitLoads) {
+  struct Table {
+    const GolfersArtEntry* rows;
+    int count;
+  } tables[] = {{kGolfersScreenArt, kGolfersScreenArtCount},
+                {kGolferEditorArt, kGolferEditorArtCount},
+                {kClubsScreenArt, kClubsScreenArtCount}};
+  int rows = 0;
+  for (const Table& t : tables)
+    for (int i = 0; i < t.count; ++i, ++rows) {
+      const GolfersArtEntry& e = t.rows[i];
+      SCOPED_TRACE(e.name);
+      if (e.look == GolfersArtLook::buttons) {
+        SpriteBank bank{};
+        ASSERT_EQ(SpriteBank::Load(&bank, &gMenusDir, e.name, 0), ERR_NONE);
+        EXPECT_EQ(bank.imageCount, uint32_t(e.frames));
+        SpriteBank::Free(&bank);
+        continue;
+      }
+      Brush b{};
+      ASSERT_EQ(Brush::Load(&b, &gMenusDir, e.name, 0, 0, 0, 0), ERR_NONE);
+      EXPECT_EQ(b.width, e.width);
+      EXPECT_EQ(b.height, e.height);
+      Brush::Free(&b);
+    }
+  EXPECT_EQ(rows, 13);
+  for (const bool alt : {false, true}) {
+    if (alt)
+      gGolferProfiles = AltGolferProfiles();
+    else
+      LoadDefaultGolferProfiles();
+    ASSERT_LE(GetProfileGolferCount(), kMaxProfileGolfers);
+    for (int32_t id = 0; id < GetProfileGolferCount(); ++id) {
+      SCOPED_TRACE(GetProfilePicture(id));
+      Brush b{};
+      ASSERT_EQ(Brush::Load(&b, &gMenusDir, GetProfilePicture(id), 0, 0, 0, 0), ERR_NONE);
+      EXPECT_EQ(b.width, kPortraitWidth);
+      EXPECT_EQ(b.hotX, 0);
+      EXPECT_EQ(b.hotY, 0);
+      Brush::Free(&b);
+    }
+  }
+  LoadDefaultGolferProfiles();
+}
+
+// Light letters on every frame of the buttons, different words on
+// different frames, and a figure on each portrait.
+TEST(GolfersArt, ButtonsAreLetteredAndPortraitsShowTheGolfer) {
+  std::string error;
+  for (const GolfersArtEntry& e : {kGolfersScreenArt[0], kGolfersScreenArt[2], kGolferEditorArt[2]}) {
+    const std::vector<ShapeImage> images = golfersart(e, &error);
+    ASSERT_EQ(int(images.size()), e.frames) << e.name << ": " << error;
+    for (const ShapeImage& image : images) {
+      int light = 0;
+      const uint32_t* px = reinterpret_cast<const uint32_t*>(image.pixels.data());
+      for (size_t i = 0; i < size_t(image.width) * image.height; ++i) {
+        const uint32_t p = px[i];
+        light += (p >> 24) == 0xFF && ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
+      }
+      EXPECT_GT(light, 40) << e.name;
+    }
+  }
+  const std::vector<ShapeImage> golfers = golfersart(kGolfersScreenArt[0], &error);
+  EXPECT_NE(golfers[0].pixels, golfers[1].pixels) << "ADD and REMOVE";
+  LoadDefaultGolferProfiles();
+  const std::vector<PortraitArt> portraits = portraitlist();
+  ASSERT_GE(int(portraits.size()), GetProfileGolferCount());
+  const std::vector<ShapeImage> a = portraitart(portraits[0], &error), b = portraitart(portraits[5], &error);
+  ASSERT_EQ(a.size(), 1u) << error;
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_NE(a[0].pixels, b[0].pixels) << "each portrait has its own name and sky";
+}
+
+}  // namespace
+}  // namespace mkdata
