@@ -6,6 +6,7 @@
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
 #include "front/camera_position_dialog.h"
+#include "front/hole_overview_dialog.h"
 #include "front/rotate_view_dialog.h"
 #include "os/window.h"
 #include "round/game/game.h"
@@ -45,6 +46,7 @@ TearOffMenu* SettingsMenu() { return static_cast<TearOffMenu*>(ToolbarButtonTabl
 int CreateSettingsMenu(Toolbar* toolbar) {
   TearOffMenu* menu = MakeToolbarTearOff(toolbar, TOOLBAR_SETTINGS, SettingsButtonAction, false);
   if (!menu) return 1;
+  menu->AddRow("Overview", kSettingsOverview);
   menu->AddRow("Putting analyzer", kSettingsPuttingAnalyzer);
   menu->AddRow("Rotate view", kSettingsRotateView);
   menu->AddRow("Change view", kSettingsChangeView);
@@ -77,6 +79,10 @@ void OnSettingsMenuPick(ScrollListItem* item) {
   if (!menu) return;
   menu->ShowList(0, 1);
   switch (item->value) {
+    case kSettingsOverview:
+      OpenHoleOverviewDialog();
+      RedrawRound();
+      break;
     case kSettingsPuttingAnalyzer:
       RestoreCleanView();
       OpenRotateViewDialog(kPuttingAnalyzerMode);
