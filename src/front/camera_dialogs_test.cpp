@@ -16,6 +16,7 @@
 #include "front/dialog_image_button.h"
 #include "front/front_testing.h"
 #include "front/rotate_view_dialog.h"
+#include "lib/sys/memman.h"
 #include "os/message.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
@@ -286,6 +287,29 @@ TEST_F(CameraDialogs, PreviewsDrawIntoTheirOwnTargetAndLeaveTheMainViewsBuffersA
   }
   EXPECT_EQ(Pixels(gOffscreens[gAuxOffscreen]), aux);
   EXPECT_TRUE(std::equal(depth.begin(), depth.end(), z->base)) << "the main view's depth is as it was";
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(CameraDialogs, OpeningThePreviewsAgainAndAgainGivesTheirTargetsBack) {
+  // The first round loads what stays loaded (fonts, pictures); the memory
+  // blocks free after it are what every later round must give back.
+  const auto round = [&](uint8_t mode, int* whileUp) {
+    RotateViewDialog* d = Make<RotateViewDialog>(kRotateViewArchive, mode);
+    d->Present(0);
+    if (whileUp) *whileUp = freememblocks();
+    delete d;
+  };
+  round(kPuttingAnalyzerMode, nullptr);
+  const int before = freememblocks();
+  for (int i = 0; i < 3; ++i) {
+    int whileUp = 0;
+    round(i == 1 ? kRotateViewMode : kPuttingAnalyzerMode, &whileUp);
+    EXPECT_LT(whileUp, before) << "the preview's target is made while the dialog is up";
+    EXPECT_EQ(freememblocks(), before) << "and freed with it, round " << i;
+  }
 }
 
 }  // namespace
