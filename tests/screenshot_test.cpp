@@ -514,3 +514,74 @@ TEST(Screenshots, ANewGolferIsMadeChosenAndKeptForTheNextRun) {
 }
 
 }  // namespace
+
+// The round's Settings tear-off opens the camera position dialog on
+// "Change view"; its Random puts the camera somewhere else behind the ball,
+// and the view the next shot is played from is drawn from there.
+TEST(Screenshots, ChangeViewsRandomMovesTheRoundsCamera) {
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
+  fmtest::Xvfb x;
+  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+  const fmtest::TempDir tmp("fm-shots");
+  const std::string shot = tmp / "screen.rgb";
+  fmtest::Installation home;
+  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
+  ASSERT_TRUE(game.Connect()) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  const auto click = [&](int cx, int cy) {
+    ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
+    os::sleepms(300);
+    ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  };
+  // The tee's view once it stands still, with the pointer out of it.
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 790 590"));
+  std::vector<uint16_t> tee, again;
+  for (int i = 0; i < 50; ++i) {
+    os::sleepms(200);
+    again = Screenshot(import, x.display, shot);
+    if (!again.empty() && again == tee) break;
+    tee = again;
+  }
+  ASSERT_FALSE(tee.empty());
+  KeepShot(import, x.display, "change-view-before.png");
+
+  // Settings, then "Change view", the third row from the foot of its list
+  // of 16-pixel rows ending at y 558.
+  click(455, 580);
+  for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
+    os::sleepms(100);
+  os::sleepms(300);
+  KeepShot(import, x.display, "settings-list.png");
+  click(465, 518);
+  ASSERT_TRUE(game.AwaitState("screen=CameraPositionDialog", 10000)) << game.Output();
+  os::sleepms(800);
+  // The dialog's preview is a picture of the hole: sky in its top rows.
+  const std::vector<uint16_t> dialog = Screenshot(import, x.display, shot);
+  KeepShot(import, x.display, "camera-position.png");
+  int sky = 0;
+  for (int y = 185; !dialog.empty() && y < 230; ++y)
+    for (int xx = 270; xx < 530; xx += 2) {
+      const uint16_t p = dialog[size_t(y) * kFrameW + xx];
+      if ((p & 31) > (p >> 11) + 6) ++sky;
+    }
+  EXPECT_GE(sky, 500) << "the preview's sky";
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 790 590"));
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "key r"));
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
+
+  // The round's view again, from the new place.
+  std::vector<uint16_t> moved;
+  for (int i = 0; i < 50; ++i) {
+    os::sleepms(200);
+    again = Screenshot(import, x.display, shot);
+    if (!again.empty() && again == moved) break;
+    moved = again;
+  }
+  KeepShot(import, x.display, "change-view-after.png");
+  ASSERT_FALSE(moved.empty());
+  EXPECT_LT(fmtest::Likeness(moved, tee, 0, 540), 0.9) << game.Output();
+  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}

@@ -59,3 +59,19 @@ void DialogImageButton::SetDialogImages(FileSpec* folder, const char* bank, int3
   Replace(&pressedImage, images[1]);
   Replace(&highlightImage, images[2]);
 }
+
+DialogImageButton* AddDialogImageButton(AdvDialog* dialog, uint16_t id, int16_t hotKey, const char* bank, int32_t x,
+                                        int32_t y, FireCallback fire, uint32_t style) {
+  auto* b = new DialogImageButton(dialog, 0, id, CONTROL_KIND_BUTTON, CONTROL_ENABLED | CONTROL_VISIBLE, "button1");
+  b->SetDialogImages(&gUiDir, bank, x, y);
+  b->ShowEnable(1, 0);
+  b->hotKeys[0] = hotKey;
+  b->hotKeys[1] = 0;
+  b->style |= style;
+  b->fireCallback = fire;
+  if (dialog->AddControl(b) != ERR_NONE) {
+    delete b;
+    return nullptr;
+  }
+  return b;
+}

@@ -6,6 +6,7 @@
 
 #include "app/ui/image_button.h"
 
+class AdvDialog;
 class Control;
 struct FileSpec;
 
@@ -29,3 +30,10 @@ class DialogImageButton : public ImageButton {
   // a repaint of the owner dialog.
   void SetDialogImages(FileSpec* folder, const char* bank, int32_t x, int32_t y);
 };
+
+// A dialog's picture button from the user-interface folder (or the archive
+// made current for the dialog): click sound "button1", shown and enabled
+// without a redraw, its hot key, fire callback and style bits, added to
+// the dialog. 0 when it cannot be added.
+DialogImageButton* AddDialogImageButton(AdvDialog* dialog, uint16_t id, int16_t hotKey, const char* bank, int32_t x,
+                                        int32_t y, FireCallback fire, uint32_t style = 0);

@@ -40,17 +40,7 @@ void EndWithId(GenericControl* control) {
 }
 
 DialogImageButton* MakeButton(AdvDialog* dialog, uint16_t id, int16_t hotKey, const char* bank, int32_t x, int32_t y) {
-  auto* b = new DialogImageButton(dialog, 0, id, CONTROL_KIND_BUTTON, CONTROL_ENABLED | CONTROL_VISIBLE, "button1");
-  b->SetDialogImages(&gUiDir, bank, x, y);
-  b->ShowEnable(1, 0);
-  b->hotKeys[0] = hotKey;
-  b->hotKeys[1] = 0;
-  b->fireCallback = EndWithId;
-  if (dialog->AddControl(b) != ERR_NONE) {
-    delete b;
-    return nullptr;
-  }
-  return b;
+  return AddDialogImageButton(dialog, id, hotKey, bank, x, y, EndWithId);
 }
 
 // The text inside the rectangle, wrapped, and cut at its edges: a long

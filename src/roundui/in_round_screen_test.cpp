@@ -2,6 +2,7 @@
 // pictures and fonts: its build and teardown, the toolbar's keys and
 // commands, the club panel and the hole information.
 #include "roundui/in_round_screen.h"
+#include "roundui/settings_menu.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -353,8 +354,11 @@ TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
   auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
   ASSERT_TRUE(settings->ListOpen());
   EXPECT_EQ(game_.dialogOpen, 1);
-  // Its second row quits the game.
-  EXPECT_TRUE(PickRow(settings, 1));
+  // Its "Quit game" row, the last, quits the game.
+  ScrollListItem* quit = settings->list->FindByData(int32_t(GM_QUIT));
+  ASSERT_NE(quit, nullptr);
+  EXPECT_STREQ(quit->text, "Quit game");
+  EXPECT_TRUE(PickRow(settings, quit->row));
   EXPECT_FALSE(settings->ListOpen());
   EXPECT_EQ(game_.dialogOpen, 0);
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_QUIT});
@@ -1234,4 +1238,43 @@ TEST_F(InRound, ThePushToTalkRecordsWhileHeldAndEndsOnReleaseOrTheRecordersEnd) 
   MicButton::OnRecordProgress(1);
   gComm = nullptr;
   gVoiceProcessor = nullptr;
+}
+
+// The Settings list greys what cannot be had when it opens: the putting
+// analyzer off the green and fringe, the camera's rows on another
+// machine's turn, and rotating the view for a computer golfer.
+TEST_F(InRound, TheSettingsRowsAreGreyedByTheLieTheTurnAndTheGolfer) {
+  ShowInRoundScreen();
+  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  ASSERT_NE(settings, nullptr);
+  const auto enabled = [&](int32_t data) {
+    ScrollListItem* item = settings->list->FindByData(data);
+    return item && !(item->flags & ITEM_DISABLED);
+  };
+  struct Case {
+    uint8_t lie;
+    bool otherMachine, human;
+    bool analyzer, rotate, change;
+  } cases[] = {
+      {LIE_FRINGE, false, true, true, true, true},    {LIE_FAIRWAY, false, true, false, true, true},
+      {LIE_GREEN, true, true, true, false, false},    {LIE_TEE, false, false, false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lie " << int(c.lie) << (c.otherMachine ? ", another machine" : "")
+                                    << (c.human ? "" : ", a computer golfer"));
+    player_.ball.SetLie(c.lie);
+    game_.networkGame = c.otherMachine ? 1 : 0;
+    game_.localPlayer = 0;
+    game_.header.currentPlayer = c.otherMachine ? 1 : 0;
+    player_.flags = GOLFER_ACTIVE | (c.human ? GOLFER_HUMAN : 0);
+    OnSettingsMenuOpen(settings);
+    EXPECT_EQ(enabled(kSettingsPuttingAnalyzer), c.analyzer);
+    EXPECT_EQ(enabled(kSettingsRotateView), c.rotate);
+    EXPECT_EQ(enabled(kSettingsChangeView), c.change);
+    EXPECT_TRUE(enabled(kSettingsOverview));
+    EXPECT_TRUE(enabled(int32_t(GM_QUIT)));
+    OnSettingsMenuClose(settings);
+  }
+  game_.networkGame = 0;
+  player_.flags = GOLFER_ACTIVE | GOLFER_HUMAN;
 }

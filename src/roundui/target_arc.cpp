@@ -174,10 +174,6 @@ bool TargetArc::MatchKey(int16_t key) {
   return key == KEY_LEFT || key == KEY_UP || key == KEY_RIGHT || key == KEY_DOWN;
 }
 
-void TargetArc::UpdateInsetView() {}
-
-void TargetArc::HideInsetView() { insetSide = 0; }
-
 void TargetArc::SetTarget(BallState* ball, const Vec3& point, int resetSpin) {
   (void)ball;
   insetSide = 0;

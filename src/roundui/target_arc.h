@@ -106,7 +106,7 @@ class TargetArc : public Control, public GameAllocated {
   void DrawPuttTarget();
   void DrawTargetTexture(const Vec3& aim);
   void ErasePuttTarget();
-  // The inset view of the landing is drawn elsewhere; these keep its state.
+  // The inset view of the landing (target_arc_inset.cpp).
   void UpdateInsetView();
   void HideInsetView();
 

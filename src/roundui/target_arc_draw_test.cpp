@@ -19,6 +19,7 @@
 #include "os/msgbox.h"
 #include "round/physics/physics_testing.h"
 #include "roundui/target_arc.h"
+#include "roundui/target_arc_inset.h"
 #include "tools/viewshot/view_shots.h"
 
 namespace {
@@ -340,4 +341,125 @@ TEST_F(ArcOnMarven, TheRibbonRunsOverTheHoleFromTheBallToTheArrowhead) {
     for (int x = std::max(arc_->rect.left, 0); x < std::min(arc_->rect.right, int32_t{kWidth}); ++x) {
       ASSERT_EQ(Pixel(Drawn(), x, y), Pixel(EraseBuffer(), x, y)) << x << "," << y;
     }
+}
+
+// ---- The target inset view, over the physics hole (tee at y 330, the hole
+// toward decreasing y) with the main camera on the whole screen.
+
+namespace {
+
+class InsetView : public ArcDrawing {
+ protected:
+  void SetUp() override {
+    ArcDrawing::SetUp();
+    Camera::SetViewport(&gMainCamera, Rect{0, 0, kWidth, kHeight}, 1, 1);
+    Camera::PlaceBehind(&gMainCamera);
+    hole_->player.ballLiePoint = Vec3{0.0f, PhysicsHole::kTeeY, 0.0f};
+    hole_->game.SetTargetPip(TARGET_PIP_FORWARD);
+    arc_->insetSide = 0;
+    gInsetStale = 1;
+    gInsetMarkerScale = 0.5f;
+  }
+  // The landing point there, updated as a drag would.
+  void LandAt(float x, float y) {
+    arc_->landingPoint = Vec3{x, y, 0.0f};
+    arc_->UpdateInsetView();
+  }
+  static int32_t ScreenX(float x, float y) {
+    int32_t sx = 0, sy = 0;
+    Camera::ProjectToScreen(&gMainCamera, Vec3{x, y, 0.0f}, &sx, &sy);
+    return sx;
+  }
+};
+
+}  // namespace
+
+TEST(InsetSides, TheInsetStandsAwayFromTheLandingAndChangesSidesOnlyNearIt) {
+  struct Case {
+    int32_t side, x, want;
+  } cases[] = {
+      {0, 399, 2}, {0, 400, 1},  // none shown: the side away from the landing's half
+      {2, 300, 2}, {2, 549, 2}, {2, 550, 1},  // drifting right toward the right-hand inset
+      {1, 349, 2}, {1, 350, 1}, {1, 700, 1},  // and left toward the left-hand one
+  };
+  for (const Case& c : cases) EXPECT_EQ(ChooseInsetSide(c.side, c.x, 800), c.want) << c.side << " at " << c.x;
+}
+
+TEST_F(InsetView, ALandingOnTheLeftPutsTheInsetOnTheRightAndSmallAimChangesKeepItsPicture) {
+  ASSERT_LT(ScreenX(20.0f, 150.0f), 400);
+  const uint32_t renders = gInsetRenders;
+  LandAt(20.0f, 150.0f);
+  EXPECT_EQ(arc_->insetSide, 2);
+  EXPECT_EQ(gInsetRect, (Rect{575, 90, 775, 240}));
+  EXPECT_EQ(gInsetRenders, renders + 1);
+  EXPECT_FLOAT_EQ(gInsetMarkerScale, 0.5f);
+  // The landing point shows 120 pixels below the inset's top.
+  EXPECT_EQ(gInsetLandingPoint.y, 90 + 120);
+  Rect excluded{};
+  uint16_t depth = 0;
+  ASSERT_TRUE(GetExcludeRect(&excluded, &depth)) << "the ribbon keeps off the inset";
+  EXPECT_EQ(excluded, gInsetRect);
+  // A yard nearer the golfer: the same picture, the arrowhead lower and
+  // larger, toward 0.6 at the inset's foot.
+  LandAt(20.0f, 151.0f);
+  EXPECT_EQ(gInsetRenders, renders + 1);
+  EXPECT_GT(gInsetMarkerScale, 0.5f);
+  EXPECT_LE(gInsetMarkerScale, 0.6f);
+  // Far off the kept picture: rendered again.
+  LandAt(20.0f, 120.0f);
+  EXPECT_EQ(gInsetRenders, renders + 2);
+  arc_->HideInsetView();
+  EXPECT_EQ(arc_->insetSide, 0);
+  EXPECT_FALSE(GetExcludeRect(&excluded, &depth));
+}
+
+TEST_F(InsetView, ThePutterShowsNoneAndTheNextIronRendersAfresh) {
+  LandAt(20.0f, 150.0f);
+  const uint32_t renders = gInsetRenders;
+  hole_->player.club = CLUB_PUTTER;
+  LandAt(20.0f, 150.0f);
+  EXPECT_EQ(gInsetRenders, renders);
+  EXPECT_EQ(gInsetStale, 1);
+  hole_->player.club = CLUB_7_IRON;
+  LandAt(20.0f, 150.0f);
+  EXPECT_EQ(gInsetRenders, renders + 1) << "the same side and place, yet a new picture";
+  // The option off: nothing either.
+  hole_->game.SetTargetPip(0);
+  LandAt(20.0f, 140.0f);
+  EXPECT_EQ(gInsetRenders, renders + 1);
+}
+
+TEST_F(InsetView, OutOfBoundsRemovesTheInset) {
+  LandAt(20.0f, 150.0f);
+  ASSERT_EQ(arc_->insetSide, 2);
+  const uint32_t renders = gInsetRenders;
+  LandAt(-55.0f, -250.0f);
+  EXPECT_EQ(arc_->insetSide, 0);
+  EXPECT_EQ(gInsetRenders, renders);
+  EXPECT_EQ(gInsetStale, 1);
+  Rect excluded{};
+  uint16_t depth = 0;
+  EXPECT_FALSE(GetExcludeRect(&excluded, &depth));
+}
+
+TEST_F(InsetView, ForwardLooksFromTwentyYardsShortAndReverseFromTwentyBeyond) {
+  struct Case {
+    uint32_t pip;
+    float eyeY;  // the shot runs toward decreasing y
+  } cases[] = {{TARGET_PIP_FORWARD, 100.0f + 20.0f}, {TARGET_PIP_REVERSE, 100.0f - 20.0f}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.pip);
+    hole_->game.SetTargetPip(c.pip);
+    arc_->HideInsetView();
+    gInsetStale = 1;
+    LandAt(0.0f, 100.0f);
+    EXPECT_NEAR(gArcCamera.eye[0], 0.0f, 0.05f);
+    EXPECT_NEAR(gArcCamera.eye[1], c.eyeY, 0.05f);
+    EXPECT_NEAR(gArcCamera.eyeHeight, 9.0f, 0.05f) << "nine yards over the flat ground";
+    // Looking at the landing point.
+    int32_t x = 0, y = 0;
+    Camera::ProjectToScreen(&gArcCamera, arc_->landingPoint, &x, &y);
+    EXPECT_NEAR(x, 100, 2);
+    EXPECT_EQ(y, 120);
+  }
 }

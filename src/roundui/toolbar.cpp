@@ -15,6 +15,7 @@
 #include "roundui/game_ui_text.h"
 #include "roundui/hole_info.h"
 #include "roundui/in_round_screen.h"
+#include "roundui/settings_menu.h"
 #include "roundui/shot_menu.h"
 #include "roundui/tear_off_menu.h"
 
@@ -37,14 +38,6 @@ void PostCommand(uint32_t code) {
   // A network game broadcasts the code through the transport; until there
   // is one, every game is single.
   os::postmessage(gMainWindow, WM_GOLF_MESSAGE, code, gGame ? gGame->localPlayer : 0);
-}
-
-// The settings list: for now only the ways out of the hole and the game.
-void SettingsSelected(ScrollListItem* item) {
-  TearOffMenu* menu = TearOffMenu::Of(item);
-  if (!menu) return;
-  menu->ShowList(0, 1);
-  PostCommand(uint32_t(item->value));
 }
 
 }  // namespace
@@ -406,12 +399,7 @@ ErrorCode CreateToolbar(Screen* root, InRoundScreen* inRound) {
       }
       def.button = b;
     }
-    if (TearOffMenu* settings = MakeToolbarTearOff(bar, TOOLBAR_SETTINGS, ToolbarButtonTable[TOOLBAR_SETTINGS].action, false)) {
-      settings->AddRow("Skip hole", GM_SKIP_HOLE);
-      settings->AddRow("Quit game", GM_QUIT);
-      settings->SelectRow(0);
-      settings->SetPickCallback(SettingsSelected);
-    }
+    CreateSettingsMenu(bar);
     CreateClubTearOff(bar);
     MakeToolbarTearOff(bar, TOOLBAR_REPLAY, ToolbarButtonTable[TOOLBAR_REPLAY].action, true);
     CreateShotMenu(bar);

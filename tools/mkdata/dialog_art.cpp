@@ -19,6 +19,24 @@ const DialogArtEntry kDialogArt[] = {
     // The confirm dialog's own buttons are loose files of the same folder.
     {"DATA/UI", nullptr, "btnok.fsh", DialogArtLook::button, "OK", 80, 28},
     {"DATA/UI", nullptr, "btncance.fsh", DialogArtLook::button, "CANCEL", 80, 28},
+    // The camera dialogs' buttons stand 73 and 76 pixels apart: 68 wide;
+    // Random has a row's middle to itself.
+    {"DATA/UI", kCameraPositionArchive, "btncance.fsh", DialogArtLook::button, "CANCEL", 68, 28},
+    {"DATA/UI", kCameraPositionArchive, "btnok.fsh", DialogArtLook::button, "OK", 68, 28},
+    {"DATA/UI", kCameraPositionArchive, "btncalef.fsh", DialogArtLook::button, "< LEFT", 68, 28},
+    {"DATA/UI", kCameraPositionArchive, "btncarig.fsh", DialogArtLook::button, "RIGHT >", 68, 28},
+    {"DATA/UI", kCameraPositionArchive, "btncabac.fsh", DialogArtLook::button, "BACK", 68, 28},
+    {"DATA/UI", kCameraPositionArchive, "btncafor.fsh", DialogArtLook::button, "FWD", 68, 28},
+    {"DATA/UI", kCameraPositionArchive, "btnrando.fsh", DialogArtLook::button, "RANDOM", 80, 28},
+    {"DATA/UI", kRotateViewArchive, "btncance.fsh", DialogArtLook::button, "CANCEL", 68, 28},
+    {"DATA/UI", kRotateViewArchive, "btnok.fsh", DialogArtLook::button, "OK", 68, 28},
+    {"DATA/UI", kRotateViewArchive, "btncarol.fsh", DialogArtLook::button, "< TURN", 68, 28},
+    {"DATA/UI", kRotateViewArchive, "btnreset.fsh", DialogArtLook::button, "RESET", 68, 28},
+    {"DATA/UI", kRotateViewArchive, "btncaror.fsh", DialogArtLook::button, "TURN >", 68, 28},
+    {"DATA/UI", kRotateViewArchive, "btncabac.fsh", DialogArtLook::button, "BACK", 68, 28},
+    {"DATA/UI", kRotateViewArchive, "btncafor.fsh", DialogArtLook::button, "FWD", 68, 28},
+    // The hole overview's Play, beside the loose OK.
+    {"DATA/UI", nullptr, "btnplay.fsh", DialogArtLook::button, "PLAY", 80, 28},
     // Two lines of the menu font above the buttons' row.
     {"DATA/MENUS", nullptr, "confirm.fsh", DialogArtLook::panel, nullptr, 380, 110},
 };
@@ -101,7 +119,7 @@ const FontImage* labelfont(std::string* error) {
   static std::string why;
   if (!made && !failed) {
     const std::string ttf = dejavupath("DejaVuSans-Bold");
-    made = !ttf.empty() && rasterizefont(ttf, 13, 4, 'A', 'Z', &font, &why);
+    made = !ttf.empty() && rasterizefont(ttf, 13, 4, ' ', 'Z', &font, &why);
     failed = !made;
     if (ttf.empty()) why = "no DejaVuSans-Bold";
   }
@@ -153,8 +171,12 @@ std::vector<ShapeImage> dialogart(const DialogArtEntry& e, std::string* error) {
 
 bool writedialogart(const std::string& root) {
   const std::filesystem::path base(root);
-  BigArchive archive;
-  std::string archiveFolder;
+  // Each archive with its folder, in the order of the list.
+  struct Pending {
+    std::string folder, name;
+    BigArchive archive;
+  };
+  std::vector<Pending> archives;
   for (int i = 0; i < kDialogArtCount; ++i) {
     const DialogArtEntry& e = kDialogArt[i];
     std::string error;
@@ -166,8 +188,14 @@ bool writedialogart(const std::string& root) {
     std::error_code ec;
     std::filesystem::create_directories(base / e.folder, ec);
     if (e.archive) {
-      archiveFolder = e.folder;
-      if (!archive.add(e.name, shapebankbytes(images))) {
+      Pending* into = nullptr;
+      for (Pending& a : archives)
+        if (a.folder == e.folder && a.name == e.archive) into = &a;
+      if (!into) {
+        archives.push_back(Pending{e.folder, e.archive, BigArchive{}});
+        into = &archives.back();
+      }
+      if (!into->archive.add(e.name, shapebankbytes(images))) {
         std::fprintf(stderr, "mkdata: cannot add %s to %s\n", e.name, e.archive);
         return false;
       }
@@ -179,10 +207,12 @@ bool writedialogart(const std::string& root) {
       return false;
     }
   }
-  const std::filesystem::path path = base / archiveFolder / kDialogArchive;
-  if (!archive.write(path.string())) {
-    std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
-    return false;
+  for (Pending& a : archives) {
+    const std::filesystem::path path = base / a.folder / a.name;
+    if (!a.archive.write(path.string())) {
+      std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+      return false;
+    }
   }
   return true;
 }

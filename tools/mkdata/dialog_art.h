@@ -1,7 +1,9 @@
 // The pictures of the game's dialogs: the archive kDialogArchive in DATA/UI
-// with the push buttons of the message, prompt and help boxes, and the
-// confirm panel and its buttons that the front end loads on their own.
-// The one list that the writer follows and that the tests walk.
+// with the push buttons of the message, prompt and help boxes, the archives
+// of the camera position and rotate view dialogs with their move buttons,
+// and the confirm panel, its buttons and the hole overview's Play button
+// that the front end loads on their own. The one list that the writer
+// follows and that the tests walk.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -13,6 +15,8 @@
 namespace mkdata {
 
 constexpr const char* kDialogArchive = "gamedlog.viv";
+constexpr const char* kCameraPositionArchive = "campos.viv";
+constexpr const char* kRotateViewArchive = "rotatevw.viv";
 
 enum class DialogArtLook {
   button,  // three frames: normal, pressed, highlighted, with a label

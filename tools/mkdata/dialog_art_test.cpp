@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <string>
 
@@ -56,18 +57,26 @@ class DialogArt : public uitest::UiTest {
       for (int x = 0; x < std::min(b->width, kW); ++x) n += Pixel(Drawn(), x, y) >= 0xE71C;
     return n;
   }
+  // The same in the outer columns of a brush just drawn by Lettered.
+  int LetteredAtSides(const Brush* b, int columns) {
+    int n = 0;
+    for (int y = 0; y < std::min(b->height, kH); ++y)
+      for (int x = 0; x < std::min(b->width, kW); ++x)
+        if (x < columns || x >= b->width - columns) n += Pixel(Drawn(), x, y) >= 0xE71C;
+    return n;
+  }
   std::string dir_;
 };
 
 TEST_F(DialogArt, EveryRowLoadsWithTheGameLoadersWhereTheDialogsLookForIt) {
-  std::set<std::string> archived;
+  std::map<std::string, std::set<std::string>> archived;
   for (int i = 0; i < mkdata::kDialogArtCount; ++i) {
     const mkdata::DialogArtEntry& e = mkdata::kDialogArt[i];
     SCOPED_TRACE(std::string(e.folder) + "/" + (e.archive ? std::string(e.archive) + "/" : "") + e.name);
     FileSpec folder = Folder(e.folder);
     if (e.archive) {
       ASSERT_EQ(PushBigFile(&folder, e.archive), ERR_NONE);
-      archived.insert(e.name);
+      archived[e.archive].insert(e.name);
     } else {
       // Loose files are found on disc, not in an archive left current.
       ASSERT_EQ(CurrentBigFile(), nullptr);
@@ -93,6 +102,8 @@ TEST_F(DialogArt, EveryRowLoadsWithTheGameLoadersWhereTheDialogsLookForIt) {
         EXPECT_EQ(b.hotX, e.width / 2);
         EXPECT_EQ(b.hotY, e.height / 2);
         letters[frame - 1] = Lettered(&b);
+        // The word stays clear of the face's sides: nothing of it was cut.
+        if (frame == 1) EXPECT_EQ(LetteredAtSides(&b, 4), 0) << e.label;
         Brush::Free(&b);
       }
       // Every frame carries its word, and a longer word more ink.
@@ -101,7 +112,14 @@ TEST_F(DialogArt, EveryRowLoadsWithTheGameLoadersWhereTheDialogsLookForIt) {
     }
     if (e.archive) PopBigFile();
   }
-  EXPECT_EQ(archived, (std::set<std::string>{"btnok.fsh", "btnno.fsh", "btncance.fsh"}));
+  EXPECT_EQ(archived["gamedlog.viv"], (std::set<std::string>{"btnok.fsh", "btnno.fsh", "btncance.fsh"}));
+  // What the camera position and rotate view dialogs load while their
+  // archives are current.
+  EXPECT_EQ(archived["campos.viv"], (std::set<std::string>{"btncance.fsh", "btnok.fsh", "btncalef.fsh", "btncarig.fsh",
+                                                            "btncabac.fsh", "btncafor.fsh", "btnrando.fsh"}));
+  EXPECT_EQ(archived["rotatevw.viv"], (std::set<std::string>{"btncance.fsh", "btnok.fsh", "btncarol.fsh", "btnreset.fsh",
+                                                              "btncaror.fsh", "btncabac.fsh", "btncafor.fsh"}));
+  EXPECT_EQ(archived.size(), 3u);
 }
 
 TEST_F(DialogArt, TheButtonsFramesDifferAndTheirLabelsToo) {

@@ -203,9 +203,9 @@ uint16_t GridDepthCode(float depth, int inset) {
   return uint16_t(((int64_t(d) / 700) | bias) & 0xfffe);
 }
 
-void DrawGridOverlay(Camera* camera, uint32_t kind, int inset, const Rect* rect) {
+void DrawGridOverlay(Camera* camera, uint32_t kind, int inset, const Rect* rect, OffscreenBuffer* target) {
   gLastGridOverlay = GridOverlayRequest{1, kind, inset, rect ? *rect : kEmptyRect};
-  OffscreenBuffer* page = &gOffscreens[gDrawnOffscreen];
+  OffscreenBuffer* page = target ? target : &gOffscreens[gDrawnOffscreen];
   Window* colour = page->window;
   Window* depth = page->zbuffer;
   if (!camera || !rect || !colour || !depth || !colour->base || !depth->base || !colour->rowtable ||

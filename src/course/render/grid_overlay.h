@@ -10,6 +10,7 @@
 #include "round/physics/vector.h"
 
 struct Camera;
+struct OffscreenBuffer;
 class Player;
 
 // The green grid option's values.
@@ -27,9 +28,10 @@ struct GridOverlayRequest {
 };
 extern GridOverlayRequest gLastGridOverlay;
 
-// Into the Drawn page (nothing when it has no colour or depth window); the
-// rectangle in buffer pixels, the projected points relative to it.
-void DrawGridOverlay(Camera* camera, uint32_t kind, int inset, const Rect* rect);
+// Into the target, the Drawn page when none is given (nothing when it has
+// no colour or depth window); the rectangle in buffer pixels, the projected
+// points relative to it.
+void DrawGridOverlay(Camera* camera, uint32_t kind, int inset, const Rect* rect, OffscreenBuffer* target = nullptr);
 
 // A line's depth code in the view (the main view's bit set unless inset)
 // for a camera-space depth in yards.

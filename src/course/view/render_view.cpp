@@ -45,9 +45,9 @@ ErrorCode RenderView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer* d
   if (figureFlags & kViewGridOverlay) {
     const uint8_t lie = gCurPlayer ? gCurPlayer->ball.GetLie() : uint8_t(LIE_NONE);
     if (lie == LIE_GREEN || lie == LIE_FRINGE) {
-      DrawGridOverlay(camera, gGame ? gGame->GetGreenGrid() : GRID_OFF, inset, &r);
+      DrawGridOverlay(camera, gGame ? gGame->GetGreenGrid() : GRID_OFF, inset, &r, colour);
     } else if (gGame && gGame->GetFairwayGrid() && lie != LIE_TEE) {
-      DrawGridOverlay(camera, GRID_SQUARE, inset, &r);
+      DrawGridOverlay(camera, GRID_SQUARE, inset, &r, colour);
     }
   }
 
