@@ -8,6 +8,7 @@
 #include "app/util/offscreen.h"
 #include "os/window.h"
 #include "front/message_box.h"
+#include "front/score_card.h"
 #include "round/game/game.h"
 #include "roundui/commentary/commentary.h"
 #include "round/player/player.h"
@@ -39,11 +40,17 @@ void PostCommand(uint32_t code) {
   os::postmessage(gMainWindow, WM_GOLF_MESSAGE, code, gGame ? gGame->localPlayer : 0);
 }
 
-// The settings list: for now only the ways out of the hole and the game.
+// The settings list: for now the score card and the ways out of the hole
+// and the game. The card's row carries no golf message.
+constexpr int32_t kScorecardRow = -1;
 void SettingsSelected(ScrollListItem* item) {
   TearOffMenu* menu = TearOffMenu::Of(item);
   if (!menu) return;
   menu->ShowList(0, 1);
+  if (item->value == kScorecardRow) {
+    OpenScoreCardDialog(0);
+    return;
+  }
   PostCommand(uint32_t(item->value));
 }
 
@@ -407,6 +414,7 @@ ErrorCode CreateToolbar(Screen* root, InRoundScreen* inRound) {
       def.button = b;
     }
     if (TearOffMenu* settings = MakeToolbarTearOff(bar, TOOLBAR_SETTINGS, ToolbarButtonTable[TOOLBAR_SETTINGS].action, false)) {
+      settings->AddRow("Scorecard", kScorecardRow);
       settings->AddRow("Skip hole", GM_SKIP_HOLE);
       settings->AddRow("Quit game", GM_QUIT);
       settings->SelectRow(0);
