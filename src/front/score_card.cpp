@@ -144,25 +144,29 @@ void ScoreCardDialog::EnableButton(uint32_t index, int32_t enable) {
   if (index < SCORE_CARD_BUTTONS && buttons[index]) buttons[index]->Enable(enable, 0);
 }
 
+void ScoreCardDialog::ShowOneOfPair(uint32_t shown, uint32_t hidden) {
+  ShowButton(hidden, 0);
+  EnableButton(hidden, 0);
+  ShowButton(shown, 1);
+  EnableButton(shown, 1);
+  if (shown < SCORE_CARD_BUTTONS && buttons[shown]) buttons[shown]->SetHighlight(1);
+}
+
 void ScoreCardDialog::SelectNine(int32_t front) {
   // Of the pair only the button to the other nine shows.
-  for (uint32_t i : {SCORE_CARD_FRONT_NINE, SCORE_CARD_BACK_NINE}) {
-    const int32_t on = (i == SCORE_CARD_FRONT_NINE) == (front == 0) ? 1 : 0;
-    ShowButton(i, on);
-    EnableButton(i, on);
-  }
+  if (front)
+    ShowOneOfPair(SCORE_CARD_BACK_NINE, SCORE_CARD_FRONT_NINE);
+  else
+    ShowOneOfPair(SCORE_CARD_FRONT_NINE, SCORE_CARD_BACK_NINE);
   gScorecardFrontNine = frontNine = front ? 1 : 0;
-  if (DialogImageButton* b = buttons[front ? SCORE_CARD_BACK_NINE : SCORE_CARD_FRONT_NINE]) b->SetHighlight(1);
 }
 
 void ScoreCardDialog::SelectPage(int32_t strokes) {
-  for (uint32_t i : {SCORE_CARD_STROKES, SCORE_CARD_PUTTS}) {
-    const int32_t on = (i == SCORE_CARD_STROKES) == (strokes == 0) ? 1 : 0;
-    ShowButton(i, on);
-    EnableButton(i, on);
-  }
+  if (strokes)
+    ShowOneOfPair(SCORE_CARD_PUTTS, SCORE_CARD_STROKES);
+  else
+    ShowOneOfPair(SCORE_CARD_STROKES, SCORE_CARD_PUTTS);
   gScorecardPutts = putts = strokes ? 0 : 1;
-  if (DialogImageButton* b = buttons[strokes ? SCORE_CARD_PUTTS : SCORE_CARD_STROKES]) b->SetHighlight(1);
   if (mode != SCORE_CARD_PREVIEW) FormatScoreCardTitle(titleText, putts);
   if (titleControl) titleControl->SetText(titleText);
 }

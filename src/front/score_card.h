@@ -46,6 +46,9 @@ class ScoreCardDialog : public AdvDialog {
   // An index of 6 or more, or a button not made, is left alone.
   void ShowButton(uint32_t index, int32_t show);
   void EnableButton(uint32_t index, int32_t enable);
+  // Shows, enables and highlights one button of a pair that shares a
+  // place, and hides the other.
+  void ShowOneOfPair(uint32_t shown, uint32_t hidden);
 
   int32_t mode;
   DialogImageButton* buttons[SCORE_CARD_BUTTONS] = {};

@@ -43,7 +43,7 @@ constexpr int kDialogButtonFrames = 3;
 // screen: the game writes the grid's figures from (116, 98) of the screen,
 // that is from kCardGridX, kCardGridY of the card, in columns and rows
 // kCardColumnX and kCardRowY apart from that origin.
-constexpr int kCardWidth = 600, kCardHeight = 380;
+constexpr int kCardWidth = 620, kCardHeight = 380;
 constexpr int kCardGridX = 116 - (800 - kCardWidth) / 2, kCardGridY = 98 - (600 - kCardHeight) / 2;
 constexpr int kCardColumnX[13] = {115, 148, 181, 214, 247, 280, 313, 346, 379, 418, 464, 504, 543};
 constexpr int kCardFirstRowY = 65, kCardRowStep = 22, kCardRows = 12;
