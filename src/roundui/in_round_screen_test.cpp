@@ -352,8 +352,8 @@ TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
   auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
   ASSERT_TRUE(settings->ListOpen());
   EXPECT_EQ(game_.dialogOpen, 1);
-  // Its second row quits the game.
-  EXPECT_TRUE(PickRow(settings, 1));
+  // Its last row quits the game.
+  EXPECT_TRUE(PickRow(settings, 2));
   EXPECT_FALSE(settings->ListOpen());
   EXPECT_EQ(game_.dialogOpen, 0);
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_QUIT});
