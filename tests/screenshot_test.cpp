@@ -585,3 +585,92 @@ TEST(Screenshots, ChangeViewsRandomMovesTheRoundsCamera) {
   EXPECT_EQ(game.client.Send("close"), "ok");
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
+
+// The score card from the round's Settings tear-off, after the tee shot of
+// the default round's hole: the printed card over the view with the hole's
+// stroke in the ninth column of the golfer's row, its lettered buttons, and
+// its Exit back to the round, which the round's quit then leaves for the
+// main menu.
+TEST(Screenshots, TheScoreCardShowsTheHolesStrokeAndExitGoesBack) {
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
+  fmtest::Xvfb x;
+  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+  const fmtest::TempDir tmp("fm-shots");
+  const std::string shot = tmp / "screen.rgb";
+  fmtest::Installation home;
+  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
+  ASSERT_TRUE(game.Connect()) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  const auto click = [&](int cx, int cy) {
+    ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
+    os::sleepms(300);
+    ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  };
+  // The tee shot by the meter's dial, then its Ok.
+  AwaitButton(import, x.display, shot, 0, 568, 400, 592, 3000, 40);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 630 470"));
+  os::sleepms(500);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  os::sleepms(900);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  os::sleepms(700);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << "the shot plays\n" << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 60000)) << game.Output();
+  os::sleepms(500);
+  click(600, 580);
+  os::sleepms(1500);
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 30000)) << game.Output();
+
+  // Settings, its "Scorecard" row: two rows of 16 pixels above "Quit game".
+  const auto settingsRow = [&](int middle) {
+    click(455, 580);
+    for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
+      os::sleepms(100);
+    os::sleepms(300);
+    click(465, middle);
+  };
+  settingsRow(518);
+  ASSERT_TRUE(game.AwaitState("screen=ScoreCardDialog", 10000)) << game.Output();
+  // The card centred on the screen: 620 x 380 from (90, 110); the grid's
+  // figures from (116, 98), the golfer's row 197 below that, the ninth
+  // column centred 379 across.
+  std::vector<uint16_t> card;
+  int board = 0, stroke = 0;
+  for (int i = 0; i < 50 && (board < 4000 || stroke < 5); ++i) {
+    card = Screenshot(import, x.display, shot);
+    board = 0;
+    for (int y = 120; !card.empty() && y < 480; y += 3)
+      for (int xx = 110; xx < 690; xx += 3) {
+        const uint16_t p = card[size_t(y) * kFrameW + xx];
+        const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+        if (g > 2 * r + 4 && g > 2 * b && g < 40) ++board;
+      }
+    stroke = WhitePixels(card, 116 + 379 - 14, 98 + 197, 116 + 379 + 14, 98 + 197 + 18);
+    if (board < 4000 || stroke < 5) os::sleepms(100);
+  }
+  KeepShot(import, x.display, "score-card.png");
+  EXPECT_GE(board, 4000) << "the card's green board";
+  EXPECT_GE(stroke, 5) << "the hole's stroke in its column";
+  EXPECT_EQ(WhitePixels(card, 116 + 346 - 14, 98 + 197, 116 + 346 + 14, 98 + 197 + 18), 0) << "none for hole 8";
+  EXPECT_GE(WhitePixels(card, 120, 98 + 197, 116 + 98, 98 + 197 + 18), 20) << "the golfer's name";
+  EXPECT_GE(WhitePixels(card, 116 + 100, 98 + 65, 116 + 395, 98 + 65 + 18), 40) << "the hole numbers";
+  const FaceAndLabel exitButton = AwaitButton(import, x.display, shot, 590, 440, 690, 468, 1000, 30);
+  EXPECT_GE(exitButton.face, 1000) << "the EXIT button";
+  EXPECT_GE(exitButton.label, 30) << "its lettering";
+
+  // Exit: the round again.
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "key e"));
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
+  os::sleepms(800);
+  settingsRow(550);
+  if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
+    ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
+    ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
+  }
+  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+

@@ -24,15 +24,12 @@
 #include "round/game/game.h"
 
 const Rect kCourseDescriptionPanel{80, 314, 320, 532};
-CourseDat gCourseDat;
 int16_t gCoursesOpenedWith = 0;
 
 namespace {
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
 constexpr int32_t kFilmX = 605, kFilmY = 430;
 constexpr int32_t kListX = 534, kListY = 185, kListRows = 8;
-// The description: from line 23, eight lines at most.
-constexpr int kFirstDescriptionLine = 23, kDescriptionLines = 8;
 CoursesScreen* gCoursesScreen = nullptr;
 char gTourName[256];
 // The titles the list shows, kept for the list's life.
@@ -117,39 +114,6 @@ void CourseTitle(const char* name, char* out, uint32_t size) {
   if (char* caret = std::strchr(out, '^')) *caret = 0;
 }
 
-ErrorCode ParseCourseDat(const char* text, uint32_t length, CourseDat* out) {
-  *out = CourseDat{};
-  char line[kCourseFieldSize];
-  for (int hole = 0; hole < 18; ++hole) {
-    if (!CourseDatLine(text, length, 3 + hole, line, sizeof line)) return ERR_READ;
-    int x = 0, y = 0;
-    if (std::sscanf(line, "%d %d", &x, &y) == 2) {
-      out->holeMap[hole][0] = int16_t(x);
-      out->holeMap[hole][1] = int16_t(y);
-    }
-  }
-  // The description's lines, joined by spaces, as much as the panel and the
-  // buffer hold.
-  size_t used = 0;
-  for (int i = 0; i < kDescriptionLines; ++i) {
-    if (!CourseDatLine(text, length, kFirstDescriptionLine + i, line, sizeof line)) break;
-    const size_t n = std::strlen(line);
-    if (used + (used ? 1 : 0) + n >= sizeof out->description) break;
-    if (used) out->description[used++] = ' ';
-    std::memcpy(out->description + used, line, n);
-    used += n;
-  }
-  out->description[used] = 0;
-  return ERR_NONE;
-}
-
-ErrorCode LoadCourseDat() {
-  gCourseDat = CourseDat{};
-  std::vector<uint8_t> bytes;
-  if (const ErrorCode err = ReadFileHead(&gCourseDir, "COURSE.DAT", 64 * 1024, &bytes); err != ERR_NONE) return err;
-  return ParseCourseDat(reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()), &gCourseDat);
-}
-
 CoursesScreen::CoursesScreen() : AdvMenu("bgselect.uv", "qrfsml.fsh", 34, 5, &gCourseDir) {
   gCoursesScreen = this;
   gCoursesOpenedWith = gGame ? int16_t(gGame->header.courseIndex) : 0;
@@ -190,7 +154,7 @@ void CoursesScreen::Enter() {
   DrawShadedPanel(&kCourseDescriptionPanel, 7, Drawn());
   if (font) {
     SetFfnFont(font, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
-    DrawTextWrapped(0, gCourseDat.description, &kCourseDescriptionPanel, GetFontHeight());
+    DrawTextWrapped(0, gCourseDescription, &kCourseDescriptionPanel, GetFontHeight());
     SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
   }
   const Rect frame{kCourseDescriptionPanel.left - 7, kCourseDescriptionPanel.top - 7,

@@ -7,6 +7,7 @@
 
 #include "app/ui/advmenu.h"
 #include "app/util/error_box.h"
+#include "front/course_dat.h"
 
 class ImageButton;
 class ScrollList;
@@ -15,19 +16,6 @@ class SoundObject;
 
 // The description panel, which the description is cut to.
 extern const Rect kCourseDescriptionPanel;
-// The course's "COURSE.DAT", read by LoadCourseDat: the holes' places on the
-// course map and the description, terminated and cut to what the panel
-// holds.
-struct CourseDat {
-  int16_t holeMap[18][2] = {};
-  char description[1024] = {};
-};
-extern CourseDat gCourseDat;
-// Reads the current course's "COURSE.DAT" into gCourseDat; 0 or the code for
-// ErrorBox (gCourseDat then holds no description).
-ErrorCode LoadCourseDat();
-// The same over a text already read.
-ErrorCode ParseCourseDat(const char* text, uint32_t length, CourseDat* out);
 
 class CoursesScreen : public AdvMenu {
  public:

@@ -122,10 +122,6 @@ const char* const FrontEndTextTable[kFrontEndTextRows] = {
 #undef R
 };
 
-const char* const gMenuText[kMenuTextRows] = {
-    "at %s", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-};
-
 void AddFrontTextButton(AdvMenu* screen, int row, int32_t x, int32_t y, std::initializer_list<int16_t> keys, int tip,
                         FireCallback action, uint16_t id) {
   auto* t = new (std::nothrow) TextControl(x, y, FrontEndTextTable[row], screen->font, screen, 0, kAlignLeft, id,

@@ -1,6 +1,6 @@
-// The front end's texts by row: FrontEndTextTable of the menu screens and
-// gMenuText of the menus' shorter lines. Rows that no screen uses yet are
-// empty texts.
+// The front end's texts by row: FrontEndTextTable of the menu screens.
+// Rows that no screen uses yet are empty texts. The menus' own tables are
+// in menu_text.h.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +14,6 @@ class Screen;
 
 constexpr int kFrontEndTextRows = 110;
 extern const char* const FrontEndTextTable[kFrontEndTextRows];
-constexpr int kMenuTextRows = 26;
-extern const char* const gMenuText[kMenuTextRows];
 
 // Rows shared by the setup screens.
 constexpr int kTextCancel = 0, kTextMainMenu = 1;

@@ -21,9 +21,11 @@
 #include "app/util/offscreen.h"
 #include "app/util/random.h"
 #include "front/confirm_dialog.h"
+#include "front/course_dat.h"
 #include "front/courses_screen.h"
 #include "front/front_text.h"
 #include "front/golfers_screen.h"
+#include "front/menu_text.h"
 #include "front/modes_screen.h"
 #include "front/pending_screens.h"
 #include "net/net_connection.h"
@@ -238,7 +240,7 @@ void DrawTodaysGamePanel(FfnFont font) {
     char title[kCourseFieldSize];
     std::snprintf(title, sizeof title, "%s", gGame->header.courseEntry.name);
     if (char* caret = std::strchr(title, '^')) *caret = 0;
-    std::snprintf(line, sizeof line, gMenuText[0], title);
+    std::snprintf(line, sizeof line, gMenuLabels[kMenuLabelAt], title);
     DrawText(kTodaysGameTextX, y, line);
     y += h;
     DrawText(kTodaysGameTextX, y, FrontEndTextTable[24]);
@@ -315,13 +317,27 @@ void SaveLastGame() {
   if (gGame) SaveGame(&gInstallDir, kLastGameFile);
 }
 
+namespace {
+// What start-up and every return do to the game the menu starts from: its
+// golfers read again, its course, a professional when nobody plays.
+void SettleGame() {
+  if (!gGame) return;
+  gGame->ReloadHumanGolfers();
+  gGame->ChooseCourse();
+  gGame->AddRandomPro();
+}
+}  // namespace
+
 void EnterMainMenuAtStartup() {
   gDemoMode = 0;
   if (gGame) {
+    gGame->roundRunning = 0;
+    SettleGame();
     gGame->header.currentRound = 0;
     gGame->header.currentHole = gGame->header.firstHole;
     SaveLastGame();
   }
+  LoadCurrentCourseInfo();
   if (!gMenuScreen) gMenuScreen = new BrushTable(kMenuImageTable, &gMenusDir);
   SetCurrentBrushTable(gMenuScreen);
   OpenMainMenu();
@@ -330,8 +346,28 @@ void EnterMainMenuAtStartup() {
 void ReturnToMainMenu() {
   SavePreferences();
   gDemoMode = 0;
+  // The game a demonstration replaced comes back first.
   RestoreGameKeptAside();
   if (!gGame) CreateGame(GAME_TYPE_PRACTICE);
+  SettleGame();
+  if (gGame && gGame->gameType <= GAME_TYPE_SHOOTOUT && !gGame->IsNetworkGame()) {
+    gGame->ChooseCourse();
+    SaveLastGame();
+  } else {
+    // A network game, a replay or an Internet tournament never becomes the
+    // last game: the single-player set-up saved before it comes back, or a
+    // new practice game when there is none.
+    if (LoadSavedGame(&gInstallDir, kLastGameFile) != 0) {
+      delete gGame;
+      gGame = nullptr;
+      if (CreateGame(GAME_TYPE_PRACTICE) && gGame->roster) {
+        gGame->roster->ReleaseArt();
+        gGame->AddRandomPro();
+      }
+    }
+    if (gGame) gGame->ChooseCourse();
+  }
+  LoadCurrentCourseInfo();
   OpenMainMenu();
 }
 

@@ -20,6 +20,9 @@
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "course/load/course_list.h"
+#include "app/main/startup.h"
+#include "course/load/scorecard.h"
+#include "front/course_dat.h"
 #include "front/courses_screen.h"
 #include "front/front_testing.h"
 #include "front/front_text.h"
@@ -29,6 +32,7 @@
 #include "os/msgbox.h"
 #include "os/time.h"
 #include "os/window.h"
+#include "round/files/golfer_file.h"
 #include "round/files/saved_game.h"
 #include "round/game/game.h"
 #include "round/player/golfer_profiles.h"
@@ -276,6 +280,130 @@ TEST_F(MainMenuTest, AFailedSaveOfTheLastGameKeepsTheFileThatWasThere) {
     EXPECT_EQ(e.path().filename(), "LastGame.dat") << "no temporary left";
 }
 
+// ---- entering and returning
+
+// The last game goes to the test's folder, which also holds the course's
+// descriptor as an installation would.
+class MenuEntry : public MainMenuTest {
+ protected:
+  void SetUp() override {
+    MainMenuTest::SetUp();
+    // The course's card block of an earlier test went with its memory.
+    gScorecardData = 0;
+    SaveIntoTestFolder();
+    const std::string folder = tmp.path() + "/DATA/COURSES/MARVEN";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(std::string(FM_DATA_DIR) + "/DATA/COURSES/MARVEN/COURSE.DAT", folder + "/COURSE.DAT");
+    last_ = tmp.path() + "/LastGame.dat";
+  }
+  std::vector<char> Last() const {
+    std::ifstream f(last_, std::ios::binary);
+    return std::vector<char>(std::istreambuf_iterator<char>(f), {});
+  }
+  std::string last_;
+};
+
+TEST_F(MenuEntry, StartUpSettlesTheGameWritesTheLastGameAndReadsTheCourse) {
+  PrepareStrokeGame(9, 9);
+  gGame->header.currentHole = 14;
+  gGame->header.currentRound = 1;
+  gGame->roundRunning = 1;
+  gDemoMode = 1;
+  gCourseDescription[0] = 0;
+  EnterMainMenuAtStartup();
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_EQ(gDemoMode, 0);
+  EXPECT_EQ(gGame->roundRunning, 0);
+  EXPECT_EQ(gGame->header.currentHole, 9);
+  EXPECT_EQ(gGame->header.currentRound, 0);
+  EXPECT_FALSE(Last().empty()) << "LastGame.dat written";
+  EXPECT_GT(std::strlen(gCourseDescription), 20u) << "the course's description read";
+  EXPECT_GT(gCourseMapPos[8].x, 0);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(MenuEntry, AfterANetworkGameTheSinglePlayerSetUpComesBackElseAPracticeGame) {
+  PrepareStrokeGame(9, 9);
+  SaveLastGame();
+  const std::vector<char> saved = Last();
+  ASSERT_FALSE(saved.empty());
+  struct Case {
+    const char* what;
+    std::string file;  // "" keeps the saved one, "-" removes it
+    uint32_t type;
+  } cases[] = {{"the saved set-up", "", GAME_TYPE_STROKE},
+               {"unreadable", "not a saved game", GAME_TYPE_PRACTICE},
+               {"missing", "-", GAME_TYPE_PRACTICE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.file == "-")
+      std::filesystem::remove(last_);
+    else if (!c.file.empty())
+      std::ofstream(last_, std::ios::binary) << c.file;
+    // A network stroke game of all 18 ends.
+    ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
+    gGame->header.holeCount = 18;
+    gGame->header.firstHole = 0;
+    gGame->SetNetworkGame(1);
+    ReturnToMainMenu();
+    ASSERT_NE(Menu(), nullptr);
+    ASSERT_NE(gGame, nullptr);
+    EXPECT_EQ(gGame->gameType, c.type);
+    EXPECT_FALSE(gGame->IsNetworkGame());
+    if (c.type == GAME_TYPE_STROKE) {
+      EXPECT_EQ(gGame->header.holeCount, 9);
+      EXPECT_EQ(gGame->header.firstHole, 9);
+      EXPECT_EQ(Last(), saved) << "a network game never becomes the last game";
+    } else {
+      EXPECT_GE(gGame->roster->CountActive(), 1) << "somebody plays the practice game";
+    }
+  }
+}
+
+TEST_F(MenuEntry, ReturningFromASingleGameSavesItAsTheLastGame) {
+  PrepareStrokeGame(18, 0);
+  std::filesystem::remove(last_);
+  ReturnToMainMenu();
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_FALSE(Last().empty());
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
+}
+
+TEST_F(MenuEntry, NamesThatAreNoGolferNamesAreNeverLookedUp) {
+  PrepareStrokeGame(18, 0);
+  const FileSpec players = gPlayersDir;
+  gPlayersDir = gInstallDir;
+  ::Player* p = gGame->roster->GetPlayer(0);
+  p->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+  // Tess's file, with her seven holes in one.
+  std::memset(p->name, 0, sizeof p->name);
+  std::strcpy(p->name, "Tess");
+  GolferStats* stats = p->LockStats();
+  ASSERT_NE(stats, nullptr);
+  stats->counters[19] = 7;
+  UnlockHandle(p->stats);
+  ASSERT_EQ(SaveGolferFile(p, 1), ERR_NONE);
+  struct Case {
+    const char* name;
+    int ok;
+    uint32_t holesInOne;
+  } cases[] = {{"Tess", 1, 7},      {"../Tess", 0, 0}, {"a/../Tess", 0, 0}, {"\\Tess", 0, 0},
+               {"Tess2", 0, 0},     {"", 0, 0},        {"Nobody Here", 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::memset(p->name, 0, sizeof p->name);
+    std::strncpy(p->name, c.name, sizeof p->name - 1);
+    stats = p->LockStats();
+    stats->counters[19] = 0;
+    UnlockHandle(p->stats);
+    EXPECT_EQ(gGame->ReloadHumanGolfers(), c.ok);
+    stats = p->LockStats();
+    EXPECT_EQ(stats->counters[19], c.holesInOne) << "read from the file only for a golfer's name";
+    UnlockHandle(p->stats);
+  }
+  gPlayersDir = players;
+}
+
 // ---- the modes screen
 
 TEST_F(MainMenuTest, ModesShowTheLengthOfTheGameAndMainMenuMakesTheChoice) {
@@ -340,17 +468,17 @@ TEST_F(MainMenuTest, CoursesListTheInstalledCoursesWithTheirDescriptions) {
   char title[kCourseFieldSize];
   CourseTitle(entry.name, title, sizeof title);
   EXPECT_NE(screen->list->FindByText(title), nullptr);
-  EXPECT_GT(std::strlen(gCourseDat.description), 20u);
-  const std::string description = gCourseDat.description;
+  EXPECT_GT(std::strlen(gCourseDescription), 20u);
+  const std::string description = gCourseDescription;
   const uint16_t index = gGame->header.courseIndex;
   // Cancel: the course and its description as the screen found them.
-  gCourseDat = CourseDat{};
+  gCourseDescription[0] = 0;
   gGame->header.courseIndex = uint16_t(index + 1);
   gCoursesOpenedWith = int16_t(index);
   static_cast<GenericControl*>(screen->ControlAt(0))->Fire();
   ASSERT_NE(Menu(), nullptr);
   EXPECT_EQ(gGame->header.courseIndex, index);
-  EXPECT_EQ(gCourseDat.description, description);
+  EXPECT_EQ(gCourseDescription, description);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
@@ -358,11 +486,12 @@ TEST(CourseDat, HolePlacesAndTheDescriptionAreReadAndCutToWhatHolds) {
   std::string text = "10 20\r\n30 40\r\n";
   for (int h = 0; h < 18; ++h) text += std::to_string(100 + h) + " " + std::to_string(200 + h) + "\r\n";
   text += "unused\r\nSeaside Links^v2\r\nA windy course\r\nby the sea.\r\n";
-  CourseDat dat;
-  ASSERT_EQ(ParseCourseDat(text.data(), uint32_t(text.size()), &dat), ERR_NONE);
-  EXPECT_EQ(dat.holeMap[0][0], 100);
-  EXPECT_EQ(dat.holeMap[17][1], 217);
-  EXPECT_STREQ(dat.description, "A windy course by the sea.");
+  CourseMapPos places[kCourseMapHoles];
+  char description[kCourseDescriptionSize];
+  ASSERT_EQ(ParseCourseDat(text.data(), uint32_t(text.size()), places, description), ERR_NONE);
+  EXPECT_EQ(places[0].x, 100);
+  EXPECT_EQ(places[17].y, 217);
+  EXPECT_STREQ(description, "A windy course by the sea.");
   char title[8];
   CourseTitle("Seaside Links^v2", title, sizeof title);
   EXPECT_STREQ(title, "Seaside") << "cut at the buffer";
@@ -372,12 +501,11 @@ TEST(CourseDat, HolePlacesAndTheDescriptionAreReadAndCutToWhatHolds) {
   // Long lines fill the description up to its end, terminated.
   std::string longer = text.substr(0, text.find("A windy"));
   for (int i = 0; i < 8; ++i) longer += std::string(250, char('a' + i)) + "\r\n";
-  ASSERT_EQ(ParseCourseDat(longer.data(), uint32_t(longer.size()), &dat), ERR_NONE);
-  EXPECT_LT(std::strlen(dat.description), sizeof dat.description);
-  EXPECT_GT(std::strlen(dat.description), 750u);
-  // A file cut before the holes' places is refused.
-  EXPECT_NE(ParseCourseDat("1 2\r\n", 5, &dat), ERR_NONE);
-  EXPECT_EQ(dat.description[0], 0);
+  ASSERT_EQ(ParseCourseDat(longer.data(), uint32_t(longer.size()), places, description), ERR_NONE);
+  EXPECT_EQ(std::strlen(description), kCourseDescriptionSize - 1);
+  // A file cut before the holes' places is refused, and changes nothing.
+  EXPECT_NE(ParseCourseDat("1 2\r\n", 5, places, description), ERR_NONE);
+  EXPECT_EQ(std::strlen(description), kCourseDescriptionSize - 1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@ struct Row {
   const char* text;
 };
 constexpr Row kRows[] = {
+    // The statistics page.
     {0, "Longest Drive"},
     {1, "Driving Average"},
     {2, "Driving Accuracy"},
@@ -29,6 +30,27 @@ constexpr Row kRows[] = {
     {19, ": %d"},
     {20, ": %s"},
     {22, "Player: "},
+    // The score card's page.
+    {79, "HOLE"},
+    {80, "KVB"},
+    {81, "BLUE"},
+    {82, "WHITE"},
+    {83, "RED"},
+    {84, "PAR"},
+    {85, "HANDICAP"},
+    {86, "RATING"},
+    {87, "BLACK %-4.1f"},
+    {88, "BLUE %-4.1f"},
+    {89, "WHITE %-4.1f"},
+    {90, "RED %-4.1f"},
+    {91, "OUT"},
+    {92, "TOT"},
+    {93, "HDP"},
+    {94, "NET"},
+    {95, "IN"},
+    {97, "$"},
+    {98, "E"},
+    {102, "%d $s"},
     {67, "Are you sure you want to end the game?"},
     {68, "Are you sure you want to concede?"},
     {115, "Auto"},

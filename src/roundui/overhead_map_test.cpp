@@ -44,6 +44,8 @@ class MapTest : public uitest::LiveScreenTest {
     game_.roundRunning = 1;
     game_.header.courseIndex = 0;
     game_.header.currentHole = 8;
+    // The grids give the first placement's pin; the game's own pick is random.
+    game_.header.pinPlacement = 0;
     game_.roster = &roster_;
     gGame = &game_;
     player_.flags = GOLFER_ACTIVE | GOLFER_HUMAN;

@@ -8,6 +8,7 @@
 #include "front/camera_position_dialog.h"
 #include "front/hole_overview_dialog.h"
 #include "front/rotate_view_dialog.h"
+#include "front/score_card.h"
 #include "os/window.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
@@ -50,6 +51,7 @@ int CreateSettingsMenu(Toolbar* toolbar) {
   menu->AddRow("Putting analyzer", kSettingsPuttingAnalyzer);
   menu->AddRow("Rotate view", kSettingsRotateView);
   menu->AddRow("Change view", kSettingsChangeView);
+  menu->AddRow("Scorecard", kSettingsScorecard);
   menu->AddRow("Skip hole", int32_t(GM_SKIP_HOLE));
   menu->AddRow("Quit game", int32_t(GM_QUIT));
   menu->SelectRow(0);
@@ -82,6 +84,9 @@ void OnSettingsMenuPick(ScrollListItem* item) {
     case kSettingsOverview:
       OpenHoleOverviewDialog();
       RedrawRound();
+      break;
+    case kSettingsScorecard:
+      OpenScoreCardDialog(0);
       break;
     case kSettingsPuttingAnalyzer:
       RestoreCleanView();

@@ -14,6 +14,7 @@ class ScrollListItem;
 // The rows' data: the dialogs' rows by their number, the others the golf
 // message they post.
 constexpr int32_t kSettingsOverview = 2;
+constexpr int32_t kSettingsScorecard = 3;
 constexpr int32_t kSettingsPuttingAnalyzer = 5;
 constexpr int32_t kSettingsRotateView = 6;
 constexpr int32_t kSettingsChangeView = 7;

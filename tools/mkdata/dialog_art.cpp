@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "os/files.h"
 #include "tools/mkdata/paint.h"
@@ -39,6 +41,16 @@ const DialogArtEntry kDialogArt[] = {
     {"DATA/UI", nullptr, "btnplay.fsh", DialogArtLook::button, "PLAY", 80, 28},
     // Two lines of the menu font above the buttons' row.
     {"DATA/MENUS", nullptr, "confirm.fsh", DialogArtLook::panel, nullptr, 380, 110},
+    // The score card: the card itself, its buttons 150 pixels apart along
+    // its foot, and the statistics panel that opens over it.
+    {"DATA/UI", kScoreCardArchive, "scorebkg.fsh", DialogArtLook::scorecard, nullptr, kCardWidth, kCardHeight},
+    {"DATA/UI", kScoreCardArchive, "btnfron9.fsh", DialogArtLook::cardbutton, "FRONT 9", 100, 28},
+    {"DATA/UI", kScoreCardArchive, "btnback9.fsh", DialogArtLook::cardbutton, "BACK 9", 100, 28},
+    {"DATA/UI", kScoreCardArchive, "btnscore.fsh", DialogArtLook::cardbutton, "SCORES", 100, 28},
+    {"DATA/UI", kScoreCardArchive, "btnputz.fsh", DialogArtLook::cardbutton, "PUTTS", 100, 28},
+    {"DATA/UI", kScoreCardArchive, "btnstats.fsh", DialogArtLook::cardbutton, "STATS", 100, 28},
+    {"DATA/UI", kScoreCardArchive, "btnexit.fsh", DialogArtLook::cardbutton, "EXIT", 100, 28},
+    {"DATA/UI", kScoreCardArchive, "bgstats.fsh", DialogArtLook::statspanel, nullptr, 494, 454},
 };
 const int kDialogArtCount = static_cast<int>(sizeof kDialogArt / sizeof kDialogArt[0]);
 
@@ -112,6 +124,52 @@ uint16_t panelpixel(int x, int y, int w, int h) {
   return to565(c);
 }
 
+// The score card: dark green board with a cream rim and a ruled grid whose
+// cells sit under the places the game writes its figures, the header and
+// par rows tinted, the golfers' rows lighter, nine hole columns and the
+// OUT or IN, TOT, HDP and NET columns.
+uint16_t scorecardpixel(int x, int y, int w, int h) {
+  const double fx = x + 0.5, fy = y + 0.5;
+  const double d = roundedbox(fx, fy, 0, 0, w, h, 12);
+  if (d > 0) return 0;
+  Rgb c = mix(rgb(0x1E4D30), rgb(0x123520), fy / h);
+  // The cream rim.
+  c = mix(c, rgb(0xEFE6C8), smoothstep(-5.5, -4.0, d) * (1 - smoothstep(-1.5, 0.0, d)));
+  const int gx = x - kCardGridX, gy = y - kCardGridY;
+  const int top = kCardFirstRowY - 5, bottom = top + kCardRows * kCardRowStep;
+  const int left = 8, right = kCardColumnX[12] + 25;
+  if (gx >= left && gx <= right && gy >= top && gy <= bottom) {
+    const int row = (gy - top) / kCardRowStep;
+    if (row == 0 || row == 5) c = mix(c, rgb(0x0A2414), 0.6);   // hole numbers, par
+    if (row >= 6 && row <= 9) c = mix(c, rgb(0x2E6A44), 0.55);  // the golfers
+    bool rule = (gy - top) % kCardRowStep == 0 || gx == left || gx == right;
+    // Column rules halfway between the figures' centres; the label column
+    // ends half a column before the first hole.
+    int prev = kCardColumnX[0] - 33;
+    for (int i = 0; i < 13 && !rule; ++i) {
+      const int edge = (prev + kCardColumnX[i]) / 2;
+      rule = gx == edge;
+      prev = kCardColumnX[i];
+    }
+    // The nine total and round total stand apart by a double rule.
+    if (gx == (kCardColumnX[8] + kCardColumnX[9]) / 2 - 2) rule = true;
+    if (rule) c = mix(c, rgb(0xD8CFA8), 0.9);
+  }
+  return to565(c);
+}
+
+// The statistics panel: the card's board and rim with a ruled title strip.
+uint16_t statspixel(int x, int y, int w, int h) {
+  const double fx = x + 0.5, fy = y + 0.5;
+  const double d = roundedbox(fx, fy, 0, 0, w, h, 12);
+  if (d > 0) return 0;
+  Rgb c = mix(rgb(0x1E4D30), rgb(0x123520), fy / h);
+  if (y < 34) c = mix(c, rgb(0x0A2414), 0.6);
+  if (y == 34 || y == 35) c = rgb(0xD8CFA8);
+  c = mix(c, rgb(0xEFE6C8), smoothstep(-5.5, -4.0, d) * (1 - smoothstep(-1.5, 0.0, d)));
+  return to565(c);
+}
+
 // The buttons' lettering, rasterized once.
 const FontImage* labelfont(std::string* error) {
   static FontImage font;
@@ -137,10 +195,13 @@ bool letterface(std::vector<uint16_t>& px, int w, int h, const char* label, int 
 std::vector<ShapeImage> dialogart(const DialogArtEntry& e, std::string* error) {
   const int w = e.width, h = e.height;
   std::vector<ShapeImage> out;
-  if (e.look == DialogArtLook::panel) {
+  if (e.look == DialogArtLook::panel || e.look == DialogArtLook::scorecard || e.look == DialogArtLook::statspanel) {
     std::vector<uint16_t> px(size_t(w) * h);
     for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) px[size_t(y) * w + x] = panelpixel(x, y, w, h);
+      for (int x = 0; x < w; ++x)
+        px[size_t(y) * w + x] = e.look == DialogArtLook::panel       ? panelpixel(x, y, w, h)
+                                : e.look == DialogArtLook::scorecard ? scorecardpixel(x, y, w, h)
+                                                                     : statspixel(x, y, w, h);
     out.push_back(shape16("grfx", uint16_t(w), uint16_t(h), px));
     return out;
   }
@@ -161,9 +222,11 @@ std::vector<ShapeImage> dialogart(const DialogArtEntry& e, std::string* error) {
       return {};
     }
     ShapeImage image = shape16(kNames[frame], uint16_t(w), uint16_t(h), px);
-    // The dialogs place a button by its middle.
-    image.centrex = int16_t(w / 2);
-    image.centrey = int16_t(h / 2);
+    // The message boxes place a button by its middle, the score card by
+    // its top-left corner.
+    const bool centred = e.look == DialogArtLook::button;
+    image.centrex = int16_t(centred ? w / 2 : 0);
+    image.centrey = int16_t(centred ? h / 2 : 0);
     out.push_back(std::move(image));
   }
   return out;

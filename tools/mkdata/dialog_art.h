@@ -1,9 +1,10 @@
 // The pictures of the game's dialogs: the archive kDialogArchive in DATA/UI
 // with the push buttons of the message, prompt and help boxes, the archives
 // of the camera position and rotate view dialogs with their move buttons,
-// and the confirm panel, its buttons and the hole overview's Play button
-// that the front end loads on their own. The one list that the writer
-// follows and that the tests walk.
+// the confirm panel, its buttons and the hole overview's Play button that
+// the front end loads on their own, and the score-card archive
+// kScoreCardArchive with the printed card, its six buttons and the
+// statistics panel. The one list that the writer follows and that the tests walk.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -17,10 +18,14 @@ namespace mkdata {
 constexpr const char* kDialogArchive = "gamedlog.viv";
 constexpr const char* kCameraPositionArchive = "campos.viv";
 constexpr const char* kRotateViewArchive = "rotatevw.viv";
+constexpr const char* kScoreCardArchive = "scoredlg.viv";
 
 enum class DialogArtLook {
   button,  // three frames: normal, pressed, highlighted, with a label
   panel,   // the confirm dialog's backdrop
+  cardbutton,  // a score-card button: three labelled frames placed by their top-left corner
+  scorecard,   // the printed score card behind the grid the game writes on it
+  statspanel,  // the statistics dialog's backdrop
 };
 
 struct DialogArtEntry {
@@ -36,6 +41,15 @@ extern const int kDialogArtCount;
 
 // Frames of a button bank, by the game's image-button numbering.
 constexpr int kDialogButtonFrames = 3;
+
+// The card is laid out for the score-card dialog centred on the 800 x 600
+// screen: the game writes the grid's figures from (116, 98) of the screen,
+// that is from kCardGridX, kCardGridY of the card, in columns and rows
+// kCardColumnX and kCardRowY apart from that origin.
+constexpr int kCardWidth = 620, kCardHeight = 380;
+constexpr int kCardGridX = 116 - (800 - kCardWidth) / 2, kCardGridY = 98 - (600 - kCardHeight) / 2;
+constexpr int kCardColumnX[13] = {115, 148, 181, 214, 247, 280, 313, 346, 379, 418, 464, 504, 543};
+constexpr int kCardFirstRowY = 65, kCardRowStep = 22, kCardRows = 12;
 
 // The images of an entry's bank; empty, with a message in error, when the
 // label cannot be lettered (no font to letter it with).

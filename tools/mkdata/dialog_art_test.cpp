@@ -81,7 +81,7 @@ TEST_F(DialogArt, EveryRowLoadsWithTheGameLoadersWhereTheDialogsLookForIt) {
       // Loose files are found on disc, not in an archive left current.
       ASSERT_EQ(CurrentBigFile(), nullptr);
     }
-    if (e.look == mkdata::DialogArtLook::panel) {
+    if (!e.label) {
       Brush b{};
       ASSERT_EQ(Brush::Load(&b, &folder, e.name, 0, 0, 0, 0), ERR_NONE);
       EXPECT_EQ(b.width, e.width);
@@ -98,9 +98,10 @@ TEST_F(DialogArt, EveryRowLoadsWithTheGameLoadersWhereTheDialogsLookForIt) {
         ASSERT_EQ(SpriteBank::LoadBrush(&bank, frame, &b, 0, 1), ERR_NONE);
         EXPECT_EQ(b.width, e.width);
         EXPECT_EQ(b.height, e.height);
-        // Placed by their middle.
-        EXPECT_EQ(b.hotX, e.width / 2);
-        EXPECT_EQ(b.hotY, e.height / 2);
+        // The boxes place theirs by the middle, the card by the corner.
+        const bool centred = e.look == mkdata::DialogArtLook::button;
+        EXPECT_EQ(b.hotX, centred ? e.width / 2 : 0);
+        EXPECT_EQ(b.hotY, centred ? e.height / 2 : 0);
         letters[frame - 1] = Lettered(&b);
         // The word stays clear of the face's sides: nothing of it was cut.
         if (frame == 1) EXPECT_EQ(LetteredAtSides(&b, 4), 0) << e.label;
@@ -119,7 +120,40 @@ TEST_F(DialogArt, EveryRowLoadsWithTheGameLoadersWhereTheDialogsLookForIt) {
                                                             "btncabac.fsh", "btncafor.fsh", "btnrando.fsh"}));
   EXPECT_EQ(archived["rotatevw.viv"], (std::set<std::string>{"btncance.fsh", "btnok.fsh", "btncarol.fsh", "btnreset.fsh",
                                                               "btncaror.fsh", "btncabac.fsh", "btncafor.fsh"}));
-  EXPECT_EQ(archived.size(), 3u);
+  EXPECT_EQ(archived.size(), 4u);
+  EXPECT_EQ(archived["scoredlg.viv"], (std::set<std::string>{"scorebkg.fsh", "btnfron9.fsh", "btnback9.fsh", "btnscore.fsh",
+                                                        "btnputz.fsh", "btnstats.fsh", "btnexit.fsh", "bgstats.fsh"}));
+}
+
+TEST_F(DialogArt, TheScoreCardIsARuledBoardWithItsGridUnderTheFigures) {
+  const mkdata::DialogArtEntry* card = nullptr;
+  for (int i = 0; i < mkdata::kDialogArtCount; ++i)
+    if (std::strcmp(mkdata::kDialogArt[i].name, "scorebkg.fsh") == 0) card = &mkdata::kDialogArt[i];
+  ASSERT_NE(card, nullptr);
+  std::string error;
+  const auto images = mkdata::dialogart(*card, &error);
+  ASSERT_EQ(images.size(), 1u) << error;
+  const int w = card->width;
+  auto at = [&](int x, int y) {
+    const size_t k = 2 * (size_t(y) * w + x);
+    return uint16_t(images[0].pixels[k] | images[0].pixels[k + 1] << 8);
+  };
+  auto light = [](uint16_t p) { return (p >> 11) > 20 && ((p >> 5) & 63) > 40; };
+  // Along the hole numbers' row, a rule between each two hole columns and
+  // a dark cell under each figure: nine holes, the nine and round totals,
+  // the handicap and the net columns.
+  const int y = mkdata::kCardGridY + mkdata::kCardFirstRowY + 6;
+  int rules = 0;
+  for (int x = mkdata::kCardGridX + 8; x <= mkdata::kCardGridX + mkdata::kCardColumnX[12] + 25; ++x)
+    rules += light(at(x, y)) && !light(at(x - 1, y)) ? 1 : 0;
+  EXPECT_GE(rules, 14);
+  for (int c : mkdata::kCardColumnX) EXPECT_FALSE(light(at(mkdata::kCardGridX + c, y))) << c;
+  // Twelve rows, ruled above and below.
+  int rows = 0;
+  const int x = mkdata::kCardGridX + mkdata::kCardColumnX[0] + 5;
+  for (int yy = mkdata::kCardGridY + 40; yy < mkdata::kCardGridY + 330; ++yy)
+    rows += light(at(x, yy)) && !light(at(x, yy - 1)) ? 1 : 0;
+  EXPECT_EQ(rows, mkdata::kCardRows + 1);
 }
 
 TEST_F(DialogArt, TheButtonsFramesDifferAndTheirLabelsToo) {

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstdio>
 
+#include "front/menu_text.h"
+
 void StrToUpper(char* text) {
   for (; *text; ++text) *text = char(std::toupper(static_cast<unsigned char>(*text)));
 }
@@ -30,16 +32,6 @@ const char* FormatOrdinal(int32_t number) {
   static char buffer[16];
   // Unsigned magnitude so that the most negative number has digits too.
   uint32_t magnitude = number < 0 ? 0u - uint32_t(number) : uint32_t(number);
-  uint32_t lastTwo = magnitude % 100;
-  const char* suffix = "th";
-  if (lastTwo < 11 || lastTwo > 13) {
-    switch (magnitude % 10) {
-      case 1: suffix = "st"; break;
-      case 2: suffix = "nd"; break;
-      case 3: suffix = "rd"; break;
-      default: break;
-    }
-  }
-  std::snprintf(buffer, sizeof buffer, "%d%s", int(number), suffix);
+  std::snprintf(buffer, sizeof buffer, "%d%s", int(number), OrdinalSuffixText(magnitude));
   return buffer;
 }

@@ -168,6 +168,10 @@ class Game : public GameAllocated {
   virtual void CreateScorecard() {}
   // Slot 19: a random professional when nobody is in play.
   virtual void AddRandomPro();
+  // Reads again the golfer file of every active human player of this
+  // machine; 0 when one could not be read (that golfer stays as it was).
+  // A name that is no golfer name is never looked up on disc.
+  int ReloadHumanGolfers();
   virtual void ChooseHoles() {}
   virtual int IsShootoutPlayoff() { return 0; }
   virtual void SetNetworkGame(int32_t flag) { networkGame = flag; }

@@ -1,5 +1,10 @@
 // What the game asks of its players between shots.
 #include "round/game/game.h"
+
+#include <cstring>
+
+#include "front/player_name.h"
+#include "round/files/golfer_file.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/surface.h"
 #include "round/player/player.h"
@@ -26,4 +31,20 @@ int Game::FindNextToPlay(uint16_t* next) {
     if (d > farthest) farthest = d, *next = uint16_t(i);
   }
   return *next < kRosterSlots ? 1 : 0;
+}
+
+int Game::ReloadHumanGolfers() {
+  if (!roster) return 1;
+  int ok = 1;
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    Player* p = roster->GetPlayer(i);
+    if (!p || !(p->flags & GOLFER_ACTIVE) || (p->flags & GOLFER_COMPUTER)) continue;
+    // The other machines' golfers of a network game have no file here.
+    if (IsNetworkGame() && i != localPlayer) continue;
+    char name[sizeof p->name + 1] = {};
+    std::memcpy(name, p->name, sizeof p->name);
+    const bool pathLike = std::strchr(name, '/') || std::strchr(name, '\\') || std::strstr(name, "..");
+    if (pathLike || !IsValidPlayerName(name) || LoadGolferFile(p, name) != ERR_NONE) ok = 0;
+  }
+  return ok;
 }

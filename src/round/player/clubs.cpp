@@ -4,6 +4,7 @@
 
 #include "app/util/cursor.h"
 #include "course/terrain/terrain.h"
+#include "front/menu_text.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/golfer_profiles.h"
@@ -35,10 +36,6 @@ const int32_t gDistanceBands[kPuttBands] = {4, 8, 20, 40, 80};
 const float gPuttLaunchSpeeds[kPuttBands] = {2.076f, 3.29f, 4.66f, 6.63f, 9.49f};
 
 namespace {
-
-constexpr const char* kLongNames[kClubCount] = {"driver", "3 wood", "1 iron",  "2 iron",  "5 wood", "3 iron",
-                                                "4 iron", "7 wood", "5 iron",  "6 iron",  "7 iron", "8 iron",
-                                                "9 iron", "p wedge", "s wedge", "l wedge", "putter"};
 
 // Club numbers come from golfer files and the network; one past the table
 // reads the putter rather than memory beyond it.
@@ -82,7 +79,7 @@ bool ThirdReachesAim() {
 
 }  // namespace
 
-const char* GetClubLongName(uint32_t club) { return kLongNames[club < kClubCount ? club : CLUB_PUTTER]; }
+const char* GetClubLongName(uint32_t club) { return ClubNameText(club < kClubCount ? club : CLUB_PUTTER); }
 
 float GetClubSpin(uint32_t club) { return Row(club).spin; }
 float GetClubRollFactor(uint32_t club) { return Row(club).rollFactor; }

@@ -1,0 +1,19 @@
+#include "front/player_name.h"
+
+#include <cstring>
+
+bool IsValidPlayerName(char* text) {
+  if (!text) return false;
+  size_t start = 0;
+  while (text[start] == ' ') ++start;
+  if (start) std::memmove(text, text + start, std::strlen(text + start) + 1);
+  size_t n = std::strlen(text);
+  while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
+  if (n == 0) return false;
+  for (const char* p = text; *p; ++p) {
+    const char c = *p;
+    const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    if (!letter && c != ' ' && c != '\'') return false;
+  }
+  return true;
+}
