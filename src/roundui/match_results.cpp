@@ -99,4 +99,16 @@ void ShowShootOutResults(int32_t winner) {
 
 void ShowRoundLeaderBoard() { ClosePanel(); }
 
-void ShowTournamentStandings() { ClosePanel(); }
+void ShowTournamentStandings() {
+  // Between holes the standings play the roster's computer professionals'
+  // holes out, and end an event that no person plays any more.
+  if (auto* t = dynamic_cast<TournamentGame*>(gGame); t && !t->gameOver && t->roster) {
+    t->CompleteProScores();
+    if (t->roster->NoHumansLeft()) {
+      ++gMatchPanels.panels;
+      Game::Post(GM_GAME_OVER);
+      return;
+    }
+  }
+  ClosePanel();
+}

@@ -717,6 +717,26 @@ TEST_F(Modes, TournamentRoundsPlayTheirHolesThenThePlayOffHole) {
   EXPECT_EQ(g->gameOver, 1);
 }
 
+TEST_F(Modes, TournamentStandingsPlayOutTheComputerProfessionalsAndEndAnEventOfNoPerson) {
+  TournamentGame* g = Tournament(2, 2);
+  P(1)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
+  P(1)->golferId = kFirstProGolferId + 1;
+  g->header.currentRound = 1;
+  ShowTournamentStandings();
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_CONTINUE}) << "a person still plays";
+  for (int h = 0; h < kTourHoles; ++h) {
+    uint32_t strokes = 0, putts = 0;
+    P(1)->Golfer::GetHoleScore(1, uint32_t(h), &strokes, &putts);
+    EXPECT_GE(strokes, 2u) << h;
+    EXPECT_LE(strokes, 7u) << h;
+    P(0)->Golfer::GetHoleScore(1, uint32_t(h), &strokes, &putts);
+    EXPECT_EQ(strokes, 0u) << "the person's holes are the person's";
+  }
+  P(0)->flags |= GOLFER_OUT;  // missed the cut
+  ShowTournamentStandings();
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_GAME_OVER});
+}
+
 TEST_F(Modes, TheModesScreenStartsEachMatchMode) {
   // What the modes screen does with its choice: the mode's game, filled
   // with professionals to the mode's number of players.
