@@ -469,6 +469,7 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
     EXPECT_NE(game.Output().find(m.trace), std::string::npos) << game.Output();
     // Past the opening board, the first turn.
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1", 30000)) << game.Output();
+    EXPECT_FALSE(game.AwaitState("screen=MainMenuScreen", 3000)) << "the round goes on";
     leaveRound();
   }
   os::sleepms(500);

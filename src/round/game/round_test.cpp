@@ -554,6 +554,7 @@ namespace {
 // a match mode.
 void TwoPlayerMatch(uint16_t type) {
   ASSERT_TRUE(SetUpDefaultRound());
+  gGame->gameOver = 1;  // the round before ended; the factory carries it
   ASSERT_EQ(CreateGame(type), 1);
   ::Player* second = gGame->roster->GetPlayer(1);
   second->Assign(*gGame->roster->GetPlayer(0));
