@@ -674,3 +674,73 @@ TEST(Screenshots, TheScoreCardShowsTheHolesStrokeAndExitGoesBack) {
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
+
+// The modes screen starts each match mode: skins, shoot-out and tournament
+// are chosen there, the main menu's tee starts the round, its opening board
+// lets the first turn come, and the round is left for the next.
+TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
+  fmtest::Xvfb x;
+  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+  const fmtest::TempDir tmp("fm-shots");
+  const std::string shot = tmp / "screen.rgb";
+  fmtest::Installation home;
+  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
+  ASSERT_TRUE(game.Connect()) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  const auto click = [&](int cx, int cy) {
+    ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
+    os::sleepms(300);
+    ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  };
+  const auto leaveRound = [&] {
+    os::sleepms(500);
+    click(455, 580);
+    for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
+      os::sleepms(100);
+    os::sleepms(300);
+    click(465, 550);
+    if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
+      ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
+      ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
+    }
+  };
+  leaveRound();
+  // The modes list's rows, 36 pixels apart: practice, stroke, tournament,
+  // skins, shoot-out.
+  const struct {
+    int row;
+    const char* trace;
+  } modes[] = {{3, "tee off: game type 3 on "}, {4, "tee off: game type 4 on "}, {2, "tee off: game type 2 on "}};
+  for (const auto& m : modes) {
+    SCOPED_TRACE(m.trace);
+    AwaitButton(import, x.display, shot, kModesButtonX, kModesButtonY, kModesButtonX + 180, kModesButtonY + 64, 3000,
+                150);
+    click(kModesButtonX + 90, kModesButtonY + 32);
+    ASSERT_TRUE(game.AwaitState("screen=ModesScreen", 10000)) << game.Output();
+    os::sleepms(500);
+    click(560, 204 + 36 * m.row + 8);
+    os::sleepms(500);
+    click(656 + 30, 565 + 8);
+    ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
+    os::sleepms(500);
+    click(kTeeButtonX + 40, kTeeButtonY + 60);
+    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 30000)) << game.Output();
+    EXPECT_NE(game.Output().find(m.trace), std::string::npos) << game.Output();
+    // Past the opening board, the first turn.
+    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1", 30000)) << game.Output();
+    EXPECT_FALSE(game.AwaitState("screen=MainMenuScreen", 3000)) << "the round goes on";
+    leaveRound();
+  }
+  os::sleepms(500);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "key Escape"));
+  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
+  os::sleepms(500);
+  click(300 + 380 - 135, 225 + 110 - 30);
+  ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
+  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+

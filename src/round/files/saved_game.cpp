@@ -1,5 +1,6 @@
 #include "round/files/saved_game.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -18,6 +19,8 @@
 #include "round/files/preferences.h"
 #include "round/files/record_buffer.h"
 #include "round/game/game.h"
+#include "round/game/match_modes.h"
+#include "round/player/golfer.h"
 #include "round/player/roster.h"
 
 namespace {
@@ -67,9 +70,11 @@ void ReadHeaderFields(GameHeader* h, RecordBuffer* in) {
   in->Text(h->courseEntry.name, kCourseFieldSize);
 }
 
-// The numbers of a header read from outside, before anything uses them.
-bool ValidHeader(const GameHeader& h) {
-  return h.rounds >= 1 && h.rounds <= kMaxRounds && h.currentRound < h.rounds && h.holeCount >= 1 &&
+// The numbers of a header read from outside, before anything uses them. A
+// tournament's play-off is scored as one round more than the event's.
+bool ValidHeader(const GameHeader& h, bool playoffRound = false) {
+  const uint32_t rounds = h.rounds + (playoffRound ? 1u : 0u);
+  return h.rounds >= 1 && h.rounds <= kMaxRounds && h.currentRound < rounds && h.currentRound < kMaxRounds && h.holeCount >= 1 &&
          h.holeCount <= kCourseHoleCount && h.firstHole < kCourseHoleCount && h.currentHole < kCourseHoleCount &&
          h.pinPlacement < kPinPlacements && h.currentPlayer < kRosterSlots;
 }
@@ -140,7 +145,7 @@ int Game::LoadFromFile(RecordBuffer* file) {
   GameHeader read = header;
   const int code = read.ReadFromFile(file);
   if (code != ERR_NONE) return code;
-  if (!ValidHeader(read)) return ERR_READ;
+  if (!ValidHeader(read, gameType == GAME_TYPE_TOURNAMENT && playoff)) return ERR_READ;
   header = read;
   int err = roster->LoadFromFile(file);
   if (err == ERR_NONE) err = ReadScorecard(file);
@@ -332,5 +337,159 @@ int PracticeGame::LoadFromFile(RecordBuffer* file) {
   // Holes 1 to 18 only.
   if (file->Short() || (mask >> kCourseHoleCount) != 0) return ERR_READ;
   holeMask = mask;
+  return ERR_NONE;
+}
+
+namespace {
+
+void WriteCard(MemHandle card, RecordBuffer* out) {
+  const auto* words = card && GetHandleSize(card) >= kScoreCardBytes ? static_cast<const uint32_t*>(LockHandle(card))
+                                                                     : nullptr;
+  if (!words) {
+    out->Zeros(kScoreCardBytes);
+    return;
+  }
+  for (uint32_t i = 0; i < kScoreCardBytes / 4; ++i) out->PutU32(words[i]);
+  UnlockHandle(card);
+}
+
+}  // namespace
+
+// Skins: stake, purse row, holes played, the halved flags, then each slot's
+// kept regulation card behind a word that says whether one follows.
+int SkinsGame::SaveToFile(RecordBuffer* file) {
+  const int code = Game::SaveToFile(file);
+  if (!file || code != ERR_NONE) return code;
+  file->PutU16(skinsAtStake);
+  file->PutU16(purseRow);
+  file->PutU16(holesPlayed);
+  for (uint32_t h : halved) file->PutU32(h);
+  for (MemHandle card : savedCards) {
+    file->PutU32(card ? 1 : 0);
+    if (card) WriteCard(card, file);
+  }
+  return ERR_NONE;
+}
+
+int SkinsGame::LoadFromFile(RecordBuffer* file) {
+  const int code = Game::LoadFromFile(file);
+  if (code != ERR_NONE) return code;
+  const uint16_t stake = file->U16(), row = file->U16(), played = file->U16();
+  uint32_t flags[kCourseHoleCount];
+  for (uint32_t& h : flags) h = file->U32();
+  if (file->Short() || row >= kSkinsPurses) return ERR_READ;
+  MemHandle cards[kRosterSlots] = {};
+  auto drop = [&cards](int err) {
+    for (MemHandle& c : cards)
+      if (c) FreeHandle(c), c = 0;
+    return err;
+  };
+  for (MemHandle& card : cards) {
+    const uint32_t follows = file->U32();
+    if (file->Short() || follows > 1) return drop(ERR_READ);
+    if (!follows) continue;
+    if (file->Remaining() < kScoreCardBytes) return drop(ERR_READ);
+    card = AllocHandle(kScoreCardBytes, MEM_ZERO);
+    auto* words = card ? static_cast<uint32_t*>(LockHandle(card)) : nullptr;
+    if (!words) return drop(ERR_MEMORY_FULL);
+    for (uint32_t i = 0; i < kScoreCardBytes / 4; ++i) words[i] = file->U32();
+    UnlockHandle(card);
+  }
+  skinsAtStake = stake;
+  purseRow = row;
+  holesPlayed = played;
+  std::copy(flags, flags + kCourseHoleCount, halved);
+  for (int i = 0; i < kRosterSlots; ++i) {
+    if (savedCards[i]) FreeHandle(savedCards[i]);
+    savedCards[i] = cards[i];
+  }
+  return ERR_NONE;
+}
+
+// Shoot-out: the tie-breaker flag, the snapshot roster (whose records the
+// offset table ends up naming), the shots left.
+int ShootoutGame::SaveToFile(RecordBuffer* file) {
+  const int code = Game::SaveToFile(file);
+  if (!file || code != ERR_NONE) return code;
+  if (!snapshot) return ERR_INVALID_HANDLE;
+  file->PutU32(tieBreaker);
+  snapshot->SaveToFile(file);
+  file->PutU16(shotsLeft);
+  return ERR_NONE;
+}
+
+int ShootoutGame::LoadFromFile(RecordBuffer* file) {
+  int code = Game::LoadFromFile(file);
+  if (code != ERR_NONE) return code;
+  if (!snapshot) return ERR_INVALID_HANDLE;
+  const uint32_t flag = file->U32();
+  if (file->Short() || flag > 1) return ERR_READ;
+  code = snapshot->LoadFromFile(file);
+  if (code != ERR_NONE) return code;
+  const uint16_t left = file->U16();
+  if (file->Short() || left > kRosterSlots) return ERR_READ;
+  tieBreaker = flag;
+  shotsLeft = left;
+  return ERR_NONE;
+}
+
+namespace {
+
+void WriteChoices(const uint16_t (&choices)[kTourPatternRounds][kTourFieldPros], RecordBuffer* out) {
+  for (const auto& round : choices)
+    for (uint16_t k : round) out->PutU16(k);
+}
+
+// Every choice names one of the draws, or the buffer is refused.
+int ReadChoices(uint16_t (&choices)[kTourPatternRounds][kTourFieldPros], RecordBuffer* in) {
+  uint16_t read[kTourPatternRounds][kTourFieldPros];
+  for (auto& round : read)
+    for (uint16_t& k : round) k = in->U16();
+  if (in->Short()) return ERR_READ;
+  for (const auto& round : read)
+    for (uint16_t k : round)
+      if (k >= kTourDraws) return ERR_READ;
+  std::memcpy(choices, read, sizeof read);
+  return ERR_NONE;
+}
+
+}  // namespace
+
+// Tournament: the professionals' pattern choices, then the word that sends
+// a resumed game to its first turn.
+int TournamentGame::SaveToFile(RecordBuffer* file) {
+  const int code = Game::SaveToFile(file);
+  if (!file || code != ERR_NONE) return code;
+  WriteChoices(patternChoices, file);
+  file->PutU32(1);
+  return ERR_NONE;
+}
+
+int TournamentGame::LoadFromFile(RecordBuffer* file) {
+  int code = Game::LoadFromFile(file);
+  if (code == ERR_NONE) code = ReadChoices(patternChoices, file);
+  if (code != ERR_NONE) return code;
+  const uint32_t pending = file->U32();
+  if (file->Short()) return ERR_READ;
+  firstTurnPending = pending ? 1 : 0;
+  for (int32_t r = 0; r < kTourPatternRounds; ++r)
+    for (int32_t p = 0; p < kTourFieldPros; ++p) RestoreProPattern(r, p);
+  return ERR_NONE;
+}
+
+int TournamentGame::SaveToStream(RecordBuffer* stream) {
+  for (int32_t p = 0; p < kTourFieldPros; ++p)
+    for (int32_t r = 0; r < kTourPatternRounds; ++r) DrawProPattern(r, p);
+  const int code = Game::SaveToStream(stream);
+  if (code == ERR_NONE) WriteChoices(patternChoices, stream);
+  return code;
+}
+
+int TournamentGame::LoadFromStream(RecordBuffer* stream) {
+  int code = Game::LoadFromStream(stream);
+  if (code == ERR_NONE) code = ReadChoices(patternChoices, stream);
+  if (code != ERR_NONE) return code;
+  for (int32_t r = 0; r < kTourPatternRounds; ++r)
+    for (int32_t p = 0; p < kTourFieldPros; ++p) RestoreProPattern(r, p);
   return ERR_NONE;
 }

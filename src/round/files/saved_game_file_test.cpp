@@ -18,6 +18,7 @@
 #include "round/files/preferences.h"
 #include "round/files/record_buffer.h"
 #include "round/files/saved_game.h"
+#include "round/game/match_modes.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "tests/support/box_capture.h"
@@ -371,3 +372,154 @@ TEST_F(SavedGames, TheLastGameTakesThePlayersSettingsInPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stroke game's set-up as a game of the mode.
+mkdata::SavedGameFacts OfType(uint16_t type) {
+  mkdata::SavedGameFacts s = Stroke();
+  s.gameType = type;
+  s.extraHolePending = 0;
+  return s;
+}
+
+}  // namespace
+
+TEST_F(SavedGames, SkinsFilesKeepTheStakeTheHalvedHolesAndTheKeptCards) {
+  mkdata::SavedGameFacts s = OfType(GAME_TYPE_SKINS);
+  s.stake = 3;
+  s.purseRow = 4;
+  s.holesPlayed = 11;
+  s.halved[9] = s.halved[10] = 1;
+  const Bytes none = mkdata::savedgamebytes(s);
+  ASSERT_EQ(none.size(), 5906u);
+  for (size_t at = 5866; at < 5882; at += 4) EXPECT_EQ(getle32(&none[at]), 0u) << at;
+
+  s.playoff = 1;
+  s.savedCards[2] = Counting(720, 77);
+  const Bytes kept = mkdata::savedgamebytes(s);
+  ASSERT_EQ(kept.size(), 5906u + 720u);
+  ASSERT_EQ(Load(kept), 0);
+  auto* g = dynamic_cast<SkinsGame*>(gGame);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->skinsAtStake, 3);
+  EXPECT_EQ(g->purseRow, 4);
+  EXPECT_EQ(g->holesPlayed, 11);
+  EXPECT_EQ(g->halved[9], 1u);
+  EXPECT_EQ(g->halved[8], 0u);
+  EXPECT_EQ(g->playoff, 1);
+  EXPECT_EQ(g->savedCards[0], 0u);
+  ASSERT_NE(g->savedCards[2], 0u);
+  EXPECT_EQ(0, std::memcmp(LockHandle(g->savedCards[2]), Counting(720, 77).data(), 720));
+  UnlockHandle(g->savedCards[2]);
+  ASSERT_EQ(SaveGame(&games_, "game0003.dat"), ERR_NONE);
+  s.prefs = mkdata::PrefsFacts{};
+  s.prefs.options = gPrefs.options;
+  const Bytes written = Get("game0003.dat");
+  EXPECT_EQ(written, WithTime(mkdata::savedgamebytes(s), written)) << "the same state written back";
+  EXPECT_EQ(g->GetSaveSize(), 4118u);
+
+  // A purse row past the five, a card word that is no flag, a cut card.
+  auto patched = [&](size_t at, uint32_t v, int width) {
+    Bytes b = kept;
+    width == 2 ? putle16(&b[at], uint16_t(v)) : putle32(&b[at], v);
+    return b;
+  };
+  for (const Bytes& bad : {patched(5790, 5, 2), patched(5866, 2, 4), patched(5866, 1, 4)}) {
+    Game* before = gGame;
+    EXPECT_EQ(Load(bad), kSavedGameUnreadable);
+    EXPECT_EQ(gGame, before);
+  }
+}
+
+TEST_F(SavedGames, ShootoutFilesPointAtTheSnapshotAndTheLastGameStillTakesTheSettings) {
+  mkdata::SavedGameFacts s = OfType(GAME_TYPE_SHOOTOUT);
+  s.tieBreaker = 1;
+  s.shotsLeft = 2;
+  s.snapshot = s.roster;
+  s.snapshot.players[1].name = "Bo Before";
+  s.snapshot.order = {0, 1, 2, 3};
+  const Bytes file = mkdata::savedgamebytes(s);
+  ASSERT_EQ(file.size(), 9554u);
+  for (uint32_t i = 0; i < 4; ++i) EXPECT_EQ(getle32(&file[4 + 4 * i]), 5792u + 930u * i);
+
+  ASSERT_EQ(Load(file), 0);
+  auto* g = dynamic_cast<ShootoutGame*>(gGame);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->tieBreaker, 1u);
+  EXPECT_EQ(g->shotsLeft, 2);
+  EXPECT_STREQ(g->roster->GetPlayer(1)->name, "Bo");
+  EXPECT_STREQ(g->snapshot->GetPlayer(1)->name, "Bo Before");
+  EXPECT_EQ(g->snapshot->order[0], 0);
+  EXPECT_EQ(g->GetSaveSize(), 1238u);
+  ASSERT_EQ(SaveGame(&games_, "game0003.dat"), ERR_NONE);
+  s.prefs = mkdata::PrefsFacts{};
+  s.prefs.options = gPrefs.options;
+  const Bytes written = Get("game0003.dat");
+  EXPECT_EQ(written, WithTime(mkdata::savedgamebytes(s), written)) << "the same state written back";
+
+  // The last game's settings go into the game's own players, at 836 on.
+  filestest::PutFile(Home() + "LastGame.dat", file);
+  Roster* r = g->roster;
+  for (int i = 0; i < 4; ++i) r->GetPlayer(i)->club = uint8_t(12 + i);
+  ASSERT_EQ(r->UpdateLastGameFile(&gInstallDir, "LastGame.dat"), ERR_NONE);
+  const Bytes after = filestest::GetFile(Home() + "LastGame.dat");
+  ASSERT_EQ(after.size(), file.size());
+  EXPECT_EQ(Bytes(after.begin() + 5792, after.end()), Bytes(file.begin() + 5792, file.end()))
+      << "the snapshot is left as it was";
+  EXPECT_NE(Bytes(after.begin() + 836, after.begin() + 4556), Bytes(file.begin() + 836, file.begin() + 4556));
+
+  // Damaged words of the body.
+  auto patched = [&](size_t at, uint32_t v, int width) {
+    Bytes b = file;
+    width == 2 ? putle16(&b[at], uint16_t(v)) : putle32(&b[at], v);
+    return b;
+  };
+  for (const Bytes& bad : {patched(5788, 2, 4), patched(9528, 5, 2), patched(9520, 7, 2)}) {
+    Game* before = gGame;
+    EXPECT_EQ(Load(bad), kSavedGameUnreadable);
+    EXPECT_EQ(gGame, before);
+  }
+}
+
+TEST_F(SavedGames, TournamentFilesKeepThePatternChoices) {
+  mkdata::SavedGameFacts s = OfType(GAME_TYPE_TOURNAMENT);
+  s.rounds = 4;
+  s.round = 3;
+  s.firstHole = 0;
+  s.holeCount = 18;
+  for (int i = 0; i < 5 * 58; ++i) s.patterns.push_back(uint16_t((i * 37) % 210));
+  const Bytes file = mkdata::savedgamebytes(s);
+  ASSERT_EQ(file.size(), 6396u);
+  EXPECT_EQ(getle32(&file[6368]), 1u);
+  EXPECT_EQ(getle16(&file[5788 + 2 * (58 + 3)]), (61 * 37) % 210) << "round 1, professional 3";
+
+  ASSERT_EQ(Load(file), 0);
+  auto* g = dynamic_cast<TournamentGame*>(gGame);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->patternChoices[1][3], (61 * 37) % 210);
+  EXPECT_EQ(g->firstTurnPending, 1u);
+  EXPECT_EQ(0, std::memcmp(g->patterns[1][3], TourPoolPattern(TourPatternOfDraw(0, g->patternChoices[1][3])),
+                           kTourHoles))
+      << "a professional of the profile table draws from the first table";
+  EXPECT_EQ(g->GetSaveSize(), 1816u);
+  ASSERT_EQ(SaveGame(&games_, "game0003.dat"), ERR_NONE);
+  s.prefs = mkdata::PrefsFacts{};
+  s.prefs.options = gPrefs.options;
+  const Bytes written = Get("game0003.dat");
+  EXPECT_EQ(written, WithTime(mkdata::savedgamebytes(s), written)) << "the same state written back";
+
+  // A choice past the 210 draws; the play-off round only in a play-off.
+  Bytes bad = file;
+  putle16(&bad[5788 + 10], 210);
+  Bytes extraRound = file;
+  putle16(&extraRound[50], 4);
+  for (const Bytes& b : {bad, extraRound}) {
+    Game* before = gGame;
+    EXPECT_EQ(Load(b), kSavedGameUnreadable);
+    EXPECT_EQ(gGame, before);
+  }
+  putle32(&extraRound[26], 1);  // the play-off is on
+  EXPECT_EQ(Load(extraRound), 0);
+  EXPECT_EQ(gGame->header.currentRound, 4);
+}

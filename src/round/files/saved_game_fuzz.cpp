@@ -1,12 +1,14 @@
 // The saved-game reader on any bytes as "LastGame.dat": every length,
 // offset and number is checked before it is used, and nothing past the
-// file's end is read.
+// file's end is read; a game read is written back, with the body of its
+// mode (practice, skins, shoot-out, tournament).
 #include <cstddef>
 #include <cstdint>
 #include <vector>
 
 #include "app/util/file_spec.h"
 #include "round/files/files_testing.h"
+#include "round/files/record_buffer.h"
 #include "round/files/saved_game.h"
 #include "round/game/game.h"
 #include "tests/support/fuzz_folder.h"
@@ -22,7 +24,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FileSpec::AppendPath(&spec, "DATA");
     filestest::UseFolders(spec);
     filestest::MakeGame(GAME_TYPE_PRACTICE);
-    LoadSavedGame(&spec, "LastGame.dat");
+    if (LoadSavedGame(&spec, "LastGame.dat") == 0 && gGame) {
+      RecordBuffer out;
+      gGame->SaveToFile(&out);
+    }
     filestest::FreeGame();
   }
   folder.clear();

@@ -6,6 +6,7 @@
 #include "app/res/course_data.h"
 #include "app/util/error_box.h"
 #include "round/game/game.h"
+#include "round/game/match_modes.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
@@ -20,15 +21,12 @@ Game* MakeGame(uint16_t type) {
       return new StrokeGame;
     case GAME_TYPE_PRACTICE:
       return new PracticeGame;
-    case GAME_TYPE_TOURNAMENT:
     case GAME_TYPE_SKINS:
-    case GAME_TYPE_SHOOTOUT: {
-      // Their own modes come with their rules; until then they play as the
-      // base game under their type.
-      Game* g = new Game;
-      if (g) g->gameType = type;
-      return g;
-    }
+      return new SkinsGame;
+    case GAME_TYPE_SHOOTOUT:
+      return new ShootoutGame;
+    case GAME_TYPE_TOURNAMENT:
+      return new TournamentGame;
     default:
       return nullptr;
   }

@@ -37,6 +37,8 @@ void Game::StartRound() {
     roster->PrepareForRound();
     roster->ResetForNewGame();
   }
+  // The game before may have ended; this round has not.
+  gameOver = 0;
   roundRunning = 1;
   Post(GM_START_ROUND);
 }
@@ -159,6 +161,7 @@ void Game::PostAfterHoleState() {
 int32_t Game::RestartHole() {
   lastOutcome = OUTCOME_ACCEPTED;
   roundRunning = 1;
+  gameOver = 0;  // a game is saved while it is played
   holeRestarted = 1;
   int32_t fresh = 0;
   NoneHoled(&fresh);

@@ -36,6 +36,7 @@
 #include "os/window.h"
 #include "round/files/saved_shot.h"
 #include "round/game/game.h"
+#include "round/game/match_modes.h"
 #include "round/game/saved_shot_game.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/surface.h"
@@ -546,3 +547,86 @@ TEST_F(Rounds, ASavedShotIsReplayedToTheSameRest) {
 }
 
 }  // namespace
+
+namespace {
+
+// The default round's golfer and a second person, on the default hole, in
+// a match mode.
+void TwoPlayerMatch(uint16_t type) {
+  ASSERT_TRUE(SetUpDefaultRound());
+  gGame->gameOver = 1;  // the round before ended; the factory carries it
+  ASSERT_EQ(CreateGame(type), 1);
+  ::Player* second = gGame->roster->GetPlayer(1);
+  second->Assign(*gGame->roster->GetPlayer(0));
+  std::snprintf(second->name, sizeof second->name, "Second");
+  Game::SetCurrentPlayer(&gGame->header, 0);
+  gGame->SetNetworkGame(0);
+  gGame->StartRound();
+}
+
+}  // namespace
+
+TEST_F(Rounds, AMatchHoleIsPlayedOutToItsBoardsAndTheMainMenu) {
+  // The second golfer picks up after its shot in skins, or takes three
+  // penalty strokes in the shoot-out; the first plays on and wins the skin,
+  // or outlasts the other.
+  for (uint16_t type : {uint16_t(GAME_TYPE_SKINS), uint16_t(GAME_TYPE_SHOOTOUT)}) {
+    SCOPED_TRACE(type);
+    log_.clear();
+    TwoPlayerMatch(type);
+    Pump(GM_TAKE_TURN);
+    ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+    if (type == GAME_TYPE_SKINS) {
+      EXPECT_NE(std::find(log_.begin(), log_.end(), GM_CONTINUE), log_.end()) << "the opening skins board";
+    }
+    Game* game = gGame;
+    ::Player* first = game->roster->GetPlayer(0);
+    bool ended = false, penalised = false;
+    for (int shots = 0; !ended && shots < 30; ++shots) {
+      ASSERT_EQ(gGolfState, GM_TAKE_TURN) << "after " << shots << " shots";
+      const bool second = gCurPlayer != first;
+      Swing();
+      if (second && type == GAME_TYPE_SHOOTOUT && !penalised) penalised = gCurPlayer->AddStrokes(3, 0) == ERR_NONE;
+      Game::Post(second && type == GAME_TYPE_SKINS ? GM_CONCEDE : GM_OK, 0);
+      Pump(GM_TAKE_TURN);
+      ended = std::find(log_.begin(), log_.end(), GM_END_GAME) != log_.end();
+    }
+    ASSERT_TRUE(ended);
+    EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+    EXPECT_NE(std::find(log_.begin(), log_.end(), GM_GAME_OVER), log_.end());
+    ASSERT_EQ(gGame, game) << "the game stays for the main menu";
+    EXPECT_EQ(gGame->gameOver, 1);
+    if (type == GAME_TYPE_SKINS) {
+      EXPECT_EQ(first->skins, 1);
+      EXPECT_GT(first->money, 0u);
+      EXPECT_EQ(game->roster->GetPlayer(1)->money, 0u);
+    } else {
+      EXPECT_TRUE(game->roster->GetPlayer(1)->flags & GOLFER_OUT);
+      EXPECT_FALSE(first->flags & GOLFER_OUT);
+    }
+    ASSERT_NE(dynamic_cast<MainMenuScreen*>(gCurrentScreen), nullptr);
+    auto* menu = gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete menu;
+  }
+}
+
+TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {
+  ASSERT_TRUE(SetUpDefaultRound());
+  ASSERT_EQ(CreateGame(GAME_TYPE_TOURNAMENT), 1);
+  gGame->header.firstHole = gGame->header.currentHole = 0;
+  gGame->header.holeCount = 18;
+  Game::SetCurrentPlayer(&gGame->header, 0);
+  gGame->SetNetworkGame(0);
+  gGame->StartRound();
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  const auto board = std::find(log_.begin(), log_.end(), GM_CONTINUE);
+  ASSERT_NE(board, log_.end()) << "the round's leader board first";
+  EXPECT_EQ(*(board + 1), GM_AFTER_HOLE);
+  EXPECT_EQ(*(board + 2), GM_SHOW_TURN);
+  auto* t = dynamic_cast<TournamentGame*>(gGame);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->positions, 59) << "the field and the golfer";
+  EXPECT_EQ(t->firstTurnPending, 0u);
+}

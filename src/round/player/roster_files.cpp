@@ -74,6 +74,13 @@ int Roster::UpdateLastGameFile(FileSpec* folder, const char* fileName) {
     // A record lies past the game's settings and wholly inside the file.
     if (at < kSavedGameHeadBytes || at > file.Size() || file.Size() - at < kPlayerRecordBytes) return ERR_READ;
   }
+  // A shoot-out's table names its snapshot roster's records, written
+  // after the game's own: the game's players are the first four records.
+  file.Seek(20);
+  if (file.U16() == GAME_TYPE_SHOOTOUT) {
+    if (file.Size() < kSavedGameHeadBytes + kRosterSlots * kPlayerRecordBytes) return ERR_READ;
+    for (int32_t i = 0; i < kRosterSlots; ++i) offsets[i] = kSavedGameHeadBytes + kPlayerRecordBytes * uint32_t(i);
+  }
   for (int32_t i = 0; i < kRosterSlots; ++i) {
     if (!players[i]) continue;
     file.Seek(offsets[i]);

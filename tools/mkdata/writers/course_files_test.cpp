@@ -124,6 +124,12 @@ TEST_F(BuiltInstallation, TheGameListsMarvenAndReadsItsCard) {
   EXPECT_EQ(card->par[0], 4);
   EXPECT_EQ(card->tee[TeeBlockOfTeeSet(3)][0], 412) << "the back tees";
   EXPECT_EQ(card->tee[TEE_RED][kSlope], 129);
+  // What the match modes pay and where a tournament's play-off is played.
+  for (int r = 0; r < kSkinsPurses; ++r)
+    for (int h = 0; h < kHoles; ++h) EXPECT_GT(card->skinsPurse[r][h], 0) << "skins row " << r << " hole " << h;
+  for (int p = 0; p < kTourneyPlaces; ++p) EXPECT_GT(card->tourneyPurse[p], 0) << "place " << p + 1;
+  EXPECT_GT(card->tournament, 0);
+  EXPECT_LT(card->tournament, kHoles);
   UnlockHandle(gScorecardData);
 }
 
