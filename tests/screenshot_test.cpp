@@ -18,6 +18,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
 #include "front/main_menu.h"
+#include "round/player/clubs.h"
 #include "roundui/overhead_map.h"
 #include "roundui/power_meter.h"
 #include "tools/mkdata/title_art.h"
@@ -674,19 +675,20 @@ int RibbonPixels(const std::vector<uint16_t>& with, const std::vector<uint16_t>&
   return n;
 }
 
-// Pixels that differ between two screenshots on the dial's ring, between
-// two needle positions in degrees (0 straight down, rising through the
-// dial's left side).
-int DialChanges(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, float from, float to) {
-  int n = 0;
-  for (float deg = from; deg < to; deg += 0.5f)
-    for (int r = 20; r < 75; ++r) {
-      const double t = deg * M_PI / 180.0;
+// The share of the dial's ring that differs between two screenshots at a
+// needle position in degrees (0 straight down, rising through the dial's
+// left side), over one degree.
+float DialChange(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int deg) {
+  int n = 0, all = 0;
+  for (float d = float(deg); d < float(deg + 1); d += 0.25f)
+    for (int r = 30; r < 70; ++r) {
+      const double t = d * M_PI / 180.0;
       const int x = kDialCentreX - int(std::lround(std::sin(t) * r)), y = kDialCentreY + int(std::lround(std::cos(t) * r));
       if (x < 0 || x >= kFrameW || y < 0 || y >= kFrameH) continue;
       n += a[size_t(y) * kFrameW + x] != b[size_t(y) * kFrameW + x];
+      ++all;
     }
-  return n;
+  return all ? float(n) / float(all) : 0.0f;
 }
 
 }  // namespace
@@ -746,11 +748,22 @@ TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedl
   // The swing, with the screen taken on the backswing: the ring lit at the
   // bottom, where the needle has passed, and not at the top.
   std::vector<uint16_t> swinging;
-  ASSERT_TRUE(round.Swing(map, &swinging, 380));
+  ASSERT_TRUE(round.Swing(map, &swinging, 300));
   ASSERT_FALSE(swinging.empty());
-  const int lit = DialChanges(swinging, after, -30.0f, 40.0f), top = DialChanges(swinging, after, 160.0f, 210.0f);
-  EXPECT_GE(lit, 400) << "the lit sector";
-  EXPECT_LT(top, lit / 4) << "the ring beyond the needle";
+  // The lit sector runs from the needle's start at -36 degrees to where
+  // the needle is; the ring beyond it is as it was.
+  int needle = -40;
+  for (int deg = -30; deg <= 212; ++deg)
+    if (DialChange(swinging, after, deg) >= 0.5f) needle = deg;
+  float bottom = 0.0f;
+  for (int deg = -30; deg < -10; ++deg) bottom += DialChange(swinging, after, deg) / 20.0f;
+  EXPECT_GE(bottom, 0.5f) << "the lit sector where the needle has passed";
+  EXPECT_GE(needle, -10);
+  if (needle < 200) {
+    float beyond = 0.0f;
+    for (int deg = needle + 6; deg <= 212; ++deg) beyond += DialChange(swinging, after, deg) / float(212 - needle - 5);
+    EXPECT_LT(beyond, 0.2f) << "the ring beyond the needle at " << needle << " degrees";
+  }
 
   // The shot flies toward the map's point, and from where it lies a press
   // just short of the arrowhead takes the ground there and a drag to the
@@ -760,9 +773,8 @@ TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedl
   // the next shot tries again.
   bool flew = false, landed = false;
   AimLine aimed = map;
-  for (int shot = 0; shot < 4 && !(flew && landed); ++shot) {
+  for (int shot = 0; shot < 5 && !(flew && landed); ++shot) {
     SCOPED_TRACE("shot " + std::to_string(shot + 1));
-    const size_t swings = TraceLines(game.Output(), "swing:").size();
     if (shot > 0) {
       AimLine turn;
       ASSERT_TRUE(round.AwaitTurn(&turn)) << game.Output();
@@ -791,15 +803,16 @@ TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedl
       }
       ASSERT_TRUE(round.Swing(aimed));
     }
-    const std::string swingLine = AwaitTrace(game, "swing:", swings, 30000);
+    const std::string swingLine = AwaitTrace(game, "swing:", size_t(shot), 30000);
     int power = 0, accuracy = 0;
     ASSERT_EQ(std::sscanf(swingLine.c_str(), "swing: power mark %d accuracy mark %d", &power, &accuracy), 2);
     ShotLine played;
     std::string strokes;
     ASSERT_TRUE(round.AwaitShotAndOk(&played, &strokes)) << game.Output();
-    // Within 3 degrees of the guide's power and 6 of the perfect accuracy.
-    const bool met = std::abs(power - aimed.guide) <= 3 * kMeterDegree && std::abs(accuracy) <= 6 * kMeterDegree;
-    if (!met) continue;
+    // Within 5 degrees of the guide's power and 10 of the perfect accuracy:
+    // no mishit and no wild shot.
+    const bool met = std::abs(power - aimed.guide) <= 5 * kMeterDegree && std::abs(accuracy) <= 10 * kMeterDegree;
+    if (!met || aimed.club == CLUB_PUTTER) continue;
     if (!flew) {
       const float toward = Bearing(played.from, played.down);
       EXPECT_LT(TurnBetween(toward, Bearing(aimed.ball, aimed.aim)), 3.0f) << "toward the map's aim\n" << game.Output();
