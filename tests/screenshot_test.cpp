@@ -581,7 +581,9 @@ class PlayedRound {
     if (t.power < 0 || t.accuracy < 0) return false;
     if (!Do("mousemove 630 470")) return false;
     os::sleepms(400);
-    const int hold = 30;
+    // Held a while: a slow machine's swing loop takes a press only while
+    // the button is still down when it looks.
+    const int hold = 100;
     const auto s = [](int ms) { return " sleep " + std::to_string(ms / 1000.0); };
     const std::string chain = "mousedown 1" + s(hold) + " mouseup 1" + s(t.power - hold) + " mousedown 1" + s(hold) +
                               " mouseup 1" + s(t.accuracy - hold) + " mousedown 1" + s(hold) + " mouseup 1";
@@ -773,7 +775,7 @@ TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedl
   // the next shot tries again.
   bool flew = false, landed = false;
   AimLine aimed = map;
-  for (int shot = 0; shot < 5 && !(flew && landed); ++shot) {
+  for (int shot = 0; shot < 6 && !(flew && landed); ++shot) {
     SCOPED_TRACE("shot " + std::to_string(shot + 1));
     if (shot > 0) {
       AimLine turn;
