@@ -248,8 +248,10 @@ TEST_F(Program, TheMenusQuitAsksFirst) {
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0", 30000)) << game.Output();
   const std::string quit = game.At(kQuitTextX + 12, kTextButtonsY + 8);
   ASSERT_FALSE(quit.empty());
-  EXPECT_EQ(game.client.Send("move " + quit), "ok");
-  EXPECT_EQ(game.client.Send("click " + quit), "ok");
+  // The menu is on top before its buttons take presses (a loaded machine
+  // draws it in its time).
+  os::sleepms(1500);
+  press(quit);
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
   EXPECT_EQ(game.client.Send("key Escape"), "ok");
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0")) << game.Output();
