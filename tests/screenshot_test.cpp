@@ -2,6 +2,9 @@
 // would: screenshots of the whole screen, keys and the pointer by xdotool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +18,9 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/xserver.h"
 #include "front/main_menu.h"
+#include "round/player/clubs.h"
+#include "roundui/overhead_map.h"
+#include "roundui/power_meter.h"
 #include "tools/mkdata/title_art.h"
 
 namespace {
@@ -744,3 +750,490 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
+// ------------------------------------------------------------------------
+// The default round played as a person plays it, followed through the
+// round's trace on standard error: "aim (...)" lines with the aim, the
+// point where the target arc comes down and the swing's pace, "swing:",
+// "shot:" with the first touch-down and the rest, "after shot:" when the
+// toolbar offers Ok, and "strokes:" with the hole's count and penalties.
+
+namespace {
+
+struct Point3 {
+  float x = 0, y = 0, z = 0;
+};
+
+float Ground(const Point3& a, const Point3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
+// The bearing of b from a on the ground, degrees.
+float Bearing(const Point3& a, const Point3& b) { return float(std::atan2(b.y - a.y, b.x - a.x) * 180.0 / M_PI); }
+float TurnBetween(float a, float b) {
+  float d = std::fmod(b - a + 540.0f, 360.0f) - 180.0f;
+  return std::fabs(d);
+}
+
+struct AimLine {
+  std::string why;
+  unsigned club = 0;
+  int shaft = 0, pace = 0, scale = 0, guide = 0, arrowX = 0, arrowY = 0;
+  Point3 ball, aim, down;
+};
+
+bool ParseAim(const std::string& line, AimLine* a) {
+  char why[32] = {};
+  const int n = std::sscanf(line.c_str(),
+                            "aim (%31[^)]): club %u shaft %d pace %d scale %d guide mark %d ball (%f, %f, %f) "
+                            "aim (%f, %f, %f) touch-down (%f, %f, %f) arrowhead (%d, %d)",
+                            why, &a->club, &a->shaft, &a->pace, &a->scale, &a->guide, &a->ball.x, &a->ball.y,
+                            &a->ball.z, &a->aim.x, &a->aim.y, &a->aim.z, &a->down.x, &a->down.y, &a->down.z,
+                            &a->arrowX, &a->arrowY);
+  a->why = why;
+  return n == 17;
+}
+
+struct ShotLine {
+  unsigned hole = 0, club = 0, lie = 0;
+  Point3 from, down, rest;
+  bool holed = false;
+};
+
+bool ParseShot(const std::string& line, ShotLine* s) {
+  const int n = std::sscanf(line.c_str(),
+                            "shot: hole %u club %u from (%f, %f, %f) touch-down (%f, %f, %f) rest (%f, %f, %f) lie %u",
+                            &s->hole, &s->club, &s->from.x, &s->from.y, &s->from.z, &s->down.x, &s->down.y,
+                            &s->down.z, &s->rest.x, &s->rest.y, &s->rest.z, &s->lie);
+  s->holed = line.find(" holed") != std::string::npos;
+  return n == 12;
+}
+
+// The trace's lines that begin with the prefix.
+std::vector<std::string> TraceLines(const std::string& output, const std::string& prefix) {
+  std::vector<std::string> lines;
+  size_t at = 0;
+  while (at < output.size()) {
+    size_t end = output.find('\n', at);
+    if (end == std::string::npos) break;  // a line still being written
+    if (output.compare(at, prefix.size(), prefix) == 0) lines.push_back(output.substr(at, end - at));
+    at = end + 1;
+  }
+  return lines;
+}
+
+// The line of the prefix numbered index (from 0), once the program has
+// written it; "" after timeoutMs or when the program is gone.
+std::string AwaitTrace(fmtest::GameProcess& game, const std::string& prefix, size_t index, int timeoutMs) {
+  for (int waited = 0; waited <= timeoutMs; waited += 50) {
+    const std::vector<std::string> lines = TraceLines(game.Output(), prefix);
+    if (lines.size() > index) return lines[index];
+    os::sleepms(50);
+  }
+  return "";
+}
+
+// When a person presses the second and the third time to swing at the
+// power the guide asks for and with a perfect accuracy: milliseconds from
+// the first press to the second and from the second to the third, found by
+// running the needle's pace as the meter runs it, a millisecond at a time.
+struct SwingTimes {
+  int power = -1, accuracy = -1;
+};
+
+SwingTimes TimeSwing(const AimLine& a) {
+  const int row = a.shaft < 0 ? 0 : a.shaft > 2 ? 2 : a.shaft;
+  int32_t pace = a.pace, minPace = a.pace, needle = kNeedleLowest;
+  uint32_t lastTick = uint32_t(pace >> 16);
+  int state = 0;  // backswing, power set, downswing
+  SwingTimes got;
+  for (uint32_t t = lastTick + 1; t < 20000; ++t) {
+    const uint32_t dt = t - lastTick;
+    const uint32_t capped = dt > kLongestTick ? kLongestTick : dt;
+    const int32_t step = NeedleStep(capped, pace);
+    int32_t next = state < 2 ? needle + step : needle - step;
+    const bool moved = state < 2 ? next / kMeterDegree > needle / kMeterDegree : next / kMeterDegree < needle / kMeterDegree;
+    if (!moved) continue;
+    lastTick = t;
+    if (state < 2) {
+      needle = next > kNeedleHighest ? kNeedleHighest : next;
+      if (state == 0 && needle >= a.guide) {
+        got.power = int(t);
+        if (needle >= a.scale) minPace = int32_t(float(minPace) * 0.78f);
+        state = 1;
+      } else if (state == 1) {
+        if (pace >= kSlowestPace) {
+          state = 2;
+        } else {
+          const float grown = float(pace) * powf(kPaceGrowth[row], float(capped));
+          pace = grown >= float(kSlowestPace) ? kSlowestPace : int32_t(grown);
+        }
+      }
+    } else {
+      needle = next < kNeedleLowest ? kNeedleLowest : next;
+      if (needle <= 0) {
+        got.accuracy = int(t) - got.power;
+        return got;
+      }
+      if (minPace < pace) {
+        const float shrunk = float(pace) * powf(kPaceDecay[row], float(capped));
+        pace = shrunk <= float(minPace) ? minPace : int32_t(shrunk);
+      }
+    }
+  }
+  return got;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+// The round on the screen of an X server, played through the pointer.
+class PlayedRound {
+ public:
+  PlayedRound(const std::string& import, const std::string& xdotool, const std::string& display,
+              const std::string& shot, fmtest::GameProcess& game)
+      : import_(import), xdotool_(xdotool), display_(display), shot_(shot), game_(game) {}
+
+  std::vector<uint16_t> Shot() { return Screenshot(import_, display_, shot_); }
+  bool Do(const std::string& args) { return Xdotool(xdotool_, display_, args); }
+  bool Click(int x, int y) {
+    if (!Do("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
+    os::sleepms(300);
+    return Do("click 1");
+  }
+  // The turn's aim: the next "aim (turn)" line.
+  bool AwaitTurn(AimLine* a) {
+    const std::string line = AwaitTrace(game_, "aim (turn)", turns_, 120000);
+    if (line.empty() || !ParseAim(line, a)) return false;
+    ++turns_;
+    os::sleepms(500);  // the turn's screen settles
+    return true;
+  }
+  // The three presses on the dial, timed from the aim's pace by xdotool
+  // itself, so that the shell's start-up does not count; with a screenshot
+  // taken atMs after the first press when asked.
+  bool Swing(const AimLine& a, std::vector<uint16_t>* during = nullptr, int atMs = 0) {
+    const SwingTimes t = TimeSwing(a);
+    if (t.power < 0 || t.accuracy < 0) return false;
+    if (!Do("mousemove 630 470")) return false;
+    os::sleepms(400);
+    // Held a while: a slow machine's swing loop takes a press only while
+    // the button is still down when it looks.
+    const int hold = 100;
+    const auto s = [](int ms) { return " sleep " + std::to_string(ms / 1000.0); };
+    const std::string chain = "mousedown 1" + s(hold) + " mouseup 1" + s(t.power - hold) + " mousedown 1" + s(hold) +
+                              " mouseup 1" + s(t.accuracy - hold) + " mousedown 1" + s(hold) + " mouseup 1";
+    if (!during) return Do(chain);
+    // In the background, so that the screen can be taken during the swing.
+    if (std::system(("DISPLAY=" + display_ + " " + xdotool_ + " " + chain + " &").c_str()) != 0) return false;
+    os::sleepms(uint32_t(atMs));
+    *during = Shot();
+    // The chain runs on; it ends well within its own length.
+    os::sleepms(uint32_t(t.power + t.accuracy + 500));
+    return true;
+  }
+  // The shot's line, then the toolbar's Ok, and the hole's count.
+  bool AwaitShotAndOk(ShotLine* shot, std::string* strokes) {
+    const std::string line = AwaitTrace(game_, "shot:", shots_, 30000);
+    if (line.empty() || !ParseShot(line, shot)) return false;
+    if (AwaitTrace(game_, "after shot:", shots_, 90000).empty()) return false;
+    ++shots_;
+    os::sleepms(500);
+    if (!Click(600, 580)) return false;
+    *strokes = AwaitTrace(game_, "strokes:", shots_ - 1, 20000);
+    return !strokes->empty();
+  }
+
+ private:
+  std::string import_, xdotool_, display_, shot_;
+  fmtest::GameProcess& game_;
+  size_t turns_ = 0, shots_ = 0;
+};
+
+}  // namespace
+
+// The ninth of the default round played to the cup: three presses on the
+// meter per shot, timed from its pace, the toolbar's Ok after each. The
+// strokes the game counts for the hole are the swings and the penalties the
+// trace names; holed, the round ends in the main menu.
+TEST(Screenshots, TheNinthIsPlayedToTheCupByThePointer) {
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
+  fmtest::Xvfb x;
+  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+  const fmtest::TempDir tmp("fm-shots");
+  fmtest::Installation home;
+  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
+  ASSERT_TRUE(game.Connect()) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  PlayedRound round(import, xdotool, x.display, tmp / "screen.rgb", game);
+
+  int swings = 0, penalties = 0, counted = -1;
+  bool holed = false;
+  for (; swings < 14 && !holed; ++swings) {
+    SCOPED_TRACE("swing " + std::to_string(swings + 1));
+    AimLine aim;
+    ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+    ASSERT_TRUE(round.Swing(aim));
+    ShotLine shot;
+    std::string strokes;
+    ASSERT_TRUE(round.AwaitShotAndOk(&shot, &strokes)) << game.Output();
+    EXPECT_EQ(shot.hole, 9u);
+    unsigned hole = 0, count = 0;
+    int penalty = 0;
+    ASSERT_GE(std::sscanf(strokes.c_str(), "strokes: hole %u %u, penalty %d", &hole, &count, &penalty), 2) << strokes;
+    penalties += penalty;
+    counted = int(count);
+    EXPECT_EQ(counted, swings + 1 + penalties) << strokes;
+    holed = shot.holed;
+  }
+  ASSERT_TRUE(holed) << "not holed in " << swings << " swings\n" << game.Output();
+  EXPECT_EQ(counted, swings + penalties);
+  // The practice round of one hole is over: the main menu.
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 60000)) << game.Output();
+  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+namespace {
+
+// Pixels of the first screenshot that are the second's under the ribbon,
+// inside a rectangle: the view shows through it, lighter and warmer (red
+// and green up, blue down to about half).
+int RibbonPixels(const std::vector<uint16_t>& with, const std::vector<uint16_t>& without, int left, int top,
+                 int right, int bottom) {
+  int n = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, 560); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, kFrameW); ++x) {
+      const uint16_t a = with[size_t(y) * kFrameW + x], b = without[size_t(y) * kFrameW + x];
+      const int r = a >> 11, g = a >> 5 & 63, bl = a & 31, r0 = b >> 11, g0 = b >> 5 & 63, b0 = b & 31;
+      n += r > r0 + 2 && g > g0 + 4 && bl * 4 <= b0 * 3 + 1 && bl * 4 >= b0 - 2;
+    }
+  return n;
+}
+
+// The share of the dial's ring that differs between two screenshots at a
+// needle position in degrees (0 straight down, rising through the dial's
+// left side), over one degree.
+float DialChange(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int deg) {
+  int n = 0, all = 0;
+  for (float d = float(deg); d < float(deg + 1); d += 0.25f)
+    for (int r = 30; r < 70; ++r) {
+      const double t = d * M_PI / 180.0;
+      const int x = kDialCentreX - int(std::lround(std::sin(t) * r)), y = kDialCentreY + int(std::lround(std::cos(t) * r));
+      if (x < 0 || x >= kFrameW || y < 0 || y >= kFrameH) continue;
+      n += a[size_t(y) * kFrameW + x] != b[size_t(y) * kFrameW + x];
+      ++all;
+    }
+  return all ? float(n) / float(all) : 0.0f;
+}
+
+}  // namespace
+
+// Aiming on the default round's ninth: a press on the overhead map moves the
+// aim and the ribbon of the target arc with it, the swing lights the dial's
+// sector under the needle, and the tee shot flies toward the map's point;
+// from the fairway a left drag in the view turns the shot, which comes down
+// where the arrowhead showed.
+TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedle) {
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
+  fmtest::Xvfb x;
+  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+  const fmtest::TempDir tmp("fm-shots");
+  fmtest::Installation home;
+  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
+  ASSERT_TRUE(game.Connect()) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  PlayedRound round(import, xdotool, x.display, tmp / "screen.rgb", game);
+
+  AimLine tee;
+  ASSERT_TRUE(round.AwaitTurn(&tee)) << game.Output();
+  os::sleepms(1000);
+  const std::vector<uint16_t> before = round.Shot();
+  ASSERT_FALSE(before.empty());
+  KeepShot(import, x.display, "tee-arc.png");
+
+  // The map at the left: its aim line (light yellow) ends at the aim; a
+  // press 14 pixels right of its end aims there.
+  int endX = -1, endY = 10000;
+  for (int y = 60; y < 360; ++y)
+    for (int xx = 6; xx < 175; ++xx)
+      if (before[size_t(y) * kFrameW + xx] == kMapAimColour && y < endY) endX = xx, endY = y;
+  ASSERT_GE(endX, 0) << "the map's aim line";
+  ASSERT_TRUE(round.Click(endX + 14, endY));
+  const std::string mapLine = AwaitTrace(game, "aim (map)", 0, 20000);
+  AimLine map;
+  ASSERT_TRUE(ParseAim(mapLine, &map)) << game.Output();
+  const float turned = TurnBetween(Bearing(tee.ball, tee.aim), Bearing(map.ball, map.aim));
+  EXPECT_GT(turned, 2.0f) << mapLine;
+  EXPECT_LT(turned, 45.0f) << mapLine;
+  os::sleepms(800);
+  const std::vector<uint16_t> after = round.Shot();
+  ASSERT_FALSE(after.empty());
+  KeepShot(import, x.display, "map-aimed-arc.png");
+  // The ribbon's olive over the view along each path, up to its arrowhead,
+  // and gone from the old path.
+  EXPECT_GE(RibbonPixels(before, after, 0, 0, kFrameW, 560), 300) << "the tee's ribbon";
+  EXPECT_GE(RibbonPixels(after, before, 0, 0, kFrameW, 560), 300) << "the map's ribbon";
+  EXPECT_GE(RibbonPixels(before, after, tee.arrowX - 20, tee.arrowY - 30, tee.arrowX + 20, tee.arrowY + 10), 20)
+      << "the tee's arrowhead at " << tee.arrowX << ", " << tee.arrowY;
+  EXPECT_GE(RibbonPixels(after, before, map.arrowX - 20, map.arrowY - 30, map.arrowX + 20, map.arrowY + 10), 20)
+      << "the map's arrowhead at " << map.arrowX << ", " << map.arrowY;
+
+  // The swing, with the screen taken on the backswing: the ring lit at the
+  // bottom, where the needle has passed, and not at the top.
+  std::vector<uint16_t> swinging;
+  ASSERT_TRUE(round.Swing(map, &swinging, 300));
+  ASSERT_FALSE(swinging.empty());
+  // The lit sector runs from the needle's start at -36 degrees to where
+  // the needle is; the ring beyond it is as it was.
+  int needle = -40;
+  for (int deg = -30; deg <= 212; ++deg)
+    if (DialChange(swinging, after, deg) >= 0.5f) needle = deg;
+  float bottom = 0.0f;
+  for (int deg = -30; deg < -10; ++deg) bottom += DialChange(swinging, after, deg) / 20.0f;
+  EXPECT_GE(bottom, 0.5f) << "the lit sector where the needle has passed";
+  EXPECT_GE(needle, -10);
+  if (needle < 200) {
+    float beyond = 0.0f;
+    for (int deg = needle + 6; deg <= 212; ++deg) beyond += DialChange(swinging, after, deg) / float(212 - needle - 5);
+    EXPECT_LT(beyond, 0.2f) << "the ring beyond the needle at " << needle << " degrees";
+  }
+
+  // The shot flies toward the map's point, and from where it lies a press
+  // just short of the arrowhead takes the ground there and a drag to the
+  // left turns the aim; the ball comes down where the arrowhead showed.
+  // Both are judged on a swing that met the meter's marks (a busy machine
+  // can make a person's timing miss them); a missed one is played on and
+  // the next shot tries again.
+  bool flew = false, landed = false;
+  AimLine aimed = map;
+  for (int shot = 0; shot < 6 && !(flew && landed); ++shot) {
+    SCOPED_TRACE("shot " + std::to_string(shot + 1));
+    if (shot > 0) {
+      AimLine turn;
+      ASSERT_TRUE(round.AwaitTurn(&turn)) << game.Output();
+      os::sleepms(800);
+      if (!flew) {
+        // The map again: 14 pixels right of its aim line's end.
+        const std::vector<uint16_t> s = round.Shot();
+        int ex = -1, ey = 10000;
+        for (int y = 60; !s.empty() && y < 360; ++y)
+          for (int xx = 6; xx < 175; ++xx)
+            if (s[size_t(y) * kFrameW + xx] == kMapAimColour && y < ey) ex = xx, ey = y;
+        ASSERT_GE(ex, 0) << "the map's aim line";
+        const size_t maps = TraceLines(game.Output(), "aim (map)").size();
+        ASSERT_TRUE(round.Click(ex + 14, ey));
+        ASSERT_TRUE(ParseAim(AwaitTrace(game, "aim (map)", maps, 20000), &aimed)) << game.Output();
+      } else {
+        ASSERT_TRUE(round.Do("mousemove " + std::to_string(turn.arrowX) + " " + std::to_string(turn.arrowY + 12)));
+        os::sleepms(400);
+        std::string drag = "mousedown 1 sleep 0.3";
+        for (int i = 0; i < 6; ++i) drag += " mousemove_relative -- -20 0 sleep 0.1";
+        const size_t views = TraceLines(game.Output(), "aim (view)").size();
+        ASSERT_TRUE(round.Do(drag + " sleep 0.3 mouseup 1"));
+        const std::string viewLine = AwaitTrace(game, "aim (view)", views, 20000);
+        ASSERT_TRUE(ParseAim(viewLine, &aimed)) << game.Output();
+        EXPECT_GT(TurnBetween(Bearing(turn.ball, turn.down), Bearing(aimed.ball, aimed.down)), 2.0f) << viewLine;
+      }
+      ASSERT_TRUE(round.Swing(aimed));
+    }
+    const std::string swingLine = AwaitTrace(game, "swing:", size_t(shot), 30000);
+    int power = 0, accuracy = 0;
+    ASSERT_EQ(std::sscanf(swingLine.c_str(), "swing: power mark %d accuracy mark %d", &power, &accuracy), 2);
+    ShotLine played;
+    std::string strokes;
+    ASSERT_TRUE(round.AwaitShotAndOk(&played, &strokes)) << game.Output();
+    // Within 5 degrees of the guide's power and 10 of the perfect accuracy:
+    // no mishit and no wild shot.
+    const bool met = std::abs(power - aimed.guide) <= 5 * kMeterDegree && std::abs(accuracy) <= 10 * kMeterDegree;
+    if (!met || aimed.club == CLUB_PUTTER) continue;
+    if (!flew) {
+      const float toward = Bearing(played.from, played.down);
+      EXPECT_LT(TurnBetween(toward, Bearing(aimed.ball, aimed.aim)), 3.0f) << "toward the map's aim\n" << game.Output();
+      flew = true;
+    } else {
+      // The arc is flown without the wind, which the shot meets.
+      const float carry = Ground(aimed.ball, aimed.down);
+      EXPECT_LT(Ground(played.down, aimed.down), 4.0f + 0.05f * carry)
+          << "the touch-down under the arrowhead\n" << game.Output();
+      landed = true;
+    }
+  }
+  // The sanitized program's swing loop is too slow for a person's timing:
+  // there the third press comes after the needle's end on most swings.
+  if (!(flew && landed) && kSanitized) {
+    EXPECT_EQ(game.client.Send("close"), "ok");
+    EXPECT_EQ(game.Wait(), 0) << game.Output();
+    GTEST_SKIP() << "no swing met the meter's marks in the sanitized program";
+  }
+  EXPECT_TRUE(flew && landed) << "no swing met the meter's marks\n" << game.Output();
+  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+// A box the round opens: after a shot the toolbar's Quit asks "Are you sure
+// you want to end the game?" with its labelled OK and CANCEL pictures. Esc
+// takes the question back; Enter, and in a second run a click on OK, end
+// the round for the main menu.
+TEST(Screenshots, TheRoundsQuitQuestionShowsItsButtonsAndTakesEnterOrAClick) {
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
+  for (const bool click : {false, true}) {
+    SCOPED_TRACE(click ? "click" : "Enter");
+    fmtest::Xvfb x;
+    if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+    const fmtest::TempDir tmp("fm-shots");
+    const std::string shot = tmp / "screen.rgb";
+    fmtest::Installation home;
+    fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
+    ASSERT_TRUE(game.Connect()) << game.Output();
+    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+    PlayedRound round(import, xdotool, x.display, shot, game);
+    AimLine tee;
+    ASSERT_TRUE(round.AwaitTurn(&tee)) << game.Output();
+    // A short swing: the power taken early.
+    ASSERT_TRUE(round.Do("mousemove 630 470"));
+    os::sleepms(400);
+    ASSERT_TRUE(round.Do("mousedown 1 sleep 0.03 mouseup 1 sleep 0.3 mousedown 1 sleep 0.03 mouseup 1 sleep 0.6 "
+                         "mousedown 1 sleep 0.03 mouseup 1"));
+    ASSERT_FALSE(AwaitTrace(game, "after shot:", 0, 90000).empty()) << game.Output();
+    os::sleepms(500);
+    const auto ask = [&] {
+      ASSERT_TRUE(round.Click(255, 580));  // the toolbar's Quit
+      ASSERT_TRUE(game.AwaitState("screen=MessageDialog", 20000)) << game.Output();
+    };
+    ask();
+    // The box at (200, 150), 400 x 300: OK's middle 121 pixels in, CANCEL's
+    // 267, both 260 down.
+    const FaceAndLabel ok = AwaitButton(import, x.display, shot, 281, 396, 361, 424, 800, 20);
+    EXPECT_GE(ok.face, 800) << "the OK picture";
+    EXPECT_GE(ok.label, 20) << "its label";
+    const FaceAndLabel cancel = AwaitButton(import, x.display, shot, 427, 396, 507, 424, 800, 20);
+    EXPECT_GE(cancel.face, 800) << "the CANCEL picture";
+    EXPECT_GE(cancel.label, 20) << "its label";
+    KeepShot(import, x.display, "quit-question.png");
+    if (click) {
+      ASSERT_TRUE(round.Click(321, 410));
+    } else {
+      ASSERT_TRUE(round.Do("key Escape"));
+      ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 20000)) << game.Output();
+      os::sleepms(800);
+      ask();
+      os::sleepms(500);
+      ASSERT_TRUE(round.Do("key Return"));
+    }
+    ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 30000)) << game.Output();
+    EXPECT_EQ(game.client.Send("close"), "ok");
+    EXPECT_EQ(game.Wait(), 0) << game.Output();
+  }
+}

@@ -226,25 +226,32 @@ TEST_F(Program, ThePreferencesFileIsMadeOnTheFirstStartAndKeptByTheNext) {
 // Esc or 'c' take the question away and leave the menu as it was, its OK
 // quits through the credits.
 TEST_F(Program, TheMenusQuitAsksFirst) {
-  // The control socket's clicks do not work the Settings tear-off yet; the
-  // screenshot test walks this way with xdotool.
-  GTEST_SKIP() << "the round's tear-off is not driven by the control socket's clicks";
   Installation home;
   GameProcess game(home.dir(), "/NODEMO");
   ASSERT_TRUE(game.Connect());
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  // The Settings tear-off's "Quit game".
-  const std::string settings = game.At(455, 580), quitGame = game.At(465, 545);
-  EXPECT_EQ(game.client.Send("move " + settings), "ok");
-  EXPECT_EQ(game.client.Send("click " + settings), "ok");
-  os::sleepms(800);
-  EXPECT_EQ(game.client.Send("move " + quitGame), "ok");
-  EXPECT_EQ(game.client.Send("click " + quitGame), "ok");
+  // The Settings tear-off's "Quit game", each pressed as a person presses:
+  // the pointer comes over it, the button goes down, is held while the
+  // screen follows the pointer to the row, and comes up.
+  const std::string settings = game.At(455, 580), quitGame = game.At(465, 550);
+  const auto press = [&](const std::string& at) {
+    EXPECT_EQ(game.client.Send("move " + at), "ok");
+    os::sleepms(300);
+    EXPECT_EQ(game.client.Send("down " + at), "ok");
+    os::sleepms(300);
+    EXPECT_EQ(game.client.Send("up " + at), "ok");
+  };
+  os::sleepms(500);
+  press(settings);
+  os::sleepms(1000);
+  press(quitGame);
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0", 30000)) << game.Output();
   const std::string quit = game.At(kQuitTextX + 12, kTextButtonsY + 8);
   ASSERT_FALSE(quit.empty());
-  EXPECT_EQ(game.client.Send("move " + quit), "ok");
-  EXPECT_EQ(game.client.Send("click " + quit), "ok");
+  // The menu is on top before its buttons take presses (a loaded machine
+  // draws it in its time).
+  os::sleepms(1500);
+  press(quit);
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
   EXPECT_EQ(game.client.Send("key Escape"), "ok");
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0")) << game.Output();

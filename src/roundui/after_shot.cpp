@@ -1,8 +1,11 @@
 #include "roundui/after_shot.h"
 
+#include <cstdio>
+
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
+#include "app/util/log.h"
 #include "course/terrain/terrain.h"
 #include "round/game/game.h"
 #include "round/physics/ball_state.h"
@@ -35,6 +38,21 @@ void DropAt(Player* p, Vec3 point) {
   p->GetBallState()->SetPosition(point);
   p->StopBall();
   p->GetBallState()->DropToLegalSpot();
+}
+
+// The round's trace: the strokes the hole's card holds now, after a penalty
+// when there was one (why names it).
+void TraceStrokes(Player* p, int penalty, const char* why) {
+  uint32_t strokes = 0, putts = 0;
+  if (p->GetHoleScore(&strokes, &putts) != ERR_NONE) return;
+  const unsigned hole = gGame ? unsigned(gGame->header.currentHole) + 1 : 0u;
+  char line[128];
+  if (penalty)
+    std::snprintf(line, sizeof line, "strokes: hole %u %u, penalty %d (%s)", hole, unsigned(StrokeCount(strokes)),
+                  penalty, why);
+  else
+    std::snprintf(line, sizeof line, "strokes: hole %u %u", hole, unsigned(StrokeCount(strokes)));
+  DebugOutput(line);
 }
 
 void Outcome(int32_t outcome) {
@@ -75,6 +93,7 @@ void OfferAfterShotOptions() {
   }
   Toolbar::Redraw(1);
   ShowGameCursor();
+  DebugOutput("after shot: the toolbar offers Ok");
 }
 
 void OnShotOkCommand(int32_t) {
@@ -85,8 +104,12 @@ void OnShotOkCommand(int32_t) {
     if (RestsOutOfPlay(p)) {
       // Water or out of bounds: a penalty stroke and a drop where the ball
       // last lay playable.
+      const bool water = IsWaterLie(p->GetBallState()->GetLieByte()) != 0;
       p->AddStrokes(1, 0);
       DropAt(p, p->lastPlayablePoint);
+      TraceStrokes(p, 1, water ? "water" : "out of bounds");
+    } else {
+      TraceStrokes(p, 0, nullptr);
     }
   }
   FinishAfterShotCommand();
@@ -103,6 +126,7 @@ void OnTapInCommand(int32_t) {
     p->StopBall();
     p->GetBallState()->flags |= BALL_HOLED;
     RecordStats();
+    TraceStrokes(p, 0, nullptr);
   }
   FinishAfterShotCommand();
 }
@@ -113,6 +137,7 @@ void OnRehitCommand(int32_t) {
     // same spot.
     p->AddStrokes(2, 0);
     ReturnToLie(p);
+    TraceStrokes(p, 1, "re-hit");
   }
   Outcome(OUTCOME_REHIT);
   FinishAfterShotCommand();
@@ -131,6 +156,7 @@ void OnDropCommand(int32_t) {
   if (Player* p = gCurPlayer) {
     p->AddStrokes(2, 0);
     DropAt(p, p->lastPlayablePoint);
+    TraceStrokes(p, 1, "drop");
   }
   Outcome(OUTCOME_ACCEPTED);
   FinishAfterShotCommand();

@@ -1278,3 +1278,38 @@ TEST_F(InRound, TheSettingsRowsAreGreyedByTheLieTheTurnAndTheGolfer) {
   game_.networkGame = 0;
   player_.flags = GOLFER_ACTIVE | GOLFER_HUMAN;
 }
+
+// A shorter club label over a longer one: the bar under the Clubs tear-off
+// shows the new label and nothing of the old one, its shadow and descenders
+// included.
+TEST_F(InRound, AShorterClubLabelLeavesNothingOfTheLongerOne) {
+  ShowInRoundScreen();
+  const Rect screen{0, 0, kWidth, kHeight};
+  for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]}) {
+    Rect r;
+    Brush::DrawClipped(GetUiShapeBank(0), b, 0, kHeight - GetUiShapeBank(0)->height, &r, &screen);
+  }
+  gInRoundRoot->ShowAll(1);
+  gInRoundRoot->EnableAll(1);
+  gToolbarStrip->UpdateTurnButtons(1);
+  auto* clubs = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_CLUBS].button);
+  ASSERT_NE(clubs, nullptr);
+  // The bar's strip as the label alone would leave it, from a fresh draw.
+  const auto labelled = [&](uint32_t club) {
+    player_.club = uint8_t(club);
+    RefreshClubPanel();
+    std::vector<uint16_t> strip;
+    for (int y = kHeight - 30; y < kHeight; ++y)
+      for (int x = 560; x < kWidth; ++x) strip.push_back(Pixel(Drawn(), x, y));
+    return strip;
+  };
+  const std::vector<uint16_t> alone = labelled(CLUB_SAND_WEDGE);
+  std::string shortLabel = clubs->text ? clubs->text : "";
+  labelled(CLUB_PITCHING_WEDGE);
+  labelled(CLUB_DRIVER);
+  const std::vector<uint16_t> over = labelled(CLUB_SAND_WEDGE);
+  EXPECT_EQ(std::string(clubs->text ? clubs->text : ""), shortLabel);
+  int stray = 0;
+  for (size_t i = 0; i < alone.size(); ++i) stray += alone[i] != over[i];
+  EXPECT_EQ(stray, 0) << "pixels of the longer labels left beside \"" << shortLabel << "\"";
+}

@@ -525,6 +525,7 @@ void OverheadMap::DragAim(int32_t x, int32_t y) {
   SetMousePosition(int16_t(last.x), int16_t(last.y));
   ShowGameCursor();
   DrawShotInfo();
+  TraceAim("map");
 }
 
 bool OverheadMap::Idle() {

@@ -9,6 +9,7 @@
 #include "app/util/app_globals.h"
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
+#include "app/util/log.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/window.h"
 #include "os/message.h"
@@ -28,14 +29,6 @@ bool IsShortGameShot(uint32_t shotType) {
   return shotType == SHOT_TYPE_PITCH || shotType == SHOT_TYPE_CHIP || shotType == SHOT_TYPE_PUNCH;
 }
 
-// The shaft byte as an index of the three-shaft tables.
-int ShaftRow(const Player* p) { return p->shaft > 2 ? 2 : p->shaft; }
-
-// How fast the pace grows after the power and shrinks on the way down, by
-// shaft: a stiffer shaft turns faster.
-constexpr float kPaceGrowth[3] = {1.02f, 1.015f, 1.01f};
-constexpr float kPaceDecay[3] = {0.98f, 0.985f, 0.99f};
-
 // A press of the swing: the left or right button, or the space key. Both
 // polls take the main window's button and key messages as they go.
 bool SwingPressDown(int32_t* releases) {
@@ -52,6 +45,17 @@ int32_t NeedleStep(uint32_t dt, int32_t pace) {
   if (pace <= 0) return kLongestStep;
   const int64_t step = int64_t(dt) * kMeterDegree * 65536 / pace;
   return step > kLongestStep ? kLongestStep : int32_t(step);
+}
+
+int ShaftRow(const Player* p) { return p->shaft > 2 ? 2 : p->shaft; }
+
+int32_t SwingStartPace(const Player* p) {
+  int shaft = ShaftRow(p);
+  if (shaft != 2) {
+    if (p->club == CLUB_PUTTER) shaft = 2;
+    else if (IsShortGameShot(p->shotType)) ++shaft;
+  }
+  return kShaftStartPace[shaft];
 }
 
 PowerMeter::PowerMeter() : Control(0, 0, 0, ' ', nullptr) { rect = Rect{0, 0, 0, 0}; }
@@ -181,6 +185,9 @@ void PowerMeter::RunSwing() {
   FlushScreen();
   if (!closing) os::sleepms(500);
   FreeSnapshots();
+  char line[96];
+  std::snprintf(line, sizeof line, "swing: power mark %d accuracy mark %d", int(powerMark), int(accuracyMark));
+  DebugOutput(line);
   p->PlayShot();
   powerGuide = savedGuide;
   sideSpin = savedSide;
@@ -194,12 +201,7 @@ void PowerMeter::BeginSwing() {
   inOverlay = 0;
   if (p->level == SIMULATION) ApplySwingError(p->club, &powerGuide, &sideSpin, &backSpin);
 
-  int shaft = ShaftRow(p);
-  if (shaft != 2) {
-    if (p->club == CLUB_PUTTER) shaft = 2;
-    else if (IsShortGameShot(p->shotType)) ++shaft;
-  }
-  startPace = minPace = pace = kShaftStartPace[shaft];
+  startPace = minPace = pace = SwingStartPace(p);
   state = METER_BACKSWING;
   needle = kNeedleUnset;
   lastTick = os::ticks() + uint32_t(pace >> 16);

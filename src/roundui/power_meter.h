@@ -46,6 +46,10 @@ constexpr uint32_t kLongestTick = 180;          // ms one tick accounts for at m
 constexpr int32_t kLongestStep = 0xB60;         // 16 degrees
 // Start paces (16.16 ms per degree) of the Stiff, Regular and Flex shafts.
 constexpr int32_t kShaftStartPace[3] = {0x2F0F0, 0x3D89D, 0x50000};
+// How fast the pace grows (per millisecond) after the power and shrinks on
+// the way down, by shaft: a stiffer shaft turns faster.
+constexpr float kPaceGrowth[3] = {1.02f, 1.015f, 1.01f};
+constexpr float kPaceDecay[3] = {0.98f, 0.985f, 0.99f};
 
 // Bank entries of "powrmetr.fsh".
 enum MeterImage : int32_t {
@@ -70,6 +74,11 @@ constexpr uint16_t kGuideMarkerColour = 0xBDD7;
 // (16.16 ms per degree): dt capped at 180 ms, the step at 16 degrees; 0 for
 // a clock that has not moved (dt of 0 or a wrapped "negative" difference).
 int32_t NeedleStep(uint32_t dt, int32_t pace);
+// The start pace of the golfer's swing: the shaft's, one row slower for the
+// putter and the short game.
+int32_t SwingStartPace(const Player* p);
+// The shaft byte as a row of the three-shaft tables.
+int ShaftRow(const Player* p);
 
 struct RiskSegment {
   int32_t x1, y1, x2, y2;

@@ -6,11 +6,13 @@
 #include "roundui/target_arc.h"
 
 #include <cmath>
+#include <cstdio>
 
 #include "app/audio/game_audio.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
 #include "app/util/input_poll.h"
+#include "app/util/log.h"
 #include "app/util/offscreen.h"
 #include "course/anim/anim_list.h"
 #include "course/terrain/terrain.h"
@@ -190,6 +192,22 @@ void TargetArc::SetTarget(BallState* ball, const Vec3& point, int resetSpin) {
   shown = 0;
 }
 
+void TraceAim(const char* why) {
+  const Player* p = gCurPlayer;
+  if (!p || !gTargetArc) return;
+  const Vec3 b = p->GetBallState()->position, a = gAimPoint, l = gTargetArc->landingPoint;
+  const PowerMeter* m = gPowerMeter;
+  char line[320];
+  std::snprintf(line, sizeof line,
+                "aim (%s): club %u shaft %d pace %d scale %d guide mark %d ball (%.1f, %.1f, %.1f) "
+                "aim (%.1f, %.1f, %.1f) touch-down (%.1f, %.1f, %.1f) arrowhead (%d, %d)",
+                why, unsigned(p->club), ShaftRow(p), int(SwingStartPace(p)), int(m ? m->guideScale : kFullScale),
+                int(m ? m->GetGuidedMaximum() : kFullScale), double(b.x), double(b.y), double(b.z), double(a.x),
+                double(a.y), double(a.z), double(l.x), double(l.y), double(l.z), int(gArcEndPoint[0]),
+                int(gArcEndPoint[1]));
+  DebugOutput(line);
+}
+
 void TargetArc::Refresh(int autoClub, int withInset) {
   Erase(0);
   const int32_t pose = AddressPose();
@@ -333,6 +351,7 @@ bool TargetArc::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
   Camera::ProjectToScreen(&gMainCamera, landingPoint, &lx, &ly);
   SetMousePosition(int16_t(lx), int16_t(ly));
   ShowGameCursor();
+  TraceAim(right ? "spin" : "view");
   return true;
 }
 
@@ -397,5 +416,6 @@ bool TargetArc::KeyDown(int16_t key) {
   RedrawMap();
   UpdateShotInfo(0);
   DrawShotInfo();
+  TraceAim("keys");
   return true;
 }

@@ -134,6 +134,10 @@ void DrawArcMarker(Window* window, int32_t x, int32_t y, float scale, uint8_t co
                    uint32_t depthCode);
 // The ribbon's entries in the scratch image's palette.
 void SetArcScratchPalette();
+// A line of the round's trace on standard error: the current golfer's ball,
+// aim and club, the point where the arc comes down, the power the guide
+// asks for and the swing's pace; why says what set the aim.
+void TraceAim(const char* why);
 
 extern TargetArc* gTargetArc;
 extern ArcSegment* gArcSegments;  // room for kArcSegmentRoom, null before Load

@@ -1,5 +1,7 @@
 #include "roundui/toolbar.h"
 
+#include <algorithm>
+
 #include "app/res/ffn_font.h"
 #include "app/ui/golf_button.h"
 #include "app/ui/screen.h"
@@ -30,6 +32,8 @@ namespace {
 
 constexpr const char* kMark = "smtear.fsh";
 constexpr uint16_t kY = kToolbarLabelY;
+// Pixels a label's drawing may reach right of and below its measured text.
+constexpr int32_t kLabelInkMargin = 2;
 
 OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
 OffscreenBuffer* EraseBuffer() { return &gOffscreens[gEraseOffscreen]; }
@@ -353,7 +357,15 @@ void ToolbarButton::Draw(int32_t update) {
 void ToolbarButton::Erase(int32_t update) {
   Toolbar* bar = gToolbarStrip;
   if (!Visible() || !Enabled() || !bar || !bar->Visible() || !bar->Enabled()) return;
-  bar->RestoreRect(rect, update);
+  // The label's ink reaches past its measure (the shadow under the
+  // descenders, a row below): a shorter label drawn next must find none of
+  // the longer one's left beside it.
+  Rect r = rect;
+  if (!(r == kEmptyRect)) {
+    r.right = std::min<int32_t>(r.right + kLabelInkMargin, gScreenWidth);
+    r.bottom = std::min<int32_t>(r.bottom + kLabelInkMargin, gScreenHeight);
+  }
+  bar->RestoreRect(r, update);
 }
 
 // ------------------------------------------------------------ CreateToolbar

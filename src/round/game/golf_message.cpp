@@ -207,8 +207,10 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       FlushScreen();
       if (gPowerMeter) gPowerMeter->Show(1, 1);
       // A human golfer on this machine aims with the arc, shown from here on.
-      if (gTargetArc && gCurPlayer && gCurPlayer->IsHuman() && IsLocalTurn() && !gDemoMode)
+      if (gTargetArc && gCurPlayer && gCurPlayer->IsHuman() && IsLocalTurn() && !gDemoMode) {
         gTargetArc->Refresh(gCurPlayer->clubByHand == 0 ? 1 : 0, 0);
+        TraceAim("turn");
+      }
       DiscardSpeechIfIdle();
       if ((gameType == GAME_TYPE_SKINS || gameType == GAME_TYPE_TOURNAMENT || gameType == GAME_TYPE_NET_TOURNAMENT) &&
           header.currentPlayer == 0 && gCurPlayer && gCurPlayer->GetBallState()->GetLie() == LIE_TEE &&

@@ -4,6 +4,7 @@
 // animations before the after-shot options take over. The main loop waits
 // while a shot plays.
 #include <cmath>
+#include <cstdio>
 
 #include "app/audio/game_audio.h"
 #include "app/ui/screen.h"
@@ -12,6 +13,7 @@
 #include "app/util/cursor.h"
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
+#include "app/util/log.h"
 #include "app/util/memory.h"
 #include "app/util/offscreen.h"
 #include "app/util/rand_table.h"
@@ -136,6 +138,18 @@ void Player::PlayShot() {
   gShotCarry = Length(gLandingPoint - ballLiePoint);
   ReplayAddFrame(frameTime, &gLandingPoint, &local, &local.spin);
   ReplayStopRecording(frameTime);
+  {
+    // The round's trace: where the shot first came down and came to rest.
+    const Vec3 from = ballLiePoint, down = gCarryPoint, rest = local.position;
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "shot: hole %u club %u from (%.1f, %.1f, %.1f) touch-down (%.1f, %.1f, %.1f) "
+                  "rest (%.1f, %.1f, %.1f) lie %u%s",
+                  game ? unsigned(game->header.currentHole) + 1 : 0u, unsigned(shotClub), double(from.x),
+                  double(from.y), double(from.z), double(down.x), double(down.y), double(down.z), double(rest.x),
+                  double(rest.y), double(rest.z), unsigned(gRestLie >> 4), (local.flags & BALL_HOLED) ? " holed" : "");
+    DebugOutput(line);
+  }
   // The carry: from where the ball was struck to where it first came down.
   CommentBallInFlight(startLie, int32_t(Length(gCarryPoint - ballLiePoint)), shotClub);
   lastPlayablePoint = local.lastPlayablePoint;
