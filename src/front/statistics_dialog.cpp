@@ -9,6 +9,7 @@
 #include "round/game/game.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/golfer_stats.h"
 #include "roundui/scorecard_page.h"
 
 namespace {

@@ -11,6 +11,7 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "roundui/game_ui_text.h"
+#include "roundui/match_results.h"
 
 namespace {
 // The labels are rows 0 to 15, in page order; then the value formats and
@@ -36,24 +37,6 @@ void FormatStatCount(char* out, const char* label, int32_t value, const char* su
     std::snprintf(out, kStatisticsTextSize, "%s", label);
   else
     std::snprintf(out, kStatisticsTextSize, "%s %d %s", label, value, suffix);
-}
-
-void FormatMoney(char* out, uint32_t size, int32_t amount) {
-  if (!out || !size) return;
-  char digits[16];
-  const bool negative = amount < 0;
-  const uint32_t magnitude = negative ? 0u - uint32_t(amount) : uint32_t(amount);
-  const int n = std::snprintf(digits, sizeof digits, "%u", magnitude);
-  char grouped[32];
-  int g = 0;
-  if (negative) grouped[g++] = '-';
-  grouped[g++] = '$';
-  for (int i = 0; i < n; ++i) {
-    if (i > 0 && (n - i) % 3 == 0) grouped[g++] = ',';
-    grouped[g++] = digits[i];
-  }
-  grouped[g] = 0;
-  std::snprintf(out, size, "%s", grouped);
 }
 
 bool FormatGolferStatistics(Golfer* golfer, GolferStatisticsPage* page) {
@@ -93,14 +76,14 @@ bool FormatGolferStatistics(Golfer* golfer, GolferStatisticsPage* page) {
   std::snprintf(v[12], kStatisticsTextSize, Text(kFormatCount), c[25]);
   char money[32];
   if (c[26]) {
-    FormatMoney(money, sizeof money, c[26]);
+    FormatMoney(c[26], money);
     std::snprintf(v[13], kStatisticsTextSize, Text(kFormatText), money);
   } else {
     std::snprintf(v[13], kStatisticsTextSize, "%s", colon);
   }
   std::snprintf(v[14], kStatisticsTextSize, Text(kFormatCount), c[22]);
   if (c[23]) {
-    FormatMoney(money, sizeof money, c[23]);
+    FormatMoney(c[23], money);
     std::snprintf(v[15], kStatisticsTextSize, Text(kFormatText), money);
   } else {
     std::snprintf(v[15], kStatisticsTextSize, "%s", colon);

@@ -34,8 +34,6 @@ void DrawPlayerStatistics(int32_t slot);
 void FormatStatRatio(char* out, const char* label, const char* format, int32_t numerator, int32_t denominator);
 // label alone when the value is 0, else "label value suffix".
 void FormatStatCount(char* out, const char* label, int32_t value, const char* suffix);
-// Dollars with thousands separators: 25000 is "$25,000".
-void FormatMoney(char* out, uint32_t size, int32_t amount);
 
 // Called by the club panel after it redrew, and after it showed the club or
 // the toolbar refreshed; neither has anything to do.

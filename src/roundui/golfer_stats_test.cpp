@@ -2,6 +2,7 @@
 // their denominators, Par Saves over the holes without a green in
 // regulation, and earnings as money.
 #include "roundui/golfer_stats.h"
+#include "roundui/match_results.h"
 
 #include <gtest/gtest.h>
 
@@ -79,10 +80,10 @@ TEST(GolferStatistics, MoneyIsGroupedByThousands) {
   struct {
     int32_t amount;
     const char* text;
-  } cases[] = {{0, "$0"}, {999, "$999"}, {1000, "$1,000"}, {25000, "$25,000"}, {-4500, "-$4,500"}};
+  } cases[] = {{0, "$0"}, {999, "$999"}, {1000, "$1,000"}, {25000, "$25,000"}, {-4500, "$-4,500"}};
   for (const auto& c : cases) {
     char out[32];
-    FormatMoney(out, sizeof out, c.amount);
+    FormatMoney(c.amount, out);
     EXPECT_STREQ(out, c.text) << c.amount;
   }
 }

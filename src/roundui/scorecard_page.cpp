@@ -114,36 +114,3 @@ void DrawScoreCard(FfnFont font) {
   }
   SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
 }
-
-void DrawPlayerStatistics(int32_t slot) {
-  Game* game = gGame;
-  Player* p = game && game->roster && slot >= 0 && slot < kRosterSlots ? game->roster->GetPlayer(slot) : nullptr;
-  if (!p) return;
-  constexpr int32_t x = 200, y = 150;
-  char name[sizeof p->name + 1] = {};
-  std::memcpy(name, p->name, sizeof p->name);
-  for (char* c = name; *c; ++c) *c = char(std::toupper(uint8_t(*c)));
-  char line[96];
-  std::snprintf(line, sizeof line, "%s%s", GameUiTextTable[22], name);
-  DrawText(x, y, line);
-  GolferStats* stats = p->LockStats();
-  if (!stats) return;
-  // The counters a round changes most: the longest drive, holes in one,
-  // eagles and birdies, and the best round.
-  struct Line {
-    int label, counter;
-  };
-  constexpr Line kLines[] = {{0, 0}, {6, 16}, {9, 19}, {10, 20}, {11, 21}};
-  const int32_t vx = x + GetTextWidthUpper(GameUiTextTable[15], 255) + 10;
-  int32_t ly = y + 28;
-  for (const Line& l : kLines) {
-    DrawText(x, ly, GameUiTextTable[l.label]);
-    const int32_t v = int32_t(stats->counters[l.counter]);
-    if (v) {
-      std::snprintf(line, sizeof line, GameUiTextTable[l.counter == 0 ? 16 : 19], int(v));
-      DrawText(vx, ly, line);
-    }
-    ly += 17;
-  }
-  UnlockHandle(p->stats);
-}

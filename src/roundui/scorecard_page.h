@@ -25,6 +25,3 @@ constexpr int32_t kScoreCardNameWidth = 84;
 // Draws the page of the current game into the Drawn buffer with the font;
 // the caller marks the area dirty. Nothing without a game.
 void DrawScoreCard(FfnFont font);
-// Draws the statistics page of the roster slot's golfer with the font the
-// caller selected, its title at (200, 150).
-void DrawPlayerStatistics(int32_t slot);
