@@ -4,8 +4,16 @@
 #include <chrono>
 #include <cstring>
 
+#include "app/util/app_globals.h"
+#include "app/util/log.h"
+#include "lib/sys/byteorder.h"
+#include "net/comm_block.h"
+#include "os/window.h"
+#include "round/game/game.h"
+
 VoiceProcessor* gVoiceProcessor = nullptr;
 CommTransport* gComm = nullptr;
+std::atomic<int> gCommPhase{COMM_PHASE_IDLE};
 
 namespace {
 
@@ -46,8 +54,43 @@ size_t MessageQueue::Count() {
 // Nothing is open yet: no lobby link, transport or voice processor exists.
 void StopComm() {}
 
-// No transport posts these yet.
-void HandleCommMessage(uintptr_t, intptr_t, int) {}
+void CommTransport::BroadcastCode(uint32_t, uint32_t code, uint32_t param) {
+  uint8_t message[8];
+  putleint(message, code, 4);
+  putleint(message + 4, param, 4);
+  PostReceived(ownId_, message, sizeof message);
+}
+
+void CommTransport::PostReceived(uint32_t from, const void* data, uint32_t length) {
+  if (const intptr_t block = MakeCommBlock(from, data, length)) HandleCommMessage(0, block, 0);
+}
+
+void HandleCommMessage(uintptr_t, intptr_t blockAddress, int) {
+  OwnedCommBlock block(blockAddress);
+  if (!block.valid() || gCommPhase.load() != COMM_PHASE_IN_GAME) return;
+  // System messages and the codes that carry data come with the network
+  // round.
+  if (block.sender() == 0 || block.length() < 4) return;
+  const uint32_t code = block.Word(0);
+  switch (code) {
+    case GM_TAKE_TURN:
+    case GM_TAP_IN:
+    case GM_MULLIGAN:
+    case GM_REHIT:
+    case GM_DROP:
+    case GM_OK:
+    case GM_AFTER_HOLE:
+    case GM_PLAYOFF_START:
+    case GM_PING:
+    case GM_PING_REPLY:
+    case GM_CONCEDE:
+      os::postmessage(gMainWindow, WM_GOLF_MESSAGE, code, intptr_t(block.sender()));
+      break;
+    default:
+      CommTrace("Unexpected user message", __FILE__, __LINE__);
+      break;
+  }
+}
 
 VoiceProcessor::~VoiceProcessor() {
   stop_ = 1;

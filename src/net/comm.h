@@ -41,11 +41,29 @@ struct CommPlayerInfo {
   uint32_t playerId;
 };
 
+// Where received messages go (gCommPhase): nowhere while idle, to the
+// round as golf messages once the game runs.
+constexpr int COMM_PHASE_IDLE = 0;
+constexpr int COMM_PHASE_IN_GAME = 6;
+extern std::atomic<int> gCommPhase;
+
 // The transport of a network game. Only the least of it is here yet: the
-// player list that the in-round screen's push-to-talk sends to, empty.
+// player list that the in-round screen's push-to-talk sends to, empty, and
+// the code broadcast, which reaches this machine alone.
 class CommTransport {
  public:
+  explicit CommTransport(uint32_t ownId = 0) : ownId_(ownId) {}
   virtual ~CommTransport() = default;
+  // The 8-byte code message {code, param} to every machine, this one
+  // included: its own copy comes back through the receive path as sent
+  // from this machine's id. origin is the game's gLocalPlayer.
+  virtual void BroadcastCode(uint32_t origin, uint32_t code, uint32_t param);
+  // This machine's player id.
+  virtual uint32_t GetPlayerId() { return ownId_; }
+  // Bytes received from a player (0: a system message of the layer) into
+  // the receive path as a block. Until the comm thread exists the block is
+  // routed on the caller's thread.
+  void PostReceived(uint32_t from, const void* data, uint32_t length);
   // The connected players, this machine's own only when includeSelf is set.
   virtual void BuildPlayerList(int includeSelf) { (void)includeSelf; }
   virtual int32_t GetPlayerCount() { return 0; }
@@ -54,6 +72,9 @@ class CommTransport {
     (void)index;
     return nullptr;
   }
+
+ private:
+  uint32_t ownId_;
 };
 // Null outside network games.
 extern CommTransport* gComm;
@@ -101,4 +122,7 @@ extern VoiceProcessor* gVoiceProcessor;
 // Closes the lobby link, the transport and the voice processor.
 void StopComm();
 // A WM_COMM_DATA message; pushFront puts it ahead of the waiting ones.
+// Takes the block (MakeCommBlock). In a running game the codes that carry
+// no data go to the round as WM_GOLF_MESSAGE with the sender's id as the
+// second parameter.
 void HandleCommMessage(uintptr_t wParam, intptr_t block, int pushFront);

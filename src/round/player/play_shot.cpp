@@ -76,6 +76,20 @@ void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uin
 
 int OtherBallShown(const Vec3& other, const Vec3& shooter) { return Length(other - shooter) > kHiddenBallDistance; }
 
+int PlayOutShotAnimations() {
+  WaitDiskIdle();
+  SetAnimationsClock(0);
+  for (;;) {
+    if (QuitPending()) return 1;
+    const int32_t busy = AnimationsBusy();
+    if (busy) TickAnimations();
+    gTickNow = os::ticks();
+    UpdateAllSoundObjects(1);
+    if (!busy) return 0;
+    os::sleepms(1);
+  }
+}
+
 void Player::PlayShot() {
   Game* game = gGame;
   const uint32_t shotClub = club;
@@ -187,21 +201,7 @@ void Player::PlayShot() {
   // Played out: the loop drives the animations, the screen and the sounds
   // itself until they are done, or the window is closing.
   SetAnimationsSuspended(0);
-  WaitDiskIdle();
-  SetAnimationsClock(0);
-  bool closing = false;
-  for (;;) {
-    if (QuitPending()) {
-      closing = true;
-      break;
-    }
-    const int32_t busy = AnimationsBusy();
-    if (busy) TickAnimations();
-    gTickNow = os::ticks();
-    UpdateAllSoundObjects(1);
-    if (!busy) break;
-    os::sleepms(1);
-  }
+  const bool closing = PlayOutShotAnimations() != 0;
   if (gShotCamera) gShotCamera->End();
   // The ball lies where its recorded flight ended.
   ball = local;
