@@ -55,19 +55,6 @@ bool StoppedOutOfBounds() {
   return p && LieIsOutOfBounds(p->GetBallState()->GetLieByte());
 }
 
-// The other players' balls show during the replay, but for one that lies
-// where the shooter's does.
-void ListOtherBalls(Player* shooter) {
-  Game* g = gGame;
-  if (!g || !g->roster) return;
-  const Vec3 start = *ReplayGetBallPosition();
-  for (int32_t i = 0; i < kRosterSlots; ++i) {
-    Player* other = g->roster->GetPlayer(i);
-    if (!other || other == shooter || !other->InPlay() || !other->ballAnimation) continue;
-    if (OtherBallShown(other->GetBallState()->position, start)) AddAnimation(ANIM_SPRITE, other->ballAnimation, 0, 0, 0);
-  }
-}
-
 // The ball back at the launch, as the recording's first frame has it.
 void ReplayPrepareBall(Player* p) {
   ReplayRewind();
@@ -129,7 +116,7 @@ void RunReplay(int forward) {
     const int32_t kind = p->club == CLUB_PUTTER && (rest.flags & BALL_HOLED) ? SWING_HOLED_PUTT : p->GetSwingType();
     // The reverse angle shows the figure drawn from the other side.
     err = forward ? p->StartGolferAnimation(camera, kind, 0) : p->StartGolferAnimation(camera, kind + 1, 0);
-    ListOtherBalls(p);
+    ListOtherBalls(p, *ReplayGetBallPosition());
     if (err == ERR_NONE) err = ErrorCode(p->StartSwingEffects(1, 0));
   }
   ErrorCode listed = ERR_NONE;
@@ -157,6 +144,16 @@ void RunReplay(int forward) {
 }
 
 }  // namespace
+
+void ListOtherBalls(Player* shooter, const Vec3& at) {
+  Game* g = gGame;
+  if (!g || !g->roster) return;
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    Player* other = g->roster->GetPlayer(i);
+    if (!other || other == shooter || !other->InPlay() || !other->ballAnimation) continue;
+    if (OtherBallShown(other->GetBallState()->position, at)) AddAnimation(ANIM_SPRITE, other->ballAnimation, 0, 0, 0);
+  }
+}
 
 // ------------------------------------------------------------ ReplayScreen
 

@@ -11,7 +11,9 @@
 #include "app/ui/screen.h"
 #include "app/util/error_box.h"
 #include "app/util/memory.h"
+#include "round/physics/vector.h"
 
+class Player;
 class Toolbar;
 class TearOffMenu;
 class ScrollListItem;
@@ -56,6 +58,10 @@ bool ReplayRowEnabled(int32_t row);
 // One replay from the normal or the reverse angle, then the options again.
 void RunReplayForward();
 void RunReplayReverse();
+
+// The other players' balls on the hole, listed for the shot and for each
+// replay, but for one that lies within 0.33 yd of the shooter's (at).
+void ListOtherBalls(Player* shooter, const Vec3& at);
 
 // Toolbar row 11: asks for a comment and writes the shot as a highlight.
 void SaveHighlightShot();

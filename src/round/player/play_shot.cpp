@@ -34,6 +34,7 @@
 #include "roundui/commentary/commentary.h"
 #include "roundui/mic_button.h"
 #include "roundui/replay.h"
+#include "roundui/replay_screen.h"
 #include "roundui/wind_indicator.h"
 
 Vec3 gLandingPoint{};
@@ -174,12 +175,7 @@ void Player::PlayShot() {
       result = StartGolferAnimation(&gMainCamera, kind, 0);
     }
   }
-  for (int32_t i = 0; game && game->roster && i < kRosterSlots; ++i) {
-    Player* other = game->roster->GetPlayer(i);
-    if (!other || other == this || !other->InPlay() || !other->ballAnimation) continue;
-    if (OtherBallShown(other->GetBallState()->position, ball.position))
-      AddAnimation(ANIM_SPRITE, other->ballAnimation, 0, 0, 0);
-  }
+  ListOtherBalls(this, ball.position);
   if (result == ERR_NONE && !gHeadlessRun) result = ErrorCode(StartSwingEffects(1, 0));
   gShotCameraRandomIndex = gRandIndex;
   ++gRandIndex;
