@@ -11,6 +11,8 @@
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
+#include "course/anim/anim_list.h"
+#include "course/anim/ball_animation.h"
 #include "course/load/hole_description.h"
 #include "course/view/shot_camera_testing.h"
 #include "net/comm.h"
@@ -276,6 +278,30 @@ TEST_F(AfterShot, AReplayEndsWithTheChoiceOfferedAgainFromTheForwardAngle) {
   EXPECT_EQ(Strokes(), 0u) << "a replay counts nothing";
   EXPECT_TRUE(Messages().empty()) << "the shot is not finished";
   ReplayFreeBuffer();
+}
+
+TEST_F(AfterShot, AReplayShowsTheOtherBallsButOneBesideTheShootersBall) {
+  Roster roster(4);
+  game_.roster = &roster;
+  const Vec3 at{0.0f, -10.0f, 0.0f};
+  const Vec3 balls[4] = {at, at + Vec3{0.3f, 0.0f, 0.0f}, at + Vec3{0.0f, 0.34f, 0.0f}, at + Vec3{20.0f, 0.0f, 0.0f}};
+  for (int32_t i = 0; i < 4; ++i) {
+    ::Golfer g;
+    g.InitDefaults(1, 1);
+    roster.players[i]->InitFromGolfer(1, g);
+    roster.players[i]->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+    roster.players[i]->GetBallState()->position = balls[i];
+  }
+  roster.players[3]->flags |= GOLFER_OUT;  // out of the game: not shown
+  ClearAnimations();
+  ListOtherBalls(roster.players[0], at);
+  std::vector<Animation*> listed;
+  for (int e = 0; e < kAnimationEntries; ++e)
+    if (Animation* a = GetListedAnimation(e)) listed.push_back(a);
+  EXPECT_EQ(listed, std::vector<Animation*>{static_cast<Animation*>(roster.players[2]->ballAnimation)})
+      << "0.30 yd is hidden, 0.34 yd shows, the shooter's own and an out player's are not listed";
+  ClearAnimations();
+  game_.roster = nullptr;
 }
 
 // A transport that counts what it is asked to broadcast.
