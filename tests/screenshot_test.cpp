@@ -251,7 +251,7 @@ TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
       if (!(g > 2 * r && g > 2 * b)) ++finish;
     }
   EXPECT_GE(finish, 300) << "the golfer at his finish while the ball flies";
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 60000)) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
   os::sleepms(500);
   ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 600 580"));
   os::sleepms(500);
@@ -1237,3 +1237,95 @@ TEST(Screenshots, TheRoundsQuitQuestionShowsItsButtonsAndTakesEnterOrAClick) {
     EXPECT_EQ(game.Wait(), 0) << game.Output();
   }
 }
+
+// A shot kept as a highlight and watched again: after the swing the replay
+// screen offers the choices; Alt+A asks for a comment and saves the shot
+// under the next number, the Replay list's Tower-cam plays the shot again
+// with the tower's window over the view, and Ok ends the shot.
+TEST(Screenshots, AHighlightIsSavedAndTheShotReplayedFromTheTower) {
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
+  fmtest::Xvfb x;
+  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+  const fmtest::TempDir tmp("fm-shots");
+  const std::string shot = tmp / "screen.rgb";
+  fmtest::Installation home;
+  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
+  ASSERT_TRUE(game.Connect()) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  const FaceAndLabel bar = AwaitButton(import, x.display, shot, 0, 568, 400, 592, 3000, 40);
+  ASSERT_GE(bar.face, 3000) << "the toolbar is up";
+  os::sleepms(500);
+  const std::vector<uint16_t> tee = Screenshot(import, x.display, shot);
+  ASSERT_FALSE(tee.empty());
+  const auto outline = [](const std::vector<uint16_t>& s) {
+    int n = 0;
+    for (int xx = 570; !s.empty() && xx < 780; ++xx) n += s[size_t(19) * kFrameW + xx] == 0;
+    return n;
+  };
+  EXPECT_LT(outline(tee), 150) << "no camera window over the tee";
+
+  // The swing on the meter's dial; the shot plays, then the choice.
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 630 470"));
+  os::sleepms(500);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  os::sleepms(900);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  os::sleepms(700);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << "the shot plays\n" << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
+  os::sleepms(500);
+
+  // Save shot: the comment's prompt, typed over its default, and the box
+  // with the file's name.
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "keydown alt key a keyup alt"));
+  ASSERT_TRUE(game.AwaitState("screen=TextPromptDialog", 10000)) << game.Output();
+  os::sleepms(300);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "key --repeat 12 BackSpace"));
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "type --delay 60 'Long drive'"));
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
+  ASSERT_TRUE(game.AwaitState("screen=MessageDialog", 10000)) << game.Output();
+  for (int i = 0; i < 50 && game.Output().find("box: FILE SAVED AS:") == std::string::npos; ++i) os::sleepms(100);
+  EXPECT_NE(game.Output().find("box: FILE SAVED AS: SHOT0001.DAT"), std::string::npos) << game.Output();
+  std::ifstream saved(home.dir() + "/SAVESHOT/SHOT0001.DAT", std::ios::binary);
+  const std::vector<char> record((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+  ASSERT_EQ(record.size(), 700u) << "the highlight's record";
+  // The comment follows the marker and the 16-byte file name.
+  EXPECT_EQ(std::string(record.data() + 17), "Long drive");
+  os::sleepms(300);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 10000)) << game.Output();
+  os::sleepms(500);
+
+  // Replay -> Tower-cam: the list's third row of six above the label; the
+  // replay takes the screen and the tower's window shows over the view.
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "keydown alt key r keyup alt"));
+  os::sleepms(800);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 450 502"));
+  os::sleepms(300);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousedown 1"));
+  os::sleepms(200);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mouseup 1"));
+  ASSERT_TRUE(game.AwaitState("screen=none", 10000)) << "the replay runs\n" << game.Output();
+  std::vector<uint16_t> replay;
+  for (int i = 0; i < 60 && outline(replay) < 150; ++i) {
+    replay = Screenshot(import, x.display, shot);
+    if (outline(replay) < 150) os::sleepms(100);
+  }
+  EXPECT_GE(outline(replay), 150) << "the tower camera's window";
+  EXPECT_LT(fmtest::Likeness(replay, tee), 0.98) << "the replay is no picture of the tee";
+  KeepShot(import, x.display, "replay-tower.png");
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
+  os::sleepms(500);
+
+  // Ok ends the shot: the next turn.
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 600 580"));
+  os::sleepms(500);
+  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 30000)) << game.Output();
+  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+

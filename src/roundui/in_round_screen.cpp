@@ -15,6 +15,8 @@
 #include "roundui/hole_info.h"
 #include "roundui/overhead_map.h"
 #include "roundui/power_meter.h"
+#include "roundui/replay_screen.h"
+#include "roundui/screen_root.h"
 #include "roundui/target_arc.h"
 #include "net/comm.h"
 #include "round/player/roster.h"
@@ -147,6 +149,8 @@ void ShowInRoundScreen() {
       TearDownRoot();
       return;
     }
+    // The screen of the after-shot choice shares the bar and the panels.
+    if (!gReplayRoot && CreateReplayScreen() != ERR_NONE) ErrorBox(ERR_INVALID_HANDLE, 1);
     gCurrentScreen = gInRoundRoot;
     gInRoundRoot->ShowAll(0);
     gInRoundRoot->EnableAll(0);
@@ -184,6 +188,7 @@ namespace {
 // Deletes the root with its panels and frees the images, leaving the
 // current screen alone unless it is the root.
 void TearDownRoot() {
+  DestroyReplayScreen();
   if (gInRoundRoot) {
     if (gCurrentScreen == gInRoundRoot) gCurrentScreen = nullptr;
     // A half-built root may have made the power meter or the arc without
@@ -222,7 +227,7 @@ void TearDownRoot() {
 }  // namespace
 
 void DestroyInRoundScreen() {
-  if (gCurrentScreen && gCurrentScreen != gInRoundRoot) {
+  if (gCurrentScreen && gCurrentScreen != gInRoundRoot && gCurrentScreen != gReplayRoot) {
     // A dialog or menu left over from the round.
     delete gCurrentScreen;
     gCurrentScreen = nullptr;

@@ -247,9 +247,10 @@ TEST_F(InRound, TearingDownAndBuildingAgainLeavesOneToolbarAndOneClubDisplay) {
 
   ShowInRoundScreen();
   ASSERT_NE(gToolbarStrip, nullptr);
-  EXPECT_EQ(gToolbarProxyCount, 1);
-  EXPECT_EQ(gHoleHeaderRefs, 1);
-  EXPECT_EQ(gShotInfoRefs, 1);
+  // One proxy each in the in-round root and the replay screen.
+  EXPECT_EQ(gToolbarProxyCount, 2);
+  EXPECT_EQ(gHoleHeaderRefs, 2);
+  EXPECT_EQ(gShotInfoRefs, 2);
   ASSERT_NE(gClubDisplay, nullptr);
   int clubDisplays = 0, statusLabels = 0;
   for (uint32_t i = 0; Control* c = gToolbarStrip->buttons->ControlAt(i); ++i) {
@@ -313,14 +314,17 @@ TEST_F(InRound, AProxyWithoutAToolbarForwardsNothing) {
     ASSERT_EQ(CreateToolbar(&replay, nullptr), ERR_NONE);
     ASSERT_EQ(AddHoleHeaderProxy(&replay), ERR_NONE);
     ASSERT_EQ(AddShotInfoProxy(&replay, 1), ERR_NONE);
-    EXPECT_EQ(gToolbarProxyCount, 2);
-    EXPECT_EQ(gHoleHeaderRefs, 2);
-    EXPECT_EQ(gShotInfoRefs, 2);
+    // The in-round root, the round's replay screen and this one.
+    ASSERT_NE(gReplayRoot, nullptr);
+    EXPECT_EQ(gToolbarProxyCount, 3);
+    EXPECT_EQ(gHoleHeaderRefs, 3);
+    EXPECT_EQ(gShotInfoRefs, 3);
     Toolbar* shared = gToolbarStrip;
     HoleHeader* header = gHoleHeader;
     ShotInfoPanel* info = gShotInfoPanel;
     Control* slot = gInRoundRoot->shotInfoProxy;
     DestroyInRoundScreen();
+    EXPECT_EQ(gReplayRoot, nullptr) << "the replay screen goes with the in-round screen";
     EXPECT_EQ(gToolbarStrip, shared);
     EXPECT_EQ(gHoleHeader, header);
     EXPECT_EQ(gShotInfoPanel, info);
@@ -387,14 +391,17 @@ TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
   EXPECT_TRUE(gInRoundRoot->MouseUp(x, y, 0));
   EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_OK)});
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_OK});
-  // Quit asks first: Esc keeps the game, Enter (OK) ends it.
+  // A sent command leaves no screen taking input until the round shows one.
+  EXPECT_EQ(gCurrentScreen, nullptr);
+  // Quit asks first: Esc keeps the game and the screen, Enter (OK) ends it.
+  gCurrentScreen = gInRoundRoot;
   bar->ShowButton(TOOLBAR_QUIT, 1);
   for (auto [key, codes] : {std::pair{27, std::vector<uint32_t>{}}, std::pair{13, std::vector<uint32_t>{GM_QUIT}}}) {
     os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(key), 0);
     Press(int16_t(KEY_ALT | 'q'));
     EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_QUIT)});
     EXPECT_EQ(GolfMessages(), codes) << key;
-    EXPECT_EQ(gCurrentScreen, gInRoundRoot);
+    EXPECT_EQ(gCurrentScreen, key == 27 ? static_cast<Screen*>(gInRoundRoot) : nullptr) << key;
   }
   // A click on the bar between the buttons is the bar's and does nothing.
   EXPECT_TRUE(gInRoundRoot->MouseDown(300, 590, 0));
@@ -440,19 +447,22 @@ TEST_F(InRound, ShowButtonIgnoresTheRowsWithoutACommandAndTheTurnHidesShotAndClu
 
 // After the shot the bar offers its answers alone: every row was hidden in
 // the flight, and neither the turn's buttons nor the unoffered answers come
-// back over the places they share.
-TEST_F(InRound, AfterTheShotTheBarOffersOkAndQuitInPlaceOfTheTurnsButtons) {
+// back over the places they share. With no hole under it the ball lies off
+// the map, out of bounds: it is hit again, not played as it lies.
+TEST_F(InRound, AfterTheShotTheReplayScreenOffersTheAnswersInPlaceOfTheTurnsButtons) {
   ShowInRoundScreen();
   gToolbarStrip->UpdateTurnButtons(1);
   gToolbarStrip->buttons->ShowAll(0);
+  game_.mulligansAllowed = 0;
   OfferAfterShotOptions();
+  EXPECT_EQ(gCurrentScreen, gReplayRoot);
   const struct {
     int row;
     bool shown;
-  } rows[] = {{TOOLBAR_STATUS, true},    {TOOLBAR_OK, true},     {TOOLBAR_QUIT, true},   {TOOLBAR_SETTINGS, true},
+  } rows[] = {{TOOLBAR_STATUS, true},    {TOOLBAR_OK, false},    {TOOLBAR_QUIT, false},  {TOOLBAR_SETTINGS, false},
               {TOOLBAR_SHOT, false},     {TOOLBAR_CLUBS, false}, {TOOLBAR_MULLIGAN, false},
-              {TOOLBAR_TAP_IN, false},   {TOOLBAR_REPLAY, false}, {TOOLBAR_SAVE_SHOT, false},
-              {TOOLBAR_DROP, false},     {TOOLBAR_REHIT, false}, {TOOLBAR_CONCEDE, false}};
+              {TOOLBAR_TAP_IN, false},   {TOOLBAR_REPLAY, true}, {TOOLBAR_SAVE_SHOT, true},
+              {TOOLBAR_DROP, false},     {TOOLBAR_REHIT, true},  {TOOLBAR_CONCEDE, false}};
   for (const auto& r : rows)
     if (Control* b = ToolbarButtonTable[r.row].button) {
       EXPECT_EQ(b->Visible(), r.shown) << r.row;

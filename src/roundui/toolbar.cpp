@@ -2,14 +2,17 @@
 
 #include <algorithm>
 
+#include "app/audio/game_audio.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/golf_button.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "app/util/file_spec.h"
+#include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
 #include "os/window.h"
 #include "front/message_box.h"
+#include "net/comm.h"
 #include "round/game/game.h"
 #include "roundui/commentary/commentary.h"
 #include "round/player/player.h"
@@ -18,6 +21,7 @@
 #include "roundui/hole_info.h"
 #include "roundui/in_round_screen.h"
 #include "roundui/settings_menu.h"
+#include "roundui/replay_screen.h"
 #include "roundui/shot_menu.h"
 #include "roundui/tear_off_menu.h"
 
@@ -38,10 +42,25 @@ constexpr int32_t kLabelInkMargin = 2;
 OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
 OffscreenBuffer* EraseBuffer() { return &gOffscreens[gEraseOffscreen]; }
 
-void PostCommand(uint32_t code) {
-  // A network game broadcasts the code through the transport; until there
-  // is one, every game is single.
-  os::postmessage(gMainWindow, WM_GOLF_MESSAGE, code, gGame ? gGame->localPlayer : 0);
+void PostToOwnWindow(uint32_t code) { os::postmessage(gMainWindow, WM_GOLF_MESSAGE, code, 0); }
+
+// A command goes to every machine of a network game (this one's copy comes
+// back through the transport), else to this machine's round; no screen
+// takes input until the round makes one current again.
+void SendCommand(uint32_t code) {
+  if (gGame && gGame->IsNetworkGame() && gComm)
+    gComm->BroadcastCode(gLocalPlayer, code, 0);
+  else
+    PostToOwnWindow(code);
+  gCurrentScreen = nullptr;
+}
+
+// A question of the bar: OK and Cancel; the input of the answer is not
+// taken twice.
+bool Confirm(int textRow) {
+  const bool ok = ShowMessageBox(GameUiTextTable[textRow], 2) == kBoxOk;
+  FlushInput();
+  return ok;
 }
 
 }  // namespace
@@ -91,23 +110,30 @@ void FillToolbarLabels() {
   for (int row = TOOLBAR_SAVE_SHOT; row <= TOOLBAR_DEMO; ++row) ToolbarButtonTable[row].label = GameUiTextTable[text++];
 }
 
-void ToolbarOk(GenericControl*) { PostCommand(GM_OK); }
-void ToolbarMulligan(GenericControl*) { PostCommand(GM_MULLIGAN); }
-void ToolbarTapIn(GenericControl*) { PostCommand(GM_TAP_IN); }
-void ToolbarDrop(GenericControl*) { PostCommand(GM_DROP); }
-void ToolbarRehit(GenericControl*) { PostCommand(GM_REHIT); }
-// Both ask first.
+void ToolbarOk(GenericControl*) { SendCommand(GM_OK); }
+void ToolbarMulligan(GenericControl*) { SendCommand(GM_MULLIGAN); }
+void ToolbarTapIn(GenericControl*) { SendCommand(GM_TAP_IN); }
+void ToolbarDrop(GenericControl*) { SendCommand(GM_DROP); }
+void ToolbarRehit(GenericControl*) { SendCommand(GM_REHIT); }
+// Asks on this machine's own turn only.
 void ToolbarConcede(GenericControl*) {
-  if (ShowMessageBox(GameUiTextTable[kConcedeQuestionRow], 2) == kBoxOk) PostCommand(GM_CONCEDE);
+  if (gGame && gGame->IsLocalTurn() && !Confirm(kConcedeQuestionRow)) return;
+  SendCommand(GM_CONCEDE);
 }
+// Always asks; the end of the game is this machine's alone.
 void ToolbarQuit(GenericControl*) {
-  if (ShowMessageBox(GameUiTextTable[kQuitQuestionRow], 2) != kBoxOk) return;
+  if (!Confirm(kQuitQuestionRow)) return;
   CommentPickUp(gGame && gGame->IsNetworkGame() ? 3 : 0);
-  PostCommand(GM_QUIT);
+  if (gGame) {
+    gGame->gameOver = 1;
+    gGame->dialogOpen = 0;
+  }
+  FadeOutAllSounds(1000);
+  PostToOwnWindow(GM_QUIT);
+  gCurrentScreen = nullptr;
 }
 void ToolbarNoAction(GenericControl*) {}
-// Saving the shot comes with the replay.
-void ToolbarSaveShot(GenericControl*) {}
+void ToolbarSaveShot(GenericControl*) { SaveHighlightShot(); }
 
 // ---------------------------------------------------------------- Toolbar
 
@@ -413,7 +439,7 @@ ErrorCode CreateToolbar(Screen* root, InRoundScreen* inRound) {
     }
     CreateSettingsMenu(bar);
     CreateClubTearOff(bar);
-    MakeToolbarTearOff(bar, TOOLBAR_REPLAY, ToolbarButtonTable[TOOLBAR_REPLAY].action, true);
+    CreateReplayMenu(bar);
     CreateShotMenu(bar);
   }
   if (inRound) inRound->settingsButton = ToolbarButtonTable[TOOLBAR_SETTINGS].button;

@@ -40,8 +40,8 @@ class Installation {
       const std::string name = e.path().filename();
       // A game run on the data set leaves these; linked, this run's writes
       // would go into the data set's own files.
-      if (name == os::INSTANCE_LOCK_NAME || name == "Players" || name == "Games" || name == "qrfpro.dat" ||
-          name == "LastGame.dat" || name == "NetPlayr.dat")
+      if (name == os::INSTANCE_LOCK_NAME || name == "Players" || name == "Games" || name == "SAVESHOT" ||
+          name == "qrfpro.dat" || name == "LastGame.dat" || name == "NetPlayr.dat")
         continue;
       if (name == "DATA") {
         // DATA is made afresh so that its folders can be left out one by one.

@@ -237,6 +237,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
     }
 
     case GM_TAP_IN:
+      if (!AcceptShotCommand(state, uintptr_t(data))) break;
       OnTapInCommand(0);
       gCameraPlaced = 0;
       break;
@@ -281,21 +282,25 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       break;
 
     case GM_MULLIGAN:
+      if (!AcceptShotCommand(state, uintptr_t(data))) break;
       OnMulliganCommand(0);
       break;
     case GM_REHIT:
+      if (!AcceptShotCommand(state, uintptr_t(data))) break;
       OnRehitCommand(0);
       break;
     case GM_DROP:
+      if (!AcceptShotCommand(state, uintptr_t(data))) break;
       OnDropCommand(0);
       gCameraPlaced = 0;
       break;
     case GM_OK:
+      if (!AcceptShotCommand(state, uintptr_t(data))) break;
       OnShotOkCommand(0);
       gCameraPlaced = 0;
       break;
     case GM_CONCEDE:
-      CommentPickUp(0);
+      if (!AcceptShotCommand(state, uintptr_t(data))) break;
       OnConcedeCommand(0);
       break;
 

@@ -190,7 +190,7 @@ TEST_F(Rounds, OneHoleRunsThroughItsStatesInOrder) {
   EXPECT_TRUE(Pump(0).empty()) << "a human's shot waits for the Ok";
   ASSERT_NE(gPowerMeter, nullptr);
   EXPECT_FALSE(gPowerMeter->Enabled()) << "no second swing before the Ok";
-  EXPECT_EQ(gCurrentScreen, gInRoundRoot) << "the toolbar takes the answer";
+  EXPECT_EQ(gCurrentScreen, gReplayRoot) << "the replay screen takes the answer";
   EXPECT_EQ(ReplayFrameCount() >= 3, true);
   Game::Post(GM_OK, 0);
   const std::vector<uint32_t> afterShot = Pump(GM_TAKE_TURN);

@@ -36,6 +36,7 @@
 #include "roundui/commentary/commentary.h"
 #include "roundui/mic_button.h"
 #include "roundui/replay.h"
+#include "roundui/replay_screen.h"
 #include "roundui/wind_indicator.h"
 
 Vec3 gLandingPoint{};
@@ -77,6 +78,20 @@ void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uin
 }
 
 int OtherBallShown(const Vec3& other, const Vec3& shooter) { return Length(other - shooter) > kHiddenBallDistance; }
+
+int PlayOutShotAnimations() {
+  WaitDiskIdle();
+  SetAnimationsClock(0);
+  for (;;) {
+    if (QuitPending()) return 1;
+    const int32_t busy = AnimationsBusy();
+    if (busy) TickAnimations();
+    gTickNow = os::ticks();
+    UpdateAllSoundObjects(1);
+    if (!busy) return 0;
+    os::sleepms(1);
+  }
+}
 
 void Player::PlayShot() {
   Game* game = gGame;
@@ -174,12 +189,7 @@ void Player::PlayShot() {
       result = StartGolferAnimation(&gMainCamera, kind, 0);
     }
   }
-  for (int32_t i = 0; game && game->roster && i < kRosterSlots; ++i) {
-    Player* other = game->roster->GetPlayer(i);
-    if (!other || other == this || !other->InPlay() || !other->ballAnimation) continue;
-    if (OtherBallShown(other->GetBallState()->position, ball.position))
-      AddAnimation(ANIM_SPRITE, other->ballAnimation, 0, 0, 0);
-  }
+  ListOtherBalls(this, ball.position);
   if (result == ERR_NONE && !gHeadlessRun) result = ErrorCode(StartSwingEffects(1, 0));
   gShotCameraRandomIndex = gRandIndex;
   ++gRandIndex;
@@ -201,21 +211,7 @@ void Player::PlayShot() {
   // Played out: the loop drives the animations, the screen and the sounds
   // itself until they are done, or the window is closing.
   SetAnimationsSuspended(0);
-  WaitDiskIdle();
-  SetAnimationsClock(0);
-  bool closing = false;
-  for (;;) {
-    if (QuitPending()) {
-      closing = true;
-      break;
-    }
-    const int32_t busy = AnimationsBusy();
-    if (busy) TickAnimations();
-    gTickNow = os::ticks();
-    UpdateAllSoundObjects(1);
-    if (!busy) break;
-    os::sleepms(1);
-  }
+  const bool closing = PlayOutShotAnimations() != 0;
   if (gShotCamera) gShotCamera->End();
   // The ball lies where its recorded flight ended.
   ball = local;

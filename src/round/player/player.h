@@ -143,6 +143,9 @@ uint32_t ShotFrameInterval(float* pace, uint32_t club, uint32_t motion);
 void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uint8_t restLie, float carry,
                      int32_t* snapMain, int32_t* secondView);
 int OtherBallShown(const Vec3& other, const Vec3& shooter);
+// Drives the listed animations, the screen and the sounds until none is
+// busy (the shot and its replays); 1 when the window is closing instead.
+int PlayOutShotAnimations();
 
 // What the shot leaves for the animations, shot cameras, replay and
 // commentary besides its results (shot_results.h): the replay's length and
