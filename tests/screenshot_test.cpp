@@ -553,14 +553,15 @@ TEST(Screenshots, ChangeViewsRandomMovesTheRoundsCamera) {
   ASSERT_FALSE(tee.empty());
   KeepShot(import, x.display, "change-view-before.png");
 
-  // Settings, then "Change view", the third row from the foot of its list
-  // of 16-pixel rows ending at y 558.
+  // Settings, then "Change view", the fourth row from the foot of its list
+  // of 16-pixel rows ending at y 558 (Scorecard, Skip hole and Quit game
+  // below it).
   click(455, 580);
   for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
     os::sleepms(100);
   os::sleepms(300);
   KeepShot(import, x.display, "settings-list.png");
-  click(465, 518);
+  click(465, 502);
   ASSERT_TRUE(game.AwaitState("screen=CameraPositionDialog", 10000)) << game.Output();
   os::sleepms(800);
   // The dialog's preview is a picture of the hole: sky in its top rows.
@@ -624,7 +625,7 @@ TEST(Screenshots, TheScoreCardShowsTheHolesStrokeAndExitGoesBack) {
   os::sleepms(700);
   ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
   ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << "the shot plays\n" << game.Output();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 60000)) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
   os::sleepms(500);
   click(600, 580);
   os::sleepms(1500);
@@ -1180,11 +1181,12 @@ TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedl
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
-// A box the round opens: after a shot the toolbar's Quit asks "Are you sure
-// you want to end the game?" with its labelled OK and CANCEL pictures. Esc
-// takes the question back; Enter, and in a second run a click on OK, end
-// the round for the main menu.
-TEST(Screenshots, TheRoundsQuitQuestionShowsItsButtonsAndTakesEnterOrAClick) {
+// Boxes the round opens: after a shot Save shot (Alt+A) asks for the
+// highlight's comment in a box with its labelled OK and CANCEL pictures,
+// then tells the file's name in a box with OK alone. Esc takes the prompt
+// back; Enter answers both boxes, and in a second run a click on each OK
+// picture does.
+TEST(Screenshots, TheRoundsBoxesShowTheirButtonsAndTakeEnterOrAClick) {
   const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
   if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
   ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
@@ -1207,10 +1209,11 @@ TEST(Screenshots, TheRoundsQuitQuestionShowsItsButtonsAndTakesEnterOrAClick) {
     ASSERT_TRUE(round.Do("mousedown 1 sleep 0.03 mouseup 1 sleep 0.3 mousedown 1 sleep 0.03 mouseup 1 sleep 0.6 "
                          "mousedown 1 sleep 0.03 mouseup 1"));
     ASSERT_FALSE(AwaitTrace(game, "after shot:", 0, 90000).empty()) << game.Output();
+    ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 30000)) << game.Output();
     os::sleepms(500);
     const auto ask = [&] {
-      ASSERT_TRUE(round.Click(255, 580));  // the toolbar's Quit
-      ASSERT_TRUE(game.AwaitState("screen=MessageDialog", 20000)) << game.Output();
+      ASSERT_TRUE(round.Do("keydown alt key a keyup alt"));
+      ASSERT_TRUE(game.AwaitState("screen=TextPromptDialog", 20000)) << game.Output();
     };
     ask();
     // The box at (200, 150), 400 x 300: OK's middle 121 pixels in, CANCEL's
@@ -1221,18 +1224,29 @@ TEST(Screenshots, TheRoundsQuitQuestionShowsItsButtonsAndTakesEnterOrAClick) {
     const FaceAndLabel cancel = AwaitButton(import, x.display, shot, 427, 396, 507, 424, 800, 20);
     EXPECT_GE(cancel.face, 800) << "the CANCEL picture";
     EXPECT_GE(cancel.label, 20) << "its label";
-    KeepShot(import, x.display, "quit-question.png");
+    KeepShot(import, x.display, "comment-prompt.png");
     if (click) {
       ASSERT_TRUE(round.Click(321, 410));
     } else {
       ASSERT_TRUE(round.Do("key Escape"));
-      ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 20000)) << game.Output();
+      ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 20000)) << game.Output();
       os::sleepms(800);
       ask();
       os::sleepms(500);
       ASSERT_TRUE(round.Do("key Return"));
     }
-    ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 30000)) << game.Output();
+    // The file's name, with OK alone in the middle of the box's foot.
+    ASSERT_TRUE(game.AwaitState("screen=MessageDialog", 20000)) << game.Output();
+    const FaceAndLabel alone = AwaitButton(import, x.display, shot, 360, 396, 440, 424, 800, 20);
+    EXPECT_GE(alone.face, 800) << "the lone OK picture";
+    EXPECT_GE(alone.label, 20) << "its label";
+    KeepShot(import, x.display, "file-saved.png");
+    if (click)
+      ASSERT_TRUE(round.Click(400, 410));
+    else
+      ASSERT_TRUE(round.Do("key Return"));
+    ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 20000)) << game.Output();
+    EXPECT_TRUE(std::filesystem::exists(home.dir() + "/SAVESHOT/SHOT0001.DAT")) << game.Output();
     EXPECT_EQ(game.client.Send("close"), "ok");
     EXPECT_EQ(game.Wait(), 0) << game.Output();
   }
