@@ -12,6 +12,7 @@
 #include "app/res/sprite_bank.h"
 #include "app/util/file_spec.h"
 #include "front/front_testing.h"
+#include "tools/mkdata/art_testing.h"
 
 namespace mkdata {
 namespace {
@@ -61,12 +62,7 @@ TEST(FrontArt, ButtonsAndSwitchesAreLetteredLegibly) {
     const std::vector<ShapeImage> images = frontart(e, &error);
     ASSERT_EQ(int(images.size()), e.frames) << e.name << ": " << error;
     for (const ShapeImage& image : images) {
-      int light = 0;
-      const uint32_t* px = reinterpret_cast<const uint32_t*>(image.pixels.data());
-      for (size_t i = 0; i < size_t(image.width) * image.height; ++i) {
-        const uint32_t p = px[i];
-        light += (p >> 24) == 0xFF && ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200;
-      }
+      const int light = LightPixelCount(image);
       EXPECT_GT(light, 60) << e.name;
     }
   }
