@@ -301,12 +301,19 @@ int32_t RunBox(Make make, bool unblock, After after) {
   const bool pushed = PushBigFile(&gUiDir, kDialogArchiveName) == ERR_NONE;
   D* dialog = make();
   if (pushed) PopBigFile();
+  // A box shades the screen under it from the Erase buffer, which lacks
+  // what moves over a round's view (the golfer, the ball): for the box's
+  // run that area of it takes what shows, and gets its own pixels back after.
+  SavedPixels erased(dialog->frame);
+  erased.SaveFrom(1);
+  CopyBufferRect(&gOffscreens[gEraseOffscreen], &dialog->frame, Drawn(), &dialog->frame);
   const int32_t blocked = gInputBlocked;
   if (unblock) gInputBlocked = 0;
   const int32_t result = dialog->RunModal();
   if (unblock) gInputBlocked = blocked;
   after(dialog, result);
   delete dialog;
+  erased.Restore(1);
   LowerDialogOpen();
   return result;
 }

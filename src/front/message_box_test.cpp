@@ -237,6 +237,34 @@ TEST_F(Boxes, TheBoxPutsBackThePixelsUnderIt) {
   EXPECT_EQ(Pixels(Drawn()), before);
 }
 
+TEST_F(Boxes, ThePanelShadesWhatShowsAndTheEraseBufferGetsItsOwnPixelsBack) {
+  // Over a round the golfer is drawn into the Drawn buffer only.
+  const Rect golfer{440, 280, 480, 340};
+  Fill(Drawn(), golfer, 0x07E0);
+  const std::vector<uint16_t> erase = Pixels(EraseBuffer());
+  const uint32_t before = os::presentcount();
+  std::vector<uint16_t> shown;
+  int w = 0, h = 0;
+  std::thread player([&] {
+    for (int i = 0; i < 5000 && os::presentcount() == before; ++i) os::sleepms(1);
+    os::lastframe(&shown, &w, &h);
+    Post({13});
+  });
+  EXPECT_EQ(ShowMessageBox("Nice shot.", 1), 1);
+  player.join();
+  ASSERT_EQ(w, kW);
+  ASSERT_EQ(h, kH);
+  int green = 0;
+  for (int y = golfer.top; y < golfer.bottom; ++y)
+    for (int x = golfer.left; x < golfer.right; ++x) {
+      const uint16_t p = shown[size_t(y) * kW + x];
+      const int r = p >> 11, g = (p >> 5 & 63) / 2, b = p & 31;
+      green += g > 2 * r && g > 2 * b;
+    }
+  EXPECT_GT(green, 40 * 60 * 3 / 4) << "the golfer shows through the panel";
+  EXPECT_EQ(Pixels(EraseBuffer()), erase);
+}
+
 TEST_F(Boxes, LongTextIsWrappedAndCutToThePanel) {
   std::string text;
   for (int i = 0; i < 120; ++i) text += "Wrapping words ";
