@@ -25,6 +25,7 @@
 #include "course/view/game_view.h"
 #include "os/time.h"
 #include "round/game/game.h"
+#include "round/game/net_round.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/flight.h"
 #include "round/physics/surface.h"
@@ -118,10 +119,11 @@ void Player::PlayShot() {
   BallState local = ball;
   gCurrentScreen = nullptr;
 
-  // The whole flight and roll, recorded. A network round's send of the shot
-  // comes with the network round.
+  // The whole flight and roll, recorded; the turn's machine sends the shot
+  // first, and every other machine plays it from that.
   ReplayFreeBuffer();
   const ErrorCode recording = ReplayStartRecording(0);
+  if (game && game->IsNetworkGame() && game->IsLocalTurn()) SendRemoteShot(this);
   gShotBall = local;
   local.StartMotion();
   ReplayAddFrame(0, &local.position, &local, &local.spin);
