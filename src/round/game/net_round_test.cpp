@@ -100,8 +100,8 @@ class NetRound : public testing::Test {
   void SetUp() override {
     saved_ = {gCommAckInterval, gCommAckRetries, gCommKeepAliveInterval, gCommKeepAliveLimit};
     // The same counts as in play, at a pace a test can wait for.
-    gCommAckInterval = 4;
-    gCommKeepAliveInterval = 4;
+    gCommAckInterval = 10;
+    gCommKeepAliveInterval = 10;
     os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
       boxes.push_back(text ? text : "");
       return 1;
@@ -158,8 +158,8 @@ TEST_F(NetRound, PeerOneStateBehindIsAskedAgainAndNeverLost) {
   NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
   h.As(1, [] { gGolfState = GM_SHOW_TURN; });
   PostTo(h, 0, GM_SYNC_TURN);
-  h.PumpFor(gCommAckInterval * gCommAckRetries * 3);
-  EXPECT_GT(h.Handled(1, GM_ACK_REQUEST), int(gCommAckRetries)) << "asked again and again";
+  EXPECT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_ACK_REQUEST) > int(gCommAckRetries) + 5; }, 20000))
+      << "asked again and again";
   EXPECT_EQ(h.Handled(0, GM_PLAYER_LOST), 0);
   EXPECT_TRUE(boxes.empty());
   EXPECT_EQ(h.Handled(0, GM_TURN_READY), 0);
@@ -173,10 +173,10 @@ TEST_F(NetRound, PeerWithADialogOpenIsNeverLost) {
   NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
   h.At(1).transport->dialogUp = 1;
   PostAll(h, GM_SYNC_TURN);
-  h.PumpFor(gCommAckInterval * gCommAckRetries * 3);
+  EXPECT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_ACK) > int(gCommAckRetries) + 5; }, 20000))
+      << "every request answered busy";
   EXPECT_EQ(h.Handled(0, GM_PLAYER_LOST), 0);
   EXPECT_EQ(h.Handled(0, GM_TURN_READY), 0);
-  EXPECT_GT(h.Handled(0, GM_ACK), int(gCommAckRetries)) << "every request answered busy";
   h.At(1).transport->dialogUp = 0;
   EXPECT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_TURN_READY) == 1; }));
 }
@@ -188,8 +188,8 @@ TEST_F(NetRound, ThirtySilentRetriesDeclareThePeerLost) {
   NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
   h.At(1).game->roundRunning = 0;  // hears, never answers
   PostTo(h, 0, GM_SYNC_TURN);
-  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_TURN_READY) == 1; }));
-  h.PumpFor(30);
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_TURN_READY) == 1; }, 20000));
+  h.PumpFor(50);
   EXPECT_EQ(h.Handled(1, GM_ACK_REQUEST), int(gCommAckRetries));
   EXPECT_EQ(h.Handled(0, GM_PLAYER_LOST), 1);
   EXPECT_TRUE(Boxed("Communication with Bob has been lost."));
@@ -220,8 +220,12 @@ TEST_F(NetRound, SixMissedPingsEndTheGameOnTheWatchingMachine) {
     EXPECT_EQ(h.Handled(0, GM_PING), 0) << "nobody watches before the first wait";
     if (!c.ownerAnswers) h.At(0).game->roundRunning = 0;
     PostTo(h, 1, GM_SYNC_TURN);
-    h.PumpFor(gCommKeepAliveInterval * gCommKeepAliveLimit * 6);
     const auto& endings = Probe(h, 1)->endings;
+    if (c.ends)
+      h.PumpUntil([&] { return !endings.empty(); }, 20000);
+    else
+      h.PumpUntil([&] { return h.Handled(1, GM_PING_REPLY) > int(gCommKeepAliveLimit) + 3; }, 20000);
+    h.PumpFor(50);
     if (c.ends) {
       ASSERT_EQ(endings.size(), 1u);
       EXPECT_EQ(endings[0], 0u) << "this machine leaves and tells the others";

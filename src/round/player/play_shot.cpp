@@ -34,6 +34,7 @@
 #include "round/player/roster.h"
 #include "roundui/target_arc.h"
 #include "roundui/after_shot.h"
+#include "roundui/chat_window.h"
 #include "roundui/commentary/commentary.h"
 #include "roundui/mic_button.h"
 #include "roundui/replay.h"
@@ -109,6 +110,7 @@ void Player::PlayShot() {
   if (gTargetArc) gTargetArc->shown = 0;
   if (gWindIndicator) gWindIndicator->RestoreBackground();
   if (MicButton* mic = gMicButton) mic->RestoreBackground();
+  if (gChatWindow) gChatWindow->RestoreBackground();
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
   OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
   if (!gHeadlessRun && drawn->window && erase->window) {
@@ -116,6 +118,11 @@ void Player::PlayShot() {
     InvalidateScreenRect(&drawn->rect);
   }
   RunAnimationsNow();
+  // The chat's panels go for the shot, and no screen keeps the mouse.
+  if (game && game->IsNetworkGame() && gChatWindow) {
+    gChatWindow->Refresh();
+    if (gCurrentScreen) gCurrentScreen->SetCapture(0);
+  }
   BallState local = ball;
   gCurrentScreen = nullptr;
 
