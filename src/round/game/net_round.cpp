@@ -305,6 +305,12 @@ void Game::ReceiveRemoteShot(const OwnedCommBlock& block) {
     CommTrace("Remote shot from another machine than the player's: dropped", __FILE__, __LINE__);
     return;
   }
+  // A shot is played once, by a machine waiting at the turn: a copy that
+  // comes again is not played twice.
+  if (gGolfState != GM_SYNC_TURN) {
+    CommTrace("Remote shot outside a turn: dropped", __FILE__, __LINE__);
+    return;
+  }
   RemoteShot shot;
   if (!ReadRemoteShot(block.payload(), block.length(), &shot)) {
     CommTrace("Remote shot refused", __FILE__, __LINE__);

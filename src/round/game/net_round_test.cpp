@@ -338,6 +338,11 @@ TEST_F(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired
     auto* copy = static_cast<ShotPlayer*>(h.At(1).game->roster->GetPlayer(0));
     ASSERT_TRUE(h.PumpUntil([&] { return copy->shots == 1; }));
     EXPECT_EQ(shooter->shots, 1) << "the shooter's own copy is not played again";
+    // The same shot once more: the other machine is no longer at the turn.
+    h.As(0, [&] { SendRemoteShot(shooter); });
+    h.PumpUntil([&] { return h.Handled(1, GM_REMOTE_SHOT) == 2; });
+    h.PumpFor(10);
+    EXPECT_EQ(copy->shots, 1) << "a shot is played once";
     EXPECT_GT(std::fabs(shooter->GetBallState()->position.y - PhysicsHole::kTeeY), 50.0f) << "the ball flew";
     EXPECT_EQ(std::memcmp(&shooter->GetBallState()->position, &copy->GetBallState()->position, sizeof(Vec3)), 0);
     EXPECT_EQ(shooter->GetBallState()->flags & BALL_HOLED, copy->GetBallState()->flags & BALL_HOLED);
