@@ -6,6 +6,12 @@
 
 VoiceProcessor* gVoiceProcessor = nullptr;
 CommTransport* gComm = nullptr;
+uint32_t gCommAckInterval = kCommAckIntervalMs;
+uint32_t gCommAckRetries = kCommAckRetries;
+uint32_t gCommKeepAliveInterval = kCommKeepAliveIntervalMs;
+uint32_t gCommKeepAliveLimit = kCommKeepAliveLimit;
+int32_t gModemLink = 0;
+FfnFontRecord* gArial9Font = nullptr;
 CommTransport* gCommTransport = nullptr;
 uint8_t gConnType = 0;
 std::atomic<int> gCommPhase{COMM_PHASE_IDLE};

@@ -80,6 +80,28 @@ constexpr uint32_t COMM_SYS_NOTICE = 3;
 // The transport as the game sees it: null outside network games.
 extern CommTransport* gComm;
 
+// What the round's barriers and keep-alive read, set by the transports:
+// the acknowledgement retry period (3000 ms; 4000 ms over a modem link),
+// the requests without a matching answer after which a player is lost,
+// the keep-alive period and the probes without an answer after which the
+// playing machine is lost.
+extern uint32_t gCommAckInterval;
+extern uint32_t gCommAckRetries;
+extern uint32_t gCommKeepAliveInterval;
+extern uint32_t gCommKeepAliveLimit;
+constexpr uint32_t kCommAckIntervalMs = 3000;
+constexpr uint32_t kCommModemAckIntervalMs = 4000;
+constexpr uint32_t kCommAckRetries = 30;
+constexpr uint32_t kCommKeepAliveIntervalMs = 15000;
+constexpr uint32_t kCommKeepAliveLimit = 6;
+// The network game runs over a modem link (one opponent).
+extern int32_t gModemLink;
+
+// "arial9.ffn", shared by the lobby screens and the round's chat window:
+// loaded by whichever needs it first, null until then.
+struct FfnFontRecord;
+extern FfnFontRecord* gArial9Font;
+
 // The comm layer's own modal-dialog flag, which the dialog framework sets
 // with the game's: the comm thread reads this, never gGame, which the
 // primary thread may be replacing meanwhile.

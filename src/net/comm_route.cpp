@@ -71,7 +71,8 @@ constexpr Route kRoutes[] = {
     {GM_AFTER_HOLE, To::postSender, To::none, 4, false, 0},
     {GM_PLAYOFF_START, To::postSender, To::none, 4, false, 0},
     {GM_PLAYOFF_SETUP, To::postBlock, To::none, 4, true, 0},
-    {GM_SET_WIND, To::postWord1, To::none, 8, false, 0},
+    // The round checks that the wind comes from the turn's machine.
+    {GM_SET_WIND, To::postBlock, To::none, 8, false, 0},
     {GM_PLAYER_LOST, To::postWord1, To::none, 8, false, 0},
     {GM_PING, To::postSender, To::none, 4, false, 0},
     {GM_PING_REPLY, To::postSender, To::none, 4, false, 0},
@@ -98,9 +99,15 @@ void Trace(const char* format, uint32_t value) {
 
 void FreeBlock(intptr_t block) { OwnedCommBlock gone(block); }
 
+// The game window of the transport whose comm thread this is.
+os::hwnd GameWindow() {
+  CommThreadContext* here = CurrentCommThread();
+  return here && here->transport->gameWindow ? here->transport->gameWindow : gMainWindow;
+}
+
 // Posting or queueing hands the block on; when that fails it is freed here.
 void Post(uint32_t code, os::lparam value, intptr_t block) {
-  if (!os::postmessage(gMainWindow, WM_GOLF_MESSAGE, code, value) && block) FreeBlock(block);
+  if (!os::postmessage(GameWindow(), WM_GOLF_MESSAGE, code, value) && block) FreeBlock(block);
 }
 void Queue(os::wparam a, os::lparam b, uint32_t m, intptr_t block) {
   if ((!gCommQueue || !gCommQueue->Push(a, b, m)) && block) FreeBlock(block);
@@ -143,7 +150,7 @@ void HandleCommMessage(uintptr_t wParam, intptr_t block, int pushFront) {
 
   // 1. A dialog is up: the probes are answered now, the rest waits. Only on
   // the comm thread, which alone has a deferred queue.
-  if (here && gCommModalDialog.load()) {
+  if (here && (gCommModalDialog.load() || here->transport->dialogUp.load())) {
     if (code == GM_ACK_REQUEST) {
       if (sender) here->transport->SendCodeTo(sender, GM_ACK, GM_STATE_BUSY);
       return;

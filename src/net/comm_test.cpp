@@ -223,7 +223,7 @@ TEST_F(CommTest, RoutesByPhaseAndCode) {
       {"in game: a remote shot goes to the game with its block", COMM_PHASE_IN_GAME, 2, {GM_REMOTE_SHOT, 9, 8}, true, G, GM_REMOTE_SHOT, 0, 0, true},
       {"in game: take-turn carries the sender", COMM_PHASE_IN_GAME, 3, {GM_TAKE_TURN, 0}, true, G, GM_TAKE_TURN, 3, 0, false},
       {"in game: start round from the host", COMM_PHASE_IN_GAME, 1, {GM_START_ROUND, 0}, true, G, GM_START_ROUND, 0, 0, false},
-      {"in game: the whole wind direction", COMM_PHASE_IN_GAME, 2, {GM_SET_WIND, 0xC000}, true, G, GM_SET_WIND, 0xC000, 0, false},
+      {"in game: the wind goes with its block, for its sender to be checked", COMM_PHASE_IN_GAME, 2, {GM_SET_WIND, 0xC000}, true, G, GM_SET_WIND, 0, 0, true},
       {"in game: a load failure is the sender leaving", COMM_PHASE_IN_GAME, 4, {GM_LOAD_FAILED, 4}, true, G, GM_PLAYER_LEFT, 4, 0, false},
       {"in game: the fatal system message", COMM_PHASE_IN_GAME, 0, {COMM_SYS_FATAL}, true, G, GM_CONNECTION_LOST, 0, 0, false},
       {"in game: a player left", COMM_PHASE_IN_GAME, 0, {COMM_SYS_PLAYER_LEFT, 3}, true, G, GM_PLAYER_LEFT, 3, 0, false},

@@ -121,7 +121,7 @@ void CommTransport::RunCommThread() {
       Deliver(m, 1);
       continue;
     }
-    if (!gCommModalDialog.load() && deferred.Pop(&m)) {
+    if (!gCommModalDialog.load() && !dialogUp.load() && deferred.Pop(&m)) {
       HandleCommMessage(m.wp, m.lp, 0);
       continue;
     }

@@ -137,6 +137,13 @@ class CommTransport {
 
   int isHost = 0;
   int lobbyClosed = 0;
+  // The window the comm thread posts this transport's golf messages to; 0
+  // is gMainWindow. Several machines in one process (tests) each have
+  // their own.
+  os::hwnd gameWindow = 0;
+  // This machine's dialog flag, when it is not the process's
+  // (gCommModalDialog): the probes are answered busy while either is set.
+  std::atomic<int> dialogUp{0};
 
  private:
   static void CommThreadProc(void* self);

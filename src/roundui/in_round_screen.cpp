@@ -10,6 +10,7 @@
 #include "course/load/hole_loader.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
+#include "roundui/chat_window.h"
 #include "roundui/club_panel.h"
 #include "roundui/golfer_overlay.h"
 #include "roundui/hole_info.h"
@@ -79,6 +80,17 @@ ErrorCode BuildRoot() {
       return err;
     }
     SetMicButton(mic);
+  }
+  // Talk only where someone can read it.
+  if (gGame && gGame->IsNetworkGame() && gGame->roster && gGame->roster->CountActive() > 1) {
+    auto* chat = new ChatWindow();
+    if (!chat) return ERR_MEMORY_FULL;
+    err = root->AddControl(chat);
+    if (err != ERR_NONE) {
+      delete chat;
+      return err;
+    }
+    gChatWindow = chat;
   }
   err = CreateWindIndicator(root);
   if (err != ERR_NONE) return err;

@@ -6,6 +6,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -44,8 +45,9 @@ class LoopbackTransport : public CommTransport {
     for (LoopbackTransport* p : peers_)
       if (p->id_ == destination) p->PostReceived(id_, data, length);
   }
-  void Broadcast(uint32_t origin, const void* data, uint32_t length) override {
-    if (origin == id_) return;
+  // A broadcast reaches every peer and this endpoint's own pump, whatever
+  // the first argument (the round passes its roster slot there).
+  void Broadcast(uint32_t, const void* data, uint32_t length) override {
     PostReceived(id_, data, length);
     std::vector<uint32_t> ids;
     {
@@ -122,7 +124,7 @@ class LoopbackTransport : public CommTransport {
   static PlayerInfo Info(uint32_t id, const char* name) {
     PlayerInfo i{};
     i.id = id;
-    std::strncpy(i.name, name, sizeof i.name - 1);
+    std::snprintf(i.name, sizeof i.name, "%s", name);
     return i;
   }
   void Add(LoopbackTransport* p) {

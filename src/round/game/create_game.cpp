@@ -6,6 +6,7 @@
 #include "app/res/course_data.h"
 #include "app/util/error_box.h"
 #include "round/game/game.h"
+#include "round/game/internet_tournament.h"
 #include "round/game/match_modes.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
@@ -17,8 +18,9 @@ namespace {
 Game* MakeGame(uint16_t type) {
   switch (type) {
     case GAME_TYPE_STROKE:
-    case GAME_TYPE_NET_TOURNAMENT:  // stroke play until its own mode exists
       return new StrokeGame;
+    case GAME_TYPE_NET_TOURNAMENT:
+      return new InternetTournamentGame;
     case GAME_TYPE_PRACTICE:
       return new PracticeGame;
     case GAME_TYPE_SKINS:

@@ -114,6 +114,7 @@ struct GameHeader {
 class Player;
 class Roster;
 class GameView;
+class OwnedCommBlock;
 
 class Game : public GameAllocated {
  public:
@@ -232,6 +233,38 @@ class Game : public GameAllocated {
   void SetShotInProgress(int32_t flag) { shotInProgress = flag; }
   // Posts a golf message to the queue window.
   static void Post(uint32_t state, intptr_t data = 0);
+
+  // The network round (net_round.cpp). A barrier of this machine for the
+  // state; the answers to a request and the acknowledgements it gathers;
+  // the ticks of the retry and keep-alive timers.
+  void StartBarrier(uint32_t state);
+  void AnswerAckRequest(const OwnedCommBlock& block);
+  void ReceiveAck(const OwnedCommBlock& block);
+  void AckTimerTick();
+  void KillAckTimer();
+  void ResetRetryCounts();
+  void StartKeepAlive();
+  void StopKeepAlive();
+  // The waiting machines watch the playing one from here on / no longer.
+  void ArmKeepAlive();
+  void DisarmKeepAlive();
+  void ResetKeepAliveCount();
+  void KeepAliveTick();
+  // The shot of the player at the ball, played here as it was there.
+  void ReceiveRemoteShot(const OwnedCommBlock& block);
+  // The shooter's ball after the shot: sent by it, compared and taken by
+  // the others.
+  void SendBallPosition();
+  void ReceiveBallPosition(const OwnedCommBlock& block);
+  // The wind direction of the turn: set here in a single game; drawn and
+  // sent by the turn's machine in a network game, and taken from it.
+  void SendWind(int32_t direction);
+  void ReceiveWind(const OwnedCommBlock& block);
+  // The hole could not be loaded: a single game's round ends; a network
+  // machine tells the others, which drop it, and ends its own game.
+  void FailHoleLoad();
+  // A player left or was lost in a network game.
+  void NetPlayerLeft(uint32_t id);
 
   // The view options of the options golfer (game_options.cpp).
   Player* GetOptionsGolfer();

@@ -57,9 +57,10 @@ void Game::NextTurn(uint16_t index) {
     Camera::SetPlacement(&gMainCamera, GetCameraPosX(), GetCameraPosY());
   }
   // The wind turns by at most 11.25 degrees a turn; it is not folded back
-  // into one turn. A network game's turn machine broadcasts it instead.
+  // into one turn. A network game's turn machine sends it to every machine,
+  // itself included.
   const int32_t shift = int32_t(Random31() % 4096) - 2048;
-  if (view && !IsNetworkGame()) view->windDirection += shift;
+  if (view) SendWind(view->windDirection + shift);
   RemoveTransientAnimations(0);
   const bool human = gCurPlayer && gCurPlayer->IsHuman();
   const int plan = human && (lastOutcome == OUTCOME_MULLIGAN || lastOutcome == OUTCOME_REHIT) ? 0 : 1;

@@ -21,8 +21,11 @@
 #include "net/comm.h"
 #include "net/comm_block.h"
 #include "os/message.h"
+#include "os/time.h"
 #include "os/window.h"
 #include "round/game/game.h"
+#include "round/game/net_round.h"
+#include "roundui/chat_window.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/surface.h"
 #include "round/physics/vector.h"
@@ -47,6 +50,7 @@ bool CarriesBlock(uint32_t state) {
     case GM_BALL_POSITION:
     case GM_PLAYOFF_SETUP:
     case GM_RELAYED_BLOCK:
+    case GM_SET_WIND:
       return true;
     default:
       return false;
@@ -66,6 +70,9 @@ void ShowScreenControls() {
   gCurrentScreen->ShowAll(1);
   gCurrentScreen->EnableAll(1);
 }
+
+// The farewell of a machine that ends its network game is let go first.
+constexpr uint32_t kFarewellMs = 2000;
 
 void CopyDrawnToErase() {
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
@@ -97,14 +104,22 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
   switch (state) {
     case GM_START_ROUND:
       gGolfState = state;
+      if (IsNetworkGame() && gComm) gComm->CloseLobby();
       lastOutcome = OUTCOME_ACCEPTED;
       gEndingGame = 0;
-      if (!IsNetworkGame() && view) view->windDirection = int32_t(Random31() % 65536);
+      if (IsNetworkGame() && gComm) {
+        gLocalNetworkId = gComm->GetPlayerId();
+        if (Player* me = roster ? roster->GetPlayer(localPlayer) : nullptr) me->networkId = gLocalNetworkId;
+        if (roster) roster->PrepareForRound();
+      }
+      // Every machine takes the wind from the turn's machine, this one too.
+      if (!IsNetworkGame() || IsLocalTurn()) SendWind(int32_t(Random31() % 65536));
       if (gCurrentScreen) {
         Screen* front = gCurrentScreen;
         gCurrentScreen = nullptr;
         delete front;
       }
+      StartKeepAlive();
       Post(GM_CLOSE_FRONT_END);
       break;
 
@@ -123,7 +138,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
         Post(GM_SETUP_HOLE);
       } else {
         ErrorBox(err, 0);
-        if (!IsNetworkGame()) Post(GM_LOAD_FAILED, intptr_t(gLocalNetworkId));
+        FailHoleLoad();
       }
       break;
 
@@ -143,7 +158,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
         // A hole that cannot load ends the round as the first one does: it
         // is never set up unloaded.
         ErrorBox(err, 0);
-        Post(GM_LOAD_FAILED, intptr_t(gLocalNetworkId));
+        FailHoleLoad();
         break;
       }
       ClearShotSpots();
@@ -184,9 +199,24 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
 
     case GM_SYNC_TURN:
       gGolfState = state;
-      // A network round's barrier comes with the network round; one
-      // machine is always ready.
-      Post(GM_TURN_READY);
+      if (!IsNetworkGame()) {
+        Post(GM_TURN_READY);
+      } else if (IsLocalTurn()) {
+        StartBarrier(state);
+      } else {
+        // The playing machine's turn shows here while it is played there.
+        gInputBlocked = 1;
+        ShowScreenControls();
+        if (gToolbarStrip) {
+          gToolbarStrip->UpdateActionButtons(0);
+          gToolbarStrip->UpdateTurnButtons(1);
+        }
+        Toolbar::Redraw(0);
+        ShowInRoundScreen();
+        FlushScreen();
+        gInputBlocked = 0;
+        ArmKeepAlive();
+      }
       break;
 
     case GM_TURN_READY:
@@ -227,7 +257,37 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       break;
 
     case GM_REMOTE_SHOT:
-      // This machine plays every shot itself outside a network round.
+      // The shooter's own copy, and any outside a network round, is dropped.
+      if (IsNetworkGame()) ReceiveRemoteShot(block);
+      break;
+
+    case GM_BALL_POSITION:
+      if (IsNetworkGame()) ReceiveBallPosition(block);
+      break;
+
+    case GM_SEND_POSITION:
+      gGolfState = state;
+      SendBallPosition();
+      break;
+
+    case GM_ACK_REQUEST:
+      AnswerAckRequest(block);
+      break;
+
+    case GM_ACK:
+      ReceiveAck(block);
+      break;
+
+    case GM_PING:
+      if (gComm && data) gComm->SendCodeTo(uint32_t(data), GM_PING_REPLY, 0);
+      break;
+
+    case GM_PING_REPLY:
+      ResetKeepAliveCount();
+      break;
+
+    case GM_CHAT:
+      if (gChatWindow && block.valid()) gChatWindow->AddReceivedMessage(block.payload(), block.length());
       break;
 
     case GM_STATUS: {
@@ -238,6 +298,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
 
     case GM_TAP_IN:
       if (!AcceptShotCommand(state, uintptr_t(data))) break;
+      DisarmKeepAlive();
       OnTapInCommand(0);
       gCameraPlaced = 0;
       break;
@@ -261,6 +322,14 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       if (gEndingGame) break;
       gEndingGame = 1;
       gGolfState = state;
+      KillAckTimer();
+      if (data == 0 && IsNetworkGame() && gComm) {
+        // The others drop this machine; the farewell is given time to leave.
+        BeginWaitCursor();
+        gComm->BroadcastCode(gLocalPlayer, GM_PLAYER_LOST, gLocalNetworkId);
+        os::sleepms(kFarewellMs);
+        SetWaitCursor(0);
+      }
       EndRound();
       StopComm();
       {
@@ -271,14 +340,21 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
           if (m.message == WM_GOLF_MESSAGE && CarriesBlock(uint32_t(m.wp))) OwnedCommBlock dropped(m.lp);
         }
       }
+      StopKeepAlive();
       gEndingGame = 0;
       LeaveRoundOrExit();
       break;
 
     case GM_SHOT_FINISHED:
       gGolfState = state;
-      gCameraPlaced = 0;
-      Post(GM_SHOT_DONE);
+      if (!IsNetworkGame()) {
+        gCameraPlaced = 0;
+        Post(GM_SHOT_DONE);
+      } else if (IsLocalTurn()) {
+        StartBarrier(state);
+      } else {
+        ArmKeepAlive();
+      }
       break;
 
     case GM_MULLIGAN:
@@ -287,33 +363,50 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       break;
     case GM_REHIT:
       if (!AcceptShotCommand(state, uintptr_t(data))) break;
+      DisarmKeepAlive();
       OnRehitCommand(0);
       break;
     case GM_DROP:
       if (!AcceptShotCommand(state, uintptr_t(data))) break;
+      DisarmKeepAlive();
       OnDropCommand(0);
       gCameraPlaced = 0;
       break;
     case GM_OK:
       if (!AcceptShotCommand(state, uintptr_t(data))) break;
+      DisarmKeepAlive();
       OnShotOkCommand(0);
       gCameraPlaced = 0;
       break;
     case GM_CONCEDE:
       if (!AcceptShotCommand(state, uintptr_t(data))) break;
+      if (IsNetworkGame() && !IsLocalTurn()) {
+        DisarmKeepAlive();
+        char text[48];
+        std::snprintf(text, sizeof text, "%.16s has conceded.", gCurPlayer ? gCurPlayer->name : "");
+        ShowMessageBox(text, 1, 1, nullptr, 5000);
+      }
       OnConcedeCommand(0);
       break;
 
     case GM_CONTINUE:
       gGolfState = state;
-      Post(GM_AFTER_HOLE);
+      if (!IsNetworkGame()) {
+        Post(GM_AFTER_HOLE);
+        break;
+      }
+      if (IsLocalTurn())
+        StartBarrier(state);
+      else
+        ArmKeepAlive();
+      BeginWaitCursor();
       break;
     case GM_AFTER_HOLE:
       OnAfterHoleScreens();
       break;
 
     case GM_SET_WIND:
-      if (view) view->windDirection = int32_t(data & 0xFFFF);
+      ReceiveWind(block);
       break;
 
     case GM_SKIP_HOLE: {
@@ -332,19 +425,33 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
     case GM_CONNECTION_LOST:
       gInputBlocked = 0;
       if (gameOver) break;
+      if (IsNetworkGame())
+        ShowMessageBox(gModemLink ? "You have lost communication with your opponent!"
+                                  : "You have lost communication with your opponent(s)!",
+                       1);
       GolfMessage(GM_END_GAME, data);
       break;
 
     case GM_PLAYER_LEFT:
     case GM_PLAYER_LOST:
-      if (state == GM_PLAYER_LOST && uint32_t(data) == gLocalNetworkId) break;
+      // This machine's own farewell (or load failure) comes back to it too.
+      if (uint32_t(data) == gLocalNetworkId && (IsNetworkGame() || state == GM_PLAYER_LOST)) break;
       if (gameOver) break;
-      lastOutcome = OUTCOME_CONCEDED;
-      if (!IsNetworkGame()) Post(GM_END_GAME, 0);
+      if (!IsNetworkGame()) {
+        lastOutcome = OUTCOME_CONCEDED;
+        Post(GM_END_GAME, 0);
+        break;
+      }
+      if (state == GM_PLAYER_LOST && gComm) gComm->DropPlayer(uint32_t(data));
+      NetPlayerLeft(uint32_t(data));
       break;
 
     case os::WM_TIMER:
-      // The barriers' and the keep-alive's timers serve network rounds.
+      if (dialogOpen) break;
+      if (gAckTimer && uint32_t(data) == gAckTimer)
+        AckTimerTick();
+      else if (gKeepAliveTimer && uint32_t(data) == gKeepAliveTimer)
+        KeepAliveTick();
       break;
 
     default:

@@ -12,15 +12,18 @@
 #include "course/view/game_view.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/fixed.h"
+#include "net/comm.h"
 #include "net/comm_block.h"
 #include "round/ai/shot_plan.h"
 #include "round/game/match_modes.h"
+#include "round/game/net_round.h"
 #include "round/game/shot_results.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/vector.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "app/util/app_globals.h"
+#include "app/util/cursor.h"
 #include "app/ui/screen.h"
 #include "roundui/match_results.h"
 #include "roundui/screen_root.h"
@@ -459,6 +462,21 @@ void ShootoutGame::PlayerLeft(uint32_t id) {
   if (slot < 0) return;
   Player* p = roster->GetPlayer(slot);
   const bool queued = departures[0] == int64_t(id) || departures[1] == int64_t(id);
+  if (!queued && !(p->flags & GOLFER_LEFT) && IsNetworkGame() && IsLocalTurn()) {
+    // The others hear of it from the turn's machine, and a barrier here
+    // does not wait for the leaver.
+    for (int32_t i = 0; i < kRosterSlots && gComm; ++i) {
+      Player* o = roster->GetPlayer(i);
+      if (o && (o->flags & GOLFER_ACTIVE) && o->networkId != gLocalNetworkId && o->networkId != id)
+        gComm->SendCodeTo(o->networkId, GM_PLAYER_LOST, id);
+    }
+    if (IsBarrierState(gGolfState) || gGolfState == GM_PLAYOFF_START) {
+      uint8_t ack[8];
+      putle32(ack, GM_ACK);
+      putle32(ack + 4, gGolfState);
+      if (const intptr_t b = MakeCommBlock(id, ack, sizeof ack)) Post(GM_ACK, b);
+    }
+  }
   if (!queued) {
     if (p->flags & GOLFER_LEFT) return;
     p->flags |= GOLFER_LEFT;
@@ -519,8 +537,15 @@ void ShootoutGame::GolfMessage(uint32_t state, intptr_t data) {
         ChoosePlayoffSpot(&spot);
         ApplyPlayoffSpot(spot);
         Post(GM_PLAYOFF_TURN);
-      } else if (IsHost()) {
-        Post(GM_PLAYOFF_HOST);
+      } else {
+        // Every machine waits for the host's spot; the host first makes
+        // sure every machine has reached the tie-breaker.
+        gCurrentScreen = nullptr;
+        BeginWaitCursor();
+        if (IsHost())
+          StartBarrier(GM_PLAYOFF_START);
+        else
+          ArmKeepAlive();
       }
       return;
     case GM_PLAYOFF_HOST: {
@@ -534,20 +559,27 @@ void ShootoutGame::GolfMessage(uint32_t state, intptr_t data) {
       std::memcpy(block + 8, &spot.y, 4);
       std::memcpy(block + 12, &spot.z, 4);
       // The spot comes back to this machine as it does to the others.
-      if (const intptr_t b = MakeCommBlock(gLocalNetworkId, block, sizeof block)) Post(GM_PLAYOFF_SETUP, b);
+      if (IsNetworkGame() && gComm)
+        gComm->Broadcast(gLocalPlayer, block, sizeof block);
+      else if (const intptr_t b = MakeCommBlock(gLocalNetworkId, block, sizeof block))
+        Post(GM_PLAYOFF_SETUP, b);
       return;
     }
     case GM_PLAYOFF_SETUP: {
       gGolfState = state;
       OwnedCommBlock block(data);
-      if (!block.valid() || block.length() < kPlayoffSpotBytes || block.Word(0) != kPlayoffSpotCode) return;
+      if (!block.valid() || block.length() != kPlayoffSpotBytes || block.Word(0) != kPlayoffSpotCode) return;
+      // The spot is the host's to draw.
+      if (IsNetworkGame() && block.sender() != gLocalNetworkId && block.sender() != hostId) return;
       Vec3 spot{};
       std::memcpy(&spot.x, block.payload() + 4, 4);
       std::memcpy(&spot.y, block.payload() + 8, 4);
       std::memcpy(&spot.z, block.payload() + 12, 4);
       if (!std::isfinite(spot.x) || !std::isfinite(spot.y) || !std::isfinite(spot.z)) return;
       ApplyPlayoffSpot(spot);
+      SetWaitCursor(0);
       Post(GM_PLAYOFF_TURN);
+      DisarmKeepAlive();
       return;
     }
     case GM_PLAYOFF_TURN: {
@@ -560,6 +592,7 @@ void ShootoutGame::GolfMessage(uint32_t state, intptr_t data) {
     }
     case GM_PLAYER_LOST:
       if (uint32_t(data) == gLocalNetworkId) return;
+      if (IsNetworkGame() && IsHost() && gComm) gComm->DropPlayer(uint32_t(data));
       [[fallthrough]];
     case GM_PLAYER_LEFT:
       if (!IsNetworkGame()) return Game::GolfMessage(state, data);

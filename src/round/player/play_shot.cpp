@@ -25,6 +25,7 @@
 #include "course/view/game_view.h"
 #include "os/time.h"
 #include "round/game/game.h"
+#include "round/game/net_round.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/flight.h"
 #include "round/physics/surface.h"
@@ -33,6 +34,7 @@
 #include "round/player/roster.h"
 #include "roundui/target_arc.h"
 #include "roundui/after_shot.h"
+#include "roundui/chat_window.h"
 #include "roundui/commentary/commentary.h"
 #include "roundui/mic_button.h"
 #include "roundui/replay.h"
@@ -108,6 +110,7 @@ void Player::PlayShot() {
   if (gTargetArc) gTargetArc->shown = 0;
   if (gWindIndicator) gWindIndicator->RestoreBackground();
   if (MicButton* mic = gMicButton) mic->RestoreBackground();
+  if (gChatWindow) gChatWindow->RestoreBackground();
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
   OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
   if (!gHeadlessRun && drawn->window && erase->window) {
@@ -115,13 +118,19 @@ void Player::PlayShot() {
     InvalidateScreenRect(&drawn->rect);
   }
   RunAnimationsNow();
+  // The chat's panels go for the shot, and no screen keeps the mouse.
+  if (game && game->IsNetworkGame() && gChatWindow) {
+    gChatWindow->Refresh();
+    if (gCurrentScreen) gCurrentScreen->SetCapture(0);
+  }
   BallState local = ball;
   gCurrentScreen = nullptr;
 
-  // The whole flight and roll, recorded. A network round's send of the shot
-  // comes with the network round.
+  // The whole flight and roll, recorded; the turn's machine sends the shot
+  // first, and every other machine plays it from that.
   ReplayFreeBuffer();
   const ErrorCode recording = ReplayStartRecording(0);
+  if (game && game->IsNetworkGame() && game->IsLocalTurn()) SendRemoteShot(this);
   gShotBall = local;
   local.StartMotion();
   ReplayAddFrame(0, &local.position, &local, &local.spin);

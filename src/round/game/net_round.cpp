@@ -1,0 +1,504 @@
+// The network round's barriers, keep-alive, shot and position messages.
+//
+// Who does what: the machine whose turn it is owns the barriers; it asks
+// every machine for its state, asks again every gCommAckInterval those
+// that have not answered with the state asked for, and declares lost one
+// that stays silent gCommAckRetries times. The others answer and watch the
+// playing machine with pings. Everything from another machine is checked
+// before use: its size, its sender, and the numbers the physics reads.
+#include "round/game/net_round.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "app/util/app_globals.h"
+#include "app/util/log.h"
+#include "course/view/camera.h"
+#include "course/view/game_view.h"
+#include "front/message_box.h"
+#include "lib/sys/byteorder.h"
+#include "net/comm.h"
+#include "net/comm_block.h"
+#include "round/game/game.h"
+#include "round/player/clubs.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+#include "roundui/chat_window.h"
+#include "roundui/in_round_screen.h"
+#include "roundui/replay_screen.h"
+#include "roundui/screen_root.h"
+
+uint32_t gAckTimer = 0;
+uint32_t gBarrierState = 0;
+int32_t gBarrierDone = 0;
+uint32_t gKeepAliveTimer = 0;
+int32_t gKeepAliveMisses = 0;
+int32_t gKeepAliveArmed = 0;
+
+namespace {
+
+void PutF32(uint8_t* p, float v) {
+  uint32_t u;
+  std::memcpy(&u, &v, 4);
+  putle32(p, u);
+}
+float GetF32(const uint8_t* p) {
+  const uint32_t u = getle32(p);
+  float v;
+  std::memcpy(&v, &u, 4);
+  return v;
+}
+void PutVec(uint8_t* p, const Vec3& v) {
+  PutF32(p, v.x);
+  PutF32(p + 4, v.y);
+  PutF32(p + 8, v.z);
+}
+Vec3 GetVec(const uint8_t* p) { return Vec3{GetF32(p), GetF32(p + 4), GetF32(p + 8)}; }
+bool Finite(const Vec3& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+// A 5-second notice that closes by itself.
+void Notice(const char* text, int32_t timeoutMs) { ShowMessageBox(text, 1, 1, nullptr, timeoutMs); }
+
+}  // namespace
+
+bool IsBarrierState(uint32_t state) {
+  return state == GM_SYNC_TURN || state == GM_SHOT_FINISHED || state == GM_CONTINUE;
+}
+
+void WriteRemoteShot(const RemoteShot& shot, uint8_t* out) {
+  std::memset(out, 0, kRemoteShotBytes);
+  putle32(out, GM_REMOTE_SHOT);
+  PutVec(out + 4, shot.anchor);
+  putle32(out + 16, shot.heading);
+  out[20] = shot.club;
+  out[21] = shot.fairway;
+  out[22] = shot.green;
+  out[23] = shot.wind;
+  out[24] = shot.rough;
+  WriteBallStateImage(shot.ball, out + 28);
+  putle32(out + 220, shot.windDirection);
+}
+
+int ReadRemoteShot(const uint8_t* in, uint32_t length, RemoteShot* shot) {
+  if (!in || length != kRemoteShotBytes || getle32(in) != GM_REMOTE_SHOT) return 0;
+  RemoteShot s;
+  s.anchor = GetVec(in + 4);
+  s.heading = getle32(in + 16) & 0xFFFF;
+  s.club = in[20];
+  s.fairway = in[21];
+  s.green = in[22];
+  s.wind = in[23];
+  s.rough = in[24];
+  ReadBallStateImage(&s.ball, in + 28);
+  s.windDirection = getle32(in + 220) & 0xFFFF;
+  if (s.club > CLUB_PUTTER || s.fairway > 2 || s.green > 2 || s.wind > 2 || s.rough > 1) return 0;
+  const BallState& b = s.ball;
+  const float scalars[] = {b.airDensity, b.liftCoefficient, b.liftTerm, b.dragTerm, b.windTerm,
+                           b.launchBackSpin, b.power};
+  for (float f : scalars)
+    if (!std::isfinite(f)) return 0;
+  const Vec3 vectors[] = {s.anchor, b.gravity, b.position, b.lastPlayablePoint, b.velocity, b.spin, b.wind,
+                          b.shotStart, b.groundPoint, b.stepStart, b.prevGroundPoint, b.stepVelocity};
+  for (const Vec3& v : vectors)
+    if (!Finite(v)) return 0;
+  // The ball as it travelled, every field (an assignment would keep some of
+  // the destination's own).
+  shot->anchor = s.anchor;
+  shot->heading = s.heading;
+  shot->club = s.club;
+  shot->fairway = s.fairway;
+  shot->green = s.green;
+  shot->wind = s.wind;
+  shot->rough = s.rough;
+  ReadBallStateImage(&shot->ball, in + 28);
+  shot->windDirection = s.windDirection;
+  return 1;
+}
+
+void WriteBallPosition(const BallPosition& p, uint8_t* out) {
+  putle32(out, GM_BALL_POSITION);
+  PutVec(out + 4, p.position);
+  putle32(out + 16, p.holed ? 1 : 0);
+}
+
+int ReadBallPosition(const uint8_t* in, uint32_t length, BallPosition* p) {
+  if (!in || length != kBallPositionBytes || getle32(in) != GM_BALL_POSITION) return 0;
+  BallPosition r;
+  r.position = GetVec(in + 4);
+  r.holed = getle32(in + 16);
+  if (!Finite(r.position) || r.holed > 1) return 0;
+  *p = r;
+  return 1;
+}
+
+void SendRemoteShot(Player* shooter) {
+  if (!shooter || !gComm) return;
+  if (shooter->wind > 2) {
+    shooter->wind = 0;
+    CommTrace("Wind condition adjusted\n", __FILE__, __LINE__);
+  }
+  if (shooter->fairway > 2) {
+    shooter->fairway = 1;
+    CommTrace("Fairway condition adjusted\n", __FILE__, __LINE__);
+  }
+  if (shooter->green > 2) {
+    shooter->green = 1;
+    CommTrace("Green conditions adjusted\n", __FILE__, __LINE__);
+  }
+  RemoteShot shot;
+  shot.anchor = gMainCamera.focus;
+  shot.heading = uint32_t(gMainCamera.heading) & 0xFFFF;
+  shot.club = shooter->club;
+  shot.fairway = shooter->fairway;
+  shot.green = shooter->green;
+  shot.wind = shooter->wind;
+  shot.rough = shooter->rough > 1 ? 1 : shooter->rough;
+  // A fresh record given the shooter's ball by assignment.
+  shot.ball = *shooter->GetBallState();
+  shot.windDirection = gGame && gGame->view ? uint32_t(gGame->view->windDirection) & 0xFFFF : 0;
+  uint8_t bytes[kRemoteShotBytes];
+  WriteRemoteShot(shot, bytes);
+  gComm->Broadcast(gLocalPlayer, bytes, sizeof bytes);
+}
+
+// ------------------------------------------------------------- barriers
+
+void Game::ResetRetryCounts() {
+  if (!roster) return;
+  for (int32_t i = 0; i < kRosterSlots; ++i)
+    if (Player* p = roster->GetPlayer(i); p && (p->flags & GOLFER_ACTIVE)) p->retryCount = 0;
+}
+
+void Game::KillAckTimer() {
+  if (gAckTimer) os::killtimer(gMainWindow, gAckTimer);
+  gAckTimer = 0;
+}
+
+void Game::StartBarrier(uint32_t state) {
+  if (!roster) return;
+  if (state == GM_SYNC_TURN && (!gCurPlayer || gCurPlayer->networkId != gLocalNetworkId)) return;
+  roster->ClearAcks();
+  if (gComm) gComm->BroadcastCode(gLocalPlayer, GM_ACK_REQUEST, state);
+  gBarrierState = state;
+  roster->SetAck(gLocalNetworkId, state);
+  gBarrierDone = 0;
+  gAckTimer = os::settimer(gMainWindow, kAckTimerId, gCommAckInterval);
+  ResetRetryCounts();
+}
+
+void Game::AnswerAckRequest(const OwnedCommBlock& block) {
+  if (!gComm || !block.valid() || block.length() != 8) return;
+  if (roster && roster->CountActive() == 1)
+    gComm->BroadcastCode(gLocalPlayer, GM_ACK, gGolfState);
+  else
+    gComm->SendCodeTo(block.sender(), GM_ACK, gGolfState);
+}
+
+void Game::ReceiveAck(const OwnedCommBlock& block) {
+  if (gBarrierDone || !roster) return;
+  // A code message exactly; from a player of this game (one who has just
+  // left comes in the acknowledgement posted on its behalf).
+  if (!block.valid() || block.length() != 8) return;
+  const uint32_t sender = block.sender();
+  bool known = false;
+  for (int32_t i = 0; i < kRosterSlots; ++i)
+    if (Player* p = roster->GetPlayer(i); p && p->networkId == sender && sender != 0) known = true;
+  if (!known) return;
+  const uint32_t acked = block.Word(4);
+  if (acked != gGolfState) {
+    // Alive, only behind or busy: its silence does not count.
+    if (const int32_t i = roster->FindByNetworkId(sender); i >= 0) roster->GetPlayer(i)->retryCount = 0;
+    return;
+  }
+  if (!IsBarrierState(acked) && acked != GM_PLAYOFF_START) {
+    char line[48];
+    std::snprintf(line, sizeof line, "Status Message Received: %d", int(acked));
+    return;
+  }
+  roster->SetAck(sender, acked);
+  if (!roster->AllAcked(acked)) return;
+  switch (acked) {
+    case GM_SYNC_TURN:
+      Post(GM_TURN_READY);
+      break;
+    case GM_SHOT_FINISHED:
+      if (IsLocalTurn()) Post(GM_SEND_POSITION);
+      break;
+    case GM_CONTINUE:
+      if (IsLocalTurn() && gComm) gComm->BroadcastCode(gLocalPlayer, GM_AFTER_HOLE, 0);
+      break;
+    case GM_PLAYOFF_START:
+      // The shoot-out's tie-breaker: the host draws the spot now.
+      if (gInRoundRoot) gCurrentScreen = gInRoundRoot;
+      if (IsHost()) Post(GM_PLAYOFF_HOST);
+      break;
+  }
+  gBarrierDone = 1;
+  KillAckTimer();
+}
+
+void Game::AckTimerTick() {
+  if (gBarrierDone) {
+    KillAckTimer();
+    return;
+  }
+  if (!IsNetworkGame() || !roster) return;
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    Player* p = roster->GetPlayer(i);
+    if (!p || !(p->flags & GOLFER_ACTIVE) || p->ackState == gBarrierState) continue;
+    if (++p->retryCount >= gCommAckRetries) {
+      KillAckTimer();
+      char text[64];
+      std::snprintf(text, sizeof text, "Communication with %.16s has been lost.", p->name);
+      Notice(text, 5000);
+      Post(GM_PLAYER_LOST, intptr_t(p->networkId));
+    } else if (gComm) {
+      gComm->SendCodeTo(p->networkId, GM_ACK_REQUEST, gBarrierState);
+    }
+  }
+}
+
+// ----------------------------------------------------------- keep-alive
+
+void Game::StartKeepAlive() {
+  if (!IsNetworkGame()) return;
+  gKeepAliveTimer = os::settimer(gMainWindow, kKeepAliveTimerId, gCommKeepAliveInterval);
+}
+
+void Game::StopKeepAlive() {
+  if (!IsNetworkGame() || !gKeepAliveTimer) return;
+  os::killtimer(gMainWindow, gKeepAliveTimer);
+  gKeepAliveTimer = 0;
+}
+
+void Game::ArmKeepAlive() {
+  if (!IsNetworkGame() || IsLocalTurn()) return;
+  gKeepAliveMisses = 0;
+  gKeepAliveArmed = 1;
+}
+
+void Game::DisarmKeepAlive() {
+  if (!IsNetworkGame() || IsLocalTurn()) return;
+  gKeepAliveArmed = 0;
+}
+
+void Game::ResetKeepAliveCount() { gKeepAliveMisses = 0; }
+
+void Game::KeepAliveTick() {
+  if (!IsNetworkGame() || IsLocalTurn() || !gKeepAliveArmed) return;
+  if (uint32_t(++gKeepAliveMisses) >= gCommKeepAliveLimit) {
+    gKeepAliveArmed = 0;
+    ShowMessageBox("Communication with current player has been lost.", 1);
+    Post(GM_END_GAME, 0);
+    return;
+  }
+  if (gComm && gCurPlayer) gComm->SendCodeTo(gCurPlayer->networkId, GM_PING, 0);
+}
+
+// ------------------------------------------------------- shot and wind
+
+void Game::ReceiveRemoteShot(const OwnedCommBlock& block) {
+  if (IsLocalTurn() || !gCurPlayer) return;
+  // Only the machine of the player at the ball plays its shot.
+  if (!block.valid() || block.sender() != gCurPlayer->networkId) {
+    CommTrace("Remote shot from another machine than the player's: dropped", __FILE__, __LINE__);
+    return;
+  }
+  // A shot is played once, by a machine waiting at the turn: a copy that
+  // comes again is not played twice.
+  if (gGolfState != GM_SYNC_TURN) {
+    CommTrace("Remote shot outside a turn: dropped", __FILE__, __LINE__);
+    return;
+  }
+  RemoteShot shot;
+  if (!ReadRemoteShot(block.payload(), block.length(), &shot)) {
+    CommTrace("Remote shot refused", __FILE__, __LINE__);
+    return;
+  }
+  gGolfState = GM_REMOTE_SHOT;
+  const bool moved = int32_t(shot.heading) != gMainCamera.heading || shot.anchor.x != gMainCamera.focus.x ||
+                     shot.anchor.y != gMainCamera.focus.y || shot.anchor.z != gMainCamera.focus.z;
+  if (moved) {
+    gMainCamera.focus = shot.anchor;
+    Camera::SetHeadingAndUpdate(&gMainCamera, int32_t(shot.heading));
+    if (gInRoundRoot) RefreshInRoundScreen(1);
+  }
+  *gCurPlayer->GetBallState() = shot.ball;
+  gCurPlayer->club = shot.club;
+  gCurPlayer->wind = shot.wind;
+  gCurPlayer->fairway = shot.fairway;
+  gCurPlayer->green = shot.green;
+  gCurPlayer->rough = shot.rough;
+  if (view) view->windDirection = int32_t(shot.windDirection);
+  gCurPlayer->PlayShot();
+  ArmKeepAlive();
+}
+
+void Game::SendBallPosition() {
+  if (!IsLocalTurn() || !gCurPlayer || !gComm) return;
+  BallPosition p;
+  p.position = gCurPlayer->GetBallState()->position;
+  p.holed = (gCurPlayer->GetBallState()->flags & BALL_HOLED) ? 1 : 0;
+  uint8_t bytes[kBallPositionBytes];
+  WriteBallPosition(p, bytes);
+  gComm->Broadcast(gLocalPlayer, bytes, sizeof bytes);
+}
+
+void Game::ReceiveBallPosition(const OwnedCommBlock& block) {
+  if (!block.valid() || !gCurPlayer) return;
+  if (block.sender() == gLocalNetworkId) {
+    gGolfState = GM_BALL_POSITION;
+    Post(GM_SHOT_DONE);
+    return;
+  }
+  // The shooter's machine is the authority, and only it.
+  if (block.sender() != gCurPlayer->networkId) return;
+  BallPosition remote;
+  if (!ReadBallPosition(block.payload(), block.length(), &remote)) return;
+  gGolfState = GM_BALL_POSITION;
+  BallState* ball = gCurPlayer->GetBallState();
+  const Vec3 local = ball->position;
+  const uint32_t holed = (ball->flags & BALL_HOLED) ? 1 : 0;
+  if (local.x != remote.position.x || local.y != remote.position.y || local.z != remote.position.z ||
+      holed != remote.holed) {
+    char line[200];
+    std::snprintf(line, sizeof line, "Position mismatch: Local: x: %f  y: %f  z: %f, Remote: x: %f  y: %f  z: %f\n",
+                  double(local.x), double(local.y), double(local.z), double(remote.position.x),
+                  double(remote.position.y), double(remote.position.z));
+    CommTrace(line, __FILE__, __LINE__);
+    ball->SetPosition(remote.position);
+    // The terrain may not give the exact height back: the shooter's stands.
+    ball->position = remote.position;
+    ball->flags = remote.holed ? (ball->flags | BALL_HOLED) : (ball->flags & ~BALL_HOLED);
+  }
+  Post(GM_SHOT_DONE);
+  DisarmKeepAlive();
+}
+
+void Game::SendWind(int32_t direction) {
+  if (!IsNetworkGame()) {
+    if (view) view->windDirection = direction;
+    return;
+  }
+  if (IsLocalTurn() && gComm) gComm->BroadcastCode(gLocalPlayer, GM_SET_WIND, uint32_t(direction) & 0xFFFF);
+}
+
+void Game::ReceiveWind(const OwnedCommBlock& block) {
+  if (!block.valid() || block.length() != 8) return;
+  // The wind of the turn is drawn by the turn's machine alone.
+  if (IsNetworkGame() && (!gCurPlayer || block.sender() != gCurPlayer->networkId)) {
+    CommTrace("Wind from another machine than the turn's: dropped", __FILE__, __LINE__);
+    return;
+  }
+  if (view) view->windDirection = int32_t(block.Word(4) & 0xFFFF);
+}
+
+// ------------------------------------------------------------- leavers
+
+void Game::FailHoleLoad() {
+  if (!IsNetworkGame()) {
+    Post(GM_LOAD_FAILED, intptr_t(gLocalNetworkId));
+    return;
+  }
+  if (gComm) gComm->BroadcastCode(gLocalPlayer, GM_LOAD_FAILED, gLocalNetworkId);
+  // Nothing of the round can go on here without the hole; the error box
+  // has said why.
+  Post(GM_END_GAME, 1);
+}
+
+void Game::NetPlayerLeft(uint32_t id) {
+  if (gameOver || !roster) return;
+  lastOutcome = OUTCOME_CONCEDED;
+  const int32_t index = roster->FindByNetworkId(id);
+  const int32_t needed = gameType == GAME_TYPE_STROKE ? 1 : GetMinPlayers();
+  if (index < 0) return;
+  Player* leaver = roster->GetPlayer(index);
+  if (roster->CountActive() > needed) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.16s has left the game", leaver->name);
+    Notice(text, 5000);
+  }
+  roster->Deactivate(index);
+  leaver->flags |= GOLFER_LEFT;
+  if (!(leaver->GetBallState()->flags & BALL_HOLED))
+    leaver->SetHoleScore(header.currentRound, header.currentHole, 0, 0);
+  if (IsLocalTurn()) {
+    if (gComm)
+      for (int32_t i = 0; i < kRosterSlots; ++i) {
+        Player* p = roster->GetPlayer(i);
+        if (p && (p->flags & GOLFER_ACTIVE) && p->networkId != gLocalNetworkId)
+          gComm->SendCodeTo(p->networkId, GM_PLAYER_LOST, id);
+      }
+    if (IsBarrierState(gGolfState)) {
+      uint8_t ack[8];
+      putle32(ack, GM_ACK);
+      putle32(ack + 4, gGolfState);
+      if (const intptr_t b = MakeCommBlock(id, ack, sizeof ack)) Post(GM_ACK, b);
+    }
+  }
+  if (roster->CountActive() < needed) {
+    dialogOpen = 1;
+    if (gCurrentScreen && (gCurrentScreen == gInRoundRoot || gCurrentScreen == gReplayRoot))
+      ShowMessageBox("All players have left the game. Now returning to the Main Menu.", 1);
+    dialogOpen = 0;
+    if (!gameOver) GolfMessage(GM_END_GAME, 1);
+    return;
+  }
+  if (index == header.currentPlayer) {
+    uint16_t next = kRosterSlots;
+    if (roster->NextPlayerOfHole(&next)) {
+      if (view) view->RemoveOverlay();
+      NextTurn(next);
+    }
+  }
+}
+
+// ------------------------------------------------------ machine record
+
+void NetRoundContext::Capture() {
+  game = gGame;
+  curPlayer = gCurPlayer;
+  comm = gComm;
+  window = gMainWindow;
+  currentScreen = gCurrentScreen;
+  chatWindow = gChatWindow;
+  chatInputOpen = gChatInputOpen;
+  shotBall = gShotBall;
+  golfState = gGolfState;
+  endingGame = gEndingGame;
+  cameraPlaced = gCameraPlaced;
+  inputBlocked = gInputBlocked;
+  localNetworkId = gLocalNetworkId;
+  localPlayer = gLocalPlayer;
+  ackTimer = gAckTimer;
+  barrierState = gBarrierState;
+  barrierDone = gBarrierDone;
+  keepAliveTimer = gKeepAliveTimer;
+  keepAliveMisses = gKeepAliveMisses;
+  keepAliveArmed = gKeepAliveArmed;
+}
+
+void NetRoundContext::Install() const {
+  gGame = game;
+  gCurPlayer = curPlayer;
+  gComm = comm;
+  gMainWindow = window;
+  gCurrentScreen = currentScreen;
+  gChatWindow = chatWindow;
+  gChatInputOpen = chatInputOpen;
+  // The whole record: the shot ball is this machine's own.
+  std::memcpy(static_cast<void*>(&gShotBall), &shotBall, sizeof gShotBall);
+  gGolfState = golfState;
+  gEndingGame = endingGame;
+  gCameraPlaced = cameraPlaced;
+  gInputBlocked = inputBlocked;
+  gLocalNetworkId = localNetworkId;
+  gLocalPlayer = localPlayer;
+  gAckTimer = ackTimer;
+  gBarrierState = barrierState;
+  gBarrierDone = barrierDone;
+  gKeepAliveTimer = keepAliveTimer;
+  gKeepAliveMisses = keepAliveMisses;
+  gKeepAliveArmed = keepAliveArmed;
+}

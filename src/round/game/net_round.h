@@ -1,0 +1,86 @@
+// A round in step on several machines: the barriers that every machine
+// acknowledges before a turn, after a shot and after the results between
+// holes (retried on window timer 0x717), the keep-alive with which the
+// waiting machines watch the playing one (timer 0x72c), the shot and the
+// ball position as they travel, and the record of one machine's round
+// globals. The states that use them are in golf_message.cpp; the Game
+// operations are declared in game.h and defined in net_round.cpp.
+#pragma once
+#include <cstdint>
+
+#include "os/window.h"
+#include "round/physics/ball_state.h"
+#include "round/physics/vector.h"
+
+class ChatWindow;
+class CommTransport;
+class Game;
+class Player;
+class Screen;
+
+// The barrier and the keep-alive of this machine.
+extern uint32_t gAckTimer;       // the running acknowledgement timer's id, 0 when none
+extern uint32_t gBarrierState;   // the state the running barrier waits for
+extern int32_t gBarrierDone;     // later acknowledgements are ignored
+extern uint32_t gKeepAliveTimer; // the keep-alive timer's id, 0 when none
+extern int32_t gKeepAliveMisses; // probes sent without an answer
+extern int32_t gKeepAliveArmed;  // the watch is on
+
+// 1 for the three barrier states.
+bool IsBarrierState(uint32_t state);
+
+// The shot as the machine whose turn it is sends it (224 bytes,
+// little-endian): code, the main camera's anchor and heading, the club and
+// the condition bytes, the shooter's ball state and the wind direction.
+constexpr uint32_t kRemoteShotBytes = 224;
+struct RemoteShot {
+  Vec3 anchor{};
+  uint32_t heading = 0;
+  uint8_t club = 0, fairway = 0, green = 0, wind = 0, rough = 0;
+  BallState ball;
+  uint32_t windDirection = 0;
+};
+void WriteRemoteShot(const RemoteShot& shot, uint8_t* out);
+// 1 when the bytes are a shot that can be played: exactly 224 of them, the
+// code 0x70F, a club of the bag, condition bytes in range and finite
+// numbers where the physics reads them; 0 leaves shot untouched.
+int ReadRemoteShot(const uint8_t* in, uint32_t length, RemoteShot* shot);
+
+// The shooter's ball after the shot (20 bytes): code 0x718, x, y, z, holed.
+constexpr uint32_t kBallPositionBytes = 20;
+struct BallPosition {
+  Vec3 position{};
+  uint32_t holed = 0;
+};
+void WriteBallPosition(const BallPosition& p, uint8_t* out);
+// 1 for exactly 20 bytes with the code, a finite position and a holed word
+// of 0 or 1.
+int ReadBallPosition(const uint8_t* in, uint32_t length, BallPosition* p);
+
+// Builds the shot of gCurPlayer's launched ball and sends it to every
+// machine; the condition bytes out of range are brought in first. Called
+// by Player::PlayShot on the machine whose turn it is.
+void SendRemoteShot(Player* shooter);
+
+// One machine's round globals. Several machines of one process (the round
+// tests) each keep one and install it before their messages are handled.
+struct NetRoundContext {
+  Game* game = nullptr;
+  Player* curPlayer = nullptr;
+  CommTransport* comm = nullptr;
+  os::hwnd window = 0;
+  Screen* currentScreen = nullptr;
+  ChatWindow* chatWindow = nullptr;
+  int32_t chatInputOpen = 0;
+  BallState shotBall;
+  uint32_t golfState = 0;
+  int32_t endingGame = 0, cameraPlaced = 0, inputBlocked = 0;
+  uint32_t localNetworkId = 0;
+  uint16_t localPlayer = 0;
+  uint32_t ackTimer = 0, barrierState = 0, keepAliveTimer = 0;
+  int32_t barrierDone = 0, keepAliveMisses = 0, keepAliveArmed = 0;
+
+  // Takes the globals as they stand / puts this record's back.
+  void Capture();
+  void Install() const;
+};

@@ -1,0 +1,513 @@
+// Network rounds of two and three machines in one process, over the
+// loopback transport: the barriers and their retries, the keep-alive, the
+// leavers, the shot played in step from its message and the position check
+// after it, the shared wind; and the shot and position readers.
+#include "round/game/net_round.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "course/view/game_view.h"
+#include "lib/sys/byteorder.h"
+#include "os/message.h"
+#include "os/msgbox.h"
+#include "round/game/match_modes.h"
+#include "round/physics/flight.h"
+#include "round/physics/physics_testing.h"
+#include "tests/support/net_round_harness.h"
+
+namespace {
+
+// Stroke play whose display-only states are left out: the screens are the
+// in-round interface's, not the network round's. Everything the round
+// sends, answers and counts runs as it does in a game.
+class ProbeGame : public StrokeGame {
+ public:
+  void GolfMessage(uint32_t state, intptr_t data) override {
+    // A machine whose round is not running hears and ignores everything.
+    if (!roundRunning) return StrokeGame::GolfMessage(state, data);
+    switch (state) {
+      case GM_SYNC_TURN:
+        if (IsNetworkGame() && !IsLocalTurn()) {
+          // What the base does besides drawing the turn.
+          gGolfState = state;
+          ArmKeepAlive();
+          return;
+        }
+        break;
+      case GM_TURN_READY:
+        gGolfState = state;
+        return;
+      case GM_SHOT_DONE:
+      case GM_AFTER_HOLE:
+        return;
+      case GM_END_GAME:
+        // The round ends here as it does in play: nothing after it is handled.
+        endings.push_back(uint32_t(data));
+        roundRunning = 0;
+        return;
+      default:
+        break;
+    }
+    StrokeGame::GolfMessage(state, data);
+  }
+  std::vector<uint32_t> endings;
+};
+
+// A player whose shot is flown to rest at once, as Player::PlayShot
+// simulates it before anything is shown; the shooter sends it first.
+class ShotPlayer : public Player {
+ public:
+  void PlayShot() override {
+    if (gGame && gGame->IsNetworkGame() && gGame->IsLocalTurn()) SendRemoteShot(this);
+    BallState local = ball;
+    local.StartMotion();
+    FlyToRest(&local, ShotSteps::kPlayed);
+    ball.position = local.position;
+    ball.flags = local.flags;
+    ++shots;
+  }
+  int shots = 0;
+};
+
+const char* kNames[] = {"Ann", "Bob", "Cy", "Di"};
+
+Game* MakeProbe(int, int machines) {
+  auto* g = new ProbeGame;
+  for (int p = 0; p < kRosterSlots; ++p) {
+    if (p < machines) {
+      delete g->roster->players[p];
+      auto* pl = new ShotPlayer;
+      pl->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+      std::strncpy(pl->name, kNames[p], sizeof pl->name - 1);
+      pl->bag = kAllClubsBag;
+      pl->fairway = pl->green = 1;
+      g->roster->players[p] = pl;
+    } else if (Player* pl = g->roster->GetPlayer(p)) {
+      pl->flags = 0;
+    }
+  }
+  return g;
+}
+
+ProbeGame* Probe(NetRoundHarness& h, int i) { return static_cast<ProbeGame*>(h.At(i).game); }
+
+class NetRound : public testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = {gCommAckInterval, gCommAckRetries, gCommKeepAliveInterval, gCommKeepAliveLimit};
+    // The same counts as in play, at a pace a test can wait for.
+    gCommAckInterval = 10;
+    gCommKeepAliveInterval = 10;
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes.push_back(text ? text : "");
+      return 1;
+    });
+  }
+  void TearDown() override {
+    os::setmessageboxcapture({});
+    gCommAckInterval = saved_[0];
+    gCommAckRetries = saved_[1];
+    gCommKeepAliveInterval = saved_[2];
+    gCommKeepAliveLimit = saved_[3];
+  }
+  static void PostTo(NetRoundHarness& h, int i, uint32_t state, intptr_t data = 0) {
+    os::postmessage(h.At(i).window, WM_GOLF_MESSAGE, state, os::lparam(data));
+  }
+  static void PostAll(NetRoundHarness& h, uint32_t state) {
+    for (int i = 0; i < h.Count(); ++i) PostTo(h, i, state);
+  }
+  bool Boxed(const std::string& text) const {
+    for (const std::string& b : boxes)
+      if (b == text) return true;
+    return false;
+  }
+
+  std::vector<std::string> boxes;
+  std::vector<uint32_t> saved_;
+};
+
+// Every machine reaches the turn; the owner goes on once all have answered.
+TEST_F(NetRound, TurnBarrierCompletesOnTheOwnerWhenEveryMachineHasReachedIt) {
+  for (int machines : {2, 3}) {
+    SCOPED_TRACE(machines);
+    NetRoundHarness h(MakeLoopbackTransports, MakeProbe, machines);
+    PostAll(h, GM_SYNC_TURN);
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_TURN_READY) == 1; }));
+    h.PumpFor(30);
+    EXPECT_EQ(h.Handled(0, GM_TURN_READY), 1);
+    for (int i = 1; i < machines; ++i) {
+      EXPECT_EQ(h.Handled(i, GM_TURN_READY), 0) << "only the owner holds the barrier";
+      EXPECT_GE(h.Handled(i, GM_ACK_REQUEST), 1);
+    }
+    h.As(0, [] {
+      EXPECT_EQ(gBarrierDone, 1);
+      EXPECT_EQ(gAckTimer, 0u) << "the retry timer stops with the barrier";
+    });
+    h.As(1, [] { EXPECT_EQ(gKeepAliveArmed, 1) << "the waiting machine watches the playing one"; });
+  }
+}
+
+// A peer one state behind answers with its own state: asked again every
+// interval, its silence never counted, and the barrier goes on once it
+// catches up.
+TEST_F(NetRound, PeerOneStateBehindIsAskedAgainAndNeverLost) {
+  NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+  h.As(1, [] { gGolfState = GM_SHOW_TURN; });
+  PostTo(h, 0, GM_SYNC_TURN);
+  EXPECT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_ACK_REQUEST) > int(gCommAckRetries) + 5; }, 20000))
+      << "asked again and again";
+  EXPECT_EQ(h.Handled(0, GM_PLAYER_LOST), 0);
+  EXPECT_TRUE(boxes.empty());
+  EXPECT_EQ(h.Handled(0, GM_TURN_READY), 0);
+  PostTo(h, 1, GM_SYNC_TURN);
+  EXPECT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_TURN_READY) == 1; }));
+}
+
+// A peer with a dialog open: its pump answers 0x72e, which never matches
+// and never counts as silence.
+TEST_F(NetRound, PeerWithADialogOpenIsNeverLost) {
+  NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+  h.At(1).transport->dialogUp = 1;
+  PostAll(h, GM_SYNC_TURN);
+  EXPECT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_ACK) > int(gCommAckRetries) + 5; }, 20000))
+      << "every request answered busy";
+  EXPECT_EQ(h.Handled(0, GM_PLAYER_LOST), 0);
+  EXPECT_EQ(h.Handled(0, GM_TURN_READY), 0);
+  h.At(1).transport->dialogUp = 0;
+  EXPECT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_TURN_READY) == 1; }));
+}
+
+// A silent peer: the first request and 29 more, then it is lost, named in
+// a box; stroke play goes on with the one left, the barrier completed on
+// the leaver's behalf.
+TEST_F(NetRound, ThirtySilentRetriesDeclareThePeerLost) {
+  NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+  h.At(1).game->roundRunning = 0;  // hears, never answers
+  PostTo(h, 0, GM_SYNC_TURN);
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_TURN_READY) == 1; }, 20000));
+  h.PumpFor(50);
+  EXPECT_EQ(h.Handled(1, GM_ACK_REQUEST), int(gCommAckRetries));
+  EXPECT_EQ(h.Handled(0, GM_PLAYER_LOST), 1);
+  EXPECT_TRUE(Boxed("Communication with Bob has been lost."));
+  Player* bob = h.At(0).game->roster->GetPlayer(1);
+  EXPECT_EQ(bob->flags & (GOLFER_ACTIVE | GOLFER_LEFT), GOLFER_LEFT);
+  EXPECT_TRUE(Probe(h, 0)->endings.empty()) << "one player is enough in stroke play";
+}
+
+// The keep-alive: the watching machine pings the playing one each tick;
+// six unanswered probes end its game, answered ones never do, and the
+// playing machine never counts.
+TEST_F(NetRound, SixMissedPingsEndTheGameOnTheWatchingMachine) {
+  struct Case {
+    const char* what;
+    bool ownerAnswers;
+    bool ends;
+  } cases[] = {{"the playing machine answers", true, false}, {"the playing machine is silent", false, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+    h.As(0, [&] {
+      h.At(0).game->StartKeepAlive();
+      h.At(0).game->ArmKeepAlive();  // refused on the playing machine
+    });
+    h.As(1, [&] { h.At(1).game->StartKeepAlive(); });
+    h.PumpFor(gCommKeepAliveInterval * 10);
+    EXPECT_EQ(h.Handled(0, GM_PING), 0) << "nobody watches before the first wait";
+    if (!c.ownerAnswers) h.At(0).game->roundRunning = 0;
+    PostTo(h, 1, GM_SYNC_TURN);
+    const auto& endings = Probe(h, 1)->endings;
+    if (c.ends)
+      h.PumpUntil([&] { return !endings.empty(); }, 20000);
+    else
+      h.PumpUntil([&] { return h.Handled(1, GM_PING_REPLY) > int(gCommKeepAliveLimit) + 3; }, 20000);
+    h.PumpFor(50);
+    if (c.ends) {
+      ASSERT_EQ(endings.size(), 1u);
+      EXPECT_EQ(endings[0], 0u) << "this machine leaves and tells the others";
+      EXPECT_EQ(h.Handled(0, GM_PING), int(gCommKeepAliveLimit) - 1);
+      EXPECT_TRUE(Boxed("Communication with current player has been lost."));
+    } else {
+      EXPECT_TRUE(endings.empty());
+      EXPECT_GT(h.Handled(1, GM_PING_REPLY), int(gCommKeepAliveLimit));
+    }
+    h.As(0, [] { EXPECT_EQ(gKeepAliveMisses, 0); });
+    EXPECT_TRUE(Probe(h, 0)->endings.empty());
+    h.As(0, [&] { h.At(0).game->StopKeepAlive(); });
+    h.As(1, [&] { h.At(1).game->StopKeepAlive(); });
+  }
+}
+
+// A player leaving during a barrier: acknowledged on its behalf while
+// enough players remain, else the game ends on the machines left.
+TEST_F(NetRound, LeaverAtABarrierIsAcknowledgedOnItsBehalfOrEndsTheGame) {
+  struct Case {
+    const char* what;
+    uint16_t type;
+    int32_t minPlayers;
+    bool goesOn;
+  } cases[] = {{"stroke play needs one", GAME_TYPE_STROKE, 3, true},
+               {"a mode with enough left", GAME_TYPE_SKINS, 2, true},
+               {"a mode with too few left", GAME_TYPE_SKINS, 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 3);
+    for (int i = 0; i < 3; ++i) {
+      h.At(i).game->gameType = c.type;
+      h.At(i).game->SetMinPlayers(c.minPlayers);
+    }
+    h.At(2).game->roundRunning = 0;  // Cy's machine stops answering
+    PostTo(h, 0, GM_SYNC_TURN);
+    PostTo(h, 1, GM_SYNC_TURN);
+    h.PumpFor(20);
+    ASSERT_EQ(h.Handled(0, GM_TURN_READY), 0);
+    // Cy's connection closes.
+    h.As(0, [&] { h.At(0).transport->DropPlayer(3); });
+    ASSERT_TRUE(h.PumpUntil([&] {
+      return h.Handled(0, GM_TURN_READY) + int(Probe(h, 0)->endings.size()) >= 1 && h.Handled(1, GM_PLAYER_LOST) >= 1;
+    }));
+    h.PumpFor(20);
+    EXPECT_EQ(h.Handled(0, GM_TURN_READY), c.goesOn ? 1 : 0);
+    if (c.goesOn) {
+      EXPECT_TRUE(Probe(h, 0)->endings.empty());
+    } else {
+      EXPECT_EQ(Probe(h, 0)->endings, std::vector<uint32_t>{1}) << "no farewell: the others see the game end";
+    }
+    for (int i = 0; i < 2; ++i)
+      EXPECT_FALSE(h.At(i).game->roster->GetPlayer(2)->flags & GOLFER_ACTIVE) << "machine " << i;
+  }
+}
+
+// Acknowledgements that must not count: late ones, from nobody of the
+// game, and of the wrong size.
+TEST_F(NetRound, AcknowledgementsThatDoNotCountAreIgnored) {
+  NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+  h.At(1).game->roundRunning = 0;
+  PostTo(h, 0, GM_SYNC_TURN);
+  h.PumpFor(10);
+  auto ack = [&](uint32_t sender, std::vector<uint32_t> words) {
+    std::vector<uint8_t> b(words.size() * 4);
+    for (size_t i = 0; i < words.size(); ++i) putle32(b.data() + 4 * i, words[i]);
+    h.As(0, [&] { Game::Post(GM_ACK, MakeCommBlock(sender, b.data(), uint32_t(b.size()))); });
+  };
+  ack(9, {GM_ACK, GM_SYNC_TURN});             // not a player of the game
+  ack(2, {GM_ACK, GM_SYNC_TURN, 0});          // 12 bytes
+  ack(2, {GM_ACK});                           // 4 bytes
+  h.PumpFor(10);
+  EXPECT_EQ(h.Handled(0, GM_TURN_READY), 0);
+  ack(2, {GM_ACK, GM_SYNC_TURN});
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_TURN_READY) == 1; }));
+  ack(2, {GM_ACK, GM_SYNC_TURN});             // after the barrier
+  h.PumpFor(20);
+  EXPECT_EQ(h.Handled(0, GM_TURN_READY), 1);
+}
+
+// A hole's shot in step: the shooter's shot travels as 224 bytes, the other
+// machine plays it from them and rests bit for bit where the shooter's
+// ball rests; after the shot barrier the shooter's position is checked,
+// and a diverging ball is put where the shooter's is.
+TEST_F(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired) {
+  for (bool diverge : {false, true}) {
+    SCOPED_TRACE(diverge ? "a diverging ball" : "in step");
+    PhysicsHole hole;
+    NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+    for (int i = 0; i < 2; ++i)
+      h.As(i, [&] {
+        auto* p = static_cast<ShotPlayer*>(gCurPlayer);
+        p->GetBallState()->Init();
+        p->GetBallState()->PlaceAtRest({0.0f, PhysicsHole::kTeeY, 0.0f});
+        p->ballLiePoint = p->GetBallState()->position;
+        gGolfState = GM_SYNC_TURN;
+      });
+    h.As(0, [&] {
+      auto* p = static_cast<ShotPlayer*>(gCurPlayer);
+      p->club = 1;
+      hole.meter.powerFactor = 0.93f;
+      hole.meter.sideSpinResult = 0.2f;
+      hole.meter.accuracyError = 0.0f;
+      hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
+      gAimPoint = p->GetBallState()->position + Vec3{4.0f, -100.0f, 0.0f};
+      p->GetBallState()->Launch(0, 1, 0);
+      p->PlayShot();
+    });
+    auto* shooter = static_cast<ShotPlayer*>(h.At(0).game->roster->GetPlayer(0));
+    auto* copy = static_cast<ShotPlayer*>(h.At(1).game->roster->GetPlayer(0));
+    ASSERT_TRUE(h.PumpUntil([&] { return copy->shots == 1; }));
+    EXPECT_EQ(shooter->shots, 1) << "the shooter's own copy is not played again";
+    // The same shot once more: the other machine is no longer at the turn.
+    h.As(0, [&] { SendRemoteShot(shooter); });
+    h.PumpUntil([&] { return h.Handled(1, GM_REMOTE_SHOT) == 2; });
+    h.PumpFor(10);
+    EXPECT_EQ(copy->shots, 1) << "a shot is played once";
+    EXPECT_GT(std::fabs(shooter->GetBallState()->position.y - PhysicsHole::kTeeY), 50.0f) << "the ball flew";
+    EXPECT_EQ(std::memcmp(&shooter->GetBallState()->position, &copy->GetBallState()->position, sizeof(Vec3)), 0);
+    EXPECT_EQ(shooter->GetBallState()->flags & BALL_HOLED, copy->GetBallState()->flags & BALL_HOLED);
+
+    if (diverge) copy->GetBallState()->position.x += 0.25f;
+    PostAll(h, GM_SHOT_FINISHED);
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_BALL_POSITION) == 1 && h.Handled(0, GM_BALL_POSITION) == 1; }));
+    EXPECT_EQ(std::memcmp(&shooter->GetBallState()->position, &copy->GetBallState()->position, sizeof(Vec3)), 0);
+    EXPECT_EQ(h.Handled(0, GM_SEND_POSITION), 1);
+    h.PumpFor(10);
+    EXPECT_EQ(h.Handled(1, GM_SHOT_DONE), 1);
+    EXPECT_EQ(h.Handled(0, GM_SHOT_DONE), 1) << "the shooter goes on from its own position coming back";
+    h.As(1, [] { EXPECT_EQ(gKeepAliveArmed, 0) << "the shooter showed it is alive"; });
+  }
+}
+
+// The wind of a turn: drawn on the turn's machine, taken by all; from
+// another machine it is refused.
+TEST_F(NetRound, WindComesFromTheTurnsMachineOnly) {
+  NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 3);
+  h.As(0, [&] { h.At(0).game->SendWind(0x1234); });
+  h.As(1, [&] { h.At(1).game->SendWind(0x4321); });  // not its turn: nothing sent
+  ASSERT_TRUE(h.PumpUntil([&] {
+    for (int i = 0; i < 3; ++i)
+      if (h.Handled(i, GM_SET_WIND) < 1) return false;
+    return true;
+  }));
+  // Posing as the turn's wind from machine 3.
+  h.As(2, [&] { gComm->BroadcastCode(gLocalPlayer, GM_SET_WIND, 0x5555); });
+  h.PumpFor(20);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(h.At(i).game->view->windDirection, 0x1234) << "machine " << i;
+}
+
+// A machine whose hole cannot load tells the others, which drop it, and
+// ends its own game instead of waiting for ever.
+TEST_F(NetRound, HoleThatFailsToLoadEndsThatMachinesGame) {
+  NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+  h.As(1, [&] { h.At(1).game->FailHoleLoad(); });
+  ASSERT_TRUE(h.PumpUntil([&] { return !Probe(h, 1)->endings.empty() && h.Handled(0, GM_PLAYER_LEFT) >= 1; }));
+  EXPECT_EQ(Probe(h, 1)->endings, std::vector<uint32_t>{1});
+  EXPECT_FALSE(h.At(0).game->roster->GetPlayer(1)->flags & GOLFER_ACTIVE);
+  EXPECT_TRUE(Probe(h, 0)->endings.empty());
+  EXPECT_TRUE(h.At(1).game->roster->GetPlayer(1)->flags & GOLFER_ACTIVE) << "its own report is not taken as a leaver";
+}
+
+// A shoot-out whose tied players' turns are only counted.
+class ProbeShootout : public ShootoutGame {
+ public:
+  void GolfMessage(uint32_t state, intptr_t data) override {
+    if (roundRunning && state == GM_PLAYOFF_TURN) {
+      ++turns;
+      return;
+    }
+    ShootoutGame::GolfMessage(state, data);
+  }
+  int turns = 0;
+};
+
+Game* MakeShootout(int, int machines) {
+  auto* g = new ProbeShootout;
+  for (int p = 0; p < kRosterSlots; ++p)
+    if (Player* pl = g->roster->GetPlayer(p)) {
+      pl->flags = p < machines ? GOLFER_ACTIVE | GOLFER_HUMAN : 0;
+      std::strncpy(pl->name, kNames[p], sizeof pl->name - 1);
+    }
+  return g;
+}
+
+// The shoot-out's tie-breaker over the network: the host holds the barrier,
+// draws the spot and sends it to every machine, itself included, and every
+// machine puts the tied balls on that same spot; a spot from another
+// machine than the host's is refused.
+TEST_F(NetRound, ShootoutTieBreakerSpotComesFromTheHostToEveryMachine) {
+  PhysicsHole hole;
+  NetRoundHarness h(MakeLoopbackTransports, MakeShootout, 3);
+  // A joiner posing as the host with a spot of its own.
+  h.As(2, [&] {
+    uint8_t fake[kPlayoffSpotBytes] = {};
+    putle32(fake, kPlayoffSpotCode);
+    gComm->Broadcast(gLocalPlayer, fake, sizeof fake);
+  });
+  for (int i = 0; i < 3; ++i) PostTo(h, i, GM_PLAYOFF_START);
+  ASSERT_TRUE(h.PumpUntil([&] {
+    for (int i = 0; i < 3; ++i)
+      if (static_cast<ProbeShootout*>(h.At(i).game)->turns != 1) return false;
+    return true;
+  }));
+  h.PumpFor(20);
+  EXPECT_EQ(h.Handled(0, GM_PLAYOFF_HOST), 1);
+  const Vec3 spot = h.At(0).game->roster->GetPlayer(0)->GetBallState()->position;
+  EXPECT_GT(std::fabs(spot.y) + std::fabs(spot.x), 1.0f) << "a spot was drawn";
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(h.Handled(i, GM_PLAYOFF_SETUP), 1) << "the host's spot only";
+    EXPECT_EQ(static_cast<ProbeShootout*>(h.At(i).game)->turns, 1);
+    for (int p = 0; p < 3; ++p)
+      EXPECT_EQ(std::memcmp(&h.At(i).game->roster->GetPlayer(p)->GetBallState()->position, &spot, sizeof spot), 0);
+  }
+  h.As(1, [] { EXPECT_EQ(gKeepAliveArmed, 0) << "the host showed it is alive"; });
+}
+
+// ---------------------------------------------------------------- readers
+
+TEST(RemoteShotMessage, RoundTripsAndRefusesWhatCannotBePlayed) {
+  RemoteShot shot;
+  shot.anchor = {1.5f, -2.25f, 3.0f};
+  shot.heading = 0x8000;
+  shot.club = 7;
+  shot.fairway = 2;
+  shot.green = 1;
+  shot.wind = 2;
+  shot.rough = 1;
+  shot.ball.Init();
+  shot.ball.position = {10.0f, 20.0f, 0.5f};
+  shot.ball.velocity = {0.0f, -60.0f, 20.0f};
+  shot.windDirection = 0xC000;
+  uint8_t bytes[kRemoteShotBytes];
+  WriteRemoteShot(shot, bytes);
+  EXPECT_EQ(getle32(bytes), GM_REMOTE_SHOT);
+  EXPECT_EQ(bytes[20], 7);
+  EXPECT_EQ(bytes[25] | bytes[26] | bytes[27], 0) << "padding";
+  EXPECT_EQ(getle32(bytes + 220), 0xC000u);
+  RemoteShot back;
+  ASSERT_EQ(ReadRemoteShot(bytes, sizeof bytes, &back), 1);
+  uint8_t again[kRemoteShotBytes];
+  WriteRemoteShot(back, again);
+  EXPECT_EQ(std::memcmp(bytes, again, sizeof bytes), 0);
+
+  struct Bad {
+    const char* what;
+    size_t at;
+    uint8_t value;
+    uint32_t length;
+  } bad[] = {{"short", 0, 0x0F, kRemoteShotBytes - 1}, {"long", 0, 0x0F, kRemoteShotBytes + 1},
+             {"another code", 0, 0x10, kRemoteShotBytes}, {"no such club", 20, 17, kRemoteShotBytes},
+             {"fairway 3", 21, 3, kRemoteShotBytes},      {"rough 2", 24, 2, kRemoteShotBytes},
+             {"a NaN position", 28 + 52 + 3, 0xFF, kRemoteShotBytes}};
+  for (const Bad& b : bad) {
+    SCOPED_TRACE(b.what);
+    std::vector<uint8_t> m(bytes, bytes + sizeof bytes);
+    m.resize(kRemoteShotBytes + 1, 0);
+    m[b.at] = b.value;
+    if (b.what == std::string("a NaN position")) m[b.at - 1] = 0xFF;
+    RemoteShot untouched;
+    untouched.club = 3;
+    EXPECT_EQ(ReadRemoteShot(m.data(), b.length, &untouched), 0);
+    EXPECT_EQ(untouched.club, 3);
+  }
+}
+
+TEST(BallPositionMessage, TwentyBytesWithAFinitePositionAndAHoledWord) {
+  BallPosition p{{1.0f, 2.0f, 3.0f}, 1};
+  uint8_t bytes[kBallPositionBytes];
+  WriteBallPosition(p, bytes);
+  BallPosition back;
+  ASSERT_EQ(ReadBallPosition(bytes, sizeof bytes, &back), 1);
+  EXPECT_EQ(back.position.y, 2.0f);
+  EXPECT_EQ(back.holed, 1u);
+  EXPECT_EQ(ReadBallPosition(bytes, 19, &back), 0);
+  EXPECT_EQ(ReadBallPosition(bytes, 21, &back), 0);
+  bytes[16] = 2;
+  EXPECT_EQ(ReadBallPosition(bytes, sizeof bytes, &back), 0);
+  bytes[16] = 0;
+  putle32(bytes + 8, 0x7FC00000u);  // NaN
+  EXPECT_EQ(ReadBallPosition(bytes, sizeof bytes, &back), 0);
+}
+
+}  // namespace

@@ -1,0 +1,212 @@
+// The chat window: typing a line and sending it to every machine (over the
+// loopback, two machines in one process), the keys that open, close and
+// refuse, the lines scrolling away, and the message reader.
+#include "roundui/chat_window.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "app/audio/game_audio.h"
+#include "app/res/ffn_font.h"
+#include "net/comm.h"
+#include "lib/sys/byteorder.h"
+#include "net/net_golfer.h"
+#include "os/msgbox.h"
+#include "os/time.h"
+#include "tests/support/net_round_harness.h"
+
+namespace {
+
+Game* MakeStroke(int, int machines) {
+  auto* g = new StrokeGame;
+  for (int p = 0; p < kRosterSlots; ++p)
+    if (Player* pl = g->roster->GetPlayer(p)) pl->flags = p < machines ? GOLFER_ACTIVE | GOLFER_HUMAN : 0;
+  return g;
+}
+
+class Chat : public testing::Test {
+ protected:
+  void SetUp() override {
+    // The input line's click is silent here.
+    gAudioInitFailed = true;
+    savedFont_ = gArial9Font;
+    // Every character 5 pixels wide: 78 of them fit the box.
+    font_ = MakeFfnFont(5, 10);
+    gArial9Font = font_;
+    std::memcpy(savedName_, gNetPlayerName, sizeof savedName_);
+    std::strcpy(gNetPlayerName, "Ann");
+    os::setmessageboxcapture([](const char*, const char*, unsigned) { return 1; });
+  }
+  void TearDown() override {
+    os::setmessageboxcapture({});
+    std::memcpy(gNetPlayerName, savedName_, sizeof savedName_);
+    gArial9Font = savedFont_;
+    FreeFfnFont(&font_);
+  }
+  static void Type(ChatWindow* w, const std::string& keys) {
+    for (char c : keys) w->KeyDown(int16_t(uint8_t(c)));
+  }
+  static std::vector<LoopbackTransport::Sent> Sent(NetRoundHarness& h, int i) {
+    return static_cast<LoopbackTransport*>(h.At(i).transport.get())->TakeSent();
+  }
+
+  FfnFont savedFont_ = nullptr, font_ = nullptr;
+  char savedName_[16] = {};
+};
+
+// One line typed and sent: one 100-byte message to the other machine, and
+// the line on both, this one's through its own copy of the broadcast.
+TEST_F(Chat, EnterSendsOneMessageShownOnEveryMachine) {
+  NetRoundHarness h(MakeLoopbackTransports, MakeStroke, 2);
+  std::vector<ChatWindow*> windows;
+  for (int i = 0; i < 2; ++i)
+    h.As(i, [&] {
+      gChatWindow = new ChatWindow();
+      windows.push_back(gChatWindow);
+    });
+  h.As(0, [&] {
+    Type(gChatWindow, "hello");
+    EXPECT_EQ(gChatInputOpen, 1);
+    gChatWindow->KeyDown(KEY_ENTER);
+    EXPECT_EQ(gChatInputOpen, 0) << "the box closes";
+  });
+  const auto sent = Sent(h, 0);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].destination, 2u);
+  ASSERT_EQ(sent[0].bytes.size(), kChatMessageBytes);
+  EXPECT_EQ(sent[0].Word(0), GM_CHAT);
+  EXPECT_STREQ(reinterpret_cast<const char*>(sent[0].bytes.data() + 4), "hello");
+  EXPECT_STREQ(reinterpret_cast<const char*>(sent[0].bytes.data() + 84), "Ann");
+  for (size_t i = 4 + 5; i < 84; ++i) EXPECT_EQ(sent[0].bytes[i], 0) << i;
+  ASSERT_TRUE(h.PumpUntil([&] { return windows[0]->lineCount == 1 && windows[1]->lineCount == 1; }));
+  EXPECT_STREQ(windows[0]->Line(0), "Ann: hello");
+  EXPECT_STREQ(windows[1]->Line(0), "Ann: hello");
+  for (int i = 0; i < 2; ++i) h.As(i, [&] { delete gChatWindow; });
+}
+
+// The keys: what opens the box, what closes it, what is sent.
+TEST_F(Chat, KeysThatOpenCloseAndSend) {
+  struct Case {
+    const char* what;
+    std::vector<int16_t> keys;
+    int open;
+    const char* line;  // the box's text afterwards (open), or the text sent
+    int sends;
+  } cases[] = {
+      {"a space does not open the box", {' '}, 0, "", 0},
+      {"a key outside the printable range does not", {KEY_LEFT, KEY_F1}, 0, "", 0},
+      {"'!' opens it and is the first character", {'!'}, 1, "!", 0},
+      {"Esc sends nothing and closes", {'h', 'i', KEY_ESCAPE}, 0, "", 0},
+      {"Enter on an emptied box sends nothing", {'a', KEY_BACKSPACE, KEY_ENTER}, 0, "", 0},
+      {"'~' opens it too, and Enter sends", {'~', 'x', KEY_ENTER}, 0, "~x", 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetRoundHarness h(MakeLoopbackTransports, MakeStroke, 2);
+    h.As(0, [&] {
+      gChatWindow = new ChatWindow();
+      for (int16_t k : c.keys) gChatWindow->KeyDown(k);
+      EXPECT_EQ(gChatInputOpen, c.open);
+      if (c.open) {
+        EXPECT_STREQ(gChatWindow->input->line->buffer, c.line);
+      }
+      EXPECT_EQ(gChatWindow->KeyUp('x'), c.open != 0) << "the box keeps the key presses while open";
+    });
+    const auto sent = Sent(h, 0);
+    ASSERT_EQ(int(sent.size()), c.sends);
+    if (c.sends) {
+      EXPECT_STREQ(reinterpret_cast<const char*>(sent[0].bytes.data() + 4), c.line);
+    }
+    h.As(0, [&] { delete gChatWindow; });
+  }
+}
+
+TEST_F(Chat, SeventyNinthCharacterIsRefused) {
+  ChatWindow w;
+  Type(&w, std::string(80, 'k'));
+  EXPECT_EQ(std::strlen(w.input->line->buffer), kChatMaxChars);
+}
+
+ChatMessage Message(const char* name, const char* text) {
+  ChatMessage m;
+  std::strncpy(m.name, name, sizeof m.name - 1);
+  std::strncpy(m.text, text, sizeof m.text - 1);
+  return m;
+}
+
+// Five lines at once: four shown, then one goes every three seconds, the
+// fifth moving up, until the area is empty and erased.
+TEST_F(Chat, FiveLinesDrainThreeSecondsApart) {
+  ChatWindow w;
+  for (const char* t : {"one", "two", "three", "four", "five"}) w.AddReceivedMessage(Message("Bo", t));
+  ASSERT_EQ(w.lineCount, 5);
+  EXPECT_STREQ(w.Line(3), "Bo: four");
+  EXPECT_EQ(w.textDrawn, 1);
+  w.Idle();
+  EXPECT_EQ(w.lineCount, 5) << "nothing goes before its three seconds";
+  const char* tops[] = {"Bo: two", "Bo: three", "Bo: four", "Bo: five", ""};
+  for (int step = 0; step < 5; ++step) {
+    SCOPED_TRACE(step);
+    w.nextScroll = os::ticks() - 1;
+    w.Idle();
+    EXPECT_EQ(w.lineCount, 4 - step);
+    EXPECT_STREQ(w.Line(0), tops[step]);
+    const int32_t wait = int32_t(w.nextScroll - os::ticks());
+    EXPECT_GT(wait, 2900);
+    EXPECT_LE(wait, 3000);
+  }
+  EXPECT_STREQ(w.Line(3), "");
+  EXPECT_EQ(w.textDrawn, 0) << "the last line going erases the area";
+}
+
+TEST_F(Chat, DisabledWindowKeepsItsLinesAndStartsTheCountdownAfresh) {
+  ChatWindow w;
+  w.AddReceivedMessage(Message("Bo", "still here"));
+  w.Enable(0, 0);
+  w.nextScroll = os::ticks() - 1;
+  EXPECT_FALSE(w.Idle()) << "a disabled window ends the idle pass";
+  EXPECT_EQ(w.lineCount, 1);
+  EXPECT_GT(int32_t(w.nextScroll - os::ticks()), 2900);
+  w.Enable(1, 0);
+  w.Idle();
+  EXPECT_EQ(w.lineCount, 1) << "three seconds more once enabled again";
+}
+
+TEST_F(Chat, TwentyLinesAreHeldAndTheTwentyFirstDropped) {
+  ChatWindow w;
+  for (int i = 0; i < 21; ++i) w.AddReceivedMessage(Message("Bo", std::to_string(i).c_str()));
+  EXPECT_EQ(w.lineCount, kChatMaxLines);
+  EXPECT_STREQ(w.Line(19), "Bo: 19");
+}
+
+TEST_F(Chat, MessageReaderTakesHundredBytesWithTerminatedStrings) {
+  ChatMessage m = Message("Ann", "hi there");
+  uint8_t bytes[kChatMessageBytes];
+  WriteChatMessage(m, bytes);
+  EXPECT_EQ(getle32(bytes), GM_CHAT);
+  ChatMessage back;
+  ASSERT_EQ(ReadChatMessage(bytes, sizeof bytes, &back), 1);
+  EXPECT_STREQ(back.text, "hi there");
+  EXPECT_STREQ(back.name, "Ann");
+
+  // Nothing terminated on the wire: both strings are cut to their fields.
+  std::memset(bytes + 4, 'x', kChatMessageBytes - 4);
+  ASSERT_EQ(ReadChatMessage(bytes, sizeof bytes, &back), 1);
+  EXPECT_EQ(std::strlen(back.text), kChatTextBytes - 1);
+  EXPECT_EQ(std::strlen(back.name), kChatNameBytes - 1);
+
+  EXPECT_EQ(ReadChatMessage(bytes, kChatMessageBytes - 1, &back), 0);
+  EXPECT_EQ(ReadChatMessage(bytes, kChatMessageBytes + 1, &back), 0);
+  putle32(bytes, GM_CHAT + 1);
+  EXPECT_EQ(ReadChatMessage(bytes, sizeof bytes, &back), 0);
+
+  // A refused message is no line.
+  ChatWindow w;
+  w.AddReceivedMessage(bytes, sizeof bytes);
+  EXPECT_EQ(w.lineCount, 0);
+}
+
+}  // namespace
