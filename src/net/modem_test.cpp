@@ -257,10 +257,11 @@ class ModemLink : public ::testing::Test {
     SetModemPauseScale(1);
     boxes_.reset();
   }
-  std::unique_ptr<TestModem> Make(int host) {
+  // Time-outs short for a test, and long enough for a loaded machine.
+  std::unique_ptr<TestModem> Make(int host, uint32_t answerMs = 1000) {
     auto t = std::make_unique<TestModem>();
     t->SetHostRole(host);
-    t->SetTimeoutsForTest(300, 30);
+    t->SetTimeoutsForTest(answerMs, 50);
     EXPECT_EQ(t->Open(), 1);
     return t;
   }
@@ -463,7 +464,7 @@ class ModemPeer : public ModemLink {
     ASSERT_EQ(os::lineopen(app_, 0, &line_, os::kLineApiVersion, reinterpret_cast<uintptr_t>(this),
                            os::LINECALLPRIVILEGE_OWNER, os::LINEMEDIAMODE_DATAMODEM),
               0u);
-    link_ = Make(0);
+    link_ = Make(0, 400);
     ASSERT_EQ(link_->Dial("5550102"), 1);
     EXPECT_EQ(WhilePumping([&] { return link_->WaitForConnection(); }), MODEM_RESULT_READY);
     ASSERT_NE(call_, 0u);

@@ -401,9 +401,23 @@ void setstate(const std::shared_ptr<Call>& c, uint32_t state, uint32_t mode) {
 }
 
 void connect(const std::shared_ptr<Call>& c, int fd) {
-  std::weak_ptr<Call> weak = c;
-  auto conn = std::make_shared<Conn>(fd, [weak] {
-    if (auto call = weak.lock()) setstate(call, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL);
+  // The connection's threads tell of a lost carrier without holding the
+  // call: were they the last to hold it, the connection would be freed on
+  // its own thread.
+  const uint32_t id = c->id;
+  std::shared_ptr<Sink> sink = c->sink;
+  const uintptr_t instance = c->instance;
+  auto conn = std::make_shared<Conn>(fd, [id, sink, instance] {
+    {
+      std::lock_guard<std::mutex> lk(gCallLock);
+      auto it = gCalls.find(id);
+      if (it != gCalls.end()) {
+        Call& call = *it->second;
+        call.state = LINECALLSTATE_DISCONNECTED;
+        if (call.line && call.line->activeCall == call.id) call.line->activeCall = 0;
+      }
+    }
+    post(sink, id, LINE_CALLSTATE, instance, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NORMAL, 0);
   });
   std::lock_guard<std::mutex> lk(gCallLock);
   c->conn = conn;

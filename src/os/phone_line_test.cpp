@@ -174,8 +174,9 @@ TEST_F(PhoneLine, ADialledLineRingsAnswersAndCarriesBytesBothWays) {
   ASSERT_TRUE(os::setupcomm(caller, 8192, 8192));
   // Bigger than the output buffer: the write waits while the line carries it.
   std::thread reader([&] { got = ReadN(caller, big.size()); });
-  ASSERT_TRUE(os::commwrite(host, big.data(), uint32_t(big.size()), &written));
+  const bool wrote = os::commwrite(host, big.data(), uint32_t(big.size()), &written);
   reader.join();
+  ASSERT_TRUE(wrote);
   EXPECT_EQ(got, big);
 
   uint32_t status = 0;
@@ -306,56 +307,71 @@ TEST_F(PhoneLine, TheFaultTextIsParsed) {
   }
 }
 
-// Writes bursts through a line with the fault and returns what arrived
-// of each (a marker between them keeps them apart).
+// Ten bursts of 1,000 bytes (burst k all k) through a line with the
+// fault; the caller hangs up once its output has left, and the host reads
+// to the end of the call.
 TEST_F(PhoneLine, TheHarnessSpoilsBurstsAndBytesAsAsked) {
-  struct Case {
-    const char* name;
-    os::LineFault fault;
-    int changedBursts;   // bursts (of 10) that must differ; -1: do not check
-    int shorterBursts;   // bursts that must arrive short
-  };
   os::LineFault corruptAll;
   corruptAll.corrupt = 1;
   os::LineFault dropAll;
   dropAll.drop = 1;
-  os::LineFault clean;
-  std::vector<Case> cases = {{"clean", clean, 0, 0}, {"corrupt", corruptAll, 10, 0}, {"drop", dropAll, -1, 10}};
-  for (const Case& c : cases) {
-    os::setlinefault(c.fault);
+  os::LineFault perByte;
+  perByte.perByte = true;
+  perByte.corrupt = 0.01;
+  for (const os::LineFault& fault : {os::LineFault{}, corruptAll, dropAll, perByte}) {
+    os::setlinefault(fault);
     os::CommPort *host = nullptr, *caller = nullptr;
     Connect(&host, &caller);
-    int changed = 0, shorter = 0;
-    for (int burst = 0; burst < 10; ++burst) {
-      std::vector<uint8_t> bytes(1000, uint8_t(burst + 1));
+    for (int burst = 1; burst <= 10; ++burst) {
+      std::vector<uint8_t> bytes(1000, uint8_t(burst));
       uint32_t written = 0;
       ASSERT_TRUE(os::commwrite(caller, bytes.data(), uint32_t(bytes.size()), &written));
-      // Wait until the line is quiet, then take what came.
-      os::CommStat st{};
-      uint32_t errors = 0, last = ~0u;
-      for (int quiet = 0; quiet < 3;) {
-        os::sleepms(5);
-        os::clearcommerror(host, &errors, &st);
-        quiet = st.inQue == last ? quiet + 1 : 0;
-        last = st.inQue;
-      }
-      std::vector<uint8_t> got(st.inQue);
+      EXPECT_EQ(written, bytes.size());
+    }
+    os::CommStat st{};
+    uint32_t errors = 0;
+    while (os::clearcommerror(caller, &errors, &st) && st.outQue > 0) os::sleepms(1);
+    os::linedrop(call_);
+    std::vector<uint8_t> got;
+    for (;;) {
+      uint8_t b[4096];
       uint32_t n = 0;
-      os::commread(host, got.data(), uint32_t(got.size()), &n);
-      if (got.size() < bytes.size()) ++shorter;
-      got.resize(std::min(got.size(), bytes.size()));
-      if (!std::equal(got.begin(), got.end(), bytes.begin())) ++changed;
-      // One byte per burst, no more.
-      if (c.fault.corrupt == 1) {
+      if (!os::commread(host, b, sizeof b, &n)) break;  // the carrier is gone and nothing is left
+      got.insert(got.end(), b, b + n);
+    }
+    if (fault.drop == 1) {
+      // Every burst cut short, the rest of it in order.
+      EXPECT_LT(got.size(), 10000u);
+      size_t run = 0;
+      for (size_t i = 0; i < got.size(); ++i) {
+        run = (i > 0 && got[i] == got[i - 1]) ? run + 1 : 1;
+        EXPECT_LT(run, 1000u);
+        if (i > 0) {
+          EXPECT_GE(got[i], got[i - 1]);
+        }
+      }
+    } else {
+      ASSERT_EQ(got.size(), 10000u);
+      int changedBursts = 0, changedBytes = 0;
+      for (int burst = 0; burst < 10; ++burst) {
         int diff = 0;
-        for (size_t i = 0; i < got.size(); ++i) diff += got[i] != bytes[i];
-        EXPECT_EQ(diff, 1) << c.name;
+        for (int i = 0; i < 1000; ++i) diff += got[size_t(burst * 1000 + i)] != uint8_t(burst + 1);
+        changedBursts += diff > 0;
+        changedBytes += diff;
+        if (fault.corrupt == 1) {
+          EXPECT_EQ(diff, 1);  // one byte of every burst
+        }
+      }
+      if (fault.corrupt == 0) {
+        EXPECT_EQ(changedBytes, 0);
+      }
+      if (fault.perByte) {
+        // 1 % of 10,000 bytes: about 100, in most bursts.
+        EXPECT_GT(changedBytes, 40);
+        EXPECT_LT(changedBytes, 200);
+        EXPECT_GE(changedBursts, 8);
       }
     }
-    if (c.changedBursts >= 0) {
-      EXPECT_EQ(changed, c.changedBursts) << c.name;
-    }
-    EXPECT_EQ(shorter, c.shorterBursts) << c.name;
     os::closecomm(host);
     os::closecomm(caller);
     Hangup();
