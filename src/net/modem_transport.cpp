@@ -324,6 +324,22 @@ void ModemTransport::Answer(const ModemAnswer& a) {
   if (a.kind != ModemAnswer::none) SendAckNak(a.kind == ModemAnswer::nak, a.serial, a.index);
 }
 
+ModemTransport::PortState ModemTransport::PollPort(uint32_t serial, uint16_t index, uint32_t* queued) {
+  *queued = 0;
+  if (CheckCarrier()) return PortState::ended;
+  uint32_t errors = 0;
+  os::CommStat st{};
+  if (!os::clearcommerror(port_, &errors, &st)) return Stopping(5) ? PortState::ended : PortState::spoilt;
+  if (errors) {
+    Trace("Communications read error: %d\n", long(errors));
+    PurgeInput();
+    SendAckNak(true, serial, index);
+    return PortState::spoilt;
+  }
+  *queued = st.inQue;
+  return PortState::fine;
+}
+
 void ModemTransport::ReaderThread() {
   std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kModemReceiveBuffer]);
   if (!buf) {
@@ -337,20 +353,11 @@ void ModemTransport::ReaderThread() {
     while (!complete) {
       // Wait for a frame's first 31 bytes.
       for (;;) {
-        if (CheckCarrier()) return;
-        uint32_t errors = 0;
-        os::CommStat st{};
-        if (!os::clearcommerror(port_, &errors, &st)) {
-          if (Stopping(5)) return;
-          continue;
-        }
-        if (errors) {
-          Trace("Communications read error: %d\n", long(errors));
-          PurgeInput();
-          SendAckNak(true, 0, 0);
-          continue;
-        }
-        if (st.inQue >= MODEM_FRAME_OVERHEAD) break;
+        uint32_t queued = 0;
+        const PortState state = PollPort(0, 0, &queued);
+        if (state == PortState::ended) return;
+        if (state == PortState::spoilt) continue;
+        if (queued >= MODEM_FRAME_OVERHEAD) break;
         uint32_t events = 0;
         if (!os::waitcommevent(port_, &events)) Trace("Error in WaitCommEvent - %d\n", 0);
         if (stop_.IsSet()) return;
@@ -382,23 +389,17 @@ void ModemTransport::ReaderThread() {
       uint32_t have = MODEM_FRAME_OVERHEAD;
       bool spoilt = false;
       while (have < h.packetLength) {
-        if (stop_.IsSet() || CheckCarrier()) return;
-        uint32_t errors = 0;
-        os::CommStat st{};
-        if (!os::clearcommerror(port_, &errors, &st)) {
-          if (Stopping(5)) return;
-          continue;
-        }
-        if (errors) {
+        if (stop_.IsSet()) return;
+        uint32_t queued = 0;
+        const PortState state = PollPort(h.serial, h.index, &queued);
+        if (state == PortState::ended) return;
+        if (state == PortState::spoilt) {
           // The rest of this packet is gone with the purge.
-          Trace("Communications read error: %d\n", long(errors));
-          PurgeInput();
-          SendAckNak(true, h.serial, h.index);
           spoilt = true;
           break;
         }
-        if (st.inQue) {
-          const uint32_t want = std::min<uint32_t>(st.inQue, h.packetLength - have);
+        if (queued) {
+          const uint32_t want = std::min<uint32_t>(queued, h.packetLength - have);
           uint32_t n = 0;
           if (!os::commread(port_, buf.get() + have, want, &n)) Trace("Comm Read Error: %d\n", 0);
           have += n;

@@ -76,6 +76,10 @@ class ModemTransport : public CommTransport {
   static void ReaderProc(void* self) { static_cast<ModemTransport*>(self)->ReaderThread(); }
   static void WriterProc(void* self) { static_cast<ModemTransport*>(self)->WriterThread(); }
   void ReaderThread();
+  // The port's state for the reader: its queued input, or errors already
+  // answered (purge and NAK naming serial and index), or the end.
+  enum class PortState { fine, spoilt, ended };
+  PortState PollPort(uint32_t serial, uint16_t index, uint32_t* queued);
   void WriterThread();
   void SendAckNak(bool nak, uint32_t serial, uint16_t index);
   void PurgeInput();
