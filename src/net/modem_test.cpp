@@ -592,6 +592,23 @@ TEST_F(ModemPeer, TheTwelfthNakEndsTheLinkOnce) {
   EXPECT_EQ(LostEntries(), 1u);
 }
 
+TEST_F(ModemPeer, TheSeventhTimeOutEndsTheLinkOnce) {
+  const std::vector<uint8_t> msg = Bytes(300, 7);
+  link_->SendTo(1, msg.data(), uint32_t(msg.size()));
+  int sends = 0;
+  for (;;) {
+    auto f = Frame(1000);
+    if (f.empty()) break;
+    ++sends;  // never answered
+  }
+  // The first send and 6 resends; the 7th time-out ends it.
+  EXPECT_EQ(sends, 7);
+  ASSERT_TRUE(PumpUntil([&] { return boxes_->boxes().size() > 0; }, 3000));
+  EXPECT_EQ(boxes_->boxes().size(), 1u);
+  PumpUntil([&] { return startup_.Count() > 0; }, 2000);
+  EXPECT_EQ(LostEntries(), 1u);
+}
+
 TEST_F(ModemPeer, TheReaderRefusesWhatDoesNotBelongAndDeliversOnce) {
   const std::vector<uint8_t> msg = Bytes(6000, 8);  // two packets
   SendPacket(msg, 1, 1);
