@@ -17,6 +17,10 @@ uint8_t gConnType = 0;
 std::atomic<int> gCommPhase{COMM_PHASE_IDLE};
 std::atomic<int> gCommModalDialog{0};
 std::atomic<int32_t> gVoiceMessageCount{1};
+std::atomic<uint32_t> gCommAckInterval{3000};
+std::atomic<uint32_t> gCommAckRetries{30};
+std::atomic<uint32_t> gCommKeepAliveInterval{15000};
+std::atomic<uint32_t> gCommKeepAliveLimit{6};
 
 const ConnTypeEntry ConnTypeTable[kConnTypeCount] = {
     {CONN_INTERNET, "TCP/IP on Internet with RA Zori Vevero"},

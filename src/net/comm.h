@@ -77,6 +77,13 @@ constexpr uint32_t STARTUP_NO_COURSE = 0x1416;
 // The system message that becomes STARTUP_SYSTEM_NOTICE.
 constexpr uint32_t COMM_SYS_NOTICE = 3;
 
+// Timing of the game's acknowledgements and keep-alives over the network,
+// which the transport in use sets (ms and counts).
+extern std::atomic<uint32_t> gCommAckInterval;
+extern std::atomic<uint32_t> gCommAckRetries;
+extern std::atomic<uint32_t> gCommKeepAliveInterval;
+extern std::atomic<uint32_t> gCommKeepAliveLimit;
+
 // The transport as the game sees it: null outside network games.
 extern CommTransport* gComm;
 

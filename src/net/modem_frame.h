@@ -1,0 +1,106 @@
+// The frames of the modem link and the receiver's reassembly of messages.
+//
+// Every frame starts with a 28-byte little-endian header: magic "QVPK" (a
+// data packet), "QVAK" (acknowledge) or "QVNK" (negative acknowledge), u32
+// CRC of the payload, u32 message serial, u32 total message length, u16
+// payload length, u16 packet length (payload + 31), u16 packet index (from
+// 1), u16 reserved, u32 sender. A data packet is the header, its payload and
+// 3 zero bytes; an answer is the header and 3 zero bytes, 31 bytes in all,
+// and carries in its serial and index fields the packet it answers (0 and 0:
+// a frame too damaged to say).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+constexpr uint32_t MODEM_FRAME_OVERHEAD = 31;
+constexpr uint32_t MODEM_HEADER_SIZE = 28;
+constexpr uint32_t MODEM_MAX_PACKET = 4096;
+constexpr uint32_t MODEM_MAX_PAYLOAD = MODEM_MAX_PACKET - MODEM_FRAME_OVERHEAD;  // 4065
+// Thread messages from the reader to the writer: wp the serial, lp the index.
+constexpr uint32_t WM_MODEM_ACK = 0x500;
+constexpr uint32_t WM_MODEM_NAK = 0x501;
+// The largest message the link carries: the biggest game message and its
+// block header. The receiver allocates no more than this for a message.
+constexpr uint32_t kModemMaxMessage = 98292 + 12;
+// The receiver's buffer for one frame.
+constexpr size_t kModemReceiveBuffer = 6144;
+
+// CRC-32 with the reflected polynomial 0xEDB88320, preset 0xFFFFFFFF and no
+// final inversion; 0xFFFFFFFF for no bytes.
+uint32_t Crc32(int32_t length, const uint8_t* data);
+
+enum class ModemFrameKind { data, ack, nak, bad };
+
+struct ModemPacketHeader {
+  ModemFrameKind kind = ModemFrameKind::bad;
+  uint32_t crc = 0;
+  uint32_t serial = 0;
+  uint32_t total = 0;
+  uint16_t payloadLength = 0;
+  uint16_t packetLength = 0;
+  uint16_t index = 0;
+  uint32_t sender = 0;
+};
+
+// Reads the header of the 31 bytes at frame.
+ModemPacketHeader ReadModemHeader(const uint8_t* frame);
+
+// Packets of a message of total bytes (at least 1): total / 4065 + 1, the
+// last one carrying the rest (0 bytes when total is a multiple of 4065).
+inline uint32_t ModemPacketCount(uint32_t total) { return total / MODEM_MAX_PAYLOAD + 1; }
+// The payload of packet index (from 1) of such a message.
+uint32_t ModemPayloadOf(uint32_t total, uint32_t index);
+
+// Writes packet index of the message into out (MODEM_MAX_PACKET bytes);
+// returns the packet length.
+uint32_t BuildModemPacket(uint8_t* out, const uint8_t* message, uint32_t total, uint32_t serial, uint16_t index,
+                          uint32_t sender);
+// Writes a 31-byte answer.
+void BuildModemAnswer(uint8_t* out, bool nak, uint32_t serial, uint16_t index, uint32_t sender);
+
+// Whether a header can be trusted for what the reader does with it: an
+// answer is 31 bytes long; a data packet's lengths agree with each other and
+// with its place in a message of at most kModemMaxMessage bytes.
+bool ModemHeaderSound(const ModemPacketHeader& h);
+
+// What the reader does after a frame.
+struct ModemAnswer {
+  enum Kind { none, ack, nak } kind = none;
+  bool purge = false;  // discard the input first
+  uint32_t serial = 0;
+  uint16_t index = 0;
+};
+
+// The receiver's reassembly, one message at a time, exactly: a packet is
+// stored only when it is the next index of the message being reassembled,
+// and a message is delivered once, in serial order.
+class ModemReassembly {
+ public:
+  // A data packet's 31 bytes have arrived. True: collect the packet to its
+  // length and Judge it. False: answer as given (the packet is not collected).
+  bool Head(const ModemPacketHeader& h, ModemAnswer* answer);
+  // The whole packet (packet length bytes, after Head said to collect).
+  // complete is set when the message is whole; take it with Message and
+  // then call Delivered.
+  ModemAnswer Judge(const uint8_t* frame, bool* complete);
+  const uint8_t* Message() const { return message_.get(); }
+  uint32_t MessageLength() const { return total_; }
+  void Delivered();
+  // False once a message buffer could not be allocated (the packet was not
+  // answered, so that the sender brings it again).
+  bool lastAllocationFailed = false;
+  uint32_t LastDelivered() const { return lastDelivered_; }
+  bool Open() const { return open_; }
+
+ private:
+  bool open_ = false;
+  uint32_t serial_ = 0;
+  uint32_t total_ = 0;
+  uint32_t expected_ = 0;
+  uint32_t received_ = 0;
+  uint32_t lastIndex_ = 0;
+  uint32_t offset_ = 0;
+  uint32_t lastDelivered_ = 0;
+  std::unique_ptr<uint8_t[]> message_;
+};

@@ -1,0 +1,522 @@
+#include "net/modem_transport.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+
+#include "app/util/app_globals.h"
+#include "app/util/cursor.h"
+#include "app/util/log.h"
+#include "front/message_box.h"
+#include "lib/sys/byteorder.h"
+#include "net/comm.h"
+#include "net/net_golfer.h"
+#include "os/msgbox.h"
+#include "os/time.h"
+#include "os/window.h"
+
+std::atomic<uint32_t> gModemLinkRate{14400};
+ModemTransport* gModemTransport = nullptr;
+
+namespace {
+
+constexpr const char* kLinkFailedText = "The modem connection failed.";
+
+void Trace(const char* format, long value) {
+  char line[128];
+  std::snprintf(line, sizeof line, format, value);
+  CommTrace(line, __FILE__, __LINE__);
+}
+
+// R: the seconds a full packet needs on the line, at least 1.
+float PacketSeconds(uint32_t rate) {
+  const uint32_t bytesPerSecond = std::max<uint32_t>(rate, 10) / 10;
+  const float r = float(MODEM_MAX_PACKET) / float(bytesPerSecond);
+  return r < 1.0f ? 1.0f : r;
+}
+
+}  // namespace
+
+uint32_t ModemAnswerTimeout(uint32_t rate) { return uint32_t(PacketSeconds(rate) * 5000.0f); }
+uint32_t ModemPurgeTime(uint32_t rate) { return uint32_t(PacketSeconds(rate) * 3000.0f); }
+
+ModemTransport::ModemTransport() {
+  stop_.Reset();
+  connected_ = 0;
+  ResetFatalCommError();
+  gModemTransport = this;
+  gCommAckInterval = 3000;
+  gCommAckRetries = 30;
+  gCommKeepAliveInterval = 15000;
+  gCommKeepAliveLimit = 6;
+}
+
+ModemTransport::~ModemTransport() {
+  Close();
+  if (gModemTransport == this) gModemTransport = nullptr;
+}
+
+void ModemTransport::SetHostRole(int host) { isHost = host ? 1 : 0; }
+
+int ModemTransport::Open() {
+  if (!CommTransport::Open()) return 0;
+  gCommAckInterval = 4000;
+  BeginWaitCursor();
+  // Two passes: the first only learns the modem's capabilities, which the
+  // second uses to set the line up. The first never answers calls: it
+  // has no use for them.
+  for (int pass = 0; pass < 2; ++pass) {
+    tapi_ = new (std::nothrow) TapiMgr;
+    if (!tapi_) return 0;
+    StepWaitCursor();
+    if (tapi_->Init(pass == 0 ? 0 : isHost) == MODEM_RESULT_INIT_FAILED) {
+      delete tapi_;
+      tapi_ = nullptr;
+      return 0;
+    }
+    if (tapi_->EnumerateDevices() == 0) {
+      delete tapi_;
+      tapi_ = nullptr;
+      ShowMessageBox("No installed modems found by Windows.", 1);
+      return 0;
+    }
+    if (!tapi_->OpenLine()) {
+      ShowMessageBox("Error initializing modem.", 1);
+      return 0;
+    }
+    if (pass == 1) break;
+    tapi_->ReadModemCaps();
+    delete tapi_;
+    tapi_ = nullptr;
+    ModemPause(500);
+  }
+  stop_.Reset();
+  failed_ = false;
+  SetPlayerName(gNetPlayerName);
+  return 1;
+}
+
+int ModemTransport::Dial(const char* number) { return tapi_ ? tapi_->MakeCall(number) : 0; }
+
+int32_t ModemTransport::WaitForConnection() {
+  ++waiters_;
+  struct Leave {
+    std::atomic<int>& n;
+    ~Leave() { --n; }
+  } leave{waiters_};
+  TapiMgr* t = tapi_;
+  if (!t || stop_.IsSet()) return MODEM_RESULT_CANCELLED;
+  // Close waits for this loop to see the stop event before it deletes the
+  // manager.
+  while (!t->callEvent.WaitFor(20))
+    if (stop_.IsSet()) return MODEM_RESULT_CANCELLED;
+  if (stop_.IsSet()) return MODEM_RESULT_CANCELLED;
+  const int32_t result = t->callResult;
+  if (result != MODEM_RESULT_CONNECTED) return result;
+  if (!t->commPort) return MODEM_RESULT_DISCONNECTED;
+  if (reader_ || writer_) return MODEM_RESULT_READY;
+  port_ = t->commPort;
+  connected_ = 1;
+  ReadLinkRate();
+  if (!os::setupcomm(port_, 8192, 8192)) Trace("Error Setting Buffer Sizes: %d", 0);
+  os::CommTimeouts timeouts{};
+  timeouts.writeTotalTimeoutMultiplier = 20;
+  timeouts.writeTotalTimeoutConstant = 5000;
+  os::setcommtimeouts(port_, timeouts);
+  os::getcommproperties(port_, &props_);
+  os::purgecomm(port_, os::PURGE_TXABORT | os::PURGE_RXABORT | os::PURGE_TXCLEAR | os::PURGE_RXCLEAR);
+  nextSerial_ = 0;
+  os::setcommmask(port_, os::EV_RXCHAR | os::EV_RLSD);
+  reader_ = os::startthread(&ModemTransport::ReaderProc, this, 0);
+  writer_ = os::startthread(&ModemTransport::WriterProc, this, 0);
+  if (!reader_ || !writer_) {
+    Fail("Unable to start the modem threads");
+    return MODEM_RESULT_DISCONNECTED;
+  }
+  if (Stopping(ModemScaled(2000))) return MODEM_RESULT_CANCELLED;
+  return MODEM_RESULT_READY;
+}
+
+void ModemTransport::ReadLinkRate() {
+  os::ModemSettings settings{};
+  uint32_t rate = 0;
+  if (os::getcommconfig(port_, &settings)) rate = settings.negotiatedRate;
+  // The time-outs need a rate; without one, a slow modem's is the safe guess.
+  if (rate < 300) rate = kModemSafeRate;
+  gModemLinkRate = rate;
+}
+
+uint32_t ModemTransport::AnswerTimeout() const {
+  return answerMsOverride_ ? answerMsOverride_ : ModemAnswerTimeout(gModemLinkRate);
+}
+uint32_t ModemTransport::PurgeTime() const {
+  return purgeMsOverride_ ? purgeMsOverride_ : ModemPurgeTime(gModemLinkRate);
+}
+
+bool ModemTransport::ThreadsRunning() const { return reader_ != nullptr || writer_ != nullptr; }
+
+void ModemTransport::SendTo(uint32_t destination, const void* data, uint32_t length) {
+  if (length == 0 || !data || destination == self_.id) return;
+  // The peer would refuse it: nothing longer than its buffer leaves.
+  if (length > kModemMaxMessage) {
+    Trace("Message too long for the modem link: %ld\n", long(length));
+    return;
+  }
+  if (destination > 2) PostReceived(self_.id, data, length);
+  try {
+    std::vector<uint8_t> copy(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
+    std::lock_guard<std::mutex> lk(queueLock_);
+    sendQueue_.push_back(std::move(copy));
+  } catch (const std::bad_alloc&) {
+    CommTrace("Out of Memory in Send", __FILE__, __LINE__);
+  }
+}
+
+void ModemTransport::Broadcast(uint32_t, const void* data, uint32_t length) {
+  if (!data || length == 0) return;
+  PostReceived(self_.id, data, length);
+  SendTo(peer_.id, data, length);
+}
+
+void ModemTransport::SendCodeTo(uint32_t destination, uint32_t code, uint32_t param) {
+  uint8_t m[8];
+  putleint(m, code, 4);
+  putleint(m + 4, param, 4);
+  SendTo(destination, m, sizeof m);
+}
+
+void ModemTransport::BroadcastCode(uint32_t, uint32_t code, uint32_t param) {
+  uint8_t m[8];
+  putleint(m, code, 4);
+  putleint(m + 4, param, 4);
+  PostReceived(self_.id, m, sizeof m);
+  SendTo(peer_.id, m, sizeof m);
+}
+
+int ModemTransport::SetPlayerName(const char* name) {
+  std::memset(self_.name, 0, sizeof self_.name);
+  if (name) std::strncpy(self_.name, name, sizeof self_.name - 1);
+  self_.id = isHost ? 1 : 2;
+  peer_.id = isHost ? 2 : 1;
+  return 1;
+}
+
+const PlayerInfo* ModemTransport::GetPlayerInfo(int32_t index) {
+  if (!includeSelf_) return &peer_;
+  if (index == 0) return &self_;
+  if (index == 1) return &peer_;
+  return nullptr;
+}
+
+void ModemTransport::StopThreads() {
+  stop_.Set();
+  while (waiters_.load() > 0) os::sleepms(5);
+  if (port_) {
+    os::setcommmask(port_, 0);
+    os::purgecomm(port_, os::PURGE_TXABORT | os::PURGE_RXABORT);
+  }
+  if (reader_) os::requeststop(reader_);
+  if (writer_) os::requeststop(writer_);
+  if (reader_) os::jointhread(reader_);
+  if (writer_) os::jointhread(writer_);
+  reader_ = writer_ = nullptr;
+}
+
+int ModemTransport::Close() {
+  StopThreads();
+  if (tapi_) {
+    BeginWaitCursor();
+    ModemPause(1000);
+    // Hangs up, closes the port and the line, ends the session.
+    delete tapi_;
+    tapi_ = nullptr;
+  }
+  port_ = nullptr;
+  connected_ = 0;
+  {
+    std::lock_guard<std::mutex> lk(queueLock_);
+    sendQueue_.clear();
+  }
+  return CommTransport::Close();
+}
+
+void ModemTransport::Fail(const char* logText) {
+  // A link being closed on purpose has not failed.
+  if (stop_.IsSet()) return;
+  if (logText) LogError(logText);
+  if (failed_.exchange(true)) return;
+  FatalCommError();
+  if (gMainWindow && os::iswindow(gMainWindow))
+    os::posttask(gMainWindow, [] { ShowMessageBox(kLinkFailedText, 1); });
+  else
+    os::messagebox(kLinkFailedText, "Fairmoor Links", os::MB_OK);
+}
+
+int ModemTransport::CheckCarrier() {
+  if (stop_.IsSet()) return 1;
+  if (!(props_.providerCapabilities & os::PCF_RLSD)) return 0;
+  uint32_t status = 0;
+  if (!os::getcommmodemstatus(port_, &status)) {
+    Fail("Error getting modem status - 0\n");
+    return 1;
+  }
+  if (status & os::MS_RLSD_ON) return 0;
+  // A short drop is not a loss.
+  if (Stopping(1500)) return 1;
+  if (!os::getcommmodemstatus(port_, &status)) {
+    Fail("Error getting modem status - 0\n");
+    return 1;
+  }
+  if (status & os::MS_RLSD_ON) return 0;
+  connected_ = 0;
+  Fail(nullptr);
+  return 1;
+}
+
+int ModemTransport::CheckCommErrors() {
+  for (;;) {
+    uint32_t errors = 0;
+    os::CommStat st{};
+    if (!os::clearcommerror(port_, &errors, &st)) return stop_.IsSet() ? 1 : 0;
+    if (errors && stop_.IsSet()) return 1;
+    if (st.outQue == 0) return 0;
+    if (Stopping(20)) return 1;
+  }
+}
+
+bool ModemTransport::LockWrite() {
+  while (!writeLock_.try_lock_for(std::chrono::milliseconds(10)))
+    if (stop_.IsSet()) return false;
+  return true;
+}
+
+void ModemTransport::PurgeInput() {
+  const uint32_t start = os::ticks();
+  const uint32_t length = PurgeTime();
+  do {
+    if (CheckCarrier()) return;
+    const uint32_t spent = os::ticks() - start;
+    if (Stopping(std::min<uint32_t>(100, length > spent ? length - spent : 0))) return;
+    os::purgecomm(port_, os::PURGE_RXCLEAR);
+  } while (os::ticks() - start < length);
+}
+
+void ModemTransport::SendAckNak(bool nak, uint32_t serial, uint16_t index) {
+  if (CheckCarrier()) return;
+  if (!LockWrite()) return;
+  std::lock_guard<std::timed_mutex> held(writeLock_, std::adopt_lock);
+  if (CheckCommErrors()) return;
+  uint8_t frame[MODEM_FRAME_OVERHEAD];
+  BuildModemAnswer(frame, nak, serial, index, self_.id);
+  uint32_t written = 0;
+  if (!os::commwrite(port_, frame, sizeof frame, &written)) {
+    Trace("Data transmission error while writing ACK or NAK: %d\n", 0);
+    Fail(nullptr);
+  } else if (written != sizeof frame) {
+    Trace("Data transmission timeout error while writing ACK or NAK: %d\n", long(written));
+    Fail(nullptr);
+  }
+}
+
+void ModemTransport::Answer(const ModemAnswer& a) {
+  if (a.purge) PurgeInput();
+  if (a.kind != ModemAnswer::none) SendAckNak(a.kind == ModemAnswer::nak, a.serial, a.index);
+}
+
+ModemTransport::PortState ModemTransport::PollPort(uint32_t serial, uint16_t index, uint32_t* queued) {
+  *queued = 0;
+  if (CheckCarrier()) return PortState::ended;
+  uint32_t errors = 0;
+  os::CommStat st{};
+  if (!os::clearcommerror(port_, &errors, &st)) return Stopping(5) ? PortState::ended : PortState::spoilt;
+  if (errors) {
+    Trace("Communications read error: %d\n", long(errors));
+    PurgeInput();
+    SendAckNak(true, serial, index);
+    return PortState::spoilt;
+  }
+  *queued = st.inQue;
+  return PortState::fine;
+}
+
+void ModemTransport::ReaderThread() {
+  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[kModemReceiveBuffer]);
+  if (!buf) {
+    Fail("Out of memory in modem receive");
+    return;
+  }
+  ModemReassembly reassembly;
+  for (;;) {
+    if (Stopping(50) || CheckCarrier()) return;
+    bool complete = false;
+    while (!complete) {
+      // Wait for a frame's first 31 bytes.
+      for (;;) {
+        uint32_t queued = 0;
+        const PortState state = PollPort(0, 0, &queued);
+        if (state == PortState::ended) return;
+        if (state == PortState::spoilt) continue;
+        if (queued >= MODEM_FRAME_OVERHEAD) break;
+        uint32_t events = 0;
+        if (!os::waitcommevent(port_, &events)) Trace("Error in WaitCommEvent - %d\n", 0);
+        if (stop_.IsSet()) return;
+      }
+      uint32_t got = 0;
+      // Only what is queued is read, so the read never blocks.
+      if (!os::commread(port_, buf.get(), MODEM_FRAME_OVERHEAD, &got) || got != MODEM_FRAME_OVERHEAD) {
+        Trace("Comm Read Error: %d\n", long(got));
+        continue;
+      }
+      const ModemPacketHeader h = ReadModemHeader(buf.get());
+      if (h.kind == ModemFrameKind::ack || h.kind == ModemFrameKind::nak) {
+        if (ModemHeaderSound(h)) {
+          os::postthreadmessage(writerId_.load(), h.kind == ModemFrameKind::ack ? WM_MODEM_ACK : WM_MODEM_NAK,
+                                h.serial, h.index);
+        } else {
+          PurgeInput();
+          SendAckNak(true, 0, 0);
+        }
+        continue;
+      }
+      ModemAnswer a;
+      if (!reassembly.Head(h, &a)) {
+        if (h.kind == ModemFrameKind::data && ModemHeaderSound(h)) CommTrace("Invalid msg no\n", __FILE__, __LINE__);
+        Answer(a);
+        continue;
+      }
+      // Collect the rest of the packet; Head has bounded its length.
+      uint32_t have = MODEM_FRAME_OVERHEAD;
+      bool spoilt = false;
+      while (have < h.packetLength) {
+        if (stop_.IsSet()) return;
+        uint32_t queued = 0;
+        const PortState state = PollPort(h.serial, h.index, &queued);
+        if (state == PortState::ended) return;
+        if (state == PortState::spoilt) {
+          // The rest of this packet is gone with the purge.
+          spoilt = true;
+          break;
+        }
+        if (queued) {
+          const uint32_t want = std::min<uint32_t>(queued, h.packetLength - have);
+          uint32_t n = 0;
+          if (!os::commread(port_, buf.get() + have, want, &n)) Trace("Comm Read Error: %d\n", 0);
+          have += n;
+          continue;
+        }
+        uint32_t events = 0;
+        if (!os::waitcommevent(port_, &events)) Trace("Error in WaitCommEvent - %d\n", 0);
+      }
+      if (spoilt) continue;
+      a = reassembly.Judge(buf.get(), &complete);
+      if (reassembly.lastAllocationFailed) {
+        LogError("Out of memory in modem receive");
+        continue;
+      }
+      if (a.kind == ModemAnswer::nak) {
+        char line[96];
+        std::snprintf(line, sizeof line, "CRC Error - packet: %d message: %d\n", int(h.index), int(h.serial));
+        CommTrace(line, __FILE__, __LINE__);
+      }
+      Answer(a);
+    }
+    Received(peer_.id, reassembly.Message(), reassembly.MessageLength());
+    reassembly.Delivered();
+  }
+}
+
+void ModemTransport::WriterThread() {
+  os::makequeue();
+  writerId_ = os::currentthreadid();
+  nextSerial_ = 1;
+  std::unique_ptr<uint8_t[]> buf(new (std::nothrow) uint8_t[MODEM_MAX_PACKET]);
+  if (!buf) {
+    LogError("Unable to allocate communications send buffer");
+    return;
+  }
+  // One write of a packet under the write lock, after what went before has
+  // left; false when the writer must end.
+  auto send = [&](uint32_t length, const char* shortText) {
+    if (!LockWrite()) return false;
+    std::lock_guard<std::timed_mutex> held(writeLock_, std::adopt_lock);
+    if (CheckCommErrors()) return false;
+    uint32_t written = 0;
+    if (!os::commwrite(port_, buf.get(), length, &written)) {
+      Trace("Data transmission error: %d\n", 0);
+      Fail(nullptr);
+      return false;
+    }
+    if (written != length) {
+      CommTrace(shortText, __FILE__, __LINE__);
+      Fail(nullptr);
+      return false;
+    }
+    return true;
+  };
+  os::Msg m;
+  for (;;) {
+    if (Stopping(50)) return;
+    std::vector<uint8_t> item;
+    {
+      std::lock_guard<std::mutex> lk(queueLock_);
+      if (sendQueue_.empty()) continue;
+      item = std::move(sendQueue_.front());
+      sendQueue_.pop_front();
+    }
+    if (CheckCarrier()) return;
+    // Answers that belong to nothing.
+    while (os::peekmessage(&m, os::HWND_THREADONLY, WM_MODEM_ACK, WM_MODEM_NAK, os::PM_REMOVE)) {
+    }
+    const uint32_t serial = nextSerial_;
+    const uint32_t total = uint32_t(item.size());
+    const uint32_t packets = ModemPacketCount(total);
+    for (uint32_t index = 1; index <= packets; ++index) {
+      const uint32_t length = BuildModemPacket(buf.get(), item.data(), total, serial, uint16_t(index), self_.id);
+      if (!send(length, "Transmission failed to send all data\n")) return;
+      uint32_t wait = AnswerTimeout();
+      uint32_t deadline = os::ticks() + wait;
+      int naks = 0, timeouts = 0;
+      for (;;) {
+        if (CheckCarrier()) return;
+        const uint32_t now = os::ticks();
+        if (int32_t(now - deadline) >= 0) {
+          if (timeouts > 5) {
+            Fail("Shutting down because the remote computer has not responded");
+            return;
+          }
+          ++timeouts;
+          if (timeouts > 3 && wait < 8000 && !answerMsOverride_) wait = 8000;
+          if (!send(length, "Transmission failed - timeout\n")) return;
+          deadline = os::ticks() + wait;
+          continue;
+        }
+        if (!os::peekmessage(&m, os::HWND_THREADONLY, WM_MODEM_ACK, WM_MODEM_NAK, os::PM_REMOVE)) {
+          const uint32_t left = deadline - now;
+          if (os::waitmessageorstop(WM_MODEM_ACK, WM_MODEM_NAK, std::min<uint32_t>(25, left)) ==
+                  os::WaitResult::stop ||
+              stop_.IsSet())
+            return;
+          continue;
+        }
+        // Only an answer to the packet in flight counts; a NAK that could
+        // not name its packet asks for whatever is in flight.
+        const bool ours = m.wp == serial && uint32_t(m.lp) == index;
+        const bool unnamed = m.message == WM_MODEM_NAK && m.wp == 0 && m.lp == 0;
+        if (!ours && !unnamed) continue;
+        if (m.message == WM_MODEM_ACK) {
+          if (Stopping(5)) return;
+          break;
+        }
+        if (naks > 10) {
+          Fail("Shutting down due to excessive communications errors");
+          return;
+        }
+        ++naks;
+        if (!send(length, "Transmission failed - timeout\n")) return;
+        deadline = os::ticks() + wait;
+      }
+    }
+    ++nextSerial_;
+  }
+}
