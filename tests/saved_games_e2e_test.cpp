@@ -1,5 +1,6 @@
-// The built program through its test control, headless: from the main
-// menu the sound preferences panel opens and closes, and "Saved games"
+// The built program through its test control, headless: the round's
+// Settings list opens the display settings, from the main menu the sound
+// preferences panel opens and closes, and "Saved games"
 // lists the builder-written games of the installation's "Games" folder
 // (a truncated one left out), previews the selected one on its score card
 // on the presented frame, and resumes it into the round.
@@ -84,7 +85,7 @@ int BoardPixels(const std::vector<uint16_t>& f) {
   return n;
 }
 
-TEST(SavedGamesProgram, TheMainMenusSavedGamesPreviewsTheCardAndResumesIt) {
+TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResumesIt) {
   ASSERT_TRUE(fs::exists(fmtest::kProgram)) << fmtest::kProgram << " is missing: build the fairmoor target";
   Installation home;
   const std::string games = home.dir() + "/Games/";
@@ -106,8 +107,27 @@ TEST(SavedGamesProgram, TheMainMenusSavedGamesPreviewsTheCardAndResumesIt) {
     os::sleepms(300);
     EXPECT_EQ(game.client.Send("up " + at), "ok");
   };
-  // The round's Settings, "Quit game": the main menu.
+  // The round's Settings, "Display" (the list's rows are 16 pixels, "Quit
+  // game" the last at 550): the dialog over the round, and Esc back.
   os::sleepms(500);
+  press(game.At(455, 580));
+  os::sleepms(1000);
+  press(game.At(465, 550 - 6 * 16));
+  ASSERT_TRUE(game.AwaitState("screen=DisplaySettingsDialog", 10000)) << game.Output();
+  std::vector<uint16_t> display;
+  EXPECT_TRUE(game.AwaitFrame(
+      [&](const std::vector<uint16_t>& f) {
+        display = f;
+        return WhitePixels(f, 280, 190, 600, 380) > 400;
+      },
+      10000))
+      << "the eight rows' lettering";
+  KeepFrame(display, "display-settings.ppm");
+  EXPECT_EQ(game.client.Send("key Escape"), "ok");
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
+
+  // Settings, "Quit game": the main menu.
+  os::sleepms(1000);
   press(game.At(455, 580));
   os::sleepms(1000);
   press(game.At(465, 550));
