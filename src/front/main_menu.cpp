@@ -28,6 +28,8 @@
 #include "front/menu_text.h"
 #include "front/modes_screen.h"
 #include "front/pending_screens.h"
+#include "front/saved_games_screen.h"
+#include "front/sound_prefs_dialog.h"
 #include "net/net_connection.h"
 #include "front/tee_off.h"
 #include "os/time.h"
@@ -68,8 +70,8 @@ void OpenCourses(GenericControl*) { OpenCoursesScreen(); }
 void OpenGolfers(GenericControl*) { OpenGolfersScreen(); }
 void OpenNetwork(GenericControl*) { EnterNetConnection(); }
 void OpenHighlights(GenericControl*) { OpenHighlightsScreen(); }
-void OpenSavedGames(GenericControl*) { OpenSavedGamesScreen(); }
-void OpenSounds(GenericControl*) { OpenSoundPrefsDialog(); }
+void OpenSavedGames(GenericControl*) { ::OpenSavedGames(); }
+void OpenSounds(GenericControl*) { OpenSoundPrefs(); }
 void Quit(GenericControl*) { ConfirmQuit(); }
 void TeeOff(GenericControl* c) { StartDefaultRound(c); }
 

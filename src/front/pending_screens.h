@@ -3,5 +3,3 @@
 #pragma once
 
 void OpenHighlightsScreen();
-void OpenSavedGamesScreen();
-void OpenSoundPrefsDialog();

@@ -6,6 +6,7 @@
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
 #include "front/camera_position_dialog.h"
+#include "front/display_settings_dialog.h"
 #include "front/hole_overview_dialog.h"
 #include "front/rotate_view_dialog.h"
 #include "front/score_card.h"
@@ -48,6 +49,7 @@ int CreateSettingsMenu(Toolbar* toolbar) {
   TearOffMenu* menu = MakeToolbarTearOff(toolbar, TOOLBAR_SETTINGS, SettingsButtonAction, false);
   if (!menu) return 1;
   menu->AddRow("Overview", kSettingsOverview);
+  menu->AddRow("Display", kSettingsDisplay);
   menu->AddRow("Putting analyzer", kSettingsPuttingAnalyzer);
   menu->AddRow("Rotate view", kSettingsRotateView);
   menu->AddRow("Change view", kSettingsChangeView);
@@ -87,6 +89,13 @@ void OnSettingsMenuPick(ScrollListItem* item) {
       break;
     case kSettingsScorecard:
       OpenScoreCardDialog(0);
+      break;
+    case kSettingsDisplay:
+      RestoreCleanView();
+      if (OpenDisplaySettings())
+        RefreshInRoundScreen(1);
+      else
+        RedrawRound();
       break;
     case kSettingsPuttingAnalyzer:
       RestoreCleanView();

@@ -15,6 +15,7 @@ class ScrollListItem;
 // message they post.
 constexpr int32_t kSettingsOverview = 2;
 constexpr int32_t kSettingsScorecard = 3;
+constexpr int32_t kSettingsDisplay = 4;
 constexpr int32_t kSettingsPuttingAnalyzer = 5;
 constexpr int32_t kSettingsRotateView = 6;
 constexpr int32_t kSettingsChangeView = 7;

@@ -51,6 +51,9 @@ const DialogArtEntry kDialogArt[] = {
     {"DATA/UI", kScoreCardArchive, "btnstats.fsh", DialogArtLook::cardbutton, "STATS", 100, 28},
     {"DATA/UI", kScoreCardArchive, "btnexit.fsh", DialogArtLook::cardbutton, "EXIT", 100, 28},
     {"DATA/UI", kScoreCardArchive, "bgstats.fsh", DialogArtLook::statspanel, nullptr, 494, 454},
+    // The saved-games screen's card, its grid nearer the top.
+    {"DATA/UI", kScoreCardArchive, "savebkgd.fsh", DialogArtLook::previewcard, nullptr, kPreviewCardWidth,
+     kPreviewCardHeight},
 };
 const int kDialogArtCount = static_cast<int>(sizeof kDialogArt / sizeof kDialogArt[0]);
 
@@ -128,14 +131,14 @@ uint16_t panelpixel(int x, int y, int w, int h) {
 // cells sit under the places the game writes its figures, the header and
 // par rows tinted, the golfers' rows lighter, nine hole columns and the
 // OUT or IN, TOT, HDP and NET columns.
-uint16_t scorecardpixel(int x, int y, int w, int h) {
+uint16_t scorecardpixel(int x, int y, int w, int h, int gridX, int gridY) {
   const double fx = x + 0.5, fy = y + 0.5;
   const double d = roundedbox(fx, fy, 0, 0, w, h, 12);
   if (d > 0) return 0;
   Rgb c = mix(rgb(0x1E4D30), rgb(0x123520), fy / h);
   // The cream rim.
   c = mix(c, rgb(0xEFE6C8), smoothstep(-5.5, -4.0, d) * (1 - smoothstep(-1.5, 0.0, d)));
-  const int gx = x - kCardGridX, gy = y - kCardGridY;
+  const int gx = x - gridX, gy = y - gridY;
   const int top = kCardFirstRowY - 5, bottom = top + kCardRows * kCardRowStep;
   const int left = 8, right = kCardColumnX[12] + 25;
   if (gx >= left && gx <= right && gy >= top && gy <= bottom) {
@@ -195,13 +198,16 @@ bool letterface(std::vector<uint16_t>& px, int w, int h, const char* label, int 
 std::vector<ShapeImage> dialogart(const DialogArtEntry& e, std::string* error) {
   const int w = e.width, h = e.height;
   std::vector<ShapeImage> out;
-  if (e.look == DialogArtLook::panel || e.look == DialogArtLook::scorecard || e.look == DialogArtLook::statspanel) {
+  if (e.look == DialogArtLook::panel || e.look == DialogArtLook::scorecard || e.look == DialogArtLook::previewcard ||
+      e.look == DialogArtLook::statspanel) {
     std::vector<uint16_t> px(size_t(w) * h);
     for (int y = 0; y < h; ++y)
       for (int x = 0; x < w; ++x)
-        px[size_t(y) * w + x] = e.look == DialogArtLook::panel       ? panelpixel(x, y, w, h)
-                                : e.look == DialogArtLook::scorecard ? scorecardpixel(x, y, w, h)
-                                                                     : statspixel(x, y, w, h);
+        px[size_t(y) * w + x] =
+            e.look == DialogArtLook::panel         ? panelpixel(x, y, w, h)
+            : e.look == DialogArtLook::scorecard   ? scorecardpixel(x, y, w, h, kCardGridX, kCardGridY)
+            : e.look == DialogArtLook::previewcard ? scorecardpixel(x, y, w, h, kPreviewCardGridX, kPreviewCardGridY)
+                                                   : statspixel(x, y, w, h);
     out.push_back(shape16("grfx", uint16_t(w), uint16_t(h), px));
     return out;
   }

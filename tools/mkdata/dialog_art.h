@@ -25,6 +25,7 @@ enum class DialogArtLook {
   panel,   // the confirm dialog's backdrop
   cardbutton,  // a score-card button: three labelled frames placed by their top-left corner
   scorecard,   // the printed score card behind the grid the game writes on it
+  previewcard, // the same card as the saved-games screen previews a game on it
   statspanel,  // the statistics dialog's backdrop
 };
 
@@ -50,6 +51,10 @@ constexpr int kCardWidth = 620, kCardHeight = 380;
 constexpr int kCardGridX = 116 - (800 - kCardWidth) / 2, kCardGridY = 98 - (600 - kCardHeight) / 2;
 constexpr int kCardColumnX[13] = {115, 148, 181, 214, 247, 280, 313, 346, 379, 418, 464, 504, 543};
 constexpr int kCardFirstRowY = 65, kCardRowStep = 22, kCardRows = 12;
+// The saved-games screen shows its card with the top-left corner at (110,
+// 113) and writes the grid from (131, 73) of the screen.
+constexpr int kPreviewCardWidth = 600, kPreviewCardHeight = 300;
+constexpr int kPreviewCardGridX = 131 - 110, kPreviewCardGridY = 73 - 113;
 
 // The images of an entry's bank; empty, with a message in error, when the
 // label cannot be lettered (no font to letter it with).

@@ -4,6 +4,8 @@
 #include "tools/mkdata/dialog_art.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <stdlib.h>
 
 #include <cstring>
@@ -122,38 +124,55 @@ TEST_F(DialogArt, EveryRowLoadsWithTheGameLoadersWhereTheDialogsLookForIt) {
                                                               "btncaror.fsh", "btncabac.fsh", "btncafor.fsh"}));
   EXPECT_EQ(archived.size(), 4u);
   EXPECT_EQ(archived["scoredlg.viv"], (std::set<std::string>{"scorebkg.fsh", "btnfron9.fsh", "btnback9.fsh", "btnscore.fsh",
-                                                        "btnputz.fsh", "btnstats.fsh", "btnexit.fsh", "bgstats.fsh"}));
+                                                        "btnputz.fsh", "btnstats.fsh", "btnexit.fsh", "bgstats.fsh",
+                                                        "savebkgd.fsh"}));
 }
 
 TEST_F(DialogArt, TheScoreCardIsARuledBoardWithItsGridUnderTheFigures) {
-  const mkdata::DialogArtEntry* card = nullptr;
-  for (int i = 0; i < mkdata::kDialogArtCount; ++i)
-    if (std::strcmp(mkdata::kDialogArt[i].name, "scorebkg.fsh") == 0) card = &mkdata::kDialogArt[i];
-  ASSERT_NE(card, nullptr);
-  std::string error;
-  const auto images = mkdata::dialogart(*card, &error);
-  ASSERT_EQ(images.size(), 1u) << error;
-  const int w = card->width;
-  auto at = [&](int x, int y) {
-    const size_t k = 2 * (size_t(y) * w + x);
-    return uint16_t(images[0].pixels[k] | images[0].pixels[k + 1] << 8);
+  // The round's card and the saved-games screen's preview of it, each with
+  // the grid where the game writes on it.
+  const struct {
+    const char* name;
+    int gridX, gridY;
+  } cards[] = {
+      {"scorebkg.fsh", mkdata::kCardGridX, mkdata::kCardGridY},
+      {"savebkgd.fsh", mkdata::kPreviewCardGridX, mkdata::kPreviewCardGridY},
   };
-  auto light = [](uint16_t p) { return (p >> 11) > 20 && ((p >> 5) & 63) > 40; };
-  // Along the hole numbers' row, a rule between each two hole columns and
-  // a dark cell under each figure: nine holes, the nine and round totals,
-  // the handicap and the net columns.
-  const int y = mkdata::kCardGridY + mkdata::kCardFirstRowY + 6;
-  int rules = 0;
-  for (int x = mkdata::kCardGridX + 8; x <= mkdata::kCardGridX + mkdata::kCardColumnX[12] + 25; ++x)
-    rules += light(at(x, y)) && !light(at(x - 1, y)) ? 1 : 0;
-  EXPECT_GE(rules, 14);
-  for (int c : mkdata::kCardColumnX) EXPECT_FALSE(light(at(mkdata::kCardGridX + c, y))) << c;
-  // Twelve rows, ruled above and below.
-  int rows = 0;
-  const int x = mkdata::kCardGridX + mkdata::kCardColumnX[0] + 5;
-  for (int yy = mkdata::kCardGridY + 40; yy < mkdata::kCardGridY + 330; ++yy)
-    rows += light(at(x, yy)) && !light(at(x, yy - 1)) ? 1 : 0;
-  EXPECT_EQ(rows, mkdata::kCardRows + 1);
+  for (const auto& c : cards) {
+    SCOPED_TRACE(c.name);
+    const mkdata::DialogArtEntry* card = nullptr;
+    for (int i = 0; i < mkdata::kDialogArtCount; ++i)
+      if (std::strcmp(mkdata::kDialogArt[i].name, c.name) == 0) card = &mkdata::kDialogArt[i];
+    ASSERT_NE(card, nullptr);
+    std::string error;
+    const auto images = mkdata::dialogart(*card, &error);
+    ASSERT_EQ(images.size(), 1u) << error;
+    const int w = card->width, h = card->height;
+    auto at = [&](int x, int y) {
+      const size_t k = 2 * (size_t(y) * w + x);
+      return uint16_t(images[0].pixels[k] | images[0].pixels[k + 1] << 8);
+    };
+    auto light = [](uint16_t p) { return (p >> 11) > 20 && ((p >> 5) & 63) > 40; };
+    // Along the hole numbers' row, a rule between each two hole columns and
+    // a dark cell under each figure: nine holes, the nine and round totals,
+    // the handicap and the net columns.
+    const int y = c.gridY + mkdata::kCardFirstRowY + 6;
+    int rules = 0;
+    for (int x = c.gridX + 8; x <= c.gridX + mkdata::kCardColumnX[12] + 25; ++x)
+      rules += light(at(x, y)) && !light(at(x - 1, y)) ? 1 : 0;
+    EXPECT_GE(rules, 14);
+    for (int col : mkdata::kCardColumnX) EXPECT_FALSE(light(at(c.gridX + col, y))) << col;
+    // Twelve rows, ruled above and below, all on the card (and inside its
+    // rim).
+    int rows = 0;
+    const int x = c.gridX + mkdata::kCardColumnX[0] + 5;
+    const int top = c.gridY + mkdata::kCardFirstRowY - 5, bottom = top + mkdata::kCardRows * mkdata::kCardRowStep;
+    EXPECT_GT(top, 6);
+    EXPECT_LT(bottom, h - 6);
+    for (int yy = std::max(1, top - 5); yy < std::min(h, bottom + 6); ++yy)
+      rows += light(at(x, yy)) && !light(at(x, yy - 1)) ? 1 : 0;
+    EXPECT_EQ(rows, mkdata::kCardRows + 1);
+  }
 }
 
 TEST_F(DialogArt, TheButtonsFramesDifferAndTheirLabelsToo) {

@@ -1,0 +1,298 @@
+// The saved-games screen over the live screen with the data set's pictures
+// and a "Games" folder of builder-written saved games in a throw-away
+// installation: which files are listed, the preview and its description,
+// deleting after the question, and the held game on the way out.
+#include "front/saved_games_screen.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/res/course_data.h"
+#include "app/ui/image_button.h"
+#include "app/ui/scroll_list.h"
+#include "app/ui/text_control.h"
+#include "app/util/app_globals.h"
+#include "app/util/memory.h"
+#include "course/load/course_list.h"
+#include "course/load/scorecard.h"
+#include "front/confirm_dialog.h"
+#include "front/front_testing.h"
+#include "front/main_menu.h"
+#include "front/save_date.h"
+#include "os/files.h"
+#include "os/message.h"
+#include "os/msgbox.h"
+#include "round/files/saved_game.h"
+#include "round/game/game.h"
+#include "round/player/golfer_profiles.h"
+#include "round/player/player.h"
+#include "tests/support/temp_dir.h"
+#include "tools/mkdata/writers/round_files.h"
+
+namespace {
+
+// A saved game of a course not installed (its title is kept as the file
+// has it): type, round and hole from 1, the time.
+mkdata::SavedGameFacts Facts(uint16_t type, uint16_t round, uint16_t rounds, uint16_t hole, uint32_t time) {
+  mkdata::SavedGameFacts s;
+  s.gameType = type;
+  s.rounds = rounds;
+  s.round = uint16_t(round - 1);
+  s.hole = uint16_t(hole - 1);
+  s.holeCount = 18;
+  s.course = {"NOWHERE", "FAIRMOOR", "Nowhere Links^The Old Course"};
+  mkdata::GolferFacts& g = s.roster.players[0];
+  g.flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+  g.name = "Ann";
+  g.bag = kDefaultBag;
+  g.viewOptions = DEFAULT_VIEW_OPTIONS;
+  s.savedTime = time;
+  return s;
+}
+
+// 2001-07-01 12:00 and 1997-04-02 12:00 UTC.
+constexpr uint32_t k2001 = 993988800u, k1997 = 860000000u;
+
+class SavedGamesTest : public fronttest::DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    setenv("TZ", "UTC", 1);
+    tzset();
+    savedInstall_ = gInstallDir;
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
+    LoadDefaultGolferProfiles();
+    if (GetCourseCount() == 0) {
+      ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    }
+    ASSERT_GE(FindCourse("MARVEN"), 0);
+    // The installation whose "Games" the screen lists is the test's own
+    // folder, its DATA the data set's.
+    std::filesystem::create_symlink(std::string(FM_DATA_DIR) + "/DATA", tmp_.path() + "/DATA");
+    setenv("FAIRMOOR_HOME", tmp_.path().c_str(), 1);
+    gInstallDir = FileSpec{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes.push_back(text ? text : "");
+      return 1;
+    });
+    // The course's card block of an earlier test went with its memory.
+    gScorecardData = 0;
+    ASSERT_EQ(CreateGame(GAME_TYPE_PRACTICE), 1);
+    held_ = gGame;
+  }
+  void TearDown() override {
+    while (gCurrentScreen) {
+      Screen* s = gCurrentScreen;
+      gCurrentScreen = nullptr;
+      if (s == gSavedGamePreview) gSavedGamePreview = nullptr;
+      delete s;
+    }
+    delete gSavedGamesScreen;
+    gSavedGamesScreen = nullptr;
+    if (gGame != gSavedGamesHeldGame) delete gSavedGamesHeldGame;
+    gSavedGamesHeldGame = nullptr;
+    delete gGame;
+    gGame = nullptr;
+    FreeHandle(gScorecardData);
+    gScorecardData = 0;
+    gInstallDir = savedInstall_;
+    os::setmessageboxcapture({});
+    unsetenv("TZ");
+    tzset();
+    DialogTest::TearDown();
+  }
+
+  std::string Games() const { return tmp_.path() + "/Games/"; }
+  void Put(const std::string& name, std::vector<uint8_t> bytes, size_t keep = SIZE_MAX) {
+    std::filesystem::create_directories(Games());
+    if (keep < bytes.size()) bytes.resize(keep);
+    std::ofstream(Games() + name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  }
+  static std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (int32_t r = 0; gSavedGamesList && r < gSavedGamesList->itemCount; ++r)
+      if (ScrollListItem* item = gSavedGamesList->FindByRow(r)) rows.push_back(item->text ? item->text : "");
+    return rows;
+  }
+  static std::string Selected() {
+    return gSavedGamesList && gSavedGamesList->selected && gSavedGamesList->selected->text
+               ? gSavedGamesList->selected->text
+               : "";
+  }
+  static bool Usable(ImageButton* b) { return b && b->Enabled(); }
+  static std::string Description() {
+    char text[512];
+    DescribeSavedGameText(text, sizeof text);
+    return text;
+  }
+  // A key to the screen on top, then the deferred clicks the main loop
+  // would run, until the screen on top changed.
+  void Press(int16_t key) {
+    Screen* top = gCurrentScreen;
+    ASSERT_NE(top, nullptr);
+    top->KeyDown(key);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (gCurrentScreen == top && std::chrono::steady_clock::now() < until) {
+      // The click sounds of the stand-in library never end by themselves.
+      soundLibrary_.FinishAll();
+      top->Idle();
+      os::Msg m;
+      while (gCurrentScreen == top && os::peekmessage(&m, 0, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE))
+        DispatchDeferredClick(m.wp, m.lp);
+      os::sleepms(1);
+    }
+  }
+
+  fmtest::TempDir tmp_{"fm-saved"};
+  FileSpec savedInstall_{};
+  Game* held_ = nullptr;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(SavedGamesTest, TwoGoodFilesAndATruncatedOneListTwoGames) {
+  Put("game0001.dat", mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, 3, k1997)));
+  const auto good = mkdata::savedgamebytes(Facts(GAME_TYPE_SKINS, 1, 1, 5, k1997));
+  Put("game0002.dat", good, good.size() - 30);
+  Put("game0003.dat", mkdata::savedgamebytes(Facts(GAME_TYPE_TOURNAMENT, 2, 4, 10, k2001)));
+  Put("notes.txt", {'h', 'i'});
+  OpenSavedGames();
+  ASSERT_EQ(gCurrentScreen, gSavedGamePreview);
+  EXPECT_EQ(gSavedGamesHeldGame, held_);
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"Game #1", "Game #2"}));
+  // The last one listed is shown: the third file.
+  EXPECT_EQ(Selected(), "Game #2");
+  EXPECT_EQ(gSavedGamesList->selected->value, 3);
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_NE(gGame, held_);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_TOURNAMENT);
+  EXPECT_EQ(Description(), "Tournament at Nowhere Links\nRound 2 of 4, Hole 10, 7/1/2001");
+  EXPECT_TRUE(Usable(gSavedGamesScreen->deleteButton));
+  EXPECT_TRUE(Usable(gSavedGamesScreen->resumeButton));
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  // The first one previews as a stroke game on its third hole.
+  ScrollListItem::Select(gSavedGamesList->FindByRow(0));
+  gSavedGamesList->Fire();
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
+  EXPECT_EQ(Description(), "Stroke play at Nowhere Links\nHole 3, 4/2/1997");
+}
+
+TEST_F(SavedGamesTest, AnEmptyOrMissingFolderGivesAnEmptyScreenThatStillWorks) {
+  OpenSavedGames();
+  EXPECT_TRUE(std::filesystem::is_directory(Games())) << "the folder is made";
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(gGame, nullptr);
+  EXPECT_FALSE(Usable(gSavedGamesScreen->deleteButton));
+  EXPECT_FALSE(Usable(gSavedGamesScreen->resumeButton));
+  EXPECT_EQ(Description(), "");
+  // Resume without a game only redraws itself.
+  ResumeSavedGame(gSavedGamesScreen->resumeButton);
+  EXPECT_EQ(gCurrentScreen, gSavedGamePreview);
+  // Esc is Main menu: the held game comes back.
+  Press(KEY_ESCAPE);
+  EXPECT_EQ(gGame, held_);
+  EXPECT_EQ(gSavedGamesScreen, nullptr);
+  EXPECT_EQ(gSavedGamePreview, nullptr);
+  EXPECT_NE(dynamic_cast<MainMenuScreen*>(gCurrentScreen), nullptr);
+}
+
+TEST_F(SavedGamesTest, DeleteAsksThenRemovesTheFileAndTheListIsBuiltAgain) {
+  for (const char* name : {"game0001.dat", "game0002.dat", "game0003.dat"})
+    Put(name, mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, 2, k2001)));
+  OpenSavedGames();
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  ASSERT_EQ(Rows().size(), 3u);
+  ScrollListItem::Select(gSavedGamesList->FindByRow(1));
+  gSavedGamesList->Fire();
+
+  // Cancel keeps it.
+  ConfirmDeleteSavedGame(gSavedGamesScreen->deleteButton);
+  ASSERT_NE(dynamic_cast<ConfirmDialog*>(gCurrentScreen), nullptr);
+  ConfirmDialog::OnCancel(nullptr);
+  EXPECT_EQ(gCurrentScreen, gSavedGamePreview);
+  EXPECT_TRUE(std::filesystem::exists(Games() + "game0002.dat"));
+  EXPECT_EQ(Rows().size(), 3u);
+
+  // OK deletes the second file; the same row, now the third file, is shown.
+  ConfirmDeleteSavedGame(gSavedGamesScreen->deleteButton);
+  ConfirmDialog::OnOk(nullptr);
+  EXPECT_EQ(gCurrentScreen, gSavedGamePreview);
+  EXPECT_FALSE(std::filesystem::exists(Games() + "game0002.dat"));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Game #1", "Game #2"}));
+  EXPECT_EQ(Selected(), "Game #2");
+  EXPECT_EQ(gSavedGamesList->selected->value, 2) << "the folder's second file is game0003.dat now";
+  EXPECT_NE(gGame, nullptr);
+
+  // The last row deleted: the new last row.
+  ConfirmDeleteSavedGame(gSavedGamesScreen->deleteButton);
+  ConfirmDialog::OnOk(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(Games() + "game0003.dat"));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Game #1"}));
+  EXPECT_EQ(Selected(), "Game #1");
+
+  // The only one: an empty screen, Delete and Resume off, no game.
+  ConfirmDeleteSavedGame(gSavedGamesScreen->deleteButton);
+  ConfirmDialog::OnOk(nullptr);
+  EXPECT_TRUE(std::filesystem::is_empty(Games()));
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_EQ(gGame, nullptr);
+  EXPECT_FALSE(Usable(gSavedGamesScreen->deleteButton));
+  EXPECT_FALSE(Usable(gSavedGamesScreen->resumeButton));
+  // Delete with nothing selected asks nothing.
+  ConfirmDeleteSavedGame(gSavedGamesScreen->deleteButton);
+  EXPECT_EQ(gCurrentScreen, gSavedGamePreview);
+
+  LeaveSavedGames(nullptr);
+  EXPECT_EQ(gGame, held_);
+}
+
+TEST_F(SavedGamesTest, TheMainMenuButtonGivesTheHeldGameBackAfterAPreview) {
+  Put("game0001.dat", mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, 4, k2001)));
+  OpenSavedGames();
+  ASSERT_NE(gGame, nullptr);
+  ASSERT_NE(gGame, held_);
+  ASSERT_NE(gSavedGamesScreen->mainMenuButton, nullptr);
+  // Its letter with Alt, as the front end's text buttons take letters.
+  Press(int16_t('m' | KEY_ALT));
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  EXPECT_EQ(gGame, held_);
+  EXPECT_NE(dynamic_cast<MainMenuScreen*>(gCurrentScreen), nullptr);
+}
+
+TEST(SaveDate, TheYearIsShownInFull) {
+  setenv("TZ", "UTC", 1);
+  tzset();
+  const struct {
+    uint32_t time;
+    const char* text;
+  } cases[] = {
+      {k2001, "7/1/2001"},         // years since 1900: 101
+      {k1997, "4/2/1997"},
+      {0, "1/1/1970"},
+      {946684799u, "12/31/1999"},  // the last second before 2000
+      {4102444800u, "1/1/2100"},
+  };
+  for (const auto& c : cases) {
+    char out[32];
+    EXPECT_TRUE(FormatSaveDate(c.time, out, sizeof out)) << c.text;
+    EXPECT_STREQ(out, c.text);
+  }
+  char small[4] = "x";
+  EXPECT_FALSE(FormatSaveDate(k2001, small, sizeof small));
+  EXPECT_STREQ(small, "");
+  EXPECT_FALSE(FormatSaveDate(k2001, nullptr, 8));
+  unsetenv("TZ");
+  tzset();
+}
+
+}  // namespace

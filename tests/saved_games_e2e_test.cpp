@@ -1,0 +1,175 @@
+// The built program through its test control, headless: the round's
+// Settings list opens the display settings, from the main menu the sound
+// preferences panel opens and closes, and "Saved games"
+// lists the builder-written games of the installation's "Games" folder
+// (a truncated one left out), previews the selected one on its score card
+// on the presented frame, and resumes it into the round.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "front/main_menu.h"
+#include "os/time.h"
+#include "round/player/golfer.h"
+#include "tests/support/game_process.h"
+#include "tools/mkdata/writers/round_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using fmtest::GameProcess;
+using fmtest::Installation;
+using fmtest::kFrameH;
+using fmtest::kFrameW;
+
+void Write(const std::string& path, const std::vector<uint8_t>& b) {
+  fs::create_directories(fs::path(path).parent_path());
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+// A stroke game on the built course, saved on hole 3 with 4 and 5 strokes
+// on the first two holes.
+mkdata::SavedGameFacts StrokeOnMarven() {
+  mkdata::SavedGameFacts s;
+  s.gameType = 0;
+  s.holeCount = 18;
+  s.hole = 2;
+  s.course = {"MARVEN", "FAIRMOOR", "Marven Bay"};
+  mkdata::GolferFacts& g = s.roster.players[0];
+  g.flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
+  g.golferId = 4;
+  g.name = "Tom Pro";
+  g.bag = kDefaultBag;
+  g.viewOptions = DEFAULT_VIEW_OPTIONS;
+  g.scoreCard.assign(720, 0);
+  g.scoreCard[0] = 4;
+  g.scoreCard[4] = 5;
+  s.savedTime = 993988800u;  // in 2001
+  return s;
+}
+
+// The frame as a PPM picture for a person, when FM_SHOT_DIR names a folder.
+void KeepFrame(const std::vector<uint16_t>& px, const char* name) {
+  const char* dir = std::getenv("FM_SHOT_DIR");
+  if (!dir || px.size() != size_t(kFrameW) * kFrameH) return;
+  std::ofstream f(std::string(dir) + "/" + name, std::ios::binary);
+  f << "P6\n" << kFrameW << " " << kFrameH << "\n255\n";
+  for (uint16_t p : px) {
+    const char rgb[3] = {char((p >> 11) << 3), char(((p >> 5) & 63) << 2), char((p & 31) << 3)};
+    f.write(rgb, 3);
+  }
+}
+
+int WhitePixels(const std::vector<uint16_t>& f, int left, int top, int right, int bottom) {
+  int n = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) n += f[size_t(y) * kFrameW + x] == 0xFFFF;
+  return n;
+}
+
+// The card's dark green board inside the preview's rectangle.
+int BoardPixels(const std::vector<uint16_t>& f) {
+  int n = 0;
+  for (int y = 120; y < 410; y += 3)
+    for (int x = 115; x < 705; x += 3) {
+      const uint16_t p = f[size_t(y) * kFrameW + x];
+      const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+      n += g > 2 * r + 4 && g > 2 * b && g < 40;
+    }
+  return n;
+}
+
+TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResumesIt) {
+  ASSERT_TRUE(fs::exists(fmtest::kProgram)) << fmtest::kProgram << " is missing: build the fairmoor target";
+  Installation home;
+  const std::string games = home.dir() + "/Games/";
+  Write(games + "game0001.dat", mkdata::savedgamebytes(StrokeOnMarven()));
+  std::vector<uint8_t> cut = mkdata::savedgamebytes(StrokeOnMarven());
+  cut.resize(cut.size() / 2);
+  Write(games + "game0002.dat", cut);
+  mkdata::SavedGameFacts later = StrokeOnMarven();
+  later.hole = 1;
+  Write(games + "game0003.dat", mkdata::savedgamebytes(later));
+
+  GameProcess game(home.dir(), "/NODEMO");
+  ASSERT_TRUE(game.Connect());
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  const auto press = [&](const std::string& at) {
+    EXPECT_EQ(game.client.Send("move " + at), "ok");
+    os::sleepms(300);
+    EXPECT_EQ(game.client.Send("down " + at), "ok");
+    os::sleepms(300);
+    EXPECT_EQ(game.client.Send("up " + at), "ok");
+  };
+  // The round's Settings, "Display" (the list's rows are 16 pixels, "Quit
+  // game" the last at 550): the dialog over the round, and Esc back.
+  os::sleepms(500);
+  press(game.At(455, 580));
+  os::sleepms(1000);
+  press(game.At(465, 550 - 6 * 16));
+  ASSERT_TRUE(game.AwaitState("screen=DisplaySettingsDialog", 10000)) << game.Output();
+  std::vector<uint16_t> display;
+  EXPECT_TRUE(game.AwaitFrame(
+      [&](const std::vector<uint16_t>& f) {
+        display = f;
+        return WhitePixels(f, 280, 190, 600, 380) > 400;
+      },
+      10000))
+      << "the eight rows' lettering";
+  KeepFrame(display, "display-settings.ppm");
+  EXPECT_EQ(game.client.Send("key Escape"), "ok");
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
+
+  // Settings, "Quit game": the main menu.
+  os::sleepms(1000);
+  press(game.At(455, 580));
+  os::sleepms(1000);
+  press(game.At(465, 550));
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0", 30000)) << game.Output();
+  os::sleepms(1500);
+
+  // "Sounds": the panel over the menu, and its OK back to the menu.
+  press(game.At(kSoundsTextX + 12, kTextButtonsY + 8));
+  ASSERT_TRUE(game.AwaitState("screen=SoundPrefsDialog", 10000)) << game.Output();
+  EXPECT_TRUE(game.AwaitFrame([](const std::vector<uint16_t>& f) { return WhitePixels(f, 500, 400, 700, 470) > 80; },
+                              10000))
+      << "the three rows' lettering";
+  EXPECT_EQ(game.client.Send("text o"), "ok");
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
+  os::sleepms(500);
+
+  // "Saved games": two games listed, the second (the third file) shown on
+  // its card: the board, hole 1's 4 and the description.
+  press(game.At(kSavedGamesTextX + 12, kTextButtonsY + 8));
+  ASSERT_TRUE(game.AwaitState("screen=SavedGamePreviewDialog", 10000)) << game.Output();
+  std::vector<uint16_t> shown;
+  const bool card = game.AwaitFrame(
+      [&](const std::vector<uint16_t>& f) {
+        shown = f;
+        return BoardPixels(f) > 8000 && WhitePixels(f, 131 + 115 - 14, 73 + 197, 131 + 115 + 14, 73 + 197 + 18) >= 5 &&
+               WhitePixels(f, 305, 460, 590, 545) > 100;
+      },
+      15000);
+  KeepFrame(shown, "saved-games.ppm");
+  ASSERT_FALSE(shown.empty());
+  EXPECT_TRUE(card) << "board " << BoardPixels(shown) << ", stroke "
+                    << WhitePixels(shown, 131 + 115 - 14, 73 + 197, 131 + 115 + 14, 73 + 197 + 18) << ", description "
+                    << WhitePixels(shown, 305, 460, 590, 545);
+  EXPECT_EQ(WhitePixels(shown, 131 + 181 - 14, 73 + 197, 131 + 181 + 14, 73 + 197 + 18), 0) << "nothing on hole 3";
+  EXPECT_GT(WhitePixels(shown, 172, 442, 290, 520), 40) << "the list's two rows";
+
+  // Resume: the saved game's hole is played.
+  press(game.At(615 + 42, 440 + 60));
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 60000)) << game.Output();
+  EXPECT_NE(game.Output().find("resume: game type 0 on MARVEN, hole 2"), std::string::npos) << game.Output();
+  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+}  // namespace
