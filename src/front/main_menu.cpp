@@ -25,9 +25,11 @@
 #include "front/courses_screen.h"
 #include "front/front_text.h"
 #include "front/golfers_screen.h"
+#include "front/highlights.h"
 #include "front/menu_text.h"
 #include "front/modes_screen.h"
 #include "front/pending_screens.h"
+#include "front/practice_screen.h"
 #include "net/net_connection.h"
 #include "front/tee_off.h"
 #include "os/time.h"
@@ -71,7 +73,14 @@ void OpenHighlights(GenericControl*) { OpenHighlightsScreen(); }
 void OpenSavedGames(GenericControl*) { OpenSavedGamesScreen(); }
 void OpenSounds(GenericControl*) { OpenSoundPrefsDialog(); }
 void Quit(GenericControl*) { ConfirmQuit(); }
-void TeeOff(GenericControl* c) { StartDefaultRound(c); }
+// A prepared practice game first asks which holes; a demonstration, which
+// is a practice game too, tees off at once.
+void TeeOff(GenericControl* c) {
+  if (gGame && gGame->gameType == GAME_TYPE_PRACTICE && !gDemoMode)
+    OpenPracticeScreen(1);
+  else
+    StartDefaultRound(c);
+}
 
 // A picture button of the menus folder: still frames of one bank, or the
 // animations the caller adds.

@@ -12,6 +12,5 @@ void NotYet(const char* what) {
 }
 }  // namespace
 
-void OpenHighlightsScreen() { NotYet("The highlights screen comes later."); }
 void OpenSavedGamesScreen() { NotYet("The saved games screen comes later."); }
 void OpenSoundPrefsDialog() { NotYet("The sound options come later."); }

@@ -2,6 +2,5 @@
 // yet: each says so in a box over the menu and leaves the menu as it was.
 #pragma once
 
-void OpenHighlightsScreen();
 void OpenSavedGamesScreen();
 void OpenSoundPrefsDialog();
