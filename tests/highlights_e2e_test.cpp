@@ -108,6 +108,13 @@ class XRun {
       for (int x = left; x < right; ++x) n += s[size_t(y) * kFrameW + x] == 0xFFFF;
     return n;
   }
+  // Light lettering, white or the list's green of a selected row.
+  static int Light(const std::vector<uint16_t>& s, int left, int top, int right, int bottom) {
+    int n = 0;
+    for (int y = top; !s.empty() && y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += ((s[size_t(y) * kFrameW + x] >> 5) & 63) > 52;
+    return n;
+  }
 
  private:
   std::string import_, xdotool_;
@@ -187,8 +194,8 @@ TEST(HighlightsOnScreen, ASavedShotIsListedReplayedToItsRestAndDeleted) {
     os::sleepms(200);
     list = run.Shot("highlights-list.png");
   }
-  EXPECT_GE(XRun::White(list, kHighlightsListX, kHighlightsListY, kHighlightsListX + kHighlightsListWidth,
-                        kHighlightsListY + 24),
+  EXPECT_GE(XRun::Light(list, kHighlightsListX, kHighlightsListY, kHighlightsListX + kHighlightsListWidth,
+                        kHighlightsListY + 20),
             40)
       << "the shot's row";
   EXPECT_GE(XRun::White(list, kHighlightsPanelLeft, kHighlightsPanelTop, kHighlightsPanelRight, kHighlightsPanelBottom),
@@ -202,6 +209,7 @@ TEST(HighlightsOnScreen, ASavedShotIsListedReplayedToItsRestAndDeleted) {
   const std::string replayed = run.AwaitTrace("shot:", 1, 60000);
   ASSERT_FALSE(replayed.empty()) << game.Output();
   EXPECT_EQ(RestOf(replayed), RestOf(played)) << played << "\n" << replayed;
+  std::printf("played:   %s\nreplayed: %s\n", played.c_str(), replayed.c_str());
   EXPECT_FALSE(RestOf(played).empty());
   ASSERT_FALSE(run.AwaitTrace("after shot:", 1, 90000).empty()) << game.Output();
   os::sleepms(800);
@@ -209,21 +217,29 @@ TEST(HighlightsOnScreen, ASavedShotIsListedReplayedToItsRestAndDeleted) {
   ASSERT_TRUE(game.AwaitState("screen=HighlightsScreen", 30000)) << "the replay's Ok leads back\n" << game.Output();
   ASSERT_FALSE(run.AwaitTrace("highlight: ", 1, 5000).empty()) << "the list read again\n" << game.Output();
 
-  // Delete asks; OK empties the list and the folder.
-  os::sleepms(800);
-  ASSERT_TRUE(run.Click(kHighlightsDeleteX + 52, kHighlightsDeleteY + 20));
-  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
-  os::sleepms(500);
-  // The panel at (300, 225), 380 x 110: OK 135 pixels left of its right
-  // edge and 30 over its foot.
-  ASSERT_TRUE(run.Click(300 + 380 - 135, 225 + 110 - 30));
-  ASSERT_TRUE(game.AwaitState("screen=HighlightsScreen", 10000)) << game.Output();
-  for (int i = 0; i < 50 && std::filesystem::exists(file); ++i) os::sleepms(100);
-  EXPECT_FALSE(std::filesystem::exists(file));
+  // Delete asks; OK takes the shot off the list and out of the folder.
+  // The round kept its best shot too ("SHOTBEST.DAT"): deleted the same
+  // way, the list is empty.
+  const std::string best = run.home() + "/SAVESHOT/SHOTBEST.DAT";
+  for (const std::string& gone : {file, best}) {
+    SCOPED_TRACE(gone);
+    if (!std::filesystem::exists(gone)) continue;
+    os::sleepms(800);
+    ASSERT_TRUE(run.Click(kHighlightsDeleteX + 52, kHighlightsDeleteY + 20));
+    ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
+    os::sleepms(500);
+    // The panel at (300, 225), 380 x 110: OK 135 pixels left of its right
+    // edge and 30 over its foot.
+    ASSERT_TRUE(run.Click(300 + 380 - 135, 225 + 110 - 30));
+    ASSERT_TRUE(game.AwaitState("screen=HighlightsScreen", 10000)) << game.Output();
+    for (int i = 0; i < 50 && std::filesystem::exists(gone); ++i) os::sleepms(100);
+    EXPECT_FALSE(std::filesystem::exists(gone));
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(run.home() + "/SAVESHOT"));
   os::sleepms(800);
   const std::vector<uint16_t> empty = run.Shot("highlights-empty.png");
-  EXPECT_LT(XRun::White(empty, kHighlightsListX, kHighlightsListY, kHighlightsListX + kHighlightsListWidth,
-                        kHighlightsListY + 24),
+  EXPECT_LT(XRun::Light(empty, kHighlightsListX, kHighlightsListY, kHighlightsListX + kHighlightsListWidth,
+                        kHighlightsListY + 40),
             10)
       << "no row";
   EXPECT_LT(XRun::White(empty, kHighlightsPanelLeft, kHighlightsPanelTop, kHighlightsPanelRight,
