@@ -73,15 +73,14 @@ PracticeScreen::PracticeScreen(Screen* owner_, uint32_t mask)
     : AdvMenu(kPracticeBackground, nullptr, 0, 0, &gCourseDir), owner(owner_), holeMask(mask & kPracticeHoleBits) {
   gPracticeScreen = this;
   AddFrontTextButton(this, kTextCancel, 25, 565, {'c', KEY_ESCAPE}, kTipCancel, OnCancel);
-  if (font) {
-    if (auto* t = new (std::nothrow) TextControl(656, 565, gGolferEditorText[kTextPractice], font, this, 'p',
-                                                 kAlignLeft, 0, CONTROL_KIND_BUTTON, kShown, 0, "click1")) {
-      t->SetColors(0xFFFF, 0, 0, 0);
-      t->tooltipText = gGolferEditorText[kTipPractice];
-      t->fireCallback = StartPractice;
-      AddToScreen(this, t);
-    }
+  auto* start = new (std::nothrow) TextControl(656, 565, gGolferEditorText[kTextPractice], font, this, 'p', kAlignLeft,
+                                               0, CONTROL_KIND_BUTTON, kShown, 0, "click1");
+  if (start) {
+    start->SetColors(0xFFFF, 0, 0, 0);
+    start->tooltipText = gGolferEditorText[kTipPractice];
+    start->fireCallback = StartPractice;
   }
+  AddToScreen(this, start);
 
   // The course's folder (gCourseDir) and its map places (gCourseMapPos)
   // are the opener's.

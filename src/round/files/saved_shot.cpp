@@ -1,7 +1,7 @@
 #include "round/files/saved_shot.h"
 
-#include <cstdio>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
