@@ -17,6 +17,7 @@ constexpr Row kRows[] = {
     {1, "Main menu"},
     {3, "Return to previous screen without saving changes."},
     {4, "Return to main menu, saving changes."},
+    {5, "Return to the main menu."},
     {6, "Stroke Play -- %s"},
     {7, "Practice"},
     {8, "Tournament -- %s"},

@@ -25,9 +25,10 @@
 #include "front/courses_screen.h"
 #include "front/front_text.h"
 #include "front/golfers_screen.h"
+#include "front/highlights.h"
 #include "front/menu_text.h"
 #include "front/modes_screen.h"
-#include "front/pending_screens.h"
+#include "front/practice_screen.h"
 #include "front/saved_games_screen.h"
 #include "front/sound_prefs_dialog.h"
 #include "net/net_connection.h"
@@ -73,7 +74,14 @@ void OpenHighlights(GenericControl*) { OpenHighlightsScreen(); }
 void OpenSavedGames(GenericControl*) { ::OpenSavedGames(); }
 void OpenSounds(GenericControl*) { OpenSoundPrefs(); }
 void Quit(GenericControl*) { ConfirmQuit(); }
-void TeeOff(GenericControl* c) { StartDefaultRound(c); }
+// A prepared practice game first asks which holes; a demonstration, which
+// is a practice game too, tees off at once.
+void TeeOff(GenericControl* c) {
+  if (gGame && gGame->gameType == GAME_TYPE_PRACTICE && !gDemoMode)
+    OpenPracticeScreen(1);
+  else
+    StartDefaultRound(c);
+}
 
 // A picture button of the menus folder: still frames of one bank, or the
 // animations the caller adds.

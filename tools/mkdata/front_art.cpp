@@ -1,8 +1,10 @@
 #include "tools/mkdata/front_art.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <string>
 
 #include "os/files.h"
 #include "tools/mkdata/dialog_art.h"
@@ -43,6 +45,15 @@ const FrontArtEntry kCoursesArt[] = {
     {"DATA/COURSES/MARVEN", "theme.pat", FrontArtLook::theme, nullptr, 0, 0, 0, 0},
 };
 const int kCoursesArtCount = static_cast<int>(sizeof kCoursesArt / sizeof kCoursesArt[0]);
+
+// Hot spot in the middle: COURSE.DAT's map position is the button's centre.
+const FrontArtEntry kPracticeArt[] = {
+    {"DATA/COURSES/MARVEN", "pracbtna.fsh", FrontArtLook::holeflags, nullptr, 40, 40, 18, 0},
+    {"DATA/COURSES/MARVEN", "pracbtnb.fsh", FrontArtLook::holeflags, nullptr, 40, 40, 18, 1},
+    {"DATA/MENUS", "pracbtna.fsh", FrontArtLook::holeflags, nullptr, 40, 40, 18, 0},
+    {"DATA/MENUS", "pracbtnb.fsh", FrontArtLook::holeflags, nullptr, 40, 40, 18, 1},
+};
+const int kPracticeArtCount = static_cast<int>(sizeof kPracticeArt / sizeof kPracticeArt[0]);
 
 const char* const kSwitchLabels[6] = {"ALL 18", "FRONT 9", "BACK 9", "4 ROUNDS", "2 ROUNDS", "1 ROUND"};
 
@@ -230,6 +241,22 @@ std::vector<uint32_t> reelframe(const FrontArtEntry& e, int frame) {
   return px;
 }
 
+// A hole's button: a pin with its flag (white while off, red once on) over
+// a plate lettered with the hole's number, lit when on.
+std::vector<uint16_t> holeflagframe(const FrontArtEntry& e, int hole, const FontImage& font, bool* ok) {
+  const int w = e.width, h = e.height, plateTop = 18;
+  std::vector<uint16_t> px(size_t(w) * h, 0);
+  std::vector<uint16_t> plate = faceimage(w, h - plateTop, e.state ? 2 : 0, 8);
+  *ok = letter(plate, w, h - plateTop, std::to_string(hole).c_str(), 0, font);
+  std::copy(plate.begin(), plate.end(), px.begin() + ptrdiff_t(plateTop) * w);
+  const int pole = 12;
+  for (int y = 1; y < plateTop; ++y) px[size_t(y) * w + pole] = opaque(rgb(0x303030));
+  const Rgb cloth = e.state ? rgb(0xE02828) : rgb(0xF4F4F0);
+  for (int y = 1; y < 13; ++y)
+    for (int x = pole + 1; x < pole + 1 + (13 - std::abs(7 - y) * 2); ++x) px[size_t(y) * w + x] = opaque(cloth);
+  return px;
+}
+
 bool writeentries(const std::filesystem::path& base, const FrontArtEntry* table, int count) {
   for (int i = 0; i < count; ++i) {
     const FrontArtEntry& e = table[i];
@@ -330,6 +357,23 @@ std::vector<ShapeImage> frontart(const FrontArtEntry& e, std::string* error) {
     case FrontArtLook::filmreel:
       for (int f = 0; f < e.frames; ++f) out.push_back(shape32(name(f), uint16_t(w), uint16_t(h), reelframe(e, f)));
       break;
+    case FrontArtLook::holeflags: {
+      const FontImage* font = fontof(15, error);
+      if (!font) return {};
+      for (int f = 0; f < e.frames; ++f) {
+        bool ok = false;
+        std::vector<uint16_t> px = holeflagframe(e, f + 1, *font, &ok);
+        if (!ok) {
+          if (error) *error = "no glyph for a hole's number";
+          return {};
+        }
+        ShapeImage image = clearshape(name(f), w, h, px);
+        image.centrex = int16_t(w / 2);
+        image.centrey = int16_t(h / 2);
+        out.push_back(std::move(image));
+      }
+      break;
+    }
     case FrontArtLook::theme:
       break;
   }
@@ -362,7 +406,7 @@ std::vector<int16_t> themetune() {
 bool writefrontart(const std::string& root) {
   const std::filesystem::path base(root);
   return writeentries(base, kMainMenuArt, kMainMenuArtCount) && writeentries(base, kModesArt, kModesArtCount) &&
-         writeentries(base, kCoursesArt, kCoursesArtCount);
+         writeentries(base, kCoursesArt, kCoursesArtCount) && writeentries(base, kPracticeArt, kPracticeArtCount);
 }
 
 }  // namespace mkdata

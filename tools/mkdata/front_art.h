@@ -22,6 +22,7 @@ enum class FrontArtLook {
   switches,     // the six length switches (frames 1..6): off, lit or on
   filmreel,     // a turning film reel
   theme,        // a short tune (a sound patch)
+  holeflags,    // frames 1..18: a pin flag over the hole's number on a plate; state 0 off, 1 on
 };
 
 struct FrontArtEntry {
@@ -40,6 +41,10 @@ extern const FrontArtEntry kModesArt[];
 extern const int kModesArtCount;
 extern const FrontArtEntry kCoursesArt[];
 extern const int kCoursesArtCount;
+// The practice screen's hole buttons: the default course's own, and the
+// menus' ones that any course without its own falls back to.
+extern const FrontArtEntry kPracticeArt[];
+extern const int kPracticeArtCount;
 
 // The labels of the six length switches, by frame (1 to 6).
 extern const char* const kSwitchLabels[6];
@@ -59,7 +64,7 @@ uint16_t opaque(Rgb c);
 const FontImage* fontof(int size, std::string* error);
 std::vector<uint16_t> faceimage(int w, int h, int state, double radius);
 
-// Writes the three tables below root; false after a message on standard
+// Writes the tables below root; false after a message on standard
 // error.
 bool writefrontart(const std::string& root);
 

@@ -1,17 +1,25 @@
 // The front end's pictures and tune, as the data set holds them, read with
-// the game's own loaders: every row of the main menu's, the modes screen's
-// and the courses screen's tables.
+// the game's own loaders: every row of the main menu's, the modes screen's,
+// the courses screen's and the practice screen's tables.
 #include "tools/mkdata/front_art.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/res/brush.h"
 #include "app/res/sprite_bank.h"
 #include "app/util/file_spec.h"
+#include "app/ui/advmenu.h"
+#include "app/util/memory.h"
+#include "front/course_dat.h"
 #include "front/front_testing.h"
+#include "tools/mkdata/menu_art.h"
 #include "tools/mkdata/art_testing.h"
 
 namespace mkdata {
@@ -69,6 +77,63 @@ TEST(FrontArt, ButtonsAndSwitchesAreLetteredLegibly) {
   const std::vector<ShapeImage> switches = frontart(kModesArt[5], &error);
   ASSERT_EQ(switches.size(), 6u);
   EXPECT_NE(switches[1].pixels, switches[2].pixels) << "FRONT 9 and BACK 9";
+}
+
+// The practice screen's flags: 18 numbered frames in each bank of both
+// folders, centred on their hot spot, the "on" bank's frames not the "off"
+// ones; and the map picture has a green under each of COURSE.DAT's places.
+TEST_F(BuiltFrontArt, ThePracticeFlagsLoadAndStandOnTheMapsGreens) {
+  ASSERT_EQ(kPracticeArtCount, 4);
+  for (int i = 0; i < kPracticeArtCount; ++i) {
+    const FrontArtEntry& e = kPracticeArt[i];
+    SCOPED_TRACE(std::string(e.folder) + "/" + e.name);
+    FileSpec folder{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&folder), ERR_NONE);
+    FileSpec::AppendPath(&folder, e.folder);
+    SpriteBank bank{};
+    ASSERT_EQ(SpriteBank::Load(&bank, &folder, e.name, 0), ERR_NONE);
+    EXPECT_EQ(bank.imageCount, 18u);
+    for (uint32_t f : {1u, 18u}) {
+      Brush b{};
+      ASSERT_EQ(SpriteBank::LoadBrush(&bank, f, &b, 0, 1), ERR_NONE);
+      EXPECT_EQ(b.hotX, e.width / 2);
+      EXPECT_EQ(b.hotY, e.height / 2);
+      Brush::Free(&b);
+    }
+    SpriteBank::Free(&bank);
+  }
+  std::string error;
+  const std::vector<ShapeImage> off = frontart(kPracticeArt[0], &error), on = frontart(kPracticeArt[1], &error);
+  ASSERT_EQ(off.size(), 18u) << error;
+  ASSERT_EQ(on.size(), 18u) << error;
+  for (size_t f = 0; f < 18; ++f) {
+    EXPECT_GT(LightPixelCount(off[f]), 20) << "hole " << f + 1 << "'s number";
+    EXPECT_NE(off[f].pixels, on[f].pixels) << f;
+    if (f) {
+      EXPECT_NE(off[f].pixels, off[f - 1].pixels) << "numbered";
+    }
+  }
+
+  std::ifstream dat(std::string(FM_DATA_DIR) + "/DATA/COURSES/MARVEN/COURSE.DAT", std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(dat)), std::istreambuf_iterator<char>());
+  CourseMapPos places[kCourseMapHoles] = {};
+  char description[kCourseDescriptionSize] = {};
+  ASSERT_EQ(ParseCourseDat(text.data(), uint32_t(text.size()), places, description), ERR_NONE);
+  std::ifstream uv(std::string(FM_DATA_DIR) + "/DATA/COURSES/MARVEN/bgpract.uv", std::ios::binary);
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(uv)), std::istreambuf_iterator<char>());
+  uint8_t* shape = unpackuv(file.data(), uint32_t(file.size()));
+  ASSERT_NE(shape, nullptr);
+  for (const CourseMapPos& at : places) {
+    // The green shows around the button's 40 x 40 square.
+    for (const auto& [dx, dy] : {std::pair{0, 22}, std::pair{0, -22}, std::pair{22, 0}, std::pair{-22, 0}}) {
+      const int x = at.x + dx, y = at.y + dy;
+      ASSERT_TRUE(x >= 0 && y >= 0 && x < kMenuWidth && y < kMenuHeight);
+      const uint8_t* p = shape + 16 + (size_t(y) * kMenuWidth + x) * 4;
+      EXPECT_GT(p[1], p[2] + 40) << at.x << "," << at.y << ": green over red";
+      EXPECT_GT(p[1], p[0] + 40) << at.x << "," << at.y << ": green over blue";
+    }
+  }
+  FreePtr(shape);
 }
 
 }  // namespace

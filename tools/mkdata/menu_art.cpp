@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "tools/mkdata/marven.h"
 #include "tools/mkdata/paint.h"
 #include "tools/mkdata/title_art.h"
 #include "tools/mkdata/writers/shapewriter.h"
@@ -203,6 +204,20 @@ std::vector<uint32_t> menubackground(const std::string& name) {
   std::vector<uint32_t> px(size_t(kMenuWidth) * kMenuHeight);
   for (int y = 0; y < kMenuHeight; ++y)
     for (int x = 0; x < kMenuWidth; ++x) px[size_t(y) * kMenuWidth + x] = pack(scenepixel(*s, x, y, kMenuWidth, kMenuHeight));
+  // The practice screen's course map: a green with its fringe at each of
+  // the course's hole places, where the hole buttons stand.
+  if (name == "bgpract.uv") {
+    const CourseDescriptor course = marvendescriptor();
+    for (const auto& at : course.mapPos)
+      for (int y = at[1] - kPracticeGreenRadius - 4; y <= at[1] + kPracticeGreenRadius + 4; ++y)
+        for (int x = at[0] - kPracticeGreenRadius - 4; x <= at[0] + kPracticeGreenRadius + 4; ++x) {
+          if (x < 0 || y < 0 || x >= kMenuWidth || y >= kMenuHeight) continue;
+          const double d = std::hypot(x + 0.5 - at[0], y + 0.5 - at[1]);
+          if (d > kPracticeGreenRadius + 4) continue;
+          const uint32_t fringe = 0x2E6E2A, green = 0x62BE4C;
+          px[size_t(y) * kMenuWidth + x] = pack(rgb(d > kPracticeGreenRadius ? fringe : green));
+        }
+  }
   return px;
 }
 

@@ -31,6 +31,9 @@ constexpr int kMenuWidth = 800, kMenuHeight = 600;
 // The picture of a background of kMenuArt (by its file name), as 0xRRGGBB
 // words row by row; empty for a name that is not a background.
 std::vector<uint32_t> menubackground(const std::string& name);
+// The practice map's greens, around each of the default course's hole
+// places (its COURSE.DAT positions).
+constexpr int kPracticeGreenRadius = 26;
 
 // The logo animation's frames (A8R8G8B8, row by row) and their size.
 constexpr int kLogoWidth = 96, kLogoHeight = 36, kLogoFrames = 12;

@@ -1,7 +1,9 @@
 #include "round/files/saved_shot.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/util/file_spec.h"
@@ -19,6 +21,9 @@ SavedShotRecord gSavedShotRecord;
 MemHandle gSavedShots = 0;
 
 namespace {
+
+// The folder entries of the listed headers, by the same index.
+std::vector<std::string> gSavedShotEntries;
 
 constexpr uint32_t kListCapacity = 10;
 constexpr uint32_t kPinPlacementCount = 3;
@@ -231,6 +236,7 @@ ErrorCode LoadSavedShotList() {
     }
     if (head[0] != SAVED_SHOT_MARKER) continue;
     code = HandleListAppend(gSavedShots, head.data(), 1);
+    if (code == ERR_NONE) gSavedShotEntries.emplace_back(name);
   }
   if (code == ERR_NONE && damaged) ErrorBox(ERR_READ, 0);
   if (code != ERR_NONE) ErrorBox(code, 0);
@@ -240,6 +246,28 @@ ErrorCode LoadSavedShotList() {
 void FreeSavedShotList() {
   if (gSavedShots) HandleListDispose(gSavedShots, 0);
   gSavedShots = 0;
+  gSavedShotEntries.clear();
+}
+
+bool GetSavedShotEntryName(uint32_t index, char* out, size_t size) {
+  if (!out || !size || index >= gSavedShotEntries.size() || index >= GetSavedShotCount()) return false;
+  if (gSavedShotEntries[index].size() >= size) return false;
+  CopyText(out, size, gSavedShotEntries[index].c_str());
+  return true;
+}
+
+bool IsSavedShotFileName(const char* name) {
+  if (!name) return false;
+  const auto same = [](const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b)
+      if (std::toupper(static_cast<unsigned char>(*a)) != std::toupper(static_cast<unsigned char>(*b))) return false;
+    return !*a && !*b;
+  };
+  if (same(name, kBestShotFile) || same(name, kBestPuttFile)) return true;
+  if (std::strlen(name) != 12 || !same(std::string(name, 4).c_str(), "SHOT") || !same(name + 8, ".DAT")) return false;
+  for (int i = 4; i < 8; ++i)
+    if (!std::isdigit(static_cast<unsigned char>(name[i]))) return false;
+  return true;
 }
 
 uint32_t GetSavedShotCount() {

@@ -95,6 +95,13 @@ void FreeSavedShotList();
 // The listed headers.
 uint32_t GetSavedShotCount();
 bool GetSavedShotHeader(uint32_t index, SavedShotRecord* out);
+// The folder entry the listing found for the header at index: the name to
+// replay or delete it by (never the name written inside the record, which
+// a copied or crafted file could point anywhere). False past the list.
+bool GetSavedShotEntryName(uint32_t index, char* out, size_t size);
+// A name the saved-shot folder keeps shots under: "SHOT%04d.DAT" (any
+// case), or the best shot's or best putt's file.
+bool IsSavedShotFileName(const char* name);
 // A record read whole from "SAVESHOT": 0; ERR_READ for a missing, short or
 // damaged file; ERR_UNKNOWN for a record whose numbers are out of range.
 ErrorCode ReadSavedShotFile(const char* name, SavedShotRecord* out);

@@ -95,7 +95,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       roundRunning = 0;
       delete this;
       gInputBlocked = 0;
-      OpenHighlightsScreen(0);
+      OpenHighlightsScreen();
     }
     return;
   }

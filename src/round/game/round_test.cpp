@@ -27,6 +27,7 @@
 #include "course/load/hole_description.h"
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
+#include "front/highlights.h"
 #include "front/main_menu.h"
 #include "front/tee_off.h"
 #include "app/ui/image_button.h"
@@ -522,7 +523,6 @@ TEST_F(Rounds, ASavedShotIsReplayedToTheSameRest) {
   Pump(GM_TAKE_TURN);
   golfer->GetBallState()->position = {0.0f, 0.0f, 0.0f};
 
-  gExitAfterRound = 1;  // the highlights' least form leaves with the round
   log_.clear();
   ASSERT_EQ(StartSavedShotReplay(name.c_str()), ERR_NONE);
   auto* replay = dynamic_cast<SavedShotGame*>(gGame);
@@ -539,10 +539,13 @@ TEST_F(Rounds, ASavedShotIsReplayedToTheSameRest) {
   replay->GolfMessage(GM_SHOT_DONE, 0);
   EXPECT_EQ(gGame, replay);
   replay->GolfMessage(GM_OK, 0);
-  EXPECT_EQ(gGame, round) << "the round's game is back";
-  EXPECT_EQ(gCurPlayer, golfer);
-  EXPECT_EQ(gQuitRequested, 1);
-  gQuitRequested = 0;
+  // The highlights come back, with the round's game kept aside; their
+  // "Main menu" gives it back.
+  EXPECT_NE(dynamic_cast<HighlightsScreen*>(gCurrentScreen), nullptr);
+  EXPECT_EQ(gHighlightsKeptGame, round) << "the round's game is back, kept aside";
+  HighlightsScreen::OnMainMenu(nullptr);
+  EXPECT_EQ(gGame, round);
+  EXPECT_EQ(gHighlightsKeptGame, nullptr);
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 

@@ -204,6 +204,6 @@ ErrorCode StartSavedShotReplay(const char* fileName) {
   ErrorBox(failed, 0);
   replay->EndRound();
   delete replay;
-  OpenHighlightsScreen(0);
+  OpenHighlightsScreen();
   return failed;
 }

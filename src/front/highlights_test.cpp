@@ -1,0 +1,256 @@
+// The highlights screen over an installation of the test's own (the data
+// set's folders linked in, a SAVESHOT folder of fixture shots from the
+// builder's writer): the panel's lines, the buttons that need a shot, the
+// deletions by the folder's own entry names, and the game kept aside.
+#include "front/highlights.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "app/ui/image_button.h"
+#include "app/ui/scroll_list.h"
+#include "app/util/app_globals.h"
+#include "course/load/course_list.h"
+#include "front/front_testing.h"
+#include "front/main_menu.h"
+#include "os/msgbox.h"
+#include "round/files/saved_shot.h"
+#include "round/game/game.h"
+#include "round/player/golfer_profiles.h"
+#include "tests/support/game_process.h"
+#include "tools/mkdata/writers/round_files.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+mkdata::SavedShotFacts Facts(const std::string& name, const std::string& comment) {
+  mkdata::SavedShotFacts f;
+  f.fileName = name;
+  f.description = comment;
+  f.courseFolder = "MARVEN";
+  f.hole = 8;
+  f.strokes = 0;
+  f.club = 0;
+  f.lieCode = 2 << 4;
+  f.displayName = "Ashcombe";
+  f.golferName = "Ashcombe";
+  return f;
+}
+
+TEST(HighlightsInfo, TheLinesNameTheCourseTheShotTheGolferAndTheFile) {
+  struct Case {
+    const char* what;
+    uint32_t strokes, club, holed, lieClass, professional;
+    const char* shot;
+    const char* golfer;
+  } cases[] = {
+      {"a drive to the sand", 0, 0, 0, 2, 0, "1st shot, driver to sand", "Ashcombe"},
+      {"holed from the rough", 2, 11, 1, 3, 0, "3rd shot, 8 iron to the cup", "Ashcombe"},
+      {"holed whatever the lie", 1, 16, 1, 12, 0, "2nd shot, putter to the cup", "Ashcombe"},
+      {"class 11", 1, 13, 0, 11, 0, "2nd shot, p wedge to green", "Ashcombe"},
+      {"class 12", 3, 9, 0, 12, 0, "4th shot, 6 iron to out of bounds", "Ashcombe"},
+      {"a professional", 10, 1, 0, 1, 1, "11th shot, 3 wood to fairway", "as Ashcombe"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SavedShotRecord r;
+    std::snprintf(r.courseFolder, sizeof r.courseFolder, "NOWHERE");
+    std::snprintf(r.displayName, sizeof r.displayName, "Ashcombe");
+    r.hole = 4;
+    r.strokes = c.strokes;
+    r.club = c.club;
+    r.holed = c.holed;
+    r.lieCode = c.lieClass << 4;
+    r.professional = c.professional;
+    char out[512];
+    FormatShotInfo(r, "SHOT0003.DAT", out, sizeof out);
+    // A course that is not installed is named by its folder.
+    EXPECT_EQ(std::string(out), std::string("NOWHERE - hole #5\n") + c.shot + "\n" + c.golfer + "\nfile: SHOT0003.DAT");
+  }
+}
+
+TEST(HighlightsInfo, OnlyTheFoldersOwnShotNamesAreTaken) {
+  for (const char* good : {"SHOT0001.DAT", "shot9999.dat", "SHOTBEST.DAT", "ShotPutt.Dat"}) EXPECT_TRUE(IsSavedShotFileName(good)) << good;
+  for (const char* bad : {"../../qrfpro.dat", "SHOT001.DAT", "SHOT00011.DAT", "SHOTABCD.DAT", "SHOT0001.EXE", "",
+                          "SHOT0001.DAT/..", "..\\SHOT0001.DAT"})
+    EXPECT_FALSE(IsSavedShotFileName(bad)) << bad;
+  EXPECT_FALSE(IsSavedShotFileName(nullptr));
+}
+
+class HighlightsTest : public fronttest::DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    // The folders resolve through the installation drive: this one has the
+    // data set's folders and a SAVESHOT of its own.
+    setenv("FAIRMOOR_HOME", home.dir().c_str(), 1);
+    setenv("FAIRMOOR_DISC", (home.dir() + "/no-disc").c_str(), 1);
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
+    LoadDefaultGolferProfiles();
+    if (GetCourseCount() == 0) {
+      ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    }
+    ASSERT_GE(FindCourse("MARVEN"), 0);
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes.push_back(text ? text : "");
+      return 1;
+    });
+    std::filesystem::create_directories(Folder());
+    gGame = nullptr;
+    gHighlightsKeptGame = nullptr;
+  }
+  void TearDown() override {
+    Screen* s = gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete s;
+    delete gGame;
+    gGame = nullptr;
+    delete gHighlightsKeptGame;
+    gHighlightsKeptGame = nullptr;
+    FreeSavedShotList();
+    os::setmessageboxcapture({});
+    unsetenv("FAIRMOOR_DISC");
+    DialogTest::TearDown();
+  }
+  std::string Folder() const { return home.dir() + "/SAVESHOT/"; }
+  void Put(const std::string& name, const Bytes& b) {
+    std::ofstream out(Folder() + name, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+  }
+  void PutShot(const std::string& name, const std::string& comment) { Put(name, mkdata::savedshotbytes(Facts(name, comment))); }
+  HighlightsScreen* Open() {
+    OpenHighlightsScreen();
+    return dynamic_cast<HighlightsScreen*>(gCurrentScreen);
+  }
+  // The list's rows: text and the file its header came from.
+  std::vector<std::string> Rows() {
+    std::vector<std::string> rows;
+    for (ScrollListItem* i = gHighlightList ? gHighlightList->head : nullptr; i; i = i->next) {
+      char name[64] = {};
+      GetSavedShotEntryName(uint32_t(i->value), name, sizeof name);
+      rows.push_back(std::string(i->text) + "=" + name);
+    }
+    return rows;
+  }
+  static bool Enabled(ImageButton* b) { return b && b->Enabled(); }
+  static void Select(int row) {
+    ScrollListItem* i = gHighlightList->head;
+    for (int n = 0; n < row && i; ++n) i = i->next;
+    ScrollListItem::Select(i);
+  }
+
+  fmtest::Installation home;
+  std::vector<std::string> boxes;
+};
+
+TEST_F(HighlightsTest, AnEmptyFolderShowsNoShotAndDisablesDeleteAndPlay) {
+  HighlightsScreen* s = Open();
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(gHighlightList, nullptr);
+  EXPECT_EQ(gHighlightList->head, nullptr);
+  EXPECT_FALSE(Enabled(s->deleteButton));
+  EXPECT_FALSE(Enabled(s->playButton));
+  EXPECT_FALSE(DeleteSelectedShot());
+  // No game was current: "Main menu" still leaves one.
+  HighlightsScreen::OnMainMenu(nullptr);
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_NE(dynamic_cast<MainMenuScreen*>(gCurrentScreen), nullptr);
+  EXPECT_EQ(gHighlightsKeptGame, nullptr);
+  EXPECT_TRUE(boxes.empty()) << boxes[0];
+}
+
+TEST_F(HighlightsTest, DeletingKeepsTheOtherRowsOnTheirOwnFilesAndTheLastDisablesTheButtons) {
+  PutShot("SHOT0001.DAT", "First");
+  PutShot("SHOT0002.DAT", "Middle");
+  PutShot("SHOT0003.DAT", "Last");
+  HighlightsScreen* s = Open();
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"First=SHOT0001.DAT", "Middle=SHOT0002.DAT", "Last=SHOT0003.DAT"}));
+  EXPECT_TRUE(Enabled(s->deleteButton));
+  EXPECT_TRUE(Enabled(s->playButton));
+
+  Select(1);
+  ASSERT_TRUE(DeleteSelectedShot());
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "SHOT0002.DAT"));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"First=SHOT0001.DAT", "Last=SHOT0003.DAT"}));
+  ASSERT_NE(gHighlightList->selected, nullptr);
+  EXPECT_STREQ(gHighlightList->selected->text, "Last") << "the next row is selected";
+  SavedShotRecord h;
+  ASSERT_TRUE(GetSavedShotHeader(uint32_t(gHighlightList->selected->value), &h));
+  EXPECT_STREQ(h.description, "Last");
+
+  ASSERT_TRUE(DeleteSelectedShot());
+  ASSERT_TRUE(DeleteSelectedShot());
+  EXPECT_TRUE(Rows().empty());
+  EXPECT_TRUE(std::filesystem::is_empty(Folder()));
+  EXPECT_FALSE(Enabled(s->deleteButton));
+  EXPECT_FALSE(Enabled(s->playButton));
+  EXPECT_FALSE(DeleteSelectedShot());
+}
+
+TEST_F(HighlightsTest, ARecordNamingAnotherPathDeletesOnlyItsOwnFile) {
+  const Bytes keep{'k', 'e', 'e', 'p', 0, 1, 2};
+  {
+    std::ofstream out(home.dir() + "/qrfpro.dat", std::ios::binary);
+    out.write(reinterpret_cast<const char*>(keep.data()), std::streamsize(keep.size()));
+  }
+  mkdata::SavedShotFacts crafted = Facts("../../qrfpro.dat", "Crafted");
+  Put("SHOT0001.DAT", mkdata::savedshotbytes(crafted));
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"Crafted=SHOT0001.DAT"}));
+  ASSERT_TRUE(DeleteSelectedShot());
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "SHOT0001.DAT"));
+  std::ifstream in(home.dir() + "/qrfpro.dat", std::ios::binary);
+  EXPECT_EQ(Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), keep);
+}
+
+TEST_F(HighlightsTest, AnUnterminatedCommentIsCut) {
+  Bytes b = mkdata::savedshotbytes(Facts("SHOT0001.DAT", "x"));
+  // The comment's 16 bytes all letters, the course's folder right after.
+  std::memset(b.data() + 0x11, 'C', 16);
+  Put("SHOT0001.DAT", b);
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"CCCCCCCCCCCCCCC=SHOT0001.DAT"}));
+}
+
+TEST_F(HighlightsTest, MainMenuGivesBackTheGameOfTheFirstVisitAfterAReplaysReturn) {
+  ASSERT_EQ(CreateGame(GAME_TYPE_SKINS), 1);
+  Game* prepared = gGame;
+  prepared->header.holeCount = 9;
+  PutShot("SHOT0001.DAT", "One");
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(gHighlightsKeptGame, prepared);
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_NE(gGame, prepared);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE) << "a blank stroke game stands in";
+  // A replay that ends opens the screen again: the kept game stays kept.
+  ASSERT_NE(Open(), nullptr);
+  EXPECT_EQ(gHighlightsKeptGame, prepared);
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"One=SHOT0001.DAT"})) << "the list is read again";
+  HighlightsScreen::OnMainMenu(nullptr);
+  EXPECT_EQ(gGame, prepared);
+  EXPECT_EQ(gGame->header.holeCount, 9);
+  EXPECT_EQ(gHighlightsKeptGame, nullptr);
+}
+
+TEST_F(HighlightsTest, AReplayThatCannotStartComesBackWithItsReason) {
+  mkdata::SavedShotFacts f = Facts("SHOT0001.DAT", "Elsewhere");
+  f.courseFolder = "NOWHERE";
+  Put("SHOT0001.DAT", mkdata::savedshotbytes(f));
+  ASSERT_NE(Open(), nullptr);
+  HighlightsScreen::OnPlay(nullptr);
+  EXPECT_NE(dynamic_cast<HighlightsScreen*>(gCurrentScreen), nullptr) << "back on the list";
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Elsewhere=SHOT0001.DAT"}));
+  EXPECT_NE(gGame, nullptr);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
+}
+
+}  // namespace
