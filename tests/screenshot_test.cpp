@@ -720,7 +720,10 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
   const struct {
     int row;
     const char* trace;
-  } modes[] = {{3, "tee off: game type 3 on "}, {4, "tee off: game type 4 on "}, {2, "tee off: game type 2 on "}};
+    const char* board;  // the opening board, closed by its Continue key
+  } modes[] = {{3, "tee off: game type 3 on ", "screen=SkinsResultsDialog"},
+               {4, "tee off: game type 4 on ", nullptr},
+               {2, "tee off: game type 2 on ", "screen=LeaderBoardDialog"}};
   for (const auto& m : modes) {
     SCOPED_TRACE(m.trace);
     AwaitButton(import, x.display, shot, kModesButtonX, kModesButtonY, kModesButtonX + 180, kModesButtonY + 64, 3000,
@@ -734,8 +737,12 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
     ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
     os::sleepms(500);
     click(kTeeButtonX + 40, kTeeButtonY + 60);
-    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 30000)) << game.Output();
+    ASSERT_TRUE(game.AwaitState(m.board ? m.board : "screen=InRoundScreen", 30000)) << game.Output();
     EXPECT_NE(game.Output().find(m.trace), std::string::npos) << game.Output();
+    if (m.board) {
+      os::sleepms(500);
+      ASSERT_TRUE(Xdotool(xdotool, x.display, "key c"));
+    }
     // Past the opening board, the first turn.
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1", 30000)) << game.Output();
     EXPECT_FALSE(game.AwaitState("screen=MainMenuScreen", 3000)) << "the round goes on";

@@ -1,5 +1,5 @@
-// The match panels' least forms: the message texts, the money text, and the
-// golf message each panel leaves behind.
+// The match boards without a screen: the message texts, the money text, and
+// the golf message each board leaves behind when it cannot be shown.
 #include "roundui/match_results.h"
 
 #include <gtest/gtest.h>
@@ -31,8 +31,12 @@ TEST(MatchResults, MessagesAndMoneyReadAsTheyShow) {
   const struct {
     int32_t amount;
     const char* text;
-  } money[] = {{5, "$5"},        {500, "$500"},   {1500, "$1,500"}, {25000, "$25,000"},
-               {0, "$0"},        {-50, "$-50"},   {-1500, "$-1,500"}, {1234567, "$1,234,567"}};
+  } money[] = {{0, "$0"},          {5, "$5"},
+               {500, "$500"},      {1500, "$1,500"},
+               {25000, "$25,000"}, {1234567, "$1,234,567"},
+               {-50, "$-50"},      {-500, "$-500"},  // the minus is no digit: no comma after it
+               {-1500, "$-1,500"}, {-250000, "$-250,000"},
+               {INT32_MIN, "$-2,147,483,648"}};
   for (const auto& m : money) {
     char out[16];
     FormatMoney(m.amount, out);

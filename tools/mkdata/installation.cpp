@@ -19,6 +19,7 @@
 #include "tools/mkdata/front_art.h"
 #include "tools/mkdata/movies.h"
 #include "tools/mkdata/power_meter_art.h"
+#include "tools/mkdata/results_art.h"
 #include "tools/mkdata/sounds.h"
 #include "tools/mkdata/ui_archive.h"
 
@@ -68,6 +69,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writeroundimages(outdir)) return false;
   if (!writepowermeterart(outdir)) return false;
   if (!writedialogart(outdir)) return false;
+  if (!writeresultsart(outdir)) return false;
   if (!writeuiarchive(outdir)) return false;
   if (!writegamemovies(outdir)) return false;
   if (!writegolferart(outdir)) return false;

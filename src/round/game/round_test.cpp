@@ -45,7 +45,9 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "app/util/timeout.h"
 #include "roundui/in_round_screen.h"
+#include "roundui/match_results.h"
 #include "roundui/power_meter.h"
 #include "roundui/replay.h"
 #include "roundui/screen_root.h"
@@ -632,4 +634,66 @@ TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->positions, 59) << "the field and the golfer";
   EXPECT_EQ(t->firstTurnPending, 0u);
+}
+
+namespace {
+
+// Four computer professionals on the default course in a match mode of
+// the given holes, the round started.
+void ProfessionalsMatch(uint16_t type, uint16_t holes) {
+  ASSERT_TRUE(SetUpDefaultRound());
+  gGame->gameOver = 1;
+  ASSERT_EQ(CreateGame(type), 1);
+  for (int s = 0; s < kRosterSlots; ++s) gGame->roster->GetPlayer(s)->flags = 0;
+  ASSERT_EQ(FillRosterWithPros(gGame->roster, &gGame->header, 4), ERR_NONE);
+  for (int s = 0; s < kRosterSlots; ++s) gGame->roster->GetPlayer(s)->flags &= ~GOLFER_HUMAN;
+  gGame->header.firstHole = gGame->header.currentHole = 0;
+  gGame->header.holeCount = holes;
+  Game::SetCurrentPlayer(&gGame->header, 0);
+  gGame->SetNetworkGame(0);
+  gGame->StartRound();
+}
+
+}  // namespace
+
+TEST_F(Rounds, AWholeSkinsGameOfFourProfessionalsEndsAtItsLastBoardAndTheMainMenu) {
+  // A whole skins game of three holes: the computer plays every shot, each
+  // board goes on by itself in a headless run.
+  const struct {
+    uint16_t type, holes;
+  } matches[] = {{uint16_t(GAME_TYPE_SKINS), 3}};
+  for (const auto& m : matches) {
+    SCOPED_TRACE(m.type);
+    log_.clear();
+    ClearMatchPanels();
+    ProfessionalsMatch(m.type, m.holes);
+    Game* game = gGame;
+    bool ended = false;
+    for (int pass = 0; !ended && pass < 5000; ++pass) {
+      // Each shot waits for the toolbar's Ok, as a person watching gives it.
+      if (Pump(GM_END_GAME, 50).empty()) Game::Post(GM_OK, 0);
+      PollTimeout();
+      ended = std::find(log_.begin(), log_.end(), GM_END_GAME) != log_.end();
+    }
+    ASSERT_TRUE(ended) << "passes ran out at hole " << game->header.currentHole;
+    EXPECT_EQ(gGame->gameOver, 1);
+    EXPECT_GE(gMatchPanels.panels, int32_t(m.holes)) << "a board after every hole";
+    if (m.type == GAME_TYPE_SKINS) {
+      uint32_t money = 0;
+      int32_t skins = 0;
+      for (int s = 0; s < kRosterSlots; ++s) {
+        money += game->roster->GetPlayer(s)->money;
+        skins += game->roster->GetPlayer(s)->skins;
+      }
+      EXPECT_GT(skins, 0) << "somebody won a skin";
+      EXPECT_GT(money, 0u);
+    } else {
+      EXPECT_EQ(game->roster->CountActive(), 1) << "one left standing";
+      EXPECT_GE(gMatchPanels.lastWinner, 0);
+    }
+    ASSERT_NE(dynamic_cast<MainMenuScreen*>(gCurrentScreen), nullptr);
+    auto* menu = gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete menu;
+  }
 }
