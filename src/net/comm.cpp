@@ -6,10 +6,6 @@
 
 VoiceProcessor* gVoiceProcessor = nullptr;
 CommTransport* gComm = nullptr;
-uint32_t gCommAckInterval = kCommAckIntervalMs;
-uint32_t gCommAckRetries = kCommAckRetries;
-uint32_t gCommKeepAliveInterval = kCommKeepAliveIntervalMs;
-uint32_t gCommKeepAliveLimit = kCommKeepAliveLimit;
 int32_t gModemLink = 0;
 FfnFontRecord* gArial9Font = nullptr;
 CommTransport* gCommTransport = nullptr;
@@ -17,10 +13,10 @@ uint8_t gConnType = 0;
 std::atomic<int> gCommPhase{COMM_PHASE_IDLE};
 std::atomic<int> gCommModalDialog{0};
 std::atomic<int32_t> gVoiceMessageCount{1};
-std::atomic<uint32_t> gCommAckInterval{3000};
-std::atomic<uint32_t> gCommAckRetries{30};
-std::atomic<uint32_t> gCommKeepAliveInterval{15000};
-std::atomic<uint32_t> gCommKeepAliveLimit{6};
+std::atomic<uint32_t> gCommAckInterval{kCommAckIntervalMs};
+std::atomic<uint32_t> gCommAckRetries{kCommAckRetries};
+std::atomic<uint32_t> gCommKeepAliveInterval{kCommKeepAliveIntervalMs};
+std::atomic<uint32_t> gCommKeepAliveLimit{kCommKeepAliveLimit};
 
 const ConnTypeEntry ConnTypeTable[kConnTypeCount] = {
     {CONN_INTERNET, "TCP/IP on Internet with RA Zori Vevero"},

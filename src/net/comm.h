@@ -77,12 +77,6 @@ constexpr uint32_t STARTUP_NO_COURSE = 0x1416;
 // The system message that becomes STARTUP_SYSTEM_NOTICE.
 constexpr uint32_t COMM_SYS_NOTICE = 3;
 
-// Timing of the game's acknowledgements and keep-alives over the network,
-// which the transport in use sets (ms and counts).
-extern std::atomic<uint32_t> gCommAckInterval;
-extern std::atomic<uint32_t> gCommAckRetries;
-extern std::atomic<uint32_t> gCommKeepAliveInterval;
-extern std::atomic<uint32_t> gCommKeepAliveLimit;
 
 // The transport as the game sees it: null outside network games.
 extern CommTransport* gComm;
@@ -92,10 +86,11 @@ extern CommTransport* gComm;
 // the requests without a matching answer after which a player is lost,
 // the keep-alive period and the probes without an answer after which the
 // playing machine is lost.
-extern uint32_t gCommAckInterval;
-extern uint32_t gCommAckRetries;
-extern uint32_t gCommKeepAliveInterval;
-extern uint32_t gCommKeepAliveLimit;
+// (Atomic: a transport's own threads read them too.)
+extern std::atomic<uint32_t> gCommAckInterval;
+extern std::atomic<uint32_t> gCommAckRetries;
+extern std::atomic<uint32_t> gCommKeepAliveInterval;
+extern std::atomic<uint32_t> gCommKeepAliveLimit;
 constexpr uint32_t kCommAckIntervalMs = 3000;
 constexpr uint32_t kCommModemAckIntervalMs = 4000;
 constexpr uint32_t kCommAckRetries = 30;

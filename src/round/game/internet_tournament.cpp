@@ -16,6 +16,7 @@
 #include "round/physics/ball_state.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/leader_board.h"
 #include "roundui/match_results.h"
 #include "roundui/screen_root.h"
 
@@ -114,6 +115,25 @@ uint32_t InternetTournamentGame::GetBoardRows(LeaderBoardRow* rows, uint32_t max
   return n;
 }
 
+// The board the service sent, drawn by the leader board: between holes
+// it closes itself and the round goes on; the final one waits.
+void InternetTournamentGame::ShowFetchedBoard(int final) {
+  static InternetBoardRow rows[kMaxInternetBoardRows];
+  const uint32_t n = boardCount < uint32_t(kMaxInternetBoardRows) ? boardCount : uint32_t(kMaxInternetBoardRows);
+  for (uint32_t i = 0; i < n; ++i) {
+    InternetBoardRow& r = rows[i];
+    r = InternetBoardRow{};
+    std::snprintf(r.name, sizeof r.name, "%.*s", int(sizeof board[i].name), board[i].name);
+    r.isMe = GetBoardValue10(i) ? 1 : 0;
+    r.tied = GetBoardTied(i) ? 1 : 0;
+    r.place = int32_t(GetBoardPlace(i) % 1000);
+    r.thru = int32_t(GetBoardThru(i));
+    r.score = GetBoardRoundScore(i);
+    r.toPar = GetBoardTotal(i);
+  }
+  ShowInternetLeaderBoard(rows, int32_t(n), "Internet Tournament", final);
+}
+
 int InternetTournamentGame::RecordHoleStats() {
   if (IsLocalTurn() && gCurPlayer && (gCurPlayer->GetBallState()->flags & BALL_HOLED)) PostHoleScore(0);
   Game::RecordHoleStats();
@@ -126,7 +146,7 @@ void InternetTournamentGame::ShowOpeningScreen() {
   gCurrentScreen = nullptr;
   if (FetchLeaderBoard() || boardCount > 0) {
     ++boardsShown;
-    ShowRoundLeaderBoard();
+    ShowFetchedBoard(0);
   } else {
     ++cardsShown;
     OpenScoreCardDialog(1);
@@ -140,7 +160,7 @@ void InternetTournamentGame::ShowHoleResults() {
   gInputBlocked = 0;
   if (FetchLeaderBoard() || boardCount > 0) {
     ++boardsShown;
-    ShowTournamentStandings();
+    ShowFetchedBoard(0);
   } else {
     ++cardsShown;
     OpenScoreCardDialog(1);
@@ -152,7 +172,7 @@ void InternetTournamentGame::ShowHoleResults() {
 void InternetTournamentGame::ShowFinalResults() {
   if (FetchLeaderBoard() || boardCount > 0) {
     ++boardsShown;
-    ShowTournamentStandings();
+    ShowFetchedBoard(1);
   } else {
     ++cardsShown;
     Screen* kept = gCurrentScreen;

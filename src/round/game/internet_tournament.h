@@ -66,6 +66,8 @@ class InternetTournamentGame : public StrokeGame {
   int32_t GetBoardRoundScore(uint32_t i) const { return int32_t(board[i].round); }
   // The board as rows to draw (at most max); the number written.
   uint32_t GetBoardRows(LeaderBoardRow* rows, uint32_t max) const;
+  // Shows the fetched board (final: the event's last, which waits).
+  void ShowFetchedBoard(int final);
 
   uint32_t firstTurnPending = 1;
   LeaderBoardEntry board[kMaxLeaderBoardRows] = {};
