@@ -292,8 +292,9 @@ TEST(SettingsMenu, ANewGolferPlaysAStrokeHoleWithAProfessionalAndKeepsItsStatist
     EXPECT_GE(mine.strokes, 1u);
     EXPECT_GE(theirs.strokes, 1u);
 
-    // Settings, End game: a stroke round asks whether to save first; NO.
-    // The next hole (or a board between the holes) comes first.
+    // Settings, End game on the person's next turn: a stroke round asks
+    // whether to save first; NO.
+    ASSERT_FALSE(fmtest::AwaitTrace(game, "aim (turn)", turns, 120000).empty()) << game.Output();
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 60000)) << game.Output();
     os::sleepms(1500);
     desk.SettingsRow(0, fmtest::kSettingsRows);
