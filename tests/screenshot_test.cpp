@@ -637,20 +637,20 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
     os::sleepms(300);
     ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
   };
-  const auto leaveRound = [&] {
+  const auto leaveRound = [&](int rows) {
     os::sleepms(500);
     click(455, 580);
     for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
       os::sleepms(100);
     os::sleepms(300);
     // "End game", the first row; a match asks whether to save, NO.
-    click(465, fmtest::SettingsRowY(0, fmtest::kSettingsRows));
+    click(465, fmtest::SettingsRowY(0, rows));
     if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
       ASSERT_TRUE(Xdotool(xdotool, x.display, "key n"));
       ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
     }
   };
-  leaveRound();
+  leaveRound(fmtest::kPracticeSettingsRows);
   // The modes list's rows, 36 pixels apart: practice, stroke, tournament,
   // skins, shoot-out.
   const struct {
@@ -675,7 +675,7 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
     // Past the opening board, the first turn.
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1", 30000)) << game.Output();
     EXPECT_FALSE(game.AwaitState("screen=MainMenuScreen", 3000)) << "the round goes on";
-    leaveRound();
+    leaveRound(fmtest::kSettingsRows);
   }
   os::sleepms(500);
   ASSERT_TRUE(Xdotool(xdotool, x.display, "key Escape"));

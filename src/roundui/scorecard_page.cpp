@@ -19,6 +19,7 @@
 #include "front/menu_text.h"
 #include "front/message_box.h"
 #include "os/window.h"
+#include "round/files/golfer_file.h"
 #include "round/files/saved_game.h"
 #include "round/game/game.h"
 #include "round/game/match_modes.h"
@@ -352,6 +353,15 @@ void ConfirmEndGame() {
       default: break;
     }
   if (end) {
+    // The holes played so far stay in the human golfers' statistics, as at
+    // the natural end of a game.
+    for (int32_t i = 0; game->roster && i < kRosterSlots; ++i) {
+      Player* p = game->roster->GetPlayer(i);
+      if (p && (p->flags & GOLFER_ACTIVE) && !(p->flags & GOLFER_COMPUTER)) {
+        const ErrorCode code = SaveGolferFile(p, 0);
+        if (code != ERR_NONE) ErrorBox(code, 0);
+      }
+    }
     game->gameOver = 1;
     game->dialogOpen = 0;
     FadeOutAllSounds(1000);
