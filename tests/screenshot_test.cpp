@@ -16,6 +16,8 @@
 #include "os/time.h"
 #include "tests/support/game_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/played_round.h"
+#include "tests/support/x_screen.h"
 #include "tests/support/xserver.h"
 #include "front/main_menu.h"
 #include "round/player/clubs.h"
@@ -28,55 +30,11 @@ namespace {
 using fmtest::kFrameH;
 using fmtest::kFrameW;
 
-// The whole screen as RGB565, or empty when it cannot be taken.
-std::vector<uint16_t> Screenshot(const std::string& import, const std::string& display, const std::string& file) {
-  const std::string cmd = import + " -display " + display + " -window root -depth 8 rgb:" + file + " 2>/dev/null";
-  if (std::system(cmd.c_str()) != 0) return {};
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (rgb.size() != size_t(kFrameW) * kFrameH * 3) return {};
-  std::vector<uint16_t> px(size_t(kFrameW) * kFrameH);
-  for (size_t i = 0; i < px.size(); ++i)
-    px[i] = uint16_t((rgb[3 * i] >> 3) << 11 | (rgb[3 * i + 1] >> 2) << 5 | rgb[3 * i + 2] >> 3);
-  return px;
-}
-
-bool Xdotool(const std::string& xdotool, const std::string& display, const std::string& args) {
-  return std::system(("DISPLAY=" + display + " " + xdotool + " " + args).c_str()) == 0;
-}
-
-// The game's environment on the X server. SDL unloads the X libraries it
-// loaded when it quits, and what they keep to the end is then known by no
-// name the leak checker's suppressions could match: leaks are looked for in
-// the headless runs, not here.
-std::vector<std::pair<std::string, std::string>> XGameEnvironment(const std::string& display) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string noLeaks = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-  return {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", noLeaks}};
-}
-
-// A button's face (blue) and its light label pixels in a rectangle of the
-// screen, taken until both show or five seconds have passed.
-struct FaceAndLabel {
-  int face = 0, label = 0;
-};
-FaceAndLabel AwaitButton(const std::string& import, const std::string& display, const std::string& shot, int left,
-                         int top, int right, int bottom, int wantFace, int wantLabel) {
-  FaceAndLabel got;
-  for (int i = 0; i < 50 && (got.face < wantFace || got.label < wantLabel); ++i) {
-    const std::vector<uint16_t> s = Screenshot(import, display, shot);
-    got = {};
-    for (int y = top; !s.empty() && y < bottom; ++y)
-      for (int x = left; x < right; ++x) {
-        const uint16_t p = s[size_t(y) * kFrameW + x];
-        const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-        if (b > r + 4 && b * 2 > g) ++got.face;
-        if (r > 24 && g > 48 && b > 24) ++got.label;
-      }
-    if (got.face < wantFace || got.label < wantLabel) os::sleepms(100);
-  }
-  return got;
-}
+using fmtest::AwaitButton;
+using fmtest::FaceAndLabel;
+using fmtest::Screenshot;
+using fmtest::XGameEnvironment;
+using fmtest::Xdotool;
 
 }  // namespace
 
@@ -309,45 +267,26 @@ TEST(Screenshots, TheStartUpsBoxShowsItsOkAndTakesEnterOrAClick) {
 
 namespace {
 
-// White letters (the panel's lines) in a rectangle of a screenshot.
-int WhitePixels(const std::vector<uint16_t>& s, int left, int top, int right, int bottom) {
-  int n = 0;
-  for (int y = top; !s.empty() && y < bottom; ++y)
-    for (int x = left; x < right; ++x) n += s[size_t(y) * kFrameW + x] == 0xFFFF;
-  return n;
-}
+using fmtest::ClickAt;
+using fmtest::KeepShot;
+using fmtest::WhitePixels;
 
-// Copies a screenshot where a person can look at it, when FM_SHOT_DIR names
-// a folder.
-void KeepShot(const std::string& import, const std::string& display, const char* name) {
-  const char* dir = std::getenv("FM_SHOT_DIR");
-  if (!dir) return;
-  (void)std::system((import + " -display " + display + " -window root png:" + dir + "/" + name + " 2>/dev/null").c_str());
-}
-
-// A click of the pointer at (cx, y), after it rested there a moment.
-void ClickAt(const std::string& xdotool, const std::string& display, int cx, int cy) {
-  ASSERT_TRUE(Xdotool(xdotool, display, "mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
-  os::sleepms(300);
-  ASSERT_TRUE(Xdotool(xdotool, display, "click 1"));
-}
-
-// The round left through the Settings tear-off's "Quit game", for the main
-// menu.
+// The round left through the Settings tear-off's "End game", its first row,
+// for the main menu; a round other than practice asks whether to save
+// first, and is answered NO.
 void LeaveRoundForMenu(fmtest::GameProcess& game, const std::string& import, const std::string& xdotool,
-                       const std::string& display, const std::string& shot) {
+                       const std::string& display, const std::string& shot, bool practice = true) {
   os::sleepms(500);
-  // The Settings tear-off at the foot, its "Quit game" row: the middle of
-  // its lettering (a stroke round lists "Skip hole" just above it).
   ClickAt(xdotool, display, 455, 580);
   // The list is up once its rows' lettering shows (a loaded machine takes
   // its time).
   for (int i = 0; i < 50 && WhitePixels(Screenshot(import, display, shot), 430, 542, 510, 558) < 20; ++i)
     os::sleepms(100);
   os::sleepms(300);
-  ClickAt(xdotool, display, 465, 550);
+  ClickAt(xdotool, display, 465,
+          fmtest::SettingsRowY(0, practice ? fmtest::kPracticeSettingsRows : fmtest::kSettingsRows));
   if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
-    ASSERT_TRUE(Xdotool(xdotool, display, "key Return"));  // the round's own question
+    ASSERT_TRUE(Xdotool(xdotool, display, "key n"));  // the round's own question
     ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
   }
 }
@@ -414,7 +353,7 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
   EXPECT_NE(game.Output().find("tee off: game type 0 on MARVEN, hole 1"), std::string::npos) << game.Output();
 
   // Back on the menu, Esc asks and OK quits.
-  leaveRound();
+  LeaveRoundForMenu(game, import, xdotool, x.display, shot, false);
   os::sleepms(500);
   ASSERT_TRUE(Xdotool(xdotool, x.display, "key Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
@@ -553,15 +492,13 @@ TEST(Screenshots, ChangeViewsRandomMovesTheRoundsCamera) {
   ASSERT_FALSE(tee.empty());
   KeepShot(import, x.display, "change-view-before.png");
 
-  // Settings, then "Change view", the fourth row from the foot of its list
-  // of 16-pixel rows ending at y 558 (Scorecard, Skip hole and Quit game
-  // below it).
+  // Settings, then "Change view", the eighth of its ten rows.
   click(455, 580);
   for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
     os::sleepms(100);
   os::sleepms(300);
   KeepShot(import, x.display, "settings-list.png");
-  click(465, 502);
+  click(465, fmtest::SettingsRowY(7, fmtest::kPracticeSettingsRows));
   ASSERT_TRUE(game.AwaitState("screen=CameraPositionDialog", 10000)) << game.Output();
   os::sleepms(800);
   // The dialog's preview is a picture of the hole: sky in its top rows.
@@ -631,7 +568,7 @@ TEST(Screenshots, TheScoreCardShowsTheHolesStrokeAndExitGoesBack) {
   os::sleepms(1500);
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 30000)) << game.Output();
 
-  // Settings, its "Scorecard" row: two rows of 16 pixels above "Quit game".
+  // Settings, its "Scorecard" row, the fourth.
   const auto settingsRow = [&](int middle) {
     click(455, 580);
     for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
@@ -639,7 +576,7 @@ TEST(Screenshots, TheScoreCardShowsTheHolesStrokeAndExitGoesBack) {
     os::sleepms(300);
     click(465, middle);
   };
-  settingsRow(518);
+  settingsRow(fmtest::SettingsRowY(3, fmtest::kPracticeSettingsRows));
   ASSERT_TRUE(game.AwaitState("screen=ScoreCardDialog", 10000)) << game.Output();
   // The card centred on the screen: 620 x 380 from (90, 110); the grid's
   // figures from (116, 98), the golfer's row 197 below that, the ninth
@@ -672,11 +609,9 @@ TEST(Screenshots, TheScoreCardShowsTheHolesStrokeAndExitGoesBack) {
   ASSERT_TRUE(Xdotool(xdotool, x.display, "key e"));
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
   os::sleepms(800);
-  settingsRow(550);
-  if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
-    ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
-    ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
-  }
+  // "End game": a practice round ends without asking.
+  settingsRow(fmtest::SettingsRowY(0, fmtest::kPracticeSettingsRows));
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
   EXPECT_EQ(game.client.Send("close"), "ok");
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
@@ -702,19 +637,20 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
     os::sleepms(300);
     ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
   };
-  const auto leaveRound = [&] {
+  const auto leaveRound = [&](int rows) {
     os::sleepms(500);
     click(455, 580);
     for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
       os::sleepms(100);
     os::sleepms(300);
-    click(465, 550);
+    // "End game", the first row; a match asks whether to save, NO.
+    click(465, fmtest::SettingsRowY(0, rows));
     if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
-      ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
+      ASSERT_TRUE(Xdotool(xdotool, x.display, "key n"));
       ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
     }
   };
-  leaveRound();
+  leaveRound(fmtest::kPracticeSettingsRows);
   // The modes list's rows, 36 pixels apart: practice, stroke, tournament,
   // skins, shoot-out.
   const struct {
@@ -746,7 +682,7 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
     // Past the opening board, the first turn.
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1", 30000)) << game.Output();
     EXPECT_FALSE(game.AwaitState("screen=MainMenuScreen", 3000)) << "the round goes on";
-    leaveRound();
+    leaveRound(fmtest::kSettingsRows);
   }
   os::sleepms(500);
   ASSERT_TRUE(Xdotool(xdotool, x.display, "key Escape"));
@@ -765,205 +701,16 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
 // "shot:" with the first touch-down and the rest, "after shot:" when the
 // toolbar offers Ok, and "strokes:" with the hole's count and penalties.
 
-namespace {
-
-struct Point3 {
-  float x = 0, y = 0, z = 0;
-};
-
-float Ground(const Point3& a, const Point3& b) { return std::hypot(a.x - b.x, a.y - b.y); }
-// The bearing of b from a on the ground, degrees.
-float Bearing(const Point3& a, const Point3& b) { return float(std::atan2(b.y - a.y, b.x - a.x) * 180.0 / M_PI); }
-float TurnBetween(float a, float b) {
-  float d = std::fmod(b - a + 540.0f, 360.0f) - 180.0f;
-  return std::fabs(d);
-}
-
-struct AimLine {
-  std::string why;
-  unsigned club = 0;
-  int shaft = 0, pace = 0, scale = 0, guide = 0, arrowX = 0, arrowY = 0;
-  Point3 ball, aim, down;
-};
-
-bool ParseAim(const std::string& line, AimLine* a) {
-  char why[32] = {};
-  const int n = std::sscanf(line.c_str(),
-                            "aim (%31[^)]): club %u shaft %d pace %d scale %d guide mark %d ball (%f, %f, %f) "
-                            "aim (%f, %f, %f) touch-down (%f, %f, %f) arrowhead (%d, %d)",
-                            why, &a->club, &a->shaft, &a->pace, &a->scale, &a->guide, &a->ball.x, &a->ball.y,
-                            &a->ball.z, &a->aim.x, &a->aim.y, &a->aim.z, &a->down.x, &a->down.y, &a->down.z,
-                            &a->arrowX, &a->arrowY);
-  a->why = why;
-  return n == 17;
-}
-
-struct ShotLine {
-  unsigned hole = 0, club = 0, lie = 0;
-  Point3 from, down, rest;
-  bool holed = false;
-};
-
-bool ParseShot(const std::string& line, ShotLine* s) {
-  const int n = std::sscanf(line.c_str(),
-                            "shot: hole %u club %u from (%f, %f, %f) touch-down (%f, %f, %f) rest (%f, %f, %f) lie %u",
-                            &s->hole, &s->club, &s->from.x, &s->from.y, &s->from.z, &s->down.x, &s->down.y,
-                            &s->down.z, &s->rest.x, &s->rest.y, &s->rest.z, &s->lie);
-  s->holed = line.find(" holed") != std::string::npos;
-  return n == 12;
-}
-
-// The trace's lines that begin with the prefix.
-std::vector<std::string> TraceLines(const std::string& output, const std::string& prefix) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < output.size()) {
-    size_t end = output.find('\n', at);
-    if (end == std::string::npos) break;  // a line still being written
-    if (output.compare(at, prefix.size(), prefix) == 0) lines.push_back(output.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
-// The line of the prefix numbered index (from 0), once the program has
-// written it; "" after timeoutMs or when the program is gone.
-std::string AwaitTrace(fmtest::GameProcess& game, const std::string& prefix, size_t index, int timeoutMs) {
-  for (int waited = 0; waited <= timeoutMs; waited += 50) {
-    const std::vector<std::string> lines = TraceLines(game.Output(), prefix);
-    if (lines.size() > index) return lines[index];
-    os::sleepms(50);
-  }
-  return "";
-}
-
-// When a person presses the second and the third time to swing at the
-// power the guide asks for and with a perfect accuracy: milliseconds from
-// the first press to the second and from the second to the third, found by
-// running the needle's pace as the meter runs it, a millisecond at a time.
-struct SwingTimes {
-  int power = -1, accuracy = -1;
-};
-
-SwingTimes TimeSwing(const AimLine& a) {
-  const int row = a.shaft < 0 ? 0 : a.shaft > 2 ? 2 : a.shaft;
-  int32_t pace = a.pace, minPace = a.pace, needle = kNeedleLowest;
-  uint32_t lastTick = uint32_t(pace >> 16);
-  int state = 0;  // backswing, power set, downswing
-  SwingTimes got;
-  for (uint32_t t = lastTick + 1; t < 20000; ++t) {
-    const uint32_t dt = t - lastTick;
-    const uint32_t capped = dt > kLongestTick ? kLongestTick : dt;
-    const int32_t step = NeedleStep(capped, pace);
-    int32_t next = state < 2 ? needle + step : needle - step;
-    const bool moved = state < 2 ? next / kMeterDegree > needle / kMeterDegree : next / kMeterDegree < needle / kMeterDegree;
-    if (!moved) continue;
-    lastTick = t;
-    if (state < 2) {
-      needle = next > kNeedleHighest ? kNeedleHighest : next;
-      if (state == 0 && needle >= a.guide) {
-        got.power = int(t);
-        if (needle >= a.scale) minPace = int32_t(float(minPace) * 0.78f);
-        state = 1;
-      } else if (state == 1) {
-        if (pace >= kSlowestPace) {
-          state = 2;
-        } else {
-          const float grown = float(pace) * powf(kPaceGrowth[row], float(capped));
-          pace = grown >= float(kSlowestPace) ? kSlowestPace : int32_t(grown);
-        }
-      }
-    } else {
-      needle = next < kNeedleLowest ? kNeedleLowest : next;
-      if (needle <= 0) {
-        got.accuracy = int(t) - got.power;
-        return got;
-      }
-      if (minPace < pace) {
-        const float shrunk = float(pace) * powf(kPaceDecay[row], float(capped));
-        pace = shrunk <= float(minPace) ? minPace : int32_t(shrunk);
-      }
-    }
-  }
-  return got;
-}
-
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
-// The round on the screen of an X server, played through the pointer.
-class PlayedRound {
- public:
-  PlayedRound(const std::string& import, const std::string& xdotool, const std::string& display,
-              const std::string& shot, fmtest::GameProcess& game)
-      : import_(import), xdotool_(xdotool), display_(display), shot_(shot), game_(game) {}
-
-  std::vector<uint16_t> Shot() { return Screenshot(import_, display_, shot_); }
-  bool Do(const std::string& args) { return Xdotool(xdotool_, display_, args); }
-  bool Click(int x, int y) {
-    if (!Do("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
-    os::sleepms(300);
-    return Do("click 1");
-  }
-  // The turn's aim: the next "aim (turn)" line.
-  bool AwaitTurn(AimLine* a) {
-    const std::string line = AwaitTrace(game_, "aim (turn)", turns_, 120000);
-    if (line.empty() || !ParseAim(line, a)) return false;
-    ++turns_;
-    os::sleepms(500);  // the turn's screen settles
-    return true;
-  }
-  // The three presses on the dial, timed from the aim's pace by xdotool
-  // itself, so that the shell's start-up does not count; with a screenshot
-  // taken atMs after the first press when asked.
-  bool Swing(const AimLine& a, std::vector<uint16_t>* during = nullptr, int atMs = 0) {
-    const SwingTimes t = TimeSwing(a);
-    if (t.power < 0 || t.accuracy < 0) return false;
-    if (!Do("mousemove 630 470")) return false;
-    os::sleepms(400);
-    // Held a while: a slow machine's swing loop takes a press only while
-    // the button is still down when it looks.
-    const int hold = 100;
-    const auto s = [](int ms) { return " sleep " + std::to_string(ms / 1000.0); };
-    const std::string chain = "mousedown 1" + s(hold) + " mouseup 1" + s(t.power - hold) + " mousedown 1" + s(hold) +
-                              " mouseup 1" + s(t.accuracy - hold) + " mousedown 1" + s(hold) + " mouseup 1";
-    if (!during) return Do(chain);
-    // In the background, so that the screen can be taken during the swing.
-    if (std::system(("DISPLAY=" + display_ + " " + xdotool_ + " " + chain + " &").c_str()) != 0) return false;
-    os::sleepms(uint32_t(atMs));
-    *during = Shot();
-    // The chain runs on; it ends well within its own length.
-    os::sleepms(uint32_t(t.power + t.accuracy + 500));
-    return true;
-  }
-  // The shot's line, then the toolbar's Ok, and the hole's count.
-  bool AwaitShotAndOk(ShotLine* shot, std::string* strokes) {
-    const std::string line = AwaitTrace(game_, "shot:", shots_, 30000);
-    if (line.empty() || !ParseShot(line, shot)) return false;
-    if (AwaitTrace(game_, "after shot:", shots_, 90000).empty()) return false;
-    ++shots_;
-    os::sleepms(500);
-    if (!Click(600, 580)) return false;
-    *strokes = AwaitTrace(game_, "strokes:", shots_ - 1, 20000);
-    return !strokes->empty();
-  }
-
- private:
-  std::string import_, xdotool_, display_, shot_;
-  fmtest::GameProcess& game_;
-  size_t turns_ = 0, shots_ = 0;
-};
-
-}  // namespace
+using fmtest::AimLine;
+using fmtest::AwaitTrace;
+using fmtest::Bearing;
+using fmtest::Ground;
+using fmtest::kSanitized;
+using fmtest::ParseAim;
+using fmtest::PlayedRound;
+using fmtest::ShotLine;
+using fmtest::TraceLines;
+using fmtest::TurnBetween;
 
 // The ninth of the default round played to the cup: three presses on the
 // meter per shot, timed from its pace, the toolbar's Ok after each. The

@@ -230,10 +230,11 @@ TEST_F(Program, TheMenusQuitAsksFirst) {
   GameProcess game(home.dir(), "/NODEMO");
   ASSERT_TRUE(game.Connect());
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  // The Settings tear-off's "Quit game", each pressed as a person presses:
-  // the pointer comes over it, the button goes down, is held while the
-  // screen follows the pointer to the row, and comes up.
-  const std::string settings = game.At(455, 580), quitGame = game.At(465, 550);
+  // The Settings tear-off's "End game" (the first of the practice round's
+  // ten rows of 16 pixels ending at y 558), each pressed as a person
+  // presses: the pointer comes over it, the button goes down, is held while
+  // the screen follows the pointer to the row, and comes up.
+  const std::string settings = game.At(455, 580), quitGame = game.At(465, 406);
   const auto press = [&](const std::string& at) {
     EXPECT_EQ(game.client.Send("move " + at), "ok");
     os::sleepms(300);

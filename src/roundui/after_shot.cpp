@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/audio/game_audio.h"
 #include "app/audio/sound_effects.h"
@@ -61,12 +62,15 @@ void TraceStrokes(Player* p, int penalty, const char* why) {
   uint32_t strokes = 0, putts = 0;
   if (p->GetHoleScore(&strokes, &putts) != ERR_NONE) return;
   const unsigned hole = gGame ? unsigned(gGame->header.currentHole) + 1 : 0u;
-  char line[128];
+  char line[160];
+  // Whose card it is, last: the golfer's name.
+  char name[sizeof p->name + 1] = {};
+  std::memcpy(name, p->name, sizeof p->name);
   if (penalty)
-    std::snprintf(line, sizeof line, "strokes: hole %u %u, penalty %d (%s)", hole, unsigned(StrokeCount(strokes)),
-                  penalty, why);
+    std::snprintf(line, sizeof line, "strokes: hole %u %u, penalty %d (%s) by %s", hole,
+                  unsigned(StrokeCount(strokes)), penalty, why, name);
   else
-    std::snprintf(line, sizeof line, "strokes: hole %u %u", hole, unsigned(StrokeCount(strokes)));
+    std::snprintf(line, sizeof line, "strokes: hole %u %u by %s", hole, unsigned(StrokeCount(strokes)), name);
   DebugOutput(line);
 }
 

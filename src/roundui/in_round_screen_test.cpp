@@ -23,6 +23,7 @@
 #include "course/load/hole_loader.h"
 #include "course/load/scorecard.h"
 #include "course/terrain/terrain_testing.h"
+#include "front/hole_overview_dialog.h"
 #include "os/message.h"
 #include "os/msgbox.h"
 #include "os/window_internal.h"
@@ -358,14 +359,15 @@ TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
   auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
   ASSERT_TRUE(settings->ListOpen());
   EXPECT_EQ(game_.dialogOpen, 1);
-  // Its "Quit game" row, the last, quits the game.
-  ScrollListItem* quit = settings->list->FindByData(int32_t(GM_QUIT));
+  // Its "End game" row, the first, ends a practice round without asking.
+  ScrollListItem* quit = settings->list->FindByData(kSettingsEndGame);
   ASSERT_NE(quit, nullptr);
-  EXPECT_STREQ(quit->text, "Quit game");
+  EXPECT_STREQ(quit->text, "End game");
   EXPECT_TRUE(PickRow(settings, quit->row));
   EXPECT_FALSE(settings->ListOpen());
   EXPECT_EQ(game_.dialogOpen, 0);
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_QUIT});
+  game_.gameOver = 0;
 
   // A plain letter fires nothing, nor does a hidden command's hot key.
   for (int16_t key : {int16_t('o'), int16_t('t'), int16_t(KEY_ALT | 'o'), int16_t(KEY_ALT | 'q')}) {
@@ -1252,41 +1254,100 @@ TEST_F(InRound, ThePushToTalkRecordsWhileHeldAndEndsOnReleaseOrTheRecordersEnd) 
 
 // The Settings list greys what cannot be had when it opens: the putting
 // analyzer off the green and fringe, the camera's rows on another
-// machine's turn, and rotating the view for a computer golfer.
-TEST_F(InRound, TheSettingsRowsAreGreyedByTheLieTheTurnAndTheGolfer) {
+// machine's turn, rotating the view and the setup for a computer golfer,
+// saving in a network game or a practice round, the overview of a hole
+// without one, and "Next hole" outside practice.
+TEST_F(InRound, TheSettingsRowsAreGreyedByTheLieTheTurnTheGolferAndTheGame) {
   ShowInRoundScreen();
   auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
   ASSERT_NE(settings, nullptr);
+  // The practice round's list: all ten rows, End game on top.
+  const char* const texts[] = {"End game",         "Save game",   "Overview",    "Scorecard", "Display",
+                               "Putting analyzer", "Rotate view", "Change view", "Setup",     "Next hole"};
+  for (int32_t row = kSettingsEndGame; row <= kSettingsNextHole; ++row) {
+    ScrollListItem* item = settings->list->FindByData(row);
+    ASSERT_NE(item, nullptr) << row;
+    EXPECT_STREQ(item->text, texts[row]);
+    EXPECT_EQ(item->row, row);
+  }
   const auto enabled = [&](int32_t data) {
     ScrollListItem* item = settings->list->FindByData(data);
     return item && !(item->flags & ITEM_DISABLED);
   };
+  char overviewPath[kOverviewPathSize];
+  const bool hasOverview = FindHoleOverviewPicture(overviewPath) == 1;
   struct Case {
+    const char* what;
     uint8_t lie;
-    bool otherMachine, human;
-    bool analyzer, rotate, change;
+    bool network, otherMachine, human;
+    uint16_t type;
+    uint16_t hole;
+    // End game, Save, Overview, Scorecard, Display, analyzer, Rotate, Change, Setup, Next hole.
+    bool rows[10];
   } cases[] = {
-      {LIE_FRINGE, false, true, true, true, true},    {LIE_FAIRWAY, false, true, false, true, true},
-      {LIE_GREEN, true, true, true, false, false},    {LIE_TEE, false, false, false, false, true},
+      {"own turn on the fringe, practice", LIE_FRINGE, false, false, true, GAME_TYPE_PRACTICE, 8,
+       {1, 0, hasOverview, 1, 1, 1, 1, 1, 1, 1}},
+      {"own turn on the fairway, stroke", LIE_FAIRWAY, false, false, true, GAME_TYPE_STROKE, 8,
+       {1, 1, hasOverview, 1, 1, 0, 1, 1, 1, 0}},
+      {"a computer golfer on the tee", LIE_TEE, false, false, false, GAME_TYPE_STROKE, 8,
+       {1, 1, hasOverview, 1, 1, 0, 0, 1, 0, 0}},
+      {"network, own turn on the green", LIE_GREEN, true, false, true, GAME_TYPE_STROKE, 8,
+       {1, 0, hasOverview, 1, 1, 1, 1, 1, 1, 0}},
+      {"network, another's turn on the green", LIE_GREEN, true, true, true, GAME_TYPE_STROKE, 8,
+       {1, 0, 0, 1, 1, 1, 0, 0, 0, 0}},
+      {"network, another's turn on the fairway", LIE_FAIRWAY, true, true, true, GAME_TYPE_SKINS, 8,
+       {1, 0, 0, 1, 1, 0, 0, 0, 0, 0}},
+      {"a hole past the course's overviews", LIE_FAIRWAY, false, false, true, GAME_TYPE_STROKE, 30,
+       {1, 1, 0, 1, 1, 0, 1, 1, 1, 0}},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "lie " << int(c.lie) << (c.otherMachine ? ", another machine" : "")
-                                    << (c.human ? "" : ", a computer golfer"));
+    SCOPED_TRACE(c.what);
     player_.ball.SetLie(c.lie);
-    game_.networkGame = c.otherMachine ? 1 : 0;
+    game_.networkGame = c.network ? 1 : 0;
     game_.localPlayer = 0;
     game_.header.currentPlayer = c.otherMachine ? 1 : 0;
-    player_.flags = GOLFER_ACTIVE | (c.human ? GOLFER_HUMAN : 0);
+    game_.gameType = c.type;
+    game_.header.currentHole = c.hole;
+    player_.flags = GOLFER_ACTIVE | (c.human ? GOLFER_HUMAN : GOLFER_COMPUTER);
     OnSettingsMenuOpen(settings);
-    EXPECT_EQ(enabled(kSettingsPuttingAnalyzer), c.analyzer);
-    EXPECT_EQ(enabled(kSettingsRotateView), c.rotate);
-    EXPECT_EQ(enabled(kSettingsChangeView), c.change);
-    EXPECT_TRUE(enabled(kSettingsOverview));
-    EXPECT_TRUE(enabled(int32_t(GM_QUIT)));
+    for (int32_t row = kSettingsEndGame; row <= kSettingsNextHole; ++row)
+      EXPECT_EQ(enabled(row), c.rows[row]) << texts[row];
     OnSettingsMenuClose(settings);
   }
   game_.networkGame = 0;
+  game_.gameType = GAME_TYPE_PRACTICE;
+  game_.header.currentHole = 8;
   player_.flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+}
+
+// "Next hole" posts one skip per pick and only in a practice round; outside
+// practice the round does not skip on the message either.
+TEST_F(InRound, NextHoleSkipsOnceAndOnlyInPractice) {
+  ShowInRoundScreen();
+  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  ASSERT_NE(settings, nullptr);
+  ScrollListItem* next = settings->list->FindByData(kSettingsNextHole);
+  ASSERT_NE(next, nullptr);
+  settings->ShowList(1, 0);
+  OnSettingsMenuPick(next);
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_SKIP_HOLE});
+  // A stroke round's list has no such row, and a pick of it posts nothing.
+  game_.gameType = GAME_TYPE_STROKE;
+  settings->ShowList(1, 0);
+  OnSettingsMenuPick(next);
+  EXPECT_TRUE(GolfMessages().empty());
+  DestroyInRoundScreen();
+  ShowInRoundScreen();
+  settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  ASSERT_NE(settings, nullptr);
+  EXPECT_EQ(settings->list->FindByData(kSettingsNextHole), nullptr);
+  EXPECT_NE(settings->list->FindByData(kSettingsSetup), nullptr);
+  const uint16_t hole = game_.header.currentHole;
+  game_.roundRunning = 1;
+  game_.GolfMessage(GM_SKIP_HOLE, 0);
+  game_.roundRunning = 0;
+  EXPECT_EQ(game_.header.currentHole, hole) << "a stroke round does not skip";
+  game_.gameType = GAME_TYPE_PRACTICE;
 }
 
 // A shorter club label over a longer one: the bar under the Clubs tear-off

@@ -10,10 +10,16 @@
 #include "front/hole_overview_dialog.h"
 #include "front/rotate_view_dialog.h"
 #include "front/score_card.h"
+#include "front/setup_dialog.h"
+#include "app/audio/game_audio.h"
+#include "app/util/input_poll.h"
+#include "app/util/timeout.h"
 #include "os/window.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
 #include "roundui/in_round_screen.h"
+#include "roundui/power_meter.h"
+#include "roundui/scorecard_page.h"
 #include "roundui/target_arc.h"
 #include "roundui/tear_off_menu.h"
 #include "roundui/toolbar.h"
@@ -48,14 +54,11 @@ TearOffMenu* SettingsMenu() { return static_cast<TearOffMenu*>(ToolbarButtonTabl
 int CreateSettingsMenu(Toolbar* toolbar) {
   TearOffMenu* menu = MakeToolbarTearOff(toolbar, TOOLBAR_SETTINGS, SettingsButtonAction, false);
   if (!menu) return 1;
-  menu->AddRow("Overview", kSettingsOverview);
-  menu->AddRow("Display", kSettingsDisplay);
-  menu->AddRow("Putting analyzer", kSettingsPuttingAnalyzer);
-  menu->AddRow("Rotate view", kSettingsRotateView);
-  menu->AddRow("Change view", kSettingsChangeView);
-  menu->AddRow("Scorecard", kSettingsScorecard);
-  menu->AddRow("Skip hole", int32_t(GM_SKIP_HOLE));
-  menu->AddRow("Quit game", int32_t(GM_QUIT));
+  static const char* const kRows[] = {"End game",         "Save game",   "Overview",    "Scorecard", "Display",
+                                      "Putting analyzer", "Rotate view", "Change view", "Setup",     "Next hole"};
+  const bool practice = gGame && gGame->gameType == GAME_TYPE_PRACTICE;
+  for (int32_t row = kSettingsEndGame; row <= kSettingsNextHole; ++row)
+    if (row != kSettingsNextHole || practice) menu->AddRow(kRows[row], row);
   menu->SelectRow(0);
   menu->SetPickCallback(OnSettingsMenuPick);
   menu->SetOpenCallback(OnSettingsMenuOpen);
@@ -66,12 +69,38 @@ int CreateSettingsMenu(Toolbar* toolbar) {
 void OnSettingsMenuOpen(TearOffMenu* menu) {
   const bool human = gCurPlayer && gCurPlayer->IsHuman();
   const bool local = gGame && gGame->IsLocalTurn();
+  const bool network = gGame && gGame->IsNetworkGame();
+  const bool practice = gGame && gGame->gameType == GAME_TYPE_PRACTICE;
   SetAnimationsSuspended(1);
   const uint8_t lie = gCurPlayer ? gCurPlayer->ball.GetLie() : uint8_t(LIE_NONE);
+  char overview[kOverviewPathSize];
+  EnableRow(menu, kSettingsEndGame, true);
+  EnableRow(menu, kSettingsSaveGame, gGame && !network && !practice);
+  EnableRow(menu, kSettingsOverview, local && FindHoleOverviewPicture(overview));
+  EnableRow(menu, kSettingsScorecard, true);
+  EnableRow(menu, kSettingsDisplay, true);
   EnableRow(menu, kSettingsPuttingAnalyzer, lie == LIE_GREEN || lie == LIE_FRINGE);
   EnableRow(menu, kSettingsRotateView, local && human);
   EnableRow(menu, kSettingsChangeView, local);
+  EnableRow(menu, kSettingsSetup, local && human);
+  EnableRow(menu, kSettingsNextHole, practice);
 }
+
+namespace {
+
+// A practice round's "Next hole": the round skips to the next hole once,
+// with the shot's panels put away.
+void SkipPracticeHole() {
+  if (!gGame || gGame->gameType != GAME_TYPE_PRACTICE) return;
+  if (gGame->view) gGame->view->RemoveOverlay();
+  os::postmessage(gMainWindow, WM_GOLF_MESSAGE, GM_SKIP_HOLE, 0);
+  if (gTargetArc) gTargetArc->ShowEnable(0, 1);
+  if (gToolbarStrip) gToolbarStrip->UpdateTurnButtons(0);
+  if (gPowerMeter) gPowerMeter->ShowEnable(0, 1);
+  FadeOutAllSounds(1000);
+}
+
+}  // namespace
 
 void OnSettingsMenuClose(TearOffMenu*) {
   RedrawRound();
@@ -79,10 +108,19 @@ void OnSettingsMenuClose(TearOffMenu*) {
 }
 
 void OnSettingsMenuPick(ScrollListItem* item) {
-  TearOffMenu* menu = TearOffMenu::Of(item);
+  TearOffMenu* menu = item ? TearOffMenu::Of(item) : nullptr;
   if (!menu) return;
+  // A computer golfer's turn waits while the action runs.
+  const bool watching = !(gCurPlayer && gCurPlayer->IsHuman());
+  if (watching) RestartTimeout(1);
   menu->ShowList(0, 1);
   switch (item->value) {
+    case kSettingsEndGame:
+      ConfirmEndGame();
+      break;
+    case kSettingsSaveGame:
+      SaveGameFromRound(reinterpret_cast<intptr_t>(menu));
+      break;
     case kSettingsOverview:
       OpenHoleOverviewDialog();
       RedrawRound();
@@ -118,10 +156,16 @@ void OnSettingsMenuPick(ScrollListItem* item) {
       else
         RedrawRound();
       break;
+    case kSettingsSetup:
+      RestoreCleanView();
+      if (!OpenSetupDialog()) RedrawRound();
+      break;
+    case kSettingsNextHole:
+      SkipPracticeHole();
+      break;
     default:
-      // A golf message; a network game broadcasts it through the
-      // transport, until there is one every game is single.
-      os::postmessage(gMainWindow, WM_GOLF_MESSAGE, uint32_t(item->value), gGame ? gGame->localPlayer : 0);
       break;
   }
+  if (watching) RestartTimeout(0);
+  FlushInput();
 }

@@ -410,6 +410,8 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       break;
 
     case GM_SKIP_HOLE: {
+      // Only a practice round skips a hole.
+      if (gameType != GAME_TYPE_PRACTICE) break;
       gGolfState = state;
       CommentPickUp(5);
       int more = 0;
