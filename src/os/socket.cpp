@@ -62,6 +62,7 @@ struct Entry {
   bool readArmed = true;
   bool acceptArmed = true;
   bool connecting = false;
+  bool connected = false;  // a stream that is neither watches nothing yet
   bool writeWanted = false;
   bool closeReported = false;
   std::deque<Delayed> delayed;  // stream bytes held back by the fault harness
@@ -160,10 +161,18 @@ void Rearm(sockhandle s, Entry& e) {
   if (e.connecting) want |= EPOLLOUT;
   if (e.listening) {
     if (e.acceptArmed && (e.mask & FD_ACCEPT)) want |= EPOLLIN;
-  } else if (!e.connecting && !e.closeReported && e.readArmed && (e.mask & (FD_READ | FD_CLOSE))) {
+  } else if ((e.connected || !e.stream) && !e.closeReported && e.readArmed && (e.mask & (FD_READ | FD_CLOSE))) {
     want |= EPOLLIN | EPOLLRDHUP;
   }
   if (e.writeWanted && (e.mask & FD_WRITE)) want |= EPOLLOUT;
+  // A socket is watched only while something is asked of it: epoll reports
+  // a hang-up even with no events asked, and an unconnected socket is one.
+  if (!want) {
+    if (e.inEpoll) epoll_ctl(st.epoll, EPOLL_CTL_DEL, s, nullptr);
+    e.inEpoll = false;
+    e.interest = 0;
+    return;
+  }
   epoll_event ev{};
   ev.events = want;
   ev.data.fd = s;
@@ -190,7 +199,12 @@ void Handle(sockhandle s, uint32_t events) {
     int err = 0;
     socklen_t len = sizeof err;
     ::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len);
+    sockaddr_in peer{};
+    socklen_t plen = sizeof peer;
+    // Still on its way: neither an error nor a peer yet.
+    if (!err && ::getpeername(s, reinterpret_cast<sockaddr*>(&peer), &plen) != 0 && errno == ENOTCONN) return;
     e.connecting = false;
+    e.connected = err == 0;
     Post(e, s, FD_CONNECT, err ? wsaerror(err) : 0);
     if (err) e.closeReported = true;  // a failed connect reports nothing more
     else Post(e, s, FD_WRITE, 0);
@@ -446,6 +460,7 @@ sockhandle accept(sockhandle s, uint8_t* address) {
   Entry e;
   e.stream = true;
   e.bound = true;
+  e.connected = true;
   S().entries[n] = std::move(e);
   return n;
 }
