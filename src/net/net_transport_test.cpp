@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/util/app_globals.h"
@@ -437,6 +438,93 @@ TEST_F(NetSession, SendToAnIdNobodyHoldsDoesNothingAndAJoinerAloneIsReadyAtOnce)
   host->SendAddToGroup(2);
   host->SendPeerLists();
   EXPECT_TRUE(WaitEvent(host, SESSION_ALL_READY, nullptr, 500));
+}
+
+}  // namespace
+
+namespace {
+
+// A listener and a connected pair of stream sockets whose far end never
+// reads.
+struct StalledPair {
+  ListenSocket listener{nullptr};
+  struct Near : GolfStreamSocket {
+    std::atomic<int> connected{0};
+    void OnConnect(int e) override {
+      GolfStreamSocket::OnConnect(e);
+      connected = e == 0 ? 1 : -1;
+    }
+  } near;
+  os::sockhandle far = os::INVALID_SOCK;
+  bool Make() {
+    uint8_t a[16];
+    os::makesockaddr(a, 0x7F000001, 0);
+    if (!listener.Create(2, 0) || !listener.Bind(a) || !listener.GetLocalAddress(a)) return false;
+    if (os::listen(listener.handle, 5) != 0) return false;
+    if (!near.Create(2, 0) || !near.Connect(a)) return false;
+    for (int i = 0; i < 300 && near.connected == 0; ++i) os::sleepms(5);
+    far = os::accept(listener.handle, nullptr);
+    return near.connected == 1 && far != os::INVALID_SOCK;
+  }
+  ~StalledPair() {
+    near.Close();
+    if (far != os::INVALID_SOCK) os::closesocket(far);
+  }
+};
+
+TEST(GolfStreamSocketSend, AStalledReceiverEndsTheSendAtItsDeadlineWithTheBytesReallySent) {
+  ASSERT_EQ(StartSocketWindow(), 1);
+  {
+    StalledPair p;
+    ASSERT_TRUE(p.Make());
+    p.near.sendDeadlineMs = 300;
+    std::vector<uint8_t> lots(16 << 20, 0x42);
+    const uint32_t t0 = os::ticks();
+    const int sent = p.near.Send(lots.data(), int(lots.size()));
+    const uint32_t took = os::ticks() - t0;
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, int(lots.size()));
+    EXPECT_GE(took, 300u);
+    EXPECT_LT(took, 3000u);
+    // What arrived is exactly what Send said went.
+    int got = 0;
+    uint8_t buf[65536];
+    for (int n; (n = os::recv(p.far, buf, sizeof buf)) > 0 || (n < 0 && os::wsagetlasterror() == os::WSAEWOULDBLOCK && got < sent);) {
+      if (n > 0) got += n;
+      else os::sleepms(1);
+    }
+    EXPECT_EQ(got, sent);
+  }
+  StopSocketWindow();
+}
+
+TEST_F(NetSession, ASendThatStallsHoldsNoLockOfTheTransport) {
+  NetTransport* host = Make("127.0.0.1", "Host");
+  uint8_t address[16];
+  ASSERT_EQ(host->HostSession(address), 1);
+  // A player that joins and then never reads again.
+  auto stalled = std::make_unique<Scripted>(address);
+  stalled->Send(Frame(FRAME_CONTROL, Words({SC_JOIN_REQUEST}, 44)));
+  ASSERT_TRUE(WaitEvent(host, SESSION_PEER_ADDED));
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    std::vector<uint8_t> big(kMaxGamePayload, 7);
+    putleint(big.data(), GM_CHAT, 4);
+    for (int i = 0; i < 64 && !done; ++i) host->SendTo(2, big.data(), uint32_t(big.size()));
+    done = true;
+  });
+  os::sleepms(200);
+  ASSERT_FALSE(done.load()) << "the sends never stalled";
+  // Meanwhile the transport answers at once.
+  const uint32_t t0 = os::ticks();
+  EXPECT_TRUE(host->FindPeer(2));
+  host->BuildPlayerList(1);
+  EXPECT_LT(os::ticks() - t0, 50u);
+  // The player goes: the stalled send ends and the player is removed.
+  done = true;
+  stalled.reset();
+  sender.join();
+  EXPECT_TRUE(WaitEvent(host, SESSION_PEER_REMOVED, nullptr, 8000));
 }
 
 }  // namespace
