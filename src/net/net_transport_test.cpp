@@ -360,6 +360,41 @@ TEST_F(NetSession, BadRecordsFromAScriptedSocketAreRefusedAndTheSessionGoesOn) {
     os::Msg m;
     while (host_->GetEvent(&m)) FreeEventParam(uint32_t(m.wp), m.lp);
   }
+  // Records that a joiner takes only from the host, or from a player the
+  // host named, sent to its listener by a stranger.
+  uint8_t joinerAddress[16];
+  std::memcpy(joinerAddress, joiners_[0]->ListenAddress(), 16);
+  struct JoinerRow {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } joinerRows[] = {
+      {"join accept not from the host", Frame(FRAME_CONTROL, Words({SC_JOIN_ACCEPT, 0, 1, 0, 0, 0, 0, 0, 9}, 56))},
+      {"peer list not from the host", Frame(FRAME_CONTROL, Words({SC_PEER_LIST, 1, 0x2, 0x0100007F}, 24))},
+      {"hello from a player nobody named", Frame(FRAME_CONTROL, Words({SC_PEER_HELLO, 9}, 28))},
+      {"hello posing as the host", Frame(FRAME_CONTROL, Words({SC_PEER_HELLO, 1}, 28))},
+      {"hello reply to no hello", Frame(FRAME_CONTROL, Words({SC_PEER_HELLO_REPLY, 3}, 28))},
+      {"room list not from the host", Frame(FRAME_CONTROL, Words({SC_ROOM_LIST, 1, 9}, 32))},
+      {"chat not from the host", Frame(FRAME_CONTROL, Words({SC_CHAT, 2, 0x6968}, 10))},
+      {"game data from a stranger", Frame(FRAME_GAME_DATA, Words({0, 4, GM_CHAT, 0}, 16))},
+  };
+  for (const JoinerRow& row : joinerRows) {
+    {
+      Scripted bad(joinerAddress);
+      bad.Send(row.bytes);
+      os::sleepms(30);
+    }
+    for (auto& g : Received(50, 1)) ADD_FAILURE() << row.name << ": the game got " << g.first;
+    EXPECT_EQ(joiners_[0]->GetPlayerId(), 2u) << row.name;
+    EXPECT_FALSE(joiners_[0]->FindPeer(9)) << row.name;
+    ASSERT_TRUE(joiners_[0]->FindPeer(1)) << row.name;
+    ASSERT_TRUE(joiners_[0]->FindPeer(3)) << row.name;
+    os::Msg m;
+    while (joiners_[0]->GetEvent(&m)) {
+      EXPECT_NE(uint32_t(m.wp), SESSION_CHAT) << row.name;
+      EXPECT_NE(uint32_t(m.wp), SESSION_ROOM_LIST) << row.name;
+      FreeEventParam(uint32_t(m.wp), m.lp);
+    }
+  }
   host_->SendChat("still here");
   for (NetTransport* t : joiners_) {
     os::lparam p = 0;
@@ -434,6 +469,16 @@ TEST_F(NetSession, SendToAnIdNobodyHoldsDoesNothingAndAJoinerAloneIsReadyAtOnce)
   ASSERT_EQ(joiner->JoinSession(address), 1);
   ASSERT_TRUE(WaitEvent(host, SESSION_PEER_ADDED));
   host->SendTo(9, "abcd", 4);
+  // A message larger than a socket buffer arrives as one.
+  gCommPhase = COMM_PHASE_IN_GAME;
+  std::vector<uint8_t> big(20000);
+  putleint(big.data(), GM_CHAT, 4);
+  for (size_t i = 4; i < big.size(); ++i) big[i] = uint8_t(i * 13);
+  host->SendTo(2, big.data(), uint32_t(big.size()));
+  auto got = Received(3000, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first, kHostPlayerId);
+  EXPECT_EQ(got[0].second, big);
   EXPECT_EQ(host->GetPingAddress() != 0, true);
   host->SendAddToGroup(2);
   host->SendPeerLists();
