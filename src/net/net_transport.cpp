@@ -467,43 +467,31 @@ void NetTransport::SendRoomList(uint32_t destination, const uint8_t* record) {
   SendControl(destination, record, 8 + kRoomEntrySize * count);
 }
 
-void NetTransport::SendPlayerEntered(const uint8_t* entry) {
+void NetTransport::SendRoomEntry(uint32_t kind, const uint8_t* entry) {
+  if (!entry) return;
   uint8_t r[28] = {};
-  putleint(r, SC_PLAYER_ENTERED, 4);
+  putleint(r, kind, 4);
   std::memcpy(r + 4, entry, kRoomEntrySize);
   SendControl(0xFFFFFFFFu, r, sizeof r);
 }
 
-void NetTransport::SendPlayerLeft(const uint8_t* entry) {
-  uint8_t r[28] = {};
-  putleint(r, SC_PLAYER_LEFT, 4);
-  std::memcpy(r + 4, entry, kRoomEntrySize);
-  SendControl(0xFFFFFFFFu, r, sizeof r);
-}
+void NetTransport::SendPlayerEntered(const uint8_t* entry) { SendRoomEntry(SC_PLAYER_ENTERED, entry); }
+void NetTransport::SendPlayerLeft(const uint8_t* entry) { SendRoomEntry(SC_PLAYER_LEFT, entry); }
 
-void NetTransport::SendAddToGroup(uint32_t id) {
+void NetTransport::SendGroupChange(uint32_t kind, uint32_t id) {
   {
     std::lock_guard<std::recursive_mutex> t(lock_);
     for (PeerSlot& s : slots_)
-      if (s.inUse && s.peer->playerId == id) s.grouped = 1;
+      if (s.inUse && s.peer->playerId == id) s.grouped = kind == SC_PLAYER_GROUPED;
   }
   uint8_t r[8];
-  putleint(r, SC_PLAYER_GROUPED, 4);
+  putleint(r, kind, 4);
   putleint(r + 4, id, 4);
   SendControl(0xFFFFFFFFu, r, sizeof r);
 }
 
-void NetTransport::SendRemoveFromGroup(uint32_t id) {
-  {
-    std::lock_guard<std::recursive_mutex> t(lock_);
-    for (PeerSlot& s : slots_)
-      if (s.inUse && s.peer->playerId == id) s.grouped = 0;
-  }
-  uint8_t r[8];
-  putleint(r, SC_PLAYER_UNGROUPED, 4);
-  putleint(r + 4, id, 4);
-  SendControl(0xFFFFFFFFu, r, sizeof r);
-}
+void NetTransport::SendAddToGroup(uint32_t id) { SendGroupChange(SC_PLAYER_GROUPED, id); }
+void NetTransport::SendRemoveFromGroup(uint32_t id) { SendGroupChange(SC_PLAYER_UNGROUPED, id); }
 
 void NetTransport::SendChat(const char* text) {
   if (!text) return;

@@ -152,6 +152,8 @@ class NetTransport : public CommTransport {
   std::vector<std::shared_ptr<PeerSocket>> Recipients(bool groupedOnly);
   void Drop(const char* why);
   void SendHello(PeerSocket* peer, uint32_t kind);
+  void SendRoomEntry(uint32_t kind, const uint8_t* entry);
+  void SendGroupChange(uint32_t kind, uint32_t id);
   void CheckAllReady();
   bool Announced(uint32_t id);
 
