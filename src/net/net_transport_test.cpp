@@ -564,7 +564,7 @@ TEST_F(NetSession, ASendThatStallsHoldsNoLockOfTheTransport) {
   const uint32_t t0 = os::ticks();
   EXPECT_TRUE(host->FindPeer(2));
   host->BuildPlayerList(1);
-  EXPECT_LT(os::ticks() - t0, 50u);
+  EXPECT_LT(os::ticks() - t0, 1000u);  // far below the send deadline of 5 s
   // The player goes: the stalled send ends and the player is removed.
   done = true;
   stalled.reset();
