@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -306,6 +309,32 @@ TEST(Icmp, FakeStandsInAndMissingGivesNoHandle) {
   EXPECT_EQ(seen.ttl, 32);
   icmpclose(h);
   seticmpfake(nullptr);
+}
+
+}  // namespace
+}  // namespace os
+
+namespace os {
+namespace {
+
+// Without a stand-in, the system decides: an ICMP datagram socket is
+// allowed only to the groups in ping_group_range, and refused otherwise.
+TEST(Icmp, TheSystemsRuleDecidesWhetherTheEchoIsThere) {
+  seticmpfake(nullptr);
+  FILE* f = std::fopen("/proc/sys/net/ipv4/ping_group_range", "r");
+  if (!f) GTEST_SKIP() << "no ping_group_range here";
+  long low = 1, high = 0;
+  const int read = std::fscanf(f, "%ld %ld", &low, &high);
+  std::fclose(f);
+  ASSERT_EQ(read, 2);
+  const long gid = long(getgid());
+  const int h = icmpopen();
+  if (gid >= low && gid <= high) {
+    EXPECT_NE(h, -1);
+  } else {
+    EXPECT_EQ(h, -1) << "missing where the range refuses the group";
+  }
+  icmpclose(h);
 }
 
 }  // namespace
