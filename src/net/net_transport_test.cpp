@@ -1,0 +1,575 @@
+#include "net/net_transport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/util/app_globals.h"
+#include "lib/sys/byteorder.h"
+#include "net/comm_block.h"
+#include "os/socket.h"
+#include "os/time.h"
+#include "round/game/game.h"
+
+namespace {
+
+std::vector<uint8_t> Frame(uint32_t type, const std::vector<uint8_t>& body, uint32_t claimed = 0xFFFFFFFF) {
+  std::vector<uint8_t> f(8 + body.size());
+  putleint(f.data(), claimed == 0xFFFFFFFF ? uint32_t(body.size()) : claimed, 4);
+  putleint(f.data() + 4, type, 4);
+  std::copy(body.begin(), body.end(), f.begin() + 8);
+  return f;
+}
+
+std::vector<uint8_t> Words(std::initializer_list<uint32_t> words, size_t size = 0) {
+  std::vector<uint8_t> out(std::max(size, words.size() * 4));
+  size_t at = 0;
+  for (uint32_t w : words) putleint(out.data() + (at++) * 4, w, 4);
+  return out;
+}
+
+TEST(FrameReader, RebuildsFramesFromAnyPieces) {
+  std::vector<uint8_t> big(20000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = uint8_t(i * 7);
+  std::vector<uint8_t> stream = Frame(FRAME_GAME_DATA, big);
+  ASSERT_EQ(stream.size(), 8u + 20000u);
+  const auto small = Frame(FRAME_CONTROL, Words({SC_READY, 0}));
+  stream.insert(stream.end(), small.begin(), small.end());
+  struct Row {
+    const char* name;
+    std::vector<size_t> pieces;  // sizes, the last one repeated
+  } rows[] = {{"whole", {stream.size()}}, {"header split 3 + 5", {3, 5, 20000, 3, 5, 8}}, {"bytewise", {1}}};
+  for (const Row& row : rows) {
+    FrameReader r(PeerFrameMaxBody);
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> got;
+    size_t at = 0, i = 0;
+    while (at < stream.size()) {
+      const size_t n = std::min(row.pieces[std::min(i++, row.pieces.size() - 1)], stream.size() - at);
+      ASSERT_TRUE(r.Feed(stream.data() + at, n, [&](uint32_t t, const uint8_t* b, uint32_t len) {
+        got.emplace_back(t, std::vector<uint8_t>(b, b + len));
+      }));
+      at += n;
+    }
+    ASSERT_EQ(got.size(), 2u) << row.name;
+    EXPECT_EQ(got[0].first, FRAME_GAME_DATA);
+    EXPECT_EQ(got[0].second, big) << row.name;
+    EXPECT_EQ(got[1].first, FRAME_CONTROL);
+    EXPECT_EQ(r.Pending(), 0u);
+  }
+}
+
+TEST(FrameReader, AnOverLongHeaderIsRefusedBeforeAnyAllocation) {
+  struct Row {
+    uint32_t type, length;
+    bool ok;
+  } rows[] = {{FRAME_GAME_DATA, 98304, true}, {FRAME_GAME_DATA, 98305, false}, {FRAME_GAME_DATA, 0xFFFFFFFF, false},
+              {FRAME_CONTROL, 104, true},   {FRAME_CONTROL, 105, false},     {7, 0x40000000, false}};
+  for (const Row& row : rows) {
+    FrameReader r(PeerFrameMaxBody);
+    uint8_t h[8];
+    putleint(h, row.length, 4);
+    putleint(h + 4, row.type, 4);
+    EXPECT_EQ(r.Feed(h, 8, [](uint32_t, const uint8_t*, uint32_t) {}), row.ok) << row.length;
+    EXPECT_EQ(r.Refused(), !row.ok);
+    // Nothing is kept for a refused body; later bytes are refused too.
+    if (!row.ok) {
+      EXPECT_EQ(r.Pending(), 0u);
+      EXPECT_FALSE(r.Feed(h, 8, [](uint32_t, const uint8_t*, uint32_t) {}));
+    }
+  }
+}
+
+TEST(ControlRecords, ExactSizes) {
+  struct Row {
+    std::vector<uint8_t> record;
+    uint32_t want;
+  } rows[] = {
+      {Words({SC_JOIN_REQUEST}, 44), 44},    {Words({SC_JOIN_ACCEPT}, 56), 56}, {Words({SC_PEER_LIST, 1}), 24},
+      {Words({SC_PEER_LIST, 2}), 40},        {Words({SC_PEER_LIST, 0}), 0},     {Words({SC_PEER_LIST, 3}), 0},
+      {Words({SC_ROOM_LIST, 4}), 104},       {Words({SC_ROOM_LIST, 5}), 0},     {Words({SC_CHAT, 80}), 88},
+      {Words({SC_CHAT, 81}), 0},             {Words({0x99, 0}), 0},             {Words({SC_READY}), 0 + 8},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(ControlRecordLength(row.record.data(), uint32_t(row.record.size())), row.want) << getle32(row.record.data());
+  EXPECT_EQ(ControlRecordLength(Words({SC_CHAT}).data(), 4), 0u);
+}
+
+// Transports on loopback, one address each, as separate machines would be.
+class NetSession : public testing::Test {
+ protected:
+  void SetUp() override {
+    gMainWindow = os::createwindow("net test", nullptr, 0, 0, 0, 0, 0, 0);
+    gCommQueue = new MessageQueue;
+  }
+  void TearDown() override {
+    os::setnetfault(os::NetFault{});
+    for (auto& t : transports_) t->Close();
+    transports_.clear();
+    unsetenv("FAIRMOOR_ADDR");
+    os::Msg m;
+    while (os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE))
+      if (m.message == WM_GOLF_MESSAGE && CarriesBlock(uint32_t(m.wp))) OwnedCommBlock gone(m.lp);
+    DiscardStartupEntries(gCommQueue);
+    delete gCommQueue;
+    gCommQueue = nullptr;
+    os::destroywindow(gMainWindow);
+    gMainWindow = 0;
+    gCommPhase = COMM_PHASE_IDLE;
+  }
+  NetTransport* Make(const char* address, const char* name) {
+    setenv("FAIRMOOR_ADDR", address, 1);
+    transports_.push_back(std::make_unique<NetTransport>(2, CONN_TCPIP_LAN));
+    NetTransport* t = transports_.back().get();
+    EXPECT_EQ(t->Open(), 1);
+    t->SetPlayerName(name);
+    return t;
+  }
+  // Waits for an event of the code; its parameter (a block it carries is
+  // kept in *block).
+  static bool WaitEvent(NetTransport* t, uint32_t code, os::lparam* param = nullptr, uint32_t ms = 3000) {
+    const uint32_t end = os::ticks() + ms;
+    os::Msg m;
+    while (int32_t(end - os::ticks()) > 0) {
+      while (t->GetEvent(&m)) {
+        if (uint32_t(m.wp) == code) {
+          if (param) *param = m.lp;
+          else FreeEventParam(code, m.lp);
+          return true;
+        }
+        FreeEventParam(uint32_t(m.wp), m.lp);
+      }
+      os::sleepms(2);
+    }
+    return false;
+  }
+  // Host on .1, joiners on .2 and .3, grouped and meshed.
+  void ThreeMeshed() {
+    host_ = Make("127.0.0.1", "Host");
+    uint8_t address[16];
+    ASSERT_EQ(host_->HostSession(address), 1);
+    EXPECT_EQ(os::sockaddrip(address), 0x7F000001u);
+    for (int i = 0; i < 2; ++i) {
+      NetTransport* j = Make(i == 0 ? "127.0.0.2" : "127.0.0.3", i == 0 ? "Alice" : "Bob");
+      joiners_.push_back(j);
+      ASSERT_EQ(j->JoinSession(address), 1);
+      os::lparam p = 0;
+      ASSERT_TRUE(WaitEvent(host_, SESSION_PEER_ADDED, &p));
+      auto* e = reinterpret_cast<PeerEvent*>(p);
+      EXPECT_EQ(e->id, uint32_t(2 + i));
+      EXPECT_STREQ(e->name, i == 0 ? "Alice" : "Bob");
+      FreeEventParam(SESSION_PEER_ADDED, p);
+      for (int k = 0; k < 200 && !j->InSession(); ++k) os::sleepms(5);
+      ASSERT_EQ(j->GetPlayerId(), uint32_t(2 + i));
+      EXPECT_EQ(os::sockaddrip(j->ListenAddress()), 0x7F000002u + uint32_t(i));
+    }
+    host_->SendAddToGroup(2);
+    host_->SendAddToGroup(3);
+    host_->SendPeerLists();
+    ASSERT_TRUE(WaitEvent(host_, SESSION_ALL_READY));
+    // Both joiners now know each other directly.
+    for (int i = 0; i < 200 && !(joiners_[0]->FindPeer(3) && joiners_[1]->FindPeer(2)); ++i) os::sleepms(5);
+    ASSERT_TRUE(joiners_[0]->FindPeer(3));
+    ASSERT_TRUE(joiners_[1]->FindPeer(2));
+  }
+  // The game messages that reached the comm threads' routing in game.
+  static std::vector<std::pair<uint32_t, std::vector<uint8_t>>> Received(uint32_t ms, size_t want) {
+    std::vector<std::pair<uint32_t, std::vector<uint8_t>>> out;
+    const uint32_t end = os::ticks() + ms;
+    os::Msg m;
+    while (out.size() < want && int32_t(end - os::ticks()) > 0) {
+      while (os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE)) {
+        if (m.message != WM_GOLF_MESSAGE) continue;
+        if (CarriesBlock(uint32_t(m.wp))) {
+          OwnedCommBlock b(m.lp);
+          out.emplace_back(b.sender(), std::vector<uint8_t>(b.payload(), b.payload() + b.length()));
+        } else {
+          std::vector<uint8_t> value(4);
+          putleint(value.data(), uint32_t(m.lp), 4);
+          out.emplace_back(uint32_t(m.wp), value);
+        }
+      }
+      os::sleepms(2);
+    }
+    return out;
+  }
+
+  std::vector<std::unique_ptr<NetTransport>> transports_;
+  NetTransport* host_ = nullptr;
+  std::vector<NetTransport*> joiners_;
+};
+
+TEST_F(NetSession, ThreeMachinesMeshAndABroadcastReachesEveryone) {
+  ThreeMeshed();
+  gCommPhase = COMM_PHASE_IN_GAME;
+  // A 188-byte shot message (a code the round carries in a block).
+  std::vector<uint8_t> shot(188);
+  putleint(shot.data(), GM_CHAT, 4);
+  for (size_t i = 4; i < shot.size(); ++i) shot[i] = uint8_t(i);
+  host_->Broadcast(0, shot.data(), uint32_t(shot.size()));
+  // One local copy and one at each joiner, all from the host. The three
+  // share this process's main window here.
+  auto got = Received(3000, 3);
+  ASSERT_EQ(got.size(), 3u);
+  for (auto& g : got) {
+    EXPECT_EQ(g.first, kHostPlayerId);
+    EXPECT_EQ(g.second, shot);
+  }
+  // A joiner's broadcast goes straight to the other joiner and the host.
+  joiners_[1]->Broadcast(0, shot.data(), uint32_t(shot.size()));
+  got = Received(3000, 3);
+  ASSERT_EQ(got.size(), 3u);
+  for (auto& g : got) EXPECT_EQ(g.first, 3u);
+
+  joiners_[0]->BuildPlayerList(1);
+  EXPECT_EQ(joiners_[0]->GetPlayerCount(), 3);
+}
+
+TEST_F(NetSession, APeerThatClosesLeavesWithPeerRemovedAndPlayerLeft) {
+  ThreeMeshed();
+  gCommPhase = COMM_PHASE_IN_GAME;
+  // Its connections go (Close would also reset this process's comm phase,
+  // which the three share here).
+  joiners_[1]->LeaveSession();
+  os::lparam p = 0;
+  ASSERT_TRUE(WaitEvent(host_, SESSION_PEER_REMOVED, &p));
+  EXPECT_EQ(reinterpret_cast<PeerEvent*>(p)->id, 3u);
+  FreeEventParam(SESSION_PEER_REMOVED, p);
+  // Both the host and the other joiner tell their game.
+  auto got = Received(3000, 2);
+  ASSERT_EQ(got.size(), 2u);
+  for (auto& g : got) EXPECT_EQ(g.first, GM_PLAYER_LEFT);
+  EXPECT_FALSE(host_->FindPeer(3));
+}
+
+TEST_F(NetSession, ChatIsCutTo80AndRelayed) {
+  ThreeMeshed();
+  const std::string text(100, 'c');
+  joiners_[0]->SendChat(text.c_str());
+  for (NetTransport* t : {joiners_[0], host_, joiners_[1]}) {
+    os::lparam p = 0;
+    ASSERT_TRUE(WaitEvent(t, SESSION_CHAT, &p));
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(p)), std::string(80, 'c'));
+    FreeEventParam(SESSION_CHAT, p);
+  }
+}
+
+TEST_F(NetSession, AnUnresolvableHostGives11001) {
+  ASSERT_EQ(StartSocketWindow(), 1);
+  struct Probe : GolfStreamSocket {
+    std::atomic<int> error{-1};
+    void OnConnect(int e) override { error = e; }
+  } probe;
+  ASSERT_EQ(probe.Create(2, 0), 1);
+  ASSERT_EQ(probe.ConnectByName("nowhere.invalid", 7653), 1);
+  for (int i = 0; i < 300 && probe.error < 0; ++i) os::sleepms(10);
+  EXPECT_EQ(probe.error.load(), 11001);
+  probe.Close();
+  StopSocketWindow();
+  EXPECT_STREQ(WinsockErrorName(11001), "WSAHOST_NOT_FOUND");
+  EXPECT_STREQ(WinsockErrorName(10035), "WSAEWOULDBLOCK");
+  EXPECT_STREQ(WinsockErrorName(0), "Unknown Winsock error");
+}
+
+// A scripted peer: a raw socket that sends what the test gives it.
+class Scripted {
+ public:
+  explicit Scripted(const uint8_t* to) {
+    s_ = os::socket(2, 1, 0);
+    os::connect(s_, to);
+    for (int i = 0; i < 100; ++i) {
+      uint8_t a[16];
+      if (os::getpeername(s_, a) == 0) break;
+      os::sleepms(5);
+    }
+  }
+  ~Scripted() { os::closesocket(s_); }
+  void Send(const std::vector<uint8_t>& bytes) {
+    for (size_t at = 0; at < bytes.size();) {
+      const int n = os::send(s_, bytes.data() + at, int(bytes.size() - at));
+      if (n > 0) at += size_t(n);
+      else os::sleepms(1);
+    }
+  }
+
+ private:
+  os::sockhandle s_;
+};
+
+TEST_F(NetSession, BadRecordsFromAScriptedSocketAreRefusedAndTheSessionGoesOn) {
+  ThreeMeshed();
+  uint8_t hostAddress[16];
+  std::memcpy(hostAddress, host_->ListenAddress(), 16);
+  auto join = Frame(FRAME_CONTROL, Words({SC_JOIN_REQUEST, 0, 0, 0x6C697645}, 44));
+  struct Row {
+    const char* name;
+    bool joinFirst;
+    std::vector<uint8_t> bytes;
+  } rows[] = {
+      {"join request too short", false, Frame(FRAME_CONTROL, Words({SC_JOIN_REQUEST}, 40))},
+      {"join request twice", true, join},
+      {"join accept to the host", true, Frame(FRAME_CONTROL, Words({SC_JOIN_ACCEPT, 0, 1, 0}, 56))},
+      {"peer list to the host", true, Frame(FRAME_CONTROL, Words({SC_PEER_LIST, 1}, 24))},
+      {"peer list count 3", true, Frame(FRAME_CONTROL, Words({SC_PEER_LIST, 3}, 56))},
+      {"ready before joining", false, Frame(FRAME_CONTROL, Words({SC_READY, 0}))},
+      {"hello to the host", true, Frame(FRAME_CONTROL, Words({SC_PEER_HELLO, 2}, 28))},
+      {"room list to the host", true, Frame(FRAME_CONTROL, Words({SC_ROOM_LIST, 0}))},
+      {"chat longer than 80", true, Frame(FRAME_CONTROL, Words({SC_CHAT, 90}, 98))},
+      {"chat whose count is not its size", true, Frame(FRAME_CONTROL, Words({SC_CHAT, 2}, 20))},
+      {"chat before joining", false, Frame(FRAME_CONTROL, Words({SC_CHAT, 2}, 10))},
+      {"unknown kind", true, Frame(FRAME_CONTROL, Words({0x55, 0}))},
+      {"game data shorter than 12", true, Frame(FRAME_GAME_DATA, Words({0, 0}))},
+      {"game data before joining", false, Frame(FRAME_GAME_DATA, Words({0, 4, GM_CHAT}, 16))},
+      {"header of 4 GiB", true, Frame(FRAME_GAME_DATA, {}, 0xFFFFFFF0)},
+      {"control header too long", false, Frame(FRAME_CONTROL, {}, 105)},
+  };
+  gCommPhase = COMM_PHASE_IN_GAME;
+  uint32_t nextId = 4;
+  for (const Row& row : rows) {
+    const uint32_t id = nextId;
+    {
+      Scripted bad(hostAddress);
+      if (row.joinFirst) {
+        bad.Send(join);
+        os::lparam p = 0;
+        ASSERT_TRUE(WaitEvent(host_, SESSION_PEER_ADDED, &p)) << row.name;
+        EXPECT_EQ(reinterpret_cast<PeerEvent*>(p)->id, nextId++);
+        FreeEventParam(SESSION_PEER_ADDED, p);
+      }
+      bad.Send(row.bytes);
+      os::sleepms(30);
+    }
+    // Nothing of it reached the game; a scripted player that had joined is
+    // seen to leave, and that is all.
+    auto left = Received(row.joinFirst ? 2000 : 50, 1);
+    if (row.joinFirst) {
+      ASSERT_EQ(left.size(), 1u) << row.name;
+      EXPECT_EQ(left[0].first, GM_PLAYER_LEFT);
+      EXPECT_EQ(getle32(left[0].second.data()), id);
+    } else {
+      EXPECT_TRUE(left.empty()) << row.name;
+    }
+    // The session is unharmed: the host still reaches both joiners.
+    ASSERT_TRUE(host_->FindPeer(2)) << row.name;
+    ASSERT_TRUE(host_->FindPeer(3)) << row.name;
+    os::Msg m;
+    while (host_->GetEvent(&m)) FreeEventParam(uint32_t(m.wp), m.lp);
+  }
+  // Records that a joiner takes only from the host, or from a player the
+  // host named, sent to its listener by a stranger.
+  uint8_t joinerAddress[16];
+  std::memcpy(joinerAddress, joiners_[0]->ListenAddress(), 16);
+  struct JoinerRow {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  } joinerRows[] = {
+      {"join accept not from the host", Frame(FRAME_CONTROL, Words({SC_JOIN_ACCEPT, 0, 1, 0, 0, 0, 0, 0, 9}, 56))},
+      {"peer list not from the host", Frame(FRAME_CONTROL, Words({SC_PEER_LIST, 1, 0x2, 0x0100007F}, 24))},
+      {"hello from a player nobody named", Frame(FRAME_CONTROL, Words({SC_PEER_HELLO, 9}, 28))},
+      {"hello posing as the host", Frame(FRAME_CONTROL, Words({SC_PEER_HELLO, 1}, 28))},
+      {"hello reply to no hello", Frame(FRAME_CONTROL, Words({SC_PEER_HELLO_REPLY, 3}, 28))},
+      {"room list not from the host", Frame(FRAME_CONTROL, Words({SC_ROOM_LIST, 1, 9}, 32))},
+      {"chat not from the host", Frame(FRAME_CONTROL, Words({SC_CHAT, 2, 0x6968}, 10))},
+      {"game data from a stranger", Frame(FRAME_GAME_DATA, Words({0, 4, GM_CHAT, 0}, 16))},
+  };
+  for (const JoinerRow& row : joinerRows) {
+    {
+      Scripted bad(joinerAddress);
+      bad.Send(row.bytes);
+      os::sleepms(30);
+    }
+    for (auto& g : Received(50, 1)) ADD_FAILURE() << row.name << ": the game got " << g.first;
+    EXPECT_EQ(joiners_[0]->GetPlayerId(), 2u) << row.name;
+    EXPECT_FALSE(joiners_[0]->FindPeer(9)) << row.name;
+    ASSERT_TRUE(joiners_[0]->FindPeer(1)) << row.name;
+    ASSERT_TRUE(joiners_[0]->FindPeer(3)) << row.name;
+    os::Msg m;
+    while (joiners_[0]->GetEvent(&m)) {
+      EXPECT_NE(uint32_t(m.wp), SESSION_CHAT) << row.name;
+      EXPECT_NE(uint32_t(m.wp), SESSION_ROOM_LIST) << row.name;
+      FreeEventParam(uint32_t(m.wp), m.lp);
+    }
+  }
+  host_->SendChat("still here");
+  for (NetTransport* t : joiners_) {
+    os::lparam p = 0;
+    ASSERT_TRUE(WaitEvent(t, SESSION_CHAT, &p));
+    EXPECT_STREQ(reinterpret_cast<char*>(p), "still here");
+    FreeEventParam(SESSION_CHAT, p);
+  }
+}
+
+TEST_F(NetSession, TwoMachinesExchangeTheRoundsMessagesAlikeUnderTheFaultHarness) {
+  NetTransport* host = Make("127.0.0.1", "Host");
+  uint8_t address[16];
+  ASSERT_EQ(host->HostSession(address), 1);
+  NetTransport* joiner = Make("127.0.0.2", "Joiner");
+  ASSERT_EQ(joiner->JoinSession(address), 1);
+  ASSERT_TRUE(WaitEvent(host, SESSION_PEER_ADDED));
+  for (int k = 0; k < 200 && !joiner->InSession(); ++k) os::sleepms(5);
+  host->SendAddToGroup(2);
+  os::NetFault f;
+  f.streamDelayMs = 250;
+  f.streamJitterMs = 250;
+  f.splitReads = true;
+  f.seed = 11;
+  os::setnetfault(f);
+  gCommPhase = COMM_PHASE_IN_GAME;
+  // Both machines send their part of a round's traffic, interleaved; each
+  // side's record of what the round saw (its own and the other's, in the
+  // order they arrived) must hold the other's messages in order and whole.
+  std::vector<std::vector<uint8_t>> fromHost, fromJoiner;
+  for (uint32_t i = 0; i < 12; ++i) {
+    std::vector<uint8_t> m(16 + i * 37);
+    putleint(m.data(), GM_CHAT, 4);
+    putleint(m.data() + 4, i, 4);
+    for (size_t k = 8; k < m.size(); ++k) m[k] = uint8_t(k * (i + 1));
+    fromHost.push_back(m);
+    m[5] = 0x80;
+    fromJoiner.push_back(m);
+    host->Broadcast(0, fromHost.back().data(), uint32_t(fromHost.back().size()));
+    joiner->Broadcast(0, fromJoiner.back().data(), uint32_t(fromJoiner.back().size()));
+  }
+  auto got = Received(8000, 48);
+  ASSERT_EQ(got.size(), 48u);
+  std::vector<std::vector<uint8_t>> hostSaw[2];  // by sender 1, 2
+  for (auto& g : got) {
+    ASSERT_TRUE(g.first == 1 || g.first == 2);
+    hostSaw[g.first - 1].push_back(g.second);
+  }
+  // Each sender's messages arrive at both machines (a local copy and the
+  // other's) in the order sent.
+  ASSERT_EQ(hostSaw[0].size(), 24u);
+  ASSERT_EQ(hostSaw[1].size(), 24u);
+  for (int s = 0; s < 2; ++s) {
+    const auto& want = s == 0 ? fromHost : fromJoiner;
+    std::vector<std::vector<uint8_t>> seen = hostSaw[s];
+    // Two copies of each, each copy stream in order.
+    size_t a = 0, b = 0;
+    for (auto& m : seen) {
+      if (a < want.size() && m == want[a]) ++a;
+      else if (b < want.size() && m == want[b]) ++b;
+      else ADD_FAILURE() << "a message out of order or changed";
+    }
+    EXPECT_EQ(a, want.size());
+    EXPECT_EQ(b, want.size());
+  }
+}
+
+TEST_F(NetSession, SendToAnIdNobodyHoldsDoesNothingAndAJoinerAloneIsReadyAtOnce) {
+  NetTransport* host = Make("127.0.0.1", "Host");
+  uint8_t address[16];
+  ASSERT_EQ(host->HostSession(address), 1);
+  NetTransport* joiner = Make("127.0.0.2", "Solo");
+  ASSERT_EQ(joiner->JoinSession(address), 1);
+  ASSERT_TRUE(WaitEvent(host, SESSION_PEER_ADDED));
+  host->SendTo(9, "abcd", 4);
+  // A message larger than a socket buffer arrives as one.
+  gCommPhase = COMM_PHASE_IN_GAME;
+  std::vector<uint8_t> big(20000);
+  putleint(big.data(), GM_CHAT, 4);
+  for (size_t i = 4; i < big.size(); ++i) big[i] = uint8_t(i * 13);
+  host->SendTo(2, big.data(), uint32_t(big.size()));
+  auto got = Received(3000, 1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].first, kHostPlayerId);
+  EXPECT_EQ(got[0].second, big);
+  EXPECT_EQ(host->GetPingAddress() != 0, true);
+  host->SendAddToGroup(2);
+  host->SendPeerLists();
+  EXPECT_TRUE(WaitEvent(host, SESSION_ALL_READY, nullptr, 500));
+}
+
+}  // namespace
+
+namespace {
+
+// A listener and a connected pair of stream sockets whose far end never
+// reads.
+struct StalledPair {
+  ListenSocket listener{nullptr};
+  struct Near : GolfStreamSocket {
+    std::atomic<int> connected{0};
+    void OnConnect(int e) override {
+      GolfStreamSocket::OnConnect(e);
+      connected = e == 0 ? 1 : -1;
+    }
+  } near;
+  os::sockhandle far = os::INVALID_SOCK;
+  bool Make() {
+    uint8_t a[16];
+    os::makesockaddr(a, 0x7F000001, 0);
+    if (!listener.Create(2, 0) || !listener.Bind(a) || !listener.GetLocalAddress(a)) return false;
+    if (os::listen(listener.handle, 5) != 0) return false;
+    if (!near.Create(2, 0) || !near.Connect(a)) return false;
+    for (int i = 0; i < 300 && near.connected == 0; ++i) os::sleepms(5);
+    far = os::accept(listener.handle, nullptr);
+    return near.connected == 1 && far != os::INVALID_SOCK;
+  }
+  ~StalledPair() {
+    near.Close();
+    if (far != os::INVALID_SOCK) os::closesocket(far);
+  }
+};
+
+TEST(GolfStreamSocketSend, AStalledReceiverEndsTheSendAtItsDeadlineWithTheBytesReallySent) {
+  ASSERT_EQ(StartSocketWindow(), 1);
+  {
+    StalledPair p;
+    ASSERT_TRUE(p.Make());
+    p.near.sendDeadlineMs = 300;
+    std::vector<uint8_t> lots(16 << 20, 0x42);
+    const uint32_t t0 = os::ticks();
+    const int sent = p.near.Send(lots.data(), int(lots.size()));
+    const uint32_t took = os::ticks() - t0;
+    EXPECT_GT(sent, 0);
+    EXPECT_LT(sent, int(lots.size()));
+    EXPECT_GE(took, 300u);
+    EXPECT_LT(took, 3000u);
+    // What arrived is exactly what Send said went.
+    int got = 0;
+    uint8_t buf[65536];
+    for (int n; (n = os::recv(p.far, buf, sizeof buf)) > 0 || (n < 0 && os::wsagetlasterror() == os::WSAEWOULDBLOCK && got < sent);) {
+      if (n > 0) got += n;
+      else os::sleepms(1);
+    }
+    EXPECT_EQ(got, sent);
+  }
+  StopSocketWindow();
+}
+
+TEST_F(NetSession, ASendThatStallsHoldsNoLockOfTheTransport) {
+  NetTransport* host = Make("127.0.0.1", "Host");
+  uint8_t address[16];
+  ASSERT_EQ(host->HostSession(address), 1);
+  // A player that joins and then never reads again.
+  auto stalled = std::make_unique<Scripted>(address);
+  stalled->Send(Frame(FRAME_CONTROL, Words({SC_JOIN_REQUEST}, 44)));
+  ASSERT_TRUE(WaitEvent(host, SESSION_PEER_ADDED));
+  std::atomic<bool> done{false};
+  std::thread sender([&] {
+    std::vector<uint8_t> big(kMaxGamePayload, 7);
+    putleint(big.data(), GM_CHAT, 4);
+    for (int i = 0; i < 64 && !done; ++i) host->SendTo(2, big.data(), uint32_t(big.size()));
+    done = true;
+  });
+  os::sleepms(200);
+  ASSERT_FALSE(done.load()) << "the sends never stalled";
+  // Meanwhile the transport answers at once.
+  const uint32_t t0 = os::ticks();
+  EXPECT_TRUE(host->FindPeer(2));
+  host->BuildPlayerList(1);
+  EXPECT_LT(os::ticks() - t0, 1000u);  // far below the send deadline of 5 s
+  // The player goes: the stalled send ends and the player is removed.
+  done = true;
+  stalled.reset();
+  sender.join();
+  EXPECT_TRUE(WaitEvent(host, SESSION_PEER_REMOVED, nullptr, 8000));
+}
+
+}  // namespace

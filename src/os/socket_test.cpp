@@ -1,0 +1,341 @@
+#include "os/socket.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "os/time.h"
+#include "os/window.h"
+
+namespace os {
+namespace {
+
+constexpr uint32_t kEvent = 0x401;
+constexpr uint32_t kResolved = 0x402;
+
+struct Report {
+  wparam wp;
+  uint32_t event, error;
+};
+
+// A window on the test's thread that takes the socket reports.
+class SocketTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(startsockets());
+    window_ = createwindow("socket test", nullptr, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(window_, 0u);
+  }
+  void TearDown() override {
+    setnetfault(NetFault{});
+    for (sockhandle s : open_) closesocket(s);
+    destroywindow(window_);
+    stopsockets();
+  }
+  sockhandle Track(sockhandle s) {
+    open_.push_back(s);
+    return s;
+  }
+  // Reports that arrive within ms.
+  std::vector<Report> Wait(uint32_t ms, size_t atLeast = 1) {
+    std::vector<Report> out;
+    const uint32_t end = ticks() + ms;
+    Msg m;
+    while (int32_t(end - ticks()) > 0) {
+      while (peekmessage(&m, window_, kEvent, kResolved, PM_REMOVE))
+        out.push_back(Report{m.wp, uint32_t(m.lp) & 0xFFFF, uint32_t(m.lp) >> 16});
+      if (out.size() >= atLeast) break;
+      sleepms(2);
+    }
+    return out;
+  }
+  // A listener on 127.0.0.1 and a connected pair (client, server side).
+  void Pair(sockhandle* client, sockhandle* server) {
+    sockhandle l = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+    uint8_t a[kSockAddrSize];
+    makesockaddr(a, 0x7F000001, 0);
+    ASSERT_EQ(bind(l, a), 0);
+    ASSERT_EQ(asyncselect(l, window_, kEvent, FD_ACCEPT), 0);
+    ASSERT_EQ(listen(l, 5), 0);
+    ASSERT_EQ(getsockname(l, a), 0);
+    *client = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+    ASSERT_EQ(asyncselect(*client, window_, kEvent, FD_READ | FD_CONNECT | FD_CLOSE), 0);
+    const int r = connect(*client, a);
+    ASSERT_TRUE(r == 0 || wsagetlasterror() == WSAEWOULDBLOCK);
+    bool accepted = false, connected = false;
+    for (int i = 0; i < 50 && !(accepted && connected); ++i)
+      for (const Report& r : Wait(100)) {
+        if (r.event == FD_ACCEPT) {
+          *server = Track(accept(l, nullptr));
+          ASSERT_NE(*server, INVALID_SOCK);
+          ASSERT_EQ(asyncselect(*server, window_, kEvent, FD_READ | FD_CLOSE), 0);
+          accepted = true;
+        }
+        if (r.event == FD_CONNECT) {
+          EXPECT_EQ(r.error, 0u);
+          connected = true;
+        }
+      }
+    ASSERT_TRUE(accepted && connected);
+  }
+  hwnd window_ = 0;
+  std::vector<sockhandle> open_;
+};
+
+TEST_F(SocketTest, ReadIsReportedOnceUntilRecvAndCloseAfterTheBytes) {
+  sockhandle c, s;
+  Pair(&c, &s);
+  ASSERT_EQ(send(c, "abc", 3), 3);
+  ASSERT_EQ(send(c, "def", 3), 3);
+  sleepms(50);
+  auto seen = Wait(200, 100);
+  ASSERT_EQ(seen.size(), 1u) << "a second read report before any recv";
+  EXPECT_EQ(seen[0].event, FD_READ);
+  EXPECT_EQ(seen[0].wp, wparam(s));
+  char buf[16];
+  ASSERT_EQ(recv(s, buf, 4), 4);
+  seen = Wait(300);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].event, FD_READ);
+  ASSERT_EQ(recv(s, buf, 16), 2);
+  // The peer goes: the close comes once, with no error for an orderly end.
+  closesocket(c);
+  open_.erase(open_.begin() + 1);
+  seen = Wait(500);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].event, FD_CLOSE);
+  EXPECT_EQ(seen[0].error, 0u);
+  EXPECT_TRUE(Wait(100, 100).empty());
+}
+
+TEST_F(SocketTest, ConnectCarriesTheSocketError) {
+  // A port that nobody listens on: the refusal arrives with the connect.
+  sockhandle l = socket(AF_INET_W, SOCK_STREAM_W, 0);
+  uint8_t a[kSockAddrSize];
+  makesockaddr(a, 0x7F000001, 0);
+  ASSERT_EQ(bind(l, a), 0);
+  ASSERT_EQ(getsockname(l, a), 0);
+  closesocket(l);
+  sockhandle c = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+  ASSERT_EQ(asyncselect(c, window_, kEvent, FD_CONNECT | FD_READ | FD_CLOSE), 0);
+  const int r = connect(c, a);
+  if (r != 0 && wsagetlasterror() != WSAEWOULDBLOCK) {
+    EXPECT_EQ(wsagetlasterror(), WSAECONNREFUSED);
+    return;
+  }
+  auto seen = Wait(2000);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].event, FD_CONNECT);
+  EXPECT_EQ(seen[0].error, uint32_t(WSAECONNREFUSED));
+  EXPECT_TRUE(Wait(100, 100).empty());
+}
+
+TEST_F(SocketTest, WinsockNumbersOfTheGame) {
+  EXPECT_EQ(WSAEWOULDBLOCK, 10035);
+  EXPECT_EQ(WSAEINPROGRESS, 10036);
+  EXPECT_EQ(WSAECONNRESET, 10054);
+  EXPECT_EQ(WSAENOBUFS, 10055);
+  EXPECT_EQ(WSAESHUTDOWN, 10058);
+  EXPECT_EQ(WSAHOST_NOT_FOUND, 11001);
+  EXPECT_EQ(wsaerror(EAGAIN), WSAEWOULDBLOCK);
+  EXPECT_EQ(wsaerror(ECONNRESET), WSAECONNRESET);
+  EXPECT_EQ(wsaerror(ENOBUFS), WSAENOBUFS);
+  char b[4];
+  EXPECT_EQ(recv(123456, b, 4), -1);
+  EXPECT_EQ(wsagetlasterror(), WSAENOTSOCK);
+}
+
+TEST_F(SocketTest, LookupOffThePrimaryThread) {
+  struct Row {
+    const char* name;
+    uint32_t error;
+    uint32_t address;  // host order, when found
+  } rows[] = {
+      {"127.0.0.3", 0, 0x7F000003},
+      {"no-such-host.invalid", uint32_t(WSAHOST_NOT_FOUND), 0},
+  };
+  for (const Row& row : rows) {
+    uint8_t buffer[1024] = {};
+    const uint32_t h = asyncgethostbyname(window_, kResolved, row.name, buffer, sizeof buffer);
+    ASSERT_NE(h, 0u);
+    auto seen = Wait(3000);
+    ASSERT_EQ(seen.size(), 1u) << row.name;
+    EXPECT_EQ(seen[0].wp, wparam(h));
+    EXPECT_EQ(seen[0].error, row.error) << row.name;
+    if (!row.error) {
+      EXPECT_EQ(seen[0].event, 8u);
+      uint32_t count, a;
+      std::memcpy(&count, buffer, 4);
+      std::memcpy(&a, buffer + 4, 4);
+      EXPECT_EQ(count, 1u);
+      uint8_t sa[kSockAddrSize];
+      makesockaddr(sa, row.address, 0);
+      uint32_t want;
+      std::memcpy(&want, sa + 4, 4);
+      EXPECT_EQ(a, want);
+    }
+  }
+  // A cancelled lookup writes nothing and posts nothing.
+  uint8_t buffer[64];
+  std::memset(buffer, 0xAB, sizeof buffer);
+  const uint32_t h = asyncgethostbyname(window_, kResolved, "127.0.0.9", buffer, sizeof buffer);
+  cancelasyncrequest(h);
+  EXPECT_TRUE(Wait(200).empty());
+  EXPECT_EQ(buffer[0], 0xAB);
+}
+
+TEST_F(SocketTest, TheInstanceAddressIsBoundAndAnswersTheHostName) {
+  setenv("FAIRMOOR_ADDR", "127.0.0.2", 1);
+  sockhandle l = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+  uint8_t a[kSockAddrSize];
+  makesockaddr(a, 0, 0);
+  ASSERT_EQ(bind(l, a), 0);
+  ASSERT_EQ(getsockname(l, a), 0);
+  EXPECT_EQ(sockaddrip(a), 0x7F000002u);
+  // An outgoing socket leaves from it too.
+  ASSERT_EQ(listen(l, 5), 0);
+  sockhandle c = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+  const int r = connect(c, a);
+  EXPECT_TRUE(r == 0 || wsagetlasterror() == WSAEWOULDBLOCK);
+  uint8_t own[kSockAddrSize];
+  ASSERT_EQ(getsockname(c, own), 0);
+  EXPECT_EQ(sockaddrip(own), 0x7F000002u);
+
+  uint8_t buffer[64] = {};
+  asyncgethostbyname(window_, kResolved, gethostname().c_str(), buffer, sizeof buffer);
+  auto seen = Wait(3000);
+  unsetenv("FAIRMOOR_ADDR");
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].error, 0u);
+  EXPECT_EQ(buffer[4], 127);
+  EXPECT_EQ(buffer[7], 2);
+}
+
+TEST_F(SocketTest, FaultHarnessDelaysStreamBytesInOrderAndSplitsReads) {
+  sockhandle c, s;
+  Pair(&c, &s);
+  NetFault f;
+  f.streamDelayMs = 60;
+  f.streamJitterMs = 50;
+  f.splitReads = true;
+  f.seed = 3;
+  setnetfault(f);
+  std::string sent;
+  for (int i = 0; i < 40; ++i) {
+    const std::string piece = "<" + std::to_string(i) + ">";
+    ASSERT_EQ(send(c, piece.data(), int(piece.size())), int(piece.size()));
+    sent += piece;
+  }
+  std::string got;
+  int reads = 0;
+  const uint32_t end = ticks() + 3000;
+  while (got.size() < sent.size() && int32_t(end - ticks()) > 0) {
+    for (const Report& r : Wait(100))
+      if (r.event == FD_READ) {
+        char buf[64];
+        const int n = recv(s, buf, sizeof buf);
+        if (n > 0) got.append(buf, size_t(n)), ++reads;
+      }
+  }
+  EXPECT_EQ(got, sent);
+  EXPECT_GT(reads, 3);  // the splits showed
+}
+
+TEST_F(SocketTest, FaultHarnessDropsAndDuplicatesDatagrams) {
+  sockhandle a = Track(socket(AF_INET_W, SOCK_DGRAM_W, 0)), b = Track(socket(AF_INET_W, SOCK_DGRAM_W, 0));
+  uint8_t to[kSockAddrSize];
+  makesockaddr(to, 0x7F000001, 0);
+  ASSERT_EQ(bind(b, to), 0);
+  ASSERT_EQ(getsockname(b, to), 0);
+  struct Row {
+    double drop, dup;
+    int expectLow, expectHigh;
+  } rows[] = {{1.0, 0, 0, 0}, {0, 1.0, 40, 40}, {0, 0, 20, 20}};
+  for (const Row& row : rows) {
+    NetFault f;
+    f.dropChance = row.drop;
+    f.duplicateChance = row.dup;
+    setnetfault(f);
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(sendto(a, "x", 1, to), 1);
+    sleepms(30);
+    int n = 0;
+    char buf[8];
+    while (recvfrom(b, buf, sizeof buf, nullptr) == 1) ++n;
+    EXPECT_GE(n, row.expectLow);
+    EXPECT_LE(n, row.expectHigh);
+  }
+}
+
+TEST(NetFaultText, Parses) {
+  NetFault f;
+  ASSERT_TRUE(parsenetfault("drop=0.25,dup=0.5,dgdelay=100,delay=250,jitter=250,split=1,seed=9", &f));
+  EXPECT_DOUBLE_EQ(f.dropChance, 0.25);
+  EXPECT_DOUBLE_EQ(f.duplicateChance, 0.5);
+  EXPECT_EQ(f.datagramDelayMs, 100u);
+  EXPECT_EQ(f.streamDelayMs, 250u);
+  EXPECT_EQ(f.streamJitterMs, 250u);
+  EXPECT_TRUE(f.splitReads);
+  EXPECT_EQ(f.seed, 9u);
+  for (const char* bad : {"drop", "drop=2", "delay=-1", "what=1", "delay=1x"}) EXPECT_FALSE(parsenetfault(bad, &f)) << bad;
+}
+
+TEST(Icmp, FakeStandsInAndMissingGivesNoHandle) {
+  IcmpFake missing;
+  missing.available = false;
+  seticmpfake(&missing);
+  EXPECT_EQ(icmpopen(), -1);
+  struct Seen {
+    uint32_t target = 0;
+    int ttl = 0;
+  } seen;
+  IcmpFake fake;
+  fake.context = &seen;
+  fake.echo = [](uint32_t target, const uint8_t*, int, int ttl, void* c) {
+    static_cast<Seen*>(c)->target = target;
+    static_cast<Seen*>(c)->ttl = ttl;
+    return true;
+  };
+  seticmpfake(&fake);
+  const int h = icmpopen();
+  ASSERT_NE(h, -1);
+  EXPECT_EQ(icmpsendecho(h, 0x0100007F, reinterpret_cast<const uint8_t*>("abc"), 3, 32, 2000), 1);
+  EXPECT_EQ(seen.target, 0x0100007Fu);
+  EXPECT_EQ(seen.ttl, 32);
+  icmpclose(h);
+  seticmpfake(nullptr);
+}
+
+}  // namespace
+}  // namespace os
+
+namespace os {
+namespace {
+
+// Without a stand-in, the system decides: an ICMP datagram socket is
+// allowed only to the groups in ping_group_range, and refused otherwise.
+TEST(Icmp, TheSystemsRuleDecidesWhetherTheEchoIsThere) {
+  seticmpfake(nullptr);
+  FILE* f = std::fopen("/proc/sys/net/ipv4/ping_group_range", "r");
+  if (!f) GTEST_SKIP() << "no ping_group_range here";
+  long low = 1, high = 0;
+  const int read = std::fscanf(f, "%ld %ld", &low, &high);
+  std::fclose(f);
+  ASSERT_EQ(read, 2);
+  const long gid = long(getgid());
+  const int h = icmpopen();
+  if (gid >= low && gid <= high) {
+    EXPECT_NE(h, -1);
+  } else {
+    EXPECT_EQ(h, -1) << "missing where the range refuses the group";
+  }
+  icmpclose(h);
+}
+
+}  // namespace
+}  // namespace os
