@@ -1,0 +1,155 @@
+#include "front/menus/menu_base.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "app/res/brush_table.h"
+#include "app/res/van.h"
+#include "app/util/app_globals.h"
+#include "app/util/file_spec.h"
+#include "app/util/input_poll.h"
+#include "app/util/offscreen.h"
+#include "front/confirm_dialog.h"
+#include "front/menus/menu_images.h"
+#include "front/message_box.h"
+#include "lib/sys/byteorder.h"
+
+uint8_t gShadeRemap[256];
+uint8_t gHighlightRemap[256];
+PaletteEntry gMenuScreenPalette[256];
+
+namespace {
+
+OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
+
+// The menu's colours into the range record at first, applied to the screen
+// palette and given to the display.
+void InstallRange(const PaletteEntry* colours, int first) {
+  gPaletteRange.first = first;
+  gPaletteRange.count = kMenuPaletteCount;
+  std::memcpy(&gPaletteRange.entries[first], &colours[kMenuPaletteFirst], kMenuPaletteCount * sizeof(PaletteEntry));
+  uint8_t record[8 + kMenuPaletteCount * 4];
+  putle32(record, uint32_t(first));
+  putle32(record + 4, kMenuPaletteCount);
+  std::memcpy(record + 8, &gPaletteRange.entries[first], kMenuPaletteCount * sizeof(PaletteEntry));
+  LoadPaletteRange(record, sizeof record, gMenuScreenPalette);
+  SetBufferPalette(Drawn(), gMenuScreenPalette);
+}
+
+}  // namespace
+
+void BuildMenuRemap(const PaletteEntry* colours, int32_t factor, uint8_t* table) {
+  for (int i = 0; i < 256; ++i) {
+    auto scaled = [factor](uint8_t c) { return int(std::min<int64_t>(255, (int64_t{c} * factor) >> 16)); };
+    const int n = FindNearestColourOutside(colours, 256, kReservedColoursFirst, 255, scaled(colours[i].red),
+                                           scaled(colours[i].green), scaled(colours[i].blue));
+    // Whatever the search gives, a remap never names a reserved colour.
+    table[i] = uint8_t(n >= 0 && n < kReservedColoursFirst ? n : 0);
+  }
+}
+
+MenuPicture::MenuPicture(uint32_t flags_, uint16_t id_, const Point* topLeft, int16_t imageIndex, Screen* owner_,
+                         uint32_t translucent)
+    : StaticGraphic(flags_, id_, topLeft, imageIndex, owner_, translucent) {
+  ownBrush = new (std::nothrow) Brush{};
+  const char* name = GetCurrentBrushTable()->GetName(imageIndex);
+  if (ownBrush && name && *name &&
+      LoadBrushFile(ownBrush, &gMenusDir, name, 0, 0, 0) == ERR_NONE && ownBrush->loaded) {
+    noOwnBrush = 0;
+    image = ownBrush;
+    rect.right = rect.left + ownBrush->width;
+    rect.bottom = rect.top + ownBrush->height;
+  } else if (ownBrush) {
+    Brush::Free(ownBrush);
+    delete ownBrush;
+    ownBrush = nullptr;
+  }
+}
+
+MenuPicture::~MenuPicture() {
+  if (!noOwnBrush && ownBrush) {
+    Brush::Free(ownBrush);
+    delete ownBrush;
+  }
+}
+
+void MenuPicture::Draw(int32_t toScreen) { StaticGraphic::Draw(toScreen); }
+
+MenuBase::MenuBase() { Open(64); }
+
+MenuBase::~MenuBase() = default;
+
+void MenuBase::Redraw() { Draw(0); }
+
+void MenuBase::SetPalette(const PaletteEntry* colours) {
+  if (colours) std::memcpy(palette, colours, sizeof palette);
+}
+
+void MenuBase::Present() {
+  InstallRange(palette, kMenuPaletteFirst);
+  BuildMenuRemap(gMenuScreenPalette, shadeFactor, gShadeRemap);
+  BuildMenuRemap(gMenuScreenPalette, highlightFactor, gHighlightRemap);
+  Redraw();
+  FlushScreen();
+  InstallRange(palette, kReservedColoursFirst);
+  FlushInput();
+}
+
+Control* MenuBase::AddOrReport(Control* control) {
+  if (!control) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    return nullptr;
+  }
+  if (const ErrorCode err = AddControl(control); err != ERR_NONE) {
+    ErrorBox(err, 0);
+    delete control;
+    return nullptr;
+  }
+  return control;
+}
+
+void MenuMessage(const char* text) { ShowMessageBox(text ? text : "", 1, kBoxOk, nullptr, 0); }
+
+void MenuQuestion(const char* line1, const char* line2, const char* line3, const char* line4,
+                  void (*yes)(int32_t)) {
+  std::string text;
+  for (const char* line : {line1, line2, line3, line4}) {
+    if (!line || !*line) continue;
+    if (!text.empty()) text += '\n';
+    text += line;
+  }
+  // The box copies nothing: it keeps the text only while it is drawn, which
+  // its constructor does.
+  new (std::nothrow) ConfirmDialog(text.c_str(), yes, nullptr, -1, -1);
+}
+
+void PlaceBrush(StaticGraphic* control, Brush* brush, int32_t x, int32_t y) {
+  if (!control) return;
+  control->image = brush && brush->loaded ? brush : nullptr;
+  const int32_t w = control->image ? brush->width : 0, h = control->image ? brush->height : 0;
+  control->SetRect(Rect{x, y, x + w, y + h});
+}
+
+void ShowMenu(MenuBase* menu) {
+  if (!menu) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    return;
+  }
+  if (gCurrentScreen && gCurrentScreen != menu) {
+    Screen* old = gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete old;
+  }
+  gCurrentScreen = menu;
+  if (menu->background) menu->background->DrawToBackground();
+  menu->Present();
+  const Rect all = Drawn()->rect;
+  InvalidateScreenRect(&all);
+}
+
+void ProPortraitName(int32_t golferId, char* buffer) {
+  std::snprintf(buffer, 16, "Probak%02i.van", int(golferId + 1) % 100);
+}

@@ -1,0 +1,437 @@
+// The menus module on the built installation: each menu opened through its
+// opener and driven with keys and the lists' choices. The remap tables, the
+// amateur menu's new, refused and deleted golfers and its set-up options,
+// the club set-up's limits and bag bits, the golfer menu's slots (filled,
+// cleared and closed up) and its network form's player file, and the pros
+// menu with the pro profile.
+#include <algorithm>
+#include <filesystem>
+#include <random>
+
+#include "app/res/brush_table.h"
+#include "app/res/course_data.h"
+#include "app/res/van.h"
+#include "app/ui/edit_text.h"
+#include "app/ui/graphic_button.h"
+#include "app/ui/list_box.h"
+#include "app/ui/sliding_graphic.h"
+#include "app/ui/toggle_button.h"
+#include "app/util/offscreen.h"
+#include "front/golfers_testing.h"
+#include "front/menu_text.h"
+#include "front/menus/amateur_menu.h"
+#include "front/menus/club_setup.h"
+#include "front/menus/golfer_menu.h"
+#include "front/menus/menu_base.h"
+#include "front/menus/menu_images.h"
+#include "front/menus/pro_profile_menu.h"
+#include "front/menus/pros_menu.h"
+#include "os/display.h"
+
+namespace {
+
+// Every colour, and palettes whose reserved colours match the scaled ones
+// exactly: no remap lands in 152 to 255.
+TEST(MenuRemaps, NeverNameAReservedColourAndTheFactorBrightens) {
+  std::mt19937 rng(7);
+  for (int round = 0; round < 6; ++round) {
+    PaletteEntry palette[256];
+    for (int i = 0; i < 256; ++i)
+      palette[i] = PaletteEntry{uint8_t(rng()), uint8_t(rng()), uint8_t(rng()), 0};
+    if (round == 1)  // the reserved colours are the very shades asked for
+      for (int i = kReservedColoursFirst; i < 256; ++i) {
+        const PaletteEntry& c = palette[i - kReservedColoursFirst];
+        palette[i] = PaletteEntry{uint8_t(c.red * 3 / 4), uint8_t(c.green * 3 / 4), uint8_t(c.blue * 3 / 4), 0};
+      }
+    if (round == 2)  // everything white but the reserved colours
+      for (int i = 0; i < 256; ++i)
+        palette[i] = i < kReservedColoursFirst ? PaletteEntry{255, 255, 255, 0} : PaletteEntry{0, 0, 0, 0};
+    for (int32_t factor : {0xC000, 0x14000, 0x18000, 0x40000}) {
+      uint8_t table[256];
+      BuildMenuRemap(palette, factor, table);
+      for (int i = 0; i < 256; ++i) ASSERT_LT(table[i], kReservedColoursFirst) << i << " factor " << factor;
+    }
+  }
+  // A grey ramp: 1.5 brightens further than 1.25, and past white is white.
+  PaletteEntry grey[256];
+  for (int i = 0; i < 256; ++i) grey[i] = PaletteEntry{uint8_t(i * 151 / 255 * 255 / 151), 0, 0, 0};
+  for (int i = 0; i < kReservedColoursFirst; ++i) grey[i] = PaletteEntry{uint8_t(i * 255 / 151), uint8_t(i * 255 / 151), uint8_t(i * 255 / 151), 0};
+  uint8_t normal[256], bright[256];
+  BuildMenuRemap(grey, 0x14000, normal);
+  BuildMenuRemap(grey, 0x18000, bright);
+  EXPECT_GT(bright[80], normal[80]);
+  EXPECT_EQ(bright[151], 151);
+  EXPECT_EQ(bright[140], 151) << "capped at 255, then the nearest is white";
+}
+
+class Menus : public golferstest::GolfersTest {
+ protected:
+  void SetUp() override {
+    GolfersTest::SetUp();
+    savedCourse_ = gCourseDir;
+    gCourseDir = FileSpec{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gCourseDir), ERR_NONE);
+    FileSpec::AppendPath(&gCourseDir, "DATA|COURSES|MARVEN");
+    // The table's brushes live in this test's memory: a table of its own.
+    savedTable_ = gMenuScreen;
+    gMenuScreen = new BrushTable(kMenuImageTable, &gMenusDir);
+    SetCurrentBrushTable(gMenuScreen);
+  }
+  void TearDown() override {
+    while (gCurrentScreen) {
+      Screen* s = gCurrentScreen;
+      gCurrentScreen = nullptr;
+      delete s;
+    }
+    SetCurrentBrushTable(nullptr);
+    delete gMenuScreen;
+    gMenuScreen = savedTable_;
+    GolfersTest::TearDown();
+    gCourseDir = savedCourse_;
+  }
+  BrushTable* savedTable_ = nullptr;
+  // The golfers' art is the installation's (the fixture's own folder holds
+  // the golfer files and the network player file).
+  static void UseInstalledArt() {
+    gInstallDir = FileSpec{};
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
+  }
+  static ::Player* Slot(int i) { return gGame->roster->GetPlayer(i); }
+  static bool Key(int16_t k) { return gCurrentScreen && gCurrentScreen->KeyDown(k); }
+  static void Type(const char* text) {
+    for (const char* p = text; *p; ++p) Key(int16_t(*p));
+  }
+  static std::vector<std::string> Rows(ListBox* list) {
+    std::vector<std::string> out;
+    for (int32_t r = 0; list && r < list->Count(); ++r) {
+      char text[kListTextBytes];
+      list->GetItemText(r, text, sizeof text);
+      out.push_back(text);
+    }
+    return out;
+  }
+  // The game's notices are modal: a key waits for the next one, and is gone
+  // once a notice took it.
+  static void AnswerNextBox() { os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(13), 0); }
+  static bool BoxAnswered() {
+    os::Msg m;
+    const bool waiting = os::peekmessage(&m, gMainWindow, os::WM_CHAR, os::WM_CHAR, os::PM_REMOVE);
+    return !waiting;
+  }
+  bool Exists(const char* name) const { return std::filesystem::exists(PlayerFile(name)); }
+  FileSpec savedCourse_{};
+};
+
+TEST_F(Menus, AmateurMenuCreatesOnlyValidNewNamesAndDeletesOnlyAfterYes) {
+  MakeGolfer("Ann", 1);
+  OpenAmateurMenu(0);
+  ASSERT_EQ(gCurrentScreen, gAmateurMenu);
+  EXPECT_EQ(Rows(gAmateurMenu->roster), std::vector<std::string>{"Ann"});
+
+  // Names the game refuses, or one that is Ann's file again, save nothing.
+  for (const char* typed : {"Jo3", "The Operator", "ANN"}) {
+    ASSERT_TRUE(Key('n'));
+    Type(typed);
+    AnswerNextBox();
+    Key(KEY_ENTER);
+    EXPECT_TRUE(BoxAnswered()) << typed << ": the refusal is a notice";
+    EXPECT_EQ(gCurrentScreen, gAmateurMenu);
+  }
+  EXPECT_EQ(Rows(gAmateurMenu->roster), std::vector<std::string>{"Ann"});
+
+  // A new golfer: saved, listed, chosen for the slot.
+  ASSERT_TRUE(Key('n'));
+  Type("  Cal O'Dea ");
+  Key(KEY_ENTER);
+  EXPECT_TRUE(Exists("Cal O'Dea"));
+  EXPECT_EQ(Rows(gAmateurMenu->roster), (std::vector<std::string>{"Ann", "Cal O'Dea"}));
+  EXPECT_STREQ(Slot(0)->name, "Cal O'Dea");
+  EXPECT_TRUE(Slot(0)->flags & GOLFER_ACTIVE);
+  gCurrentScreen->Idle();
+  WriteScreen(std::getenv("FM_AMATEUR_MENU_SHOT"));
+
+  // Its set-up options reach the file through the card.
+  ASSERT_TRUE(Key('s'));
+  ASSERT_EQ(gAmateurPage, 1);
+  AmateurSetupPanel* panel = gAmateurMenu->setup;
+  ASSERT_NE(panel->edited, nullptr);
+  panel->options[4]->SetCurrent(2);  // TEE: BLUE
+  panel->OptionChanged(4);
+  panel->options[2]->SetCurrent(1);  // TAP-INS: ON
+  panel->OptionChanged(2);
+  panel->PortraitChosen(3);
+  AmateurCard();
+  EXPECT_EQ(gAmateurPage, 0);
+  Golfer saved;
+  ASSERT_EQ(LoadGolferFile(&saved, "Cal O'Dea"), ERR_NONE);
+  EXPECT_EQ(saved.teeSet, 2);
+  EXPECT_TRUE(saved.flags & GOLFER_TAP_INS);
+  EXPECT_EQ(saved.golferId, 3);
+
+  // DELETE asks; No keeps the file, Yes deletes it and lets the slot go.
+  ASSERT_TRUE(Key('d'));
+  ASSERT_TRUE(NoticeUp());
+  ConfirmDialog::OnCancel(nullptr);
+  EXPECT_EQ(gCurrentScreen, gAmateurMenu);
+  EXPECT_TRUE(Exists("Cal O'Dea"));
+  ASSERT_TRUE(Key('d'));
+  ASSERT_TRUE(NoticeUp());
+  ConfirmDialog::OnOk(nullptr);
+  EXPECT_FALSE(Exists("Cal O'Dea"));
+  EXPECT_TRUE(Exists("Ann"));
+  EXPECT_EQ(Rows(gAmateurMenu->roster), std::vector<std::string>{"Ann"});
+  EXPECT_FALSE(Slot(0)->flags & GOLFER_ACTIVE);
+}
+
+TEST_F(Menus, AmateurSetUpIsOnlyForTheSlotsAmateurAndBackLeadsToTheGolferMenu) {
+  PutInGame(0, "Marsh", kFirstProGolferId, 0);
+  OpenAmateurMenu(0);
+  EXPECT_EQ(gAmateurMenu, nullptr) << "a professional's slot is not the amateur menu's";
+  OpenAmateurMenu(1);
+  ASSERT_NE(gAmateurMenu, nullptr);
+  Key('c');  // nobody in the slot yet: CLUBS is off
+  EXPECT_EQ(gAmateurPage, 0);
+  Key(KEY_ESCAPE);
+  EXPECT_EQ(gCurrentScreen, gGolferMenu);
+}
+
+TEST_F(Menus, TheBagStaysBetweenTwoAndFourteenAndEachToggleIsItsOwnBit) {
+  MakeGolfer("Ann", 1);
+  OpenAmateurMenu(0);
+  gAmateurMenu->SelectAmateur(0, 1);
+  ClubSetupPanel* clubs = gAmateurMenu->clubs;
+  ASSERT_NE(clubs, nullptr);
+  ::Player* p = Slot(0);
+
+  // Thirteen of the sixteen and the putter: 14, and a fifteenth is refused.
+  p->bag = 0xFFFF & ~(1u << 2 | 1u << 3 | 1u << 15);
+  ASSERT_TRUE(Key('c'));
+  ASSERT_EQ(gAmateurPage, 2);
+  clubs->SetGolfer(p);
+  EXPECT_EQ(gCarriedClubs, 14);
+  AnswerNextBox();
+  EXPECT_FALSE(clubs->Toggle(4));  // the 1 iron, bit 2
+  EXPECT_TRUE(BoxAnswered());
+  EXPECT_EQ(p->bag & (1u << 2), 0u);
+
+  // The driver and the putter: the driver cannot be put down.
+  p->bag = 1u;
+  clubs->SetGolfer(p);
+  EXPECT_EQ(gCarriedClubs, 2);
+  AnswerNextBox();
+  EXPECT_FALSE(clubs->Toggle(0));
+  EXPECT_TRUE(BoxAnswered());
+  EXPECT_EQ(p->bag, 1u);
+
+  // Each toggle sets and clears its own bit alone; the putter changes
+  // nothing.
+  for (int k = 0; k < kClubToggles; ++k) {
+    p->bag = 1u << 8 | 1u << 9;  // two irons
+    clubs->SetGolfer(p);
+    const uint32_t before = p->bag;
+    const bool changed = clubs->Toggle(k);
+    if (k == kPutterToggle) {
+      EXPECT_FALSE(changed);
+      EXPECT_EQ(p->bag, before);
+      continue;
+    }
+    ASSERT_TRUE(changed) << k;
+    EXPECT_EQ(p->bag ^ before, 1u << kToggleBagBit[k]) << k;
+    EXPECT_EQ(gCarriedClubs, CountCarriedClubs(p->bag));
+    EXPECT_TRUE(clubs->Toggle(k));
+    EXPECT_EQ(p->bag, before) << k;
+  }
+
+  // A bag from a file past the limits is brought inside them.
+  p->bag = 0xFFFF;
+  clubs->SetGolfer(p);
+  EXPECT_EQ(gCarriedClubs, kMostClubs);
+  EXPECT_EQ(CountCarriedClubs(p->bag), kMostClubs);
+  p->bag = 0;
+  clubs->SetGolfer(p);
+  EXPECT_EQ(CountCarriedClubs(p->bag), kFewestClubs);
+}
+
+TEST_F(Menus, GolferMenuFillsClearsAndClosesUpTheSlots) {
+  MakeGolfer("Ann", 1);
+  MakeGolfer("Bob", 2);
+  UseInstalledArt();
+  OpenGolferMenu();
+  ASSERT_EQ(gCurrentScreen, gGolferMenu);
+  EXPECT_EQ(Rows(gGolferMenu->slotList), (std::vector<std::string>{"-  ", "-  ", "-  ", "-  "}));
+  EXPECT_EQ(gGolferMenu->slotList->current, 0);
+
+  // AMATEURS for the first empty row, then a pro for the next.
+  ASSERT_TRUE(Key('a'));
+  ASSERT_EQ(gCurrentScreen, gAmateurMenu);
+  EXPECT_EQ(gAmateurSlot, 0);
+  gAmateurMenu->roster->Select(0, 0);
+  gAmateurMenu->SelectAmateur(0, 0);
+  Key(KEY_ESCAPE);
+  ASSERT_EQ(gCurrentScreen, gGolferMenu);
+  EXPECT_EQ(gGolferMenu->slotList->current, 1);
+  ASSERT_TRUE(Key('p'));
+  ASSERT_EQ(gCurrentScreen, gProsMenu);
+  EXPECT_EQ(gProsSlot, 1);
+  ChoosePro(kFirstProGolferId + 1);
+  ProsBack();
+  ASSERT_EQ(gCurrentScreen, gGolferMenu);
+  ASSERT_TRUE(Key('a'));
+  gAmateurMenu->SelectAmateur(1, 1);
+  Key(KEY_ESCAPE);
+  const std::string pro = GetProRecordName(kFirstProGolferId + 1);
+  EXPECT_EQ(Rows(gGolferMenu->slotList), (std::vector<std::string>{"-  Ann", "-  As " + pro, "-  Bob", "-  "}));
+  EXPECT_EQ(gGolferMenu->slotList->current, 3);
+
+  // A pro's row: AMATEURS is off; an amateur's: PROS is off.
+  gGolferMenu->slotList->Select(1, 0);
+  gGolferMenu->slotList->selectCallback(gGolferMenu->slotList, 1);
+  EXPECT_FALSE(gGolferMenu->amateursButton->Enabled());
+  EXPECT_TRUE(gGolferMenu->prosButton->Enabled());
+  gGolferMenu->slotList->Select(0, 0);
+  gGolferMenu->slotList->selectCallback(gGolferMenu->slotList, 0);
+  EXPECT_TRUE(gGolferMenu->amateursButton->Enabled());
+  EXPECT_FALSE(gGolferMenu->prosButton->Enabled());
+
+  // Clearing the middle player closes up the roster: no hole is left.
+  gGolferMenu->slotList->Select(1, 0);
+  ASSERT_TRUE(Key('c'));
+  EXPECT_EQ(Rows(gGolferMenu->slotList), (std::vector<std::string>{"-  Ann", "-  Bob", "-  ", "-  "}));
+  EXPECT_STREQ(Slot(1)->name, "Bob");
+  EXPECT_TRUE(Slot(1)->flags & GOLFER_ACTIVE);
+  EXPECT_FALSE(Slot(2)->flags & GOLFER_ACTIVE);
+  EXPECT_EQ(gGame->roster->CountActive(), 2);
+  // Each slot in turn: cleared, the rest stay in order.
+  gGolferMenu->slotList->Select(0, 0);
+  Key('c');
+  EXPECT_EQ(Rows(gGolferMenu->slotList), (std::vector<std::string>{"-  Bob", "-  ", "-  ", "-  "}));
+  gGolferMenu->slotList->Select(0, 0);
+  Key('c');
+  EXPECT_EQ(gGame->roster->CountActive(), 0);
+  EXPECT_FALSE(gGolferMenu->clearButton->Enabled());
+}
+
+TEST_F(Menus, TheNetworkFormKeepsTheLocalPlayerInItsFile) {
+  PutInGame(0, "Netta", 2, 1);
+  OpenGolferMenuNet(1);
+  ASSERT_EQ(gCurrentScreen, gGolferMenu);
+  EXPECT_EQ(gGolferMenu->mode, 1);
+  EXPECT_EQ(gGolferMenu->slotList, nullptr);
+  EXPECT_EQ(gGolferMenu->clearButton, nullptr);
+  const std::string file = tmp.path() + "/" + kNetPlayerFile;
+  ASSERT_TRUE(std::filesystem::exists(file));
+  EXPECT_EQ(std::filesystem::file_size(file), kNetPlayerFileBytes);
+  EXPECT_EQ(kNetPlayerFileBytes, 932u);
+  // An empty slot 0 takes the player back from the file.
+  Slot(0)->FreeBlocks();
+  Slot(0)->Clear();
+  OpenGolferMenuNet(0);
+  EXPECT_EQ(gGolferMenu->mode, 2);
+  EXPECT_STREQ(Slot(0)->name, "Netta");
+  EXPECT_EQ(Slot(0)->golferId, 2);
+  EXPECT_TRUE(Slot(0)->flags & GOLFER_ACTIVE);
+  // A damaged file is refused and changes nothing.
+  PutRawFile(kNetPlayerFile, {4, 0, 1, 2, 3});
+  ::Player p;
+  EXPECT_EQ(LoadNetPlayers(&p), kGolferFileRefused);
+  EXPECT_STREQ(p.name, "");
+}
+
+TEST_F(Menus, ProsMenuSetsTheSlotAsPlayedOrOpposedAndTheProfileSteps) {
+  PutInGame(0, "Ann", 1, 1);
+  UseInstalledArt();
+  OpenProsMenu(0);
+  EXPECT_EQ(gProsMenu, nullptr) << "an amateur's slot is not the pros menu's";
+  OpenProsMenu(1);
+  ASSERT_EQ(gCurrentScreen, gProsMenu);
+  EXPECT_EQ(gSelectedPro, -1);
+  EXPECT_FALSE(gProsMenu->settingsButton->Enabled());
+  EXPECT_FALSE(gProsMenu->playButton->Enabled());
+  const int32_t last = GetProfileGolferCount() - 1;
+  EXPECT_EQ(Rows(gProsMenu->proList).size(), size_t(last - kFirstProGolferId + 1));
+
+  // The list's choice: played by the person; then PLAY AGAINST.
+  gProsMenu->proList->Select(2, 0);
+  gProsMenu->proList->selectCallback(gProsMenu->proList, 2);
+  EXPECT_EQ(gSelectedPro, kFirstProGolferId + 2);
+  EXPECT_EQ(Slot(1)->golferId, kFirstProGolferId + 2);
+  EXPECT_TRUE(Slot(1)->flags & GOLFER_HUMAN);
+  EXPECT_STREQ(Slot(1)->name, GetProRecordName(kFirstProGolferId + 2));
+  EXPECT_TRUE(gProsMenu->settingsButton->Enabled());
+  gCurrentScreen->Idle();  // the banner slides in
+  WriteScreen(std::getenv("FM_PROS_MENU_SHOT"));
+  ASSERT_TRUE(Key('p'));
+  EXPECT_EQ(gPlayAs, 0);
+  EXPECT_FALSE(Slot(1)->flags & GOLFER_HUMAN);
+  EXPECT_TRUE(Slot(1)->flags & GOLFER_COMPUTER);
+  EXPECT_FALSE(gProsMenu->settingsButton->Enabled());
+  EXPECT_STREQ(gProsMenu->playButton->caption, gModeText[178]);
+  ASSERT_TRUE(Key('p'));
+  EXPECT_EQ(gPlayAs, 1);
+  EXPECT_TRUE(Slot(1)->flags & GOLFER_HUMAN);
+
+  // The profile steps round the professionals and comes back to the pro.
+  ASSERT_TRUE(Key('r'));
+  ASSERT_EQ(gCurrentScreen, gProProfileMenu);
+  EXPECT_EQ(gProfileGolferId, kFirstProGolferId + 2);
+  EXPECT_EQ(PriorProId(kFirstProGolferId), last);
+  EXPECT_EQ(NextProId(last), kFirstProGolferId);
+  EXPECT_EQ(NextProId(0), kFirstProGolferId);
+  EXPECT_EQ(PriorProId(1), last);
+  ProfileNext();
+  EXPECT_EQ(gProfileGolferId, kFirstProGolferId + 3);
+  ProfilePrior();
+  ProfilePrior();
+  EXPECT_EQ(gProfileGolferId, kFirstProGolferId + 1);
+  Key(KEY_ESCAPE);
+  ASSERT_EQ(gCurrentScreen, gProsMenu);
+  EXPECT_EQ(gSelectedPro, kFirstProGolferId + 2) << "the pro chosen before";
+  EXPECT_EQ(gPlayAs, 1);
+  EXPECT_EQ(gProsMenu->proList->current, 2);
+}
+
+TEST_F(Menus, TheProfileShowsThePortraitOrTheEmptyFrameNeverTheOneBefore) {
+  // The portraits are at the installation's root.
+  UseInstalledArt();
+  const int32_t id = kFirstProGolferId + 1;
+  char name[16];
+  ProPortraitName(id, name);
+  EXPECT_STREQ(name, "Probak06.van");
+  Brush portrait{}, frame{};
+  ASSERT_EQ(LoadVanImage(&portrait, &gInstallDir, name, nullptr), ERR_NONE);
+  ASSERT_EQ(LoadVanImage(&frame, &gCourseDir, "card.van", nullptr), ERR_NONE);
+  auto shownAt = [](int x, int y) {
+    gCurrentScreen->Idle();  // the picture slides in
+    FlushScreen();
+    std::vector<uint16_t> px;
+    int w = 0, h = 0;
+    EXPECT_TRUE(os::lastframe(&px, &w, &h));
+    return w > x && h > y ? px[size_t(y) * w + x] : uint16_t(0xDEAD);
+  };
+  auto pixel = [](Brush& b, int x, int y) {
+    const auto* shape = static_cast<const uint8_t*>(LockHandle(b.image));
+    const uint16_t v = uint16_t(shape[16 + 2 * (y * b.width + x)] | shape[17 + 2 * (y * b.width + x)] << 8);
+    UnlockHandle(b.image);
+    return v;
+  };
+  OpenProProfileMenu(id);
+  ASSERT_EQ(gCurrentScreen, gProProfileMenu);
+  EXPECT_EQ(gProProfileMenu->emptyFrame, 0);
+  const int x = 300, y = 40;  // where the picture comes to rest
+  EXPECT_EQ(shownAt(x + 124, y + 60), pixel(portrait, 124, 60));
+  // A professional whose portrait is missing: the card's empty frame.
+  std::filesystem::path moved = tmp.path() + "/moved.van";
+  const std::filesystem::path file = std::filesystem::path(FM_DATA_DIR) / "Probak07.van";
+  std::filesystem::copy_file(file, moved, std::filesystem::copy_options::overwrite_existing);
+  std::filesystem::remove(file);
+  ProfileNext();
+  std::filesystem::copy_file(moved, file);
+  EXPECT_EQ(gProfileGolferId, id + 1);
+  EXPECT_EQ(gProProfileMenu->emptyFrame, 1);
+  EXPECT_EQ(shownAt(x + 2, y + 2), pixel(frame, 2, 2));
+  EXPECT_NE(shownAt(x + 124, y + 60), pixel(portrait, 124, 60));
+  Brush::Free(&portrait);
+  Brush::Free(&frame);
+}
+
+}  // namespace
