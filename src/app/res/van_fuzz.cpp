@@ -1,8 +1,8 @@
 // Any bytes as a ".van" image container (the first byte picks the reader's
 // options): the font probe, the chunk walk to the image and its brush, the
-// colour chunks into the reader's table and the global range, the picture
-// as a brush, all refuse
-// what does not fit and read only what the file holds.
+// colour chunks into the reader's table and the global range, and the
+// picture as a brush all refuse what does not fit and read only what the
+// file holds.
 #include <cstdint>
 #include <cstdlib>
 

@@ -44,8 +44,6 @@ namespace {
 int32_t gRowBeforeNew = -1;
 
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
-constexpr int16_t kFaces[3] = {87, 88, 89};
-constexpr Point kCardAt{44, 107};
 constexpr int32_t kOptionLabelX = 324, kOptionX = 445, kOptionTop = 103, kOptionRow = 36;
 
 // The options: label row, first and last word rows of gModeText.
@@ -155,18 +153,7 @@ AmateurSetupPanel::AmateurSetupPanel(Screen* owner_, int withChooser)
     ErrorBox(ERR_MEMORY_FULL, 0);
     return;
   }
-  auto add = [this](Control* c) -> bool {
-    if (!c) {
-      ErrorBox(ERR_MEMORY_FULL, 0);
-      return false;
-    }
-    if (const ErrorCode err = AddControl(c); err != ERR_NONE) {
-      ErrorBox(err, 0);
-      delete c;
-      return false;
-    }
-    return true;
-  };
+  auto add = [this](Control* c) { return AddReported(this, c) != nullptr; };
   for (int i = 0; i < kAmateurOptions; ++i) {
     const int32_t y = kOptionTop + i * kOptionRow;
     StaticTextRecord label{};
@@ -260,26 +247,12 @@ void AmateurSetupPanel::PortraitChosen(int choice) {
 AmateurMenu::AmateurMenu(int32_t origin_) : origin(origin_) {
   gAmateurMenu = this;
   highlightFactor = 0x18000;
-  const Point top{0, 0};
-  background = Add(new MenuPicture(kShown, 0, &top, kMenuBackgroundImage, this, 0));
-  SparkleControl* sparkle = Add(new SparkleControl);
-
-  PaletteEntry colours[256] = {};
-  if (LoadVanImage(&bannerBrush, &gMenusDir, "amatban.van", colours) != ERR_NONE) ErrorBox(ERR_MEMORY_FULL, 0);
-  SetPalette(colours);
-  const Rect bannerRect{640, 32, 640 + bannerBrush.width, 32 + bannerBrush.height};
-  banner = Add(new SlidingGraphic(kShown, 1, &bannerRect, -1, this, 1));
-  if (banner) banner->image = bannerBrush.loaded ? &bannerBrush : nullptr;
-
-  card = Add(new StaticGraphic(kShown, 2, &kCardAt, kMenuCardImage, this, 1));
+  SparkleControl* sparkle = AddBackdrop();
+  banner = AddBanner("amatban.van", &bannerBrush);
+  card = AddCard(&cardBrush, &cardLoaded, &cardFontLoaded);
   if (card) {
     card->fireCallback = AmateurCard;
     card->queryCallback = DrawAmateurCard;
-    if (LoadVanImage(&cardBrush, &gCourseDir, "card.van", nullptr) == ERR_NONE) {
-      cardLoaded = 1;
-      PlaceBrush(card, &cardBrush, kCardAt.x, kCardAt.y);
-      cardFontLoaded = LoadVanFont(nullptr, &gCourseDir, "cardfnt.van") == 0;
-    }
   }
 
   StaticTextRecord field{};
@@ -302,35 +275,13 @@ AmateurMenu::AmateurMenu(int32_t origin_) : origin(origin_) {
       page->Enable(0, 0);
     }
 
-  ListBoxTemplate t{};
-  t.listRect = Rect{345, 103, 575, 355};
-  t.frameImage = kMenuListImage;
-  t.framePoint = Point{335, 93};
-  t.initialRow = -1;
-  t.rowHeight = 24;
-  t.indent = 6;
-  t.unavailableFont = 3;
-  t.currentFont = 2;
-  t.normalFont = 0;
-  t.selectCallback = OnRosterSelect;
-  t.hasSelectionBar = 1;
-  roster = Add(new ListBox(kShown, 4, 0, &t, this));
+  roster = AddList(4, Rect{345, 103, 575, 355}, 24, OnRosterSelect, nullptr);
   FillRosterList();
-
-  auto button = [this](int16_t row, int32_t x, int32_t y, int16_t key, GolfFireCallback fn) {
-    const Point at{x, y};
-    CaptionButton* b =
-        Add(new CaptionButton(kShown, uint16_t(row), key, &at, kFaces, gModeText[row], 0, this));
-    if (b) b->fireCallback = fn;
-    return b;
-  };
-  newButton = button(194, 345, 362, 'n', AmateurNew);
-  deleteButton = button(195, 462, 362, 'd', AmateurDelete);
-  clubsButton = button(192, 69, 325, 'c', AmateurClubs);
-  settingsButton = button(193, 69, 367, 's', AmateurSettings);
-  const Point backAt{552, 409};
-  backButton = Add(new CaptionButton(kShown, 30, KEY_ESCAPE, &backAt, kMenuBackImages, nullptr, 0, this));
-  if (backButton) backButton->fireCallback = AmateurBack;
+  newButton = AddButton(194, 194, 345, 362, 'n', AmateurNew);
+  deleteButton = AddButton(195, 195, 462, 362, 'd', AmateurDelete);
+  clubsButton = AddButton(192, 192, 69, 325, 'c', AmateurClubs);
+  settingsButton = AddButton(193, 193, 69, 367, 's', AmateurSettings);
+  backButton = AddBackButton(KEY_ESCAPE, AmateurBack);
   for (GolfButton* b : {newButton, deleteButton, clubsButton, settingsButton}) Enable(b, b == newButton);
   if (sparkle)
     for (Control* c : {static_cast<Control*>(card), static_cast<Control*>(roster), static_cast<Control*>(newButton),

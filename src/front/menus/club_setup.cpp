@@ -88,18 +88,7 @@ ClubSetupPanel::ClubSetupPanel(Screen* owner_) : ControlGroup(kShown, 0, 0, owne
     ErrorBox(ERR_MEMORY_FULL, 0);
     return;
   }
-  auto add = [this](Control* c) -> bool {
-    if (!c) {
-      ErrorBox(ERR_MEMORY_FULL, 0);
-      return false;
-    }
-    if (const ErrorCode err = AddControl(c); err != ERR_NONE) {
-      ErrorBox(err, 0);
-      delete c;
-      return false;
-    }
-    return true;
-  };
+  auto add = [this](Control* c) { return AddReported(this, c) != nullptr; };
   const Rect counterRect{kCounterAt.x, kCounterAt.y, kCounterAt.x + 2 * kColumn, kCounterAt.y + 22};
   counter = new ClubCounter(kShown, 100, &counterRect, -1, this, 0);
   if (!add(counter)) counter = nullptr;

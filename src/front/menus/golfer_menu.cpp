@@ -26,9 +26,6 @@ GolferMenu* gGolferMenu = nullptr;
 
 namespace {
 
-constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
-constexpr int16_t kFaces[3] = {87, 88, 89};
-
 Player* Slot(int32_t i) { return gGame && gGame->roster ? gGame->roster->GetPlayer(i) : nullptr; }
 bool Active(int32_t i) {
   const Player* p = Slot(i);
@@ -115,52 +112,20 @@ void SlotRowText(const Player* p, char* buffer, int size) {
 
 GolferMenu::GolferMenu(int32_t mode_, int32_t spare_) : mode(mode_), spare(spare_) {
   gGolferMenu = this;
-  const Point origin{0, 0};
-  background = Add(new MenuPicture(kShown, 0, &origin, kMenuBackgroundImage, this, 0));
-  SparkleControl* sparkle = Add(new SparkleControl);
-  PaletteEntry colours[256] = {};
-  if (LoadVanImage(&bannerBrush, &gMenusDir, "golfban.van", colours) != ERR_NONE) ErrorBox(ERR_MEMORY_FULL, 0);
-  SetPalette(colours);
-  const Rect bannerRect{640, 32, 640 + bannerBrush.width, 32 + bannerBrush.height};
-  banner = Add(new SlidingGraphic(kShown, 1, &bannerRect, -1, this, 1));
-  if (banner) banner->image = bannerBrush.loaded ? &bannerBrush : nullptr;
-
-  auto button = [this](int16_t row, int32_t y, int16_t key, GolfFireCallback fn) {
-    const Point at{69, y};
-    CaptionButton* b = Add(new CaptionButton(kShown, uint16_t(10 + row - 174), key, &at, kFaces,
-                                                            gModeText[row], 0, this));
-    if (b) b->fireCallback = fn;
-    return b;
-  };
+  SparkleControl* sparkle = AddBackdrop();
+  banner = AddBanner("golfban.van", &bannerBrush);
   if (mode == 0) {
-    amateursButton = button(174, 283, 'a', GolferMenuAmateurs);
-    prosButton = button(175, 325, 'p', GolferMenuPros);
-    clearButton = button(176, 367, 'c', GolferMenuClear);
-    ListBoxTemplate t{};
-    t.listRect = Rect{345, 103, 575, 203};
-    t.frameImage = kMenuListImage;
-    t.framePoint = Point{335, 93};
-    t.initialRow = -1;
-    t.rowHeight = 24;
-    t.indent = 6;
-    t.unavailableFont = 3;
-    t.currentFont = 2;
-    t.normalFont = 0;
-    t.activateCallback = SlotChosen;
-    t.selectCallback = SlotSelected;
-    t.hasSelectionBar = 1;
-    slotList = Add(new ListBox(kShown, 20, 0, &t, this));
+    amateursButton = AddButton(10, 174, 69, 283, 'a', GolferMenuAmateurs);
+    prosButton = AddButton(11, 175, 69, 325, 'p', GolferMenuPros);
+    clearButton = AddButton(12, 176, 69, 367, 'c', GolferMenuClear);
+    slotList = AddList(20, Rect{345, 103, 575, 203}, 24, SlotSelected, SlotChosen);
     if (slotList)
       for (int i = 0; i < kRosterSlots; ++i) slotList->AddItem("-", kNoSlotRow);
-    const Point backAt{552, 409};
-    backButton = Add(new CaptionButton(kShown, 30, KEY_ESCAPE, &backAt, kMenuBackImages, nullptr, 0, this));
-    if (backButton) backButton->fireCallback = BackToMain;
+    backButton = AddBackButton(KEY_ESCAPE, BackToMain);
   } else {
-    amateursButton = button(174, 283, 'a', NetAmateurs);
-    prosButton = button(175, 325, 'p', NetPros);
-    const Point backAt{552, 409};
-    backButton = Add(new CaptionButton(kShown, 30, KEY_ESCAPE, &backAt, kMenuBackImages, nullptr, 0, this));
-    if (backButton) backButton->fireCallback = NetBack;
+    amateursButton = AddButton(10, 174, 69, 283, 'a', NetAmateurs);
+    prosButton = AddButton(11, 175, 69, 325, 'p', NetPros);
+    backButton = AddBackButton(KEY_ESCAPE, NetBack);
   }
   if (sparkle) {
     for (Control* c : {static_cast<Control*>(amateursButton), static_cast<Control*>(prosButton),

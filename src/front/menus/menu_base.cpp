@@ -7,6 +7,11 @@
 #include <string>
 
 #include "app/res/brush_table.h"
+#include "app/res/course_data.h"
+#include "app/ui/graphic_button.h"
+#include "app/ui/sliding_graphic.h"
+#include "app/ui/sparkle.h"
+#include "front/menu_text.h"
 #include "app/res/van.h"
 #include "app/util/app_globals.h"
 #include "app/util/file_spec.h"
@@ -98,17 +103,82 @@ void MenuBase::Present() {
   FlushInput();
 }
 
-Control* MenuBase::AddOrReport(Control* control) {
+Control* AddReported(Screen* screen, Control* control) {
   if (!control) {
     ErrorBox(ERR_MEMORY_FULL, 0);
     return nullptr;
   }
-  if (const ErrorCode err = AddControl(control); err != ERR_NONE) {
+  if (const ErrorCode err = screen->AddControl(control); err != ERR_NONE) {
     ErrorBox(err, 0);
     delete control;
     return nullptr;
   }
   return control;
+}
+
+namespace {
+constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
+constexpr int16_t kFaces[3] = {87, 88, 89};
+constexpr Point kCardAt{44, 107};
+}  // namespace
+
+SparkleControl* MenuBase::AddBackdrop() {
+  const Point top{0, 0};
+  background = Add(new MenuPicture(kShown, 0, &top, kMenuBackgroundImage, this, 0));
+  return Add(new SparkleControl);
+}
+
+SlidingGraphic* MenuBase::AddBanner(const char* file, Brush* brush) {
+  PaletteEntry colours[256] = {};
+  if (LoadVanImage(brush, &gMenusDir, file, colours) != ERR_NONE) ErrorBox(ERR_MEMORY_FULL, 0);
+  SetPalette(colours);
+  const Rect r{640, 32, 640 + brush->width, 32 + brush->height};
+  SlidingGraphic* banner = Add(new SlidingGraphic(kShown, 1, &r, -1, this, 1));
+  if (banner) banner->image = brush->loaded ? brush : nullptr;
+  return banner;
+}
+
+StaticGraphic* MenuBase::AddCard(Brush* brush, int32_t* cardLoaded, int32_t* fontLoaded) {
+  StaticGraphic* card = Add(new StaticGraphic(kShown, 2, &kCardAt, kMenuCardImage, this, 1));
+  if (card && LoadVanImage(brush, &gCourseDir, "card.van", nullptr) == ERR_NONE) {
+    *cardLoaded = 1;
+    PlaceBrush(card, brush, kCardAt.x, kCardAt.y);
+    *fontLoaded = LoadVanFont(nullptr, &gCourseDir, "cardfnt.van") == 0;
+  }
+  return card;
+}
+
+CaptionButton* MenuBase::AddButton(uint16_t id, int16_t textRow, int32_t x, int32_t y, int16_t key,
+                                   GolfFireCallback fn) {
+  const Point at{x, y};
+  CaptionButton* b = Add(new CaptionButton(kShown, id, key, &at, kFaces, gModeText[textRow], 0, this));
+  if (b) b->fireCallback = fn;
+  return b;
+}
+
+CaptionButton* MenuBase::AddBackButton(int16_t key, GolfFireCallback fn) {
+  const Point at{552, 409};
+  CaptionButton* b = Add(new CaptionButton(kShown, 30, key, &at, kMenuBackImages, nullptr, 0, this));
+  if (b) b->fireCallback = fn;
+  return b;
+}
+
+ListBox* MenuBase::AddList(uint16_t id, const Rect& rows, int16_t rowHeight, ListBoxCallback select,
+                           ListBoxCallback activate) {
+  ListBoxTemplate t{};
+  t.listRect = rows;
+  t.frameImage = kMenuListImage;
+  t.framePoint = Point{rows.left - 10, rows.top - 10};
+  t.initialRow = -1;
+  t.rowHeight = rowHeight;
+  t.indent = 6;
+  t.unavailableFont = 3;
+  t.currentFont = 2;
+  t.normalFont = 0;
+  t.selectCallback = select;
+  t.activateCallback = activate;
+  t.hasSelectionBar = 1;
+  return Add(new ListBox(kShown, id, 0, &t, this));
 }
 
 void MenuMessage(const char* text) { ShowMessageBox(text ? text : "", 1, kBoxOk, nullptr, 0); }

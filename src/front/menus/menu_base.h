@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "app/res/brush.h"
+#include "app/ui/list_box.h"
 #include "app/ui/screen.h"
 #include "app/ui/static_graphic.h"
 #include "app/util/pixels.h"
@@ -36,6 +37,15 @@ class MenuPicture : public StaticGraphic {
   void Draw(int32_t toScreen) override;
 };
 
+class CaptionButton;
+class SlidingGraphic;
+class SparkleControl;
+
+// Puts the control in the screen's list; when it cannot be made or the list
+// refuses it, the failure is reported (not fatal) and the control deleted.
+// The control, or null.
+Control* AddReported(Screen* screen, Control* control);
+
 class MenuBase : public Screen {
  public:
   MenuPicture* background = nullptr;  // the control list owns it
@@ -56,11 +66,24 @@ class MenuBase : public Screen {
   // and the control deleted. The control, or null.
   template <typename C>
   C* Add(C* control) {
-    return static_cast<C*>(AddOrReport(control));
+    return static_cast<C*>(AddReported(this, control));
   }
 
- private:
-  Control* AddOrReport(Control* control);
+  // What the menus are made of. The background picture (the first entry
+  // of the menu image table) and the sparkle over it.
+  SparkleControl* AddBackdrop();
+  // A title of the menus folder sliding in from the right at the top; its
+  // colours are the menu's palette. The brush is the caller's.
+  SlidingGraphic* AddBanner(const char* file, Brush* brush);
+  // The golfer card: "card.van" of the course folder over the table's card,
+  // and the probe of the card's lettering. The brush is the caller's.
+  StaticGraphic* AddCard(Brush* brush, int32_t* cardLoaded, int32_t* fontLoaded);
+  // A push button captioned with a row of gModeText; the Back button.
+  CaptionButton* AddButton(uint16_t id, int16_t textRow, int32_t x, int32_t y, int16_t key, GolfFireCallback fn);
+  CaptionButton* AddBackButton(int16_t key, GolfFireCallback fn);
+  // A list in the menus' frame over the rows' rectangle.
+  ListBox* AddList(uint16_t id, const Rect& rows, int16_t rowHeight, ListBoxCallback select,
+                   ListBoxCallback activate);
 };
 
 // The menus' notice (one OK button).

@@ -24,7 +24,6 @@ int32_t gProfileGolferId = 0;
 namespace {
 
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
-constexpr int16_t kFaces[3] = {87, 88, 89};
 
 int32_t LastProId() { return GetProfileGolferCount() - 1; }
 
@@ -57,9 +56,7 @@ std::string ChooseProRemark(int32_t id) {
 
 ProProfileMenu::ProProfileMenu() {
   gProProfileMenu = this;
-  SparkleControl* sparkle = Add(new SparkleControl);
-  const Point top{0, 0};
-  background = Add(new MenuPicture(kShown, 0, &top, kMenuBackgroundImage, this, 0));
+  SparkleControl* sparkle = AddBackdrop();
 
   char name[16];
   ProPortraitName(gProfileGolferId, name);
@@ -83,19 +80,10 @@ ProProfileMenu::ProProfileMenu() {
     slide->stopX = 300;
   }
 
-  auto button = [this](int16_t row, int32_t y, int16_t key, GolfFireCallback fn) {
-    const Point at{69, y};
-    CaptionButton* b =
-        Add(new CaptionButton(kShown, uint16_t(row), key, &at, kFaces, gModeText[row], 0, this));
-    if (b) b->fireCallback = fn;
-    return b;
-  };
-  videoButton = button(196, 283, 'v', VideoClicked);
-  priorButton = button(197, 325, 'p', ProfilePrior);
-  nextButton = button(198, 367, 'n', ProfileNext);
-  const Point backAt{552, 409};
-  backButton = Add(new CaptionButton(kShown, 30, KEY_ESCAPE, &backAt, kMenuBackImages, nullptr, 0, this));
-  if (backButton) backButton->fireCallback = ProfileBack;
+  videoButton = AddButton(196, 196, 69, 283, 'v', VideoClicked);
+  priorButton = AddButton(197, 197, 69, 325, 'p', ProfilePrior);
+  nextButton = AddButton(198, 198, 69, 367, 'n', ProfileNext);
+  backButton = AddBackButton(KEY_ESCAPE, ProfileBack);
   if (sparkle)
     for (Control* c : {static_cast<Control*>(videoButton), static_cast<Control*>(priorButton),
                        static_cast<Control*>(nextButton)})

@@ -33,9 +33,6 @@ const char* const kGolferNotInstalledText = "Selected Golfer is not installed!";
 
 namespace {
 
-constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
-constexpr int16_t kFaces[3] = {87, 88, 89};
-constexpr Point kCardAt{44, 107};
 // The title font stands for the card's lettering.
 constexpr int32_t kCardFontSlot = 6;
 
@@ -101,58 +98,24 @@ void OpenMenu(int32_t origin) {
 
 ProsMenu::ProsMenu(int32_t origin_) : origin(origin_) {
   gProsMenu = this;
-  SparkleControl* sparkle = Add(new SparkleControl);
-  const Point top{0, 0};
-  background = Add(new MenuPicture(kShown, 0, &top, kMenuBackgroundImage, this, 0));
-
-  proCard = Add(new StaticGraphic(kShown, 2, &kCardAt, kMenuCardImage, this, 1));
+  SparkleControl* sparkle = AddBackdrop();
+  proCard = AddCard(&cardBrush, &cardLoaded, &cardFontLoaded);
   if (proCard) {
     proCard->queryCallback = DrawCard;
     proCard->fireCallback = ProsCloseSettings;
     proCard->hotKeys[0] = KEY_ESCAPE;
     proCard->hotKeys[1] = 0;
-    if (LoadVanImage(&cardBrush, &gCourseDir, "card.van", nullptr) == ERR_NONE) {
-      cardLoaded = 1;
-      PlaceBrush(proCard, &cardBrush, kCardAt.x, kCardAt.y);
-      cardFontLoaded = LoadVanFont(nullptr, &gCourseDir, "cardfnt.van") == 0;
-    }
   }
-
-  PaletteEntry colours[256] = {};
-  if (LoadVanImage(&bannerBrush, &gMenusDir, "proban.van", colours) != ERR_NONE) ErrorBox(ERR_MEMORY_FULL, 0);
-  SetPalette(colours);
-  const Rect bannerRect{640, 32, 640 + bannerBrush.width, 32 + bannerBrush.height};
-  banner = Add(new SlidingGraphic(kShown, 1, &bannerRect, -1, this, 1));
-  if (banner) banner->image = bannerBrush.loaded ? &bannerBrush : nullptr;
-
-  auto button = [this](int16_t row, int32_t y, int16_t key, GolfFireCallback fn) {
-    const Point at{69, y};
-    CaptionButton* b =
-        Add(new CaptionButton(kShown, uint16_t(row), key, &at, kFaces, gModeText[row], 0, this));
-    if (b) b->fireCallback = fn;
-    return b;
-  };
+  banner = AddBanner("proban.van", &bannerBrush);
   if (origin == 0) {
-    playButton = button(gPlayAs ? 179 : 178, 283, 'p', ProsTogglePlayAs);
-    settingsButton = button(180, 325, 's', ProsOpenSettings);
-    profileButton = button(181, 367, 'r', ProsProfile);
+    playButton = AddButton(179, gPlayAs ? 179 : 178, 69, 283, 'p', ProsTogglePlayAs);
+    settingsButton = AddButton(180, 180, 69, 325, 's', ProsOpenSettings);
+    profileButton = AddButton(181, 181, 69, 367, 'r', ProsProfile);
   } else {
-    settingsButton = button(180, 283, 's', ProsOpenSettings);
+    settingsButton = AddButton(180, 180, 69, 283, 's', ProsOpenSettings);
   }
 
-  ListBoxTemplate t{};
-  t.listRect = Rect{345, 103, 575, 391};
-  t.frameImage = kMenuListImage;
-  t.framePoint = Point{335, 93};
-  t.initialRow = -1;
-  t.rowHeight = 20;
-  t.indent = 6;
-  t.unavailableFont = 3;
-  t.currentFont = 2;
-  t.normalFont = 0;
-  t.selectCallback = OnProSelected;
-  t.hasSelectionBar = 1;
-  proList = Add(new ListBox(kShown, 4, 0, &t, this));
+  proList = AddList(4, Rect{345, 103, 575, 391}, 20, OnProSelected, nullptr);
   if (proList) {
     for (int32_t id = kFirstProGolferId; id < GetProfileGolferCount(); ++id) {
       const char* name = GetProRecordName(id);
@@ -167,9 +130,7 @@ ProsMenu::ProsMenu(int32_t origin_) : origin(origin_) {
     setup->Enable(0, 0);
   }
 
-  const Point backAt{552, 409};
-  backButton = Add(new CaptionButton(kShown, 30, 0, &backAt, kMenuBackImages, nullptr, 0, this));
-  if (backButton) backButton->fireCallback = ProsBack;
+  backButton = AddBackButton(0, ProsBack);
   if (sparkle)
     for (Control* c : {static_cast<Control*>(proCard), static_cast<Control*>(banner),
                        static_cast<Control*>(playButton), static_cast<Control*>(settingsButton),
