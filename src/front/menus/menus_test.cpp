@@ -24,9 +24,13 @@
 #include "front/menus/golfer_menu.h"
 #include "front/menus/menu_base.h"
 #include "front/menus/menu_images.h"
+#include "front/menus/name_box.h"
 #include "front/menus/pro_profile_menu.h"
 #include "front/menus/pros_menu.h"
+#include "app/util/registry.h"
+#include "net/net_golfer.h"
 #include "os/display.h"
+#include "os/settings.h"
 
 namespace {
 
@@ -432,6 +436,83 @@ TEST_F(Menus, TheProfileShowsThePortraitOrTheEmptyFrameNeverTheOneBefore) {
   EXPECT_NE(shownAt(x + 124, y + 60), pixel(portrait, 124, 60));
   Brush::Free(&portrait);
   Brush::Free(&frame);
+}
+
+// The name box over a menu: what it keeps in the settings' "netName", and
+// what it never keeps.
+TEST_F(Menus, TheNameBoxKeepsOnlyAValidNameOfTheFieldsLength) {
+  os::setsettingspath(tmp.path() + "/settings.reg");
+  std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "GOLFER");
+  OpenGolferMenu();
+  Screen* menu = gCurrentScreen;
+  static int accepted, cancelled;
+  accepted = cancelled = 0;
+  auto open = [] { OpenNameBox([](intptr_t c) { accepted += int(c); }, [](intptr_t c) { cancelled += int(c); }, 1); };
+  auto stored = [] {
+    char name[64] = {};
+    return RegistryMgr("Network", 0).QueryString("netName", name, sizeof name) ? std::string(name) : std::string("-");
+  };
+  auto fieldText = [] {
+    char text[64] = {};
+    gNameBox->field->GetText(text, sizeof text);
+    return std::string(text);
+  };
+
+  // No value yet: the field starts with "GOLFER". Empty: closed, nothing kept.
+  open();
+  ASSERT_EQ(gCurrentScreen, gNameBox);
+  EXPECT_EQ(fieldText(), "GOLFER");
+  Key(KEY_BACKSPACE);  // the first one empties the field
+  Key(KEY_ENTER);
+  EXPECT_EQ(gNameBox, nullptr);
+  EXPECT_EQ(gCurrentScreen, menu);
+  EXPECT_EQ(stored(), "-");
+  EXPECT_EQ(accepted + cancelled, 0);
+
+  // Refused names leave the box up and keep nothing; Esc cancels.
+  open();
+  for (const char* typed : {"Big Operator", "R2D2"}) {
+    Key(KEY_BACKSPACE);
+    Type(typed);
+    AnswerNextBox();
+    Key(KEY_ENTER);
+    EXPECT_TRUE(BoxAnswered()) << typed;
+    ASSERT_EQ(gCurrentScreen, gNameBox) << typed;
+  }
+  Key(KEY_ESCAPE);
+  EXPECT_EQ(gCurrentScreen, menu);
+  EXPECT_EQ(cancelled, 1);
+  EXPECT_EQ(stored(), "-");
+
+  // Typing past the field's 15 characters keeps 15; a click on the box
+  // accepts as Enter does.
+  open();
+  Key(KEY_BACKSPACE);
+  Type("Abcdefghijklmnopqrst");
+  EXPECT_EQ(fieldText(), "Abcdefghijklmno");
+  const Rect r = gNameBox->picture->rect;
+  gCurrentScreen->MouseDown(r.left + 5, r.top + 5, MOUSE_PRESS);
+  EXPECT_EQ(gCurrentScreen, menu);
+  EXPECT_EQ(accepted, 1);
+  EXPECT_STREQ(gNetPlayerName, "Abcdefghijklmno");
+
+  // After a restart the settings still hold it, and the box shows it; a
+  // stored value too long or not a name is not taken.
+  os::setsettingspath(tmp.path() + "/settings.reg");
+  EXPECT_EQ(stored(), "Abcdefghijklmno");
+  open();
+  EXPECT_EQ(fieldText(), "Abcdefghijklmno");
+  Key(KEY_ESCAPE);
+  RegistryMgr("Network", 1).SetString("netName", "../../etc/passwd");
+  std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "GOLFER");
+  char name[16] = "GOLFER";
+  ReadNetName(name, sizeof name);
+  EXPECT_STREQ(name, "GOLFER");
+  RegistryMgr("Network", 1).SetString("netName", "Longer Than Fifteen Letters");
+  ReadNetName(name, sizeof name);
+  EXPECT_STREQ(name, "Longer Than Fif");
+  os::setsettingspath("");
+  std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "GOLFER");
 }
 
 }  // namespace
