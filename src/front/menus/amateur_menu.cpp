@@ -71,7 +71,7 @@ void OnRosterSelect(ListBox*, int32_t row) {
   if (gAmateurMenu) gAmateurMenu->SelectAmateur(row, 0);
 }
 
-void OnNameEscape(EditText* field) {
+void NameAbandoned(EditText* field) {
   if (!gAmateurMenu) return;
   field->Enable(1, 1);
   gAmateurMenu->SelectAmateur(gRowBeforeNew, 1);
@@ -251,7 +251,7 @@ AmateurMenu::AmateurMenu(int32_t origin_) : origin(origin_) {
   banner = AddBanner("amatban.van", &bannerBrush);
   card = AddCard(&cardBrush, &cardLoaded, &cardFontLoaded);
   if (card) {
-    card->fireCallback = AmateurCard;
+    card->fireCallback = CardClicked;
     card->queryCallback = DrawAmateurCard;
   }
 
@@ -264,7 +264,7 @@ AmateurMenu::AmateurMenu(int32_t origin_) : origin(origin_) {
   if (nameField) {
     nameField->keepCase = 1;
     nameField->allowAny = 1;  // the apostrophe too; the name check decides
-    nameField->SetHandlers(AmateurNameEntered, OnNameEscape);
+    nameField->SetHandlers(NameEntered, NameAbandoned);
   }
 
   clubs = Add(new ClubSetupPanel(this));
@@ -277,11 +277,11 @@ AmateurMenu::AmateurMenu(int32_t origin_) : origin(origin_) {
 
   roster = AddList(4, Rect{345, 103, 575, 355}, 24, OnRosterSelect, nullptr);
   FillRosterList();
-  newButton = AddButton(194, 194, 345, 362, 'n', AmateurNew);
-  deleteButton = AddButton(195, 195, 462, 362, 'd', AmateurDelete);
-  clubsButton = AddButton(192, 192, 69, 325, 'c', AmateurClubs);
-  settingsButton = AddButton(193, 193, 69, 367, 's', AmateurSettings);
-  backButton = AddBackButton(KEY_ESCAPE, AmateurBack);
+  newButton = AddButton(194, 194, 345, 362, 'n', NewClicked);
+  deleteButton = AddButton(195, 195, 462, 362, 'd', DeleteClicked);
+  clubsButton = AddButton(192, 192, 69, 325, 'c', ClubsClicked);
+  settingsButton = AddButton(193, 193, 69, 367, 's', SettingsClicked);
+  backButton = AddBackButton(KEY_ESCAPE, BackClicked);
   for (GolfButton* b : {newButton, deleteButton, clubsButton, settingsButton}) Enable(b, b == newButton);
   if (sparkle)
     for (Control* c : {static_cast<Control*>(card), static_cast<Control*>(roster), static_cast<Control*>(newButton),
@@ -374,7 +374,7 @@ void AmateurMenu::SelectAmateur(int32_t row, int select) {
   delete loaded;
 }
 
-void AmateurNew(GolfButton*) {
+void NewClicked(GolfButton*) {
   AmateurMenu* m = gAmateurMenu;
   if (!m || !m->nameField) return;
   gRowBeforeNew = gAmateurRow;
@@ -390,7 +390,7 @@ void AmateurNew(GolfButton*) {
   Enable(m->deleteButton, false);
 }
 
-void AmateurNameEntered(GolfButton*) {
+void NameEntered(GolfButton*) {
   AmateurMenu* m = gAmateurMenu;
   if (!m || !m->nameField || !m->roster) return;
   char text[kEditTextBuffer] = {};
@@ -424,13 +424,13 @@ void AmateurNameEntered(GolfButton*) {
   m->SelectAmateur(m->roster->FindText(text), 1);
 }
 
-void AmateurDelete(GolfButton*) {
+void DeleteClicked(GolfButton*) {
   AmateurMenu* m = gAmateurMenu;
   if (!m || !m->roster || gAmateurRow < 0) return;
   char name[kListTextBytes] = {};
   m->roster->GetItemText(gAmateurRow, name, sizeof name);
   const std::string line = std::string("\"") + name + "\".";
-  MenuQuestion(gModeText[12], gModeText[14], line.c_str(), gModeText[11], DeleteConfirmed);
+  MenuMessageLines(gModeText[12], gModeText[14], line.c_str(), gModeText[11], DeleteConfirmed);
 }
 
 namespace {
@@ -440,24 +440,24 @@ bool MaySetUp(int32_t page) {
 }
 }  // namespace
 
-void AmateurClubs(GolfButton*) {
+void ClubsClicked(GolfButton*) {
   if (MaySetUp(2)) ShowPage(gAmateurMenu, 2);
 }
 
-void AmateurSettings(GolfButton*) {
+void SettingsClicked(GolfButton*) {
   if (MaySetUp(1)) ShowPage(gAmateurMenu, 1);
 }
 
-void AmateurCard(GolfButton*) {
+void CardClicked(GolfButton*) {
   if (!gAmateurMenu) return;
   if (gAmateurPage != 0) ShowPage(gAmateurMenu, 0);
   if (Player* p = Slot(gAmateurSlot); p && (p->flags & GOLFER_ACTIVE) && !IsProfessional(p->golferId))
     SaveGolferFile(p, 0);
 }
 
-void AmateurBack(GolfButton*) {
+void BackClicked(GolfButton*) {
   if (!gAmateurMenu) return;
-  if (gAmateurPage != 0) return AmateurCard();
+  if (gAmateurPage != 0) return CardClicked();
   if (gAmateurMenu->origin == 0)
     OpenGolferMenu();
   else

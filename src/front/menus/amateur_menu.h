@@ -78,13 +78,13 @@ void OpenAmateurMenu(int32_t slot);
 void OpenAmateurMenuFirst(int32_t mode);
 
 // The buttons' and the name field's actions.
-void AmateurNew(GolfButton* = nullptr);
-void AmateurDelete(GolfButton* = nullptr);
-void AmateurClubs(GolfButton* = nullptr);
-void AmateurSettings(GolfButton* = nullptr);
-void AmateurCard(GolfButton* = nullptr);
-void AmateurBack(GolfButton* = nullptr);
-void AmateurNameEntered(GolfButton* = nullptr);
+void NewClicked(GolfButton* = nullptr);
+void DeleteClicked(GolfButton* = nullptr);
+void ClubsClicked(GolfButton* = nullptr);
+void SettingsClicked(GolfButton* = nullptr);
+void CardClicked(GolfButton* = nullptr);
+void BackClicked(GolfButton* = nullptr);
+void NameEntered(GolfButton* = nullptr);
 
 extern const char* const kInvalidNameText;
 extern const char* const kDuplicateNameText;

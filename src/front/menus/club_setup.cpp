@@ -48,7 +48,7 @@ class ClubCounter : public ErasingGraphic {
   }
 };
 
-void OnToggle(GolfButton* button) {
+void ClubToggleClicked(GolfButton* button) {
   auto* panel = dynamic_cast<ClubSetupPanel*>(ControlGroup::Of(button->owner));
   if (panel) panel->Toggle(button->id);
 }
@@ -96,7 +96,7 @@ ClubSetupPanel::ClubSetupPanel(Screen* owner_) : ControlGroup(kShown, 0, 0, owne
     // Woods and irons down the left column, the rest down the right.
     const Point at{kLeft + (k < 9 ? 0 : kColumn), kTop + (k < 9 ? k : k - 9) * kRow};
     auto* t = new ClubToggle(uint16_t(k), &at, ClubNameText(uint32_t(ClubOf(k))), this);
-    if (t) t->fireCallback = OnToggle;
+    if (t) t->fireCallback = ClubToggleClicked;
     toggles[k] = add(t) ? t : nullptr;
   }
   if (toggles[kPutterToggle]) toggles[kPutterToggle]->carried = 1;

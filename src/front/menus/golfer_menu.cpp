@@ -65,8 +65,8 @@ void BackToMain(GolfButton*) {
   ReturnToMainMenu();
 }
 
-void NetAmateurs(GolfButton*) { OpenAmateurMenuFirst(gGolferMenu && gGolferMenu->mode == 1 ? 1 : 0); }
-void NetPros(GolfButton*) { OpenProsMenuFirst(gGolferMenu && gGolferMenu->mode == 1 ? 1 : 0); }
+void NetAmateursClicked(GolfButton*) { OpenAmateurMenuFirst(gGolferMenu && gGolferMenu->mode == 1 ? 1 : 0); }
+void NetProsClicked(GolfButton*) { OpenProsMenuFirst(gGolferMenu && gGolferMenu->mode == 1 ? 1 : 0); }
 void NetBack(GolfButton*) {
   if (!gGolferMenu || gGolferMenu->mode != 2) return;
   StopComm();
@@ -115,16 +115,16 @@ GolferMenu::GolferMenu(int32_t mode_, int32_t spare_) : mode(mode_), spare(spare
   SparkleControl* sparkle = AddBackdrop();
   banner = AddBanner("golfban.van", &bannerBrush);
   if (mode == 0) {
-    amateursButton = AddButton(10, 174, 69, 283, 'a', GolferMenuAmateurs);
-    prosButton = AddButton(11, 175, 69, 325, 'p', GolferMenuPros);
-    clearButton = AddButton(12, 176, 69, 367, 'c', GolferMenuClear);
+    amateursButton = AddButton(10, 174, 69, 283, 'a', AmateursClicked);
+    prosButton = AddButton(11, 175, 69, 325, 'p', ProsClicked);
+    clearButton = AddButton(12, 176, 69, 367, 'c', ClearClicked);
     slotList = AddList(20, Rect{345, 103, 575, 203}, 24, SlotSelected, SlotChosen);
     if (slotList)
       for (int i = 0; i < kRosterSlots; ++i) slotList->AddItem("-", kNoSlotRow);
     backButton = AddBackButton(KEY_ESCAPE, BackToMain);
   } else {
-    amateursButton = AddButton(10, 174, 69, 283, 'a', NetAmateurs);
-    prosButton = AddButton(11, 175, 69, 325, 'p', NetPros);
+    amateursButton = AddButton(10, 174, 69, 283, 'a', NetAmateursClicked);
+    prosButton = AddButton(11, 175, 69, 325, 'p', NetProsClicked);
     backButton = AddBackButton(KEY_ESCAPE, NetBack);
   }
   if (sparkle) {
@@ -181,17 +181,17 @@ void GolferMenu::FillSlotList(int select) {
   if (slotList->current >= 0) SlotSelected(slotList, slotList->current);
 }
 
-void GolferMenuAmateurs(GolfButton*) {
+void AmateursClicked(GolfButton*) {
   const int32_t slot = SelectedSlot();
   if (slot < kRosterSlots) OpenAmateurMenu(slot);
 }
 
-void GolferMenuPros(GolfButton*) {
+void ProsClicked(GolfButton*) {
   const int32_t slot = SelectedSlot();
   if (slot < kRosterSlots) OpenProsMenu(slot);
 }
 
-void GolferMenuClear(GolfButton*) {
+void ClearClicked(GolfButton*) {
   if (!gGolferMenu || !gGolferMenu->slotList) return;
   ListBox* list = gGolferMenu->slotList;
   const int32_t row = list->current;

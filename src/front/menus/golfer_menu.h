@@ -52,6 +52,6 @@ void CompactSlots();
 void SlotRowText(const Player* player, char* buffer, int size);
 
 // The buttons' actions.
-void GolferMenuAmateurs(GolfButton* = nullptr);
-void GolferMenuPros(GolfButton* = nullptr);
-void GolferMenuClear(GolfButton* = nullptr);
+void AmateursClicked(GolfButton* = nullptr);
+void ProsClicked(GolfButton* = nullptr);
+void ClearClicked(GolfButton* = nullptr);

@@ -183,7 +183,7 @@ ListBox* MenuBase::AddList(uint16_t id, const Rect& rows, int16_t rowHeight, Lis
 
 void MenuMessage(const char* text) { ShowMessageBox(text ? text : "", 1, kBoxOk, nullptr, 0); }
 
-void MenuQuestion(const char* line1, const char* line2, const char* line3, const char* line4,
+void MenuMessageLines(const char* line1, const char* line2, const char* line3, const char* line4,
                   void (*yes)(int32_t)) {
   std::string text;
   for (const char* line : {line1, line2, line3, line4}) {

@@ -90,7 +90,7 @@ class MenuBase : public Screen {
 void MenuMessage(const char* text);
 // A yes-or-no question over the current menu, made of up to four lines;
 // yes runs the action, no only takes the question away.
-void MenuQuestion(const char* line1, const char* line2, const char* line3, const char* line4,
+void MenuMessageLines(const char* line1, const char* line2, const char* line3, const char* line4,
                   void (*yes)(int32_t));
 
 // A picture of an image container as a control of its own brush (which it

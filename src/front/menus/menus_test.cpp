@@ -164,7 +164,7 @@ TEST_F(Menus, AmateurMenuCreatesOnlyValidNewNamesAndDeletesOnlyAfterYes) {
   panel->options[2]->SetCurrent(1);  // TAP-INS: ON
   panel->OptionChanged(2);
   panel->PortraitChosen(3);
-  AmateurCard();
+  CardClicked();
   EXPECT_EQ(gAmateurPage, 0);
   Golfer saved;
   ASSERT_EQ(LoadGolferFile(&saved, "Cal O'Dea"), ERR_NONE);
