@@ -24,6 +24,7 @@
 #include "front/menus/golfer_menu.h"
 #include "front/menus/menu_base.h"
 #include "front/menus/menu_images.h"
+#include "front/menus/mode_menu.h"
 #include "front/menus/name_box.h"
 #include "front/menus/pro_profile_menu.h"
 #include "front/menus/pros_menu.h"
@@ -513,6 +514,68 @@ TEST_F(Menus, TheNameBoxKeepsOnlyAValidNameOfTheFieldsLength) {
   EXPECT_STREQ(name, "Longer Than Fif");
   os::setsettingspath("");
   std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "GOLFER");
+}
+
+// The game-mode menu: each mode and length gives its game.
+TEST_F(Menus, TheModeMenuMakesTheGameOfTheModeTheHolesAndTheRounds) {
+  struct Case {
+    int16_t key;     // the mode button
+    int option;      // the option button's choice, -1 for none
+    uint16_t type, rounds, firstHole, holes;
+  } const cases[] = {
+      {'s', 0, GAME_TYPE_STROKE, 1, 0, 18},      {'s', 1, GAME_TYPE_STROKE, 1, 9, 9},
+      {'s', 2, GAME_TYPE_STROKE, 1, 0, 9},       {'t', 0, GAME_TYPE_TOURNAMENT, 1, 0, 18},
+      {'t', 1, GAME_TYPE_TOURNAMENT, 2, 0, 18},  {'t', 2, GAME_TYPE_TOURNAMENT, 4, 0, 18},
+      {'k', 1, GAME_TYPE_SKINS, 1, 9, 9},        {'k', 2, GAME_TYPE_SKINS, 1, 0, 9},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, char(c.key)) + " option " + std::to_string(c.option));
+    OpenModeMenu();
+    ASSERT_EQ(gCurrentScreen, gModeMenu);
+    ASSERT_TRUE(Key(c.key));
+    ToggleButton* option = gModeMenu->optionButtons[c.type];
+    ASSERT_NE(option, nullptr);
+    EXPECT_TRUE(option->Visible());
+    for (int m = 0; m < kModeButtons; ++m) {
+      if (m != c.type && gModeMenu->optionButtons[m]) {
+        EXPECT_FALSE(gModeMenu->optionButtons[m]->Visible()) << m;
+      }
+    }
+    option->SetCurrent(uint32_t(c.option));
+    option->fireCallback(option);
+    gModeMenu->Apply(0);
+    EXPECT_EQ(gGame->gameType, c.type);
+    EXPECT_EQ(gGame->header.rounds, c.rounds);
+    EXPECT_EQ(gGame->header.firstHole, c.firstHole);
+    EXPECT_EQ(gGame->header.currentHole, c.firstHole);
+    EXPECT_EQ(gGame->header.holeCount, c.holes);
+  }
+  // Opening again shows the game's length: Back 9 is the holes option 1.
+  gGame->header.firstHole = 9;
+  gGame->header.holeCount = 9;
+  OpenModeMenu();
+  EXPECT_EQ(gModeMenu->optionButtons[GAME_TYPE_SKINS]->currentChoice, 1u);
+  gCurrentScreen->Idle();
+  WriteScreen(std::getenv("FM_MODE_MENU_SHOT"));
+  // A shoot-out is always three holes from a hole index of 0 to 14.
+  for (int i = 0; i < 20; ++i) {
+    ASSERT_TRUE(Key('h'));
+    gModeMenu->Apply(0);
+    EXPECT_EQ(gGame->gameType, GAME_TYPE_SHOOTOUT);
+    EXPECT_EQ(gGame->header.holeCount, 3);
+    EXPECT_LE(gGame->header.firstHole, 14);
+  }
+  // Practice chooses nothing; the network form has no practice and keeps
+  // the tournament's rounds; its finishing button stays in the menu.
+  OpenModeMenuNet();
+  EXPECT_EQ(gModeMenu->modeButtons[GAME_TYPE_PRACTICE], nullptr);
+  gMenuRounds = 2;
+  ASSERT_TRUE(Key('t'));
+  EXPECT_EQ(gMenuRounds, 2);
+  Key(KEY_ESCAPE);
+  EXPECT_EQ(gCurrentScreen, gModeMenu);
+  EXPECT_TRUE(gGame->IsNetworkGame());
+  EXPECT_EQ(gGame->header.rounds, 2);
 }
 
 }  // namespace
