@@ -55,6 +55,7 @@ inline constexpr MenuVanFile kMenuVanFiles[] = {
     {MenuVanFolder::menus, "golfban.van", MenuVanLook::banner, "GOLFERS", 0},
     {MenuVanFolder::menus, "proban.van", MenuVanLook::banner, "PROS", 0},
     {MenuVanFolder::menus, "modeban.van", MenuVanLook::banner, "GAME MODES", 0},
+    {MenuVanFolder::menus, "optnban.van", MenuVanLook::banner, "OPTIONS", 0},
     {MenuVanFolder::course, "card.van", MenuVanLook::card, nullptr, 0},
     {MenuVanFolder::course, "cardfnt.van", MenuVanLook::font, nullptr, 0},
     {MenuVanFolder::menus, "gener1.van", MenuVanLook::portrait, nullptr, 1},

@@ -26,6 +26,8 @@
 #include "front/menus/menu_images.h"
 #include "front/menus/mode_menu.h"
 #include "front/menus/name_box.h"
+#include "front/menus/options_menu.h"
+#include "round/files/preferences.h"
 #include "front/menus/pro_profile_menu.h"
 #include "front/menus/pros_menu.h"
 #include "app/util/registry.h"
@@ -576,6 +578,81 @@ TEST_F(Menus, TheModeMenuMakesTheGameOfTheModeTheHolesAndTheRounds) {
   EXPECT_EQ(gCurrentScreen, gModeMenu);
   EXPECT_TRUE(gGame->IsNetworkGame());
   EXPECT_EQ(gGame->header.rounds, 2);
+}
+
+// The options menu: every page's buttons against what they set, and the
+// preferences file written only by the finishing button.
+TEST_F(Menus, TheOptionsMenuSetsThePreferencesAndSavesThemOnlyWhenLeft) {
+  SetDefaultPreferences();
+  gPrefs.setting = 9;  // out of range, as a file might hold it
+  OpenOptionsMenuNet();
+  ASSERT_EQ(gCurrentScreen, gOptionsMenu);
+  EXPECT_EQ(gPrefs.setting, 2) << "brought inside its range before it is shown";
+  const std::string file = tmp.path() + "/" + kPrefsFile;
+  EXPECT_FALSE(std::filesystem::exists(file));
+  auto step = [](int page, int row, uint32_t to) {
+    ToggleButton* b = gOptionsMenu->options[page][row];
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(b->Visible()) << page << " " << row;
+    b->SetCurrent(to);
+    b->fireCallback(b);
+  };
+  // Conditions change only their words.
+  const PrefsRecord before = gPrefs;
+  step(0, 0, 2);
+  step(0, 1, 1);
+  EXPECT_EQ(std::memcmp(&before, &gPrefs, sizeof gPrefs), 0);
+  // Sounds: one bit each.
+  ASSERT_TRUE(Key('s'));
+  EXPECT_EQ(gOptionsMenu->page, 1);
+  EXPECT_FALSE(gOptionsMenu->options[0][0]->Visible());
+  const struct {
+    int row;
+    uint32_t bit;
+  } bits[] = {{0, 0x2}, {1, 0x1}, {2, 0x4}};
+  for (const auto& b : bits) {
+    step(1, b.row, 0);
+    EXPECT_EQ(gPrefs.options & b.bit, 0u) << b.row;
+    step(1, b.row, 1);
+    EXPECT_EQ(gPrefs.options & b.bit, b.bit) << b.row;
+  }
+  // Display: flyby's bit and the detail byte.
+  ASSERT_TRUE(Key('d'));
+  step(2, 1, 0);
+  EXPECT_EQ(gPrefs.options & 0x10, 0u);
+  for (uint32_t d : {0u, 1u, 2u}) {
+    step(2, 2, d);
+    EXPECT_EQ(gPrefs.setting, d);
+  }
+  // The game's rules, in stroke play only.
+  ASSERT_EQ(gGame->gameType, GAME_TYPE_STROKE);
+  ASSERT_TRUE(Key('t'));
+  EXPECT_EQ(gOptionsMenu->page, 3);
+  step(3, 0, 1);
+  EXPECT_EQ(gGame->tapInsAllowed, 1);
+  step(3, 1, 0);
+  EXPECT_EQ(gGame->mulligansAllowed, 0);
+  EXPECT_FALSE(std::filesystem::exists(file)) << "nothing is written before the menu is left";
+  Key(KEY_ESCAPE);
+  EXPECT_EQ(gCurrentScreen, gOptionsMenu) << "the network form stays";
+  ASSERT_TRUE(std::filesystem::exists(file));
+  // After a restart the file gives the same choices.
+  const PrefsRecord chosen = gPrefs;
+  SetDefaultPreferences();
+  LoadPreferences();
+  EXPECT_EQ(gPrefs.options, chosen.options);
+  EXPECT_EQ(gPrefs.setting, 2);
+
+  // Not stroke play: no SETTINGS page.
+  ASSERT_EQ(CreateGame(GAME_TYPE_SKINS), 1);
+  OpenOptionsMenuNet();
+  gOptionsMenu->ShowPage(3);
+  EXPECT_NE(gOptionsMenu->page, 3);
+  EXPECT_FALSE(gOptionsMenu->pageButtons[3]->Enabled());
+  // The front end's form has three pages.
+  OpenOptionsMenu();
+  EXPECT_EQ(gOptionsMenu->pageButtons[3], nullptr);
+  SetDefaultPreferences();
 }
 
 }  // namespace
