@@ -24,29 +24,14 @@ constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
 // The club index each toggle shows the name of (the putter is club 16).
 int ClubOf(int k) { return k == kPutterToggle ? 16 : kToggleBagBit[k]; }
 
-int32_t DrawClubCount(GolfButton* counter, int32_t redraw) {
+// The counter's text: "%i of 14" with the clubs carried.
+void DrawClubCount(const Rect& r) {
   char text[32];
   std::snprintf(text, sizeof text, gMenuLabels[1], int(gCarriedClubs));
-  const Rect r = counter->rect;
-  CopyBufferRect(&gOffscreens[gDrawnOffscreen], &r, &gOffscreens[gEraseOffscreen], &r);
   SlotFontMetrics m{};
   if (SelectSlotFont(kFontWhiteSlot, &gOffscreens[gDrawnOffscreen], kAlignLeft, nullptr, &m))
     DrawText(r.left, r.top, text);
-  if (redraw)
-    CopyRectToDisplay(r);
-  else
-    InvalidateScreenRect(&r);
-  return 0;
 }
-
-// The counter has no image: drawing it is writing the count.
-class ClubCounter : public ErasingGraphic {
- public:
-  using ErasingGraphic::ErasingGraphic;
-  void Draw(int32_t toScreen) override {
-    if (Visible()) DrawClubCount(this, toScreen);
-  }
-};
 
 void ClubToggleClicked(GolfButton* button) {
   auto* panel = dynamic_cast<ClubSetupPanel*>(ControlGroup::Of(button->owner));
@@ -90,7 +75,7 @@ ClubSetupPanel::ClubSetupPanel(Screen* owner_) : ControlGroup(kShown, 0, 0, owne
   }
   auto add = [this](Control* c) { return AddReported(this, c) != nullptr; };
   const Rect counterRect{kCounterAt.x, kCounterAt.y, kCounterAt.x + 2 * kColumn, kCounterAt.y + 22};
-  counter = new ClubCounter(kShown, 100, &counterRect, -1, this, 0);
+  counter = new MenuTextArea(100, counterRect, DrawClubCount, this);
   if (!add(counter)) counter = nullptr;
   for (int k = 0; k < kClubToggles; ++k) {
     // Woods and irons down the left column, the rest down the right.
@@ -143,6 +128,6 @@ bool ClubSetupPanel::Toggle(int k) {
     golfer->bag &= ~bit;
     --gCarriedClubs;
   }
-  if (counter) DrawClubCount(counter, 1);
+  if (counter) counter->Draw(1);
   return true;
 }

@@ -8,6 +8,7 @@
 #include "app/ui/static_graphic.h"
 
 struct Golfer;
+class MenuTextArea;
 
 constexpr int kClubToggles = 17;
 constexpr int kPutterToggle = 16;
@@ -33,7 +34,7 @@ class ClubToggle : public StaticGraphic {
 class ClubSetupPanel : public ControlGroup {
  public:
   Golfer* golfer = nullptr;
-  ErasingGraphic* counter = nullptr;
+  MenuTextArea* counter = nullptr;
   StaticGraphic* backdrop = nullptr;
   ClubToggle* toggles[kClubToggles] = {};
 

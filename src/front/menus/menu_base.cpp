@@ -83,6 +83,20 @@ MenuPicture::~MenuPicture() {
 
 void MenuPicture::Draw(int32_t toScreen) { StaticGraphic::Draw(toScreen); }
 
+MenuTextArea::MenuTextArea(uint16_t id_, const Rect& area, Writer writer_, Screen* owner_)
+    : ErasingGraphic(CONTROL_ENABLED | CONTROL_VISIBLE, id_, &area, -1, owner_, 0), writer(writer_) {}
+
+void MenuTextArea::Draw(int32_t toScreen) {
+  if (!Visible()) return;
+  const Rect r = rect;
+  CopyBufferRect(Drawn(), &r, &gOffscreens[gEraseOffscreen], &r);
+  if (writer) writer(r);
+  if (toScreen)
+    CopyRectToDisplay(r);
+  else
+    InvalidateScreenRect(&r);
+}
+
 MenuBase::MenuBase() { Open(64); }
 
 MenuBase::~MenuBase() = default;

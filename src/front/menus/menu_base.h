@@ -37,6 +37,18 @@ class MenuPicture : public StaticGraphic {
   void Draw(int32_t toScreen) override;
 };
 
+// A graphic without an image that writes text: drawing puts back the
+// background under it, runs its writer (which draws into the Drawn buffer
+// within the rectangle) and copies the rectangle to the display, or only
+// marks it for the next flush.
+class MenuTextArea : public ErasingGraphic {
+ public:
+  using Writer = void (*)(const Rect& area);
+  Writer writer;
+  MenuTextArea(uint16_t id, const Rect& area, Writer writer, Screen* owner);
+  void Draw(int32_t toScreen) override;
+};
+
 class CaptionButton;
 class SlidingGraphic;
 class SparkleControl;

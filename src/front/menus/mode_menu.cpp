@@ -39,21 +39,10 @@ const ModeRow& Row(int form, int mode) { return form ? kNetRows[mode] : kFrontRo
 
 bool OverModem() { return gConnType == CONN_MODEM_HOST || gConnType == CONN_MODEM_CALLER; }
 
-int32_t DrawSummary(GolfButton*, int32_t toScreen);
-
-class SummaryArea : public ErasingGraphic {
- public:
-  using ErasingGraphic::ErasingGraphic;
-  void Draw(int32_t toScreen) override {
-    if (Visible()) DrawSummary(this, toScreen);
-  }
-};
-
-int32_t DrawSummary(GolfButton* area, int32_t toScreen) {
+// The summary: the game's title with its length, and the course.
+void DrawSummary(const Rect& r) {
   ModeMenu* m = gModeMenu;
-  if (!m) return 0;
-  const Rect r = area->rect;
-  CopyBufferRect(&gOffscreens[gDrawnOffscreen], &r, &gOffscreens[gEraseOffscreen], &r);
+  if (!m) return;
   char line[256] = {};
   const ToggleButton* option = gMenuGameMode < kModeButtons ? m->optionButtons[gMenuGameMode] : nullptr;
   const char* word = option && option->choiceTable ? option->choiceTable[option->firstChoice + option->currentChoice] : "";
@@ -65,11 +54,6 @@ int32_t DrawSummary(GolfButton* area, int32_t toScreen) {
     DrawText(r.left, r.top, line);
     DrawText(r.left, r.top + f.spacing, course);
   }
-  if (toScreen)
-    CopyRectToDisplay(r);
-  else
-    InvalidateScreenRect(&r);
-  return 0;
 }
 
 void HolesChoice(uint32_t option) {
@@ -185,7 +169,7 @@ ModeMenu::ModeMenu(int32_t form_) : form(form_) {
     if (kind == ModeRow::rounds) b->SetCurrent(RoundsOption(gMenuRounds));
     b->Show(1, 0);
   }
-  if (form == 0) summary = Add(new SummaryArea(kShown, 50, &kSummary, -1, this, 0));
+  if (form == 0) summary = Add(new MenuTextArea(50, kSummary, DrawSummary, this));
   finishButton = AddBackButton(KEY_ESCAPE, OnFinish);
   if (sparkle)
     for (Control* c : modeButtons)

@@ -8,7 +8,6 @@
 #include "front/menus/menu_base.h"
 
 class CaptionButton;
-class ErasingGraphic;
 class SlidingGraphic;
 class ToggleButton;
 
@@ -18,7 +17,7 @@ class ModeMenu : public MenuBase {
  public:
   int32_t form;  // 0 the front end's, 1 the network's
   SlidingGraphic* banner = nullptr;
-  ErasingGraphic* summary = nullptr;
+  MenuTextArea* summary = nullptr;
   CaptionButton* finishButton = nullptr;
   CaptionButton* modeButtons[kModeButtons] = {};  // by game type; null where the form has none
   ToggleButton* optionButtons[kModeButtons] = {};

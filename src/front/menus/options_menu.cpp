@@ -73,29 +73,15 @@ void OnOption(GolfButton* b) {
   }
 }
 
-int32_t DrawLabels(GolfButton* area, int32_t toScreen) {
+// The labels of the page's rows.
+void DrawLabels(const Rect& r) {
   OptionsMenu* m = gOptionsMenu;
-  if (!m) return 0;
-  const Rect r = area->rect;
-  CopyBufferRect(&gOffscreens[gDrawnOffscreen], &r, &gOffscreens[gEraseOffscreen], &r);
+  if (!m) return;
   SlotFontMetrics f{};
   if (SelectSlotFont(kFontWhiteSlot, &gOffscreens[gDrawnOffscreen], kAlignLeft, nullptr, &f))
     for (int row = 0; row < kOptionRows; ++row)
       if (RowShown(m->page, row)) DrawText(r.left + 10, r.top + 8 + row * kRowHeight, kRows[m->page][row].label);
-  if (toScreen)
-    CopyRectToDisplay(r);
-  else
-    InvalidateScreenRect(&r);
-  return 0;
 }
-
-class PageArea : public ErasingGraphic {
- public:
-  using ErasingGraphic::ErasingGraphic;
-  void Draw(int32_t toScreen) override {
-    if (Visible()) DrawLabels(this, toScreen);
-  }
-};
 
 void OnPage(GolfButton* b) {
   if (!gOptionsMenu) return;
@@ -131,7 +117,7 @@ OptionsMenu::OptionsMenu(int32_t form_) : form(form_) {
     }
   }
   if (form && pageButtons[3] && !StrokePlay()) pageButtons[3]->Enable(0, 0);
-  pageArea = Add(new PageArea(kShown, 40, &kPageArea, -1, this, 0));
+  pageArea = Add(new MenuTextArea(40, kPageArea, DrawLabels, this));
   for (int p = 0; p < pages; ++p)
     for (int row = 0; row < kOptionRows; ++row) {
       const OptionRow& r = kRows[p][row];

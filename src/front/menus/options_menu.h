@@ -8,7 +8,6 @@
 #include "front/menus/menu_base.h"
 
 class CaptionButton;
-class ErasingGraphic;
 class SlidingGraphic;
 class ToggleButton;
 
@@ -19,7 +18,7 @@ class OptionsMenu : public MenuBase {
  public:
   int32_t form;  // 0 the front end's, 1 the network's
   SlidingGraphic* banner = nullptr;
-  ErasingGraphic* pageArea = nullptr;
+  MenuTextArea* pageArea = nullptr;
   CaptionButton* pageButtons[kOptionPages] = {};
   ToggleButton* options[kOptionPages][kOptionRows] = {};
   CaptionButton* finishButton = nullptr;
