@@ -398,12 +398,13 @@ TEST_F(Menus, ProsMenuSetsTheSlotAsPlayedOrOpposedAndTheProfileSteps) {
 }
 
 TEST_F(Menus, TheProfileShowsThePortraitOrTheEmptyFrameNeverTheOneBefore) {
-  // The portraits are at the installation's root.
-  UseInstalledArt();
+  // The installation is the fixture's folder, with one portrait of the data
+  // set's in it.
   const int32_t id = kFirstProGolferId + 1;
   char name[16];
   ProPortraitName(id, name);
   EXPECT_STREQ(name, "Probak06.van");
+  std::filesystem::copy_file(std::filesystem::path(FM_DATA_DIR) / name, std::filesystem::path(tmp.path()) / name);
   Brush portrait{}, frame{};
   ASSERT_EQ(LoadVanImage(&portrait, &gInstallDir, name, nullptr), ERR_NONE);
   ASSERT_EQ(LoadVanImage(&frame, &gCourseDir, "card.van", nullptr), ERR_NONE);
@@ -426,13 +427,8 @@ TEST_F(Menus, TheProfileShowsThePortraitOrTheEmptyFrameNeverTheOneBefore) {
   EXPECT_EQ(gProProfileMenu->emptyFrame, 0);
   const int x = 300, y = 40;  // where the picture comes to rest
   EXPECT_EQ(shownAt(x + 124, y + 60), pixel(portrait, 124, 60));
-  // A professional whose portrait is missing: the card's empty frame.
-  std::filesystem::path moved = tmp.path() + "/moved.van";
-  const std::filesystem::path file = std::filesystem::path(FM_DATA_DIR) / "Probak07.van";
-  std::filesystem::copy_file(file, moved, std::filesystem::copy_options::overwrite_existing);
-  std::filesystem::remove(file);
+  // The next professional's portrait is not there: the card's empty frame.
   ProfileNext();
-  std::filesystem::copy_file(moved, file);
   EXPECT_EQ(gProfileGolferId, id + 1);
   EXPECT_EQ(gProProfileMenu->emptyFrame, 1);
   EXPECT_EQ(shownAt(x + 2, y + 2), pixel(frame, 2, 2));
