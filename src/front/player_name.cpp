@@ -1,6 +1,8 @@
 #include "front/player_name.h"
 
+#include <cctype>
 #include <cstring>
+#include <string>
 
 bool IsValidPlayerName(char* text) {
   if (!text) return false;
@@ -9,11 +11,13 @@ bool IsValidPlayerName(char* text) {
   if (start) std::memmove(text, text + start, std::strlen(text + start) + 1);
   size_t n = std::strlen(text);
   while (n > 0 && text[n - 1] == ' ') text[--n] = 0;
-  if (n == 0) return false;
+  if (n == 0 || n > size_t(kPlayerNameLongest)) return false;
+  std::string lower;
   for (const char* p = text; *p; ++p) {
     const char c = *p;
     const bool letter = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     if (!letter && c != ' ' && c != '\'') return false;
+    lower += char(std::tolower(static_cast<unsigned char>(c)));
   }
-  return true;
+  return lower.find("operator") == std::string::npos && lower.find("o p e r a t o r") == std::string::npos;
 }

@@ -16,6 +16,7 @@
 #include "tools/mkdata/menu_art.h"
 #include "tools/mkdata/dialog_art.h"
 #include "tools/mkdata/menu_images.h"
+#include "tools/mkdata/menus_module_art.h"
 #include "tools/mkdata/front_art.h"
 #include "tools/mkdata/movies.h"
 #include "tools/mkdata/power_meter_art.h"
@@ -64,6 +65,7 @@ bool buildinstallation(const std::string& outdir) {
   if (!writecursorart(outdir)) return false;
   if (!writemenuart(outdir)) return false;
   if (!writemenuimages(outdir)) return false;
+  if (!writemenusmoduleart(outdir)) return false;
   if (!writefrontart(outdir)) return false;
   if (!writegolfersart(outdir)) return false;
   if (!writeroundimages(outdir)) return false;

@@ -9,6 +9,7 @@
 #include "app/res/brush_table.h"
 #include "os/files.h"
 #include "tools/mkdata/dialog_art.h"
+#include "tools/mkdata/menus_module_art.h"
 #include "tools/mkdata/paint.h"
 
 namespace mkdata {
@@ -221,7 +222,7 @@ ShapeImage menuimage(const MenuImage& m) {
 namespace {
 
 bool writeimagetable(const std::filesystem::path& folder, const char* tableName, const MenuImage* images, int count,
-                     int entries) {
+                     int entries, bool withMenusModule = false) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   std::vector<uint8_t> table(size_t(entries) * kBrushNameBytes, 0);
@@ -229,6 +230,17 @@ bool writeimagetable(const std::filesystem::path& folder, const char* tableName,
     const MenuImage& m = images[i];
     const std::filesystem::path path = folder / m.file;
     if (!writeshapebank(path.string(), {menuimage(m)})) {
+      std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+      return false;
+    }
+    std::memcpy(&table[size_t(m.index) * kBrushNameBytes], m.file, std::strlen(m.file));
+  }
+  // The menus module's entries, from the module's own list.
+  for (int i = 0; withMenusModule && i < kMenuModuleImageCount; ++i) {
+    const MenuModuleImage& m = kMenuModuleImages[i];
+    const std::filesystem::path path = folder / m.file;
+    const ShapeImage image = menumoduleimage(m);
+    if (image.pixels.empty() || !writeshapebank(path.string(), {image})) {
       std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
       return false;
     }
@@ -246,7 +258,7 @@ bool writeimagetable(const std::filesystem::path& folder, const char* tableName,
 
 bool writemenuimages(const std::string& root) {
   return writeimagetable(std::filesystem::path(root) / "DATA" / "MENUS", kMenuImageTable, kMenuImages, kMenuImageCount,
-                         kMenuImageEntries);
+                         kMenuImageEntries, true);
 }
 
 bool writeroundimages(const std::string& root) {

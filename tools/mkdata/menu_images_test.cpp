@@ -21,6 +21,7 @@
 #include "app/ui/ui_testing.h"
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
+#include "front/menus/menu_images.h"
 #include "tools/mkdata/writers/fontwriter.h"
 
 namespace {
@@ -101,8 +102,22 @@ TEST_F(MenuImages, EveryNumberTheWidgetsNameLoadsAndTheOtherEntriesAreEmpty) {
   std::set<int> named;
   for (int i = 7; i <= 15; ++i) named.insert(i);
   for (int i : {37, 40, 54, 75, 77, 78, 79, 80, 81, 82, 86, 87, 88, 89, 99, 100}) named.insert(i);
+  // The menus module's entries come from the module's own list.
+  std::set<int> module;
+  for (const MenuModuleImage& m : kMenuModuleImages) module.insert(m.index);
   for (int index = 0; index < table_->count; ++index) {
     SCOPED_TRACE(index);
+    if (module.count(index)) {
+      for (const MenuModuleImage& m : kMenuModuleImages)
+        if (m.index == index) {
+          EXPECT_STREQ(table_->GetName(index), m.file);
+          Brush* b = table_->Get(index);
+          ASSERT_NE(b, nullptr);
+          EXPECT_EQ(b->width, m.width);
+          EXPECT_EQ(b->height, m.height);
+        }
+      continue;
+    }
     if (!named.count(index)) {
       EXPECT_STREQ(table_->GetName(index), "");
       continue;

@@ -336,3 +336,69 @@ void VanReader::Close(VanReader* r) {
   }
   std::memset(r, 0, sizeof *r);
 }
+
+ErrorCode LoadVanImage(Brush* brush, FileSpec* spec, const char* name, PaletteEntry* colours) {
+  if (!brush) return ERR_INVALID_HANDLE;
+  *brush = Brush{};
+  const VFile f = VFileOpen(spec, name);
+  if (!f) return ERR_FILE_NOT_FOUND;
+  PaletteEntry table[256] = {};
+  ErrorCode result = ERR_UNKNOWN;
+  uint32_t tag = 0, total = 0, h = 0;
+  if (!ReadTag(f, &tag) || tag != kVANM || !ReadLE(f, &total) || !ReadLE(f, &h) || h > 0x7FFFFFFF ||
+      (h && VFileSeek(f, static_cast<int32_t>(h), 1) != ERR_NONE)) {
+    VFileClose(f);
+    return ERR_UNKNOWN;
+  }
+  for (;;) {
+    uint32_t length = 0;
+    if (!ReadTag(f, &tag) || !ReadLE(f, &length) || length > 0x7FFFFFFF) break;
+    if (tag == kVCOL) {
+      if (ReadVanColourChunkTo(f, table, length) != ERR_NONE) break;
+      continue;
+    }
+    if (tag != kVANI) {
+      if (length && VFileSeek(f, static_cast<int32_t>(length), 1) != ERR_NONE) break;
+      continue;
+    }
+    uint8_t header[kVanImageHeaderBytes];
+    if (length < kVanImageHeaderBytes || VFileRead(f, header, kVanImageHeaderBytes) != ERR_NONE) break;
+    const int32_t w = getle16(header + 8), hgt = getle16(header + 10);
+    // The pixels must be inside the chunk: its length is the bound.
+    if (uint64_t(w) * uint64_t(hgt) > length - kVanImageHeaderBytes) break;
+    if ((result = CreateBlankBrush(brush, w, hgt)) != ERR_NONE) break;
+    auto* shape = static_cast<uint8_t*>(LockHandle(brush->image));
+    if (!shape) {
+      result = ERR_MEMORY_FULL;
+      break;
+    }
+    uint8_t row[kMaxBlankBrushSide];
+    result = ERR_NONE;
+    brush->translucent = 1;  // index 0 is clear
+    for (int32_t y = 0; y < hgt && result == ERR_NONE; ++y) {
+      if (VFileRead(f, row, uint32_t(w)) != ERR_NONE) {
+        result = ERR_READ;
+        break;
+      }
+      for (int32_t x = 0; x < w; ++x) {
+        uint16_t px = 0;
+        if (row[x]) {
+          const PaletteEntry& c = table[row[x]];
+          px = uint16_t((c.red >> 3) << 11 | (c.green >> 2) << 5 | (c.blue >> 3));
+          if (!px) px = 0x0020;  // an opaque black is not the clear key
+        }
+        putleint(shape + 16 + 2 * (size_t(y) * size_t(w) + size_t(x)), px, 2);
+      }
+    }
+    UnlockHandle(brush->image);
+    break;
+  }
+  VFileClose(f);
+  if (result != ERR_NONE) {
+    Brush::Free(brush);
+    *brush = Brush{};
+  } else if (colours) {
+    std::memcpy(colours, table, sizeof table);
+  }
+  return result;
+}

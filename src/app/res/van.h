@@ -71,3 +71,12 @@ ErrorCode ReadVanColourChunkTo(VFile file, PaletteEntry* table, uint32_t length)
 // ERR_MEMORY_FULL / ERR_UNKNOWN (a side of 0 or above kMaxBlankBrushSide).
 constexpr int32_t kMaxBlankBrushSide = 2048;
 ErrorCode CreateBlankBrush(Brush* brush, int32_t width, int32_t height);
+
+// A picture of a container as a 16-bit brush: its "VANI" chunk holds the
+// 14-byte image header (width at 8, height at 10) and then one colour index
+// a pixel, row by row, looked up in the colours of the "VCOL" chunks before
+// it; index 0 is clear. colours (256 entries, may be null) receives those
+// colours. ERR_FILE_NOT_FOUND, ERR_UNKNOWN for no container, no image or an
+// image chunk shorter than its pixels, ERR_READ, or ERR_MEMORY_FULL; the
+// brush is then left empty. Free it with Brush::Free.
+ErrorCode LoadVanImage(Brush* brush, FileSpec* spec, const char* name, PaletteEntry* colours);

@@ -1,7 +1,8 @@
 // Any bytes as a ".van" image container (the first byte picks the reader's
 // options): the font probe, the chunk walk to the image and its brush, the
-// colour chunks into the reader's table and the global range, all refuse
-// what does not fit and read only what the file holds.
+// colour chunks into the reader's table and the global range, and the
+// picture as a brush all refuse what does not fit and read only what the
+// file holds.
 #include <cstdint>
 #include <cstdlib>
 
@@ -25,6 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r.colourCount < 0 || r.colourFirst < 0 || r.colourFirst + r.colourCount > 256) std::abort();
   }
   VanReader::Close(&r);
+
+  // The picture as a brush: whole, or nothing kept.
+  Brush picture{};
+  PaletteEntry colours[256];
+  if (LoadVanImage(&picture, &spec, "t.van", colours) == ERR_NONE) {
+    if (picture.width <= 0 || picture.height <= 0 || !picture.image) std::abort();
+    Brush::Free(&picture);
+  } else if (picture.image || picture.loaded) {
+    std::abort();
+  }
 
   // One colour chunk read straight from the file, at a place and of a
   // length the input gives.

@@ -212,3 +212,56 @@ TEST_F(VanTest, ReadAheadHandsOutBufferedBytesFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+uint16_t BrushPixel(Brush& b, int x, int y) {
+  const auto* shape = static_cast<const uint8_t*>(LockHandle(b.image));
+  const size_t at = 16 + 2 * (size_t(y) * size_t(b.width) + size_t(x));
+  const uint16_t v = uint16_t(shape[at] | shape[at + 1] << 8);
+  UnlockHandle(b.image);
+  return v;
+}
+
+TEST_F(VanTest, APictureIsItsIndicesThroughItsColoursAndZeroIsClear) {
+  // Colours 1 and 2 (from Colours: (11,21,31) and (12,22,32)), and a pure
+  // black at 3, which must not read as the clear key.
+  Bytes colours = {1, 0, 3, 0, 0xFF, 0, 0, 0, 0xFF, 0, 0, 0, 0};
+  const Bytes pixels = {0, 1, 2, 3, 1, 1};
+  Write(Van({Chunk("VCOL", colours), Chunk("VANI", Cat(ImageHeader(3, 2), pixels))}));
+  Brush b{};
+  PaletteEntry table[256] = {};
+  ASSERT_EQ(LoadVanImage(&b, &data_, "t.van", table), ERR_NONE);
+  EXPECT_EQ(b.width, 3);
+  EXPECT_EQ(b.height, 2);
+  EXPECT_EQ(BrushPixel(b, 0, 0), 0);
+  EXPECT_EQ(BrushPixel(b, 1, 0), 0xF800);  // red
+  EXPECT_EQ(BrushPixel(b, 2, 0), 0x07E0);  // green
+  EXPECT_EQ(BrushPixel(b, 0, 1), 0x0020);  // black, opaque
+  EXPECT_EQ(table[1].red, 0xFF);
+  Brush::Free(&b);
+
+  // Files that are not whole pictures leave the brush empty.
+  struct Case {
+    const char* what;
+    Bytes file;
+    ErrorCode expect;
+  } const cases[] = {
+      {"pixels cut short of the header's size", Van({Chunk("VANI", Cat(ImageHeader(3, 2), Bytes(5, 1)))}), ERR_UNKNOWN},
+      {"a chunk longer than the file", Van({Chunk("VANI", Cat(ImageHeader(3, 2), Bytes(2, 1)), 20)}), ERR_READ},
+      {"no picture", Van({Chunk("VCOL", Colours(0, 2))}), ERR_UNKNOWN},
+      {"a colour range past 255", Van({Chunk("VCOL", Colours(250, 9)), Chunk("VANI", ImageHeader(1, 1))}), ERR_UNKNOWN},
+      {"a side past the largest", Van({Chunk("VANI", ImageHeader(4000, 0))}), ERR_UNKNOWN},
+      {"not a container", B("RIFF0000000000000000"), ERR_UNKNOWN},
+  };
+  for (const Case& c : cases) {
+    Write(c.file);
+    Brush e{};
+    EXPECT_NE(LoadVanImage(&e, &data_, "t.van", nullptr), ERR_NONE) << c.what;
+    EXPECT_EQ(e.image, 0) << c.what;
+    EXPECT_EQ(e.loaded, 0) << c.what;
+  }
+  EXPECT_EQ(LoadVanImage(&b, &data_, "none.van", nullptr), ERR_FILE_NOT_FOUND);
+}
+
+}  // namespace

@@ -7,6 +7,7 @@
 #include "app/main/startup.h"
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
+#include "front/player_name.h"
 #include "round/files/record_buffer.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
@@ -327,4 +328,19 @@ void SaveNetPlayers(Player* player) {
   file.PutU16(NET_PLAYER_FILE_VERSION);
   player->WriteRecord(&file);
   WriteFileAtomic(&gInstallDir, kNetPlayerFile, file.Bytes().data(), uint32_t(file.Size()));
+}
+
+ErrorCode LoadNetPlayers(Player* player) {
+  if (!player) return ERR_INVALID_HANDLE;
+  std::vector<uint8_t> bytes;
+  const ErrorCode err = ReadFileHead(&gInstallDir, kNetPlayerFile, kNetPlayerFileBytes + 1, &bytes);
+  if (err != ERR_NONE) return err;
+  if (bytes.size() != kNetPlayerFileBytes) return kGolferFileRefused;
+  RecordBuffer file(std::move(bytes));
+  if (file.U16() != NET_PLAYER_FILE_VERSION) return kGolferFileRefused;
+  Player read;
+  read.ReadRecord(&file);
+  if (file.Short() || !IsValidPlayerName(read.name)) return kGolferFileRefused;
+  player->Assign(read);
+  return ERR_NONE;
 }

@@ -1,8 +1,8 @@
 // Golfer files and the network player file. Every golfer a person made
 // lives in "^" + name + ".amt" (lower case) in the Players folder: 164 bytes
 // of its identity, settings and lifetime statistics. "NetPlayr.dat" in the
-// installation folder holds the local player's record after a network game;
-// nothing reads it back. Files are rewritten through a temporary file, so a
+// installation folder holds the local player's record after a network game,
+// which the network form of the golfer menu reads back. Files are rewritten through a temporary file, so a
 // failed write leaves the old one whole.
 #pragma once
 #include <cstdint>
@@ -61,3 +61,9 @@ ErrorCode DeleteGolferFile(const char* name);
 // card (both blocks are let go first), active and not out. Failures are
 // silent.
 void SaveNetPlayers(Player* player);
+// Reads "NetPlayr.dat" into the player: ERR_FILE_NOT_FOUND for none, and
+// kGolferFileRefused, the player unchanged, for a file of another version
+// or size. The name read is checked like a typed one (IsValidPlayerName);
+// a name it refuses refuses the file.
+constexpr uint32_t kNetPlayerFileBytes = 2 + kPlayerRecordBytes;
+ErrorCode LoadNetPlayers(Player* player);
