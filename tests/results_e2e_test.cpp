@@ -12,6 +12,7 @@
 #include "front/main_menu.h"
 #include "os/time.h"
 #include "tests/support/game_process.h"
+#include "tests/support/x_screen.h"
 #include "tests/support/xserver.h"
 
 namespace {
@@ -63,14 +64,15 @@ class ResultBoards : public testing::Test {
     if (!game.client.Frame(&s.px, &w, &h) || w != kFrameW || h != kFrameH) s.px.clear();
     return s;
   }
-  // The round left by its Quit, then the modes screen's row and the tee.
-  void StartMode(fmtest::GameProcess& game, int row) {
+  // The round left by End game, then the modes screen's row and the tee.
+  void StartMode(fmtest::GameProcess& game, int row, int settingsRows) {
     os::sleepms(500);
     Click(455, 580);
     os::sleepms(1500);
-    Click(465, 550);
+    // "End game", the list's first row; a match asks whether to save, NO.
+    Click(465, fmtest::SettingsRowY(0, settingsRows));
     if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
-      ASSERT_TRUE(Xdotool("key Return"));
+      ASSERT_TRUE(Xdotool("key n"));
       ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
     }
     os::sleepms(1000);
@@ -95,7 +97,7 @@ TEST_F(ResultBoards, TheSkinsAndLeaderBoardsShowPageAndContinueTheRound) {
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
 
   // Skins (the modes list's fourth row): its board opens the round.
-  StartMode(game, 3);
+  StartMode(game, 3, fmtest::kPracticeSettingsRows);
   ASSERT_TRUE(game.AwaitState("screen=SkinsResultsDialog", 30000)) << game.Output();
   os::sleepms(800);
   Screen skins = Frame(game);
@@ -109,7 +111,7 @@ TEST_F(ResultBoards, TheSkinsAndLeaderBoardsShowPageAndContinueTheRound) {
   EXPECT_FALSE(game.AwaitState("screen=MainMenuScreen", 2000)) << "the round goes on";
 
   // The tournament (third row): its leader board of the field, paged.
-  StartMode(game, 2);
+  StartMode(game, 2, fmtest::kSettingsRows);
   ASSERT_TRUE(game.AwaitState("screen=LeaderBoardDialog", 30000)) << game.Output();
   os::sleepms(800);
   Screen first = Frame(game);

@@ -17,6 +17,7 @@
 #include "os/time.h"
 #include "round/player/golfer.h"
 #include "tests/support/game_process.h"
+#include "tests/support/x_screen.h"
 #include "tools/mkdata/writers/round_files.h"
 
 namespace fs = std::filesystem;
@@ -107,12 +108,12 @@ TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResum
     os::sleepms(300);
     EXPECT_EQ(game.client.Send("up " + at), "ok");
   };
-  // The round's Settings, "Display" (the list's rows are 16 pixels, "Quit
-  // game" the last at 550): the dialog over the round, and Esc back.
+  // The round's Settings, "Display" (the fifth of the practice round's
+  // rows): the dialog over the round, and Esc back.
   os::sleepms(500);
   press(game.At(455, 580));
   os::sleepms(1000);
-  press(game.At(465, 550 - 6 * 16));
+  press(game.At(465, fmtest::SettingsRowY(4, fmtest::kPracticeSettingsRows)));
   ASSERT_TRUE(game.AwaitState("screen=DisplaySettingsDialog", 10000)) << game.Output();
   std::vector<uint16_t> display;
   EXPECT_TRUE(game.AwaitFrame(

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "app/res/ffn_font.h"
 #include "app/res/vfile.h"
@@ -290,6 +291,29 @@ void HelpTextDialog::Present(int32_t update) {
 
 namespace {
 
+// The Erase buffer's pixels of an area (clipped to the buffer), read, or
+// written back from what an earlier read gave. Kept off the game's heap,
+// which a box's own pictures need.
+std::vector<uint16_t> ErasePixels(const Rect& area, const std::vector<uint16_t>* back) {
+  std::vector<uint16_t> pixels;
+  Window* w = gOffscreens[gEraseOffscreen].window;
+  if (!w) return pixels;
+  const int32_t x0 = std::max(area.left, 0), x1 = std::min(area.right, w->width);
+  const int32_t y0 = std::max(area.top, 0), y1 = std::min(area.bottom, w->height);
+  if (x0 >= x1 || y0 >= y1) return pixels;
+  const size_t row = size_t(x1 - x0);
+  if (back && back->size() != row * size_t(y1 - y0)) return pixels;
+  if (!back) pixels.resize(row * size_t(y1 - y0));
+  for (int32_t y = y0; y < y1; ++y) {
+    uint8_t* b = w->base + w->rowtable[y] + 2 * x0;
+    if (back)
+      std::memcpy(b, back->data() + row * size_t(y - y0), row * 2);
+    else
+      std::memcpy(pixels.data() + row * size_t(y - y0), b, row * 2);
+  }
+  return pixels;
+}
+
 // The round of every box: animations suspended and the game's flag raised
 // while it is up, its pictures loaded with the dialog archive current, and
 // (unless it is the prompt) the game's input block lifted for its run. The
@@ -304,16 +328,15 @@ int32_t RunBox(Make make, bool unblock, After after) {
   // A box shades the screen under it from the Erase buffer, which lacks
   // what moves over a round's view (the golfer, the ball): for the box's
   // run that area of it takes what shows, and gets its own pixels back after.
-  SavedPixels erased(dialog->frame);
-  erased.SaveFrom(1);
+  const std::vector<uint16_t> erased = ErasePixels(dialog->frame, nullptr);
   CopyBufferRect(&gOffscreens[gEraseOffscreen], &dialog->frame, Drawn(), &dialog->frame);
   const int32_t blocked = gInputBlocked;
   if (unblock) gInputBlocked = 0;
   const int32_t result = dialog->RunModal();
   if (unblock) gInputBlocked = blocked;
   after(dialog, result);
+  ErasePixels(dialog->frame, &erased);
   delete dialog;
-  erased.Restore(1);
   LowerDialogOpen();
   return result;
 }

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "app/audio/game_audio.h"
 #include "app/ui/screen.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
@@ -88,7 +90,11 @@ class Dispatch : public ::testing::Test {
     gInRoundRoot = &root_;
     gReplayRoot = &replay_;
     gCurrentScreen = &root_;
-    gChatWindow = &chat_;
+    // The chat's input line has a click sound: these tests play none.
+    audioFailed_ = gAudioInitFailed;
+    gAudioInitFailed = true;
+    chat_ = std::make_unique<RecordingChat>();
+    gChatWindow = chat_.get();
     gChatInputOpen = 1;
     gInputBlocked = 0;
     gDemoMode = 0;
@@ -102,6 +108,8 @@ class Dispatch : public ::testing::Test {
     gReplayRoot = nullptr;
     gCurrentScreen = nullptr;
     gChatWindow = nullptr;
+    chat_.reset();
+    gAudioInitFailed = audioFailed_;
     gChatInputOpen = 0;
     gInputBlocked = 0;
     gDemoMode = 0;
@@ -111,7 +119,8 @@ class Dispatch : public ::testing::Test {
  public:
   RoundGame game_;
   RecordingScreen root_, replay_, dialog_;
-  RecordingChat chat_;
+  std::unique_ptr<RecordingChat> chat_;
+  bool audioFailed_ = false;
 };
 
 using Log = std::vector<std::string>;
@@ -128,7 +137,7 @@ TEST_F(Dispatch, TheOpenChatTakesKeysAloneAndSeesPressesFirst) {
   }
   // A press the chat does not take makes it lay out its lines again first.
   gLog.clear();
-  chat_.takes = false;
+  chat_->takes = false;
   DispatchMouseDown(9, 6, 0);
   EXPECT_EQ(gLog, (Log{"chat press 0x9", "chat refresh 0", "screen press 0x9"}));
 }
