@@ -43,9 +43,10 @@ function(fm_folder_checks dir name)
       endforeach()
     endforeach()
     # A suite that runs a whole build of the data set (the builder's own
-    # tests) is marked "// whole-build suite" on its first line; it also runs
-    # as one CTest test, with a long time limit, and is started first so that
-    # the other tests fill the cores around it.
+    # tests), or plays as long (a hole played end to end), is marked
+    # "// whole-build suite" on its first line; it also runs as one CTest
+    # test, with a long time limit, and is started first so that the other
+    # tests fill the cores around it.
     set(long "")
     foreach(t ${tests})
       file(STRINGS ${t} first LIMIT_COUNT 1)

@@ -1,3 +1,4 @@
+// whole-build suite: SettingsMenu
 // The round's Settings menu and the golfers' screens in the built program
 // on a private X server, driven as a person drives them: the score card and
 // the setup from the menu, the end of the game back to the main menu, and a
