@@ -346,7 +346,7 @@ TEST_F(ModemLink, MessagesCrossAFaultyLineBothWaysInOrderOnce) {
   os::LineFault f;
   f.corrupt = 0.01;
   f.drop = 0.05;
-  f.ber = 1e-5;
+  f.ber = 1e-5 / 8;  // a byte in 100,000 spoilt
   f.seed = 1234;
   os::setlinefault(f);
   const auto before = os::linefaultcounts();
