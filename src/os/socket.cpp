@@ -754,9 +754,9 @@ uint32_t asyncgethostbyname(hwnd window, uint32_t message, const char* name, uin
   return handle;
 }
 
-void cancelasyncrequest(uint32_t handle) {
+int cancelasyncrequest(uint32_t handle) {
   std::lock_guard<std::mutex> hold(S().mutex);
-  S().lookups.erase(handle);
+  return S().lookups.erase(handle) ? 0 : WSAEINVAL;
 }
 
 void setnetfault(const NetFault& fault) {

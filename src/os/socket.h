@@ -122,7 +122,9 @@ int asyncselect(sockhandle s, hwnd window, uint32_t message, uint32_t mask);
 // instance address.
 uint32_t asyncgethostbyname(hwnd window, uint32_t message, const char* name, uint8_t* buffer, int length);
 // The buffer is not written after this returns, nor the message posted.
-void cancelasyncrequest(uint32_t handle);
+// 0 when the lookup was still running; WSAEINVAL when it had already
+// answered (its message is posted) or the handle is unknown.
+int cancelasyncrequest(uint32_t handle);
 
 // The address this instance binds to ($FAIRMOOR_ADDR, network order), or 0
 // for the any-address.

@@ -181,13 +181,24 @@ TEST_F(SocketTest, LookupOffThePrimaryThread) {
       EXPECT_EQ(a, want);
     }
   }
-  // A cancelled lookup writes nothing and posts nothing.
-  uint8_t buffer[64];
-  std::memset(buffer, 0xAB, sizeof buffer);
-  const uint32_t h = asyncgethostbyname(window_, kResolved, "127.0.0.9", buffer, sizeof buffer);
-  cancelasyncrequest(h);
-  EXPECT_TRUE(Wait(200).empty());
-  EXPECT_EQ(buffer[0], 0xAB);
+  // A cancelled lookup writes nothing and posts nothing. An address is
+  // answered at once, so the lookup may be over before the cancel: then the
+  // cancel says so, its answer is taken, and the test tries again.
+  bool cancelled = false;
+  for (int attempt = 0; attempt < 20 && !cancelled; ++attempt) {
+    uint8_t buffer[64];
+    std::memset(buffer, 0xAB, sizeof buffer);
+    const uint32_t h = asyncgethostbyname(window_, kResolved, "127.0.0.9", buffer, sizeof buffer);
+    if (cancelasyncrequest(h) == 0) {
+      cancelled = true;
+      EXPECT_TRUE(Wait(200).empty());
+      EXPECT_EQ(buffer[0], 0xAB);
+    } else {
+      EXPECT_EQ(Wait(3000).size(), 1u);
+    }
+  }
+  EXPECT_TRUE(cancelled);
+  EXPECT_EQ(cancelasyncrequest(0xFFFFFF0u), WSAEINVAL);
 }
 
 TEST_F(SocketTest, TheInstanceAddressIsBoundAndAnswersTheHostName) {
