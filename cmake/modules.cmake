@@ -29,6 +29,13 @@ function(fm_folder_checks dir name)
   if(tests)
     add_executable(${name}_tests ${tests})
     target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+    # The test sources are mostly gtest and gmock templates that run once:
+    # compiled unoptimised, with line tables only, they take half the time
+    # of the tree's -O2 -g, and the code under test keeps the tree's flags.
+    # (The sanitizer tree sets its own -O1 for everything.)
+    if(NOT FM_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${name}_tests PRIVATE -O0 -g1)
+    endif()
     set(env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;FM_DATA_DIR=${FM_DATA_DIR}")
     # A suite whose fixture has a SetUpTestSuite shares what it sets up (a
     # built data set, say) among its tests; it runs as one CTest test, in

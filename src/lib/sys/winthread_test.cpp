@@ -158,11 +158,25 @@ class WindowThread : public ::testing::Test {
     e.key.keysym.sym = sym;
     push(e);
   }
-  static void text(const char* t) {
+  static SDL_Event keydown(SDL_Scancode sc, SDL_Keycode sym) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = sc;
+    e.key.keysym.sym = sym;
+    return e;
+  }
+  static SDL_Event textinput(const char* t) {
     SDL_Event e{};
     e.type = SDL_TEXTINPUT;
     snprintf(e.text.text, sizeof e.text.text, "%s", t);
-    push(e);
+    return e;
+  }
+  // Events added to SDL's queue in one step, as SDL's own keyboard handling
+  // adds a key-down and the text it types: the window thread, which pumps on
+  // its own, never sees the key-down without what comes with it.
+  static void together(std::vector<SDL_Event> events) {
+    const int n = int(events.size());
+    ASSERT_EQ(SDL_PeepEvents(events.data(), n, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT), n);
   }
   // Waits for the window thread to queue a key.
   static uint32_t nextkey(uint32_t ms = 2000) {
@@ -195,8 +209,7 @@ TEST_F(WindowThread, LeftArrowQueuesItsSpecialCodeAndNoCharacter) {
 }
 
 TEST_F(WindowThread, LetterQueuesOnlyTheCharacterMessage) {
-  key(true, SDL_SCANCODE_A, SDLK_a);
-  text("a");
+  together({keydown(SDL_SCANCODE_A, SDLK_a), textinput("a")});
   key(false, SDL_SCANCODE_A, SDLK_a);
   EXPECT_EQ(nextkey(), (0x1Eu << 16) | 'a');
   settle();
@@ -206,9 +219,7 @@ TEST_F(WindowThread, LetterQueuesOnlyTheCharacterMessage) {
 
 TEST_F(WindowThread, RawModeQueuesScanCodesTranslatedOnRead) {
   initkeytable();
-  key(true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
-  key(true, SDL_SCANCODE_Q, SDLK_q);
-  text("Q");
+  together({keydown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT), keydown(SDL_SCANCODE_Q, SDLK_q), textinput("Q")});
   // Shift gives no key, so the reader skips it and takes Shift+Q.
   EXPECT_EQ(nextkey(), (0x10u << 16) | 'Q');
   key(false, SDL_SCANCODE_Q, SDLK_q);
