@@ -151,6 +151,13 @@ void LanLobbyLink::SendSessionAnnounce(const uint8_t* destination, int active) {
   else Broadcast(d, sizeof d);
 }
 
+void LanLobbyLink::PublishSession(int active) {
+  std::lock_guard<std::recursive_mutex> hold(lock_);
+  SendSessionAnnounce(nullptr, active);
+  sessionRepeats_ = kLanRepeats;
+  nextRepeat_ = os::ticks() + kLanRepeatMs;
+}
+
 int LanLobbyLink::SendPlayerStatus(const PlayerStatus& status) {
   uint8_t local[kLanAnnounceSize];
   {
@@ -187,9 +194,7 @@ int LanLobbyLink::CreateSession(SessionRecord* record) {
     record->eventId = 0;
     hosting_ = 1;
     hosted_ = *record;
-    SendSessionAnnounce(nullptr, 1);
-    sessionRepeats_ = kLanRepeats;
-    nextRepeat_ = os::ticks() + kLanRepeatMs;
+    PublishSession(1);
   }
   LeaveLobby();
   return 1;
@@ -198,9 +203,7 @@ int LanLobbyLink::CreateSession(SessionRecord* record) {
 int LanLobbyLink::LeaveSession() {
   std::lock_guard<std::recursive_mutex> hold(lock_);
   hosting_ = 0;
-  SendSessionAnnounce(nullptr, 0);
-  sessionRepeats_ = kLanRepeats;
-  nextRepeat_ = os::ticks() + kLanRepeatMs;
+  PublishSession(0);
   return 1;
 }
 
@@ -214,9 +217,7 @@ int LanLobbyLink::AddSessionPlayer(const PlayerEntry& entry) {
       CopyField(slot.name, sizeof slot.name, entry.name);
       break;
     }
-  SendSessionAnnounce(nullptr, 1);
-  sessionRepeats_ = kLanRepeats;
-  nextRepeat_ = os::ticks() + kLanRepeatMs;
+  PublishSession(1);
   return 1;
 }
 
@@ -228,9 +229,7 @@ int LanLobbyLink::RemoveSessionPlayer(const PlayerEntry& entry) {
       slot.flags &= ~PLAYER_ENTRY_USED;
       break;
     }
-  SendSessionAnnounce(nullptr, 1);
-  sessionRepeats_ = kLanRepeats;
-  nextRepeat_ = os::ticks() + kLanRepeatMs;
+  PublishSession(1);
   return 1;
 }
 

@@ -130,6 +130,8 @@ class LanLobbyLink : public LobbyLink {
   void MakeAnnounce(uint8_t* out, uint32_t sequence, int present, int replyWanted, uint32_t addressId);
   void MakeSessionAnnounce(uint8_t* out, int active);
   void Broadcast(const uint8_t* data, uint32_t length);
+  // Broadcasts the hosted record and has it repeated.
+  void PublishSession(int active);
   void Repeat();
   static void RepeatThread(void* self);
   void StopRepeats();
