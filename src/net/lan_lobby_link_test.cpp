@@ -21,6 +21,7 @@
 #include "net/golf_socket.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
+#include "os/msgbox.h"
 #include "os/socket.h"
 #include "os/time.h"
 
@@ -505,6 +506,30 @@ void LanLobby::Scenario(const std::string& k) {
 TEST_F(LanLobby, TwoProcessesMeetOverUdp) { Scenario("tcp"); }
 
 TEST_F(LanLobby, TwoProcessesMeetOverIpx) { Scenario("ipx"); }
+
+TEST_F(LanLobby, ALobbyPortTakenByAnotherProgramFailsTheOpenWithItsBox) {
+  // A program that does not share the port holds it.
+  const os::sockhandle squatter = os::socket(os::AF_INET_W, os::SOCK_DGRAM_W, 0);
+  uint8_t any[16];
+  os::makesockaddr(any, 0, LAN_LOBBY_PORT);
+  ASSERT_EQ(os::bind(squatter, any), 0);
+  std::vector<std::string> boxes;
+  os::setmessageboxcapture([&](const char* text, const char*, unsigned) {
+    boxes.emplace_back(text);
+    return os::IDOK;
+  });
+  setenv("FAIRMOOR_ADDR", "127.0.0.2", 1);
+  link = MakeLink("tcp", &events);
+  EXPECT_EQ(link->Open(), 0);
+  unsetenv("FAIRMOOR_ADDR");
+  os::setmessageboxcapture(nullptr);
+  os::closesocket(squatter);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], kLanOpenFailedText);
+  seen.Take(events);
+  EXPECT_TRUE(seen.others.empty()) << "no LOBBY_DISCONNECTED 0 for a lobby that is not there";
+  EXPECT_EQ(link->Close(), 1);
+}
 
 TEST_F(LanLobby, LostDelayedAndDoubledDatagramsStillListBothWithinFiveSeconds) {
   Open("tcp");
