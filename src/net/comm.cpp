@@ -11,6 +11,11 @@ FfnFontRecord* gArial9Font = nullptr;
 CommTransport* gCommTransport = nullptr;
 uint8_t gConnType = 0;
 std::atomic<int> gCommPhase{COMM_PHASE_IDLE};
+
+void SetCommPhase(int phase) {
+  gCommPhase = phase;
+  if (gComm && gComm->phase) *gComm->phase = phase;
+}
 std::atomic<int> gCommModalDialog{0};
 std::atomic<int32_t> gVoiceMessageCount{1};
 std::atomic<uint32_t> gCommAckInterval{kCommAckIntervalMs};

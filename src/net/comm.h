@@ -58,6 +58,8 @@ constexpr int COMM_PHASE_MODEM_HOST = 4;
 constexpr int COMM_PHASE_MODEM_CALLER = 5;
 constexpr int COMM_PHASE_IN_GAME = 6;
 extern std::atomic<int> gCommPhase;
+// Sets the phase, also in gComm's own cell when it routes by one.
+void SetCommPhase(int phase);
 
 // Codes of the network start-up that the routing sorts (the golf states
 // GM_* are the round's, in round/game/game.h).
