@@ -436,6 +436,25 @@ TEST_F(NetStartup, AGroupOfTwoStartsWithoutAMesh) {
   EXPECT_EQ(machines_[1]->image, machines_[0]->image);
 }
 
+TEST_F(NetStartup, AMeshedGroupStartsUnderDelaysAndSplitReads) {
+  Session({"Alice", "Bob"}, 2);
+  os::NetFault f;
+  f.streamDelayMs = 250;
+  f.streamJitterMs = 250;
+  f.splitReads = true;
+  f.seed = 29;
+  os::setnetfault(f);
+  RunMachines({HostBody(true), JoinerBody(), JoinerBody()});
+  os::setnetfault(os::NetFault{});
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(machines_[size_t(i)]->result, STARTUP_STARTED);
+    EXPECT_TRUE(Saw(i, GM_START_ROUND));
+  }
+  EXPECT_EQ(machines_[1]->image, machines_[0]->image);
+  EXPECT_EQ(machines_[2]->image, machines_[0]->image);
+}
+
 TEST_F(NetStartup, AnInternetTournamentGroupOfOneStartsAtOnce) {
   Session({}, 0);
   Install(0);
