@@ -11,6 +11,7 @@
 #include "app/ui/shell_animation.h"
 #include "app/ui/text_control.h"
 #include "app/util/app_globals.h"
+#include "roundui/screen_root.h"
 #include "app/util/error_box.h"
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
@@ -33,6 +34,7 @@ constexpr int32_t kInputY = 514;
 constexpr int32_t kProShopX = 120, kTeeX = 448, kListY = 175, kListWidth = 180;
 constexpr int32_t kProShopRows = 18, kTeeRows = 5;
 constexpr int32_t kFieldFrame = 6;
+constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
 
 OffscreenBuffer* DrawnBuffer() { return &gOffscreens[gDrawnOffscreen]; }
 OffscreenBuffer* EraseBuf() { return &gOffscreens[gEraseOffscreen]; }
@@ -69,14 +71,14 @@ bool AddTo(Screen* s, Control* c) {
 
 ScrollList* MakeList(Screen* s, int32_t x, int32_t rows, FfnFont font, uint32_t options) {
   auto* l = new (std::nothrow) ScrollList(x, kListY, rows, font, s, options | LIST_FIXED_ROWS, 0, 0,
-                                          CONTROL_KIND_CAPTURE, 0, STYLE_OWN_COPIES);
+                                          CONTROL_KIND_CAPTURE, kShown, STYLE_OWN_COPIES);
   if (!l) return nullptr;
   l->SetWidth(kListWidth);
   return AddTo(s, l) ? l : nullptr;
 }
 
 TextControl* MakeCancel(Screen* s, FfnFont font) {
-  auto* t = new (std::nothrow) TextControl(25, 565, "Cancel", font, s, 0, kAlignLeft, 0, CONTROL_KIND_BUTTON, 0, 0,
+  auto* t = new (std::nothrow) TextControl(25, 565, "Cancel", font, s, 0, kAlignLeft, 0, CONTROL_KIND_BUTTON, kShown, 0,
                                            "click1");
   if (!t) return nullptr;
   t->SetColors(0xFFFF, 0, 0, 0);
@@ -155,7 +157,7 @@ void AfterStartup(StartupResult r) {
 // ---- ChatEntryField ----
 
 ChatEntryField::ChatEntryField(int32_t x, int32_t y, int32_t width, FfnFont font, Screen* owner, uint32_t maxLength)
-    : EditField(x, y, width, font, owner, "", maxLength, 0, kAlignLeft, 0, CONTROL_KIND_TEXT_ENTRY, 0),
+    : EditField(x, y, width, font, owner, "", maxLength, 0, kAlignLeft, 0, CONTROL_KIND_TEXT_ENTRY, kShown),
       ownerScreen(owner) {
   allowReservedChars = 1;
 }
@@ -188,7 +190,7 @@ bool ChatEntryField::KeyDown(int16_t key) {
       break;
   }
   char line[kChatLineMax * 2];
-  std::snprintf(line, sizeof line, "%s: %s", gNetPlayerName, buffer);
+  std::snprintf(line, sizeof line, "%.15s: %.140s", gNetPlayerName, buffer);
   if (font) SetFfnFont(font, DrawnBuffer(), kAlignLeft, 0xFFFF, 0, 0, 0);
   const int32_t wide = GetTextWidth(line, int32_t(std::strlen(line))) + GetCharWidth(key & 0xFF);
   if (wide >= LineWidth()) return true;
@@ -221,7 +223,7 @@ ClubHouseScreen::ClubHouseScreen() : AdvMenu(kClubHouseBackground, "qrfsml.fsh",
   clubAnimation = ShellAnimation::FromArchive(kClubHouseAnimation, &gMenusDir, 614, 28, ANIM_END_LOOP, 15, 0, 0);
   if (clubAnimation) clubAnimation->Start();
   auto* chat = new (std::nothrow) ScrollList(kChatX, kChatY, kChatRows, small, this, LIST_FIXED_ROWS, 0, 0,
-                                             CONTROL_KIND_CAPTURE, 0, STYLE_OWN_COPIES);
+                                             CONTROL_KIND_CAPTURE, kShown, STYLE_OWN_COPIES);
   if (chat) {
     chat->SetWidth(kChatWidth);
     if (AddTo(this, chat)) gLobbyChatList = chat;
@@ -333,8 +335,11 @@ void AddChatLine(intptr_t textBlock) {
 void SendChatLine(GenericControl*) {
   ChatEntryField* input = gClubHouse ? gClubHouse->chatInput : nullptr;
   if (!input) return;
-  char line[kChatLineMax + 1];
-  std::snprintf(line, sizeof line, "%s: %s", gNetPlayerName, input->buffer);
+  // The field's most length keeps the line within 80 characters; the cut
+  // is a second guard.
+  char line[128];
+  std::snprintf(line, sizeof line, "%.15s: %.78s", gNetPlayerName, input->buffer);
+  line[kChatLineMax] = 0;
   if (gNetTransport && input->buffer[0]) gNetTransport->SendChat(line);
   input->Erase(0);
   input->SetText("");
@@ -402,7 +407,7 @@ HostClubHouseScreen::HostClubHouseScreen() {
     if (ScrollListItem* me = teeList->AddItem(gNetPlayerName, int32_t(own), nullptr))
       ScrollListItem::SetEnabled(me, 0);
   }
-  auto* tee = new (std::nothrow) ImageButton(this, 0, 0, CONTROL_KIND_BUTTON, 0, 0, "teeoff");
+  auto* tee = new (std::nothrow) ImageButton(this, 0, 0, CONTROL_KIND_BUTTON, kShown, 0, "teeoff");
   if (tee) {
     tee->normalImage = ShellAnimation::FromArchive("buttee.fsh", &gMenusDir, 670, 182, ANIM_END_LOOP, 15, 0, 0);
     tee->highlightImage = ShellAnimation::FromArchive("animtee.fsh", &gMenusDir, 670, 182, ANIM_END_LOOP, 0, 1, 0);
@@ -411,7 +416,7 @@ HostClubHouseScreen::HostClubHouseScreen() {
     tee->fireCallback = OnTeeOff;
     if (AddTo(this, tee)) teeButton = tee;
   }
-  auto* add = new (std::nothrow) ImageButton(this, 0, 0, CONTROL_KIND_BUTTON, 0, 0, "click1");
+  auto* add = new (std::nothrow) ImageButton(this, 0, 0, CONTROL_KIND_BUTTON, kShown, 0, "click1");
   if (add) {
     add->SetNormalImage("golfrs-c.fsh", 335, 165, ANIM_END_LOOP, 0, 1);
     add->SetHighlightImage("golfrs-e.fsh", 335, 165, ANIM_END_LOOP, 0, 1);
@@ -419,7 +424,7 @@ HostClubHouseScreen::HostClubHouseScreen() {
     add->fireCallback = AddSelectedToGroup;
     if (AddTo(this, add)) addButton = add;
   }
-  auto* rem = new (std::nothrow) ImageButton(this, 0, 0, CONTROL_KIND_BUTTON, 0, 0, "click1");
+  auto* rem = new (std::nothrow) ImageButton(this, 0, 0, CONTROL_KIND_BUTTON, kShown, 0, "click1");
   if (rem) {
     rem->SetNormalImage("golfrs-c.fsh", 335, 240, ANIM_END_LOOP, 0, 2);
     rem->SetHighlightImage("golfrs-e.fsh", 335, 240, ANIM_END_LOOP, 0, 2);
@@ -557,7 +562,7 @@ bool HostClubHouseScreen::Idle() {
       auto* p = reinterpret_cast<PeerEvent*>(e.lp);
       if (p) {
         char name[16] = {};
-        std::snprintf(name, sizeof name, "%s", p->name);
+        std::snprintf(name, sizeof name, "%.15s", p->name);
         if (code == SESSION_PEER_ADDED) OnPlayerArrived(p->id, name);
         else OnPlayerDeparted(p->id, name);
       }

@@ -6,6 +6,7 @@
 
 #include "app/audio/ambience.h"
 #include "app/util/app_globals.h"
+#include "roundui/screen_root.h"
 #include "app/util/cursor.h"
 #include "app/util/log.h"
 #include "front/message_box.h"
@@ -98,7 +99,8 @@ void ChooseHolesFor(Game* game, int32_t players) {
 // does not fit the set-up block.
 bool BuildGameSetup(Game* game, uint32_t bufferBytes, std::vector<uint8_t>* out) {
   RecordBuffer stream;
-  if (game->SaveToStream(&stream) != ERR_NONE || stream.Size() > kMaxSetupStream) return false;
+  const size_t room = bufferBytes ? kMaxSetupStream - kSetupIdBytes : kMaxSetupStream;
+  if (game->SaveToStream(&stream) != ERR_NONE || stream.Size() > room) return false;
   const uint32_t n = uint32_t(stream.Size());
   out->assign(bufferBytes ? bufferBytes : kGameSetupHeaderBytes + n + 4, 0);
   uint8_t* b = out->data();
@@ -108,6 +110,13 @@ bool BuildGameSetup(Game* game, uint32_t bufferBytes, std::vector<uint8_t>* out)
   putleint(b + 16, gLocalPlayer, 4);
   putleint(b + 24, game->gameType, 4);
   std::memcpy(b + kGameSetupHeaderBytes, stream.Bytes().data(), n);
+  // The club-house block also names every slot's player id at its end: the
+  // settings stream does not carry them, and each machine of the group
+  // needs them to tell whose message is whose.
+  if (bufferBytes)
+    for (int32_t i = 0; i < kRosterSlots; ++i)
+      if (Player* p = game->roster->GetPlayer(i))
+        putleint(b + kSetupIdsOffset + 4 * i, (p->flags & GOLFER_ACTIVE) ? p->networkId : 0, 4);
   return true;
 }
 
@@ -124,11 +133,16 @@ int TakeGameSetup(const OwnedCommBlock& b) {
   if (gGame->LoadFromStream(&stream) != ERR_NONE) return 0;
   gGame->localPlayer = uint16_t(v.recipient);
   Game::SetCurrentPlayer(&gGame->header, 0);
-  for (int32_t i = 0; i < kRosterSlots; ++i)
-    if (Player* p = gGame->roster->GetPlayer(i)) {
+  if (b.length() == kGameSetupBytes)
+    for (int32_t i = 0; i < kRosterSlots; ++i)
+      if (Player* p = gGame->roster->GetPlayer(i)) p->networkId = getle32(b.payload() + kSetupIdsOffset + 4 * i);
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    Player* p = gGame->roster->GetPlayer(i);
+    if (p && (p->flags & GOLFER_ACTIVE)) {
       MakeRemoteNameSafe(p->name);
       MakeRemoteNameSafe(p->netName);
     }
+  }
   gLocalPlayer = uint16_t(v.origin);
   return 1;
 }
@@ -219,7 +233,7 @@ void PrepareLocalGolfer(Game* game, std::vector<uint8_t>* out) {
   }
   p->SetLevel(level);
   std::memset(p->netName, 0, sizeof p->netName);
-  std::strncpy(p->netName, gNetPlayerName, sizeof p->netName - 1);
+  std::memcpy(p->netName, gNetPlayerName, strnlen(gNetPlayerName, sizeof p->netName - 1));
   RecordBuffer rec;
   p->WriteToStream(&rec);
   *out = rec.Bytes();
@@ -706,6 +720,10 @@ StartupResult ModemStartupPump() {
           return STARTUP_STAYS;
         }
       }
+      // A modem pair: the host is player 1, this machine the other.
+      for (int32_t i = 0; i < kRosterSlots; ++i)
+        if (Player* p = gGame->roster->GetPlayer(i))
+          if (p->flags & GOLFER_ACTIVE) p->networkId = i == gGame->localPlayer ? gComm->GetPlayerId() : 1;
       while (!SetHostCourse()) {
         char title[64] = {};
         const char* t = gGame->header.courseEntry.name;

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "app/util/app_globals.h"
+#include "roundui/screen_root.h"
+#include "app/main/startup.h"
 #include "app/util/file_spec.h"
 #include "course/load/course_list.h"
 #include "lib/sys/byteorder.h"
@@ -65,6 +67,18 @@ Bytes StreamOf(Game* g) {
   return out;
 }
 
+// Where two game images part, for the failure message.
+std::string Differ(const Bytes& a, const Bytes& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  if (i == a.size() && i == b.size()) return "equal";
+  std::string out = "sizes " + std::to_string(a.size()) + "/" + std::to_string(b.size()) +
+                    ", first difference at " + std::to_string(i) + ":";
+  for (size_t k = i; k < i + 8 && k < a.size() && k < b.size(); ++k)
+    out += " " + std::to_string(a[k]) + "/" + std::to_string(b[k]);
+  return out;
+}
+
 class NetStartup : public testing::Test {
  protected:
   void SetUp() override {
@@ -78,7 +92,9 @@ class NetStartup : public testing::Test {
     savedQueue_ = gCommQueue;
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
     LoadDefaultGolferProfiles();
-    if (GetCourseCount() == 0) ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    if (GetCourseCount() == 0) {
+      ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    }
     ASSERT_GE(FindCourse("MARVEN"), 0);
     os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
       if (current_ >= 0) machines_[size_t(current_)]->boxes.push_back(text ? text : "");
@@ -329,7 +345,6 @@ class NetStartup : public testing::Test {
       }
       me.result = StartHostedGame(group_);
       if (me.result == STARTUP_STARTED) me.image = StreamOf(gGame);
-      PumpFor(GM_START_ROUND);
     };
   }
   // A joiner's club-house: one start-up entry per idle step.
@@ -350,15 +365,24 @@ class NetStartup : public testing::Test {
         }
         Yield();
       }
-      PumpFor(GM_START_ROUND);
     };
   }
-  void PumpFor(uint32_t state) {
-    const int i = current_;
-    const uint32_t end = os::ticks() + 10000;
-    while (!Saw(i, state) && int32_t(end - os::ticks()) > 0) {
-      PumpGolf();
-      if (!Saw(i, state)) Yield();
+  // The golf messages reach the machines' windows, which belong to the
+  // test's own thread: they are taken here, after the start-ups ran, until
+  // each of the machines has seen the state (or the time is up).
+  void PumpFor(uint32_t state, std::vector<int> which, uint32_t limitMs = 10000) {
+    const uint32_t end = os::ticks() + limitMs;
+    auto all = [&] {
+      for (int i : which)
+        if (!Saw(i, state)) return false;
+      return true;
+    };
+    while (!all() && int32_t(end - os::ticks()) > 0) {
+      for (int i : which) {
+        Install(i);
+        PumpGolf();
+      }
+      os::sleepms(2);
     }
   }
 
@@ -368,7 +392,8 @@ class NetStartup : public testing::Test {
     NetStartup* test = nullptr;
     std::atomic<uint32_t> offset{0};
     uint32_t step = 0;  // added on every pause (time-out tests)
-    uint32_t Now() override { return os::ticks() + offset.load(); }
+    // With a step the time is the test's alone.
+    uint32_t Now() override { return step ? offset.load() : os::ticks() + offset.load(); }
     void Pause(uint32_t ms) override {
       (void)ms;
       offset += step;
@@ -395,6 +420,8 @@ TEST_F(NetStartup, ThreeMachinesMeshGatherTheGolfersAndTeeOffTogether) {
   // Alice and Bob on the tee, Cy left in the Pro Shop.
   Session({"Alice", "Bob", "Cy"}, 2);
   RunMachines({HostBody(true), JoinerBody(), JoinerBody(), JoinerBody()});
+  PumpFor(GM_START_ROUND, {0, 1, 2});
+  PumpFor(GM_START_ROUND, {3}, 500);  // never comes: it was not in the group
 
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
@@ -405,8 +432,8 @@ TEST_F(NetStartup, ThreeMachinesMeshGatherTheGolfersAndTeeOffTogether) {
   }
   // Every machine holds the same game, each its own slot.
   ASSERT_FALSE(machines_[0]->image.empty());
-  EXPECT_EQ(machines_[1]->image, machines_[0]->image);
-  EXPECT_EQ(machines_[2]->image, machines_[0]->image);
+  EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
+  EXPECT_EQ(machines_[2]->image, machines_[0]->image) << Differ(machines_[2]->image, machines_[0]->image);
   const char* names[] = {"Hostess", "Alice", "Bob"};
   for (int i = 0; i < 3; ++i) {
     Install(i);
@@ -429,11 +456,12 @@ TEST_F(NetStartup, ThreeMachinesMeshGatherTheGolfersAndTeeOffTogether) {
 TEST_F(NetStartup, AGroupOfTwoStartsWithoutAMesh) {
   Session({"Alice"}, 1);
   RunMachines({HostBody(false), JoinerBody()});
+  PumpFor(GM_START_ROUND, {0, 1});
   EXPECT_EQ(machines_[0]->result, STARTUP_STARTED);
   EXPECT_EQ(machines_[1]->result, STARTUP_STARTED);
   EXPECT_TRUE(Saw(0, GM_START_ROUND));
   EXPECT_TRUE(Saw(1, GM_START_ROUND));
-  EXPECT_EQ(machines_[1]->image, machines_[0]->image);
+  EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
 }
 
 TEST_F(NetStartup, AMeshedGroupStartsUnderDelaysAndSplitReads) {
@@ -445,14 +473,15 @@ TEST_F(NetStartup, AMeshedGroupStartsUnderDelaysAndSplitReads) {
   f.seed = 29;
   os::setnetfault(f);
   RunMachines({HostBody(true), JoinerBody(), JoinerBody()});
+  PumpFor(GM_START_ROUND, {0, 1, 2});
   os::setnetfault(os::NetFault{});
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(machines_[size_t(i)]->result, STARTUP_STARTED);
     EXPECT_TRUE(Saw(i, GM_START_ROUND));
   }
-  EXPECT_EQ(machines_[1]->image, machines_[0]->image);
-  EXPECT_EQ(machines_[2]->image, machines_[0]->image);
+  EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
+  EXPECT_EQ(machines_[2]->image, machines_[0]->image) << Differ(machines_[2]->image, machines_[0]->image);
 }
 
 TEST_F(NetStartup, AnInternetTournamentGroupOfOneStartsAtOnce) {
@@ -463,8 +492,8 @@ TEST_F(NetStartup, AnInternetTournamentGroupOfOneStartsAtOnce) {
   clock_.step = 1000;
   RunMachines({[this] {
     machines_[0]->result = StartHostedGame(group_);
-    PumpFor(GM_START_ROUND);
   }});
+  PumpFor(GM_START_ROUND, {0});
   EXPECT_EQ(machines_[0]->result, STARTUP_STARTED);
   EXPECT_TRUE(Saw(0, GM_START_ROUND));
   // No wait at all: only the 100 ms pause before the (empty) ready round.
@@ -618,7 +647,9 @@ TEST_F(NetStartup, TheHostSendsEachPlayerItsSlotAndStartsOnTheReadyAnswer) {
       EXPECT_EQ(v.recipient, 1u);
       EXPECT_EQ(v.gameType, uint32_t(GAME_TYPE_STROKE));
     }
-    if (m.wp == 0) EXPECT_EQ(m.message, 1u);
+    if (m.wp == 0) {
+      EXPECT_EQ(m.message, 1u);
+    }
   }
   EXPECT_EQ(codes, (std::vector<uint32_t>{PLAYER_INFO_REQUEST, GAME_SETUP, STARTUP_READY_QUERY}));
 }
@@ -745,10 +776,9 @@ TEST(StartupRecords, CallerNameIsCutTo15AndTerminated) {
     const char* name;
   };
   auto make = [](const std::string& text, bool nul) {
-    Bytes b(4);
+    Bytes b(4 + text.size() + (nul ? 1 : 0), 0);
     putleint(b.data(), STARTUP_CALLER_NAME, 4);
-    b.insert(b.end(), text.begin(), text.end());
-    if (nul) b.push_back(0);
+    if (!text.empty()) std::memcpy(b.data() + 4, text.data(), text.size());
     return b;
   };
   std::vector<Case> cases = {
@@ -762,7 +792,9 @@ TEST(StartupRecords, CallerNameIsCutTo15AndTerminated) {
     char name[16];
     std::memset(name, 'Q', sizeof name);
     EXPECT_EQ(ReadCallerName(c.bytes.data(), uint32_t(c.bytes.size()), name), c.ok);
-    if (c.ok) EXPECT_STREQ(name, c.name);
+    if (c.ok) {
+      EXPECT_STREQ(name, c.name);
+    }
   }
 }
 
