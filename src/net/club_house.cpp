@@ -44,14 +44,8 @@ void MarkAllDirty() {
   InvalidateScreenRect(&all);
 }
 
-FfnFont ChatFont() {
-  // Without the small font the screen's own is used: the club-house works.
-  if (!gArial9Font && LoadFfnFont(&gArial9Font, &gFontsDir, "arial9.ffn", 8) != ERR_NONE) {
-    gArial9Font = nullptr;
-    ErrorBox(ERR_FILE_NOT_FOUND, 0);
-  }
-  return gArial9Font;
-}
+// Without the small font the screen's own is used: the club-house works.
+FfnFont ChatFont() { return LoadArial9Font(); }
 
 void Box(const char* text, const char* title = nullptr) {
   ShowMessageBox(text, 1, kBoxOk, title);
@@ -150,6 +144,8 @@ HostClubHouseScreen* HostScreen() { return dynamic_cast<HostClubHouseScreen*>(gC
 // What a start-up result asks of the club-house.
 void AfterStartup(StartupResult r) {
   if (r == STARTUP_LEAVES) CancelClubHouse();
+  if (r == STARTUP_STAYS)
+    if (HostClubHouseScreen* h = HostScreen()) h->redrawTeeButton = 1;
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/ui/image_button.h"
 #include "app/ui/live_screen_testing.h"
 #include "app/ui/scroll_list.h"
+#include "app/ui/shell_animation.h"
 #include "app/util/app_globals.h"
 #include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
@@ -98,6 +99,14 @@ TEST_F(ClubHouse, TheHostEditsTheGroupFromTheSessionsEvents) {
   HostClubHouseScreen* h = Host();
   ASSERT_NE(h, nullptr);
   EXPECT_EQ(gCommPhase.load(), COMM_PHASE_HOST_CLUBHOUSE);
+  // Its pictures and the small font come from the data set.
+  EXPECT_NE(gArial9Font, nullptr);
+  for (ShellAnimation* a : {h->clubAnimation, h->animation, h->teeButton ? h->teeButton->normalImage : nullptr,
+                            h->teeButton ? h->teeButton->highlightImage : nullptr}) {
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->bank, nullptr);
+    EXPECT_GT(a->bank->imageCount, 0u);
+  }
   ASSERT_NE(h->teeList, nullptr);
   ASSERT_NE(h->proShopList, nullptr);
   // Alone on the tee: nothing to add, nothing to remove, its own row fixed.

@@ -105,6 +105,9 @@ extern int32_t gModemLink;
 // loaded by whichever needs it first, null until then.
 struct FfnFontRecord;
 extern FfnFontRecord* gArial9Font;
+// gArial9Font, loaded on the first call; a failure is reported with its
+// error box (not fatal) and gives null, so that the caller uses its own font.
+FfnFontRecord* LoadArial9Font();
 
 // The comm layer's own modal-dialog flag, which the dialog framework sets
 // with the game's: the comm thread reads this, never gGame, which the

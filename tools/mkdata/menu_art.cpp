@@ -202,7 +202,7 @@ Rgb clubhousepixel(int px, int py, int w, int h) {
     }
     c = wood;
     // The window on the course, with its frame and mullions.
-    const double wx0 = 662, wy0 = 16, wx1 = 786, wy1 = 112;
+    const double wx0 = 662, wy0 = 58, wx1 = 786, wy1 = 150;
     if (x > wx0 - 8 && x < wx1 + 8 && y > wy0 - 8 && y < wy1 + 8) c = scale(rgb(0xE8DCC4), 0.85);
     if (x > wx0 && x < wx1 && y > wy0 && y < wy1) {
       const double t = (y - wy0) / (wy1 - wy0);
