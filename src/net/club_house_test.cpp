@@ -63,6 +63,7 @@ class ClubHouse : public uitest::LiveScreenTest {
       delete s;
     }
     gClubHouse = nullptr;
+    gClubHouseLeaving = 0;
     transport_->Close();
     delete transport_;
     gComm = nullptr;
@@ -147,13 +148,48 @@ TEST_F(ClubHouse, TheHostEditsTheGroupFromTheSessionsEvents) {
   EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(ClubHouse, TheMeshDeadlineEndsInItsBoxOnceAndIsOffAfterAllReady) {
+TEST_F(ClubHouse, AllReadyTurnsTheMeshDeadlineOff) {
   HostClubHouseScreen* h = Host();
   ASSERT_NE(h, nullptr);
   h->waitingForPeers = 1;
   h->peerDeadline = StartupNow() + 60000;
   transport_->DeliverEvent(SESSION_ALL_READY, 0);
-  Idle();  // the start fails (too few on the tee for nobody), the deadline is off
+  Idle();  // the start (with no game here) does nothing; the deadline is off all the same
+  EXPECT_EQ(h->waitingForPeers, 0);
+}
+
+TEST_F(ClubHouse, TheMeshDeadlineShowsItsBoxOnce) {
+  struct Fixed : StartupClock {
+    uint32_t now = 1000;
+    uint32_t Now() override { return now; }
+  } fixed;
+  gStartupClock = &fixed;
+  HostClubHouseScreen* h = Host();
+  ASSERT_NE(h, nullptr);
+  transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 2, "Ann");
+  transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 3, "Bob");
+  Idle(2);
+  for (int i = 0; i < 2; ++i) {
+    ScrollListItem::Select(h->proShopList->head);
+    AddSelectedToGroup();
+  }
+  OnTeeOff();
+  EXPECT_EQ(h->waitingForPeers, 1);
+  fixed.now += kPeerMeshMs - 1;
+  Idle();
+  EXPECT_TRUE(boxes.empty());
+  // Leaving goes on to the lobby, which is not built here: the screen's
+  // leave guard holds the way out back, the box is what is looked at.
+  gClubHouseLeaving = 1;
+  fixed.now += 1;
+  Idle();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Timeout waiting for players to connect to each other.");
+  // Once: a later tick shows no second box.
+  fixed.now += kPeerMeshMs;
+  Idle(3);
+  gStartupClock = nullptr;
+  EXPECT_EQ(boxes.size(), 1u);
   EXPECT_EQ(h->waitingForPeers, 0);
 }
 
