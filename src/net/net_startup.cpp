@@ -240,7 +240,7 @@ void PrepareLocalGolfer(Game* game, std::vector<uint8_t>* out) {
   out->resize(kGolferStreamBytes, 0);
 }
 
-// ---- Club-house host: C1 to C8 ----
+// ---- Club-house host ----
 
 StartupResult StartHostedGame(const HostGroup& group) {
   if (gHostStartRunning || gHostStarted || !gComm || !gGame) return STARTUP_NONE;
@@ -248,7 +248,7 @@ StartupResult StartHostedGame(const HostGroup& group) {
   Game* game = gGame;
   CommTransport* comm = gComm;
 
-  // C1.
+  // Who plays: the group, with the host in it.
   const uint32_t own = comm->GetPlayerId();
   comm->BuildPlayerList(1);
   const int32_t c = comm->GetPlayerCount();
@@ -269,7 +269,8 @@ StartupResult StartHostedGame(const HostGroup& group) {
     return STARTUP_STAYS;
   }
 
-  // C2. Whatever an earlier start left in the other slots goes.
+  // The host's own record in its slot, a request to everybody else.
+  // Whatever an earlier start left in the other slots goes.
   for (int32_t i = 1; i < kRosterSlots; ++i) game->roster->Deactivate(i);
   BlockVoice(1);
   std::vector<uint8_t> mine;
@@ -296,7 +297,7 @@ StartupResult StartHostedGame(const HostGroup& group) {
     return true;
   };
 
-  // C3.
+  // The group's golfer records, for as long as traffic keeps coming.
   NetTransport* net = gNetTransport && gNetTransport == comm ? gNetTransport : nullptr;
   if (!(game->gameType == GAME_TYPE_NET_TOURNAMENT && n == 1)) {
     uint32_t deadline = StartupNow() + kCollectIdleMs;
@@ -352,13 +353,13 @@ StartupResult StartHostedGame(const HostGroup& group) {
     }
   }
 
-  // C4.
+  // Every golfer's figure must be at hand.
   if (!game->CheckGolferData()) {
     Box("Golfers not installed, cannot continue!");
     return fail(STARTUP_LEAVES);
   }
 
-  // C5.
+  // The game, to each player with its own slot.
   game->roundRunning = 1;
   game->SetNetworkGame(1);
   game->localPlayer = uint16_t(k);
@@ -377,7 +378,7 @@ StartupResult StartHostedGame(const HostGroup& group) {
     comm->SendTo(ids[size_t(i)], setup.data(), uint32_t(setup.size()));
   }
 
-  // C6.
+  // Everybody is asked whether it is ready.
   StartupPause(100);
   bool ready[4] = {};
   for (int32_t i = 0; i < n; ++i) {
@@ -385,7 +386,7 @@ StartupResult StartHostedGame(const HostGroup& group) {
     if (i != k) comm->SendCodeTo(ids[size_t(i)], STARTUP_READY_QUERY, 0);
   }
 
-  // C7.
+  // The ready answers, for as long as traffic keeps coming.
   if (!(game->gameType == GAME_TYPE_NET_TOURNAMENT && game->roster->CountActive() == 1)) {
     uint32_t deadline = StartupNow() + kReadyIdleMs;
     uint32_t activity = net ? net->ActivityCount() : 0;
@@ -416,7 +417,7 @@ StartupResult StartHostedGame(const HostGroup& group) {
     }
   }
 
-  // C8.
+  // Tee off: the Pro Shop is told, then the round starts everywhere.
   gInputBlocked = 1;
   for (uint32_t id : group.proShop) comm->SendCodeTo(id, STARTUP_CANCEL, 0);
   if (!group.proShop.empty())
@@ -429,7 +430,7 @@ StartupResult StartHostedGame(const HostGroup& group) {
   return STARTUP_STARTED;
 }
 
-// ---- Club-house joiner: C9 to C11 ----
+// ---- Club-house joiner ----
 
 void SendClubHousePlayerInfo(uint32_t requester) {
   if (!gComm || !gGame) return;
@@ -504,14 +505,14 @@ StartupResult JoinerStartupEntry() {
   }
 }
 
-// ---- Modem pair: M1 to M8 ----
+// ---- Modem pair ----
 
 void SendModemHello(uint32_t callerId, uint32_t level) {
   if (gComm) gComm->SendCodeTo(callerId, STARTUP_HOST_HELLO, level);
 }
 
 StartupResult StartModemGame(intptr_t callerNameBlock) {
-  // M3.
+  // The caller's name; then the start, once.
   {
     OwnedCommBlock b(callerNameBlock);
     char name[16] = {};
@@ -537,7 +538,8 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
     names.emplace_back(e && e->id != own ? gModemCallerName : (e ? e->name : ""));
   }
 
-  // M4. The comm thread delivers what arrives; the wait only pops.
+  // Each other player's record in turn. The comm thread delivers what
+  // arrives; the wait only pops.
   for (int32_t i = 0; i < n; ++i) {
     if (ids[size_t(i)] == own) {
       ReadGolferInto(game, i, mine.data());
@@ -586,7 +588,7 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
     }
   }
 
-  // M5.
+  // The game, to the caller with its slot.
   game->RefreshComputerPro();
   if (!game->CheckGolferData()) {
     Box("Golfers not installed, cannot continue!");
@@ -612,7 +614,7 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
     comm->SendTo(ids[size_t(i)], setup.data(), uint32_t(setup.size()));
   }
 
-  // M8: the caller is asked every 2 s, for 60 s at most.
+  // The caller is asked every 2 s, for 60 s at most.
   const uint32_t deadline = StartupNow() + kModemHostReadyMs;
   bool ready = false;
   while (!ready) {
@@ -657,7 +659,7 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
 
 namespace {
 
-// M7: the caller waits for the host's ready query.
+// The caller waits for the host's ready query.
 StartupResult CallerWaitReady() {
   const uint32_t deadline = StartupNow() + kModemCallerReadyMs;
   while (!Passed(deadline)) {
@@ -690,7 +692,7 @@ StartupResult ModemStartupPump() {
   if (!gCommQueue || !gCommQueue->Pop(&m) || !gComm) return STARTUP_NONE;
   switch (EntryCode(m)) {
     case STARTUP_HOST_HELLO: {
-      // M2.
+      // The host's hello: the caller's golfer at its level, and its name.
       const uint32_t level = uint32_t(m.lp) > 2 ? 1 : uint32_t(m.lp);
       gModemCallerLevel = int(level);
       SetUpNetGolfer(int32_t(level));
@@ -702,7 +704,7 @@ StartupResult ModemStartupPump() {
       return STARTUP_NONE;
     }
     case PLAYER_INFO_REQUEST: {
-      // M4, the caller's side.
+      // The caller's record, to the host that asked.
       gInputBlocked = 1;
       std::vector<uint8_t> golfer;
       PrepareLocalGolfer(gGame, &golfer);
@@ -712,7 +714,7 @@ StartupResult ModemStartupPump() {
       return STARTUP_NONE;
     }
     case GAME_SETUP: {
-      // M6.
+      // The host's game, this machine's slot, and the course.
       {
         OwnedCommBlock b(m.lp);
         if (b.sender() != gComm->HostId() || !TakeGameSetup(b)) {

@@ -141,6 +141,6 @@ extern char gModemCallerName[16];  // as the caller sent it, made safe
 StartupResult StartModemGame(intptr_t callerNameBlock);
 StartupResult ModemStartupPump();
 
-// Sends STARTUP_HOST_HELLO with the level to the caller (step M1 of the
-// host's connect thread).
+// Sends STARTUP_HOST_HELLO with the level to the caller (the host's connect
+// thread, once the call is up).
 void SendModemHello(uint32_t callerId, uint32_t level);
