@@ -19,6 +19,7 @@
 #include "front/message_box.h"
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
+#include "net/lobby_link.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
 #include "os/time.h"
@@ -130,7 +131,7 @@ void FreeBlock(intptr_t block) { delete[] reinterpret_cast<uint8_t*>(block); }
 void ServerClosed(bool host) {
   gInputBlocked = 0;
   Box("Server closed connection.");
-  (void)host;
+  if (host && gLobbyLink) gLobbyLink->LeaveSession();
   if (gNetTransport) gNetTransport->LeaveSession();
   StopComm();
   SetCommPhase(COMM_PHASE_IDLE);
@@ -593,6 +594,8 @@ void HostClubHouseScreen::OnLobbyDisconnected(uint32_t reason) {
 void HostClubHouseScreen::Exit() {
   if (gClubHouseLeaving) return;
   gClubHouseLeaving = 1;
+  // The lobby no longer lists the game, and every peer connection closes.
+  if (gLobbyLink) gLobbyLink->LeaveSession();
   if (gNetTransport) gNetTransport->LeaveSession();
   OpenLobbyScreen(0);
 }
