@@ -4,13 +4,31 @@
 #include <chrono>
 #include <cstring>
 
+#include "app/res/ffn_font.h"
+#include "app/util/error_box.h"
+#include "app/util/file_spec.h"
+
 VoiceProcessor* gVoiceProcessor = nullptr;
 CommTransport* gComm = nullptr;
 int32_t gModemLink = 0;
 FfnFontRecord* gArial9Font = nullptr;
+
+FfnFontRecord* LoadArial9Font() {
+  if (!gArial9Font && LoadFfnFont(&gArial9Font, &gFontsDir, "arial9.ffn", 8) != ERR_NONE) {
+    gArial9Font = nullptr;
+    ErrorBox(ERR_FILE_NOT_FOUND, 0);
+  }
+  return gArial9Font;
+}
+
 CommTransport* gCommTransport = nullptr;
 uint8_t gConnType = 0;
 std::atomic<int> gCommPhase{COMM_PHASE_IDLE};
+
+void SetCommPhase(int phase) {
+  gCommPhase = phase;
+  if (gComm && gComm->phase) *gComm->phase = phase;
+}
 std::atomic<int> gCommModalDialog{0};
 std::atomic<int32_t> gVoiceMessageCount{1};
 std::atomic<uint32_t> gCommAckInterval{kCommAckIntervalMs};

@@ -58,6 +58,8 @@ constexpr int COMM_PHASE_MODEM_HOST = 4;
 constexpr int COMM_PHASE_MODEM_CALLER = 5;
 constexpr int COMM_PHASE_IN_GAME = 6;
 extern std::atomic<int> gCommPhase;
+// Sets the phase, also in gComm's own cell when it routes by one.
+void SetCommPhase(int phase);
 
 // Codes of the network start-up that the routing sorts (the golf states
 // GM_* are the round's, in round/game/game.h).
@@ -103,6 +105,9 @@ extern int32_t gModemLink;
 // loaded by whichever needs it first, null until then.
 struct FfnFontRecord;
 extern FfnFontRecord* gArial9Font;
+// gArial9Font, loaded on the first call; a failure is reported with its
+// error box (not fatal) and gives null, so that the caller uses its own font.
+FfnFontRecord* LoadArial9Font();
 
 // The comm layer's own modal-dialog flag, which the dialog framework sets
 // with the game's: the comm thread reads this, never gGame, which the

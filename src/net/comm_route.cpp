@@ -109,8 +109,18 @@ os::hwnd GameWindow() {
 void Post(uint32_t code, os::lparam value, intptr_t block) {
   if (!os::postmessage(GameWindow(), WM_GOLF_MESSAGE, code, value) && block) FreeBlock(block);
 }
+// The start-up queue and phase of the transport whose comm thread this is.
+MessageQueue* StartupQueue() {
+  CommThreadContext* here = CurrentCommThread();
+  return here && here->transport->startupQueue ? here->transport->startupQueue : gCommQueue;
+}
+int Phase() {
+  CommThreadContext* here = CurrentCommThread();
+  return here && here->transport->phase ? here->transport->phase->load() : gCommPhase.load();
+}
 void Queue(os::wparam a, os::lparam b, uint32_t m, intptr_t block) {
-  if ((!gCommQueue || !gCommQueue->Push(a, b, m)) && block) FreeBlock(block);
+  MessageQueue* q = StartupQueue();
+  if ((!q || !q->Push(a, b, m)) && block) FreeBlock(block);
 }
 
 void RouteSystem(const OwnedCommBlock& b, uint32_t code, bool inGame) {
@@ -173,7 +183,7 @@ void HandleCommMessage(uintptr_t wParam, intptr_t block, int pushFront) {
   }
 
   // 2. The phase.
-  const int phase = gCommPhase.load();
+  const int phase = Phase();
   const bool inGame = phase == COMM_PHASE_IN_GAME;
   const bool startUp = phase >= COMM_PHASE_HOST_CLUBHOUSE && phase <= COMM_PHASE_MODEM_CALLER;
   if (!inGame && !startUp) return;

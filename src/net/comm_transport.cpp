@@ -75,7 +75,7 @@ CommTransport::~CommTransport() {
 }
 
 int CommTransport::Open() {
-  DiscardStartupEntries(gCommQueue);
+  DiscardStartupEntries(startupQueue ? startupQueue : gCommQueue);
   if (!commThread_) {
     threadReady_ = false;
     commThread_ = os::startthread(&CommTransport::CommThreadProc, this, 0);
@@ -84,7 +84,7 @@ int CommTransport::Open() {
     while (!threadReady_.load()) os::yield();
     commThreadId_ = os::threadid(commThread_);
   }
-  gCommPhase = COMM_PHASE_IDLE;
+  (phase ? *phase : gCommPhase) = COMM_PHASE_IDLE;
   gLocalPlayer = 0;
   return 1;
 }
@@ -100,7 +100,7 @@ int CommTransport::Close() {
     commThreadId_ = 0;
   }
   closing_ = false;
-  gCommPhase = COMM_PHASE_IDLE;
+  (phase ? *phase : gCommPhase) = COMM_PHASE_IDLE;
   return 1;
 }
 

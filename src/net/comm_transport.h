@@ -144,6 +144,11 @@ class CommTransport {
   // This machine's dialog flag, when it is not the process's
   // (gCommModalDialog): the probes are answered busy while either is set.
   std::atomic<int> dialogUp{0};
+  // This machine's start-up queue and comm phase, when they are not the
+  // process's (gCommQueue, gCommPhase): several machines in one process
+  // (tests) each route by their own. SetCommPhase writes both.
+  MessageQueue* startupQueue = nullptr;
+  std::atomic<int>* phase = nullptr;
 
  private:
   static void CommThreadProc(void* self);

@@ -1,11 +1,14 @@
 #include "net/net_golfer.h"
 
 #include <cctype>
+#include <cstring>
 
 #include "app/ui/advmenu.h"
 #include "app/util/app_globals.h"
 #include "round/files/golfer_file.h"
+#include "round/game/game.h"
 #include "round/player/player.h"
+#include "round/player/roster.h"
 
 char gNetPlayerName[16] = "GOLFER";
 
@@ -38,4 +41,27 @@ bool FindNetGolfer(const char* name) {
 
 void ReturnFromNetGolferSetup(int) {
   if (auto* menu = dynamic_cast<AdvMenu*>(gCurrentScreen)) menu->Enter();
+}
+
+void SetUpNetGolfer(int32_t level) {
+  Game* game = gGame;
+  if (!game || !game->roster) return;
+  Roster* roster = game->roster;
+  for (int32_t i = 0; i < roster->count; ++i)
+    if (Player* p = roster->GetPlayer(i)) {
+      p->Clear();
+      p->flags &= ~GOLFER_ACTIVE;
+    }
+  roster->ResetOrder();
+  Player loaded;
+  if (LoadGolferFile(&loaded, gNetPlayerName) != ERR_NONE) {
+    loaded.InitDefaults(0, 1);
+    std::strncpy(loaded.name, gNetPlayerName, sizeof loaded.name - 1);
+    loaded.flags |= GOLFER_HUMAN | GOLFER_NET_IDENTITY;
+  }
+  if (Player* slot = roster->GetPlayer(0)) {
+    slot->InitFromGolfer(loaded.golferId, loaded);
+    slot->SetLevel(uint8_t(level));
+  }
+  game->SetNetworkGame(1);
 }

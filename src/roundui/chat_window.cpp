@@ -75,16 +75,9 @@ void PutOnScreen(const Rect& r, int32_t update) {
     InvalidateScreenRect(&r);
 }
 
-// The small font shared with the lobby screens, loaded by the first that
-// needs it; the window works with whatever font the text layer has
-// without it.
-FfnFont ChatFont() {
-  if (!gArial9Font && LoadFfnFont(&gArial9Font, &gFontsDir, "arial9.ffn", 8) != ERR_NONE) {
-    gArial9Font = nullptr;
-    ErrorBox(ERR_FILE_NOT_FOUND, 0);
-  }
-  return gArial9Font;
-}
+// The small font shared with the lobby screens; the window works with
+// whatever font the text layer has without it.
+FfnFont ChatFont() { return LoadArial9Font(); }
 
 bool ArcVisible() { return gTargetArc && gTargetArc->shown; }
 

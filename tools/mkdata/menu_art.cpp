@@ -64,8 +64,6 @@ const Scene kScenes[] = {
      {0.45, 0.20, 0.94, 0.88}, 0.30, 0.62, 0.95, 67},
     {"bgsaved.uv", 0x5F7894, 0xC4CED6, 0x8898A4, 0x6E9A50, 0x335F2A, 0.00, 0.00, 0.000, 0x000000, 0.85, 0.42,
      {0.25, 0.18, 0.75, 0.90}, 0.15, 0.56, 0.92, 71},
-    {"bgclubho.uv", 0x2B3A78, 0xF29A5A, 0x6E5E70, 0x7C8E44, 0x3A5222, 0.70, 0.36, 0.055, 0xFFC070, 0.25, 0.44,
-     {0.06, 0.20, 0.50, 0.90}, 0.82, 0.60, 0.88, 83},
     {"bgnetgam.uv", 0x1A2258, 0xB07AA0, 0x4E4A6E, 0x56784A, 0x24422A, 0.12, 0.38, 0.040, 0xFFD0B0, 0.30, 0.43,
      {0.40, 0.16, 0.94, 0.90}, 0.22, 0.58, 0.82, 97},
     {"bgconfig.uv", 0x4A6688, 0xB6C4D0, 0x7C8C9A, 0x6C9450, 0x30582A, 0.00, 0.00, 0.000, 0x000000, 0.75, 0.40,
@@ -175,6 +173,87 @@ Rgb scenepixel(const Scene& s, int px, int py, int w, int h) {
   return {level(c.r), level(c.g), level(c.b)};
 }
 
+// The club-house: a panelled room with a window on the course, a tartan
+// carpet, and the screen's three panels on the wall: the Pro Shop list on
+// the left, On The Tee beside it and the chat strip below that.
+Rgb clubhousepixel(int px, int py, int w, int h) {
+  const double x = px + 0.5, y = py + 0.5;
+  const double u = x / w, v = y / h;
+  const uint32_t seed = 83;
+  Rgb c;
+  const double floorY = 0.80 * h, railY = 0.56 * h;
+  if (y < 46) {
+    // The ceiling and its beams.
+    c = scale(rgb(0x3A2618), 0.75 + 0.25 * fbm(u * 30, v * 8, seed + 1, 3));
+    if (std::fmod(x + 40, 160) < 26) c = scale(rgb(0x24160C), 0.9 + 0.2 * fbm(u * 80, v * 4, seed + 2, 2));
+    if (y > 40) c = scale(c, 0.6);
+  } else if (y < floorY) {
+    // Oak planks, their grain running down; a darker wainscot under a rail.
+    const double plank = std::fmod(x, 64.0);
+    const double grain = fbm(u * 14, v * 90 + std::floor(x / 64) * 3.1, seed + 3, 4);
+    Rgb wood = mix(rgb(0x7A4A26), rgb(0xA8703C), grain);
+    if (plank < 2) wood = scale(wood, 0.55);
+    if (y > railY) wood = scale(mix(wood, rgb(0x4A2A14), 0.45), 0.9);
+    if (std::fabs(y - railY) < 5) wood = mix(rgb(0xC08A50), rgb(0x5A3418), smoothstep(-5, 5, y - railY));
+    // Lamps over the wall.
+    for (double lx : {60.0, 360.0, 700.0}) {
+      const double d = std::hypot((x - lx) / 90, (y - 60) / 70);
+      wood = mix(wood, rgb(0xFFD890), 0.45 * std::exp(-d * 1.6));
+    }
+    c = wood;
+    // The window on the course, with its frame and mullions.
+    const double wx0 = 662, wy0 = 58, wx1 = 786, wy1 = 150;
+    if (x > wx0 - 8 && x < wx1 + 8 && y > wy0 - 8 && y < wy1 + 8) c = scale(rgb(0xE8DCC4), 0.85);
+    if (x > wx0 && x < wx1 && y > wy0 && y < wy1) {
+      const double t = (y - wy0) / (wy1 - wy0);
+      Rgb view = mix(rgb(0x3060A8), rgb(0xF2B070), std::pow(t / 0.6, 1.2));
+      if (t > 0.6) view = mix(rgb(0x5C8A3C), rgb(0x2E5E22), (t - 0.6) / 0.4);
+      if (t > 0.55 && t < 0.62) view = scale(rgb(0x2E4A26), 0.9 + 0.2 * fbm(x / 6, 0, seed + 4, 2));
+      c = view;
+      if (std::fabs(x - (wx0 + wx1) / 2) < 3 || std::fabs(y - (wy0 + wy1) / 2) < 3) c = rgb(0xE8DCC4);
+    }
+  } else {
+    // The green tartan carpet, darker toward the wall.
+    const double tx = std::fmod(x + y * 0.0, 48.0), ty = std::fmod(y * 2.0, 48.0);
+    Rgb carpet = rgb(0x1E5A2C);
+    if (tx < 8 || ty < 8) carpet = mix(carpet, rgb(0x12381C), 0.6);
+    if (std::fabs(tx - 24) < 1.5 || std::fabs(ty - 24) < 1.5) carpet = mix(carpet, rgb(0xB08A30), 0.5);
+    carpet = scale(carpet, 0.85 + 0.2 * fbm(u * 200, v * 200, seed + 5, 2));
+    c = scale(carpet, 0.7 + 0.3 * (y - floorY) / (h - floorY));
+    if (y - floorY < 6) c = scale(rgb(0x2A180C), 1.0);  // the skirting
+  }
+  // A soft vignette keeps the eye on the middle.
+  const double vx = u - 0.5, vy = v - 0.5;
+  c = scale(c, 1 - 0.30 * smoothstep(0.2, 0.55, vx * vx + vy * vy));
+
+  // The panels: the two lists with their title bands, and the chat strip.
+  struct Box {
+    double x0, y0, x1, y1;
+    bool title;
+  };
+  const Box boxes[] = {
+      {104, 118, 316, 510, true},   // Pro Shop
+      {432, 118, 644, 286, true},   // On The Tee
+      {322, 318, 752, 548, false},  // the chat history and input
+  };
+  for (const Box& b : boxes) {
+    const double shadow = roundedbox(x - 7, y - 7, b.x0, b.y0, b.x1, b.y1, 12);
+    c = scale(c, 1 - 0.4 * smoothstep(10, -4, shadow));
+    const double d = roundedbox(x, y, b.x0, b.y0, b.x1, b.y1, 12);
+    if (d < 0.5) {
+      const double inside = smoothstep(0.5, -0.5, d);
+      Rgb glass = mix(scale(c, 0.30), rgb(0x0E1A2E), 0.45);
+      if (b.title && y < b.y0 + 40) glass = mix(glass, rgb(0x2C5C9C), 0.40 * (1 - (y - b.y0) / 40));
+      if (!b.title && y > b.y1 - 44) glass = mix(glass, rgb(0x1C2C44), 0.5);  // the input's row
+      c = mix(c, glass, inside);
+      const double rim = smoothstep(2.5, 1.0, std::fabs(d + 1.5));
+      c = mix(c, rgb(0xE8D8B0), 0.6 * rim);
+    }
+  }
+  const auto level = [](double v) { return 16 + std::clamp(v, 0.0, 255.0) * (224.0 / 255.0); };
+  return {level(c.r), level(c.g), level(c.b)};
+}
+
 // A horizontal bar with rounded ends: a blue gradient from top to bottom,
 // a light line along its top, transparent corners. ends fades the ends out
 // over that many pixels (0: solid to the rounded corner).
@@ -199,9 +278,15 @@ std::vector<uint32_t> bar(int w, int h, uint32_t top, uint32_t bottom, double en
 }  // namespace
 
 std::vector<uint32_t> menubackground(const std::string& name) {
+  std::vector<uint32_t> px(size_t(kMenuWidth) * kMenuHeight);
+  if (name == "bgclubho.uv") {
+    for (int y = 0; y < kMenuHeight; ++y)
+      for (int x = 0; x < kMenuWidth; ++x)
+        px[size_t(y) * kMenuWidth + x] = pack(clubhousepixel(x, y, kMenuWidth, kMenuHeight));
+    return px;
+  }
   const Scene* s = findscene(name);
   if (!s) return {};
-  std::vector<uint32_t> px(size_t(kMenuWidth) * kMenuHeight);
   for (int y = 0; y < kMenuHeight; ++y)
     for (int x = 0; x < kMenuWidth; ++x) px[size_t(y) * kMenuWidth + x] = pack(scenepixel(*s, x, y, kMenuWidth, kMenuHeight));
   // The practice screen's course map: a green with its fringe at each of

@@ -1,0 +1,266 @@
+// The club-house screens on a live display over the data set: the host's
+// group editing from session events, the joiner's lists from the host's
+// room records, and the chat input's length.
+#include "net/club_house.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "app/audio/game_audio.h"
+#include "app/res/ffn_font.h"
+#include "app/ui/image_button.h"
+#include "app/ui/live_screen_testing.h"
+#include "app/ui/scroll_list.h"
+#include "app/ui/shell_animation.h"
+#include "app/util/app_globals.h"
+#include "app/util/app_flags.h"
+#include "app/util/file_spec.h"
+#include "lib/sys/byteorder.h"
+#include "net/comm.h"
+#include "net/net_golfer.h"
+#include "net/net_transport.h"
+#include "os/msgbox.h"
+#include "round/game/game.h"
+
+namespace {
+
+class ClubHouse : public uitest::LiveScreenTest {
+ protected:
+  void SetUp() override {
+    LiveScreenTest::SetUp();
+    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/MENUS/bgclubho.uv"));
+    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    gAudioInitFailed = true;
+    gHeadlessRun = 1;
+    saved_[0] = gMenusDir;
+    saved_[1] = gFontsDir;
+    saved_[2] = gUiDir;
+    FileSpec* dirs[] = {&gMenusDir, &gFontsDir, &gUiDir};
+    const char* names[] = {"DATA|MENUS", "DATA|FONTS", "DATA|UI"};
+    for (int i = 0; i < 3; ++i) {
+      *dirs[i] = FileSpec{};
+      ASSERT_EQ(FileSpec::SetProgramFolder(dirs[i]), ERR_NONE);
+      FileSpec::AppendPath(dirs[i], names[i]);
+    }
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes.push_back(text ? text : "");
+      return 1;
+    });
+    setenv("FAIRMOOR_ADDR", "127.0.0.1", 1);
+    transport_ = new NetTransport(2, CONN_TCPIP_LAN);
+    gComm = transport_;
+    ASSERT_EQ(transport_->Open(), 1);
+    transport_->SetPlayerName("Hostess");
+    std::strcpy(gNetPlayerName, "Hostess");
+  }
+  void TearDown() override {
+    if (gCurrentScreen) {
+      Screen* s = gCurrentScreen;
+      gCurrentScreen = nullptr;
+      delete s;
+    }
+    gClubHouse = nullptr;
+    gClubHouseLeaving = 0;
+    transport_->Close();
+    delete transport_;
+    gComm = nullptr;
+    os::setmessageboxcapture({});
+    unsetenv("FAIRMOOR_ADDR");
+    std::strcpy(gNetPlayerName, "GOLFER");
+    gMenusDir = saved_[0];
+    gFontsDir = saved_[1];
+    gUiDir = saved_[2];
+    gCommPhase = COMM_PHASE_IDLE;
+    // The small font lives in this test's memory, which goes with it.
+    if (gArial9Font) FreeFfnFont(&gArial9Font);
+    gArial9Font = nullptr;
+    LiveScreenTest::TearDown();
+  }
+  HostClubHouseScreen* Host() {
+    uint8_t address[16];
+    EXPECT_EQ(transport_->HostSession(address), 1);
+    EnterHostClubHouse();
+    return dynamic_cast<HostClubHouseScreen*>(gCurrentScreen);
+  }
+  void Idle(int n = 1) {
+    for (int i = 0; i < n; ++i)
+      if (gCurrentScreen) gCurrentScreen->Idle();
+  }
+  static bool Enabled(Control* c) { return c && c->Enabled(); }
+
+  NetTransport* transport_ = nullptr;
+  FileSpec saved_[3]{};
+  std::vector<std::string> boxes;
+};
+
+TEST_F(ClubHouse, TheHostEditsTheGroupFromTheSessionsEvents) {
+  HostClubHouseScreen* h = Host();
+  ASSERT_NE(h, nullptr);
+  EXPECT_EQ(gCommPhase.load(), COMM_PHASE_HOST_CLUBHOUSE);
+  // Its pictures and the small font come from the data set.
+  EXPECT_NE(gArial9Font, nullptr);
+  for (ShellAnimation* a : {h->clubAnimation, h->animation, h->teeButton ? h->teeButton->normalImage : nullptr,
+                            h->teeButton ? h->teeButton->highlightImage : nullptr}) {
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->bank, nullptr);
+    EXPECT_GT(a->bank->imageCount, 0u);
+  }
+  ASSERT_NE(h->teeList, nullptr);
+  ASSERT_NE(h->proShopList, nullptr);
+  // Alone on the tee: nothing to add, nothing to remove, its own row fixed.
+  ASSERT_EQ(h->teeList->itemCount, 1);
+  EXPECT_STREQ(h->teeList->head->text, "Hostess");
+  EXPECT_FALSE(Enabled(h->addButton));
+  EXPECT_FALSE(Enabled(h->removeButton));
+  ScrollListItem::Select(h->teeList->head);
+  RemoveSelectedFromGroup();
+  EXPECT_EQ(h->teeList->itemCount, 1);
+
+  const char* names[] = {"Ann", "Bob", "Cy", "Di"};
+  for (uint32_t i = 0; i < 4; ++i) {
+    transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 2 + i, names[i]);
+    Idle();
+  }
+  ASSERT_EQ(h->proShopList->itemCount, 4);
+  EXPECT_TRUE(Enabled(h->addButton));
+  // Three may join the host; the fourth stays in the Pro Shop.
+  for (int i = 0; i < 4; ++i) {
+    ScrollListItem::Select(h->proShopList->head);
+    AddSelectedToGroup();
+  }
+  EXPECT_EQ(h->teeList->itemCount, 4);
+  EXPECT_EQ(h->proShopList->itemCount, 1);
+  EXPECT_FALSE(Enabled(h->addButton));
+  EXPECT_TRUE(Enabled(h->removeButton));
+  HostGroup g = h->Group();
+  EXPECT_EQ(g.tee, (std::vector<uint32_t>{1, 2, 3, 4}));
+  EXPECT_EQ(g.proShop, (std::vector<uint32_t>{5}));
+
+  // A member who leaves the session leaves the tee.
+  transport_->DeliverPeerEvent(SESSION_PEER_REMOVED, 3, "Bob");
+  Idle();
+  EXPECT_EQ(h->teeList->itemCount, 3);
+  EXPECT_EQ(h->teeList->FindByData(3), nullptr);
+  EXPECT_TRUE(Enabled(h->addButton));
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ClubHouse, AllReadyTurnsTheMeshDeadlineOff) {
+  HostClubHouseScreen* h = Host();
+  ASSERT_NE(h, nullptr);
+  h->waitingForPeers = 1;
+  h->peerDeadline = StartupNow() + 60000;
+  transport_->DeliverEvent(SESSION_ALL_READY, 0);
+  Idle();  // the start (with no game here) does nothing; the deadline is off all the same
+  EXPECT_EQ(h->waitingForPeers, 0);
+}
+
+TEST_F(ClubHouse, TheMeshDeadlineShowsItsBoxOnce) {
+  struct Fixed : StartupClock {
+    uint32_t now = 1000;
+    uint32_t Now() override { return now; }
+  } fixed;
+  gStartupClock = &fixed;
+  HostClubHouseScreen* h = Host();
+  ASSERT_NE(h, nullptr);
+  transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 2, "Ann");
+  transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 3, "Bob");
+  Idle(2);
+  for (int i = 0; i < 2; ++i) {
+    ScrollListItem::Select(h->proShopList->head);
+    AddSelectedToGroup();
+  }
+  OnTeeOff();
+  EXPECT_EQ(h->waitingForPeers, 1);
+  fixed.now += kPeerMeshMs - 1;
+  Idle();
+  EXPECT_TRUE(boxes.empty());
+  // Leaving goes on to the lobby, which is not built here: the screen's
+  // leave guard holds the way out back, the box is what is looked at.
+  gClubHouseLeaving = 1;
+  fixed.now += 1;
+  Idle();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "Timeout waiting for players to connect to each other.");
+  // Once: a later tick shows no second box.
+  fixed.now += kPeerMeshMs;
+  Idle(3);
+  gStartupClock = nullptr;
+  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(h->waitingForPeers, 0);
+}
+
+TEST_F(ClubHouse, TheJoinerMirrorsTheRoomTheHostSends) {
+  EnterJoinClubHouse();
+  auto* j = dynamic_cast<JoinClubHouseScreen*>(gCurrentScreen);
+  ASSERT_NE(j, nullptr);
+  EXPECT_EQ(gCommPhase.load(), COMM_PHASE_JOIN_CLUBHOUSE);
+  gNetTransport = transport_;
+  std::vector<RoomRow> rows(3);
+  const char* names[] = {"Ann", "Hostess", "Bob"};
+  for (int i = 0; i < 3; ++i) {
+    rows[size_t(i)].id = uint32_t(i == 1 ? 1 : 2 + i);
+    rows[size_t(i)].inGroup = i != 0;
+    std::strcpy(rows[size_t(i)].name, names[i]);
+  }
+  for (int round = 0; round < 2; ++round) {
+    std::vector<uint8_t> list = BuildRoomList(rows);
+    auto* block = new uint8_t[list.size()];
+    std::memcpy(block, list.data(), list.size());
+    transport_->DeliverEvent(SESSION_ROOM_LIST, reinterpret_cast<os::lparam>(block));
+    Idle();
+    // A room list replaces what the lists showed.
+    EXPECT_EQ(j->proShopList->itemCount, 1);
+    EXPECT_EQ(j->teeList->itemCount, 2);
+  }
+  EXPECT_STREQ(j->proShopList->head->text, "Ann");
+  transport_->DeliverEvent(SESSION_PLAYER_GROUPED, 2);
+  Idle();
+  EXPECT_EQ(j->teeList->itemCount, 3);
+  EXPECT_EQ(j->proShopList->itemCount, 0);
+  // Ungrouping somebody who is not on the tee changes nothing.
+  transport_->DeliverEvent(SESSION_PLAYER_UNGROUPED, 9);
+  Idle();
+  EXPECT_EQ(j->teeList->itemCount, 3);
+}
+
+TEST_F(ClubHouse, TheChatInputTakesAtMost78CharactersLessTheName) {
+  std::strcpy(gNetPlayerName, "TenLetters");
+  EnterJoinClubHouse();
+  auto* j = dynamic_cast<JoinClubHouseScreen*>(gCurrentScreen);
+  ASSERT_NE(j, nullptr);
+  ASSERT_NE(j->chatInput, nullptr);
+  EXPECT_EQ(j->chatInput->maxLength, 68u);
+  for (int i = 0; i < 100; ++i) j->chatInput->KeyDown('i');
+  const size_t typed = std::strlen(j->chatInput->buffer);
+  EXPECT_GT(typed, 0u);
+  EXPECT_LE(typed, 68u);
+  // Left and Right always reach the field.
+  EXPECT_TRUE(j->chatInput->KeyDown(KEY_LEFT));
+  EXPECT_TRUE(j->chatInput->KeyDown(KEY_RIGHT));
+}
+
+TEST(RoomLists, AreReadWithinTheirBody) {
+  std::vector<RoomRow> rows(4);
+  for (int i = 0; i < 4; ++i) {
+    rows[size_t(i)].id = uint32_t(10 + i);
+    std::memset(rows[size_t(i)].name, 'A' + i, 15);
+  }
+  std::vector<uint8_t> b = BuildRoomList(rows);
+  ASSERT_EQ(b.size(), 8u + 24 * 4);
+  std::vector<RoomRow> got;
+  ASSERT_EQ(ReadRoomList(b.data(), uint32_t(b.size()), &got), 1);
+  ASSERT_EQ(got.size(), 4u);
+  EXPECT_EQ(std::strlen(got[3].name), 15u);
+  // A count past the body or past four is refused.
+  EXPECT_EQ(ReadRoomList(b.data(), uint32_t(b.size()) - 1, &got), 0);
+  putleint(b.data() + 4, 5, 4);
+  EXPECT_EQ(ReadRoomList(b.data(), uint32_t(b.size()), &got), 0);
+  putleint(b.data() + 4, 0xFFFFFFFF, 4);
+  EXPECT_EQ(ReadRoomList(b.data(), uint32_t(b.size()), &got), 0);
+}
+
+}  // namespace

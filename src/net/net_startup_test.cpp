@@ -1,0 +1,818 @@
+// The network start-up between machines in one process, each with its own
+// real NetTransport on its own loopback address (127.0.0.1 hosts), its own
+// game, start-up queue, comm phase and module state. Each machine's primary
+// thread runs on a thread of its own, but only one at a time: a machine
+// hands over whenever the start-up pauses (the test's clock), and its
+// globals are put back when its turn comes, the way the round tests swap
+// machine contexts. The time-outs run on a clock that the test moves.
+#include "net/net_startup.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/util/app_globals.h"
+#include "roundui/screen_root.h"
+#include "app/main/startup.h"
+#include "app/util/file_spec.h"
+#include "course/load/course_list.h"
+#include "lib/sys/byteorder.h"
+#include "net/comm_block.h"
+#include "net/net_golfer.h"
+#include "net/net_transport.h"
+#include "os/msgbox.h"
+#include "os/socket.h"
+#include "os/time.h"
+#include "round/files/golfer_file.h"
+#include "round/files/record_buffer.h"
+#include "round/game/game.h"
+#include "round/game/net_round.h"
+#include "round/player/golfer_profiles.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct Machine {
+  std::unique_ptr<NetTransport> transport;
+  MessageQueue queue;
+  std::atomic<int> phase{COMM_PHASE_IDLE};
+  NetRoundContext context;
+  char netName[16] = {};
+  int hostRunning = 0, hostStarted = 0, joinStarted = 0, joinBegun = 0;
+  // What happened on it.
+  StartupResult result = STARTUP_NONE;
+  std::vector<uint32_t> handled;  // golf states seen
+  std::vector<std::string> boxes;
+  Bytes image;  // the game's stream when it started
+};
+
+Bytes StreamOf(Game* g) {
+  RecordBuffer b;
+  g->SaveToStream(&b);
+  Bytes out = b.Bytes();
+  // The local player index (after six words) is each machine's own.
+  if (out.size() >= 28) std::memset(out.data() + 24, 0, 4);
+  return out;
+}
+
+// Where two game images part, for the failure message.
+std::string Differ(const Bytes& a, const Bytes& b) {
+  size_t i = 0;
+  while (i < a.size() && i < b.size() && a[i] == b[i]) ++i;
+  if (i == a.size() && i == b.size()) return "equal";
+  std::string out = "sizes " + std::to_string(a.size()) + "/" + std::to_string(b.size()) +
+                    ", first difference at " + std::to_string(i) + ":";
+  for (size_t k = i; k < i + 8 && k < a.size() && k < b.size(); ++k)
+    out += " " + std::to_string(a[k]) + "/" + std::to_string(b[k]);
+  return out;
+}
+
+class NetStartup : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/COURSES"))
+        << "the data set is built by the data target";
+    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
+    savedInstall_ = gInstallDir;
+    savedPlayers_ = gPlayersDir;
+    savedWindow_ = gMainWindow;
+    savedQueue_ = gCommQueue;
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
+    LoadDefaultGolferProfiles();
+    if (GetCourseCount() == 0) {
+      ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    }
+    ASSERT_GE(FindCourse("MARVEN"), 0);
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      if (current_ >= 0) machines_[size_t(current_)]->boxes.push_back(text ? text : "");
+      return boxAnswer_;
+    });
+    gStartupClock = &clock_;
+    clock_.test = this;
+  }
+
+  void TearDown() override {
+    gStartupClock = nullptr;
+    os::setnetfault(os::NetFault{});
+    for (size_t i = 0; i < machines_.size(); ++i) {
+      Install(int(i));
+      machines_[i]->transport->Close();
+    }
+    for (size_t i = 0; i < machines_.size(); ++i) {
+      Install(int(i));
+      DiscardStartupEntries(gCommQueue);
+      os::Msg m;
+      while (os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE))
+        if (m.message == WM_GOLF_MESSAGE && CarriesBlock(uint32_t(m.wp))) OwnedCommBlock gone(m.lp);
+      os::destroywindow(gMainWindow);
+      delete gGame;
+      gGame = nullptr;
+      Capture(int(i));
+    }
+    current_ = -1;
+    machines_.clear();
+    os::setmessageboxcapture({});
+    unsetenv("FAIRMOOR_ADDR");
+    gGame = nullptr;
+    gCurPlayer = nullptr;
+    gComm = nullptr;
+    gNetTransport = nullptr;
+    gCurrentScreen = nullptr;
+    gMainWindow = savedWindow_;
+    gCommQueue = savedQueue_;
+    gCommPhase = COMM_PHASE_IDLE;
+    gInputBlocked = 0;
+    gHostStartRunning = gHostStarted = gJoinStarted = gJoinStartupBegun = 0;
+    std::strcpy(gNetPlayerName, "GOLFER");
+    gInstallDir = savedInstall_;
+    gPlayersDir = savedPlayers_;
+  }
+
+  // ---- machines ----
+
+  // A machine on the address with the net player name, its game a stroke
+  // game on the default course around its net golfer.
+  Machine& Add(const char* address, const char* name) {
+    auto m = std::make_unique<Machine>();
+    std::strncpy(m->netName, name, 15);
+    setenv("FAIRMOOR_ADDR", address, 1);
+    m->transport = std::make_unique<NetTransport>(2, CONN_TCPIP_LAN);
+    m->transport->startupQueue = &m->queue;
+    m->transport->phase = &m->phase;
+    machines_.push_back(std::move(m));
+    const int i = int(machines_.size()) - 1;
+    Machine& mc = *machines_.back();
+    // Its globals start from nothing.
+    if (current_ >= 0) Capture(current_);
+    gGame = nullptr;
+    gCurPlayer = nullptr;
+    gCurrentScreen = nullptr;
+    gInputBlocked = 0;
+    gMainWindow = os::createwindow(name, nullptr, 0, 0, 0, 0, 0, 0);
+    mc.transport->gameWindow = gMainWindow;
+    gComm = mc.transport.get();
+    gNetTransport = mc.transport.get();
+    gCommQueue = &mc.queue;
+    std::memcpy(gNetPlayerName, mc.netName, 16);
+    gHostStartRunning = gHostStarted = gJoinStarted = gJoinStartupBegun = 0;
+    EXPECT_EQ(mc.transport->Open(), 1);
+    mc.transport->SetPlayerName(name);
+    EXPECT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
+    EXPECT_EQ(SetCurrentCourse(&gGame->header, "MARVEN", 0), 1);
+    SetUpNetGolfer(1);
+    current_ = i;
+    Capture(i);
+    return mc;
+  }
+
+  void Capture(int i) {
+    Machine& m = *machines_[size_t(i)];
+    m.context.Capture();
+    m.phase = gCommPhase.load();
+    std::memcpy(m.netName, gNetPlayerName, 16);
+    m.hostRunning = gHostStartRunning;
+    m.hostStarted = gHostStarted;
+    m.joinStarted = gJoinStarted;
+    m.joinBegun = gJoinStartupBegun;
+  }
+  void Install(int i) {
+    if (current_ == i) return;
+    if (current_ >= 0) Capture(current_);
+    Machine& m = *machines_[size_t(i)];
+    m.context.Install();
+    gCommPhase = m.phase.load();
+    gCommQueue = &m.queue;
+    gNetTransport = m.transport.get();
+    std::memcpy(gNetPlayerName, m.netName, 16);
+    gHostStartRunning = m.hostRunning;
+    gHostStarted = m.hostStarted;
+    gJoinStarted = m.joinStarted;
+    gJoinStartupBegun = m.joinBegun;
+    current_ = i;
+  }
+  NetTransport* T(int i) { return machines_[size_t(i)]->transport.get(); }
+
+  // Waits (really) for a session event on machine i's transport.
+  bool WaitEvent(int i, uint32_t code, uint32_t ms = 5000) {
+    const uint32_t end = os::ticks() + ms;
+    os::Msg m;
+    while (int32_t(end - os::ticks()) > 0) {
+      while (T(i)->GetEvent(&m)) {
+        FreeEventParam(uint32_t(m.wp), m.lp);
+        if (uint32_t(m.wp) == code) return true;
+      }
+      os::sleepms(2);
+    }
+    return false;
+  }
+
+  // The host on 127.0.0.1 and a joiner on each further address, each in
+  // the host's club-house; the first `grouped` joiners are put on the tee.
+  void Session(const std::vector<const char*>& joiners, int grouped) {
+    Add("127.0.0.1", "Hostess");
+    uint8_t address[16];
+    ASSERT_EQ(T(0)->HostSession(address), 1);
+    static const char* kAddr[] = {"127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5"};
+    for (size_t j = 0; j < joiners.size(); ++j) {
+      Add(kAddr[j], joiners[j]);
+      ASSERT_EQ(T(int(j + 1))->JoinSession(address), 1);
+      ASSERT_TRUE(WaitEvent(0, SESSION_PEER_ADDED));
+      for (int k = 0; k < 400 && !T(int(j + 1))->InSession(); ++k) os::sleepms(5);
+      ASSERT_EQ(T(int(j + 1))->GetPlayerId(), uint32_t(j + 2));
+    }
+    for (int j = 0; j < grouped; ++j) T(0)->SendAddToGroup(uint32_t(j + 2));
+    for (size_t i = 0; i < machines_.size(); ++i) {
+      Install(int(i));
+      SetCommPhase(i == 0 ? COMM_PHASE_HOST_CLUBHOUSE : COMM_PHASE_JOIN_CLUBHOUSE);
+    }
+    group_.tee.assign(1, 1);
+    group_.proShop.clear();
+    for (size_t j = 0; j < joiners.size(); ++j)
+      (int(j) < grouped ? group_.tee : group_.proShop).push_back(uint32_t(j + 2));
+  }
+
+  // ---- taking turns ----
+
+  // Every body runs as its machine, one at a time; a pause of the start-up
+  // or Yield() hands on to the next machine that has not finished.
+  void RunMachines(const std::vector<std::function<void()>>& bodies, std::vector<int> which = {}) {
+    const int n = int(bodies.size());
+    if (which.empty())
+      for (int i = 0; i < n; ++i) which.push_back(i);
+    which_ = which;
+    done_.assign(size_t(n), false);
+    if (current_ >= 0) Capture(current_);
+    current_ = -1;
+    turn_ = 0;
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i)
+      threads.emplace_back([this, i, &bodies] {
+        WaitTurn(i);
+        Install(which_[size_t(i)]);
+        bodies[size_t(i)]();
+        Capture(which_[size_t(i)]);
+        current_ = -1;
+        std::lock_guard<std::mutex> l(mu_);
+        done_[size_t(i)] = true;
+        PassLocked(i);
+      });
+    for (auto& t : threads) t.join();
+  }
+  void Yield() {
+    const int machine = current_;
+    if (machine < 0) return;
+    int i = 0;
+    while (which_[size_t(i)] != machine) ++i;
+    Capture(machine);
+    current_ = -1;
+    {
+      std::lock_guard<std::mutex> l(mu_);
+      PassLocked(i);
+    }
+    // Nobody else wants the time: the network gets a moment.
+    os::sleepms(1);
+    WaitTurn(i);
+    Install(machine);
+  }
+  void WaitTurn(int i) {
+    std::unique_lock<std::mutex> l(mu_);
+    cv_.wait(l, [&] { return turn_ == i; });
+  }
+  void PassLocked(int i) {
+    const int n = int(done_.size());
+    for (int k = 1; k <= n; ++k) {
+      const int j = (i + k) % n;
+      if (!done_[size_t(j)]) {
+        turn_ = j;
+        cv_.notify_all();
+        return;
+      }
+    }
+    turn_ = -1;
+    cv_.notify_all();
+  }
+
+  // Machine's golf messages: recorded; GM_START_ROUND is handed to its game.
+  void PumpGolf() {
+    Machine& m = *machines_[size_t(current_)];
+    os::Msg msg;
+    while (os::peekmessage(&msg, gMainWindow, 0, 0, os::PM_REMOVE)) {
+      if (msg.message != WM_GOLF_MESSAGE) continue;
+      const uint32_t state = uint32_t(msg.wp);
+      m.handled.push_back(state);
+      if (state == GM_START_ROUND && gGame)
+        gGame->GolfMessage(state, msg.lp);
+      else if (CarriesBlock(state))
+        OwnedCommBlock gone(msg.lp);
+    }
+  }
+  bool Saw(int i, uint32_t state) {
+    for (uint32_t s : machines_[size_t(i)]->handled)
+      if (s == state) return true;
+    return false;
+  }
+
+  // The host's tee-off: the mesh first for three or four, then the start.
+  std::function<void()> HostBody(bool mesh) {
+    return [this, mesh] {
+      Machine& me = *machines_[size_t(current_)];
+      if (mesh) {
+        gNetTransport->SendPeerLists();
+        const uint32_t end = os::ticks() + 10000;
+        bool ready = false;
+        while (!ready && int32_t(end - os::ticks()) > 0) {
+          os::Msg e;
+          while (gNetTransport->GetEvent(&e)) {
+            ready |= uint32_t(e.wp) == SESSION_ALL_READY;
+            FreeEventParam(uint32_t(e.wp), e.lp);
+          }
+          if (!ready) Yield();
+        }
+        ASSERT_TRUE(ready) << "the group meshed";
+      }
+      me.result = StartHostedGame(group_);
+      if (me.result == STARTUP_STARTED) me.image = StreamOf(gGame);
+    };
+  }
+  // A joiner's club-house: one start-up entry per idle step.
+  std::function<void()> JoinerBody() {
+    return [this] {
+      Machine& me = *machines_[size_t(current_)];
+      const uint32_t end = os::ticks() + 20000;
+      while (int32_t(end - os::ticks()) > 0) {
+        const StartupResult r = JoinerStartupEntry();
+        if (r == STARTUP_STARTED) {
+          me.result = r;
+          me.image = StreamOf(gGame);
+          break;
+        }
+        if (r == STARTUP_LEAVES) {
+          me.result = r;
+          return;
+        }
+        Yield();
+      }
+    };
+  }
+  // The golf messages reach the machines' windows, which belong to the
+  // test's own thread: they are taken here, after the start-ups ran, until
+  // each of the machines has seen the state (or the time is up).
+  void PumpFor(uint32_t state, std::vector<int> which, uint32_t limitMs = 10000) {
+    const uint32_t end = os::ticks() + limitMs;
+    auto all = [&] {
+      for (int i : which)
+        if (!Saw(i, state)) return false;
+      return true;
+    };
+    while (!all() && int32_t(end - os::ticks()) > 0) {
+      for (int i : which) {
+        Install(i);
+        PumpGolf();
+      }
+      os::sleepms(2);
+    }
+  }
+
+  // The start-up's pauses hand on to the other machines; time is the
+  // system's plus what a test adds.
+  struct TurnClock : StartupClock {
+    NetStartup* test = nullptr;
+    std::atomic<uint32_t> offset{0};
+    uint32_t step = 0;  // added on every pause (time-out tests)
+    // With a step the time is the test's alone.
+    uint32_t Now() override { return step ? offset.load() : os::ticks() + offset.load(); }
+    void Pause(uint32_t ms) override {
+      (void)ms;
+      offset += step;
+      test->Yield();
+    }
+  };
+
+  std::vector<std::unique_ptr<Machine>> machines_;
+  int current_ = -1;
+  HostGroup group_;
+  int boxAnswer_ = 1;
+  TurnClock clock_;
+  std::mutex mu_;
+  std::condition_variable cv_;
+  int turn_ = -1;
+  std::vector<bool> done_;
+  std::vector<int> which_;  // the machine of each running body
+  FileSpec savedInstall_{}, savedPlayers_{};
+  os::hwnd savedWindow_ = 0;
+  MessageQueue* savedQueue_ = nullptr;
+};
+
+TEST_F(NetStartup, ThreeMachinesMeshGatherTheGolfersAndTeeOffTogether) {
+  // Alice and Bob on the tee, Cy left in the Pro Shop.
+  Session({"Alice", "Bob", "Cy"}, 2);
+  RunMachines({HostBody(true), JoinerBody(), JoinerBody(), JoinerBody()});
+  PumpFor(GM_START_ROUND, {0, 1, 2});
+  PumpFor(GM_START_ROUND, {3}, 500);  // never comes: it was not in the group
+
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(machines_[size_t(i)]->result, STARTUP_STARTED);
+    EXPECT_TRUE(Saw(i, GM_START_ROUND));
+    EXPECT_TRUE(machines_[size_t(i)]->boxes.empty());
+    EXPECT_EQ(machines_[size_t(i)]->phase.load(), COMM_PHASE_IN_GAME);
+  }
+  // Every machine holds the same game, each its own slot.
+  ASSERT_FALSE(machines_[0]->image.empty());
+  EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
+  EXPECT_EQ(machines_[2]->image, machines_[0]->image) << Differ(machines_[2]->image, machines_[0]->image);
+  const char* names[] = {"Hostess", "Alice", "Bob"};
+  for (int i = 0; i < 3; ++i) {
+    Install(i);
+    EXPECT_EQ(gGame->localPlayer, i);
+    EXPECT_TRUE(gGame->IsNetworkGame());
+    EXPECT_EQ(gGame->roster->CountActive(), 3);
+    for (int s = 0; s < 3; ++s) {
+      Player* p = gGame->roster->GetPlayer(s);
+      EXPECT_STREQ(p->netName, names[s]);
+      EXPECT_EQ(p->networkId, uint32_t(s + 1));
+    }
+  }
+  // The player left in the Pro Shop was told, and left the club-house.
+  EXPECT_EQ(machines_[3]->result, STARTUP_LEAVES);
+  ASSERT_EQ(machines_[3]->boxes.size(), 1u);
+  EXPECT_EQ(machines_[3]->boxes[0], "The group on the tee has started their round.");
+  EXPECT_FALSE(Saw(3, GM_START_ROUND));
+}
+
+TEST_F(NetStartup, AGroupOfTwoStartsWithoutAMesh) {
+  Session({"Alice"}, 1);
+  RunMachines({HostBody(false), JoinerBody()});
+  PumpFor(GM_START_ROUND, {0, 1});
+  EXPECT_EQ(machines_[0]->result, STARTUP_STARTED);
+  EXPECT_EQ(machines_[1]->result, STARTUP_STARTED);
+  EXPECT_TRUE(Saw(0, GM_START_ROUND));
+  EXPECT_TRUE(Saw(1, GM_START_ROUND));
+  EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
+}
+
+TEST_F(NetStartup, AMeshedGroupStartsUnderDelaysAndSplitReads) {
+  Session({"Alice", "Bob"}, 2);
+  os::NetFault f;
+  f.streamDelayMs = 250;
+  f.streamJitterMs = 250;
+  f.splitReads = true;
+  f.seed = 29;
+  os::setnetfault(f);
+  RunMachines({HostBody(true), JoinerBody(), JoinerBody()});
+  PumpFor(GM_START_ROUND, {0, 1, 2});
+  os::setnetfault(os::NetFault{});
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(machines_[size_t(i)]->result, STARTUP_STARTED);
+    EXPECT_TRUE(Saw(i, GM_START_ROUND));
+  }
+  EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
+  EXPECT_EQ(machines_[2]->image, machines_[0]->image) << Differ(machines_[2]->image, machines_[0]->image);
+}
+
+TEST_F(NetStartup, AnInternetTournamentGroupOfOneStartsAtOnce) {
+  Session({}, 0);
+  Install(0);
+  ASSERT_EQ(CreateGame(GAME_TYPE_NET_TOURNAMENT), 1);
+  SetUpNetGolfer(1);
+  clock_.step = 1000;
+  RunMachines({[this] {
+    machines_[0]->result = StartHostedGame(group_);
+  }});
+  PumpFor(GM_START_ROUND, {0});
+  EXPECT_EQ(machines_[0]->result, STARTUP_STARTED);
+  EXPECT_TRUE(Saw(0, GM_START_ROUND));
+  // No wait at all: only the 100 ms pause before the (empty) ready round.
+  EXPECT_LE(clock_.offset.load(), 2000u);
+}
+
+// A joiner that is connected to fewer players than the host reports its
+// smaller count: the host shows the box, stays, and may tee off again.
+TEST_F(NetStartup, ACountThatDiffersFromTheHostsGivesTheBoxAndTheHostStays) {
+  Session({"Alice", "Bob"}, 2);
+  // No mesh: each joiner sees only the host (2 players), the host sees 3.
+  RunMachines({[this] {
+                 machines_[0]->result = StartHostedGame(group_);
+                 // Let the joiners' answers settle, then stop them.
+                 for (int k = 0; k < 20; ++k) Yield();
+               },
+               [this] {
+                 for (int k = 0; k < 40; ++k) {
+                   JoinerStartupEntry();
+                   Yield();
+                 }
+               },
+               [this] {
+                 for (int k = 0; k < 40; ++k) {
+                   JoinerStartupEntry();
+                   Yield();
+                 }
+               }});
+  EXPECT_EQ(machines_[0]->result, STARTUP_STAYS);
+  ASSERT_EQ(machines_[0]->boxes.size(), 1u);
+  EXPECT_EQ(machines_[0]->boxes[0], "Players not setup correctly. Wait and try again or exit the Clubhouse");
+  Install(0);
+  EXPECT_EQ(gHostStartRunning, 0);
+  EXPECT_EQ(gHostStarted, 0);
+}
+
+// ---- time-outs and bad input, the host alone with scripted joiners ----
+
+// The host's start with the joiners' transports silent (nobody runs their
+// club-house): each wait ends by its deadline on the test's clock.
+TEST_F(NetStartup, TheHostGivesUpOnSilentPlayersAtItsInactivityDeadline) {
+  Session({"Alice"}, 1);
+  clock_.step = 100;  // each pause is as long as it says
+  RunMachines({[this] { machines_[0]->result = StartHostedGame(group_); }});
+  EXPECT_EQ(machines_[0]->result, STARTUP_LEAVES);
+  ASSERT_EQ(machines_[0]->boxes.size(), 1u);
+  EXPECT_EQ(machines_[0]->boxes[0], "Player did not respond to our game startup message");
+  // Not before 60 s of silence, and not much after.
+  EXPECT_GE(clock_.offset.load(), kCollectIdleMs - 200);
+  EXPECT_LE(clock_.offset.load(), kCollectIdleMs + 5000);
+  Install(0);
+  EXPECT_EQ(gHostStartRunning, 0);
+}
+
+// Feeds a machine's start-up queue as its comm thread would.
+void Feed(Machine& m, uint32_t sender, const Bytes& payload) {
+  const uint32_t code = getle32(payload.data());
+  const intptr_t block = MakeCommBlock(sender, payload.data(), uint32_t(payload.size()));
+  m.queue.Push(code, block, 0);
+}
+void FeedReady(Machine& m, uint32_t code, uint32_t sender) { m.queue.Push(0, code, sender); }
+
+Bytes Info(uint32_t count, const char* netName, uint32_t length = kPlayerInfoClubBytes) {
+  Player p;
+  p.InitDefaults(0, 1);
+  std::strcpy(p.name, "Remote");
+  std::strncpy(p.netName, netName, 15);
+  RecordBuffer rec;
+  p.WriteToStream(&rec);
+  Bytes info;
+  WritePlayerInfo(rec.Bytes().data(), count, &info);
+  info.resize(length, 0);
+  return info;
+}
+
+TEST_F(NetStartup, ARecordFromAStrangerOrAMalformedOneIsDroppedAndTheStartGoesOn) {
+  Session({"Alice"}, 1);
+  clock_.step = 100;
+  Machine& host = *machines_[0];
+  // The joiner (id 2) is silent; the test answers for it.
+  struct Case {
+    uint32_t sender;
+    Bytes payload;
+  };
+  Bytes badCount = Info(5, "Alice");
+  Bytes zeroCount = Info(0xFFFFFFFF, "Alice");
+  putleint(zeroCount.data() + 4, 0, 4);
+  std::vector<Case> bad = {
+      {7, Info(2, "Mallory")},                        // not in the group
+      {2, Info(2, "Alice", kPlayerInfoClubBytes - 1)},  // cut short
+      {2, Info(2, "Alice", kPlayerInfoClubBytes + 1)},  // too long
+      {2, badCount},                                 // count out of range
+      {2, zeroCount},
+      {2, Info(0, "Alice")},  // the modem form in the club-house
+  };
+  for (auto& c : bad) Feed(host, c.sender, c.payload);
+  // Then the real record, with a name that must not reach a file, and the
+  // ready answer.
+  Feed(host, 2, Info(2, "..\\..\\evil"));
+  FeedReady(host, STARTUP_READY, 7);  // a stranger's ready counts for nobody
+  RunMachines({[this] {
+    // The ready answer comes only once the set-up went out.
+    machines_[0]->result = StartHostedGame(group_);
+  }});
+  // The stranger's ready did not start the game: the ready wait timed out.
+  EXPECT_EQ(host.result, STARTUP_LEAVES);
+  EXPECT_TRUE(host.boxes.empty());
+  // The ready wait ran its 30 s from the last entry.
+  EXPECT_GE(clock_.offset.load(), kReadyIdleMs);
+  Install(0);
+  // The record was taken, its name made harmless.
+  Player* remote = gGame->roster->GetPlayer(1);
+  EXPECT_STREQ(remote->netName, "Golfer");
+  EXPECT_EQ(remote->networkId, 2u);
+  EXPECT_EQ(gCommPhase.load(), COMM_PHASE_HOST_CLUBHOUSE);
+  EXPECT_EQ(gHostStartRunning, 0);
+}
+
+TEST_F(NetStartup, TheHostSendsEachPlayerItsSlotAndStartsOnTheReadyAnswer) {
+  Session({"Alice"}, 1);
+  clock_.step = 100;
+  Machine& host = *machines_[0];
+  // The collection takes the record and leaves the ready answer queued
+  // behind it for the ready wait.
+  Feed(host, 2, Info(2, "Alice"));
+  FeedReady(host, STARTUP_READY, 2);
+  RunMachines({[this] { machines_[0]->result = StartHostedGame(group_); }});
+  EXPECT_EQ(host.result, STARTUP_STARTED);
+  EXPECT_TRUE(host.boxes.empty());
+  Install(0);
+  EXPECT_EQ(gCommPhase.load(), COMM_PHASE_IN_GAME);
+  EXPECT_EQ(gHostStarted, 1);
+  EXPECT_EQ(gInputBlocked, 1);
+  // What reached the (silent) joiner's start-up queue: the request, the
+  // whole 7,500-byte set-up naming slot 1, the ready query; all from 1.
+  Machine& joiner = *machines_[1];
+  std::vector<uint32_t> codes;
+  for (int k = 0; k < 500 && codes.size() < 3; ++k) {
+    os::Msg m;
+    if (!joiner.queue.Pop(&m)) {
+      os::sleepms(5);
+      continue;
+    }
+    codes.push_back(m.wp ? uint32_t(m.wp) : uint32_t(m.lp));
+    if (m.wp == GAME_SETUP) {
+      OwnedCommBlock b(m.lp);
+      EXPECT_EQ(b.sender(), 1u);
+      ASSERT_EQ(b.length(), kGameSetupBytes);
+      GameSetupView v;
+      ASSERT_EQ(ReadGameSetup(b.payload(), b.length(), &v), 1);
+      EXPECT_EQ(v.recipient, 1u);
+      EXPECT_EQ(v.gameType, uint32_t(GAME_TYPE_STROKE));
+    }
+    if (m.wp == 0) {
+      EXPECT_EQ(m.message, 1u);
+    }
+  }
+  EXPECT_EQ(codes, (std::vector<uint32_t>{PLAYER_INFO_REQUEST, GAME_SETUP, STARTUP_READY_QUERY}));
+}
+
+// ---- the joiner's side ----
+
+Bytes SetupFrom(Game* g, uint32_t recipient, uint32_t length = kGameSetupBytes) {
+  RecordBuffer s;
+  g->SaveToStream(&s);
+  Bytes b(length, 0);
+  putleint(b.data(), GAME_SETUP, 4);
+  putleint(b.data() + 8, 1, 4);
+  putleint(b.data() + 12, 1, 4);
+  putleint(b.data() + 24, g->gameType, 4);
+  putleint(b.data() + 28, recipient, 4);
+  std::memcpy(b.data() + 32, s.Bytes().data(), std::min<size_t>(s.Size(), length - 32));
+  return b;
+}
+
+TEST_F(NetStartup, TheJoinersWaitsEndByCancelOrTimeOutWithTheSetupBox) {
+  Session({"Alice"}, 1);
+  Install(0);
+  gGame->roster->GetPlayer(0)->networkId = 1;
+  Bytes setup = SetupFrom(gGame, 0);
+  Machine& joiner = *machines_[1];
+  clock_.step = 100;
+  struct Case {
+    const char* what;
+    std::function<void()> then;  // what else is queued after the set-up
+    uint32_t minMs, maxMs;
+  };
+  std::vector<Case> cases = {
+      {"time-out", [] {}, kJoinReadyMs - 200, kJoinReadyMs + 1000},
+      {"cancel", [&] { joiner.queue.Push(STARTUP_CANCEL, 0, 0); }, 0, 1000},
+      // A ready query from somebody who is not the host is no query.
+      {"query from a stranger", [&] { FeedReady(joiner, STARTUP_READY_QUERY, 3); }, kJoinReadyMs - 200,
+       kJoinReadyMs + 1000},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    joiner.boxes.clear();
+    Feed(joiner, 1, setup);
+    c.then();
+    clock_.offset = 0;
+    RunMachines({[&] { joiner.result = JoinerStartupEntry(); }}, {1});
+    EXPECT_EQ(joiner.result, STARTUP_LEAVES);
+    ASSERT_EQ(joiner.boxes.size(), 1u);
+    EXPECT_EQ(joiner.boxes[0], "The Game Setup Failed");
+    EXPECT_GE(clock_.offset.load(), c.minMs);
+    EXPECT_LE(clock_.offset.load(), c.maxMs);
+  }
+}
+
+TEST_F(NetStartup, BadGameSetupsAndWrongSendersAreRefusedWithTheSetupBox) {
+  Session({"Alice"}, 1);
+  Install(0);
+  Bytes good = SetupFrom(gGame, 1);
+  struct Case {
+    const char* what;
+    uint32_t sender;
+    Bytes payload;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"from a joiner, not the host", 3, good});
+  Bytes b = good;
+  putleint(b.data() + 24, 5, 4);
+  cases.push_back({"saved-shot type", 1, b});
+  b = good;
+  putleint(b.data() + 24, 99, 4);
+  cases.push_back({"unknown type", 1, b});
+  b = good;
+  putleint(b.data() + 28, 4, 4);
+  cases.push_back({"recipient out of range", 1, b});
+  cases.push_back({"cut inside the stream", 1, Bytes(good.begin(), good.begin() + 60)});
+  b = good;
+  b.resize(kGameSetupBytes + 1);
+  cases.push_back({"too long", 1, b});
+  b = good;
+  for (size_t k = 32; k < b.size(); ++k) b[k] = 0xFF;
+  cases.push_back({"garbage stream", 1, b});
+  Machine& joiner = *machines_[1];
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    joiner.boxes.clear();
+    Feed(joiner, c.sender, c.payload);
+    RunMachines({[&] { joiner.result = JoinerStartupEntry(); }}, {1});
+    EXPECT_EQ(joiner.result, STARTUP_LEAVES);
+    ASSERT_EQ(joiner.boxes.size(), 1u);
+    EXPECT_EQ(joiner.boxes[0], "The Game Setup Failed");
+  }
+}
+
+// ---- the records ----
+
+TEST(StartupRecords, PlayerInfoIsTakenOnlyAtItsTwoSizesWithACountOfOneToFour) {
+  Bytes golfer(kGolferStreamBytes, 0x5A);
+  Bytes club, modem;
+  WritePlayerInfo(golfer.data(), 3, &club);
+  WritePlayerInfo(golfer.data(), 0, &modem);
+  ASSERT_EQ(club.size(), kPlayerInfoClubBytes);
+  ASSERT_EQ(modem.size(), kPlayerInfoModemBytes);
+  PlayerInfoView v;
+  ASSERT_EQ(ReadPlayerInfo(club.data(), uint32_t(club.size()), &v), 1);
+  EXPECT_EQ(v.count, 3u);
+  EXPECT_EQ(v.golfer, club.data() + 8);
+  ASSERT_EQ(ReadPlayerInfo(modem.data(), uint32_t(modem.size()), &v), 1);
+  EXPECT_EQ(v.golfer, modem.data() + 4);
+  EXPECT_EQ(modem.back(), 0);
+  for (uint32_t count : {0u, 5u, 0x80000000u}) {
+    putleint(club.data() + 4, count, 4);
+    EXPECT_EQ(ReadPlayerInfo(club.data(), uint32_t(club.size()), &v), 0) << count;
+  }
+  for (uint32_t len : {0u, 4u, 928u, 930u, 932u, 934u}) {
+    Bytes b(len + 4, 0);
+    if (len >= 4) putleint(b.data(), PLAYER_INFO, 4);
+    EXPECT_EQ(ReadPlayerInfo(b.data(), len, &v), 0) << len;
+  }
+}
+
+TEST(StartupRecords, CallerNameIsCutTo15AndTerminated) {
+  struct Case {
+    Bytes bytes;
+    int ok;
+    const char* name;
+  };
+  auto make = [](const std::string& text, bool nul) {
+    Bytes b(4 + text.size() + (nul ? 1 : 0), 0);
+    putleint(b.data(), STARTUP_CALLER_NAME, 4);
+    if (!text.empty()) std::memcpy(b.data() + 4, text.data(), text.size());
+    return b;
+  };
+  std::vector<Case> cases = {
+      {make("Ann", true), 1, "Ann"},
+      {make("ABCDEFGHIJKLMNOPQRSTUVWXYZ", false), 1, "ABCDEFGHIJKLMNO"},
+      {make("Zed", false), 1, "Zed"},
+      {make("", false), 0, ""},
+      {Bytes{1, 2, 3, 4, 'x'}, 0, ""},
+  };
+  for (auto& c : cases) {
+    char name[16];
+    std::memset(name, 'Q', sizeof name);
+    EXPECT_EQ(ReadCallerName(c.bytes.data(), uint32_t(c.bytes.size()), name), c.ok);
+    if (c.ok) {
+      EXPECT_STREQ(name, c.name);
+    }
+  }
+}
+
+TEST(StartupRecords, RemoteNamesThatCouldNameAFileAreReplaced) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"Alice", "Alice"}, {"../etc", "Golfer"}, {"a/b", "Golfer"}, {"a\\b", "Golfer"},
+      {"x..y", "Golfer"}, {"", "Golfer"},       {"Operator", "Golfer"},
+  };
+  for (const Case& c : cases) {
+    char name[16] = {};
+    std::strncpy(name, c.in, 15);
+    MakeRemoteNameSafe(name);
+    EXPECT_STREQ(name, c.out) << c.in;
+  }
+}
+
+}  // namespace
