@@ -10,81 +10,124 @@ SessionRecord gCurrentEvent;
 
 namespace {
 
-void PutText(uint8_t* out, const char* text, size_t size) {
-  std::memset(out, 0, size);
-  std::memcpy(out, text, strnlen(text, size - 1));
+void ReadText(const uint8_t* in, char* field, size_t size) {
+  std::memcpy(field, in, size);
+  field[size - 1] = 0;
 }
 
-void GetText(const uint8_t* in, char* text, size_t size) {
-  std::memcpy(text, in, size);
-  text[size - 1] = 0;
+// Written up to the terminator and zero after it, so that nothing of the
+// memory behind a short text goes onto the wire.
+void WriteText(uint8_t* out, const char* field, size_t size) {
+  size_t n = 0;
+  while (n + 1 < size && field[n]) ++n;
+  std::memcpy(out, field, n);
+  std::memset(out + n, 0, size - n);
+}
+
+bool SameIdentity(const SessionRecord& a, const SessionRecord& b) {
+  return a.sessionId == b.sessionId && a.eventId == b.eventId;
 }
 
 }  // namespace
 
-void WritePlayerEntry(const PlayerEntry& e, uint8_t* out) {
-  putleint(out, e.playerId, 4);
-  putleint(out + 4, e.flags, 4);
-  PutText(out + 8, e.name, sizeof e.name);
+void CopyField(char* field, size_t size, const char* text) {
+  std::memset(field, 0, size);
+  if (!text) return;
+  size_t n = 0;
+  while (n + 1 < size && text[n]) ++n;
+  std::memcpy(field, text, n);
 }
 
-void ReadPlayerEntry(const uint8_t* in, PlayerEntry* e) {
-  e->playerId = getleint(in, 4);
-  e->flags = getleint(in + 4, 4);
-  GetText(in + 8, e->name, sizeof e->name);
+void WritePlayerEntry(const PlayerEntry& e, uint8_t* out) {
+  putle32(out, e.playerId);
+  putle32(out + 4, e.flags);
+  WriteText(out + 8, e.name, kEntryNameSize);
+}
+
+void ReadPlayerEntry(const uint8_t* in, PlayerEntry* out) {
+  out->playerId = getle32(in);
+  out->flags = getle32(in + 4);
+  ReadText(in + 8, out->name, kEntryNameSize);
 }
 
 void WritePlayerStatus(const PlayerStatus& s, uint8_t* out) {
-  putleint(out, s.gameMode, 2);
-  putleint(out + 2, s.level, 2);
-  PutText(out + 4, s.course, sizeof s.course);
+  putle16(out, s.gameMode);
+  putle16(out + 2, s.level);
+  WriteText(out + 4, s.course, kCourseKeySize);
+}
+
+void ReadPlayerStatus(const uint8_t* in, PlayerStatus* out) {
+  out->gameMode = getle16(in);
+  out->level = getle16(in + 2);
+  ReadText(in + 4, out->course, kCourseKeySize);
 }
 
 void WriteSessionRecord(const SessionRecord& r, uint8_t* out) {
-  std::memset(out, 0, kSessionRecordBytes);
-  putleint(out, r.sessionId, 4);
-  putleint(out + 4, r.eventId, 4);
-  PutText(out + 8, r.name, sizeof r.name);
-  putleint(out + 44, r.gameMode, 2);
-  putleint(out + 46, r.level, 2);
-  PutText(out + 48, r.course, sizeof r.course);
+  putle32(out, r.sessionId);
+  putle32(out + 4, r.eventId);
+  WriteText(out + 8, r.name, kSessionNameSize);
+  putle32(out + 40, 0);
+  putle16(out + 44, r.gameMode);
+  putle16(out + 46, r.level);
+  WriteText(out + 48, r.course, kCourseKeySize);
   std::memcpy(out + 80, r.hostAddress, 16);
-  for (int p = 0; p < 4; ++p) WritePlayerEntry(r.players[p], out + 96 + p * kPlayerEntryBytes);
+  for (int i = 0; i < kSessionPlayers; ++i) WritePlayerEntry(r.players[i], out + 96 + kPlayerEntrySize * size_t(i));
 }
 
-void ReadSessionRecord(const uint8_t* in, SessionRecord* r) {
-  r->sessionId = getleint(in, 4);
-  r->eventId = getleint(in + 4, 4);
-  GetText(in + 8, r->name, sizeof r->name);
-  r->gameMode = uint16_t(getleint(in + 44, 2));
-  r->level = uint16_t(getleint(in + 46, 2));
-  GetText(in + 48, r->course, sizeof r->course);
-  std::memcpy(r->hostAddress, in + 80, 16);
-  for (int p = 0; p < 4; ++p) ReadPlayerEntry(in + 96 + p * kPlayerEntryBytes, &r->players[p]);
+void ReadSessionRecord(const uint8_t* in, SessionRecord* out) {
+  out->sessionId = getle32(in);
+  out->eventId = getle32(in + 4);
+  ReadText(in + 8, out->name, kSessionNameSize);
+  out->gameMode = getle16(in + 44);
+  out->level = getle16(in + 46);
+  ReadText(in + 48, out->course, kCourseKeySize);
+  std::memcpy(out->hostAddress, in + 80, 16);
+  for (int i = 0; i < kSessionPlayers; ++i) ReadPlayerEntry(in + 96 + kPlayerEntrySize * size_t(i), &out->players[i]);
 }
 
 uint32_t SessionList::GetCount() {
-  std::lock_guard<std::mutex> hold(mutex_);
+  std::lock_guard<std::mutex> hold(lock_);
   return count_;
 }
 
 void SessionList::Clear() {
-  std::lock_guard<std::mutex> hold(mutex_);
+  std::lock_guard<std::mutex> hold(lock_);
   count_ = 0;
 }
 
-void SessionList::Add(const SessionRecord& record) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (count_ < kMaxSessions) records_[count_++] = record;
+int SessionList::Add(const SessionRecord& record) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (uint32_t i = 0; i < count_; ++i)
+    if (SameIdentity(records_[i], record)) {
+      records_[i] = record;
+      return 1;
+    }
+  if (count_ >= kMaxSessions) return 0;
+  records_[count_++] = record;
+  return 1;
 }
 
-void SessionList::Get(uint32_t index, SessionRecord* out) {
-  std::lock_guard<std::mutex> hold(mutex_);
-  if (index < count_ && out) *out = records_[index];
+int SessionList::Remove(uint32_t sessionId, uint32_t eventId) {
+  std::lock_guard<std::mutex> hold(lock_);
+  for (uint32_t i = 0; i < count_; ++i)
+    if (records_[i].sessionId == sessionId && records_[i].eventId == eventId) {
+      // Kept in arrival order: the rows after it move up.
+      for (uint32_t j = i + 1; j < count_; ++j) records_[j - 1] = records_[j];
+      --count_;
+      return 1;
+    }
+  return 0;
+}
+
+int SessionList::Get(uint32_t index, SessionRecord* out) {
+  std::lock_guard<std::mutex> hold(lock_);
+  if (index >= count_ || !out) return 0;
+  *out = records_[index];
+  return 1;
 }
 
 int SessionList::FindById(uint32_t id, SessionRecord* out) {
-  std::lock_guard<std::mutex> hold(mutex_);
+  std::lock_guard<std::mutex> hold(lock_);
   for (uint32_t i = 0; i < count_; ++i)
     if (records_[i].sessionId == id) {
       if (out) *out = records_[i];
@@ -93,10 +136,10 @@ int SessionList::FindById(uint32_t id, SessionRecord* out) {
   return 0;
 }
 
-int SessionList::FindGame(uint32_t eventId, SessionRecord* out) {
-  std::lock_guard<std::mutex> hold(mutex_);
+int SessionList::FindGame(uint32_t id, SessionRecord* out) {
+  std::lock_guard<std::mutex> hold(lock_);
   for (uint32_t i = 0; i < count_; ++i)
-    if (records_[i].sessionId == 0 && records_[i].eventId == eventId) {
+    if (records_[i].sessionId == 0 && records_[i].eventId == id) {
       if (out) *out = records_[i];
       return 1;
     }
