@@ -70,9 +70,10 @@ void InternetLobbyLink::DeliverRecord(uint32_t code, const uint8_t* body, uint32
   Deliver(code, os::lparam(reinterpret_cast<intptr_t>(copy)));
 }
 
-void InternetLobbyLink::SendRecord(const uint8_t* record, uint32_t length) {
+int InternetLobbyLink::SendRecord(const uint8_t* record, uint32_t length) {
   // Lost while the connection is not up, as on the wire of old.
-  if (socket && socket->state == SOCK_CONNECTED) socket->SendFrame(FRAME_SERVER, length, record);
+  if (socket && socket->state == SOCK_CONNECTED) return socket->SendFrame(FRAME_SERVER, length, record);
+  return 0;
 }
 
 int InternetLobbyLink::Open() {
@@ -110,18 +111,18 @@ int InternetLobbyLink::Close() {
   return 1;
 }
 
-void InternetLobbyLink::SendPlayerStatus(const PlayerStatus* given) {
-  if (!given) return;
+int InternetLobbyLink::SendPlayerStatus(const PlayerStatus& given) {
   uint8_t r[kInetPlayerStatusBytes] = {};
   putleint(r, INET_PLAYER_STATUS, 4);
-  WritePlayerStatus(*given, r + 32);
-  SendRecord(r, sizeof r);
+  WritePlayerStatus(given, r + 32);
+  return SendRecord(r, sizeof r);
 }
 
-void InternetLobbyLink::SetPlayerStatus(const PlayerStatus* given) {
-  if (given) status = *given;
+int InternetLobbyLink::SetPlayerStatus(const PlayerStatus& given) {
+  status = given;
   if (helloSent) Login();
   else state = INET_STATE_LOGIN_PENDING;
+  return 1;
 }
 
 void InternetLobbyLink::Login() {
@@ -134,57 +135,57 @@ void InternetLobbyLink::Login() {
   SendRecord(r, sizeof r);
 }
 
-void InternetLobbyLink::CreateSession(const SessionRecord* record) {
-  if (!record) return;
+int InternetLobbyLink::CreateSession(SessionRecord* record) {
+  if (!record) return 0;
   state = INET_STATE_CREATE_SENT;
   uint8_t r[kInetCreateSessionBytes] = {};
   putleint(r, INET_CREATE_SESSION, 4);
   WriteSessionRecord(*record, r + 4);
-  SendRecord(r, sizeof r);
+  const int sent = SendRecord(r, sizeof r);
   LeaveLobby();
+  return sent;
 }
 
-void InternetLobbyLink::LeaveSession() {
+int InternetLobbyLink::LeaveSession() {
   state = INET_STATE_LISTED;
   uint8_t r[kInetLeaveSessionBytes] = {};
   putleint(r, INET_LEAVE_SESSION, 4);
   putleint(r + 4, 0xFFFFFFFF, 4);
-  SendRecord(r, sizeof r);
+  return SendRecord(r, sizeof r);
 }
 
-void InternetLobbyLink::AddSessionPlayer(const PlayerEntry* entry) {
-  if (!entry) return;
+int InternetLobbyLink::AddSessionPlayer(const PlayerEntry& entry) {
   uint8_t r[kInetSessionPlayerBytes] = {};
   putleint(r, INET_ADD_SESSION_PLAYER, 4);
   putleint(r + 4, 0xFFFFFFFF, 4);
-  WritePlayerEntry(*entry, r + 8);
-  SendRecord(r, sizeof r);
+  WritePlayerEntry(entry, r + 8);
+  return SendRecord(r, sizeof r);
 }
 
-void InternetLobbyLink::RemoveSessionPlayer(const PlayerEntry* entry) {
-  if (!entry) return;
+int InternetLobbyLink::RemoveSessionPlayer(const PlayerEntry& entry) {
   uint8_t r[kInetSessionPlayerBytes] = {};
   putleint(r, INET_REMOVE_SESSION_PLAYER, 4);
   putleint(r + 4, 0xFFFFFFFF, 4);
-  WritePlayerEntry(*entry, r + 8);
-  SendRecord(r, sizeof r);
+  WritePlayerEntry(entry, r + 8);
+  return SendRecord(r, sizeof r);
 }
 
-void InternetLobbyLink::SendChat(const char* text) {
+int InternetLobbyLink::SendChat(const char* text) {
+  // Longer lines are cut to their first 80 characters.
   const uint32_t n = text ? uint32_t(strnlen(text, kInetChatMax)) : 0;
   uint8_t r[8 + kInetChatMax] = {};
   putleint(r, INET_CHAT, 4);
   putleint(r + 4, n, 4);
   if (n) std::memcpy(r + 8, text, n);
-  SendRecord(r, 8 + n);
+  return SendRecord(r, 8 + n);
 }
 
-void InternetLobbyLink::LeaveLobby() {
+int InternetLobbyLink::LeaveLobby() {
   uint8_t r[kInetPresenceBytes] = {};
   putleint(r, INET_PLAYER_PRESENCE, 4);
   putleint(r + 4, sequence++, 4);
   putleint(r + 8, 0, 4);
-  SendRecord(r, sizeof r);
+  return SendRecord(r, sizeof r);
 }
 
 void InternetLobbyLink::Connected(int error) {
@@ -257,11 +258,9 @@ void InternetLobbyLink::Received(uint32_t type, uint8_t* body, uint32_t length) 
       ownId = sessionId;
       gCurrentSession.sessionId = sessionId;
       if (eventId) {
-        PutName(reinterpret_cast<uint8_t*>(gCurrentSession.name), sizeof gCurrentSession.name,
-                reinterpret_cast<const char*>(body + 16));
+        CopyField(gCurrentSession.name, sizeof gCurrentSession.name, reinterpret_cast<const char*>(body + 16));
         if (body[48])
-          PutName(reinterpret_cast<uint8_t*>(gCurrentEvent.name), sizeof gCurrentEvent.name,
-                  reinterpret_cast<const char*>(body + 48));
+          CopyField(gCurrentEvent.name, sizeof gCurrentEvent.name, reinterpret_cast<const char*>(body + 48));
       }
       gCurrentEvent.eventId = eventId;
       Deliver(LOBBY_LOGGED_IN, os::lparam(sessionId));
@@ -274,9 +273,12 @@ void InternetLobbyLink::Received(uint32_t type, uint8_t* body, uint32_t length) 
       DeliverRecord(LOBBY_PLAYER_INFO, body, length);
       break;
     case INET_SESSION_UPDATE: {
+      // The list keeps the current copy of each row, and drops a row the
+      // server withdraws.
       SessionRecord r;
       ReadSessionRecord(body + 12, &r);
-      sessions.Add(r);
+      if (getleint(body + 8, 4)) sessions.Add(r);
+      else sessions.Remove(r.sessionId, r.eventId);
       DeliverRecord(LOBBY_SESSION_UPDATE, body, length);
       break;
     }

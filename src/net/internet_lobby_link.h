@@ -42,14 +42,14 @@ class InternetLobbyLink : public LobbyLink {
 
   int Open() override;
   int Close() override;
-  void SendPlayerStatus(const PlayerStatus* status) override;
-  void SetPlayerStatus(const PlayerStatus* status) override;
-  void CreateSession(const SessionRecord* record) override;
-  void LeaveSession() override;
-  void AddSessionPlayer(const PlayerEntry* entry) override;
-  void RemoveSessionPlayer(const PlayerEntry* entry) override;
-  void SendChat(const char* text) override;
-  void LeaveLobby() override;
+  int SendPlayerStatus(const PlayerStatus& status) override;
+  int SetPlayerStatus(const PlayerStatus& status) override;
+  int CreateSession(SessionRecord* record) override;
+  int LeaveSession() override;
+  int AddSessionPlayer(const PlayerEntry& entry) override;
+  int RemoveSessionPlayer(const PlayerEntry& entry) override;
+  int SendChat(const char* text) override;
+  int LeaveLobby() override;
 
   void Login();
   // The socket's callbacks, on the socket notification thread.
@@ -66,7 +66,8 @@ class InternetLobbyLink : public LobbyLink {
   void Deliver(uint32_t code, os::lparam param);
   // A copy of the record as an event's block.
   void DeliverRecord(uint32_t code, const uint8_t* body, uint32_t length);
-  void SendRecord(const uint8_t* record, uint32_t length);
+  // 1 when the record went out whole.
+  int SendRecord(const uint8_t* record, uint32_t length);
 
   CommTransport* transport_;
   uint32_t ownId = 0;

@@ -128,13 +128,18 @@ class InternetLink : public testing::Test {
   void Enter(Lobby& lobby, const char* course = "MARVEN") {
     const PlayerStatus s = Status(course);
     ASSERT_EQ(lobby.link.Open(), 1);
-    lobby.link.SendPlayerStatus(&s);
-    lobby.link.SetPlayerStatus(&s);
+    lobby.link.SendPlayerStatus(s);
+    lobby.link.SetPlayerStatus(s);
     ASSERT_TRUE(lobby.WaitForCode(LOBBY_DISCONNECTED, 0));
     // The lobby publishes again once the login is accepted.
-    lobby.link.SendPlayerStatus(&s);
-    lobby.link.SetPlayerStatus(&s);
-    ASSERT_TRUE(lobby.WaitForCode(LOBBY_SESSION_LIST));
+    lobby.link.SendPlayerStatus(s);
+    lobby.link.SetPlayerStatus(s);
+    // Each login is answered with the list: the second one's is awaited.
+    ASSERT_TRUE(lobby.WaitFor([](const std::vector<Event>& es) {
+      int n = 0;
+      for (const Event& e : es) n += e.code == LOBBY_SESSION_LIST;
+      return n >= 2;
+    }));
   }
   std::vector<uint8_t> Session(uint32_t id, uint32_t eventId, const char* name, const char* course = "MARVEN") {
     std::vector<uint8_t> r(192, 0);
@@ -188,7 +193,7 @@ TEST_F(InternetLink, ARefusedLoginGivesFiveTextFive) {
   Lobby lobby;
   const PlayerStatus s = Status("MARVEN");
   ASSERT_EQ(lobby.link.Open(), 1);
-  lobby.link.SetPlayerStatus(&s);
+  lobby.link.SetPlayerStatus(s);
   ASSERT_TRUE(lobby.WaitFor([](const std::vector<Event>& es) { return es.size() >= 3; }));
   ASSERT_EQ(lobby.events.size(), 3u);
   EXPECT_EQ(lobby.events[0].code, LOBBY_DISCONNECTED);
@@ -206,7 +211,7 @@ TEST_F(InternetLink, ASessionListInPartsIsAnnouncedOnce) {
   Lobby lobby;
   const PlayerStatus s = Status("MARVEN");
   ASSERT_EQ(lobby.link.Open(), 1);
-  lobby.link.SetPlayerStatus(&s);
+  lobby.link.SetPlayerStatus(s);
   ASSERT_TRUE(lobby.WaitForCode(LOBBY_SESSION_LIST));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   lobby.Take();
@@ -294,8 +299,8 @@ TEST_F(InternetLink, AServerThatAnswersEveryLoginGetsOne) {
   Lobby lobby;
   const PlayerStatus s = Status("MARVEN");
   ASSERT_EQ(lobby.link.Open(), 1);
-  lobby.link.SendPlayerStatus(&s);
-  lobby.link.SetPlayerStatus(&s);
+  lobby.link.SendPlayerStatus(s);
+  lobby.link.SetPlayerStatus(s);
   int published = 0;
   const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
   while (std::chrono::steady_clock::now() < until) {
@@ -303,8 +308,8 @@ TEST_F(InternetLink, AServerThatAnswersEveryLoginGetsOne) {
     lobby.Take();
     for (size_t i = before; i < lobby.events.size(); ++i)
       if (lobby.events[i].code == LOBBY_DISCONNECTED && lobby.events[i].param == 0) {
-        lobby.link.SendPlayerStatus(&s);
-        lobby.link.SetPlayerStatus(&s);
+        lobby.link.SendPlayerStatus(s);
+        lobby.link.SetPlayerStatus(s);
         ++published;
       }
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -334,13 +339,17 @@ TEST_F(InternetLink, ChatPresenceAndOperatorMessagesReachTheLobbies) {
   ASSERT_TRUE(a.WaitForCode(LOBBY_CHAT)) << "the sender hears its own line";
   ASSERT_TRUE(b.WaitForCode(LOBBY_CHAT));
   for (const Event& e : b.events) {
-    if (e.code == LOBBY_CHAT) EXPECT_EQ(e.text, std::string(80, 'c')) << "cut to 80";
+    if (e.code == LOBBY_CHAT) {
+      EXPECT_EQ(e.text, std::string(80, 'c')) << "cut to 80";
+    }
   }
 
   server.SendOperatorMessage("Closing at ten.");
   ASSERT_TRUE(b.WaitForCode(LOBBY_OPERATOR_MESSAGE));
   for (const Event& e : b.events) {
-    if (e.code == LOBBY_OPERATOR_MESSAGE) EXPECT_EQ(e.text, "Closing at ten.");
+    if (e.code == LOBBY_OPERATOR_MESSAGE) {
+      EXPECT_EQ(e.text, "Closing at ten.");
+    }
   }
 
   b.link.LeaveLobby();
@@ -364,7 +373,7 @@ TEST_F(InternetLink, ServerFaultsEndInTheirEvents) {
     Lobby lobby;
     const PlayerStatus s = Status("MARVEN");
     ASSERT_EQ(lobby.link.Open(), 1);
-    lobby.link.SetPlayerStatus(&s);
+    lobby.link.SetPlayerStatus(s);
     ASSERT_TRUE(lobby.WaitForCode(LOBBY_SERVER_RECORD)) << "the players record before the bad list";
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     lobby.Take();
@@ -376,7 +385,7 @@ TEST_F(InternetLink, ServerFaultsEndInTheirEvents) {
     Lobby lobby;
     const PlayerStatus s = Status("MARVEN");
     ASSERT_EQ(lobby.link.Open(), 1);
-    lobby.link.SetPlayerStatus(&s);
+    lobby.link.SetPlayerStatus(s);
     ASSERT_TRUE(Eventually([&] { return lobby.link.State() == INET_STATE_LOGIN_SENT; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     lobby.Take();

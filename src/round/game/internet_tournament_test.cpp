@@ -255,7 +255,7 @@ TEST_F(NetTournament, ARoundAgainstTheGameServerAndTheScoreService) {
     PlayerStatus status{};
     std::strcpy(status.course, "MARVEN");
     ASSERT_EQ(link.Open(), 1);
-    link.SetPlayerStatus(&status);
+    link.SetPlayerStatus(status);
     SessionRecord tournament{};
     std::strcpy(tournament.name, "Marven Open");
     std::strcpy(tournament.course, "MARVEN");
