@@ -5,12 +5,12 @@
 #include <cstring>
 #include <new>
 
+#include "net/internet_lobby_link.h"
 #include "net/lobby_link.h"
 #include "net/modem_transport.h"
 #include "net/net_transport.h"
 
 VoiceProcessor* gVoiceProcessor = nullptr;
-LobbyLink* gLobbyLink = nullptr;
 CommTransport* gComm = nullptr;
 int32_t gModemLink = 0;
 FfnFontRecord* gArial9Font = nullptr;
@@ -48,11 +48,37 @@ int SetHost(std::string& host, const char* fallback, int reset, const char* text
     return 1;
   }
   if (!text || std::strlen(text) > kMaxHostName) return 0;
+  // The host goes into a request's head and a lookup: a blank, a line end
+  // or a control character could start another line there.
+  std::string name;
+  uint16_t port = 0;
+  if (!SplitServerHost(text, 1, &name, &port)) return 0;
   host = text;
   return 1;
 }
 
 }  // namespace
+
+int SplitServerHost(const std::string& setting, uint16_t defaultPort, std::string* name, uint16_t* port) {
+  if (setting.empty() || setting.size() > kMaxHostName) return 0;
+  for (unsigned char c : setting)
+    if (c <= ' ' || c == 0x7F) return 0;
+  const size_t colon = setting.find(':');
+  uint32_t value = defaultPort;
+  if (colon != std::string::npos) {
+    const std::string digits = setting.substr(colon + 1);
+    if (colon == 0 || digits.empty() || digits.size() > 5) return 0;
+    value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return 0;
+      value = value * 10 + uint32_t(c - '0');
+    }
+    if (value == 0 || value > 65535) return 0;
+  }
+  if (name) *name = setting.substr(0, colon);
+  if (port) *port = uint16_t(value);
+  return 1;
+}
 
 int SetGameServerHost(int reset, const char* text) {
   return SetHost(gGameServerHost, kDefaultGameServer, reset, text);
@@ -126,11 +152,11 @@ int StartComm(uint8_t type) {
   }
   if (type <= CONN_IPX_LAN && !Fail(START_COMM_NEW_LOBBY)) {
     if (type == CONN_INTERNET)
-      link = new (std::nothrow) InternetLobbyLink;
+      link = new (std::nothrow) InternetLobbyLink(transport);
     else if (type == CONN_TCPIP_LAN)
-      link = new (std::nothrow) TcpLanLobbyLink;
+      link = new (std::nothrow) TcpLanLobbyLink(transport);
     else
-      link = new (std::nothrow) IpxLanLobbyLink;
+      link = new (std::nothrow) IpxLanLobbyLink(transport);
   }
   if (type <= CONN_MODEM_CALLER && !Fail(START_COMM_NEW_VOICE))
     voice = new (std::nothrow) VoiceProcessor(type == CONN_INTERNET ? 2 : type <= CONN_IPX_LAN ? 0 : 1);

@@ -19,8 +19,16 @@ constexpr size_t kMaxHostName = 128;
 // takes a non-null text of at most 128 characters (1) or keeps the host (0).
 int SetGameServerHost(int reset, const char* text);
 int SetScoreServerHost(int reset, const char* text);
+// A host text is refused when it holds a blank, a line end or another
+// control character. It may end in ":port" (tests need not bind the
+// well-known ports).
 const std::string& GameServerHost();
 const std::string& ScoreServerHost();
+// A host setting as name and port (defaultPort without ":port"); 0 when
+// the text is no host.
+int SplitServerHost(const std::string& setting, uint16_t defaultPort, std::string* name, uint16_t* port);
+constexpr uint16_t kGameServerPort = 7653;
+constexpr uint16_t kScoreServerPort = 80;
 
 // Connection types.
 constexpr uint8_t CONN_INTERNET = 0;
@@ -116,11 +124,6 @@ extern MessageQueue* gCommQueue;
 
 // Voice chat: VoiceProcessor and gVoiceProcessor.
 #include "net/voice.h"
-
-// The lobby link of the connection (the directory of hosted games); null
-// outside the lobby and for a modem.
-class LobbyLink;
-extern LobbyLink* gLobbyLink;
 
 // Builds and opens the transport, the lobby link and the voice processor
 // of a connection type; 1 when the transport and (types 0 to 2) the lobby

@@ -16,6 +16,7 @@
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "net/comm_block.h"
+#include "net/lobby_link.h"
 #include "net/net_transport.h"
 #include "os/settings.h"
 #include "os/time.h"

@@ -111,7 +111,7 @@ TEST(VoiceCodec, ACorruptedStreamDecodesWithinItsRoom) {
   EXPECT_EQ(Decode_(code.data(), uint32_t(code.size()), out.data(), room), 10 * VOICE_FRAME_BYTES);
   for (size_t i = 10 * VOICE_FRAME_BYTES; i < out.size(); ++i) ASSERT_EQ(out[i], 0xAB) << i;
   // A part frame at the end is ignored; nothing comes of too little.
-  std::vector<uint8_t> big(200000);
+  std::vector<uint8_t> big(330000);
   EXPECT_EQ(Decode_(code.data(), 8003, big.data(), uint32_t(big.size())), 1000 * VOICE_FRAME_BYTES);
   EXPECT_EQ(Decode_(code.data(), 7, big.data(), uint32_t(big.size())), 0u);
 }
