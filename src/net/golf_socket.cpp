@@ -251,7 +251,10 @@ int GolfSocket::CreateSocket(int fam, int typ, int proto) {
   return 1;
 }
 
-int GolfSocket::CreateDatagram(int fam, int proto) { return CreateSocket(fam, os::SOCK_DGRAM_W, proto ? proto : 17); }
+int GolfSocket::CreateDatagram(int fam, int proto) {
+  if (!proto) proto = fam == os::AF_IPX_W ? os::NSPROTO_IPX : 17;
+  return CreateSocket(fam, os::SOCK_DGRAM_W, proto);
+}
 
 int GolfSocket::Close() {
   std::lock_guard<std::recursive_mutex> hold(SocketWindowLock());
@@ -316,8 +319,10 @@ int GolfSocket::Receive(void* buffer, int length) {
 }
 
 int GolfStreamSocket::Create(int fam, int proto) {
-  maxSendSize = 100000;
-  return CreateSocket(fam, os::SOCK_STREAM_W, proto ? proto : 6);
+  // SPX takes at most 20,000 bytes in one send.
+  maxSendSize = fam == os::AF_IPX_W ? uint32_t(os::kSpxMaxSend) : 100000;
+  if (!proto) proto = fam == os::AF_IPX_W ? os::NSPROTO_SPXII : 6;
+  return CreateSocket(fam, os::SOCK_STREAM_W, proto);
 }
 
 int GolfStreamSocket::ConnectByName(const char* host, uint16_t port) {
@@ -411,5 +416,5 @@ void DatagramSocket::OnRead(int) {
   auto* block = new (std::nothrow) uint8_t[size_t(n)];
   if (!block) return;
   std::memcpy(block, receiveBuffer, size_t(n));
-  OnMessage(block, from);
+  OnMessage(block, n, from);
 }

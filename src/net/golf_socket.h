@@ -112,8 +112,9 @@ class GolfStreamSocket : public GolfSocket {
 
 class DatagramSocket : public GolfSocket {
  public:
-  // Receives one datagram and hands a copy to OnMessage (whose block it owns).
+  // Receives one datagram and hands a copy of its `length` bytes to
+  // OnMessage (whose block it owns), with the source address.
   void OnRead(int error) override;
-  virtual void OnMessage(uint8_t* block, const uint8_t* from) = 0;
+  virtual void OnMessage(uint8_t* block, int length, const uint8_t* from) = 0;
   uint8_t receiveBuffer[512] = {};
 };

@@ -26,13 +26,28 @@ void TakeName(char* to, const uint8_t* field) {
   to[kNetNameSize - 1] = 0;
 }
 
-// The port or socket number of a listening address, put into the address
-// the host sees for that player.
-void ReplacePort(uint8_t* address, const uint8_t* listening) { std::memcpy(address + 2, listening + 2, 2); }
+// The port (IPv4) or socket number (IPX) of a listening address, put into
+// the address the host sees for that player.
+void ReplacePort(uint8_t* address, const uint8_t* listening) {
+  if (getle16(address) == os::AF_IPX_W) std::memcpy(address + 12, listening + 12, 2);
+  else std::memcpy(address + 2, listening + 2, 2);
+}
 
-// An address a peer list may name: family 2, a port, and a unicast IPv4.
-bool UsableAddress(const uint8_t* a) {
-  if (getle16(a) != 2) return false;
+// The bytes that tell two addresses apart: family, port and IPv4; family,
+// network, node and socket.
+size_t AddressBytes(const uint8_t* a) { return getle16(a) == os::AF_IPX_W ? os::kIpxAddressSize : 8; }
+
+// An address a peer list may name: the transport's family with a port and
+// a unicast IPv4, or a socket number and a node that is neither zero nor
+// the broadcast.
+bool UsableAddress(const uint8_t* a, int family) {
+  if (getle16(a) != family) return false;
+  if (family == os::AF_IPX_W) {
+    if (getbe16(a + 12) == 0) return false;
+    bool zero = true, all = true;
+    for (int i = 6; i < 12; ++i) zero = zero && a[i] == 0, all = all && a[i] == 0xFF;
+    return !zero && !all;
+  }
   if (os::sockaddrport(a) == 0) return false;
   const uint32_t ip = os::sockaddrip(a);
   return ip != 0 && ip != 0xFFFFFFFFu && (ip >> 28) != 0xE;
@@ -193,7 +208,8 @@ int NetTransport::Listen() {
   listener_ = std::make_unique<ListenSocket>(this);
   if (!listener_->Create(family_, 0)) return 0;
   uint8_t any[16];
-  os::makesockaddr(any, 0, 0);
+  if (family_ == os::AF_IPX_W) os::makeipxaddr(any, 0, nullptr, 0);
+  else os::makesockaddr(any, 0, 0);
   if (!listener_->Bind(any) || !listener_->Listen(5) || !listener_->GetLocalAddress(listener_->localAddress)) return 0;
   std::memcpy(listenAddress_, listener_->localAddress, 16);
   return 1;
@@ -682,7 +698,8 @@ void NetTransport::Control(PeerSocket* peer, uint8_t* record, uint32_t length) {
       if (!fromHost || !inSession_) return Drop("peer list not from the host");
       const uint32_t count = getle32(record + 4);
       for (uint32_t i = 0; i < count; ++i)
-        if (!UsableAddress(record + 8 + 16 * i) || std::memcmp(record + 8 + 16 * i, listenAddress_, 8) == 0)
+        if (!UsableAddress(record + 8 + 16 * i, family_) ||
+            std::memcmp(record + 8 + 16 * i, listenAddress_, AddressBytes(listenAddress_)) == 0)
           return Drop("peer list naming an address nobody listens on");
       {
         std::lock_guard<std::recursive_mutex> t(lock_);

@@ -124,7 +124,7 @@ class NetSession : public testing::Test {
   }
   NetTransport* Make(const char* address, const char* name) {
     setenv("FAIRMOOR_ADDR", address, 1);
-    transports_.push_back(std::make_unique<NetTransport>(2, CONN_TCPIP_LAN));
+    transports_.push_back(std::make_unique<NetTransport>(family_, family_ == 6 ? CONN_IPX_LAN : CONN_TCPIP_LAN));
     NetTransport* t = transports_.back().get();
     EXPECT_EQ(t->Open(), 1);
     t->SetPlayerName(name);
@@ -153,7 +153,7 @@ class NetSession : public testing::Test {
     host_ = Make("127.0.0.1", "Host");
     uint8_t address[16];
     ASSERT_EQ(host_->HostSession(address), 1);
-    EXPECT_EQ(os::sockaddrip(address), 0x7F000001u);
+    EXPECT_EQ(Ip(address), 0x7F000001u);
     for (int i = 0; i < 2; ++i) {
       NetTransport* j = Make(i == 0 ? "127.0.0.2" : "127.0.0.3", i == 0 ? "Alice" : "Bob");
       joiners_.push_back(j);
@@ -166,7 +166,7 @@ class NetSession : public testing::Test {
       FreeEventParam(SESSION_PEER_ADDED, p);
       for (int k = 0; k < 200 && !j->InSession(); ++k) os::sleepms(5);
       ASSERT_EQ(j->GetPlayerId(), uint32_t(2 + i));
-      EXPECT_EQ(os::sockaddrip(j->ListenAddress()), 0x7F000002u + uint32_t(i));
+      EXPECT_EQ(Ip(j->ListenAddress()), 0x7F000002u + uint32_t(i));
     }
     host_->SendAddToGroup(2);
     host_->SendAddToGroup(3);
@@ -199,6 +199,14 @@ class NetSession : public testing::Test {
     return out;
   }
 
+  // The IPv4 address of a socket address, or the one an IPX node stands for.
+  uint32_t Ip(const uint8_t* a) const {
+    if (family_ != 6) return os::sockaddrip(a);
+    EXPECT_EQ(getle16(a), 6);
+    return os::ipxnodeip(a + 6);
+  }
+
+  int family_ = 2;
   std::vector<std::unique_ptr<NetTransport>> transports_;
   NetTransport* host_ = nullptr;
   std::vector<NetTransport*> joiners_;
@@ -228,6 +236,31 @@ TEST_F(NetSession, ThreeMachinesMeshAndABroadcastReachesEveryone) {
 
   joiners_[0]->BuildPlayerList(1);
   EXPECT_EQ(joiners_[0]->GetPlayerCount(), 3);
+}
+
+TEST_F(NetSession, ThreeMachinesMeshOverSpxAsOverTcp) {
+  family_ = 6;
+  ThreeMeshed();
+  // Every address of the session is an IPX one: the host's on its socket
+  // number, the joiners' as their nodes.
+  EXPECT_EQ(getle16(host_->ListenAddress()), 6);
+  auto peer = host_->FindPeer(2);
+  ASSERT_TRUE(peer);
+  EXPECT_EQ(getle16(peer->peerAddress), 6);
+  EXPECT_EQ(os::ipxnodeip(peer->peerAddress + 6), 0x7F000002u);
+  EXPECT_EQ(peer->maxSendSize, uint32_t(os::kSpxMaxSend));
+  gCommPhase = COMM_PHASE_IN_GAME;
+  // A game message larger than one SPX send still arrives whole.
+  std::vector<uint8_t> big(50000);
+  putleint(big.data(), GM_CHAT, 4);
+  for (size_t i = 4; i < big.size(); ++i) big[i] = uint8_t(i * 13);
+  joiners_[1]->Broadcast(0, big.data(), uint32_t(big.size()));
+  auto got = Received(5000, 3);
+  ASSERT_EQ(got.size(), 3u);
+  for (auto& g : got) {
+    EXPECT_EQ(g.first, 3u);
+    EXPECT_EQ(g.second, big);
+  }
 }
 
 TEST_F(NetSession, APeerThatClosesLeavesWithPeerRemovedAndPlayerLeft) {

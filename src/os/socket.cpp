@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
@@ -70,6 +72,15 @@ struct Entry {
   bool closeReported = false;
   std::deque<Delayed> delayed;  // stream bytes held back by the fault harness
   uint64_t lastDue = 0;
+  bool ipx = false;               // family 6: IPX datagrams or an SPX stream
+  bool broadcast = false;         // SO_BROADCAST set
+  bool receiveBroadcast = true;   // IPX_RECEIVE_BROADCAST
+  uint32_t ownIp = 0;             // host order: what an IPX wildcard bind answers as its node
+  // The instance-address half of a datagram socket bound twice (see the
+  // header): receives what is sent to this instance and sends.
+  int companion = -1;
+  bool companionInEpoll = false;
+  uint32_t companionInterest = 0;
 };
 
 struct DelayedDatagram {
@@ -89,6 +100,7 @@ struct Lookup {
 struct State {
   std::mutex mutex;
   std::map<sockhandle, Entry> entries;
+  std::map<int, sockhandle> companions;  // companion descriptor -> its socket
   std::vector<DelayedDatagram> datagrams;
   std::map<uint32_t, Lookup> lookups;
   uint32_t nextLookup = 1;
@@ -146,20 +158,81 @@ void FromSystem(const sockaddr_in& in, uint8_t* a) {
   std::memcpy(a + 4, &in.sin_addr.s_addr, 4);
 }
 
+constexpr uint32_t kIpxBroadcastIp = 0x7FFFFFFF;  // 127.255.255.255
+constexpr uint32_t kLoopbackIp = 0x7F000001;
+
+uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+void PutBe32(uint8_t* p, uint32_t v) {
+  p[0] = uint8_t(v >> 24);
+  p[1] = uint8_t(v >> 16);
+  p[2] = uint8_t(v >> 8);
+  p[3] = uint8_t(v);
+}
+
+bool IpxToSystem(const uint8_t* a, bool binding, sockaddr_in* in) {
+  uint32_t ip;
+  uint16_t port;
+  const int err = ipxtoipv4(a, binding, &ip, &port);
+  if (err) return Fail(err), false;
+  *in = sockaddr_in{};
+  in->sin_family = AF_INET;
+  in->sin_addr.s_addr = htonl(ip);
+  in->sin_port = htons(port);
+  return true;
+}
+
+void FromSystemIpx(const sockaddr_in& in, uint32_t wildcardIp, uint8_t* a) {
+  uint32_t ip = ntohl(in.sin_addr.s_addr);
+  if (ip == 0) ip = wildcardIp;
+  uint8_t node[6];
+  ipxnode(node, ip);
+  makeipxaddr(a, kIpxNetwork, node, ntohs(in.sin_port));
+}
+
+// The socket's own address for the calls that give one back.
+void FromEntry(const Entry* e, const sockaddr_in& in, uint8_t* a) {
+  if (e && e->ipx) FromSystemIpx(in, e->ownIp, a);
+  else FromSystem(in, a);
+}
+
+// Asks epoll to watch one descriptor for `want` (nothing: not watched).
+void Watch(int fd, uint32_t want, bool& inEpoll, uint32_t& interest) {
+  State& st = S();
+  if (!want) {
+    if (inEpoll) epoll_ctl(st.epoll, EPOLL_CTL_DEL, fd, nullptr);
+    inEpoll = false;
+    interest = 0;
+    return;
+  }
+  epoll_event ev{};
+  ev.events = want;
+  ev.data.fd = fd;
+  if (!inEpoll) {
+    if (epoll_ctl(st.epoll, EPOLL_CTL_ADD, fd, &ev) == 0) inEpoll = true;
+  } else if (want != interest) {
+    epoll_ctl(st.epoll, EPOLL_CTL_MOD, fd, &ev);
+  }
+  interest = want;
+}
+
+uint32_t Wanted(const Entry& e);
+
 // What epoll should watch for the entry as it stands; the state's lock held.
 void Rearm(sockhandle s, Entry& e) {
   State& st = S();
   if (st.epoll < 0) {
-    e.inEpoll = false;
+    e.inEpoll = e.companionInEpoll = false;
     return;
   }
-  if (!e.window || !e.mask) {
-    if (e.inEpoll) {
-      epoll_ctl(st.epoll, EPOLL_CTL_DEL, s, nullptr);
-      e.inEpoll = false;
-    }
-    return;
-  }
+  const uint32_t want = Wanted(e);
+  // A socket is watched only while something is asked of it: epoll reports
+  // a hang-up even with no events asked, and an unconnected socket is one.
+  Watch(s, want, e.inEpoll, e.interest);
+  if (e.companion >= 0) Watch(e.companion, want & (EPOLLIN | EPOLLRDHUP), e.companionInEpoll, e.companionInterest);
+}
+
+uint32_t Wanted(const Entry& e) {
+  if (!e.window || !e.mask) return 0;
   uint32_t want = 0;
   if (e.connecting) want |= EPOLLOUT;
   if (e.listening) {
@@ -168,23 +241,7 @@ void Rearm(sockhandle s, Entry& e) {
     want |= EPOLLIN | EPOLLRDHUP;
   }
   if (e.writeWanted && (e.mask & FD_WRITE)) want |= EPOLLOUT;
-  // A socket is watched only while something is asked of it: epoll reports
-  // a hang-up even with no events asked, and an unconnected socket is one.
-  if (!want) {
-    if (e.inEpoll) epoll_ctl(st.epoll, EPOLL_CTL_DEL, s, nullptr);
-    e.inEpoll = false;
-    e.interest = 0;
-    return;
-  }
-  epoll_event ev{};
-  ev.events = want;
-  ev.data.fd = s;
-  if (!e.inEpoll) {
-    if (epoll_ctl(st.epoll, EPOLL_CTL_ADD, s, &ev) == 0) e.inEpoll = true;
-  } else if (want != e.interest) {
-    epoll_ctl(st.epoll, EPOLL_CTL_MOD, s, &ev);
-  }
-  e.interest = want;
+  return want;
 }
 
 void Post(const Entry& e, sockhandle s, uint32_t event, int error) {
@@ -227,8 +284,9 @@ void Handle(sockhandle s, uint32_t events) {
     Post(e, s, FD_WRITE, 0);
   }
   if (e.readArmed && !e.closeReported && (events & (EPOLLIN | EPOLLRDHUP | EPOLLHUP | EPOLLERR))) {
-    int waiting = 0;
+    int waiting = 0, more = 0;
     ioctl(s, FIONREAD, &waiting);
+    if (e.companion >= 0 && ioctl(e.companion, FIONREAD, &more) == 0) waiting += more;
     if (waiting > 0 && !(events & EPOLLERR)) {
       e.readArmed = false;
       if (e.mask & FD_READ) Post(e, s, FD_READ, 0);
@@ -279,8 +337,9 @@ uint64_t FlushDelayed(uint64_t now) {
       ++i;
       continue;
     }
-    if (st.entries.count(d.s))
-      ::sendto(d.s, d.bytes.data(), d.bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&d.to), sizeof d.to);
+    auto owner = st.entries.find(d.s);
+    if (owner != st.entries.end())
+      ::sendto(owner->second.companion >= 0 ? owner->second.companion : d.s, d.bytes.data(), d.bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&d.to), sizeof d.to);
     st.datagrams.erase(st.datagrams.begin() + long(i));
   }
   return next;
@@ -299,7 +358,8 @@ void Run() {
         (void)!::read(st.wake, &v, sizeof v);
         continue;
       }
-      Handle(events[i].data.fd, events[i].events);
+      const auto c = st.companions.find(events[i].data.fd);
+      Handle(c != st.companions.end() ? c->second : events[i].data.fd, events[i].events);
     }
     const uint64_t now = NowMs();
     const uint64_t next = FlushDelayed(now);
@@ -368,7 +428,7 @@ bool startsockets() {
   ev.data.fd = st.wake;
   epoll_ctl(st.epoll, EPOLL_CTL_ADD, st.wake, &ev);
   for (auto& [s, e] : st.entries) {
-    e.inEpoll = false;
+    e.inEpoll = e.companionInEpoll = false;
     Rearm(s, e);
   }
   st.stop = false;
@@ -391,20 +451,38 @@ void stopsockets() {
   ::close(st.epoll);
   ::close(st.wake);
   st.epoll = st.wake = -1;
-  for (auto& [s, e] : st.entries) e.inEpoll = false;
+  for (auto& [s, e] : st.entries) e.inEpoll = e.companionInEpoll = false;
   st.datagrams.clear();
 }
 
 sockhandle socket(int family, int type, int protocol) {
-  if (family != AF_INET_W) return Fail(WSAEAFNOSUPPORT);
   int systype;
-  if (type == SOCK_STREAM_W && (protocol == 0 || protocol == IPPROTO_TCP)) systype = SOCK_STREAM;
-  else if (type == SOCK_DGRAM_W && (protocol == 0 || protocol == IPPROTO_UDP)) systype = SOCK_DGRAM;
-  else return Fail(WSAEINVAL);
+  if (family == AF_INET_W) {
+    if (type == SOCK_STREAM_W && (protocol == 0 || protocol == IPPROTO_TCP)) systype = SOCK_STREAM;
+    else if (type == SOCK_DGRAM_W && (protocol == 0 || protocol == IPPROTO_UDP)) systype = SOCK_DGRAM;
+    else return Fail(WSAEINVAL);
+  } else if (family == AF_IPX_W) {
+    if ((type == SOCK_STREAM_W || type == SOCK_SEQPACKET_W) &&
+        (protocol == 0 || protocol == NSPROTO_SPX || protocol == NSPROTO_SPXII))
+      systype = SOCK_STREAM;
+    else if (type == SOCK_DGRAM_W && (protocol == 0 || (protocol >= NSPROTO_IPX && protocol <= NSPROTO_IPX + 255)))
+      systype = SOCK_DGRAM;
+    else return Fail(WSAEINVAL);
+  } else {
+    return Fail(WSAEAFNOSUPPORT);
+  }
   const int s = ::socket(AF_INET, systype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (s < 0) return FailErrno();
+  if (family == AF_IPX_W && systype == SOCK_DGRAM) {
+    // The emulated IPX network is shared by every instance on the machine,
+    // and a receiver must tell a broadcast from a datagram sent to it.
+    const int one = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(s, IPPROTO_IP, IP_PKTINFO, &one, sizeof one);
+  }
   std::lock_guard<std::mutex> hold(S().mutex);
   Entry e;
+  e.ipx = family == AF_IPX_W;
   e.stream = systype == SOCK_STREAM;
   S().entries[s] = std::move(e);
   return s;
@@ -417,6 +495,11 @@ int closesocket(sockhandle s) {
     auto it = st.entries.find(s);
     if (it == st.entries.end()) return Fail(WSAENOTSOCK);
     if (it->second.inEpoll) epoll_ctl(st.epoll, EPOLL_CTL_DEL, s, nullptr);
+    if (const int c = it->second.companion; c >= 0) {
+      if (it->second.companionInEpoll) epoll_ctl(st.epoll, EPOLL_CTL_DEL, c, nullptr);
+      st.companions.erase(c);
+      ::close(c);
+    }
     st.entries.erase(it);
     st.datagrams.erase(std::remove_if(st.datagrams.begin(), st.datagrams.end(),
                                       [s](const DelayedDatagram& d) { return d.s == s; }),
@@ -430,11 +513,61 @@ int closesocket(sockhandle s) {
 
 int bind(sockhandle s, const uint8_t* address) {
   if (!address) return Fail(WSAEFAULT);
-  sockaddr_in in = ToSystem(address);
-  if (in.sin_addr.s_addr == 0) in.sin_addr.s_addr = instanceaddress();
+  bool ipx = false, datagram = false, broadcast = false;
+  {
+    std::lock_guard<std::mutex> hold(S().mutex);
+    Entry* e = Find(s);
+    if (!e) return Fail(WSAENOTSOCK);
+    ipx = e->ipx;
+    datagram = !e->stream;
+    broadcast = e->broadcast;
+  }
+  sockaddr_in in{};
+  if (ipx) {
+    if (!IpxToSystem(address, true, &in)) return -1;
+  } else {
+    in = ToSystem(address);
+  }
+  const uint32_t instance = instanceaddress();
+  const bool twice = datagram && (ipx || broadcast) && in.sin_addr.s_addr == 0 && instance != 0;
+  if (in.sin_addr.s_addr == 0 && !twice) in.sin_addr.s_addr = instance;
+  if (twice) {
+    const int one = 1;
+    ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  }
   if (::bind(s, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0) return FailErrno();
+  int companion = -1;
+  if (twice) {
+    sockaddr_in bound{};
+    socklen_t len = sizeof bound;
+    ::getsockname(s, reinterpret_cast<sockaddr*>(&bound), &len);
+    companion = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (companion < 0) return FailErrno();
+    const int one = 1, size = 16000;
+    ::setsockopt(companion, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    ::setsockopt(companion, SOL_SOCKET, SO_BROADCAST, &one, sizeof one);
+    ::setsockopt(companion, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    sockaddr_in own = bound;
+    own.sin_addr.s_addr = instance;
+    if (::bind(companion, reinterpret_cast<sockaddr*>(&own), sizeof own) != 0) {
+      const int err = errno;
+      ::close(companion);
+      return Fail(wsaerror(err));
+    }
+  }
   std::lock_guard<std::mutex> hold(S().mutex);
-  if (Entry* e = Find(s)) e->bound = true;
+  Entry* e = Find(s);
+  if (!e) {
+    if (companion >= 0) ::close(companion);
+    return Fail(WSAENOTSOCK);
+  }
+  e->bound = true;
+  e->ownIp = in.sin_addr.s_addr ? ntohl(in.sin_addr.s_addr) : instance ? ntohl(instance) : kLoopbackIp;
+  if (companion >= 0) {
+    e->companion = companion;
+    S().companions[companion] = s;
+    Rearm(s, *e);
+  }
   return 0;
 }
 
@@ -459,8 +592,12 @@ sockhandle accept(sockhandle s, uint8_t* address) {
     Rearm(s, *e);
   }
   if (n < 0) return Fail(wsaerror(err));
-  if (address) FromSystem(in, address);
+  const Entry* listener = Find(s);
+  const bool ipx = listener && listener->ipx;
+  if (address) FromEntry(listener, in, address);
   Entry e;
+  e.ipx = ipx;
+  e.ownIp = listener ? listener->ownIp : 0;
   e.stream = true;
   e.bound = true;
   e.connected = true;
@@ -470,19 +607,27 @@ sockhandle accept(sockhandle s, uint8_t* address) {
 
 int connect(sockhandle s, const uint8_t* address) {
   if (!address) return Fail(WSAEFAULT);
-  bool bindFirst = false;
+  bool bindFirst = false, ipx = false;
   {
     std::lock_guard<std::mutex> hold(S().mutex);
     Entry* e = Find(s);
     if (!e) return Fail(WSAENOTSOCK);
     bindFirst = !e->bound && instanceaddress() != 0;
+    ipx = e->ipx;
+  }
+  sockaddr_in in{};
+  if (ipx) {
+    if (!IpxToSystem(address, false, &in)) return -1;
+    if (in.sin_addr.s_addr == htonl(kIpxBroadcastIp)) return Fail(WSAEADDRNOTAVAIL);
+  } else {
+    in = ToSystem(address);
   }
   if (bindFirst) {
     uint8_t any[kSockAddrSize];
-    makesockaddr(any, 0, 0);
+    if (ipx) makeipxaddr(any, 0, nullptr, 0);
+    else makesockaddr(any, 0, 0);
     if (bind(s, any) != 0) return -1;
   }
-  sockaddr_in in = ToSystem(address);
   const int r = ::connect(s, reinterpret_cast<sockaddr*>(&in), sizeof in);
   const int err = errno;
   if (r != 0 && err != EINPROGRESS) return Fail(wsaerror(err));
@@ -502,6 +647,7 @@ int send(sockhandle s, const void* data, int length) {
     std::lock_guard<std::mutex> hold(st.mutex);
     Entry* e = Find(s);
     if (!e) return Fail(WSAENOTSOCK);
+    if (e->ipx && length > kSpxMaxSend) return Fail(WSAEMSGSIZE);
     const NetFault& f = st.fault;
     if (e->stream && (f.streamDelayMs || f.streamJitterMs || !e->delayed.empty())) {
       // Held back and sent in order by the notification thread.
@@ -555,11 +701,20 @@ int recv(sockhandle s, void* buffer, int length) {
 
 int sendto(sockhandle s, const void* data, int length, const uint8_t* address) {
   if (!address || length < 0 || (length && !data)) return Fail(WSAEFAULT);
-  sockaddr_in to = ToSystem(address);
+  sockaddr_in to{};
   State& st = S();
   int copies = 1;
+  int from = s;
   {
     std::lock_guard<std::mutex> hold(st.mutex);
+    Entry* e = Find(s);
+    if (!e) return Fail(WSAENOTSOCK);
+    if (e->ipx) {
+      if (!IpxToSystem(address, false, &to)) return -1;
+    } else {
+      to = ToSystem(address);
+    }
+    if (e->companion >= 0) from = e->companion;
     const NetFault& f = st.fault;
     if (f.dropChance > 0 && Chance() < f.dropChance) return length;
     if (f.duplicateChance > 0 && Chance() < f.duplicateChance) copies = 2;
@@ -574,18 +729,68 @@ int sendto(sockhandle s, const void* data, int length, const uint8_t* address) {
   }
   ssize_t n = 0;
   for (int i = 0; i < copies; ++i) {
-    n = ::sendto(s, data, size_t(length), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    n = ::sendto(from, data, size_t(length), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&to), sizeof to);
     if (n < 0) return FailErrno();
   }
   return int(n);
 }
 
+namespace {
+
+// One datagram of a descriptor; *broadcast tells whether it was sent to a
+// broadcast address (known where IP_PKTINFO is on).
+ssize_t ReceiveOne(int fd, void* buffer, size_t length, sockaddr_in* from, bool* broadcast) {
+  iovec io{buffer, length};
+  alignas(cmsghdr) uint8_t control[CMSG_SPACE(sizeof(in_pktinfo))];
+  msghdr m{};
+  m.msg_name = from;
+  m.msg_namelen = sizeof *from;
+  m.msg_iov = &io;
+  m.msg_iovlen = 1;
+  m.msg_control = control;
+  m.msg_controllen = sizeof control;
+  const ssize_t n = ::recvmsg(fd, &m, MSG_DONTWAIT);
+  *broadcast = false;
+  if (n < 0) return n;
+  for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+    if (c->cmsg_level == IPPROTO_IP && c->cmsg_type == IP_PKTINFO) {
+      in_pktinfo info;
+      std::memcpy(&info, CMSG_DATA(c), sizeof info);
+      const uint32_t to = ntohl(info.ipi_addr.s_addr);
+      *broadcast = to == kIpxBroadcastIp || to == 0xFFFFFFFFu;
+    }
+  return n;
+}
+
+}  // namespace
+
 int recvfrom(sockhandle s, void* buffer, int length, uint8_t* address) {
   if (length < 0 || (length && !buffer)) return Fail(WSAEFAULT);
+  int companion = -1;
+  bool ipx = false, takeBroadcasts = true;
+  uint32_t ownIp = 0;
+  {
+    std::lock_guard<std::mutex> hold(S().mutex);
+    Entry* e = Find(s);
+    if (!e) return Fail(WSAENOTSOCK);
+    companion = e->companion;
+    ipx = e->ipx;
+    takeBroadcasts = e->receiveBroadcast;
+    ownIp = e->ownIp;
+  }
   sockaddr_in in{};
-  socklen_t len = sizeof in;
-  const ssize_t n = ::recvfrom(s, buffer, size_t(length), 0, reinterpret_cast<sockaddr*>(&in), &len);
-  const int err = errno;
+  ssize_t n = -1;
+  int err = EAGAIN;
+  for (;;) {
+    bool broadcast = false;
+    n = -1;
+    if (companion >= 0) n = ReceiveOne(companion, buffer, size_t(length), &in, &broadcast);
+    if (n < 0) n = ReceiveOne(s, buffer, size_t(length), &in, &broadcast);
+    err = errno;
+    // A broadcast the IPX socket does not take is consumed unseen.
+    if (n >= 0 && ipx && broadcast && !takeBroadcasts) continue;
+    break;
+  }
   {
     std::lock_guard<std::mutex> hold(S().mutex);
     if (Entry* e = Find(s)) {
@@ -594,12 +799,28 @@ int recvfrom(sockhandle s, void* buffer, int length, uint8_t* address) {
     }
   }
   if (n < 0) return Fail(wsaerror(err));
-  if (address) FromSystem(in, address);
+  if (address) {
+    if (ipx) FromSystemIpx(in, ownIp, address);
+    else FromSystem(in, address);
+  }
   return int(n);
 }
 
 int setsockopt(sockhandle s, int level, int option, const void* value, int length) {
-  if (level != SOL_SOCKET_W || !value) return Fail(WSAEINVAL);
+  if (!value) return Fail(WSAEFAULT);
+  if (level == NSPROTO_IPX) {
+    if (option != IPX_RECEIVE_BROADCAST) return Fail(WSAEINVAL);
+    if (length < int(sizeof(int))) return Fail(WSAEFAULT);
+    int v;
+    std::memcpy(&v, value, sizeof v);
+    std::lock_guard<std::mutex> hold(S().mutex);
+    Entry* e = Find(s);
+    if (!e) return Fail(WSAENOTSOCK);
+    if (!e->ipx || e->stream) return Fail(WSAEINVAL);
+    e->receiveBroadcast = v != 0;
+    return 0;
+  }
+  if (level != SOL_SOCKET_W) return Fail(WSAEINVAL);
   int r;
   if (option == SO_LINGER_W) {
     if (length < 4) return Fail(WSAEFAULT);
@@ -611,14 +832,48 @@ int setsockopt(sockhandle s, int level, int option, const void* value, int lengt
     if (length < int(sizeof(int))) return Fail(WSAEFAULT);
     int v;
     std::memcpy(&v, value, sizeof v);
-    const int name = option == SO_SNDBUF_W ? SO_SNDBUF
-                     : option == SO_RCVBUF_W ? SO_RCVBUF
+    const int name = option == SO_SNDBUF_W      ? SO_SNDBUF
+                     : option == SO_RCVBUF_W    ? SO_RCVBUF
                      : option == SO_BROADCAST_W ? SO_BROADCAST
+                     : option == SO_REUSEADDR_W ? SO_REUSEADDR
                                                 : -1;
     if (name < 0) return Fail(WSAEINVAL);
     r = ::setsockopt(s, SOL_SOCKET, name, &v, sizeof v);
+    if (r == 0 && name == SO_BROADCAST) {
+      std::lock_guard<std::mutex> hold(S().mutex);
+      if (Entry* e = Find(s)) e->broadcast = v != 0;
+    }
   }
   return r == 0 ? 0 : FailErrno();
+}
+
+int getsockopt(sockhandle s, int level, int option, void* value, int* length) {
+  if (!value || !length) return Fail(WSAEFAULT);
+  if (level != NSPROTO_IPX || option != IPX_ADDRESS) return Fail(WSAEINVAL);
+  if (*length < int(kIpxAddressDataSize)) return Fail(WSAEFAULT);
+  uint32_t ownIp;
+  {
+    std::lock_guard<std::mutex> hold(S().mutex);
+    Entry* e = Find(s);
+    if (!e) return Fail(WSAENOTSOCK);
+    if (!e->ipx) return Fail(WSAEINVAL);
+    ownIp = e->bound ? e->ownIp : instanceaddress() ? ntohl(instanceaddress()) : kLoopbackIp;
+  }
+  auto* out = static_cast<uint8_t*>(value);
+  int32_t adapter;
+  std::memcpy(&adapter, out, 4);
+  if (adapter != 0) return Fail(WSAEINVAL);  // one adapter only
+  std::memset(out + 4, 0, kIpxAddressDataSize - 4);
+  PutBe32(out + 4, kIpxNetwork);
+  ipxnode(out + 8, ownIp);
+  out[14] = 0;  // not a wide-area link
+  out[15] = 1;  // up
+  const int32_t largest = 1467;
+  const uint32_t speed = 100000;  // in 100 bit/s
+  std::memcpy(out + 16, &largest, 4);
+  std::memcpy(out + 20, &speed, 4);
+  *length = int(kIpxAddressDataSize);
+  return 0;
 }
 
 int getsockname(sockhandle s, uint8_t* address) {
@@ -626,7 +881,8 @@ int getsockname(sockhandle s, uint8_t* address) {
   socklen_t len = sizeof in;
   if (!address) return Fail(WSAEFAULT);
   if (::getsockname(s, reinterpret_cast<sockaddr*>(&in), &len) != 0) return FailErrno();
-  FromSystem(in, address);
+  std::lock_guard<std::mutex> hold(S().mutex);
+  FromEntry(Find(s), in, address);
   return 0;
 }
 
@@ -635,7 +891,8 @@ int getpeername(sockhandle s, uint8_t* address) {
   socklen_t len = sizeof in;
   if (!address) return Fail(WSAEFAULT);
   if (::getpeername(s, reinterpret_cast<sockaddr*>(&in), &len) != 0) return FailErrno();
-  FromSystem(in, address);
+  std::lock_guard<std::mutex> hold(S().mutex);
+  FromEntry(Find(s), in, address);
   return 0;
 }
 
@@ -689,6 +946,71 @@ uint16_t sockaddrport(const uint8_t* a) {
   uint16_t v;
   std::memcpy(&v, a + 2, 2);
   return ntohs(v);
+}
+
+int ipxtoipv4(const uint8_t* a, bool binding, uint32_t* ip, uint16_t* port) {
+  if (!a) return WSAEFAULT;
+  if ((a[0] | a[1] << 8) != AF_IPX_W) return WSAEAFNOSUPPORT;
+  const uint32_t network = Be32(a + 2);
+  if (network != 0 && network != kIpxNetwork) return binding ? WSAEADDRNOTAVAIL : WSAENETUNREACH;
+  const uint8_t* node = a + 6;
+  bool zero = true, all = true;
+  for (int i = 0; i < 6; ++i) zero = zero && node[i] == 0, all = all && node[i] == 0xFF;
+  if (all && !binding) *ip = kIpxBroadcastIp;
+  else if (zero && binding) *ip = 0;
+  else if (!zero && !all && node[0] == 0 && node[1] == 0) *ip = Be32(node + 2);
+  else return WSAEADDRNOTAVAIL;
+  *port = uint16_t(a[12] << 8 | a[13]);
+  return 0;
+}
+
+void ipxnode(uint8_t* node, uint32_t ip) {
+  node[0] = node[1] = 0;
+  PutBe32(node + 2, ip);
+}
+
+uint32_t ipxnodeip(const uint8_t* node) { return Be32(node + 2); }
+
+void makeipxaddr(uint8_t* out, uint32_t network, const uint8_t* node, uint16_t socket) {
+  std::memset(out, 0, kSockAddrSize);
+  out[0] = AF_IPX_W;
+  PutBe32(out + 2, network);
+  if (node) std::memcpy(out + 6, node, 6);
+  out[12] = uint8_t(socket >> 8);
+  out[13] = uint8_t(socket);
+}
+
+int getbroadcastroutes(BroadcastRoute* out, int max) {
+  if (!out || max <= 0) return 0;
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return 0;
+  const uint32_t instance = ntohl(instanceaddress());
+  std::vector<BroadcastRoute> outer, loop;
+  for (ifaddrs* i = list; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)) continue;
+    const uint32_t address = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
+    const uint32_t mask =
+        i->ifa_netmask ? ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr) : 0xFFFFFFFFu;
+    // The interface's own broadcast address where it has one; loopback has
+    // none, and its network's all-ones address serves.
+    uint32_t broadcast = address | ~mask;
+    if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr)
+      broadcast = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr);
+    if (instance) {
+      if ((address & mask) == (instance & mask)) {
+        out[0] = BroadcastRoute{instance, broadcast};
+        freeifaddrs(list);
+        return 1;
+      }
+      continue;
+    }
+    ((i->ifa_flags & IFF_LOOPBACK) ? loop : outer).push_back(BroadcastRoute{address, broadcast});
+  }
+  freeifaddrs(list);
+  const std::vector<BroadcastRoute>& use = outer.empty() ? loop : outer;
+  const int n = std::min(max, int(use.size()));
+  for (int i = 0; i < n; ++i) out[i] = use[size_t(i)];
+  return n;
 }
 
 namespace {

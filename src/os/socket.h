@@ -17,6 +17,21 @@
 // Addresses are the 16-byte socket address of the wire: u16 family (2) in
 // little-endian order, u16 port and u32 IPv4 address in network order, 8
 // zero bytes.
+//
+// A datagram socket with broadcast enabled that is bound to the
+// any-address while the instance has an address of its own is bound twice:
+// to the any-address (SO_REUSEADDR, shared with the other instances) for
+// the broadcasts, and to the instance address for the datagrams sent to it;
+// it sends from the instance address, so its receivers see the true source.
+//
+// IPX/SPX (AF_INET has no IPX on Linux) is emulated on loopback. IPX
+// addresses (family 6) are u16 family 6 (little-endian), a 4-byte network
+// number, a 6-byte node and a u16 socket number in network order. The node
+// of 127.0.0.N is 00:00:7F:00:00:N (the IPv4 address in its last four
+// bytes), FF:FF:FF:FF:FF:FF is the broadcast (127.255.255.255), and the
+// socket number is the UDP or TCP port. IPX datagrams are UDP, SPX streams
+// are TCP with a largest send of 20,000 bytes. Every address the calls give
+// back on such a socket is an IPX address.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -69,6 +84,20 @@ constexpr uint32_t FD_CONNECT = 0x10;
 constexpr uint32_t FD_CLOSE = 0x20;
 
 constexpr int AF_INET_W = 2;
+constexpr int AF_IPX_W = 6;
+constexpr int SOCK_SEQPACKET_W = 5;
+constexpr int NSPROTO_IPX = 1000;  // up to 1255: IPX with a packet type
+constexpr int NSPROTO_SPX = 1256;
+constexpr int NSPROTO_SPXII = 1257;
+constexpr int SO_REUSEADDR_W = 0x0004;
+// Options at the NSPROTO_IPX level.
+constexpr int IPX_ADDRESS = 0x4007;            // 24-byte adapter record
+constexpr int IPX_RECEIVE_BROADCAST = 0x400F;  // an int, on by default
+constexpr size_t kIpxAddressSize = 14;
+constexpr size_t kIpxAddressDataSize = 24;
+constexpr int kSpxMaxSend = 20000;
+// The network number of the emulated IPX network; 0 means this network.
+constexpr uint32_t kIpxNetwork = 1;
 constexpr int SOCK_STREAM_W = 1;
 constexpr int SOCK_DGRAM_W = 2;
 constexpr int SOL_SOCKET_W = 0xFFFF;
@@ -87,7 +116,9 @@ int wsaerror(int err);
 bool startsockets();
 void stopsockets();
 
-// Family 2 only; type 1 stream or 2 datagram; protocol 0, 6 or 17.
+// Family 2: type 1 stream or 2 datagram, protocol 0, 6 or 17. Family 6:
+// datagrams (protocol 0 or NSPROTO_IPX..+255) or streams and sequenced
+// packets (protocol 0, NSPROTO_SPX or NSPROTO_SPXII).
 sockhandle socket(int family, int type, int protocol);
 // Results 0 success, -1 failure (wsagetlasterror) unless said otherwise.
 int closesocket(sockhandle s);
@@ -106,6 +137,11 @@ int recvfrom(sockhandle s, void* buffer, int length, uint8_t* address);
 // Options by their Winsock names: SO_SNDBUF, SO_RCVBUF, SO_BROADCAST (an
 // int) and SO_LINGER (two u16: on, seconds).
 int setsockopt(sockhandle s, int level, int option, const void* value, int length);
+// IPX_ADDRESS at the NSPROTO_IPX level: in, the adapter number (an int at
+// offset 0, adapter 0 only); out, the network number (offset 4) and node
+// (offset 8) of the adapter, status and largest packet. *length is the
+// buffer's size in, the answer's out.
+int getsockopt(sockhandle s, int level, int option, void* value, int* length);
 int getsockname(sockhandle s, uint8_t* address);
 int getpeername(sockhandle s, uint8_t* address);
 
@@ -142,10 +178,34 @@ std::string gethostname();
 // A dotted IPv4 address in network order; false when the text is not one.
 bool parseipv4(const char* text, uint32_t* address);
 
+// An IPv4 interface as the LAN sees it: the address (the instance's own
+// where it has one) and the interface's broadcast address, host order.
+struct BroadcastRoute {
+  uint32_t address;
+  uint32_t broadcast;
+};
+// The interfaces that are up, from the system's list (getifaddrs): with an
+// instance address, the one interface whose network holds it; otherwise
+// every other than loopback, loopback only when there is no other. The
+// number written, at most max.
+int getbroadcastroutes(BroadcastRoute* out, int max);
+
 // Makes a socket address (port and ip in host order).
 void makesockaddr(uint8_t* out, uint32_t ip, uint16_t port);
 uint32_t sockaddrip(const uint8_t* address);      // host order
 uint16_t sockaddrport(const uint8_t* address);    // host order
+// IPX addresses: the node of an IPv4 address (host order) and back, and a
+// whole address (network and socket in host order, node as given or null
+// for zero).
+void ipxnode(uint8_t* node, uint32_t ip);
+uint32_t ipxnodeip(const uint8_t* node);
+void makeipxaddr(uint8_t* out, uint32_t network, const uint8_t* node, uint16_t socket);
+// The loopback IPv4 address and port (host order) an IPX address stands
+// for: 0, or the Winsock error of an address that names no such place
+// (another family or network, a node outside the emulation). Binding takes
+// node 0 as the any-address; sending takes the broadcast node
+// (127.255.255.255).
+int ipxtoipv4(const uint8_t* address, bool binding, uint32_t* ip, uint16_t* port);
 
 // The fault harness, for tests: a test call, or $FAIRMOOR_NETFAULT read
 // when the sockets start ("drop=0.1,dup=0.05,dgdelay=100,delay=250,

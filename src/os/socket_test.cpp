@@ -272,6 +272,187 @@ TEST_F(SocketTest, FaultHarnessDropsAndDuplicatesDatagrams) {
   }
 }
 
+// Datagrams a socket has waiting now: (source, bytes).
+std::vector<std::pair<std::vector<uint8_t>, std::string>> Drain(sockhandle s, uint32_t settleMs = 150) {
+  std::vector<std::pair<std::vector<uint8_t>, std::string>> out;
+  const uint32_t end = ticks() + settleMs;
+  while (int32_t(end - ticks()) > 0) {
+    char buf[64];
+    uint8_t from[kSockAddrSize];
+    const int n = recvfrom(s, buf, sizeof buf, from);
+    if (n >= 0) out.emplace_back(std::vector<uint8_t>(from, from + kSockAddrSize), std::string(buf, size_t(n)));
+    else sleepms(5);
+  }
+  return out;
+}
+
+// Two instances, as two machines on one network would be.
+sockhandle Instance(const char* address, int family, uint16_t port) {
+  setenv("FAIRMOOR_ADDR", address, 1);
+  sockhandle s = socket(family, SOCK_DGRAM_W, family == AF_IPX_W ? NSPROTO_IPX : 0);
+  const int one = 1;
+  EXPECT_EQ(setsockopt(s, SOL_SOCKET_W, SO_BROADCAST_W, &one, sizeof one), 0);
+  uint8_t any[kSockAddrSize];
+  if (family == AF_IPX_W) makeipxaddr(any, 0, nullptr, port);
+  else makesockaddr(any, 0, port);
+  EXPECT_EQ(bind(s, any), 0) << wsagetlasterror();
+  unsetenv("FAIRMOOR_ADDR");
+  return s;
+}
+
+TEST_F(SocketTest, BroadcastSocketsOfTwoInstancesShareAPortAndSeeTrueSources) {
+  const uint16_t port = 23064;
+  sockhandle a = Track(Instance("127.0.0.2", AF_INET_W, port));
+  sockhandle b = Track(Instance("127.0.0.3", AF_INET_W, port));
+  uint8_t to[kSockAddrSize];
+  makesockaddr(to, 0x7FFFFFFF, port);
+  ASSERT_EQ(sendto(a, "all", 3, to), 3);
+  makesockaddr(to, 0x7F000003, port);
+  ASSERT_EQ(sendto(a, "you", 3, to), 3);
+  auto atA = Drain(a), atB = Drain(b);
+  ASSERT_EQ(atA.size(), 1u) << "the own broadcast comes back, the datagram to the other does not";
+  EXPECT_EQ(atA[0].second, "all");
+  EXPECT_EQ(sockaddrip(atA[0].first.data()), 0x7F000002u);
+  ASSERT_EQ(atB.size(), 2u);
+  for (auto& d : atB) EXPECT_EQ(sockaddrip(d.first.data()), 0x7F000002u) << d.second;
+
+  // Each instance's route is its own address with loopback's broadcast.
+  setenv("FAIRMOOR_ADDR", "127.0.0.3", 1);
+  BroadcastRoute routes[2];
+  ASSERT_EQ(getbroadcastroutes(routes, 2), 1);
+  unsetenv("FAIRMOOR_ADDR");
+  EXPECT_EQ(routes[0].address, 0x7F000003u);
+  EXPECT_EQ(routes[0].broadcast, 0x7FFFFFFFu);
+  const int n = getbroadcastroutes(routes, 2);
+  for (int i = 0; i < n; ++i) EXPECT_EQ(routes[i].broadcast & routes[i].address, routes[i].address);
+}
+
+TEST_F(SocketTest, IpxDatagramsTravelAsUdpWithIpxAddresses) {
+  const uint16_t socketNumber = 0x5A17;
+  sockhandle a = Track(Instance("127.0.0.2", AF_IPX_W, socketNumber));
+  sockhandle b = Track(Instance("127.0.0.3", AF_IPX_W, socketNumber));
+  uint8_t adapter[kIpxAddressDataSize] = {};
+  int size = int(sizeof adapter);
+  ASSERT_EQ(getsockopt(b, NSPROTO_IPX, IPX_ADDRESS, adapter, &size), 0);
+  EXPECT_EQ(size, 24);
+  const uint8_t node3[6] = {0, 0, 0x7F, 0, 0, 3};
+  EXPECT_EQ(std::memcmp(adapter + 8, node3, 6), 0);
+  EXPECT_EQ(adapter[7], kIpxNetwork);
+  adapter[0] = 1;
+  size = int(sizeof adapter);
+  EXPECT_EQ(getsockopt(b, NSPROTO_IPX, IPX_ADDRESS, adapter, &size), -1) << "one adapter only";
+
+  uint8_t to[kSockAddrSize];
+  makeipxaddr(to, 0, node3, socketNumber);
+  ASSERT_EQ(sendto(a, "you", 3, to), 3);
+  const uint8_t everyone[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+  makeipxaddr(to, 0, everyone, socketNumber);
+  ASSERT_EQ(sendto(a, "all", 3, to), 3);
+  auto atB = Drain(b);
+  ASSERT_EQ(atB.size(), 2u);
+  for (auto& d : atB) {
+    const uint8_t* from = d.first.data();
+    EXPECT_EQ(from[0], 6);
+    EXPECT_EQ(ipxnodeip(from + 6), 0x7F000002u);
+    EXPECT_EQ(from[12] << 8 | from[13], socketNumber);
+  }
+  uint8_t own[kSockAddrSize];
+  ASSERT_EQ(getsockname(a, own), 0);
+  EXPECT_EQ(ipxnodeip(own + 6), 0x7F000002u);
+  EXPECT_EQ(Drain(a).size(), 1u);
+
+  // A receiver that turns broadcasts off still gets what is sent to it.
+  const int off = 0;
+  ASSERT_EQ(setsockopt(b, NSPROTO_IPX, IPX_RECEIVE_BROADCAST, &off, sizeof off), 0);
+  ASSERT_EQ(sendto(a, "all", 3, to), 3);
+  makeipxaddr(to, 0, node3, socketNumber);
+  ASSERT_EQ(sendto(a, "you", 3, to), 3);
+  atB = Drain(b);
+  ASSERT_EQ(atB.size(), 1u);
+  EXPECT_EQ(atB[0].second, "you");
+}
+
+TEST(IpxAddress, AddressesOutsideTheEmulationAreRefused) {
+  struct Row {
+    const char* name;
+    uint16_t family;
+    uint32_t network;
+    uint8_t node[6];
+    bool binding;
+    int error;
+    uint32_t ip;
+  } rows[] = {
+      {"a node", 6, 0, {0, 0, 0x7F, 0, 0, 5}, false, 0, 0x7F000005},
+      {"this network by number", 6, kIpxNetwork, {0, 0, 0x7F, 0, 0, 5}, false, 0, 0x7F000005},
+      {"the broadcast", 6, 0, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, false, 0, 0x7FFFFFFF},
+      {"any node to bind", 6, 0, {0, 0, 0, 0, 0, 0}, true, 0, 0},
+      {"bound to the broadcast", 6, 0, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, true, WSAEADDRNOTAVAIL, 0},
+      {"sent to node zero", 6, 0, {0, 0, 0, 0, 0, 0}, false, WSAEADDRNOTAVAIL, 0},
+      {"a real card's node", 6, 0, {0x00, 0x60, 0x8C, 1, 2, 3}, false, WSAEADDRNOTAVAIL, 0},
+      {"another network", 6, 7, {0, 0, 0x7F, 0, 0, 5}, false, WSAENETUNREACH, 0},
+      {"an IPv4 address", 2, 0, {0, 0, 0x7F, 0, 0, 5}, false, WSAEAFNOSUPPORT, 0},
+  };
+  for (const Row& row : rows) {
+    uint8_t a[kSockAddrSize];
+    makeipxaddr(a, row.network, row.node, 0x4F01);
+    a[0] = uint8_t(row.family);
+    uint32_t ip = 0xDEAD;
+    uint16_t port = 0;
+    EXPECT_EQ(ipxtoipv4(a, row.binding, &ip, &port), row.error) << row.name;
+    if (!row.error) {
+      EXPECT_EQ(ip, row.ip) << row.name;
+      EXPECT_EQ(port, 0x4F01) << row.name;
+    }
+  }
+  sockhandle s = socket(AF_IPX_W, SOCK_DGRAM_W, NSPROTO_IPX);
+  uint8_t v4[kSockAddrSize];
+  makesockaddr(v4, 0x7F000001, 5000);
+  EXPECT_EQ(sendto(s, "x", 1, v4), -1);
+  EXPECT_EQ(wsagetlasterror(), WSAEAFNOSUPPORT);
+  closesocket(s);
+}
+
+TEST_F(SocketTest, SpxStreamsGiveIpxPeersAndLimitOneSend) {
+  setenv("FAIRMOOR_ADDR", "127.0.0.2", 1);
+  sockhandle l = Track(socket(AF_IPX_W, SOCK_STREAM_W, NSPROTO_SPX));
+  uint8_t a[kSockAddrSize];
+  makeipxaddr(a, 0, nullptr, 0);
+  ASSERT_EQ(bind(l, a), 0);
+  ASSERT_EQ(asyncselect(l, window_, kEvent, FD_ACCEPT), 0);
+  ASSERT_EQ(listen(l, 5), 0);
+  ASSERT_EQ(getsockname(l, a), 0);
+  unsetenv("FAIRMOOR_ADDR");
+  EXPECT_EQ(a[0], 6);
+  EXPECT_EQ(ipxnodeip(a + 6), 0x7F000002u);
+  setenv("FAIRMOOR_ADDR", "127.0.0.3", 1);
+  sockhandle c = Track(socket(AF_IPX_W, SOCK_STREAM_W, NSPROTO_SPX));
+  ASSERT_EQ(asyncselect(c, window_, kEvent, FD_CONNECT | FD_READ | FD_CLOSE), 0);
+  const int r = connect(c, a);
+  unsetenv("FAIRMOOR_ADDR");
+  ASSERT_TRUE(r == 0 || wsagetlasterror() == WSAEWOULDBLOCK);
+  sockhandle server = INVALID_SOCK;
+  bool connected = false;
+  for (int i = 0; i < 50 && !(server != INVALID_SOCK && connected); ++i)
+    for (const Report& rep : Wait(100)) {
+      if (rep.event == FD_ACCEPT) {
+        uint8_t peer[kSockAddrSize];
+        server = Track(accept(l, peer));
+        EXPECT_EQ(peer[0], 6);
+        EXPECT_EQ(ipxnodeip(peer + 6), 0x7F000003u);
+      }
+      if (rep.event == FD_CONNECT) connected = rep.error == 0;
+    }
+  ASSERT_NE(server, INVALID_SOCK);
+  ASSERT_TRUE(connected);
+  uint8_t peer[kSockAddrSize];
+  ASSERT_EQ(getpeername(c, peer), 0);
+  EXPECT_EQ(std::memcmp(peer, a, kIpxAddressSize), 0);
+  std::vector<char> big(kSpxMaxSend + 1, 'z');
+  EXPECT_EQ(send(c, big.data(), int(big.size())), -1);
+  EXPECT_EQ(wsagetlasterror(), WSAEMSGSIZE);
+  EXPECT_EQ(send(c, big.data(), kSpxMaxSend), kSpxMaxSend);
+}
+
 TEST(NetFaultText, Parses) {
   NetFault f;
   ASSERT_TRUE(parsenetfault("drop=0.25,dup=0.5,dgdelay=100,delay=250,jitter=250,split=1,seed=9", &f));
