@@ -6,6 +6,7 @@
 #include <new>
 
 #include "net/internet_lobby_link.h"
+#include "net/lan_lobby_link.h"
 #include "net/lobby_link.h"
 #include "net/modem_transport.h"
 #include "net/net_transport.h"

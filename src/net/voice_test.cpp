@@ -17,6 +17,7 @@
 #include "net/comm.h"
 #include "net/comm_block.h"
 #include "net/lobby_link.h"
+#include "net/modem_transport.h"
 #include "net/net_transport.h"
 #include "os/settings.h"
 #include "os/time.h"
@@ -451,7 +452,7 @@ TEST_F(VoiceTest, StartCommBuildsTheLanSetAndStopCommLeavesNothing) {
   Keep("FAIRMOOR_ADDR", "127.0.0.3");
   gMainWindow = os::createwindow("voice test", nullptr, 0, 0, 0, 0, 0, 0);
   const size_t before = Threads();
-  for (uint8_t type : {CONN_TCPIP_LAN, CONN_IPX_LAN}) {
+  for (uint8_t type : {CONN_TCPIP_LAN, CONN_IPX_LAN, CONN_INTERNET}) {
     SCOPED_TRACE(int(type));
     ASSERT_EQ(StartComm(type), 1);
     EXPECT_EQ(gConnType, type);
@@ -459,7 +460,7 @@ TEST_F(VoiceTest, StartCommBuildsTheLanSetAndStopCommLeavesNothing) {
     EXPECT_EQ(gComm, gCommTransport);
     EXPECT_NE(gLobbyLink, nullptr);
     ASSERT_NE(gVoiceProcessor, nullptr);
-    EXPECT_EQ(gVoiceProcessor->Mode(), 0);
+    EXPECT_EQ(gVoiceProcessor->Mode(), type == CONN_INTERNET ? 2 : 0);
     StopComm();
     StopComm();  // harmless twice
     EXPECT_EQ(gComm, nullptr);
@@ -472,6 +473,31 @@ TEST_F(VoiceTest, StartCommBuildsTheLanSetAndStopCommLeavesNothing) {
   EXPECT_EQ(gComm, nullptr);
   EXPECT_EQ(gLobbyLink, nullptr);
   EXPECT_EQ(gVoiceProcessor, nullptr);
+  os::destroywindow(gMainWindow);
+  gMainWindow = 0;
+}
+
+TEST_F(VoiceTest, TheModemTypesBuildAModemTransportAndNoLobby) {
+  // A telephone exchange of the test's own, with this machine's line.
+  fs::create_directories(dir_.path() + "/exchange");
+  Keep("FAIRMOOR_EXCHANGE", dir_.path() + "/exchange");
+  Keep("FAIRMOOR_PHONE", "5550171");
+  RegistryMgr("Modem", 1).SetDword("LineDevice", 0);
+  gMainWindow = os::createwindow("voice test", nullptr, 0, 0, 0, 0, 0, 0);
+  const size_t before = Threads();
+  for (uint8_t type : {CONN_MODEM_HOST, CONN_MODEM_CALLER}) {
+    SCOPED_TRACE(int(type));
+    ASSERT_EQ(StartComm(type), 1);
+    ASSERT_NE(dynamic_cast<ModemTransport*>(gComm), nullptr);
+    EXPECT_EQ(gComm->isHost, type == CONN_MODEM_HOST ? 1 : 0);
+    EXPECT_EQ(gLobbyLink, nullptr);
+    ASSERT_NE(gVoiceProcessor, nullptr);
+    EXPECT_EQ(gVoiceProcessor->Mode(), 1);
+    StopComm();
+    EXPECT_EQ(gComm, nullptr);
+    EXPECT_EQ(gVoiceProcessor, nullptr);
+    EXPECT_TRUE(WaitFor([&] { return Threads() <= before; }));
+  }
   os::destroywindow(gMainWindow);
   gMainWindow = 0;
 }
@@ -518,11 +544,15 @@ TEST_F(VoiceTest, AStartThatFailsAtAnyStepLeavesNothingOpen) {
     EXPECT_EQ(gLobbyLink, nullptr);
     EXPECT_TRUE(WaitFor([&] { return Threads() <= before; })) << Threads() << " threads, " << before << " before";
   }
-  // The Internet's game server link is not there to open: nothing stays.
-  EXPECT_EQ(StartComm(CONN_INTERNET), 0);
+  // A start over an open connection ends that one first.
+  ASSERT_EQ(StartComm(CONN_TCPIP_LAN), 1);
+  gStartCommFailStep = START_COMM_OPEN_LOBBY;
+  EXPECT_EQ(StartComm(CONN_IPX_LAN), 0);
+  gStartCommFailStep = 0;
   EXPECT_EQ(gComm, nullptr);
   EXPECT_EQ(gLobbyLink, nullptr);
   EXPECT_EQ(gVoiceProcessor, nullptr);
+  EXPECT_TRUE(WaitFor([&] { return Threads() <= before; }));
 }
 
 }  // namespace
