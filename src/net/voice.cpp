@@ -497,14 +497,12 @@ bool VoiceProcessor::PlayHead() {
       sound->Play();
     }
   }
-  bool interrupted = false;
   while (sound) {
     Sleep(20);
     std::lock_guard<std::recursive_mutex> list(gSoundListLock);
     if (!sound || !sound->IsPlaying()) break;
     if (blocked_ || playbackControl_ != 0 || Quit()) {
       sound->Stop();
-      interrupted = true;
       break;
     }
   }
@@ -512,12 +510,14 @@ bool VoiceProcessor::PlayHead() {
     std::lock_guard<std::recursive_mutex> list(gSoundListLock);
     sound.reset();
   }
-  (void)interrupted;
   if (blocked_ || playbackControl_ == 2) {
-    Sleep(500);
-  } else {
-    dropHead(playbackControl_ == 0);
+    // Kept at the head, to play again from its start. The pause comes after
+    // the handshake, so that a block or a recording does not wait it out.
+    finish();
+    WaitQuit(500);
+    return true;
   }
+  dropHead(playbackControl_ == 0);
   finish();
   return true;
 }

@@ -387,13 +387,13 @@ TEST_F(VoiceTest, CancelAndDestructionDiscardTheRecording) {
 TEST_F(VoiceTest, TwoLanMachinesCarryMessagesThatPlayInOrder) {
   gMainWindow = os::createwindow("voice test", nullptr, 0, 0, 0, 0, 0, 0);
   gCommQueue = new MessageQueue;
-  Keep("FAIRMOOR_ADDR", "127.0.0.1");
+  Keep("FAIRMOOR_ADDR", "127.0.71.1");
   auto host = std::make_unique<NetTransport>(2, CONN_TCPIP_LAN);
   ASSERT_EQ(host->Open(), 1);
   host->SetPlayerName("Host");
   uint8_t address[16];
   ASSERT_EQ(host->HostSession(address), 1);
-  setenv("FAIRMOOR_ADDR", "127.0.0.2", 1);
+  setenv("FAIRMOOR_ADDR", "127.0.71.2", 1);
   auto joiner = std::make_unique<NetTransport>(2, CONN_TCPIP_LAN);
   ASSERT_EQ(joiner->Open(), 1);
   joiner->SetPlayerName("Alice");
@@ -449,7 +449,7 @@ size_t Threads() {
 }
 
 TEST_F(VoiceTest, StartCommBuildsTheLanSetAndStopCommLeavesNothing) {
-  Keep("FAIRMOOR_ADDR", "127.0.0.3");
+  Keep("FAIRMOOR_ADDR", "127.0.71.3");
   gMainWindow = os::createwindow("voice test", nullptr, 0, 0, 0, 0, 0, 0);
   const size_t before = Threads();
   for (uint8_t type : {CONN_TCPIP_LAN, CONN_IPX_LAN, CONN_INTERNET}) {
@@ -503,7 +503,7 @@ TEST_F(VoiceTest, TheModemTypesBuildAModemTransportAndNoLobby) {
 }
 
 TEST_F(VoiceTest, WithoutACaptureDeviceStartCommStillSucceedsWithoutVoice) {
-  Keep("FAIRMOOR_ADDR", "127.0.0.3");
+  Keep("FAIRMOOR_ADDR", "127.0.71.3");
   Keep("FAIRMOOR_CAPTURE_WAV", kFixtures + "missing.wav");
   ResetVoiceDeviceNotice();
   testing::internal::CaptureStderr();
@@ -520,7 +520,7 @@ TEST_F(VoiceTest, WithoutACaptureDeviceStartCommStillSucceedsWithoutVoice) {
 }
 
 TEST_F(VoiceTest, AStartThatFailsAtAnyStepLeavesNothingOpen) {
-  Keep("FAIRMOOR_ADDR", "127.0.0.3");
+  Keep("FAIRMOOR_ADDR", "127.0.71.3");
   const size_t before = Threads();
   struct Case {
     int step;
