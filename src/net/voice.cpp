@@ -218,6 +218,7 @@ int VoiceProcessor::StartRecording(const uint32_t* recipients, int32_t count, Vo
   // cleared as its last act).
   if (recordThread_.joinable()) recordThread_.join();
   recording_ = 1;
+  stopRequest_ = 0;
   progress_ = progress;
   std::vector<uint32_t> list(recipients, recipients + count);
   recordThread_ = std::thread(&VoiceProcessor::RecordThread, this, std::move(list));
@@ -253,7 +254,9 @@ void VoiceProcessor::RecordNow(std::vector<uint32_t> recipients) {
     Sleep(100);
   }
   if (PauseAllSound()) Sleep(100);
-  stopRequest_ = 0;
+  // The stop request was cleared when the recording was started: clearing
+  // it here would lose a release that came before the capture began, and
+  // the press would record its whole 7 s.
   const os::AudioFormat format = CaptureFormat(mode_);
   bool captured = false;
   uint32_t bytes = 0;

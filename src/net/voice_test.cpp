@@ -329,6 +329,20 @@ TEST_F(VoiceTest, ARecordingGoesToEachRecipientAsOneMessage) {
   EXPECT_GT(loud, 500);
 }
 
+TEST_F(VoiceTest, AReleaseBeforeTheCaptureBeginsIsNotLost) {
+  LoopbackTransport self(1);
+  gComm = &self;
+  VoiceProcessor v(0);
+  ASSERT_EQ(v.Init(), 1);
+  uint32_t to = 2;
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(v.StartRecording(&to, 1, nullptr), 1);
+  v.StopRecording();
+  ASSERT_TRUE(WaitFor([&] { return v.IsRecording() == 0; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "not the whole 7 s";
+  for (const auto& m : self.TakeSent()) EXPECT_LT(m.bytes.size(), 4u + 2000u);
+}
+
 TEST_F(VoiceTest, SevenSecondsEndTheCaptureWithoutARelease) {
   LoopbackTransport self(1);
   gComm = &self;
