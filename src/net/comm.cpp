@@ -3,6 +3,13 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <new>
+
+#include "net/internet_lobby_link.h"
+#include "net/lan_lobby_link.h"
+#include "net/lobby_link.h"
+#include "net/modem_transport.h"
+#include "net/net_transport.h"
 
 #include "app/res/ffn_font.h"
 #include "app/util/error_box.h"
@@ -60,11 +67,37 @@ int SetHost(std::string& host, const char* fallback, int reset, const char* text
     return 1;
   }
   if (!text || std::strlen(text) > kMaxHostName) return 0;
+  // The host goes into a request's head and a lookup: a blank, a line end
+  // or a control character could start another line there.
+  std::string name;
+  uint16_t port = 0;
+  if (!SplitServerHost(text, 1, &name, &port)) return 0;
   host = text;
   return 1;
 }
 
 }  // namespace
+
+int SplitServerHost(const std::string& setting, uint16_t defaultPort, std::string* name, uint16_t* port) {
+  if (setting.empty() || setting.size() > kMaxHostName) return 0;
+  for (unsigned char c : setting)
+    if (c <= ' ' || c == 0x7F) return 0;
+  const size_t colon = setting.find(':');
+  uint32_t value = defaultPort;
+  if (colon != std::string::npos) {
+    const std::string digits = setting.substr(colon + 1);
+    if (colon == 0 || digits.empty() || digits.size() > 5) return 0;
+    value = 0;
+    for (char c : digits) {
+      if (c < '0' || c > '9') return 0;
+      value = value * 10 + uint32_t(c - '0');
+    }
+    if (value == 0 || value > 65535) return 0;
+  }
+  if (name) *name = setting.substr(0, colon);
+  if (port) *port = uint16_t(value);
+  return 1;
+}
 
 int SetGameServerHost(int reset, const char* text) {
   return SetHost(gGameServerHost, kDefaultGameServer, reset, text);
@@ -98,12 +131,88 @@ int GetNextConnType(char* text, uint8_t* type) {
   return 1;
 }
 
+int gStartCommFailStep = 0;
+
+namespace {
+
+// Tests: the step of StartComm that is made to fail.
+bool Fail(int step) { return gStartCommFailStep == step; }
+
+}  // namespace
+
+int StartComm(uint8_t type) {
+  // A start over an open connection first ends it: nothing is left behind.
+  StopComm();
+  gConnType = type;
+  CommTransport* transport = nullptr;
+  LobbyLink* link = nullptr;
+  VoiceProcessor* voice = nullptr;
+  if (!Fail(START_COMM_NEW_TRANSPORT)) {
+    switch (type) {
+      case CONN_INTERNET:
+        transport = new (std::nothrow) NetTransport(2, type);
+        break;
+      case CONN_TCPIP_LAN:
+        transport = new (std::nothrow) NetTransport(2, type);
+        break;
+      case CONN_IPX_LAN:
+        transport = new (std::nothrow) NetTransport(6, type);
+        break;
+      case CONN_MODEM_HOST:
+      case CONN_MODEM_CALLER:
+        if (auto* m = new (std::nothrow) ModemTransport) {
+          m->SetHostRole(type == CONN_MODEM_HOST ? 1 : 0);
+          transport = m;
+        }
+        break;
+      default:
+        break;
+    }
+  }
+  if (type <= CONN_IPX_LAN && !Fail(START_COMM_NEW_LOBBY)) {
+    if (type == CONN_INTERNET)
+      link = new (std::nothrow) InternetLobbyLink(transport);
+    else if (type == CONN_TCPIP_LAN)
+      link = new (std::nothrow) TcpLanLobbyLink(transport);
+    else
+      link = new (std::nothrow) IpxLanLobbyLink(transport);
+  }
+  if (type <= CONN_MODEM_CALLER && !Fail(START_COMM_NEW_VOICE))
+    voice = new (std::nothrow) VoiceProcessor(type == CONN_INTERNET ? 2 : type <= CONN_IPX_LAN ? 0 : 1);
+  gLobbyLink = link;
+  gVoiceProcessor = voice;
+  gComm = gCommTransport = transport;
+
+  if (!transport || Fail(START_COMM_OPEN_TRANSPORT) || !transport->Open()) {
+    StopComm();
+    return 0;
+  }
+  if (type <= CONN_IPX_LAN && (!link || Fail(START_COMM_OPEN_LOBBY) || !link->Open())) {
+    StopComm();
+    return 0;
+  }
+  if (voice && (Fail(START_COMM_INIT_VOICE) || !voice->Init())) {
+    gVoiceProcessor = nullptr;
+    delete voice;
+  }
+  return 1;
+}
+
 void StopComm() {
+  // A recording in progress ends first, unsent: the record thread sends on
+  // the transport, which is about to go.
+  if (VoiceProcessor* v = gVoiceProcessor) v->CancelRecording();
+  if (LobbyLink* l = gLobbyLink) {
+    gLobbyLink = nullptr;
+    l->Close();
+    delete l;
+  }
   // Close waits for the comm thread, so nothing received is handled by a
-  // transport being deleted.
+  // transport being deleted, nor handed to a voice processor being deleted.
   if (CommTransport* t = gCommTransport) {
     t->Close();
     gCommTransport = nullptr;
+    gComm = nullptr;
     delete t;
   }
   if (VoiceProcessor* v = gVoiceProcessor) {
@@ -111,50 +220,4 @@ void StopComm() {
     delete v;
   }
   gComm = nullptr;
-}
-
-VoiceProcessor::~VoiceProcessor() {
-  stop_ = 1;
-  if (thread_.joinable()) thread_.join();
-}
-
-void VoiceProcessor::ReceiveMessage(int32_t number, intptr_t block) {
-  // Playback comes with the voice screens; the number shows what arrived.
-  if (block) lastReceived_ = number;
-}
-
-void VoiceProcessor::BlockRecording(int flag) {
-  blocked_ = flag;
-  if (flag) stop_ = 1;
-}
-
-int VoiceProcessor::StartRecording(const uint32_t* recipients, int32_t count, VoiceProgressCallback progress) {
-  if (blocked_ || running_ || !recipients || count < 1 || count > kMaxVoiceRecipients) return 0;
-  // A finished recording's thread has ended or is about to.
-  if (thread_.joinable()) thread_.join();
-  recipientCount_ = count;
-  std::copy(recipients, recipients + count, recipients_);
-  stop_ = 0;
-  running_ = 1;
-  thread_ = std::thread(&VoiceProcessor::Record, this, progress);
-  return 1;
-}
-
-void VoiceProcessor::Record(VoiceProgressCallback progress) {
-  if (progress) progress(0);
-  if (progress) progress(0);
-  const auto start = std::chrono::steady_clock::now();
-  auto nextReport = start + std::chrono::milliseconds(1000);
-  while (!stop_) {
-    const auto now = std::chrono::steady_clock::now();
-    if (now - start >= std::chrono::milliseconds(kVoiceRecordMs)) break;
-    if (now >= nextReport) {
-      if (progress) progress(0);
-      nextReport += std::chrono::milliseconds(1000);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  // Sending waits for the transports; the message is dropped.
-  if (progress) progress(1);
-  running_ = 0;
 }

@@ -1,7 +1,3 @@
-// The communication layer's entry points that the application's spine
-// calls. Only the least of it is here yet: the server hosts of the command
-// line, an empty start-up queue, and stop and message calls that have
-// nothing to act on until the transports exist.
 // The communication layer's module state and entry points: the connection
 // types, the server hosts of the command line, the comm phase that decides
 // where a received message goes, and the routing of received blocks
@@ -23,8 +19,16 @@ constexpr size_t kMaxHostName = 128;
 // takes a non-null text of at most 128 characters (1) or keeps the host (0).
 int SetGameServerHost(int reset, const char* text);
 int SetScoreServerHost(int reset, const char* text);
+// A host text is refused when it holds a blank, a line end or another
+// control character. It may end in ":port" (tests need not bind the
+// well-known ports).
 const std::string& GameServerHost();
 const std::string& ScoreServerHost();
+// A host setting as name and port (defaultPort without ":port"); 0 when
+// the text is no host.
+int SplitServerHost(const std::string& setting, uint16_t defaultPort, std::string* name, uint16_t* port);
+constexpr uint16_t kGameServerPort = 7653;
+constexpr uint16_t kScoreServerPort = 80;
 
 // Connection types.
 constexpr uint8_t CONN_INTERNET = 0;
@@ -123,53 +127,27 @@ extern std::atomic<int32_t> gVoiceMessageCount;
 // The communication start-up queue, made once at start-up (app_main.h).
 extern MessageQueue* gCommQueue;
 
-// The recorder's progress: 0 as it starts (twice) and about every second
-// while it records, 1 when it ends. Called on the record thread.
-using VoiceProgressCallback = void (*)(int done);
-constexpr int kMaxVoiceRecipients = 8;
-// A recording ends by itself after this long.
-constexpr uint32_t kVoiceRecordMs = 7000;
+// Voice chat: VoiceProcessor and gVoiceProcessor.
+#include "net/voice.h"
 
-// Voice messages. Only the least of it is here yet: the record thread and
-// its progress calls, without capture or sending, and the count of
-// received messages without playback.
-class VoiceProcessor {
- public:
-  VoiceProcessor() = default;
-  // Stops a running recording and waits for its thread.
-  ~VoiceProcessor();
-  VoiceProcessor(const VoiceProcessor&) = delete;
-  VoiceProcessor& operator=(const VoiceProcessor&) = delete;
+// Builds and opens the transport, the lobby link and the voice processor
+// of a connection type; 1 when the transport and (types 0 to 2) the lobby
+// link opened. A failure leaves nothing open. Voice chat that cannot run
+// leaves gVoiceProcessor null and does not fail the start.
+int StartComm(uint8_t type);
+// Tests: the step of StartComm made to fail (0: none). Allocating the
+// transport, the lobby link or the voice processor, opening the transport
+// or the lobby link, or starting voice chat.
+constexpr int START_COMM_NEW_TRANSPORT = 1;
+constexpr int START_COMM_NEW_LOBBY = 2;
+constexpr int START_COMM_NEW_VOICE = 3;
+constexpr int START_COMM_OPEN_TRANSPORT = 4;
+constexpr int START_COMM_OPEN_LOBBY = 5;
+constexpr int START_COMM_INIT_VOICE = 6;
+extern int gStartCommFailStep;
 
-  // 1 refuses new recordings and drops a running one; 0 allows them again.
-  void BlockRecording(int flag);
-  int RecordingBlocked() const { return blocked_; }
-  // Starts the record thread for 1 to 8 recipients unless recording is
-  // blocked or already running; 1 when it started.
-  int StartRecording(const uint32_t* recipients, int32_t count, VoiceProgressCallback progress);
-  // Ends the recording now (what was recorded is sent); returns at once.
-  void StopRecording() { stop_ = 1; }
-  int IsRecording() const { return running_.load(); }
-  // A received voice message block (u32 sender, u32 length, payload) with
-  // its number; the block stays the caller's.
-  void ReceiveMessage(int32_t number, intptr_t block);
-  int32_t LastReceivedNumber() const { return lastReceived_.load(); }
-
- private:
-  void Record(VoiceProgressCallback progress);
-
-  std::atomic<int> blocked_{0};
-  std::atomic<int> stop_{0};
-  std::atomic<int> running_{0};
-  std::atomic<int32_t> lastReceived_{0};
-  uint32_t recipients_[kMaxVoiceRecipients] = {};
-  int32_t recipientCount_ = 0;
-  std::thread thread_;
-};
-extern VoiceProcessor* gVoiceProcessor;
-
-// Closes and deletes the transport and the voice processor (the lobby
-// link comes with the lobby); harmless when nothing is open.
+// Closes and deletes the lobby link, the transport and the voice
+// processor, joining every thread they ran; harmless when nothing is open.
 void StopComm();
 // Routes one received block by the phase and its code; on the comm thread.
 // wParam travels along into the deferred queue; pushFront puts a deferred

@@ -194,8 +194,11 @@ void FadeOutAllSounds(int32_t duration) {
   for (SoundObject* o = gSoundList; o; o = o->listNext) o->FadeOut(duration);
 }
 
+std::recursive_mutex gSoundListLock;
+
 void UpdateAllSoundObjects(int allowRepeat) {
   if (!gAudioRunning || gAudioInitFailed) return;
+  std::lock_guard<std::recursive_mutex> list(gSoundListLock);
   SoundObject* next = nullptr;
   for (SoundObject* o = gSoundList; o; o = next) {
     next = o->listNext;

@@ -7,6 +7,7 @@
 // layer can be run against a stand-in library that records what it is told.
 #pragma once
 #include <cstdint>
+#include <mutex>
 
 #include "app/util/file_spec.h"
 #include "snd/core/snd.h"
@@ -54,6 +55,9 @@ extern uint32_t gSoundInitFlags;
 extern void* gSoundBankMemory;
 extern int32_t gSoundBank;
 extern SoundObject* gSoundList;
+// Guards gSoundList and the per-frame service: the voice playback thread
+// makes, plays and deletes its sound objects under it too.
+extern std::recursive_mutex gSoundListLock;
 extern FileSpec gInstallSoundsDir;
 extern FileSpec gDiscSoundsDir;
 

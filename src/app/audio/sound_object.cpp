@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "app/audio/game_audio.h"
 #include "app/audio/speech.h"
@@ -47,6 +48,7 @@ SoundObject::SoundObject(void* patchData_, uint32_t size, uint32_t flags_) {
 }
 
 SoundObject::~SoundObject() {
+  std::lock_guard<std::recursive_mutex> list(gSoundListLock);
   RemoveFromSoundList();
   // Nothing may keep pointing at a deleted sound: the speech queue moves on
   // past it and a chain that led to it skips it.
@@ -86,6 +88,7 @@ void SoundObject::Init(const char* name_, uint32_t flags_, void* patchData_, uin
     std::snprintf(name, sizeof name, "%s%s", base, std::strchr(base, '.') ? "" : ".pat");
   }
   if (!(flags & SOUND_LOAD_ON_PLAY)) Load();
+  std::lock_guard<std::recursive_mutex> list(gSoundListLock);
   listNext = gSoundList;
   gSoundList = this;
 }
@@ -441,6 +444,7 @@ void SoundObject::FadeTo(int32_t duration, int32_t vol) {
 }
 
 void SoundObject::RemoveFromSoundList() {
+  std::lock_guard<std::recursive_mutex> list(gSoundListLock);
   for (SoundObject** p = &gSoundList; *p; p = &(*p)->listNext) {
     if (*p == this) {
       *p = listNext;

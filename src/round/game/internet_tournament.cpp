@@ -95,7 +95,7 @@ int InternetTournamentGame::FetchLeaderBoard() {
     LeaderBoardEntry& b = board[i];
     std::memcpy(b.name, e, sizeof b.name);
     b.name[sizeof b.name - 1] = 0;
-    uint32_t* words[] = {&b.isMe, &b.tied, &b.spare1, &b.place, &b.spare2, &b.thru, &b.total, &b.round};
+    uint32_t* words[] = {&b.isMe, &b.tied, &b.spare1, &b.place, &b.spare2, &b.thru, &b.round, &b.total};
     for (size_t w = 0; w < 8; ++w) *words[w] = getle32(e + 16 + 4 * w);
   }
   boardCount = count;

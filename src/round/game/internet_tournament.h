@@ -18,8 +18,8 @@ struct LeaderBoardEntry {
   uint32_t place;
   uint32_t spare2;
   uint32_t thru;    // holes completed; 0 is reported as 1
+  uint32_t round;   // this round's strokes, signed
   uint32_t total;   // to par, signed
-  uint32_t round;   // this round's score, signed
 };
 
 // A row as a leader-board panel draws it.

@@ -1,25 +1,37 @@
-// The Internet tournament with a fake score service: what it posts and
-// when, the board or the own card between holes, the board's rows, and the
-// leader-board reply reader.
+// The Internet tournament against the loopback score service: what it
+// posts and when, the board or the own card between holes, and the
+// board's rows.
 #include "round/game/internet_tournament.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/audio/game_audio.h"
 #include "app/util/app_globals.h"
 #include "course/load/scorecard_testing.h"
 #include "lib/sys/byteorder.h"
+#include "net/comm.h"
+#include "net/lobby_link.h"
+#include "net/golf_socket.h"
+#include "net/internet_lobby_link.h"
+#include "net/net_http.h"
 #include "os/msgbox.h"
 #include "os/window.h"
 #include "round/physics/ball_state.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "tests/servers/game_service.h"
+#include "tests/servers/score_service.h"
+#include "tests/support/loopback_transport.h"
 
 namespace {
+
+using fmserver::ScoreFault;
 
 struct BoardRow {
   uint32_t id;
@@ -28,65 +40,24 @@ struct BoardRow {
   int32_t total;
 };
 
-// A reply as the service sends it.
-std::vector<uint8_t> Reply(const std::vector<BoardRow>& rows) {
-  std::vector<uint8_t> out(4 + rows.size() * kLeaderBoardRowBytes, 0);
-  putle32(out.data(), uint32_t(rows.size()));
+// A board as the service sends it, with its HTTP head.
+std::string Reply(const std::vector<BoardRow>& rows) {
+  std::vector<uint8_t> out(LeaderBoardReplyBytes(uint32_t(rows.size())), 0);
+  putle32(out.data() + 470, uint32_t(rows.size()));
   for (size_t i = 0; i < rows.size(); ++i) {
-    uint8_t* r = out.data() + 4 + i * kLeaderBoardRowBytes;
-    putle32(r, rows[i].id);
+    uint8_t* r = out.data() + kLeaderBoardHeaderBytes + i * kLeaderBoardRowBytes;
+    putle32(r + 4, rows[i].id);
     uint8_t* e = r + kLeaderBoardRowBytes - kLeaderBoardEntryBytes;
     std::strncpy(reinterpret_cast<char*>(e), rows[i].name, 15);
     putle32(e + 20, rows[i].tied);
     putle32(e + 28, rows[i].place);
     putle32(e + 36, rows[i].thru);
-    putle32(e + 40, uint32_t(rows[i].total));
+    putle32(e + 40, 70);
+    putle32(e + 44, uint32_t(rows[i].total));
   }
-  return out;
+  return "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(out.size()) + "\r\n\r\n" +
+         std::string(out.begin(), out.end());
 }
-
-// What the game sent, and a service that can be up or down.
-class FakeScoreClient : public ScoreServerClient {
- public:
-  struct Post {
-    std::string name;
-    uint32_t holes;
-    std::vector<uint32_t> scores;
-  };
-  int Open() override { return 1; }
-  void BeginScoreCard(const char* course, const uint32_t* values, uint32_t round_) override {
-    courseName = course;
-    pars.assign(values, values + kScoreCardHoles);
-    round = round_;
-  }
-  void ClearPlayers() override { rows.clear(); }
-  void AddPlayerScores(const char* name, uint32_t value, const uint32_t* scores) override {
-    rows.push_back(Post{name, value, std::vector<uint32_t>(scores, scores + kScoreCardHoles)});
-  }
-  int UploadScoreCard() override {
-    if (!up) return 0;
-    for (const Post& p : rows) posts.push_back(p);
-    return 1;
-  }
-  int GetLeaderBoard() override {
-    if (!up) return 0;
-    return ReadLeaderBoardReply(reply.data(), reply.size(), myId, entries, &count);
-  }
-  uint32_t GetLeaderBoardCount() override { return count; }
-  void GetLeaderBoardEntry(uint32_t i, uint8_t* destination) override {
-    std::memcpy(destination, entries[i], kLeaderBoardEntryBytes);
-  }
-
-  bool up = true;
-  uint32_t myId = 7;
-  std::vector<uint8_t> reply = Reply({});
-  std::string courseName;
-  std::vector<uint32_t> pars;
-  uint32_t round = 99;
-  std::vector<Post> rows, posts;
-  uint8_t entries[kMaxLeaderBoardRows][kLeaderBoardEntryBytes] = {};
-  uint32_t count = 0;
-};
 
 class NetTournament : public testing::Test {
  protected:
@@ -99,10 +70,14 @@ class NetTournament : public testing::Test {
       boxes.push_back(text ? text : "");
       return 1;
     });
+    ASSERT_TRUE(service.Start());
+    ASSERT_EQ(SetScoreServerHost(0, service.HostSetting().c_str()), 1);
+    gCurrentSession = SessionRecord{};
+    gCurrentEvent = SessionRecord{};
+    gCurrentSession.sessionId = 7;
+    gCurrentEvent.eventId = 3;
     game = new InternetTournamentGame;
     gGame = game;
-    client = new FakeScoreClient;
-    game->client = client;
     game->noBoardPauseMs = 0;
     std::strcpy(game->header.courseEntry.description, "Marven Bay^Links");
     Player* me = game->roster->GetPlayer(0);
@@ -114,6 +89,9 @@ class NetTournament : public testing::Test {
   void TearDown() override {
     delete game;  // and its client
     gGame = nullptr;
+    EXPECT_EQ(NetHttpHandlesInUse(), 0) << "the client's session closed with the game";
+    SetScoreServerHost(1, nullptr);
+    service.Stop();
     gCurPlayer = nullptr;
     Posted();
     os::destroywindow(gMainWindow);
@@ -129,8 +107,14 @@ class NetTournament : public testing::Test {
     return out;
   }
 
+  // The board the service answers with from now on.
+  void ServeBoard(const std::vector<BoardRow>& rows) {
+    service.SetRawReply(Reply(rows));
+    service.SetFault(ScoreFault::Raw);
+  }
+
+  fmserver::ScoreService service;
   InternetTournamentGame* game = nullptr;
-  FakeScoreClient* client = nullptr;
   std::vector<std::string> boxes;
   os::hwnd savedWindow_ = 0;
 };
@@ -153,12 +137,15 @@ TEST_F(NetTournament, MadeByTheFactoryWithMulligansOffAndTapInsOn) {
 TEST_F(NetTournament, FirstPostHasNoHolesAndEighteenZeroScores) {
   {
     game->CreateScorecard();
-    EXPECT_EQ(client->courseName, "Marven Bay^Links");
-    EXPECT_EQ(client->pars, std::vector<uint32_t>(18, 4)) << "no course card: par 4";
-    ASSERT_EQ(client->posts.size(), 1u);
-    EXPECT_EQ(client->posts[0].name, "AnnNet");
-    EXPECT_EQ(client->posts[0].holes, 0u);
-    EXPECT_EQ(client->posts[0].scores, std::vector<uint32_t>(18, 0));
+    ASSERT_EQ(service.Cards().size(), 1u);
+    const fmserver::StoredCard card = service.Cards()[0];
+    EXPECT_EQ(card.course, "Marven Bay") << "the title before its caret";
+    for (uint8_t par : card.pars) EXPECT_EQ(par, 4) << "no course card: par 4";
+    EXPECT_EQ(card.name, "AnnNet");
+    EXPECT_EQ(card.holes, 0u);
+    for (uint8_t s : card.strokes) EXPECT_EQ(s, 0);
+    EXPECT_EQ(card.eventId, 3u);
+    EXPECT_EQ(card.sessionId, 7u);
   }
   {
     scorecardtest::ParFourCard card;
@@ -166,17 +153,19 @@ TEST_F(NetTournament, FirstPostHasNoHolesAndEighteenZeroScores) {
     c->par[0] = 5;
     c->par[17] = 3;
     UnlockHandle(gScorecardData);
-    client->posts.clear();
     game->CreateScorecard();
-    EXPECT_EQ(client->pars[0], 5u);
-    EXPECT_EQ(client->pars[1], 4u);
-    EXPECT_EQ(client->pars[17], 3u);
+    ASSERT_EQ(service.Cards().size(), 1u) << "the same entrant's card again";
+    const fmserver::StoredCard stored = service.Cards()[0];
+    EXPECT_EQ(stored.pars[0], 5);
+    EXPECT_EQ(stored.pars[1], 4);
+    EXPECT_EQ(stored.pars[17], 3);
   }
 }
 
 // After the third hole of a round from hole 1: three holes and their
 // strokes; a ball not yet holed counts one hole less.
 TEST_F(NetTournament, AfterHoleThreeThePostCarriesThreeScores) {
+  game->CreateScorecard();
   Player* me = game->roster->GetPlayer(0);
   const uint32_t strokes[] = {5, 3, 4};
   for (uint32_t h = 0; h < 3; ++h) ASSERT_EQ(me->SetHoleScore(0, h, strokes[h], 1), ERR_NONE);
@@ -184,21 +173,21 @@ TEST_F(NetTournament, AfterHoleThreeThePostCarriesThreeScores) {
   game->header.currentHole = 2;
   me->GetBallState()->flags |= BALL_HOLED;
   ASSERT_EQ(game->PostHoleScore(0), 1);
+  fmserver::StoredCard card = service.Cards().at(0);
+  EXPECT_EQ(card.holes, 3u);
+  const uint8_t want[18] = {5, 3, 4};
+  EXPECT_EQ(std::memcmp(card.strokes, want, 18), 0);
   me->GetBallState()->flags &= ~BALL_HOLED;
   ASSERT_EQ(game->PostHoleScore(0), 1);
-  ASSERT_EQ(client->posts.size(), 2u);
-  EXPECT_EQ(client->posts[0].holes, 3u);
-  EXPECT_EQ(client->posts[1].holes, 2u);
-  const std::vector<uint32_t> want = {5, 3, 4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  EXPECT_EQ(client->posts[0].scores, want);
-  client->up = false;
+  EXPECT_EQ(service.Cards().at(0).holes, 2u);
+  service.SetFault(ScoreFault::ServerError, 1);
   EXPECT_EQ(game->PostHoleScore(0), 0) << "a refused card";
 }
 
 // The service down from the start: the own card, the pause, then the
 // first turn; the own card after every hole too. Play goes on.
 TEST_F(NetTournament, ServiceDownShowsTheOwnCardAndPlayGoesOn) {
-  client->up = false;
+  service.SetFault(ScoreFault::NotFound);
   game->CreateScorecard();
   game->ShowOpeningScreen();
   EXPECT_EQ(game->cardsShown, 1);
@@ -215,12 +204,12 @@ TEST_F(NetTournament, ServiceDownShowsTheOwnCardAndPlayGoesOn) {
 
 // A board fetched once stays on show when later fetches fail.
 TEST_F(NetTournament, FetchedBoardStaysUpWhenTheServiceGoesDown) {
-  client->reply = Reply({{7, "Ann", 0, 1, 3, -2}, {9, "Zed", 0, 2, 3, 1}});
+  ServeBoard({{7, "Ann", 0, 1, 3, -2}, {9, "Zed", 0, 2, 3, 1}});
   game->CreateScorecard();
   game->ShowOpeningScreen();
   EXPECT_EQ(game->boardsShown, 1);
   EXPECT_EQ(game->GetBoardCount(), 2u);
-  client->up = false;
+  service.SetFault(ScoreFault::ServerError);
   game->ShowHoleResults();
   EXPECT_EQ(game->boardsShown, 2);
   EXPECT_EQ(game->cardsShown, 0);
@@ -229,9 +218,10 @@ TEST_F(NetTournament, FetchedBoardStaysUpWhenTheServiceGoesDown) {
 }
 
 // The rows as a board shows them: "T" before a tied place, thru 0 as 1,
-// this machine's player marked.
+// this machine's player marked, the round's strokes and the score to par
+// each from its own field.
 TEST_F(NetTournament, BoardRowsShowTiesAndThruZeroAsOne) {
-  client->reply = Reply({{3, "Bo", 1, 4, 0, -3}, {7, "Ann", 1, 4, 9, -3}, {5, "Cy", 0, 6, 18, 2}});
+  ServeBoard({{3, "Bo", 1, 4, 0, -3}, {7, "Ann", 1, 4, 9, -3}, {5, "Cy", 0, 6, 18, 2}});
   game->CreateScorecard();
   ASSERT_EQ(game->FetchLeaderBoard(), 1);
   LeaderBoardRow rows[kMaxLeaderBoardRows];
@@ -244,36 +234,103 @@ TEST_F(NetTournament, BoardRowsShowTiesAndThruZeroAsOne) {
   EXPECT_STREQ(rows[2].position, "6");
   EXPECT_EQ(rows[2].thru, 18);
   EXPECT_EQ(rows[2].toPar, 2);
+  EXPECT_EQ(game->GetBoardRoundScore(2), 70);
   EXPECT_EQ(game->GetBoardRows(rows, 2), 2u);
 }
 
-TEST(LeaderBoardReply, RefusesMoreThanItHoldsOrMayHold) {
-  uint8_t entries[kMaxLeaderBoardRows][kLeaderBoardEntryBytes];
-  uint32_t count = 99;
-  std::vector<BoardRow> eighty(80, BoardRow{1, "Pro", 0, 1, 18, 0});
-  auto reply = Reply(eighty);
-  ASSERT_LE(reply.size(), kMaxLeaderBoardReply);
-  EXPECT_EQ(ReadLeaderBoardReply(reply.data(), reply.size(), 1, entries, &count), 1);
-  EXPECT_EQ(count, 80u);
-  EXPECT_EQ(getle32(entries[79] + 16), 1u) << "own player";
 
-  auto tooMany = Reply(eighty);
-  putle32(tooMany.data(), 81);
-  tooMany.resize(4 + 81 * kLeaderBoardRowBytes);
-  count = 99;
-  EXPECT_EQ(ReadLeaderBoardReply(tooMany.data(), tooMany.size(), 1, entries, &count), 0);
-  EXPECT_EQ(count, 99u);
-  auto cut = Reply({{1, "A", 0, 1, 1, 0}, {2, "B", 0, 2, 1, 0}});
-  EXPECT_EQ(ReadLeaderBoardReply(cut.data(), cut.size() - 1, 1, entries, &count), 0) << "a row cut short";
-  EXPECT_EQ(ReadLeaderBoardReply(cut.data(), 3, 1, entries, &count), 0);
-  std::vector<uint8_t> big(kMaxLeaderBoardReply + 1, 0);
-  EXPECT_EQ(ReadLeaderBoardReply(big.data(), big.size(), 1, entries, &count), 0);
+// A round of an Internet tournament against both test servers: the lobby
+// link creates the tournament on the game server, whose welcome names the
+// group and the event; the game posts its opening card and a card after
+// every hole it holes out, and reads the board back with its own row
+// marked among another group's entrant.
+TEST_F(NetTournament, ARoundAgainstTheGameServerAndTheScoreService) {
+  ASSERT_EQ(StartSocketWindow(), 1);
+  fmserver::GameService gameServer;
+  ASSERT_TRUE(gameServer.Start());
+  ASSERT_EQ(SetGameServerHost(0, gameServer.HostSetting().c_str()), 1);
+  {
+    LoopbackTransport transport;
+    InternetLobbyLink link(&transport);
+    PlayerStatus status{};
+    std::strcpy(status.course, "MARVEN");
+    ASSERT_EQ(link.Open(), 1);
+    link.SetPlayerStatus(status);
+    SessionRecord tournament{};
+    std::strcpy(tournament.name, "Marven Open");
+    std::strcpy(tournament.course, "MARVEN");
+    auto waitFor = [&](uint32_t code) {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      os::Msg m;
+      while (std::chrono::steady_clock::now() < until) {
+        while (transport.GetEvent(&m)) {
+          FreeEventParam(uint32_t(m.wp), m.lp);
+          if (uint32_t(m.wp) == code) return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      return false;
+    };
+    ASSERT_TRUE(waitFor(LOBBY_SESSION_LIST));
+    link.CreateSession(&tournament);
+    ASSERT_TRUE(waitFor(LOBBY_LOGGED_IN));
+    link.Close();
+  }
+  gameServer.Stop();
+  SetGameServerHost(1, nullptr);
+  StopSocketWindow();
+  ASSERT_NE(gCurrentSession.sessionId, 0u);
+  ASSERT_NE(gCurrentEvent.eventId, 0u);
+  EXPECT_STREQ(gCurrentEvent.name, "Marven Open");
 
-  // An unterminated name is cut at 15 characters.
-  auto named = Reply({{1, "", 0, 1, 1, 0}});
-  std::memset(named.data() + 4 + kLeaderBoardRowBytes - kLeaderBoardEntryBytes, 'n', 16);
-  ASSERT_EQ(ReadLeaderBoardReply(named.data(), named.size(), 1, entries, &count), 1);
-  EXPECT_EQ(strnlen(reinterpret_cast<const char*>(entries[0]), 16), 15u);
+  // Another group's entrant is already on the board, two under after two.
+  {
+    const SessionRecord mine = gCurrentSession;
+    gCurrentSession.sessionId = mine.sessionId + 1;
+    ScoreServerClient rival;
+    rival.Open();
+    const uint32_t pars[18] = {4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4};
+    rival.BeginScoreCard("Marven Bay", pars, 0);
+    const uint32_t strokes[18] = {3, 3};
+    rival.AddPlayerScores("Rival", 2, strokes);
+    ASSERT_EQ(rival.UploadScoreCard(), 1);
+    gCurrentSession = mine;
+  }
+
+  game->CreateScorecard();
+  auto mine = [&]() {
+    for (const fmserver::StoredCard& c : service.Cards())
+      if (c.name == "AnnNet") return c;
+    return fmserver::StoredCard{};
+  };
+  EXPECT_EQ(mine().holes, 0u) << "the opening card";
+  EXPECT_EQ(mine().eventName, "Marven Open");
+  EXPECT_EQ(mine().sessionId, gCurrentSession.sessionId);
+  game->ShowOpeningScreen();
+  EXPECT_EQ(game->boardsShown, 1);
+
+  Player* me = game->roster->GetPlayer(0);
+  const uint32_t strokes[] = {4, 5, 3};
+  for (uint16_t h = 0; h < 3; ++h) {
+    game->header.currentHole = h;
+    ASSERT_EQ(me->SetHoleScore(0, h, strokes[h], 1), ERR_NONE);
+    me->GetBallState()->flags |= BALL_HOLED;
+    game->RecordHoleStats();  // the shot that holed out
+    me->GetBallState()->flags &= ~BALL_HOLED;
+    const fmserver::StoredCard card = mine();
+    EXPECT_EQ(card.holes, uint32_t(h + 1)) << "hole " << h + 1;
+    for (uint16_t k = 0; k <= h; ++k) EXPECT_EQ(card.strokes[k], strokes[k]) << "hole " << h + 1;
+    game->ShowHoleResults();
+  }
+  EXPECT_EQ(service.Cards().size(), 2u) << "one card per entrant, replaced hole by hole";
+  ASSERT_EQ(game->GetBoardCount(), 2u);
+  EXPECT_STREQ(game->GetBoardEntry(0), "Rival");
+  EXPECT_EQ(game->GetBoardValue10(0), 0u);
+  EXPECT_STREQ(game->GetBoardEntry(1), "AnnNet");
+  EXPECT_EQ(game->GetBoardValue10(1), 1u) << "the is-me flag";
+  EXPECT_EQ(game->GetBoardThru(1), 3u);
+  EXPECT_EQ(game->GetBoardRoundScore(1), 12);
+  EXPECT_EQ(game->GetBoardTotal(1), 0);
 }
 
 }  // namespace

@@ -1,0 +1,483 @@
+// The Internet lobby link against the loopback game server: the order of
+// its first records, the events the server's answers raise, the session
+// it creates, the lobby's relays, the server's faults, and a table of
+// malformed records that must be dropped unread.
+#include "net/internet_lobby_link.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "lib/sys/byteorder.h"
+#include "net/comm.h"
+#include "net/golf_socket.h"
+#include "net/inet_records.h"
+#include "net/net_golfer.h"
+#include "tests/servers/game_service.h"
+#include "tests/support/loopback_transport.h"
+
+namespace {
+
+using fmserver::GameFault;
+using fmserver::GameService;
+
+struct Event {
+  uint32_t code;
+  os::lparam param;
+  std::string text;            // for the text events
+  std::vector<uint8_t> block;  // for the record events (its first bytes)
+};
+
+bool IsTextEvent(uint32_t code) {
+  return code == LOBBY_SERVER_MESSAGE || code == LOBBY_CHAT || code == LOBBY_OPERATOR_MESSAGE;
+}
+bool IsRecordEvent(uint32_t code) {
+  return code == LOBBY_SERVER_RECORD || code == LOBBY_SESSION_UPDATE || code == LOBBY_PLAYER_INFO;
+}
+
+PlayerStatus Status(const char* course, uint16_t mode = 3, uint16_t level = 1) {
+  PlayerStatus s{};
+  s.gameMode = mode;
+  s.level = level;
+  std::strncpy(s.course, course, sizeof s.course - 1);
+  return s;
+}
+
+// One lobby: a link, the transport its events go to, and what came.
+struct Lobby {
+  LoopbackTransport transport;
+  InternetLobbyLink link{&transport};
+  std::vector<Event> events;
+
+  // Takes the waiting events.
+  void Take() {
+    os::Msg m;
+    while (transport.GetEvent(&m)) {
+      Event e{uint32_t(m.wp), m.lp, {}, {}};
+      if (IsTextEvent(e.code) && m.lp) e.text = reinterpret_cast<const char*>(m.lp);
+      if (IsRecordEvent(e.code) && m.lp) {
+        const auto* b = reinterpret_cast<const uint8_t*>(m.lp);
+        e.block.assign(b, b + 40);
+      }
+      FreeEventParam(e.code, m.lp);
+      events.push_back(e);
+    }
+  }
+  // Waits (up to 10 s) until pred holds of the events so far.
+  bool WaitFor(const std::function<bool(const std::vector<Event>&)>& pred) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      Take();
+      if (pred(events)) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    } while (std::chrono::steady_clock::now() < until);
+    return false;
+  }
+  bool WaitForCode(uint32_t code, os::lparam param = -1) {
+    return WaitFor([&](const std::vector<Event>& es) {
+      for (const Event& e : es)
+        if (e.code == code && (param == -1 || e.param == param)) return true;
+      return false;
+    });
+  }
+  int Count(uint32_t code, os::lparam param = -1) {
+    int n = 0;
+    for (const Event& e : events) n += e.code == code && (param == -1 || e.param == param);
+    return n;
+  }
+  std::vector<uint32_t> Codes() {
+    std::vector<uint32_t> out;
+    for (const Event& e : events) out.push_back(e.code);
+    return out;
+  }
+};
+
+bool Eventually(const std::function<bool()>& pred) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (std::chrono::steady_clock::now() < until) {
+    if (pred()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return pred();
+}
+
+class InternetLink : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(StartSocketWindow(), 1);
+    ASSERT_TRUE(server.Start());
+    ASSERT_EQ(SetGameServerHost(0, server.HostSetting().c_str()), 1);
+    std::strcpy(gNetPlayerName, "Ann");
+    savedSession = gCurrentSession;
+    savedEvent = gCurrentEvent;
+  }
+  void TearDown() override {
+    server.Stop();
+    SetGameServerHost(1, nullptr);
+    gCurrentSession = savedSession;
+    gCurrentEvent = savedEvent;
+    StopSocketWindow();
+  }
+  // Opens the link with a status given first, as the lobby screen does,
+  // and waits for the accepted login and the complete list.
+  void Enter(Lobby& lobby, const char* course = "MARVEN") {
+    const PlayerStatus s = Status(course);
+    ASSERT_EQ(lobby.link.Open(), 1);
+    lobby.link.SendPlayerStatus(s);
+    lobby.link.SetPlayerStatus(s);
+    ASSERT_TRUE(lobby.WaitForCode(LOBBY_DISCONNECTED, 0));
+    // The lobby publishes again once the login is accepted.
+    lobby.link.SendPlayerStatus(s);
+    lobby.link.SetPlayerStatus(s);
+    // Each login is answered with the list: the second one's is awaited.
+    ASSERT_TRUE(lobby.WaitFor([](const std::vector<Event>& es) {
+      int n = 0;
+      for (const Event& e : es) n += e.code == LOBBY_SESSION_LIST;
+      return n >= 2;
+    }));
+  }
+  std::vector<uint8_t> Session(uint32_t id, uint32_t eventId, const char* name, const char* course = "MARVEN") {
+    std::vector<uint8_t> r(192, 0);
+    putle32(r.data(), id);
+    putle32(r.data() + 4, eventId);
+    std::strcpy(reinterpret_cast<char*>(r.data() + 8), name);
+    putle16(r.data() + 44, 3);
+    std::strcpy(reinterpret_cast<char*>(r.data() + 48), course);
+    return r;
+  }
+
+  GameService server;
+  SessionRecord savedSession{}, savedEvent{};
+};
+
+TEST_F(InternetLink, LogsInRightAfterHelloWithSequenceOne) {
+  Lobby lobby;
+  Enter(lobby);
+  const auto records = server.RecordsReceived();
+  ASSERT_GE(records.size(), 4u);
+  EXPECT_EQ(getle32(records[0].data()), INET_HELLO) << "the status of the first publication is lost";
+  ASSERT_EQ(records[0].size(), kInetHelloBytes);
+  EXPECT_EQ(getle32(records[0].data() + 4), 2u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(records[0].data() + 16), "Ann");
+  EXPECT_EQ(getle32(records[1].data()), INET_LOGIN);
+  ASSERT_EQ(records[1].size(), kInetLoginBytes);
+  EXPECT_EQ(getle32(records[1].data() + 4), 1u) << "sequence 1";
+  EXPECT_EQ(getle16(records[1].data() + 10), 3u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(records[1].data() + 14), "MARVEN");
+  // The second publication sends both.
+  EXPECT_EQ(getle32(records[2].data()), INET_PLAYER_STATUS);
+  EXPECT_EQ(records[2].size(), kInetPlayerStatusBytes);
+  EXPECT_EQ(getle32(records[3].data()), INET_LOGIN);
+  EXPECT_EQ(getle32(records[3].data() + 4), 2u);
+  ASSERT_EQ(server.Players().size(), 1u);
+  EXPECT_EQ(server.Players()[0].name, "Ann");
+  EXPECT_EQ(lobby.Count(LOBBY_DISCONNECTED, 0), 1);
+  EXPECT_EQ(lobby.Count(LOBBY_SERVER_MESSAGE), 1) << "the welcome text";
+  // Leaving the lobby: presence 0 with the counter before it grows.
+  lobby.link.LeaveLobby();
+  ASSERT_TRUE(Eventually([&] { return server.RecordsReceived().size() >= records.size() + 1; }));
+  const auto after = server.RecordsReceived();
+  EXPECT_EQ(getle32(after.back().data()), INET_PLAYER_PRESENCE);
+  EXPECT_EQ(getle32(after.back().data() + 4), 2u);
+  EXPECT_EQ(getle32(after.back().data() + 8), 0u);
+}
+
+TEST_F(InternetLink, ARefusedLoginGivesFiveTextFive) {
+  server.SetFault(GameFault::RefuseLogin);
+  server.SetRefusalText("Closed for the night.");
+  Lobby lobby;
+  const PlayerStatus s = Status("MARVEN");
+  ASSERT_EQ(lobby.link.Open(), 1);
+  lobby.link.SetPlayerStatus(s);
+  ASSERT_TRUE(lobby.WaitFor([](const std::vector<Event>& es) { return es.size() >= 3; }));
+  ASSERT_EQ(lobby.events.size(), 3u);
+  EXPECT_EQ(lobby.events[0].code, LOBBY_DISCONNECTED);
+  EXPECT_EQ(lobby.events[0].param, 5);
+  EXPECT_EQ(lobby.events[1].code, LOBBY_SERVER_MESSAGE);
+  EXPECT_EQ(lobby.events[1].text, "Closed for the night.");
+  EXPECT_EQ(lobby.events[2].code, LOBBY_DISCONNECTED);
+  EXPECT_EQ(lobby.events[2].param, 5);
+}
+
+TEST_F(InternetLink, ASessionListInPartsIsAnnouncedOnce) {
+  for (uint32_t i = 1; i <= 3; ++i) server.AddSession(Session(10 + i, 0, ("Game " + std::to_string(i)).c_str()));
+  server.AddSession(Session(20, 0, "Elsewhere", "OTHER"));
+  server.SetSessionsPerRecord(2);
+  Lobby lobby;
+  const PlayerStatus s = Status("MARVEN");
+  ASSERT_EQ(lobby.link.Open(), 1);
+  lobby.link.SetPlayerStatus(s);
+  ASSERT_TRUE(lobby.WaitForCode(LOBBY_SESSION_LIST));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  lobby.Take();
+  EXPECT_EQ(lobby.Count(LOBBY_SESSION_LIST), 1) << "by the record that completes it, not per part";
+  EXPECT_EQ(lobby.link.State(), INET_STATE_LISTED);
+  ASSERT_EQ(lobby.link.sessions.GetCount(), 3u) << "the other course's left out";
+  SessionRecord r;
+  lobby.link.sessions.Get(2, &r);
+  EXPECT_EQ(r.sessionId, 13u);
+  EXPECT_STREQ(r.name, "Game 3");
+}
+
+TEST_F(InternetLink, WelcomeFillsTheCurrentSessionAndEventAndTheHostAddressIsThePeers) {
+  Lobby lobby;
+  Enter(lobby);
+  Lobby other;
+  std::strcpy(gNetPlayerName, "Bo");
+  Enter(other);
+  gCurrentSession = SessionRecord{};
+  gCurrentEvent = SessionRecord{};
+  std::strcpy(gCurrentEvent.name, "kept");
+  SessionRecord tournament{};
+  std::strcpy(tournament.name, "Spring Open");
+  tournament.gameMode = 0;
+  std::strcpy(tournament.course, "MARVEN");
+  tournament.hostAddress[0] = 2;
+  tournament.hostAddress[3] = 0x55;  // port 0x55 in network order, address 0 for the server to fill
+  lobby.link.CreateSession(&tournament);
+  ASSERT_TRUE(lobby.WaitForCode(LOBBY_LOGGED_IN));
+  EXPECT_EQ(lobby.link.OwnId(), gCurrentSession.sessionId);
+  EXPECT_NE(gCurrentSession.sessionId, 0u);
+  EXPECT_NE(gCurrentEvent.eventId, 0u);
+  EXPECT_STREQ(gCurrentSession.name, "Spring Open group 1");
+  EXPECT_STREQ(gCurrentEvent.name, "Spring Open");
+  // The other lobby hears of the event and its group, with the address the
+  // host connected from.
+  ASSERT_TRUE(other.WaitFor([](const std::vector<Event>& es) {
+    int n = 0;
+    for (const Event& e : es) n += e.code == LOBBY_SESSION_UPDATE;
+    return n >= 2;
+  }));
+  const auto sessions = server.Sessions();
+  ASSERT_EQ(sessions.size(), 2u);
+  EXPECT_EQ(getle32(sessions[0].data()), 0u) << "the event's own record";
+  EXPECT_EQ(getle32(sessions[1].data() + 4), getle32(sessions[0].data() + 4));
+  EXPECT_EQ(sessions[1][80 + 4], 127) << "the creator's peer address";
+  EXPECT_EQ(sessions[1][80 + 3], 0x55) << "the port the host gave";
+  // CreateSession left the lobby list.
+  const auto kinds = server.KindsReceived();
+  auto create = std::find(kinds.begin(), kinds.end(), INET_CREATE_SESSION);
+  ASSERT_NE(create, kinds.end());
+  ASSERT_NE(create + 1, kinds.end());
+  EXPECT_EQ(*(create + 1), INET_PLAYER_PRESENCE);
+
+  // A welcome of a plain game keeps the names and sets the event id to 0.
+  SessionRecord game{};
+  std::strcpy(game.name, "Plain");
+  game.gameMode = 3;
+  std::strcpy(game.course, "MARVEN");
+  const size_t before = lobby.events.size();
+  lobby.link.CreateSession(&game);
+  ASSERT_TRUE(lobby.WaitFor([&](const std::vector<Event>& es) {
+    for (size_t i = before; i < es.size(); ++i)
+      if (es[i].code == LOBBY_LOGGED_IN) return true;
+    return false;
+  }));
+  EXPECT_EQ(gCurrentEvent.eventId, 0u);
+  EXPECT_STREQ(gCurrentSession.name, "Spring Open group 1");
+  EXPECT_STREQ(gCurrentEvent.name, "Spring Open");
+
+  // Leaving withdraws it for the others.
+  other.events.clear();
+  lobby.link.LeaveSession();
+  ASSERT_TRUE(other.WaitFor([](const std::vector<Event>& es) {
+    for (const Event& e : es)
+      if (e.code == LOBBY_SESSION_UPDATE && getle32(e.block.data() + 8) == 0) return true;
+    return false;
+  }));
+}
+
+// The lobby publishes its status again on every accepted login; a server
+// that answers each LOGIN gets one more, not an endless run of them.
+TEST_F(InternetLink, AServerThatAnswersEveryLoginGetsOne) {
+  server.SetFault(GameFault::AnswerEveryLogin);
+  Lobby lobby;
+  const PlayerStatus s = Status("MARVEN");
+  ASSERT_EQ(lobby.link.Open(), 1);
+  lobby.link.SendPlayerStatus(s);
+  lobby.link.SetPlayerStatus(s);
+  int published = 0;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+  while (std::chrono::steady_clock::now() < until) {
+    const size_t before = lobby.events.size();
+    lobby.Take();
+    for (size_t i = before; i < lobby.events.size(); ++i)
+      if (lobby.events[i].code == LOBBY_DISCONNECTED && lobby.events[i].param == 0) {
+        lobby.link.SendPlayerStatus(s);
+        lobby.link.SetPlayerStatus(s);
+        ++published;
+      }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(published, 1);
+  int logins = 0;
+  for (uint32_t k : server.KindsReceived()) logins += k == INET_LOGIN;
+  EXPECT_EQ(logins, 2);
+}
+
+TEST_F(InternetLink, ChatPresenceAndOperatorMessagesReachTheLobbies) {
+  Lobby a, b;
+  Enter(a);
+  std::strcpy(gNetPlayerName, "Bo");
+  Enter(b);
+  ASSERT_TRUE(a.WaitForCode(LOBBY_PLAYER_INFO)) << "Bo's status: presence 1 to the others";
+  a.Take();
+  const Event* info = nullptr;
+  for (const Event& e : a.events)
+    if (e.code == LOBBY_PLAYER_INFO) info = &e;
+  ASSERT_NE(info, nullptr);
+  EXPECT_EQ(getle32(info->block.data() + 8), 1u);
+  EXPECT_STREQ(reinterpret_cast<const char*>(info->block.data() + 24), "Bo");
+
+  const std::string longLine(100, 'c');
+  a.link.SendChat(longLine.c_str());
+  ASSERT_TRUE(a.WaitForCode(LOBBY_CHAT)) << "the sender hears its own line";
+  ASSERT_TRUE(b.WaitForCode(LOBBY_CHAT));
+  for (const Event& e : b.events) {
+    if (e.code == LOBBY_CHAT) {
+      EXPECT_EQ(e.text, std::string(80, 'c')) << "cut to 80";
+    }
+  }
+
+  server.SendOperatorMessage("Closing at ten.");
+  ASSERT_TRUE(b.WaitForCode(LOBBY_OPERATOR_MESSAGE));
+  for (const Event& e : b.events) {
+    if (e.code == LOBBY_OPERATOR_MESSAGE) {
+      EXPECT_EQ(e.text, "Closing at ten.");
+    }
+  }
+
+  b.link.LeaveLobby();
+  ASSERT_TRUE(a.WaitFor([](const std::vector<Event>& es) {
+    for (const Event& e : es)
+      if (e.code == LOBBY_PLAYER_INFO && getle32(e.block.data() + 8) == 0) return true;
+    return false;
+  })) << "presence 0 relayed";
+}
+
+TEST_F(InternetLink, ServerFaultsEndInTheirEvents) {
+  {
+    server.SetFault(GameFault::CloseAfterHello);
+    Lobby lobby;
+    ASSERT_EQ(lobby.link.Open(), 1);
+    ASSERT_TRUE(lobby.WaitForCode(LOBBY_DISCONNECTED, 3));
+    EXPECT_EQ(lobby.link.State(), INET_STATE_CLOSED);
+  }
+  {
+    server.SetFault(GameFault::MalformedFrame);
+    Lobby lobby;
+    const PlayerStatus s = Status("MARVEN");
+    ASSERT_EQ(lobby.link.Open(), 1);
+    lobby.link.SetPlayerStatus(s);
+    ASSERT_TRUE(lobby.WaitForCode(LOBBY_SERVER_RECORD)) << "the players record before the bad list";
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    lobby.Take();
+    EXPECT_EQ(lobby.Count(LOBBY_SESSION_LIST), 0) << "a list whose count overruns it is dropped";
+    EXPECT_EQ(lobby.link.sessions.GetCount(), 0u);
+  }
+  {
+    server.SetFault(GameFault::Stall);
+    Lobby lobby;
+    const PlayerStatus s = Status("MARVEN");
+    ASSERT_EQ(lobby.link.Open(), 1);
+    lobby.link.SetPlayerStatus(s);
+    ASSERT_TRUE(Eventually([&] { return lobby.link.State() == INET_STATE_LOGIN_SENT; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    lobby.Take();
+    EXPECT_TRUE(lobby.events.empty()) << "a server that says nothing raises nothing";
+  }
+  {
+    const uint16_t port = server.Port();
+    server.Stop();
+    ASSERT_EQ(SetGameServerHost(0, ("127.0.0.1:" + std::to_string(port)).c_str()), 1);
+    Lobby lobby;
+    ASSERT_EQ(lobby.link.Open(), 1);
+    ASSERT_TRUE(lobby.WaitForCode(LOBBY_DISCONNECTED, 1)) << "nobody listens";
+    EXPECT_EQ(lobby.link.State(), INET_STATE_FAILED);
+  }
+}
+
+// Records from the server that do not hold what their kind says are
+// dropped before a field is read: no event, no session stored.
+TEST(InternetLinkRecords, MalformedRecordsAreRefused) {
+  auto record = [](uint32_t kind, size_t size, std::function<void(uint8_t*)> fill = nullptr) {
+    std::vector<uint8_t> r(size, 0);
+    if (size >= 4) putle32(r.data(), kind);
+    if (fill) fill(r.data());
+    return r;
+  };
+  struct Case {
+    const char* what;
+    uint32_t frameType;
+    std::vector<uint8_t> body;
+  };
+  const Case bad[] = {
+      {"three bytes", FRAME_SERVER, {5, 0, 0}},
+      {"a login reply short of its text length", FRAME_SERVER, record(INET_LOGIN_REPLY, 35)},
+      {"a login reply whose text runs past it", FRAME_SERVER,
+       record(INET_LOGIN_REPLY, 40, [](uint8_t* b) { putle32(b + 4, 1), putle32(b + 32, 5); })},
+      {"a players record short of its count", FRAME_SERVER,
+       record(INET_LOBBY_PLAYERS, 48 + 24, [](uint8_t* b) { putle16(b + 46, 2); })},
+      {"a session list short of its count", FRAME_SERVER,
+       record(INET_SESSION_LIST, 16 + 192, [](uint8_t* b) { putle32(b + 8, 3), putle16(b + 14, 2); })},
+      {"a session list of 65535 in 16 bytes", FRAME_SERVER,
+       record(INET_SESSION_LIST, 16, [](uint8_t* b) { putle32(b + 8, 3), putle16(b + 14, 0xFFFF); })},
+      {"a short welcome", FRAME_SERVER, record(INET_WELCOME, 79)},
+      {"a short presence", FRAME_SERVER, record(INET_PLAYER_PRESENCE, 39)},
+      {"a short session update", FRAME_SERVER, record(INET_SESSION_UPDATE, 203)},
+      {"a chat whose length runs past it", FRAME_SERVER,
+       record(INET_CHAT, 10, [](uint8_t* b) { putle32(b + 4, 3); })},
+      {"an operator message of 4 GB", FRAME_SERVER,
+       record(INET_OPERATOR_MESSAGE, 8, [](uint8_t* b) { putle32(b + 4, 0xFFFFFFFF); })},
+      {"a kind the client does not act on", FRAME_SERVER, record(6, 64)},
+      {"a kind past the table", FRAME_SERVER, record(0x11, 64)},
+      {"a good chat in a frame of another type", FRAME_CONTROL,
+       record(INET_CHAT, 10, [](uint8_t* b) { putle32(b + 4, 2); })},
+  };
+  LoopbackTransport transport;
+  InternetLobbyLink link(&transport);
+  const SessionRecord before = gCurrentSession;
+  for (const Case& c : bad) {
+    uint8_t* body = new uint8_t[c.body.size()];
+    std::memcpy(body, c.body.data(), c.body.size());
+    link.Received(c.frameType, body, uint32_t(c.body.size()));
+    EXPECT_EQ(transport.EventCount(), 0u) << c.what;
+    EXPECT_EQ(link.sessions.GetCount(), 0u) << c.what;
+  }
+  EXPECT_EQ(std::memcmp(&before, &gCurrentSession, sizeof before), 0);
+
+  // The same kinds well formed do raise their events; names without a
+  // terminator are cut inside their fields.
+  const Case good[] = {
+      {"chat", FRAME_SERVER, record(INET_CHAT, 10, [](uint8_t* b) { putle32(b + 4, 2), b[8] = 'h', b[9] = 'i'; })},
+      {"session update", FRAME_SERVER,
+       record(INET_SESSION_UPDATE, 204, [](uint8_t* b) { putle32(b + 8, 1), std::memset(b + 12 + 8, 'n', 32); })},
+      {"presence", FRAME_SERVER, record(INET_PLAYER_PRESENCE, 40, [](uint8_t* b) { std::memset(b + 24, 'p', 16); })},
+  };
+  for (const Case& c : good) {
+    uint8_t* body = new uint8_t[c.body.size()];
+    std::memcpy(body, c.body.data(), c.body.size());
+    link.Received(c.frameType, body, uint32_t(c.body.size()));
+  }
+  os::Msg m;
+  ASSERT_TRUE(transport.GetEvent(&m));
+  EXPECT_EQ(uint32_t(m.wp), LOBBY_CHAT);
+  EXPECT_STREQ(reinterpret_cast<const char*>(m.lp), "hi");
+  FreeEventParam(uint32_t(m.wp), m.lp);
+  ASSERT_TRUE(transport.GetEvent(&m));
+  EXPECT_EQ(uint32_t(m.wp), LOBBY_SESSION_UPDATE);
+  EXPECT_EQ(strnlen(reinterpret_cast<const char*>(m.lp) + 12 + 8, 32), 31u);
+  FreeEventParam(uint32_t(m.wp), m.lp);
+  ASSERT_EQ(link.sessions.GetCount(), 1u);
+  ASSERT_TRUE(transport.GetEvent(&m));
+  EXPECT_EQ(uint32_t(m.wp), LOBBY_PLAYER_INFO);
+  EXPECT_EQ(strnlen(reinterpret_cast<const char*>(m.lp) + 24, 16), 15u);
+  FreeEventParam(uint32_t(m.wp), m.lp);
+}
+
+}  // namespace

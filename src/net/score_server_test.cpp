@@ -1,0 +1,252 @@
+// The score-service client against the loopback score service: the card's
+// bytes as the service stores them, the board read back with this
+// session's entrant marked, and every failing reply keeping the board.
+#include "net/score_server.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+
+#include "lib/sys/byteorder.h"
+#include "net/comm.h"
+#include "net/lobby_link.h"
+#include "tests/servers/score_service.h"
+
+namespace {
+
+using fmserver::ScoreFault;
+using fmserver::ScoreService;
+
+std::atomic<uint32_t> gFakeMs{0};
+uint32_t FakeSeconds() { return gFakeMs.load() / 1000; }
+void FakeSleep(uint32_t ms) {
+  gFakeMs += ms;
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+const NetHttpClock kFakeClock = {FakeSeconds, FakeSleep};
+
+class ScoreClient : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(service.Start());
+    ASSERT_EQ(SetScoreServerHost(0, service.HostSetting().c_str()), 1);
+    savedSession = gCurrentSession;
+    savedEvent = gCurrentEvent;
+    gCurrentSession = SessionRecord{};
+    gCurrentEvent = SessionRecord{};
+    gCurrentSession.sessionId = 41;
+    gCurrentSession.eventId = 9;
+    gCurrentSession.level = 2;
+    std::strcpy(gCurrentSession.name, "Group A");
+    gCurrentEvent.eventId = 9;
+    std::strcpy(gCurrentEvent.name, "Spring Open");
+    client = new ScoreServerClient;
+    ASSERT_EQ(client->Open(), 1);
+  }
+  void TearDown() override {
+    delete client;
+    EXPECT_EQ(NetHttpHandlesInUse(), 0);
+    SetNetHttpClock(nullptr);
+    SetScoreServerHost(1, nullptr);
+    gCurrentSession = savedSession;
+    gCurrentEvent = savedEvent;
+    service.Stop();
+  }
+  // One player's card posted from a session of the event.
+  int Post(const char* name, uint32_t holes, std::vector<uint32_t> strokes) {
+    strokes.resize(18, 0);
+    client->ClearPlayers();
+    client->AddPlayerScores(name, holes, strokes.data());
+    return client->UploadScoreCard();
+  }
+
+  ScoreService service;
+  ScoreServerClient* client = nullptr;
+  SessionRecord savedSession, savedEvent;
+  const uint32_t pars[18] = {4, 4, 3, 5, 4, 4, 3, 5, 4, 4, 4, 3, 5, 4, 4, 3, 5, 4};
+};
+
+TEST_F(ScoreClient, TheCardReachesTheServiceFieldByField) {
+  client->BeginScoreCard("Marven Bay^Links", pars, 2);
+  ASSERT_EQ(Post("Ann", 0, {}), 1);
+  const std::string request = service.LastRequest();
+  ASSERT_GE(request.size(), 318u + 2);
+  EXPECT_EQ(request.substr(request.size() - 2), "\r\n");
+  const auto* body = reinterpret_cast<const uint8_t*>(request.data() + request.size() - 2 - 318);
+  EXPECT_EQ(getleint(body + 0, 4), 0u);
+  EXPECT_EQ(getleint(body + 4, 4), 1u);
+  EXPECT_EQ(getleint(body + 146, 4), 1u) << "one row";
+  for (size_t i = 150 + 42; i < 318; ++i) ASSERT_EQ(body[i], 0) << "rows past the count are zero, " << i;
+
+  ASSERT_EQ(service.Cards().size(), 1u);
+  fmserver::StoredCard card = service.Cards()[0];
+  EXPECT_EQ(card.course, "Marven Bay") << "cut at the caret";
+  EXPECT_EQ(card.round, 2u);
+  EXPECT_EQ(card.level, 2u);
+  EXPECT_EQ(card.eventId, 9u);
+  EXPECT_EQ(card.eventName, "Spring Open");
+  EXPECT_EQ(card.sessionName, "Group A");
+  EXPECT_EQ(card.sessionId, 41u);
+  EXPECT_EQ(card.name, "Ann");
+  EXPECT_EQ(card.holes, 0u) << "the opening card";
+  EXPECT_EQ(std::memcmp(card.pars, "\4\4\3\5", 4), 0);
+  for (uint8_t s : card.strokes) EXPECT_EQ(s, 0);
+
+  // The event may be renamed before an upload: the card follows it. A
+  // later card of the same player replaces the stored one.
+  std::strcpy(gCurrentEvent.name, "Spring Open II");
+  ASSERT_EQ(Post("Ann", 2, {5, 3}), 1);
+  ASSERT_EQ(service.Cards().size(), 1u);
+  card = service.Cards()[0];
+  EXPECT_EQ(card.eventName, "Spring Open II");
+  EXPECT_EQ(card.holes, 2u);
+  EXPECT_EQ(card.strokes[0], 5);
+  EXPECT_EQ(card.strokes[1], 3);
+  EXPECT_EQ(card.strokes[2], 0);
+}
+
+TEST_F(ScoreClient, TitlesAndNamesAreCutToTheirFieldsAndAFifthRowIsRefused) {
+  client->BeginScoreCard(std::string(40, 'T').c_str(), pars, 1);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(client->Card() + 24)), std::string(31, 'T'));
+  const uint32_t strokes[18] = {300};  // only the low byte goes
+  for (int i = 0; i < 5; ++i) client->AddPlayerScores("ABCDEFGHIJKLMNOPQRS", 1, strokes);
+  EXPECT_EQ(client->RowCount(), 4);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(client->Card() + 150)), "ABCDEFGHIJKLMNO");
+  EXPECT_EQ(client->Card()[150 + 24], uint8_t(300));
+  client->ClearPlayers();
+  EXPECT_EQ(client->RowCount(), 0);
+}
+
+TEST_F(ScoreClient, TheBoardComesBackInOrderWithThisSessionMarked) {
+  client->BeginScoreCard("Marven Bay", pars, 1);
+  ASSERT_EQ(Post("Ann", 2, {4, 3}), 1);  // one under
+  gCurrentSession.sessionId = 77;
+  ASSERT_EQ(Post("Zed", 2, {3, 3}), 1);  // two under
+  gCurrentSession.sessionId = 78;
+  ASSERT_EQ(Post("Bo", 2, {5, 2}), 1);  // one under
+  gCurrentEvent.eventId = 10;
+  ASSERT_EQ(Post("Elsewhere", 1, {1}), 1);
+  gCurrentEvent.eventId = 9;
+  gCurrentSession.sessionId = 41;
+
+  ASSERT_EQ(client->GetLeaderBoard(), 1);
+  ASSERT_EQ(client->GetLeaderBoardCount(), 3u) << "the other event's card is not on this board";
+  struct Want {
+    const char* name;
+    uint32_t isMe, tied, place, hole;
+    int32_t strokes, toPar;
+  } const want[] = {{"Zed", 0, 0, 1, 2, 6, -2}, {"Ann", 1, 1, 2, 2, 7, -1}, {"Bo", 0, 1, 2, 2, 7, -1}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    uint8_t e[kLeaderBoardEntryBytes];
+    client->GetLeaderBoardEntry(i, e);
+    EXPECT_STREQ(reinterpret_cast<const char*>(e), want[i].name);
+    EXPECT_EQ(getleint(e + 16, 4), want[i].isMe) << want[i].name;
+    EXPECT_EQ(getleint(e + 20, 4), want[i].tied) << want[i].name;
+    EXPECT_EQ(getleint(e + 28, 4), want[i].place) << want[i].name;
+    EXPECT_EQ(getleint(e + 36, 4), want[i].hole) << want[i].name;
+    EXPECT_EQ(int32_t(getleint(e + 40, 4)), want[i].strokes) << want[i].name;
+    EXPECT_EQ(int32_t(getleint(e + 44, 4)), want[i].toPar) << want[i].name;
+  }
+  uint8_t untouched[kLeaderBoardEntryBytes];
+  std::memset(untouched, 0xAB, sizeof untouched);
+  client->GetLeaderBoardEntry(3, untouched);
+  for (uint8_t b : untouched) ASSERT_EQ(b, 0xAB) << "an index at the count does nothing";
+  // The flag follows the session asked about, row by row.
+  gCurrentSession.sessionId = 77;
+  uint8_t e[kLeaderBoardEntryBytes];
+  client->GetLeaderBoardEntry(0, e);
+  EXPECT_EQ(getleint(e + 16, 4), 1u);
+  client->GetLeaderBoardEntry(1, e);
+  EXPECT_EQ(getleint(e + 16, 4), 0u);
+}
+
+struct ReplyCase {
+  const char* what;
+  ScoreFault fault;
+  std::string raw;  // for ScoreFault::Raw
+  int result;
+};
+
+std::string RawBoard(const char* head, uint32_t count, size_t bodyBytes) {
+  std::vector<uint8_t> body(bodyBytes, 0);
+  if (bodyBytes >= 474) putleint(body.data() + 470, count, 4);
+  for (uint32_t i = 0; i < count && 474 + (i + 1) * 92 <= bodyBytes; ++i)
+    std::memcpy(body.data() + 474 + i * 92 + 44, "Pro", 4);
+  return std::string(head) + std::string(body.begin(), body.end());
+}
+
+// Every failing reply gives 0 and keeps the board held: two rows from the
+// first fetch stay, and no byte of a refused reply shows.
+TEST_F(ScoreClient, FailingRepliesGiveZeroAndKeepTheBoard) {
+  client->BeginScoreCard("Marven Bay", pars, 1);
+  ASSERT_EQ(Post("Ann", 1, {4}), 1);
+  gCurrentSession.sessionId = 77;
+  ASSERT_EQ(Post("Zed", 1, {3}), 1);
+  gCurrentSession.sessionId = 41;
+  const ReplyCase cases[] = {
+      {"404", ScoreFault::NotFound, "", 0},
+      {"500 with a board after it", ScoreFault::ServerError, "", 0},
+      {"a body over 7834 bytes", ScoreFault::OverlongBody, "", 0},
+      {"81 rows", ScoreFault::TooManyRows, "", 0},
+      {"302", ScoreFault::Raw, RawBoard("HTTP/1.0 302 Found\r\nContent-Length: 474\r\n\r\n", 0, 474), 0},
+      {"length 0", ScoreFault::Raw, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", 0},
+      {"length -1", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n", 0, 474), 0},
+      {"no length", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\r\n\r\n", 0, 474), 0},
+      {"7835", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\r\nContent-Length: 7835\r\n\r\n", 80, 7835), 0},
+      {"a short body", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\r\nContent-Length: 566\r\n\r\n", 1, 500), 0},
+      {"a length that is not 474 + 92 x count", ScoreFault::Raw,
+       RawBoard("HTTP/1.0 200 OK\r\nContent-Length: 566\r\n\r\n", 2, 566), 0},
+      {"a head of bare line feeds", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\nContent-Length: 566\n\n", 1, 566), 0},
+  };
+  ASSERT_EQ(client->GetLeaderBoard(), 1);
+  ASSERT_EQ(client->GetLeaderBoardCount(), 2u);
+  for (const ReplyCase& c : cases) {
+    service.SetRawReply(c.raw);
+    service.SetFault(c.fault, 1);
+    EXPECT_EQ(client->GetLeaderBoard(), c.result) << c.what;
+    ASSERT_EQ(client->GetLeaderBoardCount(), 2u) << c.what;
+    uint8_t e[kLeaderBoardEntryBytes];
+    client->GetLeaderBoardEntry(0, e);
+    EXPECT_STREQ(reinterpret_cast<const char*>(e), "Zed") << c.what;
+  }
+  EXPECT_EQ(service.Requests(), 3 + int(std::size(cases))) << "each case was one exchange";
+}
+
+TEST_F(ScoreClient, TheLargestBoardAndLowerCaseHeadersAreTaken) {
+  service.SetRawReply(RawBoard("HTTP/1.0 200 OK\r\nContent-Length: 7834\r\n\r\n", 80, 7834));
+  service.SetFault(ScoreFault::Raw, 1);
+  ASSERT_EQ(client->GetLeaderBoard(), 1);
+  EXPECT_EQ(client->GetLeaderBoardCount(), 80u);
+  service.SetRawReply(RawBoard("http/1.0 200 ok\r\ncontent-length: 566\r\nserver: s\n\r\n", 1, 566));
+  service.SetFault(ScoreFault::Raw, 1);
+  ASSERT_EQ(client->GetLeaderBoard(), 1);
+  EXPECT_EQ(client->GetLeaderBoardCount(), 1u);
+  service.SetRawReply(RawBoard("HTTP/1.0 200 OK\r\nContent-Length: 474\r\n\r\n", 0, 474));
+  service.SetFault(ScoreFault::Raw, 1);
+  ASSERT_EQ(client->GetLeaderBoard(), 1);
+  EXPECT_EQ(client->GetLeaderBoardCount(), 0u) << "an empty board is a board";
+}
+
+TEST_F(ScoreClient, AStallAndAMissingServiceFailWithoutWaitingForReal) {
+  gFakeMs = 0;
+  SetNetHttpClock(&kFakeClock);
+  client->BeginScoreCard("Marven Bay", pars, 1);
+  service.SetFault(ScoreFault::StallMidLine, 1);
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(Post("Ann", 0, {}), 0);
+  EXPECT_GT(gFakeMs.load(), 10000u);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
+  const uint16_t port = service.Port();
+  service.Stop();
+  ASSERT_EQ(SetScoreServerHost(0, ("127.0.0.1:" + std::to_string(port)).c_str()), 1);
+  EXPECT_EQ(Post("Ann", 0, {}), 0) << "nobody listens";
+  EXPECT_EQ(client->GetLeaderBoard(), 0);
+  ScoreServerClient unopened;
+  EXPECT_EQ(unopened.GetLeaderBoard(), 0) << "no session: the connect step fails";
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#include "tests/servers/loopback.h"
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace fmserver {
+
+int ListenLoopback(uint16_t port, uint16_t* boundPort) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  const int one = 1;
+  ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in in{};
+  in.sin_family = AF_INET;
+  in.sin_port = htons(port);
+  in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0 || ::listen(fd, 16) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  socklen_t len = sizeof in;
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&in), &len);
+  if (boundPort) *boundPort = ntohs(in.sin_port);
+  return fd;
+}
+
+int WaitReadable(int fd, int waitMs) {
+  pollfd p{fd, POLLIN, 0};
+  for (;;) {
+    const int r = ::poll(&p, 1, waitMs);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return -1;
+    return r > 0 ? 1 : 0;
+  }
+}
+
+int AcceptWithin(int listener, int waitMs) {
+  if (WaitReadable(listener, waitMs) != 1) return -1;
+  const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+  if (fd >= 0) {
+    const int one = 1;
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  }
+  return fd;
+}
+
+int ReadSome(int fd, uint8_t* to, size_t n, int waitMs) {
+  const int ready = WaitReadable(fd, waitMs);
+  if (ready < 0) return -2;
+  if (ready == 0) return -1;
+  for (;;) {
+    const ssize_t k = ::recv(fd, to, n, 0);
+    if (k < 0 && errno == EINTR) continue;
+    return k < 0 ? -2 : int(k);
+  }
+}
+
+bool ReadExactly(int fd, uint8_t* to, size_t n, int waitMs) {
+  size_t have = 0;
+  while (have < n) {
+    const int k = ReadSome(fd, to + have, n - have, waitMs);
+    if (k <= 0) return false;
+    have += size_t(k);
+  }
+  return true;
+}
+
+bool WriteAll(int fd, const void* data, size_t n) {
+  const auto* p = static_cast<const uint8_t*>(data);
+  size_t sent = 0;
+  while (sent < n) {
+    const ssize_t k = ::send(fd, p + sent, n - sent, MSG_NOSIGNAL);
+    if (k < 0 && errno == EINTR) continue;
+    if (k <= 0) return false;
+    sent += size_t(k);
+  }
+  return true;
+}
+
+void CloseSocket(int fd) {
+  if (fd >= 0) ::close(fd);
+}
+
+bool PeerAddress(int fd, uint32_t* ip, uint16_t* port) {
+  sockaddr_in in{};
+  socklen_t len = sizeof in;
+  if (::getpeername(fd, reinterpret_cast<sockaddr*>(&in), &len) != 0) return false;
+  if (ip) *ip = in.sin_addr.s_addr;
+  if (port) *port = ntohs(in.sin_port);
+  return true;
+}
+
+}  // namespace fmserver
