@@ -547,6 +547,16 @@ TEST_P(NetRound, AHoleEndsWithTheSameSavedGameOnBothMachines) {
   EXPECT_GE(shots[0] + shots[1], 4);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   for (int i = 0; i < 2; ++i) EXPECT_TRUE(Probe(h, i)->endings.empty()) << "machine " << i + 1 << " left the game";
+  // Both machines counted every stroke.
+  for (int i = 0; i < 2; ++i)
+    h.As(i, [&] {
+      for (int p = 0; p < 2; ++p) {
+        Player* pl = h.At(i).game->roster->GetPlayer(p);
+        uint32_t strokes = 0, putts = 0;
+        ASSERT_EQ(pl->GetHoleScore(&strokes, &putts), ERR_NONE);
+        EXPECT_EQ(strokes, uint32_t(shots[p])) << "machine " << i + 1 << ", player " << p;
+      }
+    });
   std::vector<uint8_t> saved[2];
   for (int i = 0; i < 2; ++i)
     h.As(i, [&] {
