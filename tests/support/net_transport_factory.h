@@ -88,10 +88,11 @@ inline std::vector<std::unique_ptr<CommTransport>> MakeNetTransports(int machine
   EXPECT_TRUE(WaitSessionEvent(nets[0], SESSION_ALL_READY)) << "the group never meshed";
   // Every machine now reaches every other directly.
   for (int i = 0; i < machines; ++i)
-    for (int k = 0; k < machines; ++k)
-      if (k != i)
-        EXPECT_TRUE(WaitFor([&] { return nets[size_t(i)]->FindPeer(uint32_t(k + 1)) != nullptr; }))
-            << "machine " << i + 1 << " has no connection to machine " << k + 1;
+    for (int k = 0; k < machines; ++k) {
+      if (k == i) continue;
+      EXPECT_TRUE(WaitFor([&] { return nets[size_t(i)]->FindPeer(uint32_t(k + 1)) != nullptr; }))
+          << "machine " << i + 1 << " has no connection to machine " << k + 1;
+    }
   // The joiners' leftover club-house events.
   for (NetTransport* n : nets) {
     os::Msg m;

@@ -9,8 +9,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <atomic>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "course/view/game_view.h"
@@ -18,12 +21,18 @@
 #include "os/message.h"
 #include "os/msgbox.h"
 #include "os/socket.h"
+#include "app/util/registry.h"
+#include "net/modem_transport.h"
+#include "net/tapi_mgr.h"
+#include "os/phone_line.h"
+#include "os/settings.h"
 #include "round/files/record_buffer.h"
 #include "round/game/match_modes.h"
 #include "round/physics/flight.h"
 #include "round/physics/physics_testing.h"
 #include "tests/support/net_round_harness.h"
 #include "tests/support/net_transport_factory.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -101,6 +110,100 @@ Game* MakeProbe(int, int machines) {
 }
 
 ProbeGame* Probe(NetRoundHarness& h, int i) { return static_cast<ProbeGame*>(h.At(i).game); }
+
+// A hole played out by two machines turn by turn: each turn's barrier, the
+// shot from its message, the shot barrier and the position check, the
+// players taking turns until both have holed out or played five shots. At
+// the end both machines have counted every stroke and save the same game.
+void PlayAHoleAlike(NetRoundHarness& h, PhysicsHole& hole, const std::vector<std::string>& boxes) {
+  auto PostAll = [&](uint32_t state) {
+    for (int i = 0; i < h.Count(); ++i) os::postmessage(h.At(i).window, WM_GOLF_MESSAGE, state, 0);
+  };
+  const Vec3 cup{PhysicsHole::kCupX, PhysicsHole::kCupY, 0.0f};
+  for (int i = 0; i < 2; ++i)
+    h.As(i, [&] {
+      // The settings every machine takes from the host at the start.
+      h.At(i).game->header.pinPlacement = 0;
+      for (int p = 0; p < 2; ++p) {
+        Player* pl = h.At(i).game->roster->GetPlayer(p);
+        pl->GetBallState()->Init();
+        pl->GetBallState()->PlaceAtRest({p * 2.0f, PhysicsHole::kTeeY, 0.0f});
+        pl->ballLiePoint = pl->GetBallState()->position;
+      }
+    });
+  auto ballOf = [&](int machine, int p) { return h.At(machine).game->roster->GetPlayer(p)->GetBallState(); };
+  auto away = [&](int p) {
+    const Vec3 b = ballOf(0, p)->position;
+    return std::hypot(b.x - cup.x, b.y - cup.y);
+  };
+  int shots[2] = {0, 0};
+  for (;;) {
+    // The player farther from the cup plays.
+    int p = -1;
+    for (int q = 0; q < 2; ++q)
+      if (!(ballOf(0, q)->flags & BALL_HOLED) && shots[q] < 5 && (p < 0 || away(q) > away(p))) p = q;
+    if (p < 0) break;
+    SCOPED_TRACE("player " + std::to_string(p) + " shot " + std::to_string(shots[p] + 1));
+    for (int i = 0; i < 2; ++i)
+      h.As(i, [&] {
+        h.At(i).game->header.currentPlayer = uint16_t(p);
+        gCurPlayer = h.At(i).game->roster->GetPlayer(p);
+      });
+    const int ready = h.Handled(p, GM_TURN_READY);
+    PostAll(GM_SYNC_TURN);
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(p, GM_TURN_READY) == ready + 1; }, 20000));
+    h.As(p, [&] {
+      auto* pl = static_cast<ShotPlayer*>(gCurPlayer);
+      const float d = away(p);
+      pl->club = d < 25.0f ? CLUB_PUTTER : d < 160.0f ? 9 : 1;
+      hole.meter.powerFactor = d < 25.0f ? 0.3f : d < 160.0f ? 0.8f : 0.93f;
+      hole.meter.sideSpinResult = 0.1f * float(shots[p]);
+      hole.meter.accuracyError = 0.0f;
+      hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
+      gAimPoint = cup;
+      pl->GetBallState()->Launch(0, 1, 0);
+      pl->PlayShot();
+    });
+    ++shots[p];
+    auto* copy = static_cast<ShotPlayer*>(h.At(1 - p).game->roster->GetPlayer(p));
+    ASSERT_TRUE(h.PumpUntil([&] { return copy->shots == shots[p]; }, 20000)) << "the shot never reached the other machine";
+    const int done[2] = {h.Handled(0, GM_SHOT_DONE), h.Handled(1, GM_SHOT_DONE)};
+    PostAll(GM_SHOT_FINISHED);
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_SHOT_DONE) > done[0] && h.Handled(1, GM_SHOT_DONE) > done[1]; },
+                            20000));
+    EXPECT_EQ(std::memcmp(&ballOf(0, p)->position, &ballOf(1, p)->position, sizeof(Vec3)), 0);
+  }
+  h.PumpFor(100);
+  EXPECT_GE(shots[0] + shots[1], 4);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(Probe(h, i)->endings.empty()) << "machine " << i + 1 << " left the game";
+  // Both machines counted every stroke.
+  for (int i = 0; i < 2; ++i)
+    h.As(i, [&] {
+      for (int p = 0; p < 2; ++p) {
+        Player* pl = h.At(i).game->roster->GetPlayer(p);
+        uint32_t strokes = 0, putts = 0;
+        ASSERT_EQ(pl->GetHoleScore(&strokes, &putts), ERR_NONE);
+        EXPECT_EQ(strokes, uint32_t(shots[p])) << "machine " << i + 1 << ", player " << p;
+      }
+    });
+  std::vector<uint8_t> saved[2];
+  for (int i = 0; i < 2; ++i)
+    h.As(i, [&] {
+      RecordBuffer out;
+      ASSERT_EQ(h.At(i).game->SaveToStream(&out), ERR_NONE);
+      saved[i] = out.Bytes();
+    });
+  ASSERT_EQ(saved[0].size(), saved[1].size());
+  ASSERT_GE(saved[0].size(), 28u);
+  // Each machine keeps its own local player; all else is the same.
+  EXPECT_EQ(getle32(&saved[0][24]), 0u);
+  EXPECT_EQ(getle32(&saved[1][24]), 1u);
+  putle32(&saved[1][24], 0);
+  size_t differ = 0;
+  while (differ < saved[0].size() && saved[0][differ] == saved[1][differ]) ++differ;
+  EXPECT_EQ(differ, saved[0].size()) << "the machines' saved games differ from byte " << differ;
+}
 
 // The transports a round runs over.
 enum class Over { loopback, sockets };
@@ -466,11 +569,8 @@ TEST_P(NetRound, ShootoutTieBreakerSpotComesFromTheHostToEveryMachine) {
   h.As(1, [] { EXPECT_EQ(gKeepAliveArmed, 0) << "the host showed it is alive"; });
 }
 
-// A hole played out by two machines turn by turn: each turn's barrier, the
-// shot from its message, the shot barrier and the position check, the
-// players taking turns until both have holed out or played five shots.
-// Over sockets the network delays every stream 250 +- 250 ms and splits
-// reads at random. At the end both machines save the same game.
+// A hole played alike by two machines; over sockets the network delays
+// every stream 250 +- 250 ms and splits reads at random.
 TEST_P(NetRound, AHoleEndsWithTheSameSavedGameOnBothMachines) {
   // A round trip may take a second here: the retries and the keep-alive
   // are paced to give it that.
@@ -489,96 +589,128 @@ TEST_P(NetRound, AHoleEndsWithTheSameSavedGameOnBothMachines) {
   struct Restore {
     ~Restore() { os::setnetfault(os::NetFault{}); }
   } restore;
-  const Vec3 cup{PhysicsHole::kCupX, PhysicsHole::kCupY, 0.0f};
-  for (int i = 0; i < 2; ++i)
-    h.As(i, [&] {
-      // The settings every machine takes from the host at the start.
-      h.At(i).game->header.pinPlacement = 0;
-      for (int p = 0; p < 2; ++p) {
-        Player* pl = h.At(i).game->roster->GetPlayer(p);
-        pl->GetBallState()->Init();
-        pl->GetBallState()->PlaceAtRest({p * 2.0f, PhysicsHole::kTeeY, 0.0f});
-        pl->ballLiePoint = pl->GetBallState()->position;
-      }
-    });
-  auto ballOf = [&](int machine, int p) { return h.At(machine).game->roster->GetPlayer(p)->GetBallState(); };
-  auto away = [&](int p) {
-    const Vec3 b = ballOf(0, p)->position;
-    return std::hypot(b.x - cup.x, b.y - cup.y);
-  };
-  int shots[2] = {0, 0};
-  for (;;) {
-    // The player farther from the cup plays.
-    int p = -1;
-    for (int q = 0; q < 2; ++q)
-      if (!(ballOf(0, q)->flags & BALL_HOLED) && shots[q] < 5 && (p < 0 || away(q) > away(p))) p = q;
-    if (p < 0) break;
-    SCOPED_TRACE("player " + std::to_string(p) + " shot " + std::to_string(shots[p] + 1));
-    for (int i = 0; i < 2; ++i)
-      h.As(i, [&] {
-        h.At(i).game->header.currentPlayer = uint16_t(p);
-        gCurPlayer = h.At(i).game->roster->GetPlayer(p);
-      });
-    const int ready = h.Handled(p, GM_TURN_READY);
-    PostAll(h, GM_SYNC_TURN);
-    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(p, GM_TURN_READY) == ready + 1; }, 20000));
-    h.As(p, [&] {
-      auto* pl = static_cast<ShotPlayer*>(gCurPlayer);
-      const float d = away(p);
-      pl->club = d < 25.0f ? CLUB_PUTTER : d < 160.0f ? 9 : 1;
-      hole.meter.powerFactor = d < 25.0f ? 0.3f : d < 160.0f ? 0.8f : 0.93f;
-      hole.meter.sideSpinResult = 0.1f * float(shots[p]);
-      hole.meter.accuracyError = 0.0f;
-      hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
-      gAimPoint = cup;
-      pl->GetBallState()->Launch(0, 1, 0);
-      pl->PlayShot();
-    });
-    ++shots[p];
-    auto* copy = static_cast<ShotPlayer*>(h.At(1 - p).game->roster->GetPlayer(p));
-    ASSERT_TRUE(h.PumpUntil([&] { return copy->shots == shots[p]; }, 20000)) << "the shot never reached the other machine";
-    const int done[2] = {h.Handled(0, GM_SHOT_DONE), h.Handled(1, GM_SHOT_DONE)};
-    PostAll(h, GM_SHOT_FINISHED);
-    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_SHOT_DONE) > done[0] && h.Handled(1, GM_SHOT_DONE) > done[1]; },
-                            20000));
-    EXPECT_EQ(std::memcmp(&ballOf(0, p)->position, &ballOf(1, p)->position, sizeof(Vec3)), 0);
-  }
-  h.PumpFor(100);
-  EXPECT_GE(shots[0] + shots[1], 4);
-  EXPECT_TRUE(boxes.empty()) << boxes.front();
-  for (int i = 0; i < 2; ++i) EXPECT_TRUE(Probe(h, i)->endings.empty()) << "machine " << i + 1 << " left the game";
-  // Both machines counted every stroke.
-  for (int i = 0; i < 2; ++i)
-    h.As(i, [&] {
-      for (int p = 0; p < 2; ++p) {
-        Player* pl = h.At(i).game->roster->GetPlayer(p);
-        uint32_t strokes = 0, putts = 0;
-        ASSERT_EQ(pl->GetHoleScore(&strokes, &putts), ERR_NONE);
-        EXPECT_EQ(strokes, uint32_t(shots[p])) << "machine " << i + 1 << ", player " << p;
-      }
-    });
-  std::vector<uint8_t> saved[2];
-  for (int i = 0; i < 2; ++i)
-    h.As(i, [&] {
-      RecordBuffer out;
-      ASSERT_EQ(h.At(i).game->SaveToStream(&out), ERR_NONE);
-      saved[i] = out.Bytes();
-    });
-  ASSERT_EQ(saved[0].size(), saved[1].size());
-  ASSERT_GE(saved[0].size(), 28u);
-  // Each machine keeps its own local player; all else is the same.
-  EXPECT_EQ(getle32(&saved[0][24]), 0u);
-  EXPECT_EQ(getle32(&saved[1][24]), 1u);
-  putle32(&saved[1][24], 0);
-  size_t differ = 0;
-  while (differ < saved[0].size() && saved[0][differ] == saved[1][differ]) ++differ;
-  EXPECT_EQ(differ, saved[0].size()) << "the machines' saved games differ from byte " << differ;
+  PlayAHoleAlike(h, hole, boxes);
 }
 
 INSTANTIATE_TEST_SUITE_P(Over, NetRound, testing::Values(Over::loopback, Over::sockets),
                          [](const testing::TestParamInfo<Over>& i) {
                            return std::string(i.param == Over::sockets ? "Sockets" : "Loopback");
                          });
+
+// ---------------------------------------------------------------- modem
+
+// A modem already in its call: the harness's Open leaves its line alone.
+class CalledModem : public ModemTransport {
+ public:
+  int Open() override { return inCall ? CommTransport::Open() : ModemTransport::Open(); }
+  bool inCall = false;
+};
+
+// Two machines on the virtual telephone exchange: the host's line answers,
+// the caller dials its number, and both links are READY.
+class NetRoundOverModem : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("FAIRMOOR_EXCHANGE", dir_.path().c_str(), 1);
+    setenv("FAIRMOOR_PHONE", "5550188", 1);
+    os::setsettingspath(dir_.path() + "/settings.reg");
+    RegistryMgr("Modem", 1).SetDword("LineDevice", 0);
+    os::setlinefault(os::LineFault{});
+    SetModemPauseScale(0);
+    saved_ = {gCommAckInterval, gCommAckRetries, gCommKeepAliveInterval, gCommKeepAliveLimit};
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes.push_back(text ? text : "");
+      return 1;
+    });
+  }
+  void TearDown() override {
+    os::setmessageboxcapture({});
+    gCommAckInterval = saved_[0];
+    gCommAckRetries = saved_[1];
+    gCommKeepAliveInterval = saved_[2];
+    gCommKeepAliveLimit = saved_[3];
+    SetModemPauseScale(1);
+    os::setsettingspath("");
+    unsetenv("FAIRMOOR_EXCHANGE");
+    unsetenv("FAIRMOOR_PHONE");
+  }
+  static std::vector<std::unique_ptr<CommTransport>> MakeCall(int machines) {
+    EXPECT_EQ(machines, 2) << "a call joins two machines";
+    auto host = std::make_unique<CalledModem>();
+    auto caller = std::make_unique<CalledModem>();
+    host->SetHostRole(1);
+    caller->SetHostRole(0);
+    // Time-outs of a test, long enough for a loaded machine.
+    host->SetTimeoutsForTest(1000, 50);
+    caller->SetTimeoutsForTest(1000, 50);
+    EXPECT_EQ(host->Open(), 1);
+    EXPECT_EQ(caller->Open(), 1);
+    EXPECT_EQ(caller->Dial("555-0188"), 1);
+    std::atomic<int32_t> hostResult{0}, callerResult{0};
+    std::thread hostWait([&] { hostResult = host->WaitForConnection(); });
+    std::thread callerWait([&] { callerResult = caller->WaitForConnection(); });
+    // The line events come through this thread's messages.
+    const uint32_t end = os::ticks() + 30000;
+    os::Msg m;
+    while ((!hostResult || !callerResult) && int32_t(end - os::ticks()) > 0) {
+      while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
+      os::waitmessage(2);
+    }
+    if (!hostResult || !callerResult) {
+      // Stops the waits.
+      host->Close();
+      caller->Close();
+    }
+    hostWait.join();
+    callerWait.join();
+    EXPECT_EQ(hostResult.load(), MODEM_RESULT_READY);
+    EXPECT_EQ(callerResult.load(), MODEM_RESULT_READY);
+    EXPECT_EQ(host->GetPlayerId(), 1u);
+    EXPECT_EQ(caller->GetPlayerId(), 2u);
+    host->inCall = caller->inCall = true;
+    std::vector<std::unique_ptr<CommTransport>> out;
+    out.push_back(std::move(host));
+    out.push_back(std::move(caller));
+    return out;
+  }
+
+  fmtest::TempDir dir_{"fm-modem-round"};
+  std::vector<std::string> boxes;
+  std::vector<uint32_t> saved_;
+};
+
+TEST_F(NetRoundOverModem, AHoleEndsWithTheSameSavedGameOnBothMachines) {
+  for (bool faulty : {false, true}) {
+    SCOPED_TRACE(faulty ? "a faulty line" : "a clean line");
+    // The faulty line spoils 1 % of the bursts written, cuts 5 % short and
+    // flips a bit in 800,000.
+    os::LineFault f;
+    if (faulty) {
+      f.corrupt = 0.01;
+      f.drop = 0.05;
+      f.ber = 1e-5 / 8;
+      f.seed = 77;
+    }
+    os::setlinefault(f);
+    const auto before = os::linefaultcounts();
+    PhysicsHole hole;
+    NetRoundHarness h(MakeCall, MakeProbe, 2);
+    // The link carries some 20 messages a second each way, and a spoilt
+    // packet comes again after up to a second: the barriers' retries and
+    // the keep-alive are paced for it (opening the transports set the
+    // values of a game).
+    gCommAckInterval = 250;
+    gCommKeepAliveInterval = 1000;
+    PlayAHoleAlike(h, hole, boxes);
+    const auto after = os::linefaultcounts();
+    if (faulty) {
+      EXPECT_GT(after.dropped + after.corrupted + after.flippedBits,
+                before.dropped + before.corrupted + before.flippedBits)
+          << "the line spoilt nothing";
+    }
+  }
+  os::setlinefault(os::LineFault{});
+}
 
 // ---------------------------------------------------------------- readers
 
