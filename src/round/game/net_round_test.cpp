@@ -205,6 +205,27 @@ void PlayAHoleAlike(NetRoundHarness& h, PhysicsHole& hole, const std::vector<std
   EXPECT_EQ(differ, saved[0].size()) << "the machines' saved games differ from byte " << differ;
 }
 
+// The comm timing settings kept for a test's while, and the boxes it
+// showed.
+struct RoundSettings {
+  RoundSettings()
+      : saved{gCommAckInterval, gCommAckRetries, gCommKeepAliveInterval, gCommKeepAliveLimit} {
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes.push_back(text ? text : "");
+      return 1;
+    });
+  }
+  ~RoundSettings() {
+    os::setmessageboxcapture({});
+    gCommAckInterval = saved[0];
+    gCommAckRetries = saved[1];
+    gCommKeepAliveInterval = saved[2];
+    gCommKeepAliveLimit = saved[3];
+  }
+  std::vector<uint32_t> saved;
+  std::vector<std::string> boxes;
+};
+
 // The transports a round runs over.
 enum class Over { loopback, sockets };
 
@@ -223,21 +244,9 @@ class NetRound : public testing::TestWithParam<Over> {
       h.As(0, [&] { h.At(0).transport->DropPlayer(uint32_t(leaver + 1)); });
   }
   void SetUp() override {
-    saved_ = {gCommAckInterval, gCommAckRetries, gCommKeepAliveInterval, gCommKeepAliveLimit};
     // The same counts as in play, at a pace a test can wait for.
     gCommAckInterval = 10;
     gCommKeepAliveInterval = 10;
-    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
-      boxes.push_back(text ? text : "");
-      return 1;
-    });
-  }
-  void TearDown() override {
-    os::setmessageboxcapture({});
-    gCommAckInterval = saved_[0];
-    gCommAckRetries = saved_[1];
-    gCommKeepAliveInterval = saved_[2];
-    gCommKeepAliveLimit = saved_[3];
   }
   static void PostTo(NetRoundHarness& h, int i, uint32_t state, intptr_t data = 0) {
     os::postmessage(h.At(i).window, WM_GOLF_MESSAGE, state, os::lparam(data));
@@ -251,8 +260,8 @@ class NetRound : public testing::TestWithParam<Over> {
     return false;
   }
 
-  std::vector<std::string> boxes;
-  std::vector<uint32_t> saved_;
+  RoundSettings settings_;
+  std::vector<std::string>& boxes = settings_.boxes;
 };
 
 // Every machine reaches the turn; the owner goes on once all have answered.
@@ -617,18 +626,8 @@ class NetRoundOverModem : public testing::Test {
     RegistryMgr("Modem", 1).SetDword("LineDevice", 0);
     os::setlinefault(os::LineFault{});
     SetModemPauseScale(0);
-    saved_ = {gCommAckInterval, gCommAckRetries, gCommKeepAliveInterval, gCommKeepAliveLimit};
-    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
-      boxes.push_back(text ? text : "");
-      return 1;
-    });
   }
   void TearDown() override {
-    os::setmessageboxcapture({});
-    gCommAckInterval = saved_[0];
-    gCommAckRetries = saved_[1];
-    gCommKeepAliveInterval = saved_[2];
-    gCommKeepAliveLimit = saved_[3];
     SetModemPauseScale(1);
     os::setsettingspath("");
     unsetenv("FAIRMOOR_EXCHANGE");
@@ -675,8 +674,8 @@ class NetRoundOverModem : public testing::Test {
   }
 
   fmtest::TempDir dir_{"fm-modem-round"};
-  std::vector<std::string> boxes;
-  std::vector<uint32_t> saved_;
+  RoundSettings settings_;
+  std::vector<std::string>& boxes = settings_.boxes;
 };
 
 TEST_F(NetRoundOverModem, AHoleEndsWithTheSameSavedGameOnBothMachines) {
