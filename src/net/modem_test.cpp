@@ -491,7 +491,7 @@ class ModemPeer : public ModemLink {
   }
   // The next frame from the link, or empty when none began within ms (one
   // that has begun is waited for to its end).
-  std::vector<uint8_t> Frame(uint32_t ms = 2000) {
+  std::vector<uint8_t> Frame(uint32_t ms = 10000) {
     std::vector<uint8_t> f;
     const uint32_t start = os::ticks();
     size_t want = 31;
@@ -552,6 +552,9 @@ class ModemPeer : public ModemLink {
 };
 
 TEST_F(ModemPeer, TheWriterResendsOnNakAndTimeOutAndIgnoresALateAck) {
+  // Long enough that this thread always answers before a time-out it does
+  // not wait for.
+  link_->SetTimeoutsForTest(2000, 50);
   const std::vector<uint8_t> msg = Bytes(5000, 3);  // two packets
   link_->SendTo(1, msg.data(), uint32_t(msg.size()));
   // A corrupted packet: NAK, and the same packet again.
@@ -566,7 +569,7 @@ TEST_F(ModemPeer, TheWriterResendsOnNakAndTimeOutAndIgnoresALateAck) {
   const uint32_t sent = os::ticks();
   again = Frame();
   EXPECT_EQ(again, f);
-  EXPECT_GE(os::ticks() - sent, 250u);
+  EXPECT_GE(os::ticks() - sent, 1000u);
   Answer(false, 1, 1);
   auto second = Frame();
   ASSERT_FALSE(second.empty());
@@ -590,6 +593,9 @@ TEST_F(ModemPeer, TheWriterResendsOnNakAndTimeOutAndIgnoresALateAck) {
 }
 
 TEST_F(ModemPeer, TheTwelfthNakEndsTheLinkOnce) {
+  // No time-out comes between a send and its NAK, however slow this
+  // thread is to answer.
+  link_->SetTimeoutsForTest(60000, 50);
   const std::vector<uint8_t> msg = Bytes(300, 6);
   link_->SendTo(1, msg.data(), uint32_t(msg.size()));
   // The first send and 11 resends; the 12th NAK ends it.

@@ -148,10 +148,12 @@ void ModemTransport::ReadLinkRate() {
 }
 
 uint32_t ModemTransport::AnswerTimeout() const {
-  return answerMsOverride_ ? answerMsOverride_ : ModemAnswerTimeout(gModemLinkRate);
+  const uint32_t ms = answerMsOverride_.load();
+  return ms ? ms : ModemAnswerTimeout(gModemLinkRate);
 }
 uint32_t ModemTransport::PurgeTime() const {
-  return purgeMsOverride_ ? purgeMsOverride_ : ModemPurgeTime(gModemLinkRate);
+  const uint32_t ms = purgeMsOverride_.load();
+  return ms ? ms : ModemPurgeTime(gModemLinkRate);
 }
 
 bool ModemTransport::ThreadsRunning() const { return reader_ != nullptr || writer_ != nullptr; }
@@ -523,7 +525,8 @@ void ModemTransport::WriterThread() {
           // From the 4th time-out on the wait is longer, which also takes
           // this side out of step with the other's time-outs. A test's own
           // time-outs lengthen in the same proportion as 5 s to 8 s.
-          const uint32_t longer = answerMsOverride_ ? answerMsOverride_ * 8 / 5 : 8000;
+          const uint32_t test = answerMsOverride_.load();
+          const uint32_t longer = test ? test * 8 / 5 : 8000;
           if (timeouts > 3 && wait < longer) wait = longer;
           if (!send(length, "Transmission failed - timeout\n")) return;
           deadline = os::ticks() + wait;

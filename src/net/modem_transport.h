@@ -115,5 +115,5 @@ class ModemTransport : public CommTransport {
   PlayerInfo self_{};
   PlayerInfo peer_{};
   int includeSelf_ = 0;
-  uint32_t answerMsOverride_ = 0, purgeMsOverride_ = 0;
+  std::atomic<uint32_t> answerMsOverride_{0}, purgeMsOverride_{0};
 };

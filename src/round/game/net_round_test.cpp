@@ -323,6 +323,8 @@ TEST_P(NetRound, ThirtySilentRetriesDeclareThePeerLost) {
   h.At(1).game->roundRunning = 0;  // hears, never answers
   PostTo(h, 0, GM_SYNC_TURN);
   ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_TURN_READY) == 1; }, 20000));
+  // The last requests may still be on their way; then no more come.
+  h.PumpUntil([&] { return h.Handled(1, GM_ACK_REQUEST) >= int(gCommAckRetries); });
   h.PumpFor(50);
   EXPECT_EQ(h.Handled(1, GM_ACK_REQUEST), int(gCommAckRetries));
   EXPECT_EQ(h.Handled(0, GM_PLAYER_LOST), 1);
@@ -356,7 +358,7 @@ TEST_P(NetRound, SixMissedPingsEndTheGameOnTheWatchingMachine) {
     PostTo(h, 1, GM_SYNC_TURN);
     const auto& endings = Probe(h, 1)->endings;
     if (c.ends)
-      h.PumpUntil([&] { return !endings.empty(); }, 20000);
+      h.PumpUntil([&] { return !endings.empty() && h.Handled(0, GM_PING) >= int(gCommKeepAliveLimit) - 1; }, 20000);
     else
       h.PumpUntil([&] { return h.Handled(1, GM_PING_REPLY) > int(gCommKeepAliveLimit) + 3; }, 20000);
     h.PumpFor(50);
