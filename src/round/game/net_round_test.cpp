@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -228,6 +229,7 @@ struct RoundSettings {
 
 // The transports a round runs over.
 enum class Over { loopback, sockets };
+void PrintTo(Over o, std::ostream* out) { *out << (o == Over::sockets ? "sockets" : "loopback"); }
 
 class NetRound : public testing::TestWithParam<Over> {
  protected:
