@@ -489,12 +489,13 @@ class ModemPeer : public ModemLink {
       os::lineanswer(device);
     }
   }
-  // The next frame from the link within ms, or empty.
-  std::vector<uint8_t> Frame(uint32_t ms = 2000) {
+  // The next frame from the link, or empty when none began within ms (one
+  // that has begun is waited for to its end).
+  std::vector<uint8_t> Frame(uint32_t ms = 10000) {
     std::vector<uint8_t> f;
     const uint32_t start = os::ticks();
     size_t want = 31;
-    while (f.size() < want && os::ticks() - start < ms) {
+    while (f.size() < want && os::ticks() - start < (f.empty() ? ms : ms + 10000)) {
       os::CommStat st{};
       uint32_t errors = 0;
       os::clearcommerror(port_, &errors, &st);
@@ -511,6 +512,21 @@ class ModemPeer : public ModemLink {
     return f.size() == want ? f : std::vector<uint8_t>{};
   }
   ModemPacketHeader Head(const std::vector<uint8_t>& f) { return ReadModemHeader(f.data()); }
+  // Counts the link's sends of its one packet, each answered with a NAK
+  // or not at all, until the link gives up with its box (at most 60 s).
+  int SendsUntilTheLinkFails(bool nak) {
+    int sends = 0;
+    const uint32_t start = os::ticks();
+    while (boxes_->boxes().empty() && os::ticks() - start < 60000) {
+      Pump();
+      if (Frame(20).empty()) continue;
+      ++sends;
+      if (nak) Answer(true, 1, 1);
+    }
+    // Nothing more comes once it has failed.
+    while (!Frame(300).empty()) ++sends;
+    return sends;
+  }
   void Write(const uint8_t* data, size_t n) {
     uint32_t written = 0;
     ASSERT_TRUE(os::commwrite(port_, data, uint32_t(n), &written));
@@ -536,6 +552,9 @@ class ModemPeer : public ModemLink {
 };
 
 TEST_F(ModemPeer, TheWriterResendsOnNakAndTimeOutAndIgnoresALateAck) {
+  // Long enough that this thread always answers before a time-out it does
+  // not wait for.
+  link_->SetTimeoutsForTest(2000, 50);
   const std::vector<uint8_t> msg = Bytes(5000, 3);  // two packets
   link_->SendTo(1, msg.data(), uint32_t(msg.size()));
   // A corrupted packet: NAK, and the same packet again.
@@ -550,7 +569,7 @@ TEST_F(ModemPeer, TheWriterResendsOnNakAndTimeOutAndIgnoresALateAck) {
   const uint32_t sent = os::ticks();
   again = Frame();
   EXPECT_EQ(again, f);
-  EXPECT_GE(os::ticks() - sent, 250u);
+  EXPECT_GE(os::ticks() - sent, 1000u);
   Answer(false, 1, 1);
   auto second = Frame();
   ASSERT_FALSE(second.empty());
@@ -574,19 +593,14 @@ TEST_F(ModemPeer, TheWriterResendsOnNakAndTimeOutAndIgnoresALateAck) {
 }
 
 TEST_F(ModemPeer, TheTwelfthNakEndsTheLinkOnce) {
+  // No time-out comes between a send and its NAK, however slow this
+  // thread is to answer.
+  link_->SetTimeoutsForTest(60000, 50);
   const std::vector<uint8_t> msg = Bytes(300, 6);
   link_->SendTo(1, msg.data(), uint32_t(msg.size()));
-  int sends = 0;
-  for (;;) {
-    auto f = Frame(1000);
-    if (f.empty()) break;
-    ++sends;
-    Answer(true, 1, 1);
-  }
   // The first send and 11 resends; the 12th NAK ends it.
-  EXPECT_EQ(sends, 12);
-  ASSERT_TRUE(PumpUntil([&] { return boxes_->boxes().size() > 0; }, 3000));
-  EXPECT_EQ(boxes_->boxes().size(), 1u);
+  EXPECT_EQ(SendsUntilTheLinkFails(true), 12);
+  ASSERT_EQ(boxes_->boxes().size(), 1u);
   EXPECT_EQ(boxes_->boxes()[0].text, "The modem connection failed.");
   PumpUntil([&] { return startup_.Count() > 0; }, 2000);
   EXPECT_EQ(LostEntries(), 1u);
@@ -595,18 +609,41 @@ TEST_F(ModemPeer, TheTwelfthNakEndsTheLinkOnce) {
 TEST_F(ModemPeer, TheSeventhTimeOutEndsTheLinkOnce) {
   const std::vector<uint8_t> msg = Bytes(300, 7);
   link_->SendTo(1, msg.data(), uint32_t(msg.size()));
-  int sends = 0;
-  for (;;) {
-    auto f = Frame(1000);
-    if (f.empty()) break;
-    ++sends;  // never answered
-  }
-  // The first send and 6 resends; the 7th time-out ends it.
-  EXPECT_EQ(sends, 7);
-  ASSERT_TRUE(PumpUntil([&] { return boxes_->boxes().size() > 0; }, 3000));
-  EXPECT_EQ(boxes_->boxes().size(), 1u);
+  // The first send and 6 resends, never answered; the 7th time-out ends it.
+  EXPECT_EQ(SendsUntilTheLinkFails(false), 7);
+  ASSERT_EQ(boxes_->boxes().size(), 1u);
   PumpUntil([&] { return startup_.Count() > 0; }, 2000);
   EXPECT_EQ(LostEntries(), 1u);
+}
+
+// A frame cut short on the line: its rest never comes. The reader gives
+// up on it after a gap and asks for it again at once (naming the packet
+// when its header came), and what follows is read as a frame of its own.
+TEST_F(ModemPeer, AFrameCutShortIsRefusedAfterAGapAndWhatFollowsIsRead) {
+  const std::vector<uint8_t> msg = Bytes(3000, 10);
+  uint8_t f[MODEM_MAX_PACKET];
+  const uint32_t n = BuildModemPacket(f, msg.data(), uint32_t(msg.size()), 1, 1, 1);
+  struct Case {
+    const char* what;
+    uint32_t cut, serial;
+    uint16_t index;
+  } cases[] = {{"a packet cut after its header", 1000, 1, 1}, {"a frame cut inside its header", 20, 0, 0}};
+  for (const Case& c : cases) {
+    Write(f, c.cut);
+    auto a = Frame(20000);
+    ASSERT_FALSE(a.empty()) << c.what;
+    EXPECT_EQ(Head(a).kind, ModemFrameKind::nak) << c.what;
+    EXPECT_EQ(Head(a).serial, c.serial) << c.what;
+    EXPECT_EQ(Head(a).index, c.index) << c.what;
+  }
+  Write(f, n);
+  auto a = Frame();
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(Head(a).kind, ModemFrameKind::ack);
+  EXPECT_EQ(Head(a).index, 1u);
+  ASSERT_TRUE(PumpUntil([&] { return link_->Count() >= 1; }, 5000));
+  EXPECT_TRUE(link_->Take()[0].bytes == msg);
+  EXPECT_EQ(boxes_->boxes().size(), 0u);
 }
 
 TEST_F(ModemPeer, TheReaderRefusesWhatDoesNotBelongAndDeliversOnce) {

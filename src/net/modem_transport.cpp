@@ -148,10 +148,12 @@ void ModemTransport::ReadLinkRate() {
 }
 
 uint32_t ModemTransport::AnswerTimeout() const {
-  return answerMsOverride_ ? answerMsOverride_ : ModemAnswerTimeout(gModemLinkRate);
+  const uint32_t ms = answerMsOverride_.load();
+  return ms ? ms : ModemAnswerTimeout(gModemLinkRate);
 }
 uint32_t ModemTransport::PurgeTime() const {
-  return purgeMsOverride_ ? purgeMsOverride_ : ModemPurgeTime(gModemLinkRate);
+  const uint32_t ms = purgeMsOverride_.load();
+  return ms ? ms : ModemPurgeTime(gModemLinkRate);
 }
 
 bool ModemTransport::ThreadsRunning() const { return reader_ != nullptr || writer_ != nullptr; }
@@ -351,16 +353,37 @@ void ModemTransport::ReaderThread() {
     if (Stopping(50) || CheckCarrier()) return;
     bool complete = false;
     while (!complete) {
-      // Wait for a frame's first 31 bytes.
+      // Wait for a frame's first 31 bytes. A piece of a frame that stops
+      // growing was cut short on the line: it goes at once, before it can
+      // spoil the next frame as well.
+      uint32_t seen = 0, since = os::ticks();
       for (;;) {
         uint32_t queued = 0;
         const PortState state = PollPort(0, 0, &queued);
         if (state == PortState::ended) return;
-        if (state == PortState::spoilt) continue;
+        if (state == PortState::spoilt) {
+          seen = 0;
+          continue;
+        }
         if (queued >= MODEM_FRAME_OVERHEAD) break;
-        uint32_t events = 0;
-        if (!os::waitcommevent(port_, &events)) Trace("Error in WaitCommEvent - %d\n", 0);
-        if (stop_.IsSet()) return;
+        if (queued == 0) {
+          uint32_t events = 0;
+          if (!os::waitcommevent(port_, &events)) Trace("Error in WaitCommEvent - %d\n", 0);
+          if (stop_.IsSet()) return;
+          seen = 0;
+          continue;
+        }
+        if (queued != seen) {
+          seen = queued;
+          since = os::ticks();
+        } else if (os::ticks() - since >= FrameGap()) {
+          Trace("Frame cut short: %d bytes\n", long(queued));
+          PurgeInput();
+          SendAckNak(true, 0, 0);
+          seen = 0;
+          continue;
+        }
+        if (Stopping(5)) return;
       }
       uint32_t got = 0;
       // Only what is queued is read, so the read never blocks.
@@ -388,6 +411,12 @@ void ModemTransport::ReaderThread() {
       // Collect the rest of the packet; Head has bounded its length.
       uint32_t have = MODEM_FRAME_OVERHEAD;
       bool spoilt = false;
+      // The rest of a packet cut short never comes. Waiting for it until
+      // the sender's time-out brings the packet again would swallow every
+      // answer meant for our own writer meanwhile, so that both sides time
+      // out together, again and again; after a gap the packet is refused
+      // at once instead, and the sender sends it again at once.
+      since = os::ticks();
       while (have < h.packetLength) {
         if (stop_.IsSet()) return;
         uint32_t queued = 0;
@@ -403,10 +432,17 @@ void ModemTransport::ReaderThread() {
           uint32_t n = 0;
           if (!os::commread(port_, buf.get() + have, want, &n)) Trace("Comm Read Error: %d\n", 0);
           have += n;
+          since = os::ticks();
           continue;
         }
-        uint32_t events = 0;
-        if (!os::waitcommevent(port_, &events)) Trace("Error in WaitCommEvent - %d\n", 0);
+        if (os::ticks() - since >= FrameGap()) {
+          Trace("Packet cut short: %d bytes\n", long(have));
+          PurgeInput();
+          SendAckNak(true, h.serial, h.index);
+          spoilt = true;
+          break;
+        }
+        if (Stopping(5)) return;
       }
       if (spoilt) continue;
       a = reassembly.Judge(buf.get(), &complete);
@@ -486,7 +522,12 @@ void ModemTransport::WriterThread() {
             return;
           }
           ++timeouts;
-          if (timeouts > 3 && wait < 8000 && !answerMsOverride_) wait = 8000;
+          // From the 4th time-out on the wait is longer, which also takes
+          // this side out of step with the other's time-outs. A test's own
+          // time-outs lengthen in the same proportion as 5 s to 8 s.
+          const uint32_t test = answerMsOverride_.load();
+          const uint32_t longer = test ? test * 8 / 5 : 8000;
+          if (timeouts > 3 && wait < longer) wait = longer;
           if (!send(length, "Transmission failed - timeout\n")) return;
           deadline = os::ticks() + wait;
           continue;

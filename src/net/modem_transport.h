@@ -92,6 +92,9 @@ class ModemTransport : public CommTransport {
   void Answer(const ModemAnswer& a);
   uint32_t AnswerTimeout() const;
   uint32_t PurgeTime() const;
+  // How long the reader waits for more of a frame it has begun before it
+  // takes the frame for cut short on the line.
+  uint32_t FrameGap() const { return AnswerTimeout() / 4; }
   // Waits ms on the stop event: true when it is set.
   bool Stopping(uint32_t ms) { return stop_.WaitFor(ms); }
 
@@ -112,5 +115,5 @@ class ModemTransport : public CommTransport {
   PlayerInfo self_{};
   PlayerInfo peer_{};
   int includeSelf_ = 0;
-  uint32_t answerMsOverride_ = 0, purgeMsOverride_ = 0;
+  std::atomic<uint32_t> answerMsOverride_{0}, purgeMsOverride_{0};
 };

@@ -1,23 +1,39 @@
 // Network rounds of two and three machines in one process, over the
-// loopback transport: the barriers and their retries, the keep-alive, the
-// leavers, the shot played in step from its message and the position check
-// after it, the shared wind; and the shot and position readers.
+// loopback transport and again over real network transports on 127.0.0.1,
+// .2 and .3: the barriers and their retries, the keep-alive, the leavers,
+// the shot played in step from its message and the position check after
+// it, the shared wind, a hole played out under a faulty network; and the
+// shot and position readers.
 #include "round/game/net_round.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <atomic>
 #include <cstring>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "course/view/game_view.h"
 #include "lib/sys/byteorder.h"
 #include "os/message.h"
 #include "os/msgbox.h"
+#include "os/socket.h"
+#include "app/util/registry.h"
+#include "net/modem_transport.h"
+#include "net/tapi_mgr.h"
+#include "os/phone_line.h"
+#include "os/settings.h"
+#include "round/files/record_buffer.h"
 #include "round/game/match_modes.h"
 #include "round/physics/flight.h"
 #include "round/physics/physics_testing.h"
 #include "tests/support/net_round_harness.h"
+#include "tests/support/net_transport_factory.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -68,6 +84,7 @@ class ShotPlayer : public Player {
     FlyToRest(&local, ShotSteps::kPlayed);
     ball.position = local.position;
     ball.flags = local.flags;
+    AddStrokes(1, 0);
     ++shots;
   }
   int shots = 0;
@@ -95,24 +112,143 @@ Game* MakeProbe(int, int machines) {
 
 ProbeGame* Probe(NetRoundHarness& h, int i) { return static_cast<ProbeGame*>(h.At(i).game); }
 
-class NetRound : public testing::Test {
- protected:
-  void SetUp() override {
-    saved_ = {gCommAckInterval, gCommAckRetries, gCommKeepAliveInterval, gCommKeepAliveLimit};
-    // The same counts as in play, at a pace a test can wait for.
-    gCommAckInterval = 10;
-    gCommKeepAliveInterval = 10;
+// A hole played out by two machines turn by turn: each turn's barrier, the
+// shot from its message, the shot barrier and the position check, the
+// players taking turns until both have holed out or played five shots. At
+// the end both machines have counted every stroke and save the same game.
+void PlayAHoleAlike(NetRoundHarness& h, PhysicsHole& hole, const std::vector<std::string>& boxes) {
+  auto PostAll = [&](uint32_t state) {
+    for (int i = 0; i < h.Count(); ++i) os::postmessage(h.At(i).window, WM_GOLF_MESSAGE, state, 0);
+  };
+  const Vec3 cup{PhysicsHole::kCupX, PhysicsHole::kCupY, 0.0f};
+  for (int i = 0; i < 2; ++i)
+    h.As(i, [&] {
+      // The settings every machine takes from the host at the start.
+      h.At(i).game->header.pinPlacement = 0;
+      for (int p = 0; p < 2; ++p) {
+        Player* pl = h.At(i).game->roster->GetPlayer(p);
+        pl->GetBallState()->Init();
+        pl->GetBallState()->PlaceAtRest({p * 2.0f, PhysicsHole::kTeeY, 0.0f});
+        pl->ballLiePoint = pl->GetBallState()->position;
+      }
+    });
+  auto ballOf = [&](int machine, int p) { return h.At(machine).game->roster->GetPlayer(p)->GetBallState(); };
+  auto away = [&](int p) {
+    const Vec3 b = ballOf(0, p)->position;
+    return std::hypot(b.x - cup.x, b.y - cup.y);
+  };
+  int shots[2] = {0, 0};
+  for (;;) {
+    // The player farther from the cup plays.
+    int p = -1;
+    for (int q = 0; q < 2; ++q)
+      if (!(ballOf(0, q)->flags & BALL_HOLED) && shots[q] < 5 && (p < 0 || away(q) > away(p))) p = q;
+    if (p < 0) break;
+    SCOPED_TRACE("player " + std::to_string(p) + " shot " + std::to_string(shots[p] + 1));
+    for (int i = 0; i < 2; ++i)
+      h.As(i, [&] {
+        h.At(i).game->header.currentPlayer = uint16_t(p);
+        gCurPlayer = h.At(i).game->roster->GetPlayer(p);
+      });
+    const int ready = h.Handled(p, GM_TURN_READY);
+    PostAll(GM_SYNC_TURN);
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(p, GM_TURN_READY) == ready + 1; }, 20000));
+    h.As(p, [&] {
+      auto* pl = static_cast<ShotPlayer*>(gCurPlayer);
+      const float d = away(p);
+      pl->club = d < 25.0f ? CLUB_PUTTER : d < 160.0f ? 9 : 1;
+      hole.meter.powerFactor = d < 25.0f ? 0.3f : d < 160.0f ? 0.8f : 0.93f;
+      hole.meter.sideSpinResult = 0.1f * float(shots[p]);
+      hole.meter.accuracyError = 0.0f;
+      hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
+      gAimPoint = cup;
+      pl->GetBallState()->Launch(0, 1, 0);
+      pl->PlayShot();
+    });
+    ++shots[p];
+    auto* copy = static_cast<ShotPlayer*>(h.At(1 - p).game->roster->GetPlayer(p));
+    ASSERT_TRUE(h.PumpUntil([&] { return copy->shots == shots[p]; }, 20000)) << "the shot never reached the other machine";
+    const int done[2] = {h.Handled(0, GM_SHOT_DONE), h.Handled(1, GM_SHOT_DONE)};
+    PostAll(GM_SHOT_FINISHED);
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_SHOT_DONE) > done[0] && h.Handled(1, GM_SHOT_DONE) > done[1]; },
+                            20000));
+    EXPECT_EQ(std::memcmp(&ballOf(0, p)->position, &ballOf(1, p)->position, sizeof(Vec3)), 0);
+  }
+  h.PumpFor(100);
+  EXPECT_GE(shots[0] + shots[1], 4);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  for (int i = 0; i < 2; ++i) EXPECT_TRUE(Probe(h, i)->endings.empty()) << "machine " << i + 1 << " left the game";
+  // Both machines counted every stroke.
+  for (int i = 0; i < 2; ++i)
+    h.As(i, [&] {
+      for (int p = 0; p < 2; ++p) {
+        Player* pl = h.At(i).game->roster->GetPlayer(p);
+        uint32_t strokes = 0, putts = 0;
+        ASSERT_EQ(pl->GetHoleScore(&strokes, &putts), ERR_NONE);
+        EXPECT_EQ(strokes, uint32_t(shots[p])) << "machine " << i + 1 << ", player " << p;
+      }
+    });
+  std::vector<uint8_t> saved[2];
+  for (int i = 0; i < 2; ++i)
+    h.As(i, [&] {
+      RecordBuffer out;
+      ASSERT_EQ(h.At(i).game->SaveToStream(&out), ERR_NONE);
+      saved[i] = out.Bytes();
+    });
+  ASSERT_EQ(saved[0].size(), saved[1].size());
+  ASSERT_GE(saved[0].size(), 28u);
+  // Each machine keeps its own local player; all else is the same.
+  EXPECT_EQ(getle32(&saved[0][24]), 0u);
+  EXPECT_EQ(getle32(&saved[1][24]), 1u);
+  putle32(&saved[1][24], 0);
+  size_t differ = 0;
+  while (differ < saved[0].size() && saved[0][differ] == saved[1][differ]) ++differ;
+  EXPECT_EQ(differ, saved[0].size()) << "the machines' saved games differ from byte " << differ;
+}
+
+// The comm timing settings kept for a test's while, and the boxes it
+// showed.
+struct RoundSettings {
+  RoundSettings()
+      : saved{gCommAckInterval, gCommAckRetries, gCommKeepAliveInterval, gCommKeepAliveLimit} {
     os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
       boxes.push_back(text ? text : "");
       return 1;
     });
   }
-  void TearDown() override {
+  ~RoundSettings() {
     os::setmessageboxcapture({});
-    gCommAckInterval = saved_[0];
-    gCommAckRetries = saved_[1];
-    gCommKeepAliveInterval = saved_[2];
-    gCommKeepAliveLimit = saved_[3];
+    gCommAckInterval = saved[0];
+    gCommAckRetries = saved[1];
+    gCommKeepAliveInterval = saved[2];
+    gCommKeepAliveLimit = saved[3];
+  }
+  std::vector<uint32_t> saved;
+  std::vector<std::string> boxes;
+};
+
+// The transports a round runs over.
+enum class Over { loopback, sockets };
+void PrintTo(Over o, std::ostream* out) { *out << (o == Over::sockets ? "sockets" : "loopback"); }
+
+class NetRound : public testing::TestWithParam<Over> {
+ protected:
+  static TransportFactory Transports() {
+    return GetParam() == Over::sockets ? TransportFactory(fmtest::MakeNetTransports) : MakeLoopbackTransports;
+  }
+  // Machine leaver's connections close, as when its program ends: over
+  // sockets every other machine sees it go; the loopback plays it as the
+  // host's drop, which both ends see.
+  static void ConnectionsClose(NetRoundHarness& h, int leaver) {
+    if (GetParam() == Over::sockets)
+      h.As(leaver, [&] { static_cast<NetTransport*>(h.At(leaver).transport.get())->LeaveSession(); });
+    else
+      h.As(0, [&] { h.At(0).transport->DropPlayer(uint32_t(leaver + 1)); });
+  }
+  void SetUp() override {
+    // The same counts as in play, at a pace a test can wait for.
+    gCommAckInterval = 10;
+    gCommKeepAliveInterval = 10;
   }
   static void PostTo(NetRoundHarness& h, int i, uint32_t state, intptr_t data = 0) {
     os::postmessage(h.At(i).window, WM_GOLF_MESSAGE, state, os::lparam(data));
@@ -126,15 +262,15 @@ class NetRound : public testing::Test {
     return false;
   }
 
-  std::vector<std::string> boxes;
-  std::vector<uint32_t> saved_;
+  RoundSettings settings_;
+  std::vector<std::string>& boxes = settings_.boxes;
 };
 
 // Every machine reaches the turn; the owner goes on once all have answered.
-TEST_F(NetRound, TurnBarrierCompletesOnTheOwnerWhenEveryMachineHasReachedIt) {
+TEST_P(NetRound, TurnBarrierCompletesOnTheOwnerWhenEveryMachineHasReachedIt) {
   for (int machines : {2, 3}) {
     SCOPED_TRACE(machines);
-    NetRoundHarness h(MakeLoopbackTransports, MakeProbe, machines);
+    NetRoundHarness h(Transports(), MakeProbe, machines);
     PostAll(h, GM_SYNC_TURN);
     ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_TURN_READY) == 1; }));
     h.PumpFor(30);
@@ -154,8 +290,8 @@ TEST_F(NetRound, TurnBarrierCompletesOnTheOwnerWhenEveryMachineHasReachedIt) {
 // A peer one state behind answers with its own state: asked again every
 // interval, its silence never counted, and the barrier goes on once it
 // catches up.
-TEST_F(NetRound, PeerOneStateBehindIsAskedAgainAndNeverLost) {
-  NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+TEST_P(NetRound, PeerOneStateBehindIsAskedAgainAndNeverLost) {
+  NetRoundHarness h(Transports(), MakeProbe, 2);
   h.As(1, [] { gGolfState = GM_SHOW_TURN; });
   PostTo(h, 0, GM_SYNC_TURN);
   EXPECT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_ACK_REQUEST) > int(gCommAckRetries) + 5; }, 20000))
@@ -169,8 +305,8 @@ TEST_F(NetRound, PeerOneStateBehindIsAskedAgainAndNeverLost) {
 
 // A peer with a dialog open: its pump answers 0x72e, which never matches
 // and never counts as silence.
-TEST_F(NetRound, PeerWithADialogOpenIsNeverLost) {
-  NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+TEST_P(NetRound, PeerWithADialogOpenIsNeverLost) {
+  NetRoundHarness h(Transports(), MakeProbe, 2);
   h.At(1).transport->dialogUp = 1;
   PostAll(h, GM_SYNC_TURN);
   EXPECT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_ACK) > int(gCommAckRetries) + 5; }, 20000))
@@ -184,11 +320,13 @@ TEST_F(NetRound, PeerWithADialogOpenIsNeverLost) {
 // A silent peer: the first request and 29 more, then it is lost, named in
 // a box; stroke play goes on with the one left, the barrier completed on
 // the leaver's behalf.
-TEST_F(NetRound, ThirtySilentRetriesDeclareThePeerLost) {
-  NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+TEST_P(NetRound, ThirtySilentRetriesDeclareThePeerLost) {
+  NetRoundHarness h(Transports(), MakeProbe, 2);
   h.At(1).game->roundRunning = 0;  // hears, never answers
   PostTo(h, 0, GM_SYNC_TURN);
   ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_TURN_READY) == 1; }, 20000));
+  // The last requests may still be on their way; then no more come.
+  h.PumpUntil([&] { return h.Handled(1, GM_ACK_REQUEST) >= int(gCommAckRetries); });
   h.PumpFor(50);
   EXPECT_EQ(h.Handled(1, GM_ACK_REQUEST), int(gCommAckRetries));
   EXPECT_EQ(h.Handled(0, GM_PLAYER_LOST), 1);
@@ -201,7 +339,7 @@ TEST_F(NetRound, ThirtySilentRetriesDeclareThePeerLost) {
 // The keep-alive: the watching machine pings the playing one each tick;
 // six unanswered probes end its game, answered ones never do, and the
 // playing machine never counts.
-TEST_F(NetRound, SixMissedPingsEndTheGameOnTheWatchingMachine) {
+TEST_P(NetRound, SixMissedPingsEndTheGameOnTheWatchingMachine) {
   struct Case {
     const char* what;
     bool ownerAnswers;
@@ -210,7 +348,7 @@ TEST_F(NetRound, SixMissedPingsEndTheGameOnTheWatchingMachine) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     boxes.clear();
-    NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+    NetRoundHarness h(Transports(), MakeProbe, 2);
     h.As(0, [&] {
       h.At(0).game->StartKeepAlive();
       h.At(0).game->ArmKeepAlive();  // refused on the playing machine
@@ -222,7 +360,7 @@ TEST_F(NetRound, SixMissedPingsEndTheGameOnTheWatchingMachine) {
     PostTo(h, 1, GM_SYNC_TURN);
     const auto& endings = Probe(h, 1)->endings;
     if (c.ends)
-      h.PumpUntil([&] { return !endings.empty(); }, 20000);
+      h.PumpUntil([&] { return !endings.empty() && h.Handled(0, GM_PING) >= int(gCommKeepAliveLimit) - 1; }, 20000);
     else
       h.PumpUntil([&] { return h.Handled(1, GM_PING_REPLY) > int(gCommKeepAliveLimit) + 3; }, 20000);
     h.PumpFor(50);
@@ -244,7 +382,7 @@ TEST_F(NetRound, SixMissedPingsEndTheGameOnTheWatchingMachine) {
 
 // A player leaving during a barrier: acknowledged on its behalf while
 // enough players remain, else the game ends on the machines left.
-TEST_F(NetRound, LeaverAtABarrierIsAcknowledgedOnItsBehalfOrEndsTheGame) {
+TEST_P(NetRound, LeaverAtABarrierIsAcknowledgedOnItsBehalfOrEndsTheGame) {
   struct Case {
     const char* what;
     uint16_t type;
@@ -255,7 +393,7 @@ TEST_F(NetRound, LeaverAtABarrierIsAcknowledgedOnItsBehalfOrEndsTheGame) {
                {"a mode with too few left", GAME_TYPE_SKINS, 3, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 3);
+    NetRoundHarness h(Transports(), MakeProbe, 3);
     for (int i = 0; i < 3; ++i) {
       h.At(i).game->gameType = c.type;
       h.At(i).game->SetMinPlayers(c.minPlayers);
@@ -266,7 +404,7 @@ TEST_F(NetRound, LeaverAtABarrierIsAcknowledgedOnItsBehalfOrEndsTheGame) {
     h.PumpFor(20);
     ASSERT_EQ(h.Handled(0, GM_TURN_READY), 0);
     // Cy's connection closes.
-    h.As(0, [&] { h.At(0).transport->DropPlayer(3); });
+    ConnectionsClose(h, 2);
     ASSERT_TRUE(h.PumpUntil([&] {
       return h.Handled(0, GM_TURN_READY) + int(Probe(h, 0)->endings.size()) >= 1 && h.Handled(1, GM_PLAYER_LOST) >= 1;
     }));
@@ -284,8 +422,8 @@ TEST_F(NetRound, LeaverAtABarrierIsAcknowledgedOnItsBehalfOrEndsTheGame) {
 
 // Acknowledgements that must not count: late ones, from nobody of the
 // game, and of the wrong size.
-TEST_F(NetRound, AcknowledgementsThatDoNotCountAreIgnored) {
-  NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+TEST_P(NetRound, AcknowledgementsThatDoNotCountAreIgnored) {
+  NetRoundHarness h(Transports(), MakeProbe, 2);
   h.At(1).game->roundRunning = 0;
   PostTo(h, 0, GM_SYNC_TURN);
   h.PumpFor(10);
@@ -310,11 +448,11 @@ TEST_F(NetRound, AcknowledgementsThatDoNotCountAreIgnored) {
 // machine plays it from them and rests bit for bit where the shooter's
 // ball rests; after the shot barrier the shooter's position is checked,
 // and a diverging ball is put where the shooter's is.
-TEST_F(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired) {
+TEST_P(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired) {
   for (bool diverge : {false, true}) {
     SCOPED_TRACE(diverge ? "a diverging ball" : "in step");
     PhysicsHole hole;
-    NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+    NetRoundHarness h(Transports(), MakeProbe, 2);
     for (int i = 0; i < 2; ++i)
       h.As(i, [&] {
         auto* p = static_cast<ShotPlayer*>(gCurPlayer);
@@ -361,8 +499,8 @@ TEST_F(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired
 
 // The wind of a turn: drawn on the turn's machine, taken by all; from
 // another machine it is refused.
-TEST_F(NetRound, WindComesFromTheTurnsMachineOnly) {
-  NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 3);
+TEST_P(NetRound, WindComesFromTheTurnsMachineOnly) {
+  NetRoundHarness h(Transports(), MakeProbe, 3);
   h.As(0, [&] { h.At(0).game->SendWind(0x1234); });
   h.As(1, [&] { h.At(1).game->SendWind(0x4321); });  // not its turn: nothing sent
   ASSERT_TRUE(h.PumpUntil([&] {
@@ -378,8 +516,8 @@ TEST_F(NetRound, WindComesFromTheTurnsMachineOnly) {
 
 // A machine whose hole cannot load tells the others, which drop it, and
 // ends its own game instead of waiting for ever.
-TEST_F(NetRound, HoleThatFailsToLoadEndsThatMachinesGame) {
-  NetRoundHarness h(MakeLoopbackTransports, MakeProbe, 2);
+TEST_P(NetRound, HoleThatFailsToLoadEndsThatMachinesGame) {
+  NetRoundHarness h(Transports(), MakeProbe, 2);
   h.As(1, [&] { h.At(1).game->FailHoleLoad(); });
   ASSERT_TRUE(h.PumpUntil([&] { return !Probe(h, 1)->endings.empty() && h.Handled(0, GM_PLAYER_LEFT) >= 1; }));
   EXPECT_EQ(Probe(h, 1)->endings, std::vector<uint32_t>{1});
@@ -415,9 +553,9 @@ Game* MakeShootout(int, int machines) {
 // draws the spot and sends it to every machine, itself included, and every
 // machine puts the tied balls on that same spot; a spot from another
 // machine than the host's is refused.
-TEST_F(NetRound, ShootoutTieBreakerSpotComesFromTheHostToEveryMachine) {
+TEST_P(NetRound, ShootoutTieBreakerSpotComesFromTheHostToEveryMachine) {
   PhysicsHole hole;
-  NetRoundHarness h(MakeLoopbackTransports, MakeShootout, 3);
+  NetRoundHarness h(Transports(), MakeShootout, 3);
   // A joiner posing as the host with a spot of its own.
   h.As(2, [&] {
     uint8_t fake[kPlayoffSpotBytes] = {};
@@ -442,6 +580,139 @@ TEST_F(NetRound, ShootoutTieBreakerSpotComesFromTheHostToEveryMachine) {
       EXPECT_EQ(std::memcmp(&h.At(i).game->roster->GetPlayer(p)->GetBallState()->position, &spot, sizeof spot), 0);
   }
   h.As(1, [] { EXPECT_EQ(gKeepAliveArmed, 0) << "the host showed it is alive"; });
+}
+
+// A hole played alike by two machines; over sockets the network delays
+// every stream 250 +- 250 ms and splits reads at random.
+TEST_P(NetRound, AHoleEndsWithTheSameSavedGameOnBothMachines) {
+  // A round trip may take a second here: the retries and the keep-alive
+  // are paced to give it that.
+  gCommAckInterval = 100;
+  gCommKeepAliveInterval = 500;
+  PhysicsHole hole;
+  NetRoundHarness h(Transports(), MakeProbe, 2);
+  if (GetParam() == Over::sockets) {
+    os::NetFault f;
+    f.streamDelayMs = 250;
+    f.streamJitterMs = 250;
+    f.splitReads = true;
+    f.seed = 29;
+    os::setnetfault(f);
+  }
+  struct Restore {
+    ~Restore() { os::setnetfault(os::NetFault{}); }
+  } restore;
+  PlayAHoleAlike(h, hole, boxes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Over, NetRound, testing::Values(Over::loopback, Over::sockets),
+                         [](const testing::TestParamInfo<Over>& i) {
+                           return std::string(i.param == Over::sockets ? "Sockets" : "Loopback");
+                         });
+
+// ---------------------------------------------------------------- modem
+
+// A modem already in its call: the harness's Open leaves its line alone.
+class CalledModem : public ModemTransport {
+ public:
+  int Open() override { return inCall ? CommTransport::Open() : ModemTransport::Open(); }
+  bool inCall = false;
+};
+
+// Two machines on the virtual telephone exchange: the host's line answers,
+// the caller dials its number, and both links are READY.
+class NetRoundOverModem : public testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("FAIRMOOR_EXCHANGE", dir_.path().c_str(), 1);
+    setenv("FAIRMOOR_PHONE", "5550188", 1);
+    os::setsettingspath(dir_.path() + "/settings.reg");
+    RegistryMgr("Modem", 1).SetDword("LineDevice", 0);
+    os::setlinefault(os::LineFault{});
+    SetModemPauseScale(0);
+  }
+  void TearDown() override {
+    SetModemPauseScale(1);
+    os::setsettingspath("");
+    unsetenv("FAIRMOOR_EXCHANGE");
+    unsetenv("FAIRMOOR_PHONE");
+  }
+  static std::vector<std::unique_ptr<CommTransport>> MakeCall(int machines) {
+    EXPECT_EQ(machines, 2) << "a call joins two machines";
+    auto host = std::make_unique<CalledModem>();
+    auto caller = std::make_unique<CalledModem>();
+    host->SetHostRole(1);
+    caller->SetHostRole(0);
+    // Time-outs of a test, long enough for a loaded machine.
+    host->SetTimeoutsForTest(1000, 50);
+    caller->SetTimeoutsForTest(1000, 50);
+    EXPECT_EQ(host->Open(), 1);
+    EXPECT_EQ(caller->Open(), 1);
+    EXPECT_EQ(caller->Dial("555-0188"), 1);
+    std::atomic<int32_t> hostResult{0}, callerResult{0};
+    std::thread hostWait([&] { hostResult = host->WaitForConnection(); });
+    std::thread callerWait([&] { callerResult = caller->WaitForConnection(); });
+    // The line events come through this thread's messages.
+    const uint32_t end = os::ticks() + 30000;
+    os::Msg m;
+    while ((!hostResult || !callerResult) && int32_t(end - os::ticks()) > 0) {
+      while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
+      os::waitmessage(2);
+    }
+    if (!hostResult || !callerResult) {
+      // Stops the waits.
+      host->Close();
+      caller->Close();
+    }
+    hostWait.join();
+    callerWait.join();
+    EXPECT_EQ(hostResult.load(), MODEM_RESULT_READY);
+    EXPECT_EQ(callerResult.load(), MODEM_RESULT_READY);
+    EXPECT_EQ(host->GetPlayerId(), 1u);
+    EXPECT_EQ(caller->GetPlayerId(), 2u);
+    host->inCall = caller->inCall = true;
+    std::vector<std::unique_ptr<CommTransport>> out;
+    out.push_back(std::move(host));
+    out.push_back(std::move(caller));
+    return out;
+  }
+
+  fmtest::TempDir dir_{"fm-modem-round"};
+  RoundSettings settings_;
+  std::vector<std::string>& boxes = settings_.boxes;
+};
+
+TEST_F(NetRoundOverModem, AHoleEndsWithTheSameSavedGameOnBothMachines) {
+  for (bool faulty : {false, true}) {
+    SCOPED_TRACE(faulty ? "a faulty line" : "a clean line");
+    // The faulty line spoils 1 % of the bursts written, cuts 5 % short and
+    // flips a bit in 800,000.
+    os::LineFault f;
+    if (faulty) {
+      f.corrupt = 0.01;
+      f.drop = 0.05;
+      f.ber = 1e-5 / 8;
+      f.seed = 77;
+    }
+    os::setlinefault(f);
+    const auto before = os::linefaultcounts();
+    PhysicsHole hole;
+    NetRoundHarness h(MakeCall, MakeProbe, 2);
+    // The link carries some 20 messages a second each way, and a spoilt
+    // packet comes again after up to a second: the barriers' retries and
+    // the keep-alive are paced for it (opening the transports set the
+    // values of a game).
+    gCommAckInterval = 250;
+    gCommKeepAliveInterval = 1000;
+    PlayAHoleAlike(h, hole, boxes);
+    const auto after = os::linefaultcounts();
+    if (faulty) {
+      EXPECT_GT(after.dropped + after.corrupted + after.flippedBits,
+                before.dropped + before.corrupted + before.flippedBits)
+          << "the line spoilt nothing";
+    }
+  }
+  os::setlinefault(os::LineFault{});
 }
 
 // ---------------------------------------------------------------- readers
