@@ -14,6 +14,7 @@
 #include "app/ui/change_disc.h"
 #include "app/ui/graphic_button.h"
 #include "course/load/course_list.h"
+#include "course/load/scorecard.h"
 #include "front/golfers_testing.h"
 #include "front/menus/course_menu.h"
 #include "front/menus/highlights_menu.h"
@@ -60,6 +61,8 @@ class InstallMenus : public golferstest::GolfersTest {
     ASSERT_EQ(FindCourse("MARVEN"), 0);
     ASSERT_GT(FindCourse(mkdata::kFixtureCourse), 0);
     ASSERT_EQ(SetCurrentCourse(&gGame->header, "MARVEN", 0), 1);
+    // The course's card block of an earlier test went with its memory.
+    gScorecardData = 0;
     savedTable_ = gMenuScreen;
     gMenuScreen = new BrushTable(kMenuImageTable, &gMenusDir);
     SetCurrentBrushTable(gMenuScreen);
@@ -79,6 +82,10 @@ class InstallMenus : public golferstest::GolfersTest {
     delete gMenuScreen;
     gMenuScreen = savedTable_;
     os::setfreespace(-1);
+    // The list's handle would outlive the memory of this test.
+    FreeSavedShotList();
+    FreeHandle(gScorecardData);
+    gScorecardData = 0;
     // The next suite lists the courses of its own installation.
     FreeCourseList();
     GolfersTest::TearDown();
@@ -397,8 +404,9 @@ TEST_F(SavedGamesMenuTest, StepsThroughThreeGamesDeletesTheMiddleOneAndShowsTheF
 
 TEST_F(SavedGamesMenuTest, ResumeAsksForTheDiscOfACourseNotInstalledAndPlaysAnInstalledOne) {
   PutGame("game0001.dat", GAME_TYPE_STROKE, 3, k2001, "NOWHERE");
+  AnswerBox();  // should a notice come
   OpenSavedGamesMenu();
-  ASSERT_EQ(gCurrentScreen, gSavedGamesMenu);
+  ASSERT_EQ(gCurrentScreen, gSavedGamesMenu) << "the game of a course not installed loads";
   ASSERT_TRUE(Key('r'));
   EXPECT_NE(dynamic_cast<ChangeDiscDialog*>(gCurrentScreen), nullptr) << "the course is on no disc";
   OnChangeDiscCancel(nullptr);
@@ -408,6 +416,7 @@ TEST_F(SavedGamesMenuTest, ResumeAsksForTheDiscOfACourseNotInstalledAndPlaysAnIn
 
   PutGame("game0002.dat", GAME_TYPE_STROKE, 3, k2001);
   fs::remove(Home() / kSavedGameFolder / "game0001.dat");
+  AnswerBox();
   OpenSavedGamesMenu();
   ASSERT_EQ(gCurrentScreen, gSavedGamesMenu);
   Game* saved = gGame;
