@@ -92,10 +92,19 @@ uint8_t nearest(uint16_t p, const std::vector<uint32_t>& palette) {
 std::vector<uint16_t> aerialpixels(int w, int h, int hole) {
   const GeneratedHole g = generatehole(hole);
   const HoleGridFiles& grid = g.grid;
-  std::vector<uint16_t> px(size_t(w) * h, solid(rgb(0x0C1E40)));
+  // Around the hole, the land it lies in: rough with stands of trees.
+  std::vector<uint16_t> px(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Rgb c = mix(rgb(0x2F7A3A), rgb(0x1E5A26), fbm(x * 0.02, y * 0.02, uint32_t(hole)));
+      if (fbm(x * 0.05, y * 0.05, uint32_t(hole) + 7) > 0.64) c = rgb(0x0F3A14);
+      px[size_t(y) * w + x] = solid(c);
+    }
   if (grid.width <= 0 || grid.height <= 0) return px;
-  const double scale = std::min(double(w) / grid.width, double(h) / grid.height);
-  const double ox = (w - grid.width * scale) / 2, oy = (h - grid.height * scale) / 2;
+  // Below the menu's title and banner.
+  const int top = 136;
+  const double scale = std::min(double(w) / grid.width, double(h - top) / grid.height);
+  const double ox = (w - grid.width * scale) / 2, oy = top + (h - top - grid.height * scale) / 2;
   auto colour = [](int lie) {
     switch (lie) {
       case LIE_FAIRWAY: case LIE_FAIRWAY_13: case LIE_FAIRWAY_14: case LIE_FAIRWAY_15: return rgb(0x4E9A3E);
@@ -130,9 +139,9 @@ std::vector<uint16_t> aerialpixels(int w, int h, int hole) {
     }
   // The flag on the green's centre.
   const int fx = int(ox + g.greenCentre.u * scale), fy = int(oy + g.greenCentre.v * scale);
-  for (int y = fy - 14; y <= fy; ++y)
-    for (int x = fx; x < fx + (y < fy - 8 ? 8 : 1); ++x)
-      if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * w + x] = solid(y < fy - 8 ? rgb(0xB83030) : rgb(0xFFFFFF));
+  for (int y = fy - 24; y <= fy; ++y)
+    for (int x = fx; x < fx + (y < fy - 14 ? 14 : 2); ++x)
+      if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * w + x] = solid(y < fy - 14 ? rgb(0xB83030) : rgb(0xFFFFFF));
   return px;
 }
 

@@ -88,7 +88,9 @@ void HighlightsMenu::SelectShot(int32_t row) {
     std::snprintf(details[0], sizeof details[0], "%s", shot.description);
     std::snprintf(details[1], sizeof details[1], "%.40s %s %u", shot.courseFolder, gModeText[199], shot.hole + 1);
     std::snprintf(details[2], sizeof details[2], "%s", shot.displayName);
-    std::snprintf(details[3], sizeof details[3], "%s, %s", ClubNameText(shot.club), LieNameText(shot.lieCode));
+    const char* lie = LieNameText(shot.lieCode);
+    std::snprintf(details[3], sizeof details[3], "%s%s%s", ClubNameText(shot.club), lie && *lie ? ", " : "",
+                  lie ? lie : "");
     // The entry the listing found, never the name written in the file.
     if (!GetSavedShotEntryName(index, shotName, sizeof shotName)) shotName[0] = 0;
   }

@@ -363,7 +363,8 @@ TEST_F(SavedGamesMenuTest, StepsThroughThreeGamesDeletesTheMiddleOneAndShowsTheF
   EXPECT_EQ(Card()[0], "GAME 1 OF 3");
   EXPECT_EQ(Card()[1], "7/1/2001") << "the year in full, never 101";
   EXPECT_EQ(Card()[2], "STROKE PLAY - HOLE #3");
-  EXPECT_EQ(Card()[4], "ANN");
+  EXPECT_EQ(Card()[4], "HOLE 1 2 3 4 5 6 7 8 9");
+  EXPECT_EQ(Card()[5], "ANN - - - - - - - - -") << "no strokes yet";
   gCurrentScreen->Idle();
   WriteScreen(std::getenv("FM_SAVED_GAMES_MENU_SHOT"));
   EXPECT_FALSE(Shown(gSavedGamesMenu->previousButton));

@@ -22,6 +22,7 @@
 #include "round/game/game.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "app/util/memory.h"
 
 SavedGamesMenu* gSavedGamesMenu = nullptr;
 int32_t gSavedGameCount = 0, gSavedGameIndex = 1;
@@ -126,14 +127,29 @@ void SavedGameCardLines(char lines[][96], int count) {
   std::snprintf(lines[n++], 96, "%s - HOLE #%d%s", title, int(g->header.currentHole) + 1,
                 g->gameType == GAME_TYPE_SKINS && g->playoff ? " Sudden Death" : "");
   std::snprintf(lines[n++], 96, "%.90s", g->header.courseEntry.name);
+  // The nine holes of the half the game started on, and each player's
+  // strokes of the current round on them (a blank for a hole not played).
+  const int first = g->header.firstHole < 9 ? 0 : 9;
+  int at = std::snprintf(lines[n], 96, "%s", gModeText[199]);
+  for (int h = first; h < first + 9 && at < 90; ++h) at += std::snprintf(lines[n] + at, size_t(96 - at), " %d", h + 1);
+  ++n;
   if (g->gameType == GAME_TYPE_SKINS || !g->roster) return;
+  const uint32_t round = g->header.currentRound < kScoreRounds ? g->header.currentRound : 0;
   for (int32_t slot = 0; slot < g->roster->count && n < count; ++slot) {
     const Player* p = g->roster->GetPlayer(slot);
     if (!p || !(p->flags & GOLFER_ACTIVE)) continue;
-    char upper[64];
-    std::snprintf(upper, sizeof upper, "%s", p->name);
+    char upper[20];
+    std::snprintf(upper, sizeof upper, "%.15s", p->name);
     for (char* c = upper; *c; ++c) *c = char(std::toupper(static_cast<unsigned char>(*c)));
-    std::snprintf(lines[n++], 96, "%s", upper);
+    at = std::snprintf(lines[n], 96, "%s", upper);
+    const auto* card = static_cast<const ScoreCard*>(p->scoreCard ? LockHandle(p->scoreCard) : nullptr);
+    for (int h = first; card && h < first + 9 && at < 90; ++h) {
+      const uint32_t strokes = card->strokes[round * kScoreHoles + uint32_t(h)];
+      at += strokes ? std::snprintf(lines[n] + at, size_t(96 - at), " %u", strokes)
+                    : std::snprintf(lines[n] + at, size_t(96 - at), " -");
+    }
+    if (card) UnlockHandle(p->scoreCard);
+    ++n;
   }
 }
 
