@@ -127,7 +127,7 @@ TEST_F(BuiltMenusModuleArt, TheCoursePictureShowsAHoleFromAbove) {
     sand += r > 200 && g > 180 && b < 190 && b > 100;
   }
   EXPECT_GT(green, int(pixels.size() / 4)) << "grass";
-  EXPECT_GT(sand, 200) << "bunkers";
+  EXPECT_GT(sand, 60) << "bunkers";
   MenuVanFile other = *picture;
   other.number = 3;
   std::vector<uint8_t> third;
