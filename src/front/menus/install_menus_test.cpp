@@ -63,24 +63,16 @@ class InstallMenus : public golferstest::GolfersTest {
     ASSERT_EQ(SetCurrentCourse(&gGame->header, "MARVEN", 0), 1);
     // The course's card block of an earlier test went with its memory.
     gScorecardData = 0;
-    savedTable_ = gMenuScreen;
-    gMenuScreen = new BrushTable(kMenuImageTable, &gMenusDir);
-    SetCurrentBrushTable(gMenuScreen);
+    UseOwnMenuImageTable();
   }
   void TearDown() override {
-    while (gCurrentScreen) {
-      Screen* s = gCurrentScreen;
-      gCurrentScreen = nullptr;
-      delete s;
-    }
+    DeleteScreens();
     if (gSavedGamesKeptGame) {
       delete gGame;
       gGame = gSavedGamesKeptGame;
       gSavedGamesKeptGame = nullptr;
     }
-    SetCurrentBrushTable(nullptr);
-    delete gMenuScreen;
-    gMenuScreen = savedTable_;
+    MenuImageTableDone();
     os::setfreespace(-1);
     // The list's handle would outlive the memory of this test.
     FreeSavedShotList();
@@ -125,7 +117,6 @@ class InstallMenus : public golferstest::GolfersTest {
     return out;
   }
   static fmtest::TempDir* disc_;
-  BrushTable* savedTable_ = nullptr;
 };
 fmtest::TempDir* InstallMenus::disc_ = nullptr;
 

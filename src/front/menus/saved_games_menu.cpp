@@ -196,12 +196,7 @@ void OpenSavedGamesMenu() {
     LeaveSavedGamesMenu();
     return;
   }
-  if (gCurrentScreen && gCurrentScreen != menu) {
-    Screen* old = gCurrentScreen;
-    gCurrentScreen = nullptr;
-    delete old;
-  }
-  gCurrentScreen = menu;
+  MakeMenuCurrent(menu);
   for (gSavedGameIndex = 1; gSavedGameIndex <= gSavedGameCount; ++gSavedGameIndex)
     if (LoadSavedGameNumber(gSavedGameIndex)) {
       Redisplay();
