@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "app/res/brush_table.h"
+#include "app/res/course_data.h"
 #include "app/ui/generic_control.h"
 #include "app/ui/scroll_list.h"
 #include "app/util/app_globals.h"
@@ -55,11 +57,7 @@ class GolfersTest : public fronttest::DialogTest {
     ASSERT_NE(gGame->roster, nullptr);
   }
   void TearDown() override {
-    while (gCurrentScreen) {
-      Screen* s = gCurrentScreen;
-      gCurrentScreen = nullptr;
-      delete s;
-    }
+    DeleteScreens();
     DrainClicks();
     delete gGame;
     gGame = nullptr;
@@ -70,6 +68,27 @@ class GolfersTest : public fronttest::DialogTest {
     os::setmessageboxcapture({});
     unsetenv("FAIRMOOR_DISC");
     DialogTest::TearDown();
+  }
+  // Every screen on top, each deleted in turn.
+  static void DeleteScreens() {
+    while (gCurrentScreen) {
+      Screen* s = gCurrentScreen;
+      gCurrentScreen = nullptr;
+      delete s;
+    }
+  }
+  // A menu image table of the test's own (its brushes live in the test's
+  // memory), current; MenuImageTableDone puts the one before back.
+  void UseOwnMenuImageTable() {
+    savedTable_ = gMenuScreen;
+    gMenuScreen = new BrushTable(kMenuImageTable, &gMenusDir);
+    SetCurrentBrushTable(gMenuScreen);
+  }
+  void MenuImageTableDone() {
+    DeleteScreens();
+    SetCurrentBrushTable(nullptr);
+    delete gMenuScreen;
+    gMenuScreen = savedTable_;
   }
   // A human golfer's file of that name and figure.
   static void MakeGolfer(const char* name, int32_t id = 1, uint32_t extraFlags = 0) {
@@ -124,6 +143,7 @@ class GolfersTest : public fronttest::DialogTest {
   fmtest::TempDir tmp{"fm-golfers"};
   std::vector<std::string> boxes;
   FileSpec savedPlayers_{}, savedInstall_{};
+  BrushTable* savedTable_ = nullptr;
 };
 
 }  // namespace golferstest

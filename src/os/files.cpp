@@ -305,6 +305,13 @@ bool deletefile(const std::string& name) {
   return true;
 }
 
+bool deletefolder(const std::string& name) {
+  std::string host = hostpath(name);
+  if (host.empty()) return false;
+  if (::rmdir(host.c_str()) != 0) return failerrno();
+  return true;
+}
+
 bool renamefile(const std::string& from, const std::string& to) {
   std::string a = hostpath(from), b = hostpath(to);
   if (a.empty() || b.empty()) return false;

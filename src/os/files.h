@@ -92,6 +92,8 @@ bool fileexists(const std::string& name);    // a file (not a folder)
 bool folderexists(const std::string& name);
 bool createfolder(const std::string& name);  // false when it exists or fails
 bool deletefile(const std::string& name);
+// An empty folder only; false for a folder that holds anything.
+bool deletefolder(const std::string& name);
 bool renamefile(const std::string& from, const std::string& to);  // replaces "to"
 // Last write time in nanoseconds since 1970; false when the file is missing.
 bool filetime(const std::string& name, int64_t& ns);

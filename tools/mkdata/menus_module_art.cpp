@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "os/files.h"
+#include "course/terrain/terrain.h"
 #include "round/player/golfer_profiles.h"
+#include "tools/mkdata/marven_holes.h"
 #include "tools/mkdata/dialog_art.h"
 #include "tools/mkdata/front_art.h"
 #include "tools/mkdata/paint.h"
@@ -81,6 +83,66 @@ uint8_t nearest(uint16_t p, const std::vector<uint32_t>& palette) {
     if (bestd < 0 || d < bestd) bestd = d, best = int(i);
   }
   return uint8_t(kMenuPaletteFirst + best);
+}
+
+// A hole seen from straight above, drawn from its cells: the lie of each
+// cell in its colour, shaded by the slope, trees as dark crowns, the whole
+// hole fitted into the picture with the tee at the bottom and the green at
+// the top (holes play toward decreasing y), over a dark sea.
+std::vector<uint16_t> aerialpixels(int w, int h, int hole) {
+  const GeneratedHole g = generatehole(hole);
+  const HoleGridFiles& grid = g.grid;
+  // Around the hole, the land it lies in: rough with stands of trees.
+  std::vector<uint16_t> px(size_t(w) * h);
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      Rgb c = mix(rgb(0x2F7A3A), rgb(0x1E5A26), fbm(x * 0.02, y * 0.02, uint32_t(hole)));
+      if (fbm(x * 0.05, y * 0.05, uint32_t(hole) + 7) > 0.64) c = rgb(0x0F3A14);
+      px[size_t(y) * w + x] = solid(c);
+    }
+  if (grid.width <= 0 || grid.height <= 0) return px;
+  // Below the menu's title and banner.
+  const int top = 136;
+  const double scale = std::min(double(w) / grid.width, double(h - top) / grid.height);
+  const double ox = (w - grid.width * scale) / 2, oy = top + (h - top - grid.height * scale) / 2;
+  auto colour = [](int lie) {
+    switch (lie) {
+      case LIE_FAIRWAY: case LIE_FAIRWAY_13: case LIE_FAIRWAY_14: case LIE_FAIRWAY_15: return rgb(0x4E9A3E);
+      case LIE_GREEN: return rgb(0x8AD070);
+      case LIE_FRINGE: case LIE_TEE: return rgb(0x6CB85A);
+      case LIE_ROUGH: return rgb(0x2F7A3A);
+      case LIE_HEAVY_ROUGH: case LIE_ESH: return rgb(0x1E5A26);
+      case LIE_SAND: case LIE_BUNKER: return rgb(0xF0DCA0);
+      case LIE_WATER: return rgb(0x2F63B0);
+      case LIE_CARTPATH: return rgb(0xB0B0B0);
+      case LIE_OB: return rgb(0x0F3A14);
+      default: return rgb(0x204A24);
+    }
+  };
+  std::vector<uint8_t> tree(size_t(grid.width) * grid.height, 0);
+  for (int32_t c : g.treeCells)
+    if (c >= 0 && size_t(c) < tree.size()) tree[size_t(c)] = 1;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      const int u = int((x + 0.5 - ox) / scale), v = int((y + 0.5 - oy) / scale);
+      if (u < 0 || v < 0 || u >= grid.width || v >= grid.height) continue;
+      const size_t cell = size_t(v) * grid.width + u;
+      Rgb c = colour(grid.cells[cell * 4 + 2] >> 4);
+      // Light from the upper left: a cell higher than its neighbour
+      // toward the light is darker.
+      if (u > 0 && v > 0) {
+        const double rise = (grid.heights[cell] - grid.heights[cell - grid.width - 1]) / 65536.0;
+        c = mix(c, rise > 0 ? rgb(0x000000) : rgb(0xFFFFFF), std::min(0.25, std::fabs(rise) * 0.3));
+      }
+      if (tree[cell]) c = rgb(0x0F3A14);
+      px[size_t(y) * w + x] = solid(c);
+    }
+  // The flag on the green's centre.
+  const int fx = int(ox + g.greenCentre.u * scale), fy = int(oy + g.greenCentre.v * scale);
+  for (int y = fy - 24; y <= fy; ++y)
+    for (int x = fx; x < fx + (y < fy - 14 ? 14 : 2); ++x)
+      if (x >= 0 && y >= 0 && x < w && y < h) px[size_t(y) * w + x] = solid(y < fy - 14 ? rgb(0xB83030) : rgb(0xFFFFFF));
+  return px;
 }
 
 }  // namespace
@@ -172,6 +234,10 @@ bool menuvanpixels(const MenuVanFile& f, int golferId, std::vector<uint8_t>* pix
       if (!letterband(px, w, h - 40, h - 8, upper.c_str(), *small)) return false;
       break;
     }
+    case MenuVanLook::aerial:
+      w = kCoursePictureWidth, h = kCoursePictureHeight;
+      px = aerialpixels(w, h, f.number);
+      break;
     case MenuVanLook::font: return false;
   }
   const std::vector<uint32_t> palette = menuspalette();

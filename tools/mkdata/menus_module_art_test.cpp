@@ -105,5 +105,35 @@ TEST_F(BuiltMenusModuleArt, EveryProfessionalHasAPortraitWithTheName) {
   EXPECT_FALSE(FileSpec::FileExists(&root, none)) << "the generic golfers have no portrait";
 }
 
+// The course picture is the hole seen from above: its grass, its green and
+// its sand each cover a fair part of it, and two holes look different.
+TEST_F(BuiltMenusModuleArt, TheCoursePictureShowsAHoleFromAbove) {
+  const MenuVanFile* picture = nullptr;
+  for (const MenuVanFile& f : kMenuVanFiles)
+    if (f.look == MenuVanLook::aerial) picture = &f;
+  ASSERT_NE(picture, nullptr);
+  std::vector<uint8_t> pixels;
+  int w = 0, h = 0;
+  ASSERT_TRUE(menuvanpixels(*picture, 0, &pixels, &w, &h));
+  EXPECT_EQ(w, kCoursePictureWidth);
+  EXPECT_EQ(h, kCoursePictureHeight);
+  const std::vector<uint32_t> palette = menuspalette();
+  int green = 0, sand = 0;
+  for (uint8_t p : pixels) {
+    if (!p) continue;
+    const uint32_t c = palette[size_t(p - kMenuPaletteFirst)];
+    const int r = c >> 16 & 0xFF, g = c >> 8 & 0xFF, b = c & 0xFF;
+    green += g > r + 30 && g > b + 30;
+    sand += r > 200 && g > 180 && b < 190 && b > 100;
+  }
+  EXPECT_GT(green, int(pixels.size() / 4)) << "grass";
+  EXPECT_GT(sand, 60) << "bunkers";
+  MenuVanFile other = *picture;
+  other.number = 3;
+  std::vector<uint8_t> third;
+  ASSERT_TRUE(menuvanpixels(other, 0, &third, &w, &h));
+  EXPECT_NE(pixels, third);
+}
+
 }  // namespace
 }  // namespace mkdata

@@ -211,6 +211,26 @@ ErrorCode FileSpec::DeleteFile(FileSpec* spec, const char* name) {
   return LastError();
 }
 
+ErrorCode FileSpec::DeleteFolder(FileSpec* spec) {
+  if (!ResolveVolume(spec)) return ERR_VOLUME_NOT_FOUND;
+  if (os::deletefolder(FolderPath(spec))) return ERR_NONE;
+  return LastError();
+}
+
+ErrorCode FileSpec::RenameFolder(FileSpec* from, FileSpec* to) {
+  if (!ResolveVolume(from) || !ResolveVolume(to)) return ERR_VOLUME_NOT_FOUND;
+  if (os::renamefile(FolderPath(from), FolderPath(to))) return ERR_NONE;
+  const ErrorCode code = LastError();
+  return code == ERR_NONE ? ERR_UNKNOWN : code;
+}
+
+bool FileSpec::IsPlainName(const char* name) {
+  if (!name || !*name || std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) return false;
+  for (const char* p = name; *p; ++p)
+    if (*p == '\\' || *p == '/' || *p == '|' || *p == ':') return false;
+  return true;
+}
+
 ErrorCode FileSpec::CreateFile(FileSpec* spec, const char* name, const char*, const char*, int16_t,
                                FileHandle* handle) {
   *handle = kNoFile;

@@ -44,6 +44,14 @@ struct FileSpec {
   static bool FileExists(FileSpec* spec, const char* name);
   static bool IsNewer(FileSpec* spec, const char* name, FileSpec* other, const char* otherName);
   static ErrorCode DeleteFile(FileSpec* spec, const char* name);
+  // The FileSpec's own folder, which must be empty.
+  static ErrorCode DeleteFolder(FileSpec* spec);
+  // Moves a folder to another name on the same volume; a folder at the new
+  // name is an error unless it is empty.
+  static ErrorCode RenameFolder(FileSpec* from, FileSpec* to);
+  // A name that stays inside its folder: not empty, not "." or "..", and
+  // without a separator or drive colon of either system.
+  static bool IsPlainName(const char* name);
   // Creates a new file for reading and writing; an existing one is an error.
   // The type and creator codes and the mode have no effect.
   static ErrorCode CreateFile(FileSpec* spec, const char* name, const char* type, const char* creator,

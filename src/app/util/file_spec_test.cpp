@@ -280,3 +280,30 @@ TEST_F(DiskRate, NeverBusyAndWaitReturnsAfterOneRoundOfTheSounds) {
   EXPECT_EQ(sound.voice, -1) << "the wait updates the game's sounds once, which finds this one done";
   EXPECT_EQ(ReturnNoError(), ERR_NONE);
 }
+
+// Names taken from a listing or a file stay inside their folder.
+TEST(FileSpecNames, OnlyPlainNamesArePlain) {
+  for (const char* ok : {"COURSE.DAT", "game0001.dat", "a b", "...x"}) EXPECT_TRUE(FileSpec::IsPlainName(ok)) << ok;
+  for (const char* bad : {"", ".", "..", "..\\x", "a/b", "a|b", "C:x", "x\\"})
+    EXPECT_FALSE(FileSpec::IsPlainName(bad)) << bad;
+  EXPECT_FALSE(FileSpec::IsPlainName(nullptr));
+}
+
+// A folder moves whole to its new name, an occupied name is refused, and
+// only an empty folder is deleted.
+TEST_F(FileSpecs, FoldersMoveWholeAndOnlyEmptyOnesGo) {
+  fs::create_directories(dir_ + "/install/DATA/NEW");
+  Touch("install/DATA/NEW/COURSE.DAT");
+  fs::create_directories(dir_ + "/install/DATA/TAKEN");
+  Touch("install/DATA/TAKEN/keep");
+  FileSpec from = Install("\\DATA\\NEW"), to = Install("\\DATA\\COURSES\\NEW"), taken = Install("\\DATA\\TAKEN");
+  EXPECT_NE(FileSpec::RenameFolder(&from, &taken), ERR_NONE);
+  EXPECT_TRUE(fs::exists(dir_ + "/install/DATA/TAKEN/keep"));
+  ASSERT_EQ(FileSpec::RenameFolder(&from, &to), ERR_NONE);
+  EXPECT_TRUE(fs::exists(dir_ + "/install/DATA/COURSES/NEW/COURSE.DAT"));
+  EXPECT_FALSE(fs::exists(dir_ + "/install/DATA/NEW"));
+  EXPECT_NE(FileSpec::DeleteFolder(&to), ERR_NONE) << "it holds a file";
+  ASSERT_EQ(FileSpec::DeleteFile(&to, "COURSE.DAT"), ERR_NONE);
+  EXPECT_EQ(FileSpec::DeleteFolder(&to), ERR_NONE);
+  EXPECT_FALSE(fs::exists(dir_ + "/install/DATA/COURSES/NEW"));
+}

@@ -217,17 +217,21 @@ void PlaceBrush(StaticGraphic* control, Brush* brush, int32_t x, int32_t y) {
   control->SetRect(Rect{x, y, x + w, y + h});
 }
 
-void ShowMenu(MenuBase* menu) {
-  if (!menu) {
-    ErrorBox(ERR_MEMORY_FULL, 0);
-    return;
-  }
+void MakeMenuCurrent(MenuBase* menu) {
   if (gCurrentScreen && gCurrentScreen != menu) {
     Screen* old = gCurrentScreen;
     gCurrentScreen = nullptr;
     delete old;
   }
   gCurrentScreen = menu;
+}
+
+void ShowMenu(MenuBase* menu) {
+  if (!menu) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    return;
+  }
+  MakeMenuCurrent(menu);
   if (menu->background) menu->background->DrawToBackground();
   menu->Present();
   const Rect all = Drawn()->rect;

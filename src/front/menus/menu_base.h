@@ -109,6 +109,9 @@ void MenuMessageLines(const char* line1, const char* line2, const char* line3, c
 // does not own). Its rectangle is the picture's size at the point.
 void PlaceBrush(StaticGraphic* control, Brush* brush, int32_t x, int32_t y);
 
+// The menu becomes the current screen in place of the one before, which is
+// deleted.
+void MakeMenuCurrent(MenuBase* menu);
 // The menu becomes the current screen in place of the one before (which is
 // deleted), its background is drawn into the Erase buffer, its palette is
 // installed and it is presented.

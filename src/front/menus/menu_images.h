@@ -42,13 +42,14 @@ enum class MenuVanLook : uint8_t {
   font,      // the card's lettering
   portrait,  // one of the four generic golfers' faces; chosen: framed in gold
   pro,       // a professional's portrait
+  aerial,    // the course picture: a hole seen from above
 };
 struct MenuVanFile {
   MenuVanFolder folder;
   const char* file;
   MenuVanLook look;
   const char* words;  // banners: the title
-  int8_t number;      // portraits: 1 to 4; chosen forms add 4
+  int8_t number;      // portraits: 1 to 4; chosen forms add 4; aerial: the hole
 };
 inline constexpr MenuVanFile kMenuVanFiles[] = {
     {MenuVanFolder::menus, "amatban.van", MenuVanLook::banner, "AMATEURS", 0},
@@ -56,6 +57,10 @@ inline constexpr MenuVanFile kMenuVanFiles[] = {
     {MenuVanFolder::menus, "proban.van", MenuVanLook::banner, "PROS", 0},
     {MenuVanFolder::menus, "modeban.van", MenuVanLook::banner, "GAME MODES", 0},
     {MenuVanFolder::menus, "optnban.van", MenuVanLook::banner, "OPTIONS", 0},
+    {MenuVanFolder::menus, "courban.van", MenuVanLook::banner, "COURSES", 0},
+    {MenuVanFolder::menus, "highban.van", MenuVanLook::banner, "HIGHLIGHTS", 0},
+    {MenuVanFolder::menus, "gameban.van", MenuVanLook::banner, "SAVED GAMES", 0},
+    {MenuVanFolder::course, "picture.van", MenuVanLook::aerial, nullptr, 18},
     {MenuVanFolder::course, "card.van", MenuVanLook::card, nullptr, 0},
     {MenuVanFolder::course, "cardfnt.van", MenuVanLook::font, nullptr, 0},
     {MenuVanFolder::menus, "gener1.van", MenuVanLook::portrait, nullptr, 1},
@@ -79,6 +84,7 @@ constexpr int kReservedColoursFirst = 152;
 constexpr int kBannerWidth = 420, kBannerHeight = 56;
 constexpr int kPortraitSide = 52;
 constexpr int kProPortraitWidth = 248, kProPortraitHeight = 300;
+constexpr int kCoursePictureWidth = 800, kCoursePictureHeight = 600;
 
 // A professional's portrait at the installation root: "Probak%02i.van" with
 // the golfer id + 1 (so the professionals of ids 4 to 17 are 05 to 18).

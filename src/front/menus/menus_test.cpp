@@ -79,24 +79,13 @@ class Menus : public golferstest::GolfersTest {
     gCourseDir = FileSpec{};
     ASSERT_EQ(FileSpec::SetProgramFolder(&gCourseDir), ERR_NONE);
     FileSpec::AppendPath(&gCourseDir, "DATA|COURSES|MARVEN");
-    // The table's brushes live in this test's memory: a table of its own.
-    savedTable_ = gMenuScreen;
-    gMenuScreen = new BrushTable(kMenuImageTable, &gMenusDir);
-    SetCurrentBrushTable(gMenuScreen);
+    UseOwnMenuImageTable();
   }
   void TearDown() override {
-    while (gCurrentScreen) {
-      Screen* s = gCurrentScreen;
-      gCurrentScreen = nullptr;
-      delete s;
-    }
-    SetCurrentBrushTable(nullptr);
-    delete gMenuScreen;
-    gMenuScreen = savedTable_;
+    MenuImageTableDone();
     GolfersTest::TearDown();
     gCourseDir = savedCourse_;
   }
-  BrushTable* savedTable_ = nullptr;
   // The golfers' art is the installation's (the fixture's own folder holds
   // the golfer files and the network player file).
   static void UseInstalledArt() {
