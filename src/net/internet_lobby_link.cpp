@@ -154,20 +154,20 @@ int InternetLobbyLink::LeaveSession() {
   return SendRecord(r, sizeof r);
 }
 
-int InternetLobbyLink::AddSessionPlayer(const PlayerEntry& entry) {
+int InternetLobbyLink::SendSessionPlayer(uint32_t kind, const PlayerEntry& entry) {
   uint8_t r[kInetSessionPlayerBytes] = {};
-  putleint(r, INET_ADD_SESSION_PLAYER, 4);
+  putleint(r, kind, 4);
   putleint(r + 4, 0xFFFFFFFF, 4);
   WritePlayerEntry(entry, r + 8);
   return SendRecord(r, sizeof r);
 }
 
+int InternetLobbyLink::AddSessionPlayer(const PlayerEntry& entry) {
+  return SendSessionPlayer(INET_ADD_SESSION_PLAYER, entry);
+}
+
 int InternetLobbyLink::RemoveSessionPlayer(const PlayerEntry& entry) {
-  uint8_t r[kInetSessionPlayerBytes] = {};
-  putleint(r, INET_REMOVE_SESSION_PLAYER, 4);
-  putleint(r + 4, 0xFFFFFFFF, 4);
-  WritePlayerEntry(entry, r + 8);
-  return SendRecord(r, sizeof r);
+  return SendSessionPlayer(INET_REMOVE_SESSION_PLAYER, entry);
 }
 
 int InternetLobbyLink::SendChat(const char* text) {

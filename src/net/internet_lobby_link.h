@@ -66,6 +66,7 @@ class InternetLobbyLink : public LobbyLink {
   void Deliver(uint32_t code, os::lparam param);
   // A copy of the record as an event's block.
   void DeliverRecord(uint32_t code, const uint8_t* body, uint32_t length);
+  int SendSessionPlayer(uint32_t kind, const PlayerEntry& entry);
   // 1 when the record went out whole.
   int SendRecord(const uint8_t* record, uint32_t length);
 

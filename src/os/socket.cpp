@@ -757,6 +757,54 @@ uint32_t asyncgethostbyname(hwnd window, uint32_t message, const char* name, uin
   return handle;
 }
 
+void cancelasyncrequest(uint32_t handle) {
+  std::lock_guard<std::mutex> hold(S().mutex);
+  S().lookups.erase(handle);
+}
+
+void setnetfault(const NetFault& fault) {
+  std::lock_guard<std::mutex> hold(S().mutex);
+  S().faultRead = true;
+  S().fault = fault;
+  S().random.seed(fault.seed);
+}
+
+NetFault getnetfault() {
+  std::lock_guard<std::mutex> hold(S().mutex);
+  ReadFaultFromEnvironment();
+  return S().fault;
+}
+
+bool parsenetfault(const char* text, NetFault* out) {
+  if (!text || !out) return false;
+  NetFault f;
+  std::string all(text);
+  size_t at = 0;
+  while (at < all.size()) {
+    size_t end = all.find(',', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string item = all.substr(at, end - at);
+    at = end + 1;
+    if (item.empty()) continue;
+    const size_t eq = item.find('=');
+    if (eq == std::string::npos) return false;
+    const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
+    char* stop = nullptr;
+    const double v = std::strtod(value.c_str(), &stop);
+    if (value.empty() || *stop || v < 0) return false;
+    if (key == "drop" && v <= 1) f.dropChance = v;
+    else if (key == "dup" && v <= 1) f.duplicateChance = v;
+    else if (key == "dgdelay" && v <= 60000) f.datagramDelayMs = uint32_t(v);
+    else if (key == "delay" && v <= 60000) f.streamDelayMs = uint32_t(v);
+    else if (key == "jitter" && v <= 60000) f.streamJitterMs = uint32_t(v);
+    else if (key == "split") f.splitReads = v != 0;
+    else if (key == "seed" && v <= 4294967295.0) f.seed = uint32_t(v);
+    else return false;
+  }
+  *out = f;
+  return true;
+}
+
 int gethostbyname(const char* name, uint32_t* address, uint32_t timeoutMs) {
   if (!name || !address) return WSAEFAULT;
   uint32_t a;
@@ -805,54 +853,6 @@ int pollwritable(sockhandle s) {
   if (err) return Fail(wsaerror(err));
   if (p.revents & POLLHUP) return Fail(WSAECONNRESET);
   return 1;
-}
-
-void cancelasyncrequest(uint32_t handle) {
-  std::lock_guard<std::mutex> hold(S().mutex);
-  S().lookups.erase(handle);
-}
-
-void setnetfault(const NetFault& fault) {
-  std::lock_guard<std::mutex> hold(S().mutex);
-  S().faultRead = true;
-  S().fault = fault;
-  S().random.seed(fault.seed);
-}
-
-NetFault getnetfault() {
-  std::lock_guard<std::mutex> hold(S().mutex);
-  ReadFaultFromEnvironment();
-  return S().fault;
-}
-
-bool parsenetfault(const char* text, NetFault* out) {
-  if (!text || !out) return false;
-  NetFault f;
-  std::string all(text);
-  size_t at = 0;
-  while (at < all.size()) {
-    size_t end = all.find(',', at);
-    if (end == std::string::npos) end = all.size();
-    const std::string item = all.substr(at, end - at);
-    at = end + 1;
-    if (item.empty()) continue;
-    const size_t eq = item.find('=');
-    if (eq == std::string::npos) return false;
-    const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
-    char* stop = nullptr;
-    const double v = std::strtod(value.c_str(), &stop);
-    if (value.empty() || *stop || v < 0) return false;
-    if (key == "drop" && v <= 1) f.dropChance = v;
-    else if (key == "dup" && v <= 1) f.duplicateChance = v;
-    else if (key == "dgdelay" && v <= 60000) f.datagramDelayMs = uint32_t(v);
-    else if (key == "delay" && v <= 60000) f.streamDelayMs = uint32_t(v);
-    else if (key == "jitter" && v <= 60000) f.streamJitterMs = uint32_t(v);
-    else if (key == "split") f.splitReads = v != 0;
-    else if (key == "seed" && v <= 4294967295.0) f.seed = uint32_t(v);
-    else return false;
-  }
-  *out = f;
-  return true;
 }
 
 void seticmpfake(const IcmpFake* fake) {

@@ -124,6 +124,15 @@ uint32_t asyncgethostbyname(hwnd window, uint32_t message, const char* name, uin
 // The buffer is not written after this returns, nor the message posted.
 void cancelasyncrequest(uint32_t handle);
 
+
+// The address this instance binds to ($FAIRMOOR_ADDR, network order), or 0
+// for the any-address.
+uint32_t instanceaddress();
+// The host name that the lookup answers with the instance address.
+std::string gethostname();
+// A dotted IPv4 address in network order; false when the text is not one.
+bool parseipv4(const char* text, uint32_t* address);
+
 // The blocking lookup: the first IPv4 address of the name (network order)
 // into *address; 0 on success, else the Winsock error. A resolver that has
 // not answered within timeoutMs gives WSATRY_AGAIN (its late answer is
@@ -133,14 +142,6 @@ int gethostbyname(const char* name, uint32_t* address, uint32_t timeoutMs);
 // (a connect has completed), 0 when not yet, -1 when its connect failed
 // (wsagetlasterror then holds the reason).
 int pollwritable(sockhandle s);
-
-// The address this instance binds to ($FAIRMOOR_ADDR, network order), or 0
-// for the any-address.
-uint32_t instanceaddress();
-// The host name that the lookup answers with the instance address.
-std::string gethostname();
-// A dotted IPv4 address in network order; false when the text is not one.
-bool parseipv4(const char* text, uint32_t* address);
 
 // Makes a socket address (port and ip in host order).
 void makesockaddr(uint8_t* out, uint32_t ip, uint16_t port);
