@@ -124,7 +124,6 @@ uint32_t asyncgethostbyname(hwnd window, uint32_t message, const char* name, uin
 // The buffer is not written after this returns, nor the message posted.
 void cancelasyncrequest(uint32_t handle);
 
-
 // The address this instance binds to ($FAIRMOOR_ADDR, network order), or 0
 // for the any-address.
 uint32_t instanceaddress();
