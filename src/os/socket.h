@@ -132,16 +132,6 @@ std::string gethostname();
 // A dotted IPv4 address in network order; false when the text is not one.
 bool parseipv4(const char* text, uint32_t* address);
 
-// The blocking lookup: the first IPv4 address of the name (network order)
-// into *address; 0 on success, else the Winsock error. A resolver that has
-// not answered within timeoutMs gives WSATRY_AGAIN (its late answer is
-// dropped).
-int gethostbyname(const char* name, uint32_t* address, uint32_t timeoutMs);
-// A zero time-out select for writability: 1 when the socket is writable
-// (a connect has completed), 0 when not yet, -1 when its connect failed
-// (wsagetlasterror then holds the reason).
-int pollwritable(sockhandle s);
-
 // Makes a socket address (port and ip in host order).
 void makesockaddr(uint8_t* out, uint32_t ip, uint16_t port);
 uint32_t sockaddrip(const uint8_t* address);      // host order
@@ -181,5 +171,15 @@ void icmpclose(int handle);
 // Sends one echo request to the IPv4 address (network order) and waits up
 // to timeoutMs for its reply; 1 when a reply came.
 int icmpsendecho(int handle, uint32_t target, const uint8_t* data, int length, int ttl, uint32_t timeoutMs);
+
+// The blocking lookup: the first IPv4 address of the name (network order)
+// into *address; 0 on success, else the Winsock error. A resolver that has
+// not answered within timeoutMs gives WSATRY_AGAIN (its late answer is
+// dropped).
+int gethostbyname(const char* name, uint32_t* address, uint32_t timeoutMs);
+// A zero time-out select for writability: 1 when the socket is writable
+// (a connect has completed), 0 when not yet, -1 when its connect failed
+// (wsagetlasterror then holds the reason).
+int pollwritable(sockhandle s);
 
 }  // namespace os
