@@ -12,6 +12,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "net/comm_transport.h"
 #include "net/lobby_link.h"
@@ -74,6 +75,10 @@ class InternetLobbyLink : public LobbyLink {
   uint32_t ownId = 0;
   std::atomic<uint32_t> sequence{0};
   LobbyServerSocket* socket = nullptr;
+  // Guards the status and the hello flag with the state they decide: set
+  // on the primary thread, read by the login the connect may send on the
+  // notification thread.
+  std::mutex statusLock_;
   PlayerStatus status = {};
   std::atomic<uint8_t> state{INET_STATE_NEW};
   std::atomic<uint8_t> helloSent{0};
