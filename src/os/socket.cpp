@@ -757,6 +757,56 @@ uint32_t asyncgethostbyname(hwnd window, uint32_t message, const char* name, uin
   return handle;
 }
 
+int gethostbyname(const char* name, uint32_t* address, uint32_t timeoutMs) {
+  if (!name || !address) return WSAEFAULT;
+  uint32_t a;
+  if (parseipv4(name, &a)) {
+    *address = a;
+    return 0;
+  }
+  // The resolver cannot be given a time limit, so it runs on a thread of
+  // its own that ends by itself; the caller waits at most timeoutMs.
+  struct Answer {
+    std::mutex mutex;
+    std::condition_variable done;
+    bool ready = false;
+    int error = 0;
+    uint32_t address = 0;
+  };
+  auto answer = std::make_shared<Answer>();
+  std::string host(name);
+  std::thread([answer, host] {
+    std::vector<uint32_t> found;
+    const int err = Resolve(host, &found);
+    std::lock_guard<std::mutex> hold(answer->mutex);
+    answer->error = err;
+    if (!err) answer->address = found[0];
+    answer->ready = true;
+    answer->done.notify_all();
+  }).detach();
+  std::unique_lock<std::mutex> hold(answer->mutex);
+  if (!answer->done.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return answer->ready; }))
+    return WSATRY_AGAIN;
+  if (answer->error) return answer->error;
+  *address = answer->address;
+  return 0;
+}
+
+int pollwritable(sockhandle s) {
+  pollfd p{};
+  p.fd = s;
+  p.events = POLLOUT;
+  const int r = ::poll(&p, 1, 0);
+  if (r < 0) return FailErrno();
+  if (r == 0 || !(p.revents & (POLLOUT | POLLERR | POLLHUP))) return 0;
+  int err = 0;
+  socklen_t len = sizeof err;
+  if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return FailErrno();
+  if (err) return Fail(wsaerror(err));
+  if (p.revents & POLLHUP) return Fail(WSAECONNRESET);
+  return 1;
+}
+
 void cancelasyncrequest(uint32_t handle) {
   std::lock_guard<std::mutex> hold(S().mutex);
   S().lookups.erase(handle);
@@ -864,56 +914,6 @@ int icmpsendecho(int handle, uint32_t target, const uint8_t* data, int length, i
   if (poll(&p, 1, int(timeoutMs)) <= 0) return 0;
   uint8_t reply[600];
   return ::recv(handle, reply, sizeof reply, MSG_DONTWAIT) >= 8 ? 1 : 0;
-}
-
-int gethostbyname(const char* name, uint32_t* address, uint32_t timeoutMs) {
-  if (!name || !address) return WSAEFAULT;
-  uint32_t a;
-  if (parseipv4(name, &a)) {
-    *address = a;
-    return 0;
-  }
-  // The resolver cannot be given a time limit, so it runs on a thread of
-  // its own that ends by itself; the caller waits at most timeoutMs.
-  struct Answer {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool ready = false;
-    int error = 0;
-    uint32_t address = 0;
-  };
-  auto answer = std::make_shared<Answer>();
-  std::string host(name);
-  std::thread([answer, host] {
-    std::vector<uint32_t> found;
-    const int err = Resolve(host, &found);
-    std::lock_guard<std::mutex> hold(answer->mutex);
-    answer->error = err;
-    if (!err) answer->address = found[0];
-    answer->ready = true;
-    answer->done.notify_all();
-  }).detach();
-  std::unique_lock<std::mutex> hold(answer->mutex);
-  if (!answer->done.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return answer->ready; }))
-    return WSATRY_AGAIN;
-  if (answer->error) return answer->error;
-  *address = answer->address;
-  return 0;
-}
-
-int pollwritable(sockhandle s) {
-  pollfd p{};
-  p.fd = s;
-  p.events = POLLOUT;
-  const int r = ::poll(&p, 1, 0);
-  if (r < 0) return FailErrno();
-  if (r == 0 || !(p.revents & (POLLOUT | POLLERR | POLLHUP))) return 0;
-  int err = 0;
-  socklen_t len = sizeof err;
-  if (::getsockopt(s, SOL_SOCKET, SO_ERROR, &err, &len) != 0) return FailErrno();
-  if (err) return Fail(wsaerror(err));
-  if (p.revents & POLLHUP) return Fail(WSAECONNRESET);
-  return 1;
 }
 
 }  // namespace os

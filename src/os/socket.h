@@ -124,6 +124,16 @@ uint32_t asyncgethostbyname(hwnd window, uint32_t message, const char* name, uin
 // The buffer is not written after this returns, nor the message posted.
 void cancelasyncrequest(uint32_t handle);
 
+// The blocking lookup: the first IPv4 address of the name (network order)
+// into *address; 0 on success, else the Winsock error. A resolver that has
+// not answered within timeoutMs gives WSATRY_AGAIN (its late answer is
+// dropped).
+int gethostbyname(const char* name, uint32_t* address, uint32_t timeoutMs);
+// A zero time-out select for writability: 1 when the socket is writable
+// (a connect has completed), 0 when not yet, -1 when its connect failed
+// (wsagetlasterror then holds the reason).
+int pollwritable(sockhandle s);
+
 // The address this instance binds to ($FAIRMOOR_ADDR, network order), or 0
 // for the any-address.
 uint32_t instanceaddress();
@@ -171,15 +181,5 @@ void icmpclose(int handle);
 // Sends one echo request to the IPv4 address (network order) and waits up
 // to timeoutMs for its reply; 1 when a reply came.
 int icmpsendecho(int handle, uint32_t target, const uint8_t* data, int length, int ttl, uint32_t timeoutMs);
-
-// The blocking lookup: the first IPv4 address of the name (network order)
-// into *address; 0 on success, else the Winsock error. A resolver that has
-// not answered within timeoutMs gives WSATRY_AGAIN (its late answer is
-// dropped).
-int gethostbyname(const char* name, uint32_t* address, uint32_t timeoutMs);
-// A zero time-out select for writability: 1 when the socket is writable
-// (a connect has completed), 0 when not yet, -1 when its connect failed
-// (wsagetlasterror then holds the reason).
-int pollwritable(sockhandle s);
 
 }  // namespace os
