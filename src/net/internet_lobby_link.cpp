@@ -119,9 +119,17 @@ int InternetLobbyLink::SendPlayerStatus(const PlayerStatus& given) {
 }
 
 int InternetLobbyLink::SetPlayerStatus(const PlayerStatus& given) {
-  status = given;
-  if (helloSent) Login();
-  else state = INET_STATE_LOGIN_PENDING;
+  bool now = false;
+  {
+    // Decided under the lock the connect's callback takes too, so that a
+    // status given as the connection completes is neither lost nor sent
+    // ahead of the hello.
+    std::lock_guard<std::mutex> hold(statusLock_);
+    status = given;
+    now = helloSent != 0;
+    if (!now) state = INET_STATE_LOGIN_PENDING;
+  }
+  if (now) Login();
   return 1;
 }
 
@@ -131,7 +139,10 @@ void InternetLobbyLink::Login() {
   uint8_t r[kInetLoginBytes] = {};
   putleint(r, INET_LOGIN, 4);
   putleint(r + 4, seq, 4);
-  WritePlayerStatus(status, r + 10);
+  {
+    std::lock_guard<std::mutex> hold(statusLock_);
+    WritePlayerStatus(status, r + 10);
+  }
   SendRecord(r, sizeof r);
 }
 
@@ -154,20 +165,20 @@ int InternetLobbyLink::LeaveSession() {
   return SendRecord(r, sizeof r);
 }
 
-int InternetLobbyLink::AddSessionPlayer(const PlayerEntry& entry) {
+int InternetLobbyLink::SendSessionPlayer(uint32_t kind, const PlayerEntry& entry) {
   uint8_t r[kInetSessionPlayerBytes] = {};
-  putleint(r, INET_ADD_SESSION_PLAYER, 4);
+  putleint(r, kind, 4);
   putleint(r + 4, 0xFFFFFFFF, 4);
   WritePlayerEntry(entry, r + 8);
   return SendRecord(r, sizeof r);
 }
 
+int InternetLobbyLink::AddSessionPlayer(const PlayerEntry& entry) {
+  return SendSessionPlayer(INET_ADD_SESSION_PLAYER, entry);
+}
+
 int InternetLobbyLink::RemoveSessionPlayer(const PlayerEntry& entry) {
-  uint8_t r[kInetSessionPlayerBytes] = {};
-  putleint(r, INET_REMOVE_SESSION_PLAYER, 4);
-  putleint(r + 4, 0xFFFFFFFF, 4);
-  WritePlayerEntry(entry, r + 8);
-  return SendRecord(r, sizeof r);
+  return SendSessionPlayer(INET_REMOVE_SESSION_PLAYER, entry);
 }
 
 int InternetLobbyLink::SendChat(const char* text) {
@@ -196,13 +207,18 @@ void InternetLobbyLink::Connected(int error) {
   }
   if (const os::hwnd display = windisplay.window.load()) os::showwindow(display, os::SW_RESTORE);
   if (socket && socket->GetPeerAddress(serverAddress)) SetPingTarget(getleint(serverAddress + 4, 4));
-  helloSent = 1;
   uint8_t hello[kInetHelloBytes] = {};
   putleint(hello + 4, 2, 4);
   PutName(hello + 16, 16, gNetPlayerName);
   SendRecord(hello, sizeof hello);
-  if (state == INET_STATE_LOGIN_PENDING) Login();
-  else state = INET_STATE_CONNECTED;
+  bool pending = false;
+  {
+    std::lock_guard<std::mutex> hold(statusLock_);
+    helloSent = 1;
+    pending = state == INET_STATE_LOGIN_PENDING;
+    if (!pending) state = INET_STATE_CONNECTED;
+  }
+  if (pending) Login();
 }
 
 void InternetLobbyLink::Closed() {

@@ -12,6 +12,7 @@
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 
 #include "net/comm_transport.h"
 #include "net/lobby_link.h"
@@ -66,6 +67,7 @@ class InternetLobbyLink : public LobbyLink {
   void Deliver(uint32_t code, os::lparam param);
   // A copy of the record as an event's block.
   void DeliverRecord(uint32_t code, const uint8_t* body, uint32_t length);
+  int SendSessionPlayer(uint32_t kind, const PlayerEntry& entry);
   // 1 when the record went out whole.
   int SendRecord(const uint8_t* record, uint32_t length);
 
@@ -73,6 +75,10 @@ class InternetLobbyLink : public LobbyLink {
   uint32_t ownId = 0;
   std::atomic<uint32_t> sequence{0};
   LobbyServerSocket* socket = nullptr;
+  // Guards the status and the hello flag with the state they decide: set
+  // on the primary thread, read by the login the connect may send on the
+  // notification thread.
+  std::mutex statusLock_;
   PlayerStatus status = {};
   std::atomic<uint8_t> state{INET_STATE_NEW};
   std::atomic<uint8_t> helloSent{0};

@@ -12,21 +12,13 @@
 
 #include "net/comm.h"
 #include "tests/servers/score_service.h"
+#include "tests/support/fake_http_clock.h"
 
 namespace {
 
 using fmserver::ScoreFault;
 using fmserver::ScoreService;
 
-// Ten seconds in a moment: every 50-ms sleep of the layer counts a whole
-// 50 ms on this clock but waits only 1 ms.
-std::atomic<uint32_t> gFakeMs{0};
-uint32_t FakeSeconds() { return gFakeMs.load() / 1000; }
-void FakeSleep(uint32_t ms) {
-  gFakeMs += ms;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-const NetHttpClock kFakeClock = {FakeSeconds, FakeSleep};
 
 class NetHttp : public testing::Test {
  protected:
@@ -150,16 +142,15 @@ TEST_F(NetHttp, ReadsExactlyTheBodyAskedForAndNothingShort) {
 // A server that stops in the middle of the status line: the request fails
 // once more than 10 seconds have passed on the layer's clock.
 TEST_F(NetHttp, AStallMidLineFailsAfterTenSeconds) {
-  gFakeMs = 0;
-  SetNetHttpClock(&kFakeClock);
+  fmtest::FakeHttpClock clock;
   service.SetFault(ScoreFault::StallMidLine, 1);
   const auto start = std::chrono::steady_clock::now();
   const NetHttpHandle c = Connect();
   ASSERT_NE(c, 0u);
   const NetHttpHandle r = Request(c);
   EXPECT_EQ(NetHttpSendRequest(r, nullptr, 0, "a", 1), 0);
-  EXPECT_GT(gFakeMs.load(), 10000u);
-  EXPECT_LT(gFakeMs.load(), 12500u) << "given up soon after the limit";
+  EXPECT_GT(clock.ElapsedMs(), 10000u);
+  EXPECT_LT(clock.ElapsedMs(), 12500u) << "given up soon after the limit";
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8)) << "not ten real seconds";
   NetHttpCloseHandle(c);
 }

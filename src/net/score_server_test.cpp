@@ -15,19 +15,13 @@
 #include "net/comm.h"
 #include "net/lobby_link.h"
 #include "tests/servers/score_service.h"
+#include "tests/support/fake_http_clock.h"
 
 namespace {
 
 using fmserver::ScoreFault;
 using fmserver::ScoreService;
 
-std::atomic<uint32_t> gFakeMs{0};
-uint32_t FakeSeconds() { return gFakeMs.load() / 1000; }
-void FakeSleep(uint32_t ms) {
-  gFakeMs += ms;
-  std::this_thread::sleep_for(std::chrono::milliseconds(1));
-}
-const NetHttpClock kFakeClock = {FakeSeconds, FakeSleep};
 
 class ScoreClient : public testing::Test {
  protected:
@@ -232,13 +226,12 @@ TEST_F(ScoreClient, TheLargestBoardAndLowerCaseHeadersAreTaken) {
 }
 
 TEST_F(ScoreClient, AStallAndAMissingServiceFailWithoutWaitingForReal) {
-  gFakeMs = 0;
-  SetNetHttpClock(&kFakeClock);
+  fmtest::FakeHttpClock clock;
   client->BeginScoreCard("Marven Bay", pars, 1);
   service.SetFault(ScoreFault::StallMidLine, 1);
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Post("Ann", 0, {}), 0);
-  EXPECT_GT(gFakeMs.load(), 10000u);
+  EXPECT_GT(clock.ElapsedMs(), 10000u);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(8));
   const uint16_t port = service.Port();
   service.Stop();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -134,6 +135,44 @@ TEST_F(SocketTest, ConnectCarriesTheSocketError) {
   EXPECT_EQ(seen[0].event, FD_CONNECT);
   EXPECT_EQ(seen[0].error, uint32_t(WSAECONNREFUSED));
   EXPECT_TRUE(Wait(100, 100).empty());
+}
+
+// The blocking side, as the score client uses it: a lookup that answers
+// within its limit, and a zero time-out poll that tells a finished connect
+// from one still under way or refused.
+TEST_F(SocketTest, BlockingLookupAndWritabilityPoll) {
+  uint32_t ip = 0;
+  EXPECT_EQ(gethostbyname("127.0.0.1", &ip, 10000), 0);
+  EXPECT_EQ(ip, htonl(0x7F000001));
+  EXPECT_EQ(gethostbyname("no-such-host.invalid", &ip, 10000), WSAHOST_NOT_FOUND);
+  EXPECT_EQ(gethostbyname(nullptr, &ip, 10000), WSAEFAULT);
+
+  sockhandle l = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+  uint8_t a[kSockAddrSize];
+  makesockaddr(a, 0x7F000001, 0);
+  ASSERT_EQ(bind(l, a), 0);
+  ASSERT_EQ(listen(l, 5), 0);
+  ASSERT_EQ(getsockname(l, a), 0);
+  sockhandle c = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+  const int r = connect(c, a);
+  ASSERT_TRUE(r == 0 || wsagetlasterror() == WSAEWOULDBLOCK);
+  int polled = 0;
+  for (int i = 0; i < 500 && (polled = pollwritable(c)) == 0; ++i) sleepms(10);
+  EXPECT_EQ(polled, 1);
+
+  // Nobody listens any more: the poll reports the refusal.
+  uint8_t gone[kSockAddrSize];
+  sockhandle g = socket(AF_INET_W, SOCK_STREAM_W, 0);
+  makesockaddr(gone, 0x7F000001, 0);
+  ASSERT_EQ(bind(g, gone), 0);
+  ASSERT_EQ(getsockname(g, gone), 0);
+  closesocket(g);
+  sockhandle refused = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+  if (connect(refused, gone) != 0 && wsagetlasterror() == WSAEWOULDBLOCK) {
+    for (int i = 0; i < 500 && (polled = pollwritable(refused)) == 0; ++i) sleepms(10);
+    EXPECT_EQ(polled, -1);
+    EXPECT_EQ(wsagetlasterror(), WSAECONNREFUSED);
+  }
 }
 
 TEST_F(SocketTest, WinsockNumbersOfTheGame) {
