@@ -14,7 +14,6 @@
 #include <set>
 #include <string>
 #include <thread>
-#include <typeinfo>
 #include <vector>
 
 #include "app/audio/game_audio.h"
@@ -740,7 +739,6 @@ TEST_F(Rounds, AWholeMatchOfFourProfessionalsEndsAtItsLastBoardAndTheMainMenu) {
     log_.clear();
     ClearMatchPanels();
     ProfessionalsMatch(m.type, m.holes);
-    const uint32_t t0 = os::ticks();  // DEBUG
     Game* game = gGame;
     bool ended = false;
     for (int pass = 0; !ended && pass < 5000; ++pass) {
@@ -749,17 +747,6 @@ TEST_F(Rounds, AWholeMatchOfFourProfessionalsEndsAtItsLastBoardAndTheMainMenu) {
       PollTimeout();
       ended = std::find(log_.begin(), log_.end(), GM_END_GAME) != log_.end();
     }
-    if (!ended) {  // DEBUG
-      std::fprintf(stderr, "DEBUG state %x cur %d gCur %s flags %x type %s holed %d\n", gGolfState, game->header.currentPlayer,
-                   gCurPlayer ? gCurPlayer->name : "-", gCurPlayer ? gCurPlayer->flags : 0,
-                   gCurPlayer ? typeid(*gCurPlayer).name() : "-", gCurPlayer ? int(gCurPlayer->GetBallState()->flags & BALL_HOLED) : -1);
-      for (int s = 0; s < kRosterSlots; ++s) {
-        ::Player* p = game->roster->GetPlayer(s);
-        std::fprintf(stderr, "DEBUG slot %d %s flags %x inplay %d holed %d lie %d strokes %u type %s\n", s, p->name, p->flags, p->InPlay(),
-                     int(p->GetBallState()->flags & BALL_HOLED), p->GetBallState()->GetLie(), Strokes(p), typeid(*p).name());
-      }
-    }
-    std::fprintf(stderr, "DEBUG type %d took %u ms\n", m.type, os::ticks() - t0);
     ASSERT_TRUE(ended) << "passes ran out at hole " << game->header.currentHole;
     EXPECT_EQ(gGame->gameOver, 1);
     EXPECT_GE(gMatchPanels.panels, int32_t(m.holes)) << "a board after every hole";
