@@ -196,6 +196,7 @@ TEST_F(GolfersScreenTest, TheProfileShowsStatisticsOrTheBiographyAndDoneTakesItA
   };
   const std::vector<uint16_t> before = Pixels(Drawn());
   Pick(gPlayersList, "Bob");
+  const int underneath = whites();  // the screen's own lettering there
   OnShowProfile(gProfileButton);
   EXPECT_FALSE(gPlayersList->Visible());
   EXPECT_TRUE(gProfileDoneButton->Visible());
@@ -205,7 +206,7 @@ TEST_F(GolfersScreenTest, TheProfileShowsStatisticsOrTheBiographyAndDoneTakesItA
   OnProfileDone(gProfileDoneButton);
   EXPECT_TRUE(gPlayersList->Visible());
   EXPECT_FALSE(gProfileDoneButton->Visible());
-  EXPECT_LT(whites(), statistics / 4) << "the panel is gone";
+  EXPECT_LT(whites(), underneath + statistics / 4) << "the panel is gone";
 
   gPlayersList->selected = nullptr;
   Pick(gOpponentsList, GetProRecordName(4));
