@@ -422,7 +422,8 @@ TEST_F(EndGame, TheAnswerDecidesAndNoExitIsLeftBehind) {
 }
 
 // A save that cannot be written is reported, counts as no save and keeps
-// the round; the saved game it was to update stays as it was.
+// the round; the saved game it was to update stays as it was, and a new
+// one leaves no file behind.
 TEST_F(EndGame, AFailedSaveIsReportedAndKeepsTheRoundAndTheOldFile) {
   gGame->gameType = GAME_TYPE_STROKE;
   gGame->networkGame = 0;
@@ -444,7 +445,9 @@ TEST_F(EndGame, AFailedSaveIsReportedAndKeepsTheRoundAndTheOldFile) {
     std::vector<int> keys;
   } cases[] = {
       {"Save game, updating the saved one", false, {'o'}},
+      {"Save game, as a new one", false, {'n'}},
       {"End game, saved first, updating", true, {'o', 'o'}},
+      {"End game, saved first, as a new one", true, {'o', 'n'}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -460,6 +463,9 @@ TEST_F(EndGame, AFailedSaveIsReportedAndKeepsTheRoundAndTheOldFile) {
         EXPECT_EQ(SaveGameFromRound(1), 0);
     }
     os::setrenamefault(false);
+    // The error box took the game out of the foreground; the window system
+    // gives it back when the box goes, which there is none here to do.
+    SetAppActive(true);
     EXPECT_EQ(boxes, std::vector<std::string>{"Error Writing file"});
     EXPECT_EQ(Drain(), std::vector<uint32_t>{}) << "the round goes on";
     EXPECT_EQ(gGame->gameOver, 0);
