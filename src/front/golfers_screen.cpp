@@ -44,6 +44,7 @@ constexpr int32_t kNameRight = 503, kNameY = 410;
 constexpr Rect kProfilePanel{185, 115, 495, 515};
 constexpr Rect kBiographyRect{200, 130, 480, 500};
 constexpr int32_t kStatsX = 200, kStatsY = 130;
+constexpr const char* kStatisticsFont = "qrfadv14.ffn";
 constexpr int32_t kNoticeX = 300, kNoticeY = 225, kDeleteNoticeY = 360;
 // Rows of the front-end texts.
 constexpr int kRosterTitle = 85, kOpponentsTitle = 86, kPlayersTitle = 87;
@@ -454,7 +455,19 @@ void OnShowProfile(GenericControl*) {
         DrawTextInRect(0, gGolferEditorText[kEditorBiographyRow + pro], &kBiographyRect);
     } else {
       Player golfer;
-      if (LoadGolferFile(&golfer, item->text) == ERR_NONE) DrawGolferStatistics(&golfer, kStatsX, kStatsY);
+      if (LoadGolferFile(&golfer, item->text) == ERR_NONE) {
+        // The page in the screen's face runs past the panel with long figures
+        // ("164 yards", earnings in the millions): the next smaller face of
+        // the same family fits its seventeen lines inside.
+        FfnFont page = nullptr;
+        const bool smaller = LoadFfnFont(&page, &gFontsDir, kStatisticsFont, 8) == ERR_NONE && page;
+        if (smaller) SetFfnFont(page, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
+        DrawGolferStatistics(&golfer, kStatsX, kStatsY);
+        if (smaller) {
+          SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
+          FreeFfnFont(&page);
+        }
+      }
     }
     SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
   }

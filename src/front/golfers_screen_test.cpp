@@ -5,10 +5,13 @@
 // game (a golfer file that no longer loads never fills a slot).
 #include "front/golfers_screen.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "app/ui/image_button.h"
 #include "app/ui/text_control.h"
+#include "app/util/memory.h"
 #include "front/front_text.h"
 #include "front/golfers_testing.h"
 #include "front/main_menu.h"
@@ -193,6 +196,7 @@ TEST_F(GolfersScreenTest, TheProfileShowsStatisticsOrTheBiographyAndDoneTakesItA
   };
   const std::vector<uint16_t> before = Pixels(Drawn());
   Pick(gPlayersList, "Bob");
+  const int underneath = whites();  // the screen's own lettering there
   OnShowProfile(gProfileButton);
   EXPECT_FALSE(gPlayersList->Visible());
   EXPECT_TRUE(gProfileDoneButton->Visible());
@@ -202,7 +206,7 @@ TEST_F(GolfersScreenTest, TheProfileShowsStatisticsOrTheBiographyAndDoneTakesItA
   OnProfileDone(gProfileDoneButton);
   EXPECT_TRUE(gPlayersList->Visible());
   EXPECT_FALSE(gProfileDoneButton->Visible());
-  EXPECT_LT(whites(), statistics / 4) << "the panel is gone";
+  EXPECT_LT(whites(), underneath + statistics / 4) << "the panel is gone";
 
   gPlayersList->selected = nullptr;
   Pick(gOpponentsList, GetProRecordName(4));
@@ -210,6 +214,41 @@ TEST_F(GolfersScreenTest, TheProfileShowsStatisticsOrTheBiographyAndDoneTakesItA
   EXPECT_GT(whites(), 600) << "the biography";
   OnProfileDone(gProfileDoneButton);
   (void)before;
+}
+
+// A golfer of long figures: every value of the statistics stands whole
+// inside the profile panel, clear of its frame.
+TEST_F(GolfersScreenTest, TheProfilesLongestFiguresFitInsideThePanel) {
+  ::Player g;
+  ASSERT_EQ(LoadGolferFile(&g, "Bob"), ERR_NONE);
+  GolferStats* stats = g.LockStats();
+  ASSERT_NE(stats, nullptr);
+  uint32_t* c = stats->counters;
+  c[0] = 164, c[1] = 7, c[2] = 9, c[3] = 2468, c[4] = 9, c[5] = 18, c[6] = 7, c[7] = 13;
+  c[8] = 1234, c[9] = 17, c[16] = 68, c[17] = 5, c[18] = 4, c[19] = 1, c[20] = 2, c[21] = 30;
+  c[22] = 12, c[23] = 1234567, c[25] = 40, c[26] = 987654;
+  UnlockHandle(g.stats);
+  ASSERT_EQ(SaveGolferFile(&g, 1), ERR_NONE);
+
+  OpenGolfersScreen();
+  Pick(gPlayersList, "Bob");
+  const std::vector<uint16_t> before = Pixels(Drawn());
+  OnShowProfile(gProfileButton);
+  WriteScreen(std::getenv("FM_PROFILE_SHOT"));
+  // The panel's frame is some pixels wide; the text keeps inside it, and
+  // every one of the seventeen lines shows a value.
+  const Rect panel{185, 115, 495, 515};
+  const int32_t inner = panel.right - 8;
+  int32_t rightmost = 0;
+  for (int y = panel.top; y < panel.bottom; ++y)
+    for (int x = panel.left; x < panel.right; ++x)
+      if (Pixel(Drawn(), x, y) == 0xFFFF) rightmost = std::max(rightmost, int32_t(x));
+  EXPECT_GT(rightmost, 400) << "the values are drawn";
+  EXPECT_LT(rightmost, inner) << "a value runs into the frame";
+  for (int y = panel.top; y < panel.bottom; ++y)
+    for (int x = panel.right; x < fronttest::kW; ++x)
+      ASSERT_EQ(Pixel(Drawn(), x, y), before[size_t(y * fronttest::kW + x)]) << "drawn beyond the panel at " << x << ", " << y;
+  OnProfileDone(gProfileDoneButton);
 }
 
 }  // namespace

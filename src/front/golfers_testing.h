@@ -41,7 +41,9 @@ class GolfersTest : public fronttest::DialogTest {
     // The course list comes from the data set; the last game and the
     // golfer files go to the test's folder.
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
-    if (GetCourseCount() == 0) ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    if (GetCourseCount() == 0) {
+      ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    }
     setenv("FAIRMOOR_DISC", tmp.path().c_str(), 1);
     FileSpec folder{};
     std::strcpy(folder.root, "D:\\");

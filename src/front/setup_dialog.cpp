@@ -14,6 +14,7 @@
 #include "round/player/player.h"
 #include "roundui/game_ui_text.h"
 #include "roundui/in_round_screen.h"
+#include "roundui/target_arc.h"
 
 const char* SetupOptionRows[kSetupOptionRows][kSetupRowTexts] = {};
 
@@ -66,7 +67,7 @@ uint32_t FlagOf(uint16_t id) {
 // The choice a row shows for the golfer and the game.
 uint32_t StoredChoice(uint16_t id, const Golfer& g, Game& game) {
   switch (id) {
-    case SETUP_LEVEL: return g.level <= CUSTOM ? g.level : CUSTOM;
+    case SETUP_LEVEL: return g.level <= CUSTOM ? uint32_t(g.level) : uint32_t(CUSTOM);
     case SETUP_SHAFT: return g.shaft < 3 ? kChoiceOfShaft[g.shaft] : 0;
     case SETUP_TEE: return g.teeSet <= 3 ? g.teeSet : 0;
     case SETUP_MULLIGANS: {
@@ -88,7 +89,7 @@ uint32_t StoredChoice(uint16_t id, const Golfer& g, Game& game) {
 // Writes a row's choice into the golfer (the putting lines into the game).
 void StoreChoice(uint16_t id, uint32_t choice, Golfer* g, Game& game) {
   switch (id) {
-    case SETUP_LEVEL: g->SetLevel(uint8_t(choice <= CUSTOM ? choice : CUSTOM)); break;
+    case SETUP_LEVEL: g->SetLevel(uint8_t(choice <= CUSTOM ? choice : uint32_t(CUSTOM))); break;
     case SETUP_SHAFT: g->SetSkill(kShaftOfChoice[choice < 3 ? choice : 0]); break;
     case SETUP_TEE: g->teeSet = uint8_t(choice <= 3 ? choice : 0); break;
     case SETUP_MULLIGANS: g->SetMulliganRule(uint8_t(choice <= 2 ? choice : 0)); break;
@@ -331,5 +332,8 @@ int32_t OpenSetupDialog() {
     p->PlanShot();
   }
   RefreshInRoundScreen(1);
+  // The view was drawn afresh without the aim and the swing dial: the
+  // planned shot is shown again as at the start of the turn.
+  if (gTargetArc && p->IsHuman() && gGame->IsLocalTurn()) gTargetArc->Refresh(p->clubByHand == 0 ? 1 : 0, 0);
   return result;
 }

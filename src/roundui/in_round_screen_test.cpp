@@ -1005,11 +1005,21 @@ TEST_F(InRoundOnMarven, TheShotMenuStoresTheTypeAndPlansTheShotForIt) {
     EXPECT_FALSE(shot->ListOpen());
     EXPECT_EQ(game_.dialogOpen, 0);
     EXPECT_EQ(player_.shotType, c.type);
-    if (c.club != 99) EXPECT_EQ(player_.club, c.club);
-    if (c.fixed != 99) EXPECT_EQ(player_.clubByHand, c.fixed);
-    if (c.type != SHOT_TYPE_PUTT) EXPECT_STREQ(gPowerMeter->shotLabel, c.label);
-    if (c.type == SHOT_TYPE_DRAW) EXPECT_FLOAT_EQ(gPowerMeter->sideSpin, 37.5f);
-    if (c.type == SHOT_TYPE_FADE) EXPECT_FLOAT_EQ(gPowerMeter->sideSpin, -37.5f);
+    if (c.club != 99) {
+      EXPECT_EQ(player_.club, c.club);
+    }
+    if (c.fixed != 99) {
+      EXPECT_EQ(player_.clubByHand, c.fixed);
+    }
+    if (c.type != SHOT_TYPE_PUTT) {
+      EXPECT_STREQ(gPowerMeter->shotLabel, c.label);
+    }
+    if (c.type == SHOT_TYPE_DRAW) {
+      EXPECT_FLOAT_EQ(gPowerMeter->sideSpin, 37.5f);
+    }
+    if (c.type == SHOT_TYPE_FADE) {
+      EXPECT_FLOAT_EQ(gPowerMeter->sideSpin, -37.5f);
+    }
   }
   // Without the pitching wedge the clubs' choice decides.
   player_.bag = kAllClubsBag & ~(1u << kPitchClub);

@@ -24,6 +24,7 @@
 #include "front/tee_off.h"
 #include "os/files.h"
 #include "os/message.h"
+#include "os/time.h"
 #include "round/files/saved_game.h"
 #include "round/game/game.h"
 #include "round/game/match_modes.h"
@@ -317,11 +318,18 @@ TEST_F(BuiltCard, EveryLengthOfTheFourTeesIsDrawnInItsColumn) {
   }
 }
 
-// Ending the game and saving it, answered as a player answers the boxes.
+// Ending the game and saving it, answered as a player answers the boxes,
+// in an installation of the test's own (the data set's DATA in it), so that
+// the saved games go to a "Games" folder of the test's.
 class EndGame : public golferstest::GolfersTest {
  protected:
   void SetUp() override {
     GolfersTest::SetUp();
+    for (const auto& entry : std::filesystem::directory_iterator(FM_DATA_DIR)) {
+      const std::string name = entry.path().filename().string();
+      if (name != "Games" && name != "Players") std::filesystem::create_symlink(entry.path(), home_ / name);
+    }
+    setenv("FAIRMOOR_HOME", home_.path().c_str(), 1);
     gExitAfterRound = 0;
     PutInGame(0, "Alex", 1, 1);
     gGame->roster->GetPlayer(0)->flags |= GOLFER_ACTIVE | GOLFER_HUMAN;
@@ -365,14 +373,17 @@ class EndGame : public golferstest::GolfersTest {
       if (m.message == WM_GOLF_MESSAGE) golf.push_back(uint32_t(m.wp));
     return golf;
   }
-  static std::vector<std::string> SavedGames() {
+  std::string Games() const { return home_ / "Games"; }
+  std::vector<std::string> SavedGames() const {
     std::vector<std::string> names;
-    const std::filesystem::path games = std::string(FM_DATA_DIR) + "/Games";
+    const std::filesystem::path games = Games();
     if (std::filesystem::exists(games))
       for (const auto& e : std::filesystem::directory_iterator(games)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
   }
+
+  fmtest::TempDir home_{"fm-install"};
 };
 
 TEST_F(EndGame, TheAnswerDecidesAndNoExitIsLeftBehind) {
@@ -390,6 +401,7 @@ TEST_F(EndGame, TheAnswerDecidesAndNoExitIsLeftBehind) {
       {"stroke, No ends unsaved", GAME_TYPE_STROKE, false, {'n'}, true, 0},
       {"network, Esc", GAME_TYPE_STROKE, true, {27}, false, 0},
       {"network, OK", GAME_TYPE_STROKE, true, {'o'}, true, 0},
+      {"stroke, OK saves first", GAME_TYPE_STROKE, false, {'o', 'o'}, true, 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -407,6 +419,61 @@ TEST_F(EndGame, TheAnswerDecidesAndNoExitIsLeftBehind) {
     EXPECT_EQ(SavedGames().size(), c.saved);
   }
   gGame->networkGame = 0;
+}
+
+// A save that cannot be written is reported, counts as no save and keeps
+// the round; the saved game it was to update stays as it was, and a new
+// one leaves no file behind.
+TEST_F(EndGame, AFailedSaveIsReportedAndKeepsTheRoundAndTheOldFile) {
+  gGame->gameType = GAME_TYPE_STROKE;
+  gGame->networkGame = 0;
+  gGame->gameOver = 0;
+  gGame->description[0] = 0;
+  {
+    Keys typed({'o'});  // the notice of the save
+    ASSERT_EQ(SaveGameFromRound(1), 1);
+  }
+  ASSERT_EQ(SavedGames(), std::vector<std::string>{"game0001.dat"});
+  ASSERT_STREQ(gGame->description, "game0001.dat");
+  const filestest::Bytes before = filestest::GetFile(Games() + "/game0001.dat");
+  ASSERT_FALSE(before.empty());
+  Drain();
+
+  struct Case {
+    const char* what;
+    bool endGame;
+    std::vector<int> keys;
+  } cases[] = {
+      {"Save game, updating the saved one", false, {'o'}},
+      {"Save game, as a new one", false, {'n'}},
+      {"End game, saved first, updating", true, {'o', 'o'}},
+      {"End game, saved first, as a new one", true, {'o', 'n'}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // As a person answers: the last box's click is over before the next.
+    os::sleepms(700);
+    boxes.clear();
+    os::setrenamefault(true);
+    {
+      Keys typed(c.keys);
+      if (c.endGame)
+        ConfirmEndGame();
+      else
+        EXPECT_EQ(SaveGameFromRound(1), 0);
+    }
+    os::setrenamefault(false);
+    // The error box took the game out of the foreground; the window system
+    // gives it back when the box goes, which there is none here to do.
+    SetAppActive(true);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error Writing file"});
+    EXPECT_EQ(Drain(), std::vector<uint32_t>{}) << "the round goes on";
+    EXPECT_EQ(gGame->gameOver, 0);
+    EXPECT_EQ(gExitAfterRound, 0);
+    EXPECT_STREQ(gGame->description, "game0001.dat");
+    EXPECT_EQ(SavedGames(), std::vector<std::string>{"game0001.dat"});
+    EXPECT_EQ(filestest::GetFile(Games() + "/game0001.dat"), before);
+  }
 }
 
 }  // namespace

@@ -217,6 +217,12 @@ class Game : public GameAllocated {
   void RefreshHoleDisplay();
   // Gives the turn to a player: the wind shifts and the shot is planned.
   void NextTurn(uint16_t index);
+  // After a shot, once the mode has said whether the hole is over: a hole
+  // that is over starts the order of play afresh for the next one; else the
+  // hole's next player takes the turn, unless mark is the finished mark
+  // (kHoleFinishedMark). 1 when a turn was given, 0 when the hole is done
+  // with.
+  int NextTurnOfHole(int holeOver, uint16_t mark = 0);
   int32_t PrepareTurn(int plan);
   // The hole is finished: the mode's next position, its results, then the
   // next hole; continues is 0 when the game is over.

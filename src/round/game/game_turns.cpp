@@ -95,23 +95,26 @@ void Game::AfterShot() {
   uint16_t winner = kRosterSlots;
   int32_t flag = 0;
   const int over = IsHoleOver(&winner, &flag);
+  if (NextTurnOfHole(over)) return;
   int more = 0;
-  uint16_t next = 0;
-  if (over) {
-    roster->SortOrderOfPlay();
-    SetCurrentPlayer(&header, roster->TakeNextInOrder());
-  } else {
-    more = roster->NextPlayerOfHole(&next);
-  }
-  if (more) {
-    NextTurn(next);
-    return;
-  }
   ErrorCode err = ERR_NONE;
   if (gameType != GAME_TYPE_TOURNAMENT || !gameOver) err = AdvanceHole(&more);
   if (playoff && over && flag == 0) more = 0;
   if (!more && err == ERR_NONE) Post(GM_GAME_OVER);
   if (err != ERR_NONE) ErrorBox(err, 1);
+}
+
+int Game::NextTurnOfHole(int holeOver, uint16_t mark) {
+  if (!roster) return 0;
+  if (holeOver) {
+    roster->SortOrderOfPlay();
+    SetCurrentPlayer(&header, roster->TakeNextInOrder());
+    return 0;
+  }
+  uint16_t next = mark;
+  if (!roster->NextPlayerOfHole(&next)) return 0;
+  NextTurn(next);
+  return 1;
 }
 
 int Game::IsHoleOver(uint16_t* winner, int32_t* flag) {

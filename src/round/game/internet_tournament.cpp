@@ -206,18 +206,8 @@ void InternetTournamentGame::AfterShot() {
   uint16_t winner = kRosterSlots;
   int32_t flag = 0;
   const int over = StrokeGame::IsHoleOver(&winner, &flag);
+  if (NextTurnOfHole(over)) return;
   int more = 0;
-  uint16_t next = 0;
-  if (over) {
-    roster->SortOrderOfPlay();
-    SetCurrentPlayer(&header, roster->TakeNextInOrder());
-  } else {
-    more = roster->NextPlayerOfHole(&next);
-  }
-  if (more) {
-    NextTurn(next);
-    return;
-  }
   AdvanceHole(&more);
   if (playoff && over && flag == 0) more = 0;
   if (!more) Post(GM_GAME_OVER);

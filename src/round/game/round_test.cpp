@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/audio/game_audio.h"
@@ -21,19 +22,24 @@
 #include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/live_screen_testing.h"
+#include "app/main/startup.h"
 #include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
 #include "course/load/course_list.h"
 #include "course/load/hole_description.h"
+#include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
 #include "front/highlights.h"
 #include "front/main_menu.h"
+#include "front/setup_dialog.h"
 #include "front/tee_off.h"
 #include "app/ui/image_button.h"
 #include "net/comm_block.h"
 #include "os/message.h"
+#include "os/files.h"
 #include "os/msgbox.h"
+#include "os/time.h"
 #include "os/window.h"
 #include "round/files/saved_shot.h"
 #include "round/game/game.h"
@@ -52,6 +58,7 @@
 #include "roundui/replay.h"
 #include "roundui/screen_root.h"
 #include "round/files/preferences.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -403,6 +410,71 @@ TEST_F(Rounds, AMulliganDoesNotPlanAHumansShotAgain) {
   EXPECT_EQ(counting->plans, 1);
 }
 
+// Setup's Tee row stepped once and the dialog closed with OK, by keys as a
+// person gives them: Tab from OK past Level and Shaft to the row, Enter,
+// then OK's letter. A control acts once its click is over, in the order of
+// the dialog's controls, so OK waits until the row has acted.
+int32_t StepTeeInSetup() {
+  for (int key : {9, 9, 9, 13}) os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(key), 0);
+  std::thread ok([] {
+    os::sleepms(1500);
+    os::postmessage(gMainWindow, os::WM_CHAR, os::wparam('o'), 0);
+  });
+  const int32_t result = OpenSetupDialog();
+  ok.join();
+  return result;
+}
+
+// Another tee chosen in Setup moves the ball there before the hole's first
+// stroke; after it the ball stays where it lies.
+TEST_F(Rounds, ATeeChangedInSetupMovesTheBallBeforeTheFirstStrokeOnly) {
+  // The golfer's file that OK writes goes to a folder of the test's.
+  fmtest::TempDir players{"fm-players"};
+  const FileSpec savedPlayers = gPlayersDir;
+  setenv("FAIRMOOR_DISC", players.path().c_str(), 1);
+  gPlayersDir = FileSpec{};
+  std::strcpy(gPlayersDir.root, "D:\\");
+  ASSERT_EQ(FileSpec::SetVolumeLabel(&gPlayersDir, os::DISC_LABEL), ERR_NONE);
+  ASSERT_TRUE(FileSpec::ResolveVolume(&gPlayersDir));
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  ::Player* golfer = gCurPlayer;
+  ASSERT_NE(golfer, nullptr);
+  ASSERT_NE(gHoleInfo, nullptr);
+  const auto teePoint = [](uint8_t set) {
+    Vec3 at;
+    CellIndexToPoint(gHoleInfo->teeCells[set], &at);
+    return at;
+  };
+  const uint8_t tee = golfer->teeSet;
+  const Vec3 before = golfer->GetBallState()->position;
+  EXPECT_LT(Length(before - teePoint(tee)), 3.0f) << "on its own tee";
+
+  ASSERT_EQ(StepTeeInSetup(), 1);
+  ASSERT_NE(golfer->teeSet, tee) << "the Tee row was stepped";
+  const Vec3 moved = golfer->GetBallState()->position;
+  EXPECT_LT(Length(moved - teePoint(golfer->teeSet)), 3.0f) << "on the new tee";
+  EXPECT_GT(Length(moved - before), 3.0f);
+  EXPECT_EQ(Length(golfer->ballLiePoint - moved), 0.0f);
+  EXPECT_EQ(golfer->GetBallState()->GetLie(), LIE_TEE);
+  EXPECT_EQ(Strokes(golfer), 0u);
+
+  Swing();
+  Game::Post(GM_OK, 0);
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  ASSERT_EQ(Strokes(golfer), 1u);
+  const uint8_t second = golfer->teeSet;
+  const Vec3 lies = golfer->GetBallState()->position;
+  ASSERT_EQ(StepTeeInSetup(), 1);
+  EXPECT_NE(golfer->teeSet, second) << "the tee is stored for the holes to come";
+  EXPECT_EQ(Length(golfer->GetBallState()->position - lies), 0.0f) << "the ball stays where it lies";
+  EXPECT_EQ(Length(golfer->ballLiePoint - lies), 0.0f);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+  gPlayersDir = savedPlayers;
+}
+
 TEST_F(Rounds, ACloseRequestEndsTheShotAndTheRound) {
   StartDefaultGame();
   Pump(GM_TAKE_TURN);
@@ -656,12 +728,12 @@ void ProfessionalsMatch(uint16_t type, uint16_t holes) {
 
 }  // namespace
 
-TEST_F(Rounds, AWholeSkinsGameOfFourProfessionalsEndsAtItsLastBoardAndTheMainMenu) {
-  // A whole skins game of three holes: the computer plays every shot, each
-  // board goes on by itself in a headless run.
+TEST_F(Rounds, AWholeMatchOfFourProfessionalsEndsAtItsLastBoardAndTheMainMenu) {
+  // A whole skins game and a whole shoot-out of three holes: the computer
+  // plays every shot, each board goes on by itself in a headless run.
   const struct {
     uint16_t type, holes;
-  } matches[] = {{uint16_t(GAME_TYPE_SKINS), 3}};
+  } matches[] = {{uint16_t(GAME_TYPE_SKINS), 3}, {uint16_t(GAME_TYPE_SHOOTOUT), 3}};
   for (const auto& m : matches) {
     SCOPED_TRACE(m.type);
     log_.clear();

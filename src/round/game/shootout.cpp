@@ -348,22 +348,14 @@ int ShootoutGame::NoneHoled(int32_t* none) {
 
 void ShootoutGame::AfterShot() {
   if (gCurPlayer) gCurPlayer->ballLiePoint = gCurPlayer->GetBallState()->position;
+  // The hole's end says kHoleFinishedMark when a tie-breaker is to come.
   uint16_t next = kRosterSlots;
   int32_t flag = 0;
   const int over = IsHoleOver(&next, &flag);
-  int more = 0;
-  if (over) {
-    roster->SortOrderOfPlay();
-    SetCurrentPlayer(&header, roster->TakeNextInOrder());
-  } else {
-    more = roster->NextPlayerOfHole(&next);
-  }
-  if (more) {
-    NextTurn(next);
-    return;
-  }
+  if (NextTurnOfHole(over, next)) return;
   // The tie-breaker's own states go on.
   if (tieBreaker) return;
+  int more = 0;
   const ErrorCode err = AdvanceHole(&more);
   if (!more && err == ERR_NONE) Post(GM_GAME_OVER);
   if (err != ERR_NONE) ErrorBox(err, 1);

@@ -108,7 +108,10 @@ void Roster::PrepareForRound() {
     if (!p) continue;
     if (!(p->flags & GOLFER_ACTIVE)) {
       order[i] = orderCopy[i] = kNoOrderEntry;
-    } else if (!p->IsHuman() && p->kind != PLAYER_KIND_COMPUTER) {
+    } else if (!p->IsHuman() && !dynamic_cast<ComputerPlayer*>(p)) {
+      // By the object's class, not its kind: a copy (Player::Assign) takes
+      // the kind of a computer player of the game before without becoming
+      // one, and would wait for a shot nobody plays.
       auto* c = new ComputerPlayer;
       if (!c) continue;  // no memory: the slot keeps its player
       c->Assign(*p);

@@ -122,6 +122,24 @@ TEST_F(Rosters, ARoundStartsWithoutItsEmptySlotAndWithComputerPlayers) {
   EXPECT_EQ(next, 4);
 }
 
+// The roster of a game made after a match of professionals copies their
+// players (and their kind) into its own; the next round still plays them
+// as computer players, and one already made stays the same object.
+TEST_F(Rosters, APlayerCopiedFromAComputerPlayerStartsTheRoundAsOne) {
+  ComputerPlayer before;
+  before.flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
+  before.golferId = 6;
+  P(2)->Assign(before);
+  ASSERT_EQ(P(2)->kind, PLAYER_KIND_COMPUTER);
+  ASSERT_EQ(dynamic_cast<ComputerPlayer*>(P(2)), nullptr);
+  roster.PrepareForRound();
+  EXPECT_NE(dynamic_cast<ComputerPlayer*>(P(2)), nullptr);
+  EXPECT_EQ(P(2)->golferId, 6);
+  Player* made = P(2);
+  roster.PrepareForRound();
+  EXPECT_EQ(P(2), made);
+}
+
 TEST_F(Rosters, OnceTheOrderIsUsedUpTheFarthestFromThePinPlays) {
   for (int i = 0; i < kRosterSlots; ++i) roster.order[i] = X;
   P(0)->ballLiePoint = {0.0f, 10.0f, 0.0f};
