@@ -77,8 +77,15 @@ function(fm_folder_checks dir name)
         endif()
       endforeach()
     endif()
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}"
-                         PROPERTIES ENVIRONMENT "${env}")
+    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}")
+    # The discovered tests get their environment from a script CTest reads
+    # after the discovery's own: given through the discovery, a list is cut
+    # to its first entry.
+    set(envfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_env.cmake)
+    file(WRITE ${envfile} "foreach(t IN LISTS ${name}_tests_TESTS)\n"
+                          "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${env}\")\n"
+                          "endforeach()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
   endif()
   if(FM_FUZZ)
     foreach(f ${fuzzers})
