@@ -26,10 +26,15 @@
 #include "app/util/file_spec.h"
 #include "course/load/course_list.h"
 #include "lib/sys/byteorder.h"
+#include "app/util/registry.h"
 #include "net/comm_block.h"
+#include "net/modem_transport.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
+#include "net/tapi_mgr.h"
 #include "os/msgbox.h"
+#include "os/phone_line.h"
+#include "os/settings.h"
 #include "os/socket.h"
 #include "os/time.h"
 #include "round/files/golfer_file.h"
@@ -39,13 +44,16 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "tests/support/modem_call.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 struct Machine {
-  std::unique_ptr<NetTransport> transport;
+  std::unique_ptr<CommTransport> transport;
+  NetTransport* net = nullptr;  // when it is one
   MessageQueue queue;
   std::atomic<int> phase{COMM_PHASE_IDLE};
   NetRoundContext context;
@@ -109,7 +117,7 @@ class NetStartup : public testing::Test {
     os::setnetfault(os::NetFault{});
     for (size_t i = 0; i < machines_.size(); ++i) {
       Install(int(i));
-      machines_[i]->transport->Close();
+      if (machines_[i]->transport) machines_[i]->transport->Close();
     }
     for (size_t i = 0; i < machines_.size(); ++i) {
       Install(int(i));
@@ -146,10 +154,14 @@ class NetStartup : public testing::Test {
   // A machine on the address with the net player name, its game a stroke
   // game on the default course around its net golfer.
   Machine& Add(const char* address, const char* name) {
+    setenv("FAIRMOOR_ADDR", address, 1);
+    return AddMachine(std::make_unique<NetTransport>(2, CONN_TCPIP_LAN), name, true);
+  }
+  // A machine over the transport, opened here or by the caller.
+  Machine& AddMachine(std::unique_ptr<CommTransport> t, const char* name, bool open) {
     auto m = std::make_unique<Machine>();
     std::strncpy(m->netName, name, 15);
-    setenv("FAIRMOOR_ADDR", address, 1);
-    m->transport = std::make_unique<NetTransport>(2, CONN_TCPIP_LAN);
+    m->transport = std::move(t);
     m->transport->startupQueue = &m->queue;
     m->transport->phase = &m->phase;
     machines_.push_back(std::move(m));
@@ -164,12 +176,15 @@ class NetStartup : public testing::Test {
     gMainWindow = os::createwindow(name, nullptr, 0, 0, 0, 0, 0, 0);
     mc.transport->gameWindow = gMainWindow;
     gComm = mc.transport.get();
-    gNetTransport = mc.transport.get();
+    mc.net = dynamic_cast<NetTransport*>(mc.transport.get());
+    gNetTransport = mc.net;
     gCommQueue = &mc.queue;
     std::memcpy(gNetPlayerName, mc.netName, 16);
     gHostStartRunning = gHostStarted = gJoinStarted = gJoinStartupBegun = 0;
-    EXPECT_EQ(mc.transport->Open(), 1);
-    mc.transport->SetPlayerName(name);
+    if (open) {
+      EXPECT_EQ(mc.transport->Open(), 1);
+      mc.transport->SetPlayerName(name);
+    }
     EXPECT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
     EXPECT_EQ(SetCurrentCourse(&gGame->header, "MARVEN", 0), 1);
     SetUpNetGolfer(1);
@@ -195,7 +210,7 @@ class NetStartup : public testing::Test {
     m.context.Install();
     gCommPhase = m.phase.load();
     gCommQueue = &m.queue;
-    gNetTransport = m.transport.get();
+    gNetTransport = m.net;
     std::memcpy(gNetPlayerName, m.netName, 16);
     gHostStartRunning = m.hostRunning;
     gHostStarted = m.hostStarted;
@@ -203,7 +218,7 @@ class NetStartup : public testing::Test {
     gJoinStartupBegun = m.joinBegun;
     current_ = i;
   }
-  NetTransport* T(int i) { return machines_[size_t(i)]->transport.get(); }
+  NetTransport* T(int i) { return machines_[size_t(i)]->net; }
 
   // Waits (really) for a session event on machine i's transport.
   bool WaitEvent(int i, uint32_t code, uint32_t ms = 5000) {
@@ -816,3 +831,142 @@ TEST(StartupRecords, RemoteNamesThatCouldNameAFileAreReplaced) {
 }
 
 }  // namespace
+
+// ---- the modem pair ----
+
+// The host (machine 0, "Hostess") and the caller (machine 1, "Caller") in
+// one call on the virtual telephone exchange, over their real
+// ModemTransports, each in its modem screen's phase.
+class NetStartupOverModem : public NetStartup {
+ protected:
+  void SetUp() override {
+    setenv("FAIRMOOR_EXCHANGE", dir_.path().c_str(), 1);
+    setenv("FAIRMOOR_PHONE", "5550177", 1);
+    os::setsettingspath(dir_.path() + "/settings.reg");
+    RegistryMgr("Modem", 1).SetDword("LineDevice", 0);
+    os::setlinefault(os::LineFault{});
+    SetModemPauseScale(0);
+    NetStartup::SetUp();
+  }
+  void TearDown() override {
+    NetStartup::TearDown();
+    gModemStartRunning = gModemStarted = 0;
+    std::memset(gModemCallerName, 0, sizeof gModemCallerName);
+    SetModemPauseScale(1);
+    os::setsettingspath("");
+    unsetenv("FAIRMOOR_EXCHANGE");
+    unsetenv("FAIRMOOR_PHONE");
+  }
+
+  void Call() {
+    auto host = std::make_unique<ModemTransport>();
+    auto caller = std::make_unique<ModemTransport>();
+    ModemTransport* h = host.get();
+    ModemTransport* c = caller.get();
+    AddMachine(std::move(host), "Hostess", false);
+    AddMachine(std::move(caller), "Caller", false);
+    ASSERT_TRUE(fmtest::ConnectModemPair(*h, *c, "555-0177"));
+    h->SetPlayerName("Hostess");
+    c->SetPlayerName("Caller");
+    Install(0);
+    SetCommPhase(COMM_PHASE_MODEM_HOST);
+    Install(1);
+    SetCommPhase(COMM_PHASE_MODEM_CALLER);
+  }
+
+  // The host's modem screen once the call is up: the hello, then the start
+  // from the caller's name (or from `nameSent` in its place).
+  std::function<void()> ModemHostBody(const Bytes* nameSent = nullptr) {
+    return [this, nameSent] {
+      Machine& me = *machines_[size_t(current_)];
+      SendModemHello(2, 1);
+      const uint32_t end = os::ticks() + 20000;
+      while (int32_t(end - os::ticks()) > 0) {
+        os::Msg m;
+        if (gCommQueue->Pop(&m)) {
+          if (uint32_t(m.wp) == STARTUP_CALLER_NAME) {
+            intptr_t block = m.lp;
+            if (nameSent) {
+              OwnedCommBlock real(m.lp);
+              block = MakeCommBlock(real.sender(), nameSent->data(), uint32_t(nameSent->size()));
+            }
+            me.result = StartModemGame(block);
+            if (me.result == STARTUP_STARTED) me.image = StreamOf(gGame);
+            return;
+          }
+          MessageQueue gone;
+          gone.Push(m.wp, m.lp, m.message);
+          DiscardStartupEntries(&gone);
+        }
+        Yield();
+      }
+    };
+  }
+  // The caller's modem screen: one start-up entry per idle step.
+  std::function<void()> ModemCallerBody() {
+    return [this] {
+      Machine& me = *machines_[size_t(current_)];
+      const uint32_t end = os::ticks() + 20000;
+      while (int32_t(end - os::ticks()) > 0) {
+        const StartupResult r = ModemStartupPump();
+        if (r != STARTUP_NONE) {
+          me.result = r;
+          if (r == STARTUP_STARTED) me.image = StreamOf(gGame);
+          return;
+        }
+        Yield();
+      }
+    };
+  }
+
+  // Both machines started on the same game, each in its own slot, the
+  // host naming the caller as shown.
+  void ExpectBothStarted(const char* callerShownAs) {
+    PumpFor(GM_START_ROUND, {0, 1}, 20000);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(machines_[size_t(i)]->result, STARTUP_STARTED);
+      EXPECT_TRUE(Saw(i, GM_START_ROUND));
+      EXPECT_TRUE(machines_[size_t(i)]->boxes.empty()) << machines_[size_t(i)]->boxes.front();
+      EXPECT_EQ(machines_[size_t(i)]->phase.load(), COMM_PHASE_IN_GAME);
+    }
+    ASSERT_FALSE(machines_[0]->image.empty());
+    EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
+    const char* names[] = {"Hostess", "Caller"};
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      Install(i);
+      EXPECT_EQ(gGame->localPlayer, i);
+      EXPECT_TRUE(gGame->IsNetworkGame());
+      EXPECT_EQ(gGame->roster->CountActive(), 2);
+      for (int s = 0; s < 2; ++s) {
+        Player* p = gGame->roster->GetPlayer(s);
+        EXPECT_STREQ(p->netName, names[s]);
+        EXPECT_EQ(p->networkId, uint32_t(s + 1));
+      }
+    }
+    EXPECT_STREQ(gModemCallerName, callerShownAs);
+  }
+
+  fmtest::TempDir dir_{"fm-modem-startup"};
+};
+
+// Host hello, the caller's name, each golfer record, the game set-up and
+// the ready answer cross the line, and both machines start the round.
+TEST_F(NetStartupOverModem, TheHostAndTheCallerTradeGolfersAndStartTogether) {
+  Call();
+  RunMachines({ModemHostBody(), ModemCallerBody()});
+  ExpectBothStarted("Caller");
+}
+
+// A caller name of 30 characters with no end: the host keeps the first 15
+// and the start goes on.
+TEST_F(NetStartupOverModem, ACallerNameOver15CharactersIsCutAndTheStartGoesOn) {
+  Call();
+  const char* longName = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD";
+  Bytes name(4 + std::strlen(longName));
+  putle32(name.data(), STARTUP_CALLER_NAME);
+  std::memcpy(name.data() + 4, longName, std::strlen(longName));
+  RunMachines({ModemHostBody(&name), ModemCallerBody()});
+  ExpectBothStarted("ABCDEFGHIJKLMNO");
+}
