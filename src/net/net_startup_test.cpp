@@ -45,6 +45,8 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "tests/support/modem_call.h"
+#include "tests/support/net_hole.h"
+#include "tests/support/net_round_harness.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -105,7 +107,10 @@ class NetStartup : public testing::Test {
     }
     ASSERT_GE(FindCourse("MARVEN"), 0);
     os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
-      if (current_ >= 0) machines_[size_t(current_)]->boxes.push_back(text ? text : "");
+      if (current_ >= 0)
+        machines_[size_t(current_)]->boxes.push_back(text ? text : "");
+      else
+        roundBoxes_.push_back(text ? text : "");
       return boxAnswer_;
     });
     gStartupClock = &clock_;
@@ -401,6 +406,50 @@ class NetStartup : public testing::Test {
     }
   }
 
+  // After the start, a hole played together by every machine over its own
+  // transport, each playing the game its start-up made (loaded into a game
+  // that leaves out what is only shown, its players' shots flown to rest
+  // at once), up to `maxShots` each; every machine ends with the same game.
+  void PlayAHoleOnTheStartedGames(int maxShots) {
+    const int n = int(machines_.size());
+    for (int i = 0; i < n; ++i) ASSERT_FALSE(machines_[size_t(i)]->image.empty()) << "machine " << i + 1 << " started";
+    if (current_ >= 0) Capture(current_);
+    current_ = -1;
+    // A round trip may take a second under the faults: the retries and
+    // the keep-alive are paced to give it that.
+    const uint32_t ack = gCommAckInterval, keepAlive = gCommKeepAliveInterval;
+    gCommAckInterval = 250;
+    gCommKeepAliveInterval = 1000;
+    {
+      auto transports = [this](int count) {
+        std::vector<std::unique_ptr<CommTransport>> out;
+        for (int i = 0; i < count; ++i) {
+          Machine& m = *machines_[size_t(i)];
+          // The round's machines share the process's phase, as in the
+          // round tests: the harness opens the transport again, which
+          // sets its phase idle, and then puts the process in the game.
+          m.transport->phase = nullptr;
+          m.transport->startupQueue = nullptr;
+          m.net = nullptr;
+          out.push_back(std::move(m.transport));
+        }
+        return out;
+      };
+      auto games = [this](int i, int count) {
+        Game* g = fmtest::MakeProbe(i, count);
+        const Bytes& image = machines_[size_t(i)]->image;
+        RecordBuffer in(image.data(), image.size());
+        EXPECT_EQ(g->LoadFromStream(&in), ERR_NONE) << "machine " << i + 1;
+        return g;
+      };
+      PhysicsHole hole;
+      NetRoundHarness h(transports, games, n);
+      fmtest::PlayAHoleAlike(h, hole, roundBoxes_, maxShots);
+    }
+    gCommAckInterval = ack;
+    gCommKeepAliveInterval = keepAlive;
+  }
+
   // The start-up's pauses hand on to the other machines; time is the
   // system's plus what a test adds.
   struct TurnClock : StartupClock {
@@ -418,6 +467,7 @@ class NetStartup : public testing::Test {
 
   std::vector<std::unique_ptr<Machine>> machines_;
   int current_ = -1;
+  std::vector<std::string> roundBoxes_;  // shown while no machine's start-up ran
   HostGroup group_;
   int boxAnswer_ = 1;
   TurnClock clock_;
@@ -479,7 +529,7 @@ TEST_F(NetStartup, AGroupOfTwoStartsWithoutAMesh) {
   EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
 }
 
-TEST_F(NetStartup, AMeshedGroupStartsUnderDelaysAndSplitReads) {
+TEST_F(NetStartup, AMeshedGroupStartsAndPlaysAHoleAlikeUnderDelaysAndSplitReads) {
   Session({"Alice", "Bob"}, 2);
   os::NetFault f;
   f.streamDelayMs = 250;
@@ -489,7 +539,6 @@ TEST_F(NetStartup, AMeshedGroupStartsUnderDelaysAndSplitReads) {
   os::setnetfault(f);
   RunMachines({HostBody(true), JoinerBody(), JoinerBody()});
   PumpFor(GM_START_ROUND, {0, 1, 2});
-  os::setnetfault(os::NetFault{});
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(machines_[size_t(i)]->result, STARTUP_STARTED);
@@ -497,6 +546,10 @@ TEST_F(NetStartup, AMeshedGroupStartsUnderDelaysAndSplitReads) {
   }
   EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
   EXPECT_EQ(machines_[2]->image, machines_[0]->image) << Differ(machines_[2]->image, machines_[0]->image);
+  // Then the three play a hole, still under the faults, two shots each at
+  // most, and end with the same game.
+  PlayAHoleOnTheStartedGames(2);
+  os::setnetfault(os::NetFault{});
 }
 
 TEST_F(NetStartup, AnInternetTournamentGroupOfOneStartsAtOnce) {

@@ -183,7 +183,7 @@ inline void PlayAHoleAlike(NetRoundHarness& h, PhysicsHole& hole, const std::vec
   h.PumpFor(100);
   int total = 0;
   for (int s : shots) total += s;
-  EXPECT_GE(total, 2 * n);
+  EXPECT_GE(total, n * (maxShots < 2 ? maxShots : 2));
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   for (int i = 0; i < n; ++i) EXPECT_TRUE(Probe(h, i)->endings.empty()) << "machine " << i + 1 << " left the game";
   // Every machine counted every stroke.
