@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -345,6 +346,28 @@ class NetStartup : public testing::Test {
     return false;
   }
 
+  // The first machines, one for each name, started the same game: each in
+  // its own slot, every slot with its player's net name and id.
+  void ExpectOneGameInItsOwnSlots(const std::vector<const char*>& names) {
+    const int n = int(names.size());
+    ASSERT_FALSE(machines_[0]->image.empty());
+    for (int i = 1; i < n; ++i)
+      EXPECT_EQ(machines_[size_t(i)]->image, machines_[0]->image)
+          << "machine " << i + 1 << ": " << Differ(machines_[size_t(i)]->image, machines_[0]->image);
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      Install(i);
+      EXPECT_EQ(gGame->localPlayer, i);
+      EXPECT_TRUE(gGame->IsNetworkGame());
+      EXPECT_EQ(gGame->roster->CountActive(), n);
+      for (int s = 0; s < n; ++s) {
+        Player* p = gGame->roster->GetPlayer(s);
+        EXPECT_STREQ(p->netName, names[size_t(s)]);
+        EXPECT_EQ(p->networkId, uint32_t(s + 1));
+      }
+    }
+  }
+
   // The host's tee-off: the mesh first for three or four, then the start.
   std::function<void()> HostBody(bool mesh) {
     return [this, mesh] {
@@ -496,21 +519,7 @@ TEST_F(NetStartup, ThreeMachinesMeshGatherTheGolfersAndTeeOffTogether) {
     EXPECT_EQ(machines_[size_t(i)]->phase.load(), COMM_PHASE_IN_GAME);
   }
   // Every machine holds the same game, each its own slot.
-  ASSERT_FALSE(machines_[0]->image.empty());
-  EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
-  EXPECT_EQ(machines_[2]->image, machines_[0]->image) << Differ(machines_[2]->image, machines_[0]->image);
-  const char* names[] = {"Hostess", "Alice", "Bob"};
-  for (int i = 0; i < 3; ++i) {
-    Install(i);
-    EXPECT_EQ(gGame->localPlayer, i);
-    EXPECT_TRUE(gGame->IsNetworkGame());
-    EXPECT_EQ(gGame->roster->CountActive(), 3);
-    for (int s = 0; s < 3; ++s) {
-      Player* p = gGame->roster->GetPlayer(s);
-      EXPECT_STREQ(p->netName, names[s]);
-      EXPECT_EQ(p->networkId, uint32_t(s + 1));
-    }
-  }
+  ExpectOneGameInItsOwnSlots({"Hostess", "Alice", "Bob"});
   // The player left in the Pro Shop was told, and left the club-house.
   EXPECT_EQ(machines_[3]->result, STARTUP_LEAVES);
   ASSERT_EQ(machines_[3]->boxes.size(), 1u);
@@ -893,22 +902,14 @@ TEST(StartupRecords, RemoteNamesThatCouldNameAFileAreReplaced) {
 class NetStartupOverModem : public NetStartup {
  protected:
   void SetUp() override {
-    setenv("FAIRMOOR_EXCHANGE", dir_.path().c_str(), 1);
-    setenv("FAIRMOOR_PHONE", "5550177", 1);
-    os::setsettingspath(dir_.path() + "/settings.reg");
-    RegistryMgr("Modem", 1).SetDword("LineDevice", 0);
-    os::setlinefault(os::LineFault{});
-    SetModemPauseScale(0);
+    exchange_.emplace(dir_.path(), "5550177");
     NetStartup::SetUp();
   }
   void TearDown() override {
     NetStartup::TearDown();
     gModemStartRunning = gModemStarted = 0;
     std::memset(gModemCallerName, 0, sizeof gModemCallerName);
-    SetModemPauseScale(1);
-    os::setsettingspath("");
-    unsetenv("FAIRMOOR_EXCHANGE");
-    unsetenv("FAIRMOOR_PHONE");
+    exchange_.reset();
   }
 
   void Call() {
@@ -983,25 +984,12 @@ class NetStartupOverModem : public NetStartup {
       EXPECT_TRUE(machines_[size_t(i)]->boxes.empty()) << machines_[size_t(i)]->boxes.front();
       EXPECT_EQ(machines_[size_t(i)]->phase.load(), COMM_PHASE_IN_GAME);
     }
-    ASSERT_FALSE(machines_[0]->image.empty());
-    EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
-    const char* names[] = {"Hostess", "Caller"};
-    for (int i = 0; i < 2; ++i) {
-      SCOPED_TRACE(i);
-      Install(i);
-      EXPECT_EQ(gGame->localPlayer, i);
-      EXPECT_TRUE(gGame->IsNetworkGame());
-      EXPECT_EQ(gGame->roster->CountActive(), 2);
-      for (int s = 0; s < 2; ++s) {
-        Player* p = gGame->roster->GetPlayer(s);
-        EXPECT_STREQ(p->netName, names[s]);
-        EXPECT_EQ(p->networkId, uint32_t(s + 1));
-      }
-    }
+    ExpectOneGameInItsOwnSlots({"Hostess", "Caller"});
     EXPECT_STREQ(gModemCallerName, callerShownAs);
   }
 
   fmtest::TempDir dir_{"fm-modem-startup"};
+  std::optional<fmtest::ExchangeEnvironment> exchange_;
 };
 
 // Host hello, the caller's name, each golfer record, the game set-up and

@@ -6,17 +6,46 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <atomic>
 #include <cstdint>
+#include <string>
 #include <thread>
 
+#include "app/util/registry.h"
 #include "net/modem_transport.h"
 #include "net/tapi_mgr.h"
 #include "os/message.h"
+#include "os/phone_line.h"
+#include "os/settings.h"
 #include "os/time.h"
 #include "os/window.h"
 
 namespace fmtest {
+
+// A test's own virtual telephone exchange in the folder, the host's line
+// on the number, the settings in the folder (line device 0), a clean line
+// and no modem pauses; undone when it goes.
+struct ExchangeEnvironment {
+  ExchangeEnvironment(const std::string& folder, const char* number) {
+    setenv("FAIRMOOR_EXCHANGE", folder.c_str(), 1);
+    setenv("FAIRMOOR_PHONE", number, 1);
+    os::setsettingspath(folder + "/settings.reg");
+    RegistryMgr("Modem", 1).SetDword("LineDevice", 0);
+    os::setlinefault(os::LineFault{});
+    SetModemPauseScale(0);
+  }
+  ~ExchangeEnvironment() {
+    os::setlinefault(os::LineFault{});
+    SetModemPauseScale(1);
+    os::setsettingspath("");
+    unsetenv("FAIRMOOR_EXCHANGE");
+    unsetenv("FAIRMOOR_PHONE");
+  }
+  ExchangeEnvironment(const ExchangeEnvironment&) = delete;
+  ExchangeEnvironment& operator=(const ExchangeEnvironment&) = delete;
+};
 
 // Both transports opened (in their roles, with the test's time-outs), in
 // the call, or a test failure; true when both are READY.

@@ -463,20 +463,6 @@ class CalledModem : public ModemTransport {
 // the caller dials its number, and both links are READY.
 class NetRoundOverModem : public testing::Test {
  protected:
-  void SetUp() override {
-    setenv("FAIRMOOR_EXCHANGE", dir_.path().c_str(), 1);
-    setenv("FAIRMOOR_PHONE", "5550188", 1);
-    os::setsettingspath(dir_.path() + "/settings.reg");
-    RegistryMgr("Modem", 1).SetDword("LineDevice", 0);
-    os::setlinefault(os::LineFault{});
-    SetModemPauseScale(0);
-  }
-  void TearDown() override {
-    SetModemPauseScale(1);
-    os::setsettingspath("");
-    unsetenv("FAIRMOOR_EXCHANGE");
-    unsetenv("FAIRMOOR_PHONE");
-  }
   static std::vector<std::unique_ptr<CommTransport>> MakeCall(int machines) {
     EXPECT_EQ(machines, 2) << "a call joins two machines";
     auto host = std::make_unique<CalledModem>();
@@ -490,6 +476,7 @@ class NetRoundOverModem : public testing::Test {
   }
 
   fmtest::TempDir dir_{"fm-modem-round"};
+  fmtest::ExchangeEnvironment exchange_{dir_.path(), "5550188"};
   RoundSettings settings_;
   std::vector<std::string>& boxes = settings_.boxes;
 };
