@@ -390,26 +390,25 @@ class NetStartup : public testing::Test {
       if (me.result == STARTUP_STARTED) me.image = StreamOf(gGame);
     };
   }
-  // A joiner's club-house: one start-up entry per idle step.
-  std::function<void()> JoinerBody() {
-    return [this] {
+  // A screen's idle step, once per frame, until it reports a result (a
+  // start, or a failure after its box).
+  std::function<void()> ScreenBody(StartupResult (*step)()) {
+    return [this, step] {
       Machine& me = *machines_[size_t(current_)];
       const uint32_t end = os::ticks() + 20000;
       while (int32_t(end - os::ticks()) > 0) {
-        const StartupResult r = JoinerStartupEntry();
-        if (r == STARTUP_STARTED) {
+        const StartupResult r = step();
+        if (r != STARTUP_NONE) {
           me.result = r;
-          me.image = StreamOf(gGame);
-          break;
-        }
-        if (r == STARTUP_LEAVES) {
-          me.result = r;
+          if (r == STARTUP_STARTED) me.image = StreamOf(gGame);
           return;
         }
         Yield();
       }
     };
   }
+  // A joiner's club-house: one start-up entry per idle step.
+  std::function<void()> JoinerBody() { return ScreenBody(JoinerStartupEntry); }
   // The golf messages reach the machines' windows, which belong to the
   // test's own thread: they are taken here, after the start-ups ran, until
   // each of the machines has seen the state (or the time is up).
@@ -957,21 +956,7 @@ class NetStartupOverModem : public NetStartup {
     };
   }
   // The caller's modem screen: one start-up entry per idle step.
-  std::function<void()> ModemCallerBody() {
-    return [this] {
-      Machine& me = *machines_[size_t(current_)];
-      const uint32_t end = os::ticks() + 20000;
-      while (int32_t(end - os::ticks()) > 0) {
-        const StartupResult r = ModemStartupPump();
-        if (r != STARTUP_NONE) {
-          me.result = r;
-          if (r == STARTUP_STARTED) me.image = StreamOf(gGame);
-          return;
-        }
-        Yield();
-      }
-    };
-  }
+  std::function<void()> ModemCallerBody() { return ScreenBody(ModemStartupPump); }
 
   // Both machines started on the same game, each in its own slot, the
   // host naming the caller as shown.
