@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../tests/support/box_capture.h"
+#include "../../tests/support/modem_call.h"
 #include "../../tests/support/temp_dir.h"
 #include "app/util/registry.h"
 #include "lib/sys/byteorder.h"
@@ -236,13 +237,8 @@ bool PumpUntil(P pred, uint32_t ms = 10000) {
 class ModemLink : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("FAIRMOOR_EXCHANGE", dir_.path().c_str(), 1);
-    setenv("FAIRMOOR_PHONE", "5550102", 1);
-    os::setsettingspath(dir_.path() + "/settings.reg");
-    RegistryMgr("Modem", 1).SetDword("LineDevice", 0);
-    os::setlinefault(os::LineFault{});
+    exchange_.emplace(dir_.path(), "5550102");
     os::setlineringtime(30000);
-    SetModemPauseScale(0);
     queue_ = gCommQueue;
     gCommQueue = &startup_;
     boxes_.emplace();
@@ -252,9 +248,7 @@ class ModemLink : public ::testing::Test {
     gCommPhase = COMM_PHASE_IDLE;
     DiscardStartupEntries(&startup_);
     gCommQueue = queue_;
-    os::setlinefault(os::LineFault{});
-    os::setsettingspath("");
-    SetModemPauseScale(1);
+    exchange_.reset();
     boxes_.reset();
   }
   // Time-outs short for a test, and long enough for a loaded machine.
@@ -284,6 +278,7 @@ class ModemLink : public ::testing::Test {
   }
 
   fmtest::TempDir dir_{"fm-modem"};
+  std::optional<fmtest::ExchangeEnvironment> exchange_;
   MessageQueue startup_;
   MessageQueue* queue_ = nullptr;
   std::optional<fmtest::BoxCapture> boxes_;

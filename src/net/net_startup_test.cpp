@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -26,10 +27,15 @@
 #include "app/util/file_spec.h"
 #include "course/load/course_list.h"
 #include "lib/sys/byteorder.h"
+#include "app/util/registry.h"
 #include "net/comm_block.h"
+#include "net/modem_transport.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
+#include "net/tapi_mgr.h"
 #include "os/msgbox.h"
+#include "os/phone_line.h"
+#include "os/settings.h"
 #include "os/socket.h"
 #include "os/time.h"
 #include "round/files/golfer_file.h"
@@ -39,13 +45,18 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "tests/support/modem_call.h"
+#include "tests/support/net_hole.h"
+#include "tests/support/net_round_harness.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
 struct Machine {
-  std::unique_ptr<NetTransport> transport;
+  std::unique_ptr<CommTransport> transport;
+  NetTransport* net = nullptr;  // when it is one
   MessageQueue queue;
   std::atomic<int> phase{COMM_PHASE_IDLE};
   NetRoundContext context;
@@ -97,7 +108,10 @@ class NetStartup : public testing::Test {
     }
     ASSERT_GE(FindCourse("MARVEN"), 0);
     os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
-      if (current_ >= 0) machines_[size_t(current_)]->boxes.push_back(text ? text : "");
+      if (current_ >= 0)
+        machines_[size_t(current_)]->boxes.push_back(text ? text : "");
+      else
+        roundBoxes_.push_back(text ? text : "");
       return boxAnswer_;
     });
     gStartupClock = &clock_;
@@ -109,7 +123,7 @@ class NetStartup : public testing::Test {
     os::setnetfault(os::NetFault{});
     for (size_t i = 0; i < machines_.size(); ++i) {
       Install(int(i));
-      machines_[i]->transport->Close();
+      if (machines_[i]->transport) machines_[i]->transport->Close();
     }
     for (size_t i = 0; i < machines_.size(); ++i) {
       Install(int(i));
@@ -146,10 +160,14 @@ class NetStartup : public testing::Test {
   // A machine on the address with the net player name, its game a stroke
   // game on the default course around its net golfer.
   Machine& Add(const char* address, const char* name) {
+    setenv("FAIRMOOR_ADDR", address, 1);
+    return AddMachine(std::make_unique<NetTransport>(2, CONN_TCPIP_LAN), name, true);
+  }
+  // A machine over the transport, opened here or by the caller.
+  Machine& AddMachine(std::unique_ptr<CommTransport> t, const char* name, bool open) {
     auto m = std::make_unique<Machine>();
     std::strncpy(m->netName, name, 15);
-    setenv("FAIRMOOR_ADDR", address, 1);
-    m->transport = std::make_unique<NetTransport>(2, CONN_TCPIP_LAN);
+    m->transport = std::move(t);
     m->transport->startupQueue = &m->queue;
     m->transport->phase = &m->phase;
     machines_.push_back(std::move(m));
@@ -164,12 +182,15 @@ class NetStartup : public testing::Test {
     gMainWindow = os::createwindow(name, nullptr, 0, 0, 0, 0, 0, 0);
     mc.transport->gameWindow = gMainWindow;
     gComm = mc.transport.get();
-    gNetTransport = mc.transport.get();
+    mc.net = dynamic_cast<NetTransport*>(mc.transport.get());
+    gNetTransport = mc.net;
     gCommQueue = &mc.queue;
     std::memcpy(gNetPlayerName, mc.netName, 16);
     gHostStartRunning = gHostStarted = gJoinStarted = gJoinStartupBegun = 0;
-    EXPECT_EQ(mc.transport->Open(), 1);
-    mc.transport->SetPlayerName(name);
+    if (open) {
+      EXPECT_EQ(mc.transport->Open(), 1);
+      mc.transport->SetPlayerName(name);
+    }
     EXPECT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
     EXPECT_EQ(SetCurrentCourse(&gGame->header, "MARVEN", 0), 1);
     SetUpNetGolfer(1);
@@ -195,7 +216,7 @@ class NetStartup : public testing::Test {
     m.context.Install();
     gCommPhase = m.phase.load();
     gCommQueue = &m.queue;
-    gNetTransport = m.transport.get();
+    gNetTransport = m.net;
     std::memcpy(gNetPlayerName, m.netName, 16);
     gHostStartRunning = m.hostRunning;
     gHostStarted = m.hostStarted;
@@ -203,7 +224,7 @@ class NetStartup : public testing::Test {
     gJoinStartupBegun = m.joinBegun;
     current_ = i;
   }
-  NetTransport* T(int i) { return machines_[size_t(i)]->transport.get(); }
+  NetTransport* T(int i) { return machines_[size_t(i)]->net; }
 
   // Waits (really) for a session event on machine i's transport.
   bool WaitEvent(int i, uint32_t code, uint32_t ms = 5000) {
@@ -325,6 +346,28 @@ class NetStartup : public testing::Test {
     return false;
   }
 
+  // The first machines, one for each name, started the same game: each in
+  // its own slot, every slot with its player's net name and id.
+  void ExpectOneGameInItsOwnSlots(const std::vector<const char*>& names) {
+    const int n = int(names.size());
+    ASSERT_FALSE(machines_[0]->image.empty());
+    for (int i = 1; i < n; ++i)
+      EXPECT_EQ(machines_[size_t(i)]->image, machines_[0]->image)
+          << "machine " << i + 1 << ": " << Differ(machines_[size_t(i)]->image, machines_[0]->image);
+    for (int i = 0; i < n; ++i) {
+      SCOPED_TRACE(i);
+      Install(i);
+      EXPECT_EQ(gGame->localPlayer, i);
+      EXPECT_TRUE(gGame->IsNetworkGame());
+      EXPECT_EQ(gGame->roster->CountActive(), n);
+      for (int s = 0; s < n; ++s) {
+        Player* p = gGame->roster->GetPlayer(s);
+        EXPECT_STREQ(p->netName, names[size_t(s)]);
+        EXPECT_EQ(p->networkId, uint32_t(s + 1));
+      }
+    }
+  }
+
   // The host's tee-off: the mesh first for three or four, then the start.
   std::function<void()> HostBody(bool mesh) {
     return [this, mesh] {
@@ -347,26 +390,25 @@ class NetStartup : public testing::Test {
       if (me.result == STARTUP_STARTED) me.image = StreamOf(gGame);
     };
   }
-  // A joiner's club-house: one start-up entry per idle step.
-  std::function<void()> JoinerBody() {
-    return [this] {
+  // A screen's idle step, once per frame, until it reports a result (a
+  // start, or a failure after its box).
+  std::function<void()> ScreenBody(StartupResult (*step)()) {
+    return [this, step] {
       Machine& me = *machines_[size_t(current_)];
       const uint32_t end = os::ticks() + 20000;
       while (int32_t(end - os::ticks()) > 0) {
-        const StartupResult r = JoinerStartupEntry();
-        if (r == STARTUP_STARTED) {
+        const StartupResult r = step();
+        if (r != STARTUP_NONE) {
           me.result = r;
-          me.image = StreamOf(gGame);
-          break;
-        }
-        if (r == STARTUP_LEAVES) {
-          me.result = r;
+          if (r == STARTUP_STARTED) me.image = StreamOf(gGame);
           return;
         }
         Yield();
       }
     };
   }
+  // A joiner's club-house: one start-up entry per idle step.
+  std::function<void()> JoinerBody() { return ScreenBody(JoinerStartupEntry); }
   // The golf messages reach the machines' windows, which belong to the
   // test's own thread: they are taken here, after the start-ups ran, until
   // each of the machines has seen the state (or the time is up).
@@ -386,6 +428,50 @@ class NetStartup : public testing::Test {
     }
   }
 
+  // After the start, a hole played together by every machine over its own
+  // transport, each playing the game its start-up made (loaded into a game
+  // that leaves out what is only shown, its players' shots flown to rest
+  // at once), up to `maxShots` each; every machine ends with the same game.
+  void PlayAHoleOnTheStartedGames(int maxShots) {
+    const int n = int(machines_.size());
+    for (int i = 0; i < n; ++i) ASSERT_FALSE(machines_[size_t(i)]->image.empty()) << "machine " << i + 1 << " started";
+    if (current_ >= 0) Capture(current_);
+    current_ = -1;
+    // A round trip may take a second under the faults: the retries and
+    // the keep-alive are paced to give it that.
+    const uint32_t ack = gCommAckInterval, keepAlive = gCommKeepAliveInterval;
+    gCommAckInterval = 250;
+    gCommKeepAliveInterval = 1000;
+    {
+      auto transports = [this](int count) {
+        std::vector<std::unique_ptr<CommTransport>> out;
+        for (int i = 0; i < count; ++i) {
+          Machine& m = *machines_[size_t(i)];
+          // The round's machines share the process's phase, as in the
+          // round tests: the harness opens the transport again, which
+          // sets its phase idle, and then puts the process in the game.
+          m.transport->phase = nullptr;
+          m.transport->startupQueue = nullptr;
+          m.net = nullptr;
+          out.push_back(std::move(m.transport));
+        }
+        return out;
+      };
+      auto games = [this](int i, int count) {
+        Game* g = fmtest::MakeProbe(i, count);
+        const Bytes& image = machines_[size_t(i)]->image;
+        RecordBuffer in(image.data(), image.size());
+        EXPECT_EQ(g->LoadFromStream(&in), ERR_NONE) << "machine " << i + 1;
+        return g;
+      };
+      PhysicsHole hole;
+      NetRoundHarness h(transports, games, n);
+      fmtest::PlayAHoleAlike(h, hole, roundBoxes_, maxShots);
+    }
+    gCommAckInterval = ack;
+    gCommKeepAliveInterval = keepAlive;
+  }
+
   // The start-up's pauses hand on to the other machines; time is the
   // system's plus what a test adds.
   struct TurnClock : StartupClock {
@@ -403,6 +489,7 @@ class NetStartup : public testing::Test {
 
   std::vector<std::unique_ptr<Machine>> machines_;
   int current_ = -1;
+  std::vector<std::string> roundBoxes_;  // shown while no machine's start-up ran
   HostGroup group_;
   int boxAnswer_ = 1;
   TurnClock clock_;
@@ -431,21 +518,7 @@ TEST_F(NetStartup, ThreeMachinesMeshGatherTheGolfersAndTeeOffTogether) {
     EXPECT_EQ(machines_[size_t(i)]->phase.load(), COMM_PHASE_IN_GAME);
   }
   // Every machine holds the same game, each its own slot.
-  ASSERT_FALSE(machines_[0]->image.empty());
-  EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
-  EXPECT_EQ(machines_[2]->image, machines_[0]->image) << Differ(machines_[2]->image, machines_[0]->image);
-  const char* names[] = {"Hostess", "Alice", "Bob"};
-  for (int i = 0; i < 3; ++i) {
-    Install(i);
-    EXPECT_EQ(gGame->localPlayer, i);
-    EXPECT_TRUE(gGame->IsNetworkGame());
-    EXPECT_EQ(gGame->roster->CountActive(), 3);
-    for (int s = 0; s < 3; ++s) {
-      Player* p = gGame->roster->GetPlayer(s);
-      EXPECT_STREQ(p->netName, names[s]);
-      EXPECT_EQ(p->networkId, uint32_t(s + 1));
-    }
-  }
+  ExpectOneGameInItsOwnSlots({"Hostess", "Alice", "Bob"});
   // The player left in the Pro Shop was told, and left the club-house.
   EXPECT_EQ(machines_[3]->result, STARTUP_LEAVES);
   ASSERT_EQ(machines_[3]->boxes.size(), 1u);
@@ -464,7 +537,7 @@ TEST_F(NetStartup, AGroupOfTwoStartsWithoutAMesh) {
   EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
 }
 
-TEST_F(NetStartup, AMeshedGroupStartsUnderDelaysAndSplitReads) {
+TEST_F(NetStartup, AMeshedGroupStartsAndPlaysAHoleAlikeUnderDelaysAndSplitReads) {
   Session({"Alice", "Bob"}, 2);
   os::NetFault f;
   f.streamDelayMs = 250;
@@ -474,7 +547,6 @@ TEST_F(NetStartup, AMeshedGroupStartsUnderDelaysAndSplitReads) {
   os::setnetfault(f);
   RunMachines({HostBody(true), JoinerBody(), JoinerBody()});
   PumpFor(GM_START_ROUND, {0, 1, 2});
-  os::setnetfault(os::NetFault{});
   for (int i = 0; i < 3; ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(machines_[size_t(i)]->result, STARTUP_STARTED);
@@ -482,6 +554,10 @@ TEST_F(NetStartup, AMeshedGroupStartsUnderDelaysAndSplitReads) {
   }
   EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
   EXPECT_EQ(machines_[2]->image, machines_[0]->image) << Differ(machines_[2]->image, machines_[0]->image);
+  // Then the three play a hole, still under the faults, two shots each at
+  // most, and end with the same game.
+  PlayAHoleOnTheStartedGames(2);
+  os::setnetfault(os::NetFault{});
 }
 
 TEST_F(NetStartup, AnInternetTournamentGroupOfOneStartsAtOnce) {
@@ -816,3 +892,107 @@ TEST(StartupRecords, RemoteNamesThatCouldNameAFileAreReplaced) {
 }
 
 }  // namespace
+
+// ---- the modem pair ----
+
+// The host (machine 0, "Hostess") and the caller (machine 1, "Caller") in
+// one call on the virtual telephone exchange, over their real
+// ModemTransports, each in its modem screen's phase.
+class NetStartupOverModem : public NetStartup {
+ protected:
+  void SetUp() override {
+    exchange_.emplace(dir_.path(), "5550177");
+    NetStartup::SetUp();
+  }
+  void TearDown() override {
+    NetStartup::TearDown();
+    gModemStartRunning = gModemStarted = 0;
+    std::memset(gModemCallerName, 0, sizeof gModemCallerName);
+    exchange_.reset();
+  }
+
+  void Call() {
+    auto host = std::make_unique<ModemTransport>();
+    auto caller = std::make_unique<ModemTransport>();
+    ModemTransport* h = host.get();
+    ModemTransport* c = caller.get();
+    AddMachine(std::move(host), "Hostess", false);
+    AddMachine(std::move(caller), "Caller", false);
+    ASSERT_TRUE(fmtest::ConnectModemPair(*h, *c, "555-0177"));
+    h->SetPlayerName("Hostess");
+    c->SetPlayerName("Caller");
+    Install(0);
+    SetCommPhase(COMM_PHASE_MODEM_HOST);
+    Install(1);
+    SetCommPhase(COMM_PHASE_MODEM_CALLER);
+  }
+
+  // The host's modem screen once the call is up: the hello, then the start
+  // from the caller's name (or from `nameSent` in its place).
+  std::function<void()> ModemHostBody(const Bytes* nameSent = nullptr) {
+    return [this, nameSent] {
+      Machine& me = *machines_[size_t(current_)];
+      SendModemHello(2, 1);
+      const uint32_t end = os::ticks() + 20000;
+      while (int32_t(end - os::ticks()) > 0) {
+        os::Msg m;
+        if (gCommQueue->Pop(&m)) {
+          if (uint32_t(m.wp) == STARTUP_CALLER_NAME) {
+            intptr_t block = m.lp;
+            if (nameSent) {
+              OwnedCommBlock real(m.lp);
+              block = MakeCommBlock(real.sender(), nameSent->data(), uint32_t(nameSent->size()));
+            }
+            me.result = StartModemGame(block);
+            if (me.result == STARTUP_STARTED) me.image = StreamOf(gGame);
+            return;
+          }
+          MessageQueue gone;
+          gone.Push(m.wp, m.lp, m.message);
+          DiscardStartupEntries(&gone);
+        }
+        Yield();
+      }
+    };
+  }
+  // The caller's modem screen: one start-up entry per idle step.
+  std::function<void()> ModemCallerBody() { return ScreenBody(ModemStartupPump); }
+
+  // Both machines started on the same game, each in its own slot, the
+  // host naming the caller as shown.
+  void ExpectBothStarted(const char* callerShownAs) {
+    PumpFor(GM_START_ROUND, {0, 1}, 20000);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(machines_[size_t(i)]->result, STARTUP_STARTED);
+      EXPECT_TRUE(Saw(i, GM_START_ROUND));
+      EXPECT_TRUE(machines_[size_t(i)]->boxes.empty()) << machines_[size_t(i)]->boxes.front();
+      EXPECT_EQ(machines_[size_t(i)]->phase.load(), COMM_PHASE_IN_GAME);
+    }
+    ExpectOneGameInItsOwnSlots({"Hostess", "Caller"});
+    EXPECT_STREQ(gModemCallerName, callerShownAs);
+  }
+
+  fmtest::TempDir dir_{"fm-modem-startup"};
+  std::optional<fmtest::ExchangeEnvironment> exchange_;
+};
+
+// Host hello, the caller's name, each golfer record, the game set-up and
+// the ready answer cross the line, and both machines start the round.
+TEST_F(NetStartupOverModem, TheHostAndTheCallerTradeGolfersAndStartTogether) {
+  Call();
+  RunMachines({ModemHostBody(), ModemCallerBody()});
+  ExpectBothStarted("Caller");
+}
+
+// A caller name of 30 characters with no end: the host keeps the first 15
+// and the start goes on.
+TEST_F(NetStartupOverModem, ACallerNameOver15CharactersIsCutAndTheStartGoesOn) {
+  Call();
+  const char* longName = "ABCDEFGHIJKLMNOPQRSTUVWXYZABCD";
+  Bytes name(4 + std::strlen(longName));
+  putle32(name.data(), STARTUP_CALLER_NAME);
+  std::memcpy(name.data() + 4, longName, std::strlen(longName));
+  RunMachines({ModemHostBody(&name), ModemCallerBody()});
+  ExpectBothStarted("ABCDEFGHIJKLMNO");
+}
