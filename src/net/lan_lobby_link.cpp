@@ -399,13 +399,13 @@ int TcpLanLobbyLink::Open() {
   const int n = os::getbroadcastroutes(routes, 2);
   if (n <= 0) return Failed();
   ownId1_ = routes[0].address;
-  os::makesockaddr(destination1_, routes[0].broadcast, LAN_LOBBY_PORT);
+  os::makesockaddr(destination1_, routes[0].broadcast, os::lobbyport(LAN_LOBBY_PORT, 0));
   ownId2_ = 0;
   haveDestination2_ = false;
   if (n > 1) {
     ownId2_ = routes[1].address;
     if (routes[1].broadcast != routes[0].broadcast) {
-      os::makesockaddr(destination2_, routes[1].broadcast, LAN_LOBBY_PORT);
+      os::makesockaddr(destination2_, routes[1].broadcast, os::lobbyport(LAN_LOBBY_PORT, 0));
       haveDestination2_ = true;
     }
   }
@@ -417,7 +417,7 @@ int TcpLanLobbyLink::Open() {
       !socket->SetOption(os::SOL_SOCKET_W, os::SO_REUSEADDR_W, &one, sizeof one))
     return Failed();
   uint8_t any[16];
-  os::makesockaddr(any, 0, LAN_LOBBY_PORT);
+  os::makesockaddr(any, 0, os::lobbyport(LAN_LOBBY_PORT, 0));
   if (!socket->BindDatagram(any)) return Failed();
   return Opened(std::move(socket));
 }
@@ -446,7 +446,7 @@ IpxLanLobbyLink::~IpxLanLobbyLink() {
 
 int IpxLanLobbyLink::Open() {
   const uint8_t everyone[6] = {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
-  os::makeipxaddr(destination_, 0, everyone, IPX_LOBBY_SOCKET);
+  os::makeipxaddr(destination_, 0, everyone, os::lobbyport(IPX_LOBBY_SOCKET, 1));
   auto socket = std::make_unique<LanLobbySocket>(this);
   if (!socket->CreateDatagram(os::AF_IPX_W, os::NSPROTO_IPX)) return Failed();
   const int one = 1;
@@ -454,7 +454,7 @@ int IpxLanLobbyLink::Open() {
       !socket->SetOption(os::NSPROTO_IPX, os::IPX_RECEIVE_BROADCAST, &one, sizeof one))
     return Failed();
   uint8_t any[16];
-  os::makeipxaddr(any, 0, nullptr, IPX_LOBBY_SOCKET);
+  os::makeipxaddr(any, 0, nullptr, os::lobbyport(IPX_LOBBY_SOCKET, 1));
   if (!socket->BindDatagram(any)) return Failed();
   uint8_t adapter[os::kIpxAddressDataSize] = {};
   int size = int(sizeof adapter);

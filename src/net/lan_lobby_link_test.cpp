@@ -307,9 +307,13 @@ class LanLobby : public testing::Test {
   // peer's address, so they must not run side by side.
   static void SetUpTestSuite() {}
   void SetUp() override {
+    // A lobby port of this process's own, handed to its peer too, so that
+    // other programs on the machine (tests run side by side) are not in it.
+    setenv("FAIRMOOR_LOBBY_PORT", LobbyPortBase().c_str(), 1);
     ASSERT_EQ(StartSocketWindow(), 1);
     CopyField(gNetPlayerName, sizeof gNetPlayerName, "HOST");
   }
+  static std::string LobbyPortBase() { return std::to_string(30000 + (getpid() % 15000) * 2); }
   void TearDown() override {
     if (link) link->Close();
     link.reset();
@@ -320,6 +324,7 @@ class LanLobby : public testing::Test {
     if (readyFd >= 0) close(readyFd);
     os::setnetfault(os::NetFault{});
     unsetenv("FAIRMOOR_ADDR");
+    unsetenv("FAIRMOOR_LOBBY_PORT");
     StopSocketWindow();
   }
   void Open(const std::string& k) {
@@ -341,6 +346,7 @@ class LanLobby : public testing::Test {
     for (char** e = environ; *e; ++e)
       if (std::strncmp(*e, "FAIRMOOR_", 9) != 0 && std::strncmp(*e, "GTEST_", 6) != 0) env.emplace_back(*e);
     env.push_back("FAIRMOOR_ADDR=127.0.0.3");
+    env.push_back("FAIRMOOR_LOBBY_PORT=" + LobbyPortBase());
     env.push_back("FM_LAN_PEER=" + kind);
     env.push_back("FM_LAN_COURSE=" + course);
     env.push_back("FM_LAN_READY_FD=" + std::to_string(fds[1]));
@@ -511,7 +517,7 @@ TEST_F(LanLobby, ALobbyPortTakenByAnotherProgramFailsTheOpenWithItsBox) {
   // A program that does not share the port holds it.
   const os::sockhandle squatter = os::socket(os::AF_INET_W, os::SOCK_DGRAM_W, 0);
   uint8_t any[16];
-  os::makesockaddr(any, 0, LAN_LOBBY_PORT);
+  os::makesockaddr(any, 0, os::lobbyport(LAN_LOBBY_PORT, 0));
   ASSERT_EQ(os::bind(squatter, any), 0);
   std::vector<std::string> boxes;
   os::setmessageboxcapture([&](const char* text, const char*, unsigned) {

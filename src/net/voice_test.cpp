@@ -149,6 +149,8 @@ class VoiceTest : public testing::Test {
     os::setsettingspath(dir_.path() + "/settings.reg");
     Keep("FAIRMOOR_HOME", dir_.path());
     Keep("FAIRMOOR_CAPTURE_WAV", kFixtures + "phrase_11025.wav");
+    // A LAN lobby port of this process's own: the lobby tests run beside.
+    Keep("FAIRMOOR_LOBBY_PORT", std::to_string(31000 + (getpid() % 15000) * 2));
     gVoiceMessageCount = 1;
   }
   void TearDown() override {

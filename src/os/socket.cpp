@@ -914,6 +914,15 @@ uint32_t instanceaddress() {
   return 0;
 }
 
+uint16_t lobbyport(uint16_t standard, int which) {
+  const char* text = std::getenv("FAIRMOOR_LOBBY_PORT");
+  if (!text || !*text) return standard;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 10);
+  if (*end || v < 1024 || v > 65000) return standard;
+  return uint16_t(v + which);
+}
+
 std::string gethostname() {
   char name[256] = {};
   if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";

@@ -175,6 +175,11 @@ int pollwritable(sockhandle s);
 // The address this instance binds to ($FAIRMOOR_ADDR, network order), or 0
 // for the any-address.
 uint32_t instanceaddress();
+// The port a well-known port stands at for this instance: `standard`, or
+// $FAIRMOOR_LOBBY_PORT plus `which` when that is set (a port from 1024 to
+// 65000), so that programs run side by side, tests say, each have a LAN of
+// their own.
+uint16_t lobbyport(uint16_t standard, int which);
 // The host name that the lookup answers with the instance address.
 std::string gethostname();
 // A dotted IPv4 address in network order; false when the text is not one.
