@@ -1161,6 +1161,12 @@ bool LeftButtonHeld() { return (os::getasynckeystate(os::VK_LBUTTON) & 0x8000) !
 }  // namespace
 
 TEST_F(InRound, ThePushToTalkRecordsWhileHeldAndEndsOnReleaseOrTheRecordersEnd) {
+  // The recorder captures from the spoken test phrase, not from a sound
+  // device: this is about the button.
+  setenv("FAIRMOOR_CAPTURE_WAV", (std::string(FM_SOURCE_DIR) + "/tests/fixtures/voice/phrase_11025.wav").c_str(), 1);
+  struct Unset {
+    ~Unset() { unsetenv("FAIRMOOR_CAPTURE_WAV"); }
+  } unset;
   VoiceProcessor voice;
   gVoiceProcessor = &voice;
   game_.networkGame = 1;
