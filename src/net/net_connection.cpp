@@ -74,12 +74,12 @@ TextControl* AddText(AdvMenu* screen, int32_t x, uint16_t id, const char* text, 
 
 // A picture button of the three banks (disabled, normal, highlighted) of
 // the front-end archive, at one frame; highlighted also while pressed.
-void AddChoice(NetConnectionScreen* screen, int32_t frame, int32_t x, int32_t y, const char* tip,
-               FireCallback action) {
+ImageButton* AddChoice(NetConnectionScreen* screen, int32_t frame, int32_t x, int32_t y, const char* tip,
+                       FireCallback action) {
   auto* b = new (std::nothrow) ImageButton(screen, 0, 0, CONTROL_KIND_BUTTON, kShown, 0, "button1");
   if (!b) {
     Add(screen, b);
-    return;
+    return nullptr;
   }
   FileSpec* menus = &gMenusDir;
   b->disabledImage = ShellAnimation::FromArchive("netcon-b.fsh", menus, x, y, ANIM_END_LOOP, 0, frame, 0);
@@ -88,7 +88,7 @@ void AddChoice(NetConnectionScreen* screen, int32_t frame, int32_t x, int32_t y,
   b->pressedImage = ShellAnimation::FromArchive("netcon-e.fsh", menus, x, y, ANIM_END_LOOP, 0, frame, 0);
   b->tooltipText = tip;
   b->fireCallback = action;
-  Add(screen, b);
+  return Add(screen, b) ? b : nullptr;
 }
 
 ShellAnimation* StartShell() {
@@ -147,11 +147,11 @@ NetConnectionScreen::NetConnectionScreen() : AdvMenu(kNetBackground, "qrfsml.fsh
           [](GenericControl*) { OpenNetGolferSetup(0); });
   AddText(this, 656, kConfigurationId, "Configuration", "Set preferences for modem and network", 0,
           [](GenericControl*) { OpenConfigurationScreen(); });
-  AddChoice(this, 9, 220, 247, "Host or join a modem game",
+  modemButton = AddChoice(this, 9, 220, 247, "Host or join a modem game",
             [](GenericControl*) { OnNetModemButton(gNetConnectionScreen); });
-  AddChoice(this, 4, 318, 320, "Host or join an Internet game",
+  internetButton = AddChoice(this, 4, 318, 320, "Host or join an Internet game",
             [](GenericControl*) { OnNetInternetButton(gNetConnectionScreen); });
-  AddChoice(this, 5, 415, 247, "Host or join a game on a Local Area Network",
+  lanButton = AddChoice(this, 5, 415, 247, "Host or join a game on a Local Area Network",
             [](GenericControl*) { OnNetLanButton(gNetConnectionScreen); });
 }
 

@@ -6,6 +6,7 @@
 
 #include "app/ui/advmenu.h"
 
+class ImageButton;
 class ScrollList;
 class ShellAnimation;
 
@@ -27,6 +28,10 @@ class NetConnectionScreen : public AdvMenu {
   void Leave() override;
 
   ShellAnimation* shellAnimation = nullptr;  // owned
+  // The three game choices (in the control list).
+  ImageButton* modemButton = nullptr;
+  ImageButton* internetButton = nullptr;
+  ImageButton* lanButton = nullptr;
 };
 
 class ConfigurationScreen : public AdvMenu {

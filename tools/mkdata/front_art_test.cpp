@@ -31,7 +31,8 @@ TEST_F(BuiltFrontArt, EveryRowOfTheScreensTablesLoads) {
   struct Table {
     const FrontArtEntry* rows;
     int count;
-  } tables[] = {{kMainMenuArt, kMainMenuArtCount}, {kModesArt, kModesArtCount}, {kCoursesArt, kCoursesArtCount}};
+  } tables[] = {{kMainMenuArt, kMainMenuArtCount}, {kModesArt, kModesArtCount}, {kCoursesArt, kCoursesArtCount},
+                  {kNetConnectionArt, kNetConnectionArtCount}};
   int rows = 0;
   for (const Table& t : tables)
     for (int i = 0; i < t.count; ++i, ++rows) {
