@@ -206,7 +206,7 @@ int CheckGolferName(const char* oldName, const char* newName, bool netMode) {
     // Without the screen's lists, the professionals are still known.
     if (!gOpponentsList && ProfessionalIdOf(newName) >= 0) return kProExists;
   }
-  if (FindNetGolfer(newName)) return kNetGolferName;
+  if (IsNetGolfer(newName)) return kNetGolferName;
   return 0;
 }
 

@@ -1,10 +1,13 @@
 #include "net/net_golfer.h"
 
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
 #include "app/ui/advmenu.h"
 #include "app/util/app_globals.h"
+#include "front/main_menu.h"
+#include "net/net_connection.h"
 #include "round/files/golfer_file.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
@@ -32,15 +35,43 @@ void Check(const char* stored, void* context) {
 }
 }  // namespace
 
-bool FindNetGolfer(const char* name) {
+bool IsNetGolfer(const char* name) {
   if (!name || !*name) return false;
   Search s{name, false};
   EnumerateGolferFiles(Check, &s);
   return s.found;
 }
 
-void ReturnFromNetGolferSetup(int) {
-  if (auto* menu = dynamic_cast<AdvMenu*>(gCurrentScreen)) menu->Enter();
+namespace {
+struct Walk {
+  char name[sizeof(Golfer::name)];
+  bool found;
+};
+
+void Note(const char* stored, void* context) {
+  auto* w = static_cast<Walk*>(context);
+  Player golfer;
+  if (LoadGolferFile(&golfer, stored) != ERR_NONE || !(golfer.flags & GOLFER_NET_IDENTITY)) return;
+  std::snprintf(w->name, sizeof w->name, "%s", golfer.name);
+  w->found = true;
+}
+}  // namespace
+
+bool FindNetGolfer(char* buffer, size_t size) {
+  Walk w{};
+  EnumerateGolferFiles(Note, &w);
+  if (!w.found || !buffer || !size) return w.found;
+  std::snprintf(buffer, size, "%s", w.name);
+  return true;
+}
+
+void ReturnFromNetGolferSetup(int cancelled) {
+  if (cancelled && gNetSetupFromMenu) {
+    gNetSetupFromMenu = 0;
+    BackToMainMenu();
+    return;
+  }
+  OpenNetConnectionScreen();
 }
 
 void SetUpNetGolfer(int32_t level) {

@@ -1,15 +1,20 @@
-// The net golfer: the one golfer file that carries the net-golfer flag,
-// named with the player's network name. Only what the golfer editor needs
-// is here yet.
+// The net golfer: the golfer file that carries the net-golfer flag, whose
+// name is the player's network name.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // The network player name, default "GOLFER".
 extern char gNetPlayerName[16];
 // true when a golfer file of a net golfer bears the name (any letter case).
-bool FindNetGolfer(const char* name);
-// The golfer editor closed in net mode (cancelled non-zero): the network
-// set-up screen under it draws itself again.
+bool IsNetGolfer(const char* name);
+// Copies the name of the net golfer into the buffer (size bytes; the last
+// marked file of the walk wins); false, the buffer untouched, when no file
+// that loads carries the mark.
+bool FindNetGolfer(char* buffer, size_t size);
+// The golfer editor closed in net mode (cancelled non-zero): back to the
+// main menu when it was cancelled on the way from there, else the Net
+// Connection screen.
 void ReturnFromNetGolferSetup(int cancelled);
 
 // A network game is played with one golfer per machine: the current game's

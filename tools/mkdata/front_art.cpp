@@ -55,6 +55,17 @@ const FrontArtEntry kPracticeArt[] = {
 };
 const int kPracticeArtCount = static_cast<int>(sizeof kPracticeArt / sizeof kPracticeArt[0]);
 
+// The three choices stand as a triangle under the title: modem at the left,
+// the local network at the right, the Internet below between them.
+const FrontArtEntry kNetConnectionArt[] = {
+    {"DATA/MENUS", "netcon-b.fsh", FrontArtLook::netchoice, nullptr, 160, 66, 9, 0},
+    {"DATA/MENUS", "netcon-c.fsh", FrontArtLook::netchoice, nullptr, 160, 66, 9, 1},
+    {"DATA/MENUS", "netcon-e.fsh", FrontArtLook::netchoice, nullptr, 160, 66, 9, 2},
+};
+const int kNetConnectionArtCount = static_cast<int>(sizeof kNetConnectionArt / sizeof kNetConnectionArt[0]);
+
+const char* const kNetChoiceLabels[9] = {nullptr, nullptr, nullptr, "INTERNET", "LAN", nullptr, nullptr, nullptr, "MODEM"};
+
 const char* const kSwitchLabels[6] = {"ALL 18", "FRONT 9", "BACK 9", "4 ROUNDS", "2 ROUNDS", "1 ROUND"};
 
 // A 16-bit picture with its key colour 0 as a 32-bit one whose clear
@@ -374,6 +385,28 @@ std::vector<ShapeImage> frontart(const FrontArtEntry& e, std::string* error) {
       }
       break;
     }
+    case FrontArtLook::netchoice: {
+      const FontImage* font = fontof(22, error);
+      if (!font) return {};
+      for (int f = 0; f < e.frames; ++f) {
+        std::vector<uint16_t> px = faceimage(w, h, e.state == 2 ? 1 : 0, 14);
+        const char* label = f < 9 ? kNetChoiceLabels[f] : nullptr;
+        if (label && !letter(px, w, h, label, 0, *font)) {
+          if (error) *error = "no glyph for a choice's label";
+          return {};
+        }
+        if (e.state == 0)
+          for (uint16_t& p : px)
+            if (p) {
+              // Greyed: the mean of the channels at half strength.
+              const double r = ((p >> 11) & 31) / 31.0, g = ((p >> 5) & 63) / 63.0, b = (p & 31) / 31.0;
+              const double grey = 255 * (r + g + b) / 6;
+              p = opaque(Rgb{grey, grey, grey});
+            }
+        out.push_back(clearshape(name(f), w, h, px));
+      }
+      break;
+    }
     case FrontArtLook::theme:
       break;
   }
@@ -406,7 +439,8 @@ std::vector<int16_t> themetune() {
 bool writefrontart(const std::string& root) {
   const std::filesystem::path base(root);
   return writeentries(base, kMainMenuArt, kMainMenuArtCount) && writeentries(base, kModesArt, kModesArtCount) &&
-         writeentries(base, kCoursesArt, kCoursesArtCount) && writeentries(base, kPracticeArt, kPracticeArtCount);
+         writeentries(base, kCoursesArt, kCoursesArtCount) && writeentries(base, kPracticeArt, kPracticeArtCount) &&
+         writeentries(base, kNetConnectionArt, kNetConnectionArtCount);
 }
 
 }  // namespace mkdata

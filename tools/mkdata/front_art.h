@@ -23,6 +23,8 @@ enum class FrontArtLook {
   filmreel,     // a turning film reel
   theme,        // a short tune (a sound patch)
   holeflags,    // frames 1..18: a pin flag over the hole's number on a plate; state 0 off, 1 on
+  netchoice,    // frames 1..9: the Net Connection screen's game choices, lettered by kNetChoiceLabels;
+                // state 0 disabled (greyed), 1 normal, 2 highlighted
 };
 
 struct FrontArtEntry {
@@ -45,6 +47,12 @@ extern const int kCoursesArtCount;
 // menus' ones that any course without its own falls back to.
 extern const FrontArtEntry kPracticeArt[];
 extern const int kPracticeArtCount;
+
+// The Net Connection screen's choice banks (disabled, normal, highlighted)
+// and the words on their frames 1 to 9 (null: a blank face).
+extern const FrontArtEntry kNetConnectionArt[];
+extern const int kNetConnectionArtCount;
+extern const char* const kNetChoiceLabels[9];
 
 // The labels of the six length switches, by frame (1 to 6).
 extern const char* const kSwitchLabels[6];

@@ -31,7 +31,8 @@ TEST_F(BuiltFrontArt, EveryRowOfTheScreensTablesLoads) {
   struct Table {
     const FrontArtEntry* rows;
     int count;
-  } tables[] = {{kMainMenuArt, kMainMenuArtCount}, {kModesArt, kModesArtCount}, {kCoursesArt, kCoursesArtCount}};
+  } tables[] = {{kMainMenuArt, kMainMenuArtCount}, {kModesArt, kModesArtCount}, {kCoursesArt, kCoursesArtCount},
+                  {kNetConnectionArt, kNetConnectionArtCount}};
   int rows = 0;
   for (const Table& t : tables)
     for (int i = 0; i < t.count; ++i, ++rows) {
@@ -59,7 +60,7 @@ TEST_F(BuiltFrontArt, EveryRowOfTheScreensTablesLoads) {
       EXPECT_EQ(bank.imageCount, uint32_t(e.frames));
       SpriteBank::Free(&bank);
     }
-  EXPECT_EQ(rows, 18);
+  EXPECT_EQ(rows, 21);
 }
 
 // The lettering is there: a button's face carries light letters on its
@@ -77,6 +78,26 @@ TEST(FrontArt, ButtonsAndSwitchesAreLetteredLegibly) {
   const std::vector<ShapeImage> switches = frontart(kModesArt[5], &error);
   ASSERT_EQ(switches.size(), 6u);
   EXPECT_NE(switches[1].pixels, switches[2].pixels) << "FRONT 9 and BACK 9";
+}
+
+// The Net Connection choices: the modem, Internet and LAN frames carry
+// their words; the greyed bank is not the normal one, nor the lit one.
+TEST(FrontArt, TheNetConnectionChoicesAreLetteredAndTheirStatesDiffer) {
+  std::string error;
+  std::vector<std::vector<ShapeImage>> banks;
+  for (int i = 0; i < kNetConnectionArtCount; ++i) {
+    banks.push_back(frontart(kNetConnectionArt[i], &error));
+    ASSERT_EQ(banks.back().size(), 9u) << error;
+  }
+  const std::vector<ShapeImage>& normal = banks[1];
+  for (int frame : {4, 5, 9}) {
+    SCOPED_TRACE(frame);
+    EXPECT_GT(LightPixelCount(normal[size_t(frame - 1)]), 60) << "lettered";
+    EXPECT_NE(normal[size_t(frame - 1)].pixels, normal[0].pixels) << "not a blank face";
+    EXPECT_NE(banks[0][size_t(frame - 1)].pixels, normal[size_t(frame - 1)].pixels) << "greyed";
+    EXPECT_NE(banks[2][size_t(frame - 1)].pixels, normal[size_t(frame - 1)].pixels) << "lit";
+  }
+  EXPECT_NE(normal[3].pixels, normal[4].pixels) << "INTERNET and LAN";
 }
 
 // The practice screen's flags: 18 numbered frames in each bank of both

@@ -1,0 +1,287 @@
+// The Net Connection and Configuration screens on the live display over the
+// data set, with golfer files and the settings store in the test's own
+// folder: the net golfer's search, the way in and out from the main menu,
+// the LAN start by the stored protocol (and its failure), and what the
+// Configuration screen reads and writes.
+#include "net/net_connection.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/ui/image_button.h"
+#include "app/ui/scroll_list.h"
+#include "app/ui/shell_animation.h"
+#include "app/util/registry.h"
+#include "front/golfer_editor.h"
+#include "front/golfers_testing.h"
+#include "front/main_menu.h"
+#include "net/comm.h"
+#include "net/net_golfer.h"
+#include "net/tapi_mgr.h"
+#include "os/message.h"
+#include "os/settings.h"
+#include "os/time.h"
+#include "round/files/golfer_file.h"
+
+
+namespace {
+
+class NetConnectionTest : public golferstest::GolfersTest {
+ protected:
+  void SetUp() override {
+    GolfersTest::SetUp();
+    os::setsettingspath(tmp.path() + "/settings.reg");
+    setenv("FAIRMOOR_ADDR", "127.0.0.1", 1);
+    setenv("FAIRMOOR_EXCHANGE", tmp.path().c_str(), 1);
+    SetModemPauseScale(0);
+    // The boxes go to the capture, which asks for no game.
+    delete gGame;
+    gGame = nullptr;
+    std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "GOLFER");
+  }
+  void TearDown() override {
+    StopComm();
+    gStartCommFailStep = 0;
+    SetModemPauseScale(1);
+    unsetenv("FAIRMOOR_ADDR");
+    unsetenv("FAIRMOOR_EXCHANGE");
+    os::setsettingspath("");
+    std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "GOLFER");
+    GolfersTest::TearDown();
+  }
+  static void MakeNetGolfer(const char* name) { MakeGolfer(name, 1, GOLFER_NET_IDENTITY); }
+  static void Store(const char* subkey, const char* value, uint32_t v) {
+    ASSERT_TRUE(RegistryMgr(subkey, 1).SetDword(value, v));
+  }
+  static bool Stored(const char* subkey, const char* value, uint32_t* v) { return RegistryMgr(subkey, 1).QueryDword(value, v); }
+  static bool OnMainMenu() { return dynamic_cast<MainMenuScreen*>(gCurrentScreen) != nullptr; }
+  static bool OnNetConnection() {
+    return gNetConnectionScreen && gCurrentScreen == gNetConnectionScreen;
+  }
+  // A key as the player types it, then the action it started.
+  static void Press(int16_t key) {
+    ASSERT_NE(gCurrentScreen, nullptr);
+    gCurrentScreen->KeyDown(key);
+    gCurrentScreen->KeyUp(key);
+    AwaitAction();
+  }
+  // A click in the middle of a control that has drawn.
+  static void Click(Control* c) {
+    ASSERT_NE(c, nullptr);
+    ASSERT_NE(gCurrentScreen, nullptr);
+    ASSERT_FALSE(c->rect == kEmptyRect) << "the control has drawn";
+    const int32_t x = (c->rect.left + c->rect.right) / 2, y = (c->rect.top + c->rect.bottom) / 2;
+    gCurrentScreen->TrackHover(x, y, 0);  // the pointer comes over it
+    gCurrentScreen->MouseDown(x, y, MOUSE_PRESS);
+    gCurrentScreen->MouseUp(x, y, 0);
+    AwaitAction();
+  }
+  // The screen idles until the control's click sound has ended and its
+  // action has run (bounded: a generous 10 s).
+  static void AwaitAction() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (gCurrentScreen) gCurrentScreen->Idle();
+      os::Msg m;
+      if (os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE)) {
+        DispatchDeferredClick(uintptr_t(m.wp), intptr_t(m.lp));
+        return;
+      }
+      os::sleepms(5);
+    }
+    ADD_FAILURE() << "no action ran";
+  }
+  static std::vector<std::string> Rows(const ScrollList* list) { return Texts(list); }
+};
+
+TEST_F(NetConnectionTest, TheNetGolferIsTheLastMarkedFileThatLoads) {
+  MakeGolfer("Plain");
+  MakeNetGolfer("ANN");
+  MakeNetGolfer("Zed");
+  PutRawFile(GolferFileName("Broken"), {1, 2, 3});
+  // The walk's own order decides which of the two marked files is last.
+  std::string last;
+  EnumerateGolferFiles(
+      [](const char* name, void* out) {
+        if (std::string(name) == "ANN" || std::string(name) == "Zed") *static_cast<std::string*>(out) = name;
+      },
+      &last);
+  ASSERT_FALSE(last.empty());
+  char found[16] = "untouched";
+  ASSERT_TRUE(FindNetGolfer(found, sizeof found));
+  EXPECT_EQ(std::string(found), last);
+
+  EXPECT_TRUE(IsNetGolfer("ann")) << "any letter case";
+  EXPECT_TRUE(IsNetGolfer("ZED"));
+  EXPECT_FALSE(IsNetGolfer("Plain")) << "a golfer without the mark";
+  EXPECT_FALSE(IsNetGolfer("Broken"));
+  EXPECT_FALSE(IsNetGolfer(""));
+
+  EnterNetConnection();
+  ASSERT_TRUE(OnNetConnection());
+  EXPECT_EQ(std::string(gNetPlayerName), last);
+  EXPECT_EQ(gNetSetupFromMenu, 0);
+  // Its pictures come from the data set.
+  NetConnectionScreen* s = gNetConnectionScreen;
+  for (ShellAnimation* a : {s->shellAnimation, s->modemButton->normalImage, s->internetButton->normalImage,
+                            s->lanButton->highlightImage, s->lanButton->disabledImage}) {
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(a->bank, nullptr);
+    EXPECT_GE(a->bank->imageCount, 9u);
+  }
+  Press(KEY_ESCAPE);
+  EXPECT_TRUE(OnMainMenu()) << "Cancel goes back to the main menu";
+  EXPECT_EQ(gNetConnectionScreen, nullptr);
+}
+
+TEST_F(NetConnectionTest, WithoutANetGolferTheEditorOpensAndItsCancelReturnsToWhereItCameFrom) {
+  MakeGolfer("Plain");
+  char found[16] = "untouched";
+  EXPECT_FALSE(FindNetGolfer(found, sizeof found));
+  EXPECT_STREQ(found, "untouched");
+
+  // From the main menu: cancelling the editor goes back there.
+  OpenMainMenu();
+  EnterNetConnection();
+  ASSERT_NE(gGolferEditor, nullptr);
+  EXPECT_EQ(gCurrentScreen, gGolferEditor);
+  EXPECT_EQ(gGolferEditor->netMode, 1u);
+  EXPECT_EQ(gNetSetupFromMenu, 1);
+  LeaveGolferEditorAfter(1);
+  EXPECT_TRUE(OnMainMenu());
+
+  // From the screen's Golfer Setup: cancelling comes back to the screen.
+  OpenNetConnectionScreen();
+  ASSERT_TRUE(OnNetConnection());
+  OpenNetGolferSetup(0);
+  ASSERT_NE(gGolferEditor, nullptr);
+  LeaveGolferEditorAfter(1);
+  EXPECT_TRUE(OnNetConnection());
+  // And a saved set-up from the main menu opens the screen too.
+  EnterNetConnection();
+  LeaveGolferEditorAfter(0);
+  EXPECT_TRUE(OnNetConnection());
+}
+
+TEST_F(NetConnectionTest, LanStartsTheStoredProtocolAndAnythingElseIsTcp) {
+  MakeNetGolfer("Ann");
+  struct Case {
+    bool stored;
+    uint32_t value;
+    uint8_t type;
+  } cases[] = {{false, 0, CONN_TCPIP_LAN}, {true, 0, CONN_TCPIP_LAN}, {true, 1, CONN_TCPIP_LAN},
+               {true, 2, CONN_IPX_LAN},    {true, 3, CONN_TCPIP_LAN}, {true, 0xFFFFFFFFu, CONN_TCPIP_LAN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "stored " << c.stored << " value " << c.value);
+    os::setsettingspath(tmp.path() + "/settings-" + std::to_string(&c - cases) + ".reg");
+    if (c.stored) Store(kNetworkSubkey, kProtocolValue, c.value);
+    EXPECT_EQ(StoredLanProtocol(), c.type);
+    // A start that fails at opening the transport: its box, and the
+    // screen stays for another choice.
+    EnterNetConnection();
+    ASSERT_TRUE(OnNetConnection());
+    gStartCommFailStep = START_COMM_OPEN_TRANSPORT;
+    boxes.clear();
+    Click(gNetConnectionScreen->lanButton);
+    EXPECT_EQ(gConnType, c.type);
+    EXPECT_EQ(boxes, std::vector<std::string>{"Failed to initialize network."});
+    EXPECT_TRUE(OnNetConnection());
+    EXPECT_EQ(gComm, nullptr) << "a failed start leaves nothing open";
+    gStartCommFailStep = 0;
+    Press(KEY_ESCAPE);
+    EXPECT_TRUE(OnMainMenu());
+  }
+}
+
+TEST_F(NetConnectionTest, TheModemChoiceMarksAModemGame) {
+  MakeNetGolfer("Ann");
+  EnterNetConnection();
+  gModemLink = 0;
+  boxes.clear();
+  Click(gNetConnectionScreen->modemButton);
+  EXPECT_EQ(gModemLink, 1);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Modem games are not available yet."});
+  EXPECT_TRUE(OnNetConnection()) << "the modem screen's place, until it is built";
+  EXPECT_EQ(gComm, nullptr);
+}
+
+TEST_F(NetConnectionTest, ConfigurationSelectsTheStoredChoices) {
+  // Nothing stored: TCP/IP, and the one modem unselected.
+  OpenConfigurationScreen();
+  ASSERT_EQ(gCurrentScreen, gConfigurationScreen);
+  ASSERT_NE(gConfigProtocolList, nullptr);
+  ASSERT_NE(gConfigModemList, nullptr);
+  EXPECT_EQ(Rows(gConfigProtocolList), (std::vector<std::string>{"TCP/IP", "IPX/SPX"}));
+  ASSERT_NE(gConfigProtocolList->selected, nullptr);
+  EXPECT_EQ(gConfigProtocolList->selected->value, CONN_TCPIP_LAN);
+  ASSERT_EQ(gConfigModemList->itemCount, 1);
+  EXPECT_NE(gConfigModemList->FindByRow(0)->value, NO_MODEM_ITEM);
+  EXPECT_EQ(gConfigModemList->selected, nullptr);
+
+  // Stored IPX and the modem's device: both selected.
+  const int32_t device = gConfigModemList->FindByRow(0)->value;
+  Store(kNetworkSubkey, kProtocolValue, 2);
+  Store(kModemSubkey, kLineDeviceValue, uint32_t(device));
+  OpenConfigurationScreen();
+  EXPECT_EQ(gConfigProtocolList->selected->value, CONN_IPX_LAN);
+  ASSERT_NE(gConfigModemList->selected, nullptr);
+  EXPECT_EQ(gConfigModemList->selected->value, device);
+
+  // A device that is gone, and a protocol out of range.
+  Store(kNetworkSubkey, kProtocolValue, 7);
+  Store(kModemSubkey, kLineDeviceValue, uint32_t(device + 5));
+  OpenConfigurationScreen();
+  EXPECT_EQ(gConfigProtocolList->selected->value, CONN_TCPIP_LAN);
+  EXPECT_EQ(gConfigModemList->selected, nullptr);
+}
+
+TEST_F(NetConnectionTest, SaveWritesTheChoicesAndCancelWritesNothing) {
+  OpenConfigurationScreen();
+  ScrollListItem::Select(gConfigProtocolList->FindByData(CONN_IPX_LAN));
+  // No modem chosen: the protocol is written, the box asks, the screen stays.
+  boxes.clear();
+  SaveConfiguration();
+  uint32_t v = 0;
+  ASSERT_TRUE(Stored(kNetworkSubkey, kProtocolValue, &v));
+  EXPECT_EQ(v, 2u);
+  EXPECT_FALSE(Stored(kModemSubkey, kLineDeviceValue, &v));
+  EXPECT_EQ(boxes, std::vector<std::string>{"Select a modem to use."});
+  EXPECT_EQ(gCurrentScreen, gConfigurationScreen);
+
+  ScrollListItem* modem = gConfigModemList->FindByRow(0);
+  ScrollListItem::Select(modem);
+  const int32_t device = modem->value;
+  ScrollListItem::Select(gConfigProtocolList->FindByData(CONN_TCPIP_LAN));
+  SaveConfiguration();
+  ASSERT_TRUE(Stored(kNetworkSubkey, kProtocolValue, &v));
+  EXPECT_EQ(v, 1u);
+  ASSERT_TRUE(Stored(kModemSubkey, kLineDeviceValue, &v));
+  EXPECT_EQ(int32_t(v), device);
+  EXPECT_TRUE(OnNetConnection()) << "saved, back to Net Connection";
+
+  // Cancel (Esc) leaves the store as it was.
+  OpenConfigurationScreen();
+  ScrollListItem::Select(gConfigProtocolList->FindByData(CONN_IPX_LAN));
+  Press(KEY_ESCAPE);
+  EXPECT_TRUE(OnNetConnection());
+  ASSERT_TRUE(Stored(kNetworkSubkey, kProtocolValue, &v));
+  EXPECT_EQ(v, 1u);
+}
+
+TEST_F(NetConnectionTest, ThePlaceholderModemWritesNoDevice) {
+  OpenConfigurationScreen();
+  // A machine without a data modem lists only the placeholder.
+  gConfigModemList->Clear();
+  ScrollListItem::Select(gConfigModemList->AddItem("<no modem detected>", NO_MODEM_ITEM, nullptr));
+  SaveConfiguration();
+  uint32_t v = 0;
+  EXPECT_TRUE(Stored(kNetworkSubkey, kProtocolValue, &v));
+  EXPECT_FALSE(Stored(kModemSubkey, kLineDeviceValue, &v));
+  EXPECT_TRUE(OnNetConnection());
+}
+
+}  // namespace
