@@ -20,6 +20,7 @@
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "net/lobby_link.h"
+#include "net/lobby_screen.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
 #include "os/time.h"
@@ -374,14 +375,6 @@ std::vector<uint8_t> BuildRoomList(const std::vector<RoomRow>& rows) {
   return b;
 }
 
-void OpenLobbyScreen(int) {
-  StopComm();
-  SetCommPhase(COMM_PHASE_IDLE);
-  StopAmbience();
-  StartRangeAmbience();
-  ReturnToMainMenu();
-}
-
 // ---- the host ----
 
 HostClubHouseScreen::HostClubHouseScreen() {
@@ -597,7 +590,7 @@ void HostClubHouseScreen::Exit() {
   // The lobby no longer lists the game, and every peer connection closes.
   if (gLobbyLink) gLobbyLink->LeaveSession();
   if (gNetTransport) gNetTransport->LeaveSession();
-  OpenLobbyScreen(0);
+  OpenLobbyScreen();
 }
 
 // ---- the joiner ----
@@ -697,5 +690,5 @@ void JoinClubHouseScreen::OnLobbyDisconnected(uint32_t reason) {
 void JoinClubHouseScreen::Exit() {
   if (gNetTransport) gNetTransport->LeaveSession();
   if (gJoinStarted) StartClubhouseAmbience();
-  OpenLobbyScreen(0);
+  OpenLobbyScreen();
 }

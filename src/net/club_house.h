@@ -116,7 +116,3 @@ constexpr uint8_t kRoomInGroup = 0x02;
 int ReadRoomList(const uint8_t* block, uint32_t length, std::vector<RoomRow>* out);
 // The host's room snapshot for a newcomer: Pro Shop rows, then the group.
 std::vector<uint8_t> BuildRoomList(const std::vector<RoomRow>& rows);
-
-// Leaves the network for the lobby. Until the lobby screen is built this
-// ends the connection and goes back to the main menu.
-void OpenLobbyScreen(int mode);
