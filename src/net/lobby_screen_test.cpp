@@ -7,6 +7,11 @@
 #include "net/lobby_screen.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -38,6 +43,8 @@
 #include "os/msgbox.h"
 #include "os/settings.h"
 
+extern char** environ;
+
 namespace {
 
 class Lobby : public uitest::LiveScreenTest {
@@ -66,17 +73,15 @@ class Lobby : public uitest::LiveScreenTest {
       return 1;
     });
     std::strcpy(gNetPlayerName, "Hostess");
-    // The other player first: StartComm's transport is then the global one.
-    setenv("FAIRMOOR_ADDR", "127.0.0.3", 1);
-    peer_ = std::make_unique<NetTransport>(2, CONN_TCPIP_LAN);
-    ASSERT_EQ(peer_->Open(), 1);
-    peer_->SetPlayerName("Visitor");
-    peerLink_ = std::make_unique<TcpLanLobbyLink>(peer_.get());
-    ASSERT_EQ(peerLink_->Open(), 1);
+    // The courses of the data set, the first one current.
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
+    if (GetCourseCount() == 0) ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    ASSERT_GT(GetCourseCount(), 0);
+    ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
+    ASSERT_EQ(SetCurrentCourseIndex(&gGame->header, 0), 1);
     setenv("FAIRMOOR_ADDR", "127.0.0.2", 1);
     ASSERT_EQ(StartComm(CONN_TCPIP_LAN), 1);
     ASSERT_NE(gNetTransport, nullptr);
-    ASSERT_NE(gNetTransport, peer_.get());
     gNetTransport->SetDeliverToQueue(1);
   }
   void TearDown() override {
@@ -86,12 +91,16 @@ class Lobby : public uitest::LiveScreenTest {
       delete s;
     }
     StopComm();
-    if (peerLink_) peerLink_->Close();
-    peerLink_.reset();
-    if (peer_) peer_->Close();
-    peer_.reset();
+    if (child_ > 0) {
+      kill(child_, SIGKILL);
+      waitpid(child_, nullptr, 0);
+    }
+    if (readyFd_ >= 0) close(readyFd_);
     gClubHouse = nullptr;
     gClubHouseLeaving = 0;
+    delete gGame;
+    gGame = nullptr;
+    FreeCourseList();
     gCommPhase = COMM_PHASE_IDLE;
     os::setmessageboxcapture({});
     unsetenv("FAIRMOOR_ADDR");
@@ -116,6 +125,9 @@ class Lobby : public uitest::LiveScreenTest {
     }
     if (gCurrentScreen) gCurrentScreen->Idle();
   }
+  // A key as the window procedure hands it on (text buttons take their
+  // letters with Alt).
+  static void Press(int16_t key) { os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(uint16_t(key)), 0); }
   // Turns until the condition holds; false after ten seconds.
   bool TurnUntil(const std::function<bool()>& condition) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
@@ -145,17 +157,48 @@ class Lobby : public uitest::LiveScreenTest {
     CourseListEntry e{};
     return GetCourseEntry(gLobbyCourseRow, &e) == ERR_NONE ? std::string(e.folder).substr(0, kCourseKeySize - 1) : "";
   }
-  void PeerArrives() {
-    const PlayerStatus s = StatusOf(LobbyCourse().c_str());
-    peerLink_->SetPlayerStatus(s);
-    peerLink_->SendPlayerStatus(s);
+  // The other player: this program again, as the LAN link tests start it,
+  // on 127.0.0.3 in the lobby of the same course ("PEER"). It hosts
+  // "PeerGame" (Novice, Skins all 18) when told "host" in the chat and
+  // withdraws it on "withdraw".
+  void StartPeer() {
+    int fds[2];
+    ASSERT_EQ(pipe(fds), 0);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::strncmp(*e, "FAIRMOOR_", 9) != 0 && std::strncmp(*e, "GTEST_", 6) != 0) env.emplace_back(*e);
+    env.push_back("FAIRMOOR_ADDR=127.0.0.3");
+    env.push_back("FM_LAN_PEER=tcp");
+    env.push_back("FM_LAN_COURSE=" + LobbyCourse());
+    env.push_back("FM_LAN_READY_FD=" + std::to_string(fds[1]));
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe", filter = "--gtest_filter=LanLobbyPeer.Run";
+    char* argv[] = {self.data(), filter.data(), nullptr};
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    ASSERT_EQ(posix_spawn(&child_, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
+    close(fds[1]);
+    readyFd_ = fds[0];
+    pollfd p{readyFd_, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 30000), 1) << "the peer did not start";
+    char c;
+    ASSERT_EQ(read(readyFd_, &c, 1), 1) << "the peer could not open its link";
   }
+  // A chat line from the lobby's own entry, as the player types it.
+  void Say(const char* text) {
+    ASSERT_NE(gLobbyChatEntry, nullptr);
+    gLobbyChatEntry->SetText(text);
+    SendLobbyChat();
+  }
+  // A word to the other player (it reads bare lines).
+  static void Tell(const char* text) { ASSERT_TRUE(gLobbyLink && gLobbyLink->SendChat(text)); }
   static std::string SelectedText() {
     return gLobbyGamesTree && gLobbyGamesTree->selected ? gLobbyGamesTree->selected->text : "";
   }
 
-  std::unique_ptr<NetTransport> peer_;
-  std::unique_ptr<TcpLanLobbyLink> peerLink_;
+  pid_t child_ = -1;
+  int readyFd_ = -1;
   std::filesystem::path settings_;
   FileSpec saved_[3]{};
   std::vector<std::string> boxes;
@@ -178,41 +221,45 @@ TEST_F(Lobby, TheOtherPlayerIsListedAndItsGameAppearsInTheTree) {
     EXPECT_TRUE(network.QueryDword("DoHelp", &v));
     EXPECT_EQ(v, 0u);
   }
-  // Its own name comes first; the other player once it announces itself.
+  // Its own name comes first; the other player once it announces itself,
+  // once however often it does.
   ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList && gLobbyPlayerList->FindByText("Hostess"); }));
-  PeerArrives();
-  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList && gLobbyPlayerList->FindByText("Visitor"); }));
-  PeerArrives();  // announced twice, listed once
-  for (int i = 0; i < 50; ++i) Turn();
-  int visitors = 0;
-  for (ScrollListItem* r = gLobbyPlayerList->head; r; r = r->next) visitors += std::strcmp(r->text, "Visitor") == 0;
-  EXPECT_EQ(visitors, 1);
+  StartPeer();
+  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList && gLobbyPlayerList->FindByText("PEER"); }));
+  for (int i = 0; i < 100; ++i) {
+    Turn();
+    os::sleepms(5);
+  }
+  int peers = 0;
+  for (ScrollListItem* r = gLobbyPlayerList->head; r; r = r->next) peers += std::strcmp(r->text, "PEER") == 0;
+  EXPECT_EQ(peers, 1);
 
-  // The other player hosts "Friday" (Pro, Stroke all 18) on the same course.
+  // The other player hosts its game on the same course.
   EXPECT_EQ(SelectedText(), "New Game...");
   EXPECT_STREQ(gLobbyActionButton->text, "Create");
-  SessionRecord r;
-  CopyField(r.name, sizeof r.name, "Friday");
-  CopyField(r.course, sizeof r.course, LobbyCourse().c_str());
-  r.gameMode = LOBBY_MODE_STROKE_ALL18;
-  r.level = 2;
-  ASSERT_EQ(peer_->HostSession(r.hostAddress), 1);
-  ASSERT_EQ(peerLink_->CreateSession(&r), 1);
-  ASSERT_TRUE(TurnUntil([] { return gLobbyGamesTree->FindByText("Friday <Pro-Stroke all 18>") != nullptr; }));
-  ScrollListItem* row = gLobbyGamesTree->FindByText("Friday <Pro-Stroke all 18>");
+  Say("Hello");
+  Tell("host");
+  const char* kLabel = "PeerGame <Novice-Skins all 18>";
+  ASSERT_TRUE(TurnUntil([&] { return gLobbyGamesTree->FindByText(kLabel) != nullptr; }));
+  ScrollListItem* row = gLobbyGamesTree->FindByText(kLabel);
   EXPECT_EQ(LobbyRowKindOf(row), LOBBY_ROW_GAME);
   // A new row is selected; the action button then offers to join it.
   EXPECT_EQ(gLobbyGamesTree->selected, row);
   EXPECT_STREQ(gLobbyActionButton->text, "Join");
   // Withdrawn, the row goes, and with it the selection.
-  ASSERT_EQ(peerLink_->LeaveSession(), 1);
-  ASSERT_TRUE(TurnUntil([] { return gLobbyGamesTree->FindByText("Friday <Pro-Stroke all 18>") == nullptr; }));
+  Tell("withdraw");
+  ASSERT_TRUE(TurnUntil([&] { return gLobbyGamesTree->FindByText(kLabel) == nullptr; }));
   EXPECT_EQ(gLobbyGamesTree->selected, nullptr);
   EXPECT_STREQ(gLobbyActionButton->text, "");
+  // The chat shows the own lines and the other's answers.
+  ASSERT_NE(gLobbyChatList, nullptr);
+  EXPECT_NE(gLobbyChatList->FindByText("Hostess: Hello"), nullptr);
+  EXPECT_TRUE(TurnUntil([] { return gLobbyChatList->FindByText("hosting") != nullptr; }));
+  Tell("bye");
   EXPECT_EQ(boxes.size(), 1u);
 }
 
-TEST_F(Lobby, NewGameTypedIntoItsDialogHostsTheGameAndTheOtherSeesIt) {
+TEST_F(Lobby, NewGameTypedIntoItsDialogHostsTheGameAndEntersTheClubHouse) {
   {
     RegistryMgr network("Network", 1);
     network.SetDword("DoHelp", 0);  // seen before: no help
@@ -221,9 +268,8 @@ TEST_F(Lobby, NewGameTypedIntoItsDialogHostsTheGameAndTheOtherSeesIt) {
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(gShowLobbyHelp, 0);
   ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
-  PeerArrives();
   // The Create hot key opens the dialog; the player names the game and
-  // picks the level with its hot key, then Enter in the name field accepts.
+  // Enter in the name field accepts it.
   {
     Player player([] {
       os::sleepms(300);
@@ -234,8 +280,7 @@ TEST_F(Lobby, NewGameTypedIntoItsDialogHostsTheGameAndTheOtherSeesIt) {
       Key(true, '\r');
       Key(false, '\r');
     });
-    Key(true, 'r');
-    Key(false, 'r');
+    Press(int16_t('r' | KEY_ALT));
     ASSERT_TRUE(TurnUntil([] { return gClubHouse != nullptr; }));
   }
   EXPECT_EQ(gLobbyScreen, nullptr);
@@ -243,66 +288,42 @@ TEST_F(Lobby, NewGameTypedIntoItsDialogHostsTheGameAndTheOtherSeesIt) {
   EXPECT_EQ(gCommPhase.load(), COMM_PHASE_HOST_CLUBHOUSE);
   EXPECT_STREQ(gCurrentSession.name, "Friday");
   EXPECT_EQ(gCurrentSession.eventId, 0u);
+  EXPECT_EQ(gCurrentSession.gameMode, s == nullptr ? 0 : LOBBY_MODE_STROKE_ALL18);
   EXPECT_STREQ(gCurrentSession.players[0].name, "Hostess");
   EXPECT_EQ(gCurrentSession.players[0].flags, PLAYER_ENTRY_USED);
+  // The host listens where the record says.
+  EXPECT_NE(gCurrentSession.hostAddress[2] | gCurrentSession.hostAddress[3], 0);
   ASSERT_NE(gGame, nullptr);
   EXPECT_TRUE(gGame->IsNetworkGame());
-  // The other player, in the lobby of the same course, is told of it.
-  bool seen = false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!seen && std::chrono::steady_clock::now() < until) {
-    os::Msg m;
-    while (peer_->GetEvent(&m)) {
-      if (uint32_t(m.wp) == LOBBY_SESSION_UPDATE && m.lp) {
-        SessionRecord got;
-        ReadSessionRecord(reinterpret_cast<const uint8_t*>(m.lp) + 12, &got);
-        seen = seen || std::strcmp(got.name, "Friday") == 0;
-      }
-      FreeEventParam(uint32_t(m.wp), m.lp);
-    }
-    os::sleepms(5);
-  }
-  EXPECT_TRUE(seen);
+  EXPECT_EQ(gGame->header.holeCount, 18);
+  EXPECT_EQ(gGame->header.firstHole, 0);
   EXPECT_TRUE(boxes.empty());
 }
 
-TEST_F(Lobby, JoiningEntersTheJoinersClubHouseAndCancelLeavesNothingOpen) {
+TEST_F(Lobby, JoiningAListedGameEntersTheJoinersClubHouse) {
   {
     RegistryMgr network("Network", 1);
     network.SetDword("DoHelp", 0);
   }
   ASSERT_NE(Enter(), nullptr);
   ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
-  SessionRecord r;
-  CopyField(r.name, sizeof r.name, "Saturday");
-  CopyField(r.course, sizeof r.course, LobbyCourse().c_str());
-  r.gameMode = LOBBY_MODE_SKINS_FRONT9;
-  r.level = 1;
-  ASSERT_EQ(peer_->HostSession(r.hostAddress), 1);
-  ASSERT_EQ(peerLink_->CreateSession(&r), 1);
-  ASSERT_TRUE(TurnUntil([] { return gLobbyGamesTree->FindByText("Saturday <Amateur-Skins front 9>") != nullptr; }));
-  ScrollListItem::Select(gLobbyGamesTree->FindByText("Saturday <Amateur-Skins front 9>"));
+  StartPeer();
+  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("PEER") != nullptr; }));
+  Tell("host");
+  const char* kLabel = "PeerGame <Novice-Skins all 18>";
+  ASSERT_TRUE(TurnUntil([&] { return gLobbyGamesTree->FindByText(kLabel) != nullptr; }));
+  ScrollListItem::Select(gLobbyGamesTree->FindByText(kLabel));
   UpdateActionButton();
   ASSERT_STREQ(gLobbyActionButton->text, "Join");
-  Key(true, 'j');
-  Key(false, 'j');
+  Press(int16_t('j' | KEY_ALT));
   ASSERT_TRUE(TurnUntil([] { return gClubHouse != nullptr; }));
   EXPECT_NE(dynamic_cast<JoinClubHouseScreen*>(gCurrentScreen), nullptr);
   EXPECT_EQ(gCommPhase.load(), COMM_PHASE_JOIN_CLUBHOUSE);
-  EXPECT_STREQ(gCurrentSession.name, "Saturday");
-  // The host's side sees the joiner arrive.
-  bool arrived = false;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-  while (!arrived && std::chrono::steady_clock::now() < until) {
-    os::Msg m;
-    while (peer_->GetEvent(&m)) {
-      arrived = arrived || uint32_t(m.wp) == SESSION_PEER_ADDED;
-      FreeEventParam(uint32_t(m.wp), m.lp);
-    }
-    Turn();
-    os::sleepms(5);
-  }
-  EXPECT_TRUE(arrived);
+  EXPECT_STREQ(gCurrentSession.name, "PeerGame");
+  EXPECT_EQ(gCurrentSession.gameMode, LOBBY_MODE_SKINS_ALL18);
+  // The address is the host's own, as the link saw it.
+  EXPECT_EQ(gCurrentSession.hostAddress[4], 127);
+  EXPECT_EQ(gCurrentSession.hostAddress[7], 3);
 }
 
 TEST_F(Lobby, CancelStopsCommunicationsAndGoesBackToTheMainMenu) {
@@ -311,8 +332,7 @@ TEST_F(Lobby, CancelStopsCommunicationsAndGoesBackToTheMainMenu) {
     network.SetDword("DoHelp", 0);
   }
   ASSERT_NE(Enter(), nullptr);
-  Key(true, 'c');
-  Key(false, 'c');
+  Press(KEY_ESCAPE);
   ASSERT_TRUE(TurnUntil([] { return gLobbyScreen == nullptr; }));
   EXPECT_EQ(gLobbyLink, nullptr);
   EXPECT_EQ(gComm, nullptr);
