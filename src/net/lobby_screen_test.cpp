@@ -212,9 +212,16 @@ TEST_F(Lobby, TheOtherPlayerIsListedAndItsGameAppearsInTheTree) {
   EXPECT_STREQ(gNewSessionLabel, "New Game...");
   // The help of a first visit shows on the first tick, and once.
   EXPECT_EQ(gShowLobbyHelp, 1);
-  Turn();
-  ASSERT_EQ(boxes.size(), 1u);
-  EXPECT_EQ(boxes[0].substr(0, boxes[0].find('|')), "LAN Games Help");
+  {
+    // The help box waits for its OK (Enter).
+    Player player([] {
+      os::sleepms(300);
+      Key(true, '\r');
+      Key(false, '\r');
+    });
+    Turn();
+  }
+  EXPECT_EQ(gShowLobbyHelp, 0);
   {
     RegistryMgr network("Network", 0);
     uint32_t v = 1;
@@ -243,10 +250,13 @@ TEST_F(Lobby, TheOtherPlayerIsListedAndItsGameAppearsInTheTree) {
   ASSERT_TRUE(TurnUntil([&] { return gLobbyGamesTree->FindByText(kLabel) != nullptr; }));
   ScrollListItem* row = gLobbyGamesTree->FindByText(kLabel);
   EXPECT_EQ(LobbyRowKindOf(row), LOBBY_ROW_GAME);
-  // A new row is selected; the action button then offers to join it.
-  EXPECT_EQ(gLobbyGamesTree->selected, row);
+  // The selection the player had stays where it was.
+  EXPECT_EQ(gLobbyGamesTree->selected, gLobbyGamesTree->head);
+  EXPECT_STREQ(gLobbyActionButton->text, "Create");
+  ScrollListItem::Select(row);
+  UpdateActionButton();
   EXPECT_STREQ(gLobbyActionButton->text, "Join");
-  // Withdrawn, the row goes, and with it the selection.
+  // Withdrawn while selected, the row goes, and with it the selection.
   Tell("withdraw");
   ASSERT_TRUE(TurnUntil([&] { return gLobbyGamesTree->FindByText(kLabel) == nullptr; }));
   EXPECT_EQ(gLobbyGamesTree->selected, nullptr);
@@ -256,7 +266,7 @@ TEST_F(Lobby, TheOtherPlayerIsListedAndItsGameAppearsInTheTree) {
   EXPECT_NE(gLobbyChatList->FindByText("Hostess: Hello"), nullptr);
   EXPECT_TRUE(TurnUntil([] { return gLobbyChatList->FindByText("hosting") != nullptr; }));
   Tell("bye");
-  EXPECT_EQ(boxes.size(), 1u);
+  EXPECT_TRUE(boxes.empty());
 }
 
 TEST_F(Lobby, NewGameTypedIntoItsDialogHostsTheGameAndEntersTheClubHouse) {
