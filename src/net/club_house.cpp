@@ -53,17 +53,7 @@ void Box(const char* text, const char* title = nullptr) {
   ShowMessageBox(text, 1, kBoxOk, title);
 }
 
-bool AddTo(Screen* s, Control* c) {
-  if (!c) {
-    ErrorBox(ERR_MEMORY_FULL, 0);
-    return false;
-  }
-  if (s->AddControl(c) != ERR_NONE) {
-    delete c;
-    return false;
-  }
-  return true;
-}
+bool AddTo(Screen* s, Control* c) { return AddScreenControl(s, c); }
 
 ScrollList* MakeList(Screen* s, int32_t x, int32_t rows, FfnFont font, uint32_t options) {
   auto* l = new (std::nothrow) ScrollList(x, kListY, rows, font, s, options | LIST_FIXED_ROWS, 0, 0,
@@ -151,6 +141,18 @@ void AfterStartup(StartupResult r) {
 }
 
 }  // namespace
+
+bool AddScreenControl(Screen* s, Control* c) {
+  if (!c) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    return false;
+  }
+  if (s->AddControl(c) != ERR_NONE) {
+    delete c;
+    return false;
+  }
+  return true;
+}
 
 // ---- ChatEntryField ----
 

@@ -12,7 +12,9 @@
 #include "app/ui/edit_field.h"
 #include "net/net_startup.h"
 
+class Control;
 class ImageButton;
+class Screen;
 class ScrollList;
 class ScrollListItem;
 class TextControl;
@@ -85,6 +87,10 @@ class JoinClubHouseScreen : public ClubHouseScreen {
 extern ScrollList* gLobbyChatList;
 extern ClubHouseScreen* gClubHouse;
 extern int gClubHouseLeaving;
+
+// Adds a control made with new to a screen of these menus; one that is
+// null (out of memory, reported) or cannot be added (deleted) gives false.
+bool AddScreenControl(Screen* screen, Control* control);
 
 void EnterHostClubHouse();
 void EnterJoinClubHouse();

@@ -59,17 +59,7 @@ void Box(const char* text, const char* title = nullptr) { ShowMessageBox(text, 1
 
 void FreeBlock(intptr_t block) { delete[] reinterpret_cast<uint8_t*>(block); }
 
-bool AddTo(Screen* s, Control* c) {
-  if (!c) {
-    ErrorBox(ERR_MEMORY_FULL, 0);
-    return false;
-  }
-  if (s->AddControl(c) != ERR_NONE) {
-    delete c;
-    return false;
-  }
-  return true;
-}
+bool AddTo(Screen* s, Control* c) { return AddScreenControl(s, c); }
 
 ScrollList* MakeList(Screen* s, int32_t x, int32_t y, int32_t rows, int32_t width, FfnFont font, uint32_t options) {
   auto* l = new (std::nothrow)
@@ -160,22 +150,22 @@ ScrollListItem* AddGameRow(ScrollList* l, const SessionRecord& r) {
   return l->AddItem(label, int32_t(r.sessionId), nullptr);
 }
 
+// Erased and emptied, nothing selected or hovered.
+void EmptyList(ScrollList* l) {
+  if (!l) return;
+  l->Erase(0);
+  l->Clear();
+  l->selected = nullptr;
+  l->hover = nullptr;
+}
+
 void ResetTree() {
   if (!gLobbyGamesTree) return;
-  gLobbyGamesTree->Erase(0);
-  gLobbyGamesTree->Clear();
-  gLobbyGamesTree->selected = nullptr;
-  gLobbyGamesTree->hover = nullptr;
+  EmptyList(gLobbyGamesTree);
   ScrollListItem::Select(gLobbyGamesTree->AddItem(gNewSessionLabel, 0, nullptr));
 }
 
-void ResetPlayers() {
-  if (!gLobbyPlayerList) return;
-  gLobbyPlayerList->Erase(0);
-  gLobbyPlayerList->Clear();
-  gLobbyPlayerList->selected = nullptr;
-  gLobbyPlayerList->hover = nullptr;
-}
+void ResetPlayers() { EmptyList(gLobbyPlayerList); }
 
 void AddPlayerRow(const char* name, uint32_t id) {
   if (!gLobbyPlayerList || gLobbyPlayerList->FindByData(int32_t(id))) return;

@@ -38,12 +38,11 @@
 #include "net/club_house.h"
 #include "net/comm.h"
 #include "net/lan_lobby_link.h"
+#include "net/lan_peer_testing.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
 #include "os/msgbox.h"
 #include "os/settings.h"
-
-extern char** environ;
 
 namespace {
 
@@ -161,30 +160,7 @@ class Lobby : public uitest::LiveScreenTest {
   // on 127.0.0.3 in the lobby of the same course ("PEER"). It hosts
   // "PeerGame" (Novice, Skins all 18) when told "host" in the chat and
   // withdraws it on "withdraw".
-  void StartPeer() {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "FAIRMOOR_", 9) != 0 && std::strncmp(*e, "GTEST_", 6) != 0) env.emplace_back(*e);
-    env.push_back("FAIRMOOR_ADDR=127.0.0.3");
-    env.push_back("FM_LAN_PEER=tcp");
-    env.push_back("FM_LAN_COURSE=" + LobbyCourse());
-    env.push_back("FM_LAN_READY_FD=" + std::to_string(fds[1]));
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--gtest_filter=LanLobbyPeer.Run";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    ASSERT_EQ(posix_spawn(&child_, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
-    close(fds[1]);
-    readyFd_ = fds[0];
-    pollfd p{readyFd_, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 30000), 1) << "the peer did not start";
-    char c;
-    ASSERT_EQ(read(readyFd_, &c, 1), 1) << "the peer could not open its link";
-  }
+  void StartPeer() { lanpeer::Start("tcp", LobbyCourse(), nullptr, &child_, &readyFd_); }
   // A chat line from the lobby's own entry, as the player types it.
   void Say(const char* text) {
     ASSERT_NE(gLobbyChatEntry, nullptr);
