@@ -55,6 +55,8 @@ class Lobby : public uitest::LiveScreenTest {
     settings_ = std::filesystem::temp_directory_path() / ("fm_lobby_" + std::to_string(getpid()) + ".ini");
     std::filesystem::remove(settings_);
     os::setsettingspath(settings_.string());
+    audioFailed_ = gAudioInitFailed;
+    headless_ = gHeadlessRun;
     gAudioInitFailed = true;
     gHeadlessRun = 1;
     saved_[0] = gMenusDir;
@@ -104,6 +106,8 @@ class Lobby : public uitest::LiveScreenTest {
     os::setmessageboxcapture({});
     unsetenv("FAIRMOOR_ADDR");
     std::strcpy(gNetPlayerName, "GOLFER");
+    gAudioInitFailed = audioFailed_;
+    gHeadlessRun = headless_;
     gMenusDir = saved_[0];
     gFontsDir = saved_[1];
     gUiDir = saved_[2];
@@ -177,6 +181,8 @@ class Lobby : public uitest::LiveScreenTest {
   int readyFd_ = -1;
   std::filesystem::path settings_;
   FileSpec saved_[3]{};
+  bool audioFailed_ = false;
+  int32_t headless_ = 0;
   std::vector<std::string> boxes;
 };
 
