@@ -20,6 +20,7 @@
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "net/lobby_link.h"
+#include "net/lobby_screen.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
 #include "os/time.h"
@@ -52,17 +53,7 @@ void Box(const char* text, const char* title = nullptr) {
   ShowMessageBox(text, 1, kBoxOk, title);
 }
 
-bool AddTo(Screen* s, Control* c) {
-  if (!c) {
-    ErrorBox(ERR_MEMORY_FULL, 0);
-    return false;
-  }
-  if (s->AddControl(c) != ERR_NONE) {
-    delete c;
-    return false;
-  }
-  return true;
-}
+bool AddTo(Screen* s, Control* c) { return AddScreenControl(s, c); }
 
 ScrollList* MakeList(Screen* s, int32_t x, int32_t rows, FfnFont font, uint32_t options) {
   auto* l = new (std::nothrow) ScrollList(x, kListY, rows, font, s, options | LIST_FIXED_ROWS, 0, 0,
@@ -150,6 +141,18 @@ void AfterStartup(StartupResult r) {
 }
 
 }  // namespace
+
+bool AddScreenControl(Screen* s, Control* c) {
+  if (!c) {
+    ErrorBox(ERR_MEMORY_FULL, 0);
+    return false;
+  }
+  if (s->AddControl(c) != ERR_NONE) {
+    delete c;
+    return false;
+  }
+  return true;
+}
 
 // ---- ChatEntryField ----
 
@@ -374,14 +377,6 @@ std::vector<uint8_t> BuildRoomList(const std::vector<RoomRow>& rows) {
   return b;
 }
 
-void OpenLobbyScreen(int) {
-  StopComm();
-  SetCommPhase(COMM_PHASE_IDLE);
-  StopAmbience();
-  StartRangeAmbience();
-  ReturnToMainMenu();
-}
-
 // ---- the host ----
 
 HostClubHouseScreen::HostClubHouseScreen() {
@@ -597,7 +592,7 @@ void HostClubHouseScreen::Exit() {
   // The lobby no longer lists the game, and every peer connection closes.
   if (gLobbyLink) gLobbyLink->LeaveSession();
   if (gNetTransport) gNetTransport->LeaveSession();
-  OpenLobbyScreen(0);
+  OpenLobbyScreen();
 }
 
 // ---- the joiner ----
@@ -697,5 +692,5 @@ void JoinClubHouseScreen::OnLobbyDisconnected(uint32_t reason) {
 void JoinClubHouseScreen::Exit() {
   if (gNetTransport) gNetTransport->LeaveSession();
   if (gJoinStarted) StartClubhouseAmbience();
-  OpenLobbyScreen(0);
+  OpenLobbyScreen();
 }

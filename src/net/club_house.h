@@ -12,7 +12,9 @@
 #include "app/ui/edit_field.h"
 #include "net/net_startup.h"
 
+class Control;
 class ImageButton;
+class Screen;
 class ScrollList;
 class ScrollListItem;
 class TextControl;
@@ -86,6 +88,10 @@ extern ScrollList* gLobbyChatList;
 extern ClubHouseScreen* gClubHouse;
 extern int gClubHouseLeaving;
 
+// Adds a control made with new to a screen of these menus; one that is
+// null (out of memory, reported) or cannot be added (deleted) gives false.
+bool AddScreenControl(Screen* screen, Control* control);
+
 void EnterHostClubHouse();
 void EnterJoinClubHouse();
 void CancelClubHouse(GenericControl* control = nullptr);
@@ -116,7 +122,3 @@ constexpr uint8_t kRoomInGroup = 0x02;
 int ReadRoomList(const uint8_t* block, uint32_t length, std::vector<RoomRow>* out);
 // The host's room snapshot for a newcomer: Pro Shop rows, then the group.
 std::vector<uint8_t> BuildRoomList(const std::vector<RoomRow>& rows);
-
-// Leaves the network for the lobby. Until the lobby screen is built this
-// ends the connection and goes back to the main menu.
-void OpenLobbyScreen(int mode);

@@ -33,6 +33,8 @@ class ClubHouse : public uitest::LiveScreenTest {
     LiveScreenTest::SetUp();
     ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/MENUS/bgclubho.uv"));
     setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    audioFailed_ = gAudioInitFailed;
+    headless_ = gHeadlessRun;
     gAudioInitFailed = true;
     gHeadlessRun = 1;
     saved_[0] = gMenusDir;
@@ -70,6 +72,8 @@ class ClubHouse : public uitest::LiveScreenTest {
     os::setmessageboxcapture({});
     unsetenv("FAIRMOOR_ADDR");
     std::strcpy(gNetPlayerName, "GOLFER");
+    gAudioInitFailed = audioFailed_;
+    gHeadlessRun = headless_;
     gMenusDir = saved_[0];
     gFontsDir = saved_[1];
     gUiDir = saved_[2];
@@ -93,6 +97,8 @@ class ClubHouse : public uitest::LiveScreenTest {
 
   NetTransport* transport_ = nullptr;
   FileSpec saved_[3]{};
+  bool audioFailed_ = false;
+  int32_t headless_ = 0;
   std::vector<std::string> boxes;
 };
 

@@ -19,6 +19,7 @@
 #include "lib/sys/byteorder.h"
 #include "net/comm_transport.h"
 #include "net/golf_socket.h"
+#include "net/lan_peer_testing.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
 #include "os/msgbox.h"
@@ -339,35 +340,7 @@ class LanLobby : public testing::Test {
     link->SendPlayerStatus(Status(course));
   }
   // Starts the peer on 127.0.0.3 and waits until it has announced itself.
-  void StartPeer(const char* fault = nullptr) {
-    int fds[2];
-    ASSERT_EQ(pipe(fds), 0);
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e)
-      if (std::strncmp(*e, "FAIRMOOR_", 9) != 0 && std::strncmp(*e, "GTEST_", 6) != 0) env.emplace_back(*e);
-    env.push_back("FAIRMOOR_ADDR=127.0.0.3");
-    env.push_back("FAIRMOOR_LOBBY_PORT=" + LobbyPortBase());
-    env.push_back("FM_LAN_PEER=" + kind);
-    env.push_back("FM_LAN_COURSE=" + course);
-    env.push_back("FM_LAN_READY_FD=" + std::to_string(fds[1]));
-    if (fault) {
-      env.push_back(std::string("FAIRMOOR_NETFAULT=") + fault);
-      env.push_back("FM_LAN_LOSS=1");
-    }
-    std::vector<char*> envp;
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-    std::string self = "/proc/self/exe", filter = "--gtest_filter=LanLobbyPeer.Run";
-    char* argv[] = {self.data(), filter.data(), nullptr};
-    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
-    ASSERT_EQ(posix_spawn(&child, "/proc/self/exe", nullptr, nullptr, argv, envp.data()), 0);
-    close(fds[1]);
-    readyFd = fds[0];
-    pollfd p{readyFd, POLLIN, 0};
-    ASSERT_EQ(poll(&p, 1, 30000), 1) << "the peer did not start";
-    char c;
-    ASSERT_EQ(read(readyFd, &c, 1), 1) << "the peer could not open its link";
-  }
+  void StartPeer(const char* fault = nullptr) { lanpeer::Start(kind, course, fault, &child, &readyFd); }
   // Polls until the condition holds, bounded by ms.
   template <typename F>
   bool Until(F&& ok, uint32_t ms = 10000) {

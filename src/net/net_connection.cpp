@@ -18,6 +18,7 @@
 #include "front/message_box.h"
 #include "net/club_house.h"
 #include "net/comm.h"
+#include "net/lobby_screen.h"
 #include "net/modem_screen.h"
 #include "net/net_golfer.h"
 #include "net/tapi_mgr.h"
@@ -127,7 +128,7 @@ void ReplaceScreen(S** global) {
 void StartLobby() {
   gModemLink = 0;
   if (gComm) gComm->SetDeliverToQueue(1);
-  OpenLobbyScreen(0);
+  EnterLobby();
 }
 
 uint32_t ReadSetting(const char* subkey, const char* value, bool* present) {
