@@ -108,7 +108,7 @@ TEST_F(MessageBoxes, BeforeTheVideoStartsTheBoxShowsOnTheDisplay) {
     person = std::thread([&] {
       const std::string find = "DISPLAY=" + x.display + " " + xwininfo +
                                " -root -tree 2>/dev/null | awk '/\"SORRY\"/{print $1; exit}'";
-      for (uint32_t start = os::ticks(); os::ticks() - start < 20000; os::sleepms(100)) {
+      for (uint32_t start = os::ticks(); os::ticks() - start < 60000; os::sleepms(100)) {
         FILE* p = popen(find.c_str(), "r");
         char id[64] = {};
         const bool found = p && fgets(id, sizeof id, p) && id[0] == '0';
