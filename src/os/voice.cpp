@@ -177,25 +177,24 @@ int32_t waveinstart() {
   return MMSYSERR_NOERROR;
 }
 
-int32_t waveinreset() {
+namespace {
+// Stops the capture where it stands; a reset also gives the buffer back.
+int32_t stopcapture(bool releaseBuffer) {
   std::lock_guard<std::mutex> ol(gOpenLock);
   if (gSource == Source::none) return MMSYSERR_INVALHANDLE;
   if (gSource == Source::sdl) SDL_PauseAudioDevice(gDevice, 1);
   std::lock_guard<std::mutex> lock(gLock);
   wavadvance();
   gStarted = false;
-  gBuffer = nullptr;
+  if (releaseBuffer) gBuffer = nullptr;
   return MMSYSERR_NOERROR;
 }
+}  // namespace
+
+int32_t waveinreset() { return stopcapture(true); }
 
 int32_t waveinstop() {
-  std::lock_guard<std::mutex> ol(gOpenLock);
-  if (gSource == Source::none) return MMSYSERR_INVALHANDLE;
-  if (gSource == Source::sdl) SDL_PauseAudioDevice(gDevice, 1);
-  std::lock_guard<std::mutex> lock(gLock);
-  wavadvance();
-  gStarted = false;
-  return MMSYSERR_NOERROR;
+  return stopcapture(false);
 }
 
 int32_t waveinclose() {
