@@ -25,6 +25,7 @@
 #include "lib/sys/byteorder.h"
 #include "net/club_house.h"
 #include "net/comm.h"
+#include "net/connecting_box.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
 #include "round/files/golfer_file.h"
@@ -691,7 +692,9 @@ void CreateTournament() {
   gCurrentEvent = r;
   gCurrentSession = r;
   gCurrentSession.name[0] = 0;
-  gLobbyLink->CreateSession(&gCurrentSession);
+  // The server learns the tournament's name from this record; it answers
+  // with the creator's group (INET_WELCOME).
+  gLobbyLink->CreateSession(&gCurrentEvent);
   EnterHostClubHouse();
 }
 
@@ -738,6 +741,8 @@ void EnterLobby() {
   if (gComm) gComm->SetPlayerName(gNetPlayerName);
   gLobbyCourseRow = gGame ? gGame->header.courseIndex : 0;
   OpenLobbyScreen();
+  // Over the Internet the box covers the lobby until the server answers.
+  if (GetCommType() == CONN_INTERNET && gLobbyScreen) ShowConnectingBox();
 }
 
 void OpenLobbyScreen() {
