@@ -1,5 +1,6 @@
 #include "net/connecting_box.h"
 
+#include <algorithm>
 #include <new>
 
 #include "app/res/ffn_font.h"
@@ -21,8 +22,9 @@ ConnectingBox* gConnectingBox = nullptr;
 namespace {
 
 constexpr int32_t kMarginX = 25, kMarginY = 30;
-// The Cancel picture (80 x 28) sits centred on the frame's bottom.
-constexpr int32_t kButtonWidth = 80, kButtonBottom = 40;
+// The Cancel picture (80 x 28, placed by its middle) sits centred near the
+// frame's bottom; the text keeps above it.
+constexpr int32_t kButtonRise = 28, kTextAboveButton = 18;
 
 uint32_t Now() { return gConnectingClock ? gConnectingClock() : os::ticks(); }
 
@@ -45,8 +47,7 @@ ConnectingBox::ConnectingBox(const char* text_)
   hideOnEnd = 0;
   redrawOwnerOnClose = 0;
   savedPixels = new (std::nothrow) SavedPixels(frame);
-  cancelButton = AddDialogImageButton(this, 0, KEY_ESCAPE, "btncance.fsh", x + (width - kButtonWidth) / 2,
-                                      y + height - kButtonBottom,
+  cancelButton = AddDialogImageButton(this, 0, KEY_ESCAPE, "btncance.fsh", x + width / 2, y + height - kButtonRise,
                                       [](GenericControl*) {
                                         if (gConnectingBox) gConnectingBox->GiveUp();
                                       });
@@ -68,7 +69,8 @@ void ConnectingBox::Present(int32_t update) {
   SetFfnFont(font, Drawn(), kAlignCentre, 0xFFFF, 0x0000, 0, 1);
   const int32_t line = GetFontHeight();
   int32_t bottom = y + height - kMarginY;
-  if (cancelButton && bottom > y + height - kButtonBottom - 4) bottom = y + height - kButtonBottom - 4;
+  if (cancelButton && cancelButton->rect.top > y) bottom = std::min(bottom, cancelButton->rect.top - 4);
+  else if (cancelButton) bottom = std::min(bottom, y + height - kButtonRise - kTextAboveButton);
   const Rect r{x + kMarginX, y + kMarginY, x + width - kMarginX, bottom};
   DrawTextWrapped(line, text, &r, line);
   SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);

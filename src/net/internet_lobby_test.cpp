@@ -463,9 +463,10 @@ TEST_F(InternetLobby, TheNewGameDialogRefusesAnEmptyName) {
       Press(KEY_ESCAPE);  // the player gives up on the dialog
     };
     {
-      // The dialog is centred (320 x 220); its OK picture (80 x 28) is at
-      // (109, 180) in it. The player clicks it until the box answers.
-      constexpr int kOkX = 240 + 109 + 20, kOkY = 190 + 180 + 10;
+      // The dialog is centred (320 x 220); its OK picture (80 x 28) is
+      // centred on (109, 180) in it. The player clicks it until the box
+      // answers.
+      constexpr int kOkX = 240 + 109, kOkY = 190 + 180;
       Player player([&] {
         const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (!asked && std::chrono::steady_clock::now() < until) {
