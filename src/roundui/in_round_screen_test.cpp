@@ -760,12 +760,14 @@ namespace {
 // shows it: the terrain view above the bar, the panels over it.
 class InRoundOnMarven : public InRound {
  protected:
-  static void SetUpTestSuite() { view_ = new viewshots::Targets(kWidth, kHeight - 36); }
-  static void TearDownTestSuite() {
-    delete view_;
-    view_ = nullptr;
-  }
+  // The view's windows are too large for the memory manager's arena: made
+  // while it is stopped, they come from the C library, and so does the row
+  // pool of their tables, which the screen's graphics then share and give
+  // back when the test ends. So they are made for each test before the
+  // graphics start, and go once they are down.
   void SetUp() override {
+    if (arenabase()) restorememman();
+    view_ = std::make_unique<viewshots::Targets>(kWidth, kHeight - 36);
     InRound::SetUp();
     ASSERT_TRUE(view_->ok());
     FreeHandle(gScorecardData);  // the course's own card comes with the hole
@@ -784,10 +786,10 @@ class InRoundOnMarven : public InRound {
     UnloadHole();
     FreeHoleGrids();
     InRound::TearDown();
+    view_.reset();
   }
-  static viewshots::Targets* view_;
+  std::unique_ptr<viewshots::Targets> view_;
 };
-viewshots::Targets* InRoundOnMarven::view_ = nullptr;
 
 }  // namespace
 
