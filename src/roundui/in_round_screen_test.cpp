@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "app/audio/audio_testing.h"
@@ -65,8 +66,11 @@ namespace {
 class InRound : public uitest::LiveScreenTest {
  protected:
   void SetUp() override {
-    // Click sounds go to a stand-in sound library, never to a device.
+    // Click sounds go to a stand-in sound library, never to a device, and
+    // stay unloaded: a control's click fires at once, whatever an earlier
+    // test left of the audio's state or of the installation's sounds.
     SetSoundLibrary(&soundLibrary_);
+    audioFailed_ = std::exchange(gAudioInitFailed, true);
     LiveScreenTest::SetUp();
     ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/UI/ui.viv"))
         << "the data set is built by the data target";
@@ -121,6 +125,7 @@ class InRound : public uitest::LiveScreenTest {
     unsetenv("FAIRMOOR_HOME");
     LiveScreenTest::TearDown();
     SetSoundLibrary(nullptr);
+    gAudioInitFailed = audioFailed_;
   }
 
   // The golf messages posted so far.
@@ -171,6 +176,7 @@ class InRound : public uitest::LiveScreenTest {
   ::Player player_;
   FileSpec savedUi_{}, savedFonts_{};
   audiotest::FakeLibrary soundLibrary_;
+  bool audioFailed_ = false;
   std::vector<std::string> boxes_;
 };
 
