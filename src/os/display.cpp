@@ -355,9 +355,16 @@ uint32_t presentcount() {
 // its renderer must go first.
 void sdlwindowclosing(SDL_Window* window) {
   if (gRenderer.window == window) droprenderer();
-  // A render task still queued for it goes with the window.
+  // A render task still queued for it goes with the window, and so does
+  // its last frame: until another window shows one there is none to read
+  // back.
   std::lock_guard<std::mutex> lk(gFrame.lock);
   gFrame.posted = false;
+  gFrame.presented = false;
+  gFrame.width = gFrame.height = 0;
+  gFrame.pixels.clear();
+  gFrame.pending.clear();
+  gFrame.whole = false;
 }
 
 }  // namespace os

@@ -105,7 +105,8 @@ bool presentrects(hwnd window, const Page* page, const PresentRect* rects, int c
 // Palette of 8-bit pages: 256 entries of red, green, blue, flags bytes.
 void setpresentpalette(const uint8_t entries[256][4]);
 
-// The last presented frame, as RGB565 (tests). False when none was presented.
+// The last presented frame, as RGB565 (tests). False when none was presented
+// to the window there is now (the frame goes with its window).
 bool lastframe(std::vector<uint16_t>* pixels, int* width, int* height);
 // Counts every presentation (tests).
 uint32_t presentcount();

@@ -147,6 +147,7 @@ TEST(OsDisplay, PresentedRectanglesAreReadBackAndTheRestStays) {
   os::destroypage(page);
   os::destroywindow(w);
   EXPECT_FALSE(os::presentpage(w, page));
+  EXPECT_FALSE(os::lastframe(&px, &fw, &fh)) << "the frame went with its window";
 }
 
 // ---- a real X server

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <utility>
 #include <string>
 
 #include "app/audio/audio_testing.h"
@@ -65,8 +66,11 @@ namespace {
 class InRound : public uitest::LiveScreenTest {
  protected:
   void SetUp() override {
-    // Click sounds go to a stand-in sound library, never to a device.
+    // Click sounds go to a stand-in sound library, never to a device, and
+    // stay unloaded: a control's click fires at once, whatever an earlier
+    // test left of the audio's state or of the installation's sounds.
     SetSoundLibrary(&soundLibrary_);
+    audioFailed_ = std::exchange(gAudioInitFailed, true);
     LiveScreenTest::SetUp();
     ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/UI/ui.viv"))
         << "the data set is built by the data target";
@@ -121,6 +125,7 @@ class InRound : public uitest::LiveScreenTest {
     unsetenv("FAIRMOOR_HOME");
     LiveScreenTest::TearDown();
     SetSoundLibrary(nullptr);
+    gAudioInitFailed = audioFailed_;
   }
 
   // The golf messages posted so far.
@@ -171,6 +176,7 @@ class InRound : public uitest::LiveScreenTest {
   ::Player player_;
   FileSpec savedUi_{}, savedFonts_{};
   audiotest::FakeLibrary soundLibrary_;
+  bool audioFailed_ = false;
   std::vector<std::string> boxes_;
 };
 
@@ -760,12 +766,14 @@ namespace {
 // shows it: the terrain view above the bar, the panels over it.
 class InRoundOnMarven : public InRound {
  protected:
-  static void SetUpTestSuite() { view_ = new viewshots::Targets(kWidth, kHeight - 36); }
-  static void TearDownTestSuite() {
-    delete view_;
-    view_ = nullptr;
-  }
+  // The view's windows are too large for the memory manager's arena: made
+  // while it is stopped, they come from the C library, and so does the row
+  // pool of their tables, which the screen's graphics then share and give
+  // back when the test ends. So they are made for each test before the
+  // graphics start, and go once they are down.
   void SetUp() override {
+    if (arenabase()) restorememman();
+    view_ = std::make_unique<viewshots::Targets>(kWidth, kHeight - 36);
     InRound::SetUp();
     ASSERT_TRUE(view_->ok());
     FreeHandle(gScorecardData);  // the course's own card comes with the hole
@@ -784,10 +792,10 @@ class InRoundOnMarven : public InRound {
     UnloadHole();
     FreeHoleGrids();
     InRound::TearDown();
+    view_.reset();
   }
-  static viewshots::Targets* view_;
+  std::unique_ptr<viewshots::Targets> view_;
 };
-viewshots::Targets* InRoundOnMarven::view_ = nullptr;
 
 }  // namespace
 

@@ -259,6 +259,7 @@ class BuiltCard : public fronttest::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
+    savedInstall_ = gInstallDir;
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
     if (GetCourseCount() == 0) {
       ASSERT_EQ(BuildCourseList(), ERR_NONE);
@@ -277,9 +278,11 @@ class BuiltCard : public fronttest::DialogTest {
     FreeHandle(gScorecardData);
     gScorecardData = 0;
     gScorecardFrontNine = 1;
+    gInstallDir = savedInstall_;
     DialogTest::TearDown();
   }
   FfnFont font_ = nullptr;
+  FileSpec savedInstall_{};
 };
 
 TEST_F(BuiltCard, EveryLengthOfTheFourTeesIsDrawnInItsColumn) {

@@ -6,10 +6,21 @@
 #include "app/util/file_spec.h"
 #include "app/util/handle_list.h"
 #include "app/util/str_util.h"
+#include "lib/sys/memman.h"
 
 MemHandle gCourseList = 0;
 
 namespace {
+
+// The start of the memory manager the list was made in. A restart takes the
+// list's blocks with it, and its handle would then name another block: the
+// list is gone, and nothing of it may be read or freed.
+uint32_t gCourseListGeneration = 0;
+
+MemHandle CurrentList() {
+  if (gCourseList && gCourseListGeneration != memmangeneration()) gCourseList = 0;
+  return gCourseList;
+}
 
 // "COURSE.DAT" is a few kilobytes; anything far larger is not one.
 constexpr uint32_t kMaxCourseDat = 1u << 20;
@@ -86,11 +97,12 @@ bool CourseDatLine(const char* text, uint32_t length, int n, char* out, uint32_t
 
 ErrorCode CreateCourseList() {
   gCourseList = HandleListNew(8, sizeof(CourseListEntry), nullptr);
+  gCourseListGeneration = memmangeneration();
   return gCourseList ? ERR_NONE : ERR_MEMORY_FULL;
 }
 
 void FreeCourseList() {
-  if (gCourseList) HandleListDispose(gCourseList, 0);
+  if (CurrentList()) HandleListDispose(gCourseList, 0);
   gCourseList = 0;
 }
 
@@ -106,7 +118,7 @@ ErrorCode BuildCourseList() {
 }
 
 int32_t GetCourseCount() {
-  auto* list = static_cast<HandleListHeader*>(LockHandle(gCourseList));
+  auto* list = static_cast<HandleListHeader*>(LockHandle(CurrentList()));
   if (!list) return 0;
   int32_t n = int32_t(list->count);
   UnlockHandle(gCourseList);
@@ -114,7 +126,7 @@ int32_t GetCourseCount() {
 }
 
 ErrorCode GetCourseEntry(int32_t index, CourseListEntry* entry) {
-  auto* list = static_cast<HandleListHeader*>(LockHandle(gCourseList));
+  auto* list = static_cast<HandleListHeader*>(LockHandle(CurrentList()));
   if (!list) return ERR_INVALID_HANDLE;
   ErrorCode code = ERR_INVALID_HANDLE;
   if (index >= 0 && uint32_t(index) < list->count) {
@@ -126,7 +138,7 @@ ErrorCode GetCourseEntry(int32_t index, CourseListEntry* entry) {
 }
 
 int32_t FindCourse(const char* name) {
-  auto* list = static_cast<HandleListHeader*>(LockHandle(gCourseList));
+  auto* list = static_cast<HandleListHeader*>(LockHandle(CurrentList()));
   if (!list || !name) {
     if (list) UnlockHandle(gCourseList);
     return -1;

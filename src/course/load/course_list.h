@@ -22,7 +22,8 @@ struct CourseListEntry {
   char description[kCourseFieldSize];  // line 23
 };
 
-// The list's handle (a HandleList of CourseListEntry), 0 when none.
+// The list's handle (a HandleList of CourseListEntry), 0 when none. A restart
+// of the memory manager takes the list with it.
 extern MemHandle gCourseList;
 
 ErrorCode CreateCourseList();

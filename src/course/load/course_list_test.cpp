@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/res/course_data.h"
 #include "app/res/testfiles.h"
+#include "lib/sys/memman.h"
 #include "os/files.h"
 
 namespace {
@@ -95,6 +99,39 @@ TEST_F(CourseList, WithoutADiscOnlyTheInstallationCounts) {
   // Built again: the old list goes, nothing doubles.
   ASSERT_EQ(BuildCourseList(), ERR_NONE);
   EXPECT_EQ(GetCourseCount(), 1);
+}
+
+// A restart of the memory manager takes the list with it: the blocks of the
+// new start that get the list's old handles are never read as the list, nor
+// freed when the list is built again.
+TEST_F(CourseList, ARestartOfTheMemoryManagerTakesTheList) {
+  Put("install/DATA/COURSES/MARVEN/COURSE.DAT", CourseDat("Marven Bay", "By the sea."));
+  ASSERT_EQ(BuildCourseList(), ERR_NONE);
+  ASSERT_EQ(GetCourseCount(), 1);
+  restorememman();
+  InitMemorySystem();
+  std::vector<MemHandle> blocks;
+  for (int i = 0; i < 16; ++i) {
+    const MemHandle h = AllocHandle(64, 0);
+    ASSERT_NE(h, 0);
+    std::memset(LockHandle(h), 0x5A, 64);
+    UnlockHandle(h);
+    blocks.push_back(h);
+  }
+  EXPECT_EQ(GetCourseCount(), 0);
+  EXPECT_EQ(FindCourse("MARVEN"), -1);
+  CourseListEntry e;
+  EXPECT_EQ(GetCourseEntry(0, &e), ERR_INVALID_HANDLE);
+  ASSERT_EQ(BuildCourseList(), ERR_NONE);
+  EXPECT_EQ(GetCourseCount(), 1);
+  FreeCourseList();
+  for (MemHandle h : blocks) {
+    ASSERT_TRUE(IsValidHandle(h)) << h;
+    const auto* p = static_cast<const uint8_t*>(LockHandle(h));
+    EXPECT_EQ(std::count(p, p + 64, 0x5A), 64) << h;
+    UnlockHandle(h);
+    FreeHandle(h);
+  }
 }
 
 TEST(CourseDatLines, TokensAreTheNonEmptyLines) {

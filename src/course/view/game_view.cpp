@@ -93,6 +93,10 @@ Window* GameView::InsetBackground() {
 }
 
 GameView::~GameView() {
+  // A view that goes with the panels composed into the pages (a round ended
+  // from the settings list) gives the pages their roles back, and the
+  // overhead map its drawing, for the next round's view.
+  RemoveOverlay();
   if (insetBackground) disposewindow(insetBackground);
   insetBackground = nullptr;
 }

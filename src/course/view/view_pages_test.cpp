@@ -6,6 +6,8 @@
 #include "course/view/view_pages.h"
 #include "course/view/view_testing.h"
 #include "course/anim/flag_sprites.h"
+#include "course/render/water.h"
+#include "roundui/overhead_map.h"
 
 namespace {
 
@@ -118,6 +120,24 @@ TEST_F(Pages, TheRolesAfterAFlipAComposeARemoveAndTwoComposes) {
   view().RemoveOverlay();
   ExpectRoles(0, 1, 2);
   EXPECT_EQ(gOffscreens[0].zbuffer, depths_[0]);
+}
+
+// A view that goes while the panels are composed (a round ended from the
+// settings list) leaves the pages as the next round's view takes them, and
+// the overhead map drawing again.
+TEST_F(Pages, AViewThatGoesComposedGivesThePagesAndTheMapBack) {
+  auto* gone = new GameView;
+  ASSERT_EQ(gone->DrawOverlay(), ERR_NONE);
+  ExpectRoles(0, 2, 1);
+  EXPECT_EQ(gHoleMap.enabled, 0);
+  EXPECT_EQ(GetWaterOverlayMode(), 1);
+  delete gone;
+  ExpectRoles(0, 1, 2);
+  EXPECT_EQ(gOffscreens[0].zbuffer, depths_[0]);
+  EXPECT_EQ(gOffscreens[1].zbuffer, depths_[1]);
+  EXPECT_EQ(gHoleMap.enabled, 1);
+  EXPECT_EQ(GetWaterOverlayMode(), 0);
+  EXPECT_EQ(panel_->frozen, 0);
 }
 
 TEST_F(Pages, AfterAComposeAnEraseRestoresThePanelsUnderTheSprite) {

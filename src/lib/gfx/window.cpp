@@ -9,6 +9,7 @@
 #include "lib/gfx/shape.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/memman.h"
 
 int rowspace = 14336;
 Window currentwindow;
@@ -18,6 +19,19 @@ namespace {
 // Pool of chunks laid end to end: {u32 count; u32 refs (0 = free); count entries}.
 uint32_t* rowpool = nullptr;
 int rowpoolwords = 0;
+// A pool reserved from the memory manager goes when it stops or starts
+// again (the C library's stays): the start it came from.
+bool rowpoolmanaged = false;
+uint32_t rowpoolgeneration = 0;
+
+// Forgets a pool that went with the memory manager's start it came from;
+// nothing of it may be read, written or given back then.
+void dropstalerowpool() {
+  if (rowpool && rowpoolmanaged && (!arenabase() || rowpoolgeneration != memmangeneration())) {
+    rowpool = nullptr;
+    rowpoolwords = 0;
+  }
+}
 
 constexpr int32_t MAX_WINDOW_WIDTH = 16384;
 constexpr int32_t MAX_WINDOW_HEIGHT = 8192;
@@ -42,7 +56,10 @@ void initrow() {
     FATAL("initrow - INSUFFICIENT ROW TABLE SPACE (%d)\nMUST BE AT LEAST 204.\n", rowspace);
     return;
   }
+  dropstalerowpool();
   if (!rowpool) {
+    rowpoolmanaged = arenabase() != nullptr;
+    rowpoolgeneration = memmangeneration();
     rowpool = static_cast<uint32_t*>(gfxreserve("rowtbl", rowspace * 4, 0, 1));
     rowpoolwords = rowspace;
   }
@@ -51,14 +68,19 @@ void initrow() {
 }
 
 void termrow() {
+  dropstalerowpool();
   gfxpurge(rowpool);
   rowpool = nullptr;
   rowpoolwords = 0;
 }
 
-bool rowpoolexists() { return rowpool != nullptr; }
+bool rowpoolexists() {
+  dropstalerowpool();
+  return rowpool != nullptr;
+}
 
 int32_t* allocrow(int32_t start, int32_t step, int32_t shift, int32_t count) {
+  dropstalerowpool();
   if (!rowpool || count < 0) return nullptr;
   uint32_t* freechunk = nullptr;
   for (int at = 0; at < rowpoolwords;) {
@@ -93,6 +115,7 @@ namespace {
 // Finds the chunk whose entries begin at table, and the chunk before it.
 uint32_t* findchunk(const int32_t* table, uint32_t** prev) {
   *prev = nullptr;
+  dropstalerowpool();
   if (!rowpool) return nullptr;
   for (int at = 0; at < rowpoolwords;) {
     uint32_t* c = rowpool + at;
@@ -121,12 +144,14 @@ void removewindow(int32_t* table) {
 }
 
 int rowpoolchunks() {
+  dropstalerowpool();
   int n = 0;
   for (int at = 0; rowpool && at < rowpoolwords; at += static_cast<int>(rowpool[at]) + 2) ++n;
   return n;
 }
 
 int rowpoolfreewords() {
+  dropstalerowpool();
   int n = 0;
   for (int at = 0; rowpool && at < rowpoolwords; at += static_cast<int>(rowpool[at]) + 2)
     if (rowpool[at + 1] == 0) n += static_cast<int>(rowpool[at]);
@@ -148,7 +173,7 @@ Window* createwindowblock(int32_t width, int32_t height, int32_t bpp, uint32_t m
     if (fatal) FATAL(__VA_ARGS__);     \
     return nullptr;                    \
   } while (0)
-  if (!rowpool)
+  if (!rowpoolexists())
     FAIL("createwindow - ROW TABLE MANAGER NOT INITIALIZED\ncall initrow or initgraphics first.  requested: %dx%dx%d.\n",
          width, height, bpp);
   if (width < 0 || width > MAX_WINDOW_WIDTH || height < 0 || height > MAX_WINDOW_HEIGHT)

@@ -32,6 +32,8 @@ extern Window currentwindow;
 // the header.
 constexpr int WINDOW_HEADER_BYTES = 16;
 
+// The row pool comes from the memory manager while it runs, else from the C
+// library; one from the memory manager goes when it stops or starts again.
 void initrow();
 void termrow();
 bool rowpoolexists();

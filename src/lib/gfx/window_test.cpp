@@ -146,6 +146,34 @@ TEST_F(SmallPoolTest, OutOfRowSpaceIsRefusedAndGivesEverythingBack) {
   EXPECT_EQ(rowpoolfreewords(), 202);
 }
 
+// A pool reserved from the memory manager goes with it: after a restart the
+// pool is not there, and a new one is made where the old one lay.
+TEST(RowPool, APoolFromTheMemoryManagerGoesWithItsStart) {
+  if (rowpoolexists()) termrow();
+  if (arenabase()) restorememman();
+  ASSERT_NE(initmemmansize(64, 0x100000), 0);
+  initrow();
+  ASSERT_NE(allocrow(0, 64, 0, 100), nullptr);
+  const int free = rowpoolfreewords();
+  restorememman();
+  EXPECT_FALSE(rowpoolexists()) << "stopped with the memory manager";
+  EXPECT_EQ(rowpoolchunks(), 0);
+  ASSERT_NE(initmemmansize(64, 0x100000), 0);
+  EXPECT_FALSE(rowpoolexists()) << "nor back with its next start";
+  initrow();
+  EXPECT_GT(rowpoolfreewords(), free) << "a fresh pool";
+  EXPECT_NE(allocrow(0, 64, 0, 100), nullptr);
+  termrow();
+  restorememman();
+  // Without the memory manager the pool is the C library's and stays.
+  initrow();
+  ASSERT_NE(allocrow(0, 32, 0, 10), nullptr);
+  ASSERT_NE(initmemmansize(64, 0x100000), 0);
+  restorememman();
+  EXPECT_TRUE(rowpoolexists());
+  termrow();
+}
+
 TEST_F(WindowTest, RefusesBadSizesAndDepthsQuietly) {
   EXPECT_EQ(createwindowq(16385, 1, 8, 0), nullptr);
   EXPECT_EQ(createwindowq(1, 8193, 8, 0), nullptr);
