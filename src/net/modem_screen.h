@@ -23,7 +23,6 @@ class ImageButton;
 class ShellAnimation;
 class OptionButton;
 class GenericControl;
-struct Window;
 
 constexpr const char* kModemBackground = "bgmodem.uv";
 
@@ -69,18 +68,8 @@ int WritePhoneList(const PhoneEntry* entries, int32_t count);
 // one digit, within the number field (21 characters and its terminator).
 bool IsDialableNumber(const char* number);
 
-// ---- the Host Modem Game modes ----------------------------------------
-
-// The modes of the Host Modem Game dialog, by the screen's mode index.
-struct ModemModeEntry {
-  const char* text;
-  int32_t gameType;      // GAME_* of the round
-  int32_t holesPerRound;  // shoot-out: chosen when the game starts
-  int32_t firstHole;
-};
-constexpr int32_t kModemModeCount = 8;
-extern const ModemModeEntry MODEM_MODE_TABLE[kModemModeCount];
-// The screen's mode for the current game (its type, holes and first hole).
+// The screen's mode (a MODEM_MODE_TABLE index, net/modem_startup.h) for
+// the current game: its type, holes and first hole.
 int32_t ModemModeOfGame();
 
 // ---- the status line ----------------------------------------------------
@@ -138,7 +127,7 @@ class ModemScreen : public AdvMenu {
   void Leave() override;
 
   // The Host Modem Game choices.
-  int32_t mode = 1;   // MODEM_MODE_TABLE index
+  int32_t mode = 1;   // MODEM_MODE_TABLE index (net/modem_startup.h)
   int32_t level = 0;  // 0 Novice, 1 Amateur, 2 Pro
   int32_t course = 0;  // index in the course list
   ShellAnimation* netAnimation = nullptr;  // owned
@@ -166,7 +155,6 @@ extern std::atomic<int32_t> gModemButtonsUsable;    // 1 at construction
 extern std::atomic<int32_t> gModemDialInProgress;   // set by the dial thread
 extern std::atomic<int32_t> gModemCancelLock;
 extern std::atomic<int32_t> gModemWatchdogArmed;
-extern std::atomic<uint32_t> gModemWatchdogStart;   // ms tick when armed
 extern std::atomic<int32_t> gModemConnectionActive;  // 0 when the screen opens
 extern ScrollList* gPhoneList;
 extern PhoneEditField* gPhoneNameField;
@@ -218,7 +206,8 @@ class HostModemGameDialog : public AdvDialog {
   std::vector<std::string> courseTexts;
   // The course index behind each name.
   std::vector<int32_t> courseIndexes;
-  Window* savedBackground = nullptr;  // owned
+  // The screen under the dialog, grown by 6 pixels on every side.
+  std::vector<uint16_t> savedBackground;
   Rect savedRect = kEmptyRect;
 };
 
