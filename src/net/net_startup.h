@@ -132,14 +132,23 @@ void SendClubHousePlayerInfo(uint32_t requester);
 StartupResult JoinHostedGame(intptr_t block);
 
 // Modem pair: the host (player 1) once the caller's name came, and the
-// caller's handling of one start-up entry. The modem screen resets itself
-// on STARTUP_STAYS and leaves on STARTUP_MAIN_MENU.
+// caller's steps for the host's hello, its request for the caller's golfer
+// and its game set-up (the modem screen's pump pops the entries). The modem
+// screen resets itself on STARTUP_STAYS and leaves on STARTUP_MAIN_MENU.
 extern int gModemStartRunning;
 extern int gModemStarted;
 extern int gModemCallerLevel;
 extern char gModemCallerName[16];  // as the caller sent it, made safe
+// Takes the block.
 StartupResult StartModemGame(intptr_t callerNameBlock);
-StartupResult ModemStartupPump();
+// The caller's golfer at the level (out of range: amateur) and its name to
+// the host.
+void ModemCallerHello(uint32_t level);
+// The caller's golfer record to the host that asked.
+void ModemCallerPlayerInfo(uint32_t requester);
+// The host's game taken, the course set and the ready query answered.
+// Takes the block.
+StartupResult ModemCallerGameSetup(intptr_t block);
 
 // Sends STARTUP_HOST_HELLO with the level to the caller (the host's connect
 // thread, once the call is up).

@@ -956,7 +956,25 @@ class NetStartupOverModem : public NetStartup {
     };
   }
   // The caller's modem screen: one start-up entry per idle step.
-  std::function<void()> ModemCallerBody() { return ScreenBody(ModemStartupPump); }
+  std::function<void()> ModemCallerBody() { return ScreenBody(CallerEntry); }
+  static StartupResult CallerEntry() {
+    os::Msg m;
+    if (!gCommQueue->Pop(&m)) return STARTUP_NONE;
+    switch (uint32_t(m.wp)) {
+      case STARTUP_HOST_HELLO:
+        ModemCallerHello(uint32_t(m.lp));
+        return STARTUP_NONE;
+      case PLAYER_INFO_REQUEST:
+        ModemCallerPlayerInfo(uint32_t(m.lp));
+        return STARTUP_NONE;
+      case GAME_SETUP:
+        return ModemCallerGameSetup(m.lp);
+    }
+    MessageQueue gone;
+    gone.Push(m.wp, m.lp, m.message);
+    DiscardStartupEntries(&gone);
+    return STARTUP_NONE;
+  }
 
   // Both machines started on the same game, each in its own slot, the
   // host naming the caller as shown.
