@@ -148,10 +148,11 @@ void LeaveModemToMainMenu() {
   gInputBlocked = 0;
   StopModemComm();
   SetCommPhase(COMM_PHASE_IDLE);
+  // Only the modem screen on top leaves for the main menu.
+  if (!gModemScreen || gCurrentScreen != gModemScreen) return;
   StopAmbience();
   StartRangeAmbience();
-  // Only the modem screen on top leaves for the main menu.
-  if (gModemScreen && gCurrentScreen == gModemScreen) ReturnToMainMenu();
+  ReturnToMainMenu();
 }
 
 int ModemHostConnectThread(void*) {
