@@ -61,20 +61,8 @@ void BlockVoice(int flag) {
 
 bool Passed(uint32_t deadline) { return int32_t(StartupNow() - deadline) >= 0; }
 
-// The entries that carry a block hold it in the second parameter.
-void FreeEntry(const os::Msg& m) {
-  switch (uint32_t(m.wp)) {
-    case GM_CHAT:
-    case GAME_SETUP:
-    case PLAYER_INFO:
-    case STARTUP_CALLER_NAME:
-      OwnedCommBlock gone(m.lp);
-      break;
-  }
-}
-
-// What a popped entry is: its code and, for the ready family, the sender.
-uint32_t EntryCode(const os::Msg& m) { return m.wp == 0 ? uint32_t(m.lp) : uint32_t(m.wp); }
+void FreeEntry(const os::Msg& m) { FreeStartupEntry(m); }
+uint32_t EntryCode(const os::Msg& m) { return StartupEntryCode(m); }
 
 bool KnownGameType(uint32_t type) { return type <= GAME_TYPE_SHOOTOUT || type == GAME_TYPE_NET_TOURNAMENT; }
 
@@ -153,6 +141,20 @@ int SetHostCourse() {
 }
 
 }  // namespace
+
+// The entries that carry a block hold it in the second parameter.
+void FreeStartupEntry(const os::Msg& m) {
+  switch (uint32_t(m.wp)) {
+    case GM_CHAT:
+    case GAME_SETUP:
+    case PLAYER_INFO:
+    case STARTUP_CALLER_NAME:
+      OwnedCommBlock gone(m.lp);
+      break;
+  }
+}
+
+uint32_t StartupEntryCode(const os::Msg& m) { return m.wp == 0 ? uint32_t(m.lp) : uint32_t(m.wp); }
 
 int ReadPlayerInfo(const uint8_t* bytes, uint32_t length, PlayerInfoView* out) {
   if (!bytes || (length != kPlayerInfoModemBytes && length != kPlayerInfoClubBytes)) return 0;
@@ -567,7 +569,7 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
       if (code == GM_CONNECTION_LOST) {
         Box("Communications Lost! Please try again.");
         gModemStartRunning = 0;
-        return STARTUP_STAYS;
+        return STARTUP_LOST;
       }
       if (code != PLAYER_INFO) {
         FreeEntry(m);
@@ -636,12 +638,12 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
         Box("Your opponent does not have the course CD you selected.");
         gModemStartRunning = 0;
         game->roundRunning = 0;
-        return STARTUP_STAYS;
+        return STARTUP_RESET;
       case GM_CONNECTION_LOST:
         Box("Communications Lost! Please try again.");
         gModemStartRunning = 0;
         game->roundRunning = 0;
-        return STARTUP_STAYS;
+        return STARTUP_LOST;
       default:
         FreeEntry(m);
         break;
@@ -675,14 +677,18 @@ StartupResult CallerWaitReady() {
       StopAmbience();
       return STARTUP_STARTED;
     }
+    // A call that dies here ends like one that dies earlier: the box,
+    // and the modem screen again, ready to host or dial.
     if (code == GM_CONNECTION_LOST) {
       Box("Communications Lost! Please try again.");
-      return STARTUP_MAIN_MENU;
+      gGame->roundRunning = 0;
+      return STARTUP_LOST;
     }
     FreeEntry(m);
   }
   Box("Your opponent's computer has not responded. Game Canceled!");
-  return STARTUP_STAYS;
+  gGame->roundRunning = 0;
+  return STARTUP_RESET;
 }
 
 }  // namespace
@@ -715,7 +721,7 @@ StartupResult ModemCallerGameSetup(intptr_t block) {
     OwnedCommBlock b(block);
     if (!gComm || b.sender() != gComm->HostId() || !TakeGameSetup(b)) {
       Box("The Game Setup Failed");
-      return STARTUP_STAYS;
+      return STARTUP_RESET;
     }
   }
   // A modem pair: the host is player 1, this machine the other.
@@ -734,7 +740,7 @@ StartupResult ModemCallerGameSetup(intptr_t block) {
       gInputBlocked = 0;
       gComm->SendCodeTo(1, STARTUP_NO_COURSE, 0);
       for (int r = 0; r < 30; ++r) StartupPause(100);
-      return STARTUP_STAYS;
+      return STARTUP_RESET;
     }
   }
   gInputBlocked = 1;

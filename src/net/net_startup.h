@@ -103,7 +103,15 @@ enum StartupResult {
   STARTUP_LEAVES,      // failed; the screen leaves (CancelClubHouse, a box shown)
   STARTUP_MAIN_MENU,   // failed; back to the main menu (modem)
   STARTUP_STARTED,     // this machine is in the game
+  STARTUP_RESET,       // modem: failed (a box was shown); the screen resets
+  STARTUP_LOST,        // modem: the connection was lost (a box was shown);
+                       // the screen resets and shows it
 };
+
+// A popped start-up entry's code (the ready family carries it in the second
+// parameter), and an entry that is not wanted freed with the block it holds.
+uint32_t StartupEntryCode(const os::Msg& m);
+void FreeStartupEntry(const os::Msg& m);
 
 // Club-house host. The group is the On The Tee list's ids in order, the
 // host's own among them; proShop the ids still in the Pro Shop list.
