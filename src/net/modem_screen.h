@@ -109,8 +109,11 @@ class PhoneEditField : public EditField {
   void Draw(int32_t update) override;
   void Erase(int32_t update) override;
   void SetHighlight(int on) override;
+  // Keeps its own copy of the text (Escape goes back to it).
+  void SetText(const char* text) override;
 
   int32_t entryMode = 0;
+  char original[kEditBufferSize] = {};
 
  private:
   void SetEntryMode(int32_t on);
