@@ -348,6 +348,8 @@ ModemScreen::~ModemScreen() {
 
 bool ModemScreen::Idle() {
   ModemStartupPump();
+  // The pump may have left the screen (and deleted it).
+  if (gModemScreen == this && netAnimation) netAnimation->Update();
   return true;
 }
 
@@ -629,24 +631,30 @@ void EndWith(GenericControl* c) {
 }
 
 // The dialog's copy of the screen under it, 16-bit rows.
+bool Inside(const Window* w, const Rect& r) {
+  return w && w->base && w->bpp == 16 && r.left >= 0 && r.top >= 0 && r.right <= w->width && r.bottom <= w->height &&
+         r.left < r.right && r.top < r.bottom;
+}
+
+uint8_t* PixelAt(const Window* w, int32_t x, int32_t y) { return w->base + w->rowtable[y] + w->coltable[x]; }
+
 void SaveArea(const Rect& r, std::vector<uint16_t>* out) {
-  Window* w = Drawn()->window;
+  const Window* w = Drawn()->window;
   out->clear();
-  if (!w || !w->base || w->bpp != 16 || r.left < 0 || r.top < 0 || r.right > w->width || r.bottom > w->height) return;
-  const int32_t width = r.right - r.left;
-  out->resize(size_t(width) * size_t(r.bottom - r.top));
+  if (!Inside(w, r)) return;
+  const size_t width = size_t(r.right - r.left);
+  out->resize(width * size_t(r.bottom - r.top));
   for (int32_t row = r.top; row < r.bottom; ++row)
-    std::memcpy(out->data() + size_t(row - r.top) * size_t(width), w->base + row * w->pitch + r.left * 2,
-                size_t(width) * 2);
+    std::memcpy(out->data() + size_t(row - r.top) * width, PixelAt(w, r.left, row), width * 2);
 }
 
 void RestoreArea(const Rect& r, const std::vector<uint16_t>& saved) {
-  Window* w = Drawn()->window;
-  const int32_t width = r.right - r.left;
-  if (!w || !w->base || w->bpp != 16 || saved.size() != size_t(width) * size_t(r.bottom - r.top)) return;
+  const Window* w = Drawn()->window;
+  if (!Inside(w, r)) return;
+  const size_t width = size_t(r.right - r.left);
+  if (saved.size() != width * size_t(r.bottom - r.top)) return;
   for (int32_t row = r.top; row < r.bottom; ++row)
-    std::memcpy(w->base + row * w->pitch + r.left * 2, saved.data() + size_t(row - r.top) * size_t(width),
-                size_t(width) * 2);
+    std::memcpy(PixelAt(w, r.left, row), saved.data() + size_t(row - r.top) * width, width * 2);
   InvalidateScreenRect(&r);
 }
 
@@ -663,8 +671,8 @@ HostModemGameDialog::HostModemGameDialog()
   savedRect = Rect{x - kDialogFrameWidth, y - kDialogFrameWidth, x + width + kDialogFrameWidth,
                    y + height + kDialogFrameWidth};
   SaveArea(savedRect, &savedBackground);
-  AddDialogImageButton(this, 0, KEY_ESCAPE, "btncance.fsh", x + 214, y + 180, EndWith);
-  AddDialogImageButton(this, 1, 0, "btnok.fsh", x + 109, y + 180, EndWith);
+  cancelButton = AddDialogImageButton(this, 0, KEY_ESCAPE, "btncance.fsh", x + 214, y + 180, EndWith);
+  okButton = AddDialogImageButton(this, 1, 0, "btnok.fsh", x + 109, y + 180, EndWith);
   if (gModeChoiceTable.empty()) gModeChoiceTable = ModeChoices();
   modeChoice = new (std::nothrow)
       OptionButton(x + 40, y + 60, x + 40 + 240, y + 60, gModeChoiceTable.data(), font, this, 'm', 2, kShown);

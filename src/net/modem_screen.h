@@ -22,6 +22,7 @@ class ScrollList;
 class ImageButton;
 class ShellAnimation;
 class OptionButton;
+class DialogImageButton;
 class GenericControl;
 
 constexpr const char* kModemBackground = "bgmodem.uv";
@@ -201,6 +202,8 @@ class HostModemGameDialog : public AdvDialog {
   // The course index of the chosen course name: by its place in the list.
   int32_t GetSelectedCourse();
 
+  DialogImageButton* cancelButton = nullptr;
+  DialogImageButton* okButton = nullptr;
   OptionButton* modeChoice = nullptr;
   OptionButton* levelChoice = nullptr;
   OptionButton* courseChoice = nullptr;
