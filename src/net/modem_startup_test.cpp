@@ -33,6 +33,7 @@
 #include "net/modem_screen.h"
 #include "net/net_golfer.h"
 #include "net/modem_transport.h"
+#include "front/message_box.h"
 #include "os/msgbox.h"
 #include "round/game/game.h"
 #include "round/player/golfer_profiles.h"
@@ -79,6 +80,7 @@ class ModemHosting : public uitest::LiveScreenTest {
     OpenModemScreen();
     ASSERT_NE(gModemScreen, nullptr);
     ASSERT_EQ(gCurrentScreen, gModemScreen);
+    StartAnswerer();
   }
 
   void TearDown() override {
@@ -110,6 +112,7 @@ class ModemHosting : public uitest::LiveScreenTest {
     gUiDir = saved_[2];
     exchange_.reset();
     LiveScreenTest::TearDown();
+    StopAnswerer();
   }
 
   // One turn of the main loop: input and deferred clicks to the screen, the
@@ -136,26 +139,36 @@ class ModemHosting : public uitest::LiveScreenTest {
     return true;
   }
 
-  // Host pressed; the dialog ended with OK (as its OK button ends it) once
-  // it is up, on the primary thread inside its modal loop.
-  void HostWithDialogOk() {
-    std::atomic<bool> stop{false};
-    std::thread player([&] {
-      while (!stop) {
+  // Host pressed; the answerer ends its dialog with OK.
+  void HostWithDialogOk() { OnHostModemGame(); }
+
+  // Ends the Host Modem Game dialog with OK (as its OK button ends it) and
+  // answers every game box with OK, noting its text: a task posted to the
+  // primary thread, which runs it inside the modal loop.
+  void StartAnswerer() {
+    answerer_ = std::thread([this] {
+      while (!stopAnswerer_) {
         os::sleepms(200);
-        os::posttask(gMainWindow, [] {
+        os::posttask(gMainWindow, [this] {
           if (auto* d = dynamic_cast<HostModemGameDialog*>(gCurrentScreen)) d->EndModal(1);
+          if (auto* b = dynamic_cast<MessageDialog*>(gCurrentScreen)) {
+            boxes.push_back(b->text);
+            b->EndModal(kBoxOk);
+          }
         });
       }
     });
-    OnHostModemGame();
-    stop = true;
-    player.join();
+  }
+  void StopAnswerer() {
+    stopAnswerer_ = true;
+    if (answerer_.joinable()) answerer_.join();
   }
 
   static bool Enabled(ImageButton* b) { return b && b->Enabled(); }
 
   std::vector<std::string> boxes;
+  std::thread answerer_;
+  std::atomic<bool> stopAnswerer_{false};
   fmtest::TempDir dir_{"fm-modem-hosting"};
   std::optional<fmtest::ExchangeEnvironment> exchange_;
   MessageQueue queue_, callerQueue_;
