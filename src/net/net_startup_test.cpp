@@ -1100,7 +1100,8 @@ class ModemScreenPump : public NetStartupOverModem {
     return false;
   }
   // The screen's state after a reset: ready to host or dial again, the
-  // status line at `status` (a lost line shows it after the reset's own).
+  // status line at `status` (a lost line shows it after the reset's own;
+  // -1: either, when the start may or may not have begun).
   void ExpectReset(int i, int32_t status = MODEM_STATUS_WAITING) {
     SCOPED_TRACE(i);
     Machine& m = *machines_[size_t(i)];
@@ -1110,7 +1111,10 @@ class ModemScreenPump : public NetStartupOverModem {
     EXPECT_EQ(m.modemArmed, 0);
     EXPECT_EQ(m.modemActive, 0);
     EXPECT_EQ(m.modemUsable, 1);
-    EXPECT_EQ(m.modemStatus, status);
+    if (status < 0)
+      EXPECT_TRUE(m.modemStatus == MODEM_STATUS_WAITING || m.modemStatus == MODEM_STATUS_LOST) << m.modemStatus;
+    else
+      EXPECT_EQ(m.modemStatus, status);
   }
   // The line as a hang-up leaves it: the machine's transport closed, as
   // StopComm closes it in the program (here the test owns the transport).
@@ -1180,8 +1184,9 @@ TEST_F(ModemScreenPump, CancelBeforeTheRequestResetsAndTheOtherSideSeesTheCallEn
     bodies[size_t(c.presser)] = PumpBody(c.presser == 0, press);
     RunMachines(bodies);
     EXPECT_TRUE(pressed);
-    ExpectReset(0);
-    ExpectReset(1);
+    // The other side may have begun its start when the line went.
+    ExpectReset(c.presser);
+    ExpectReset(1 - c.presser, -1);
     EXPECT_TRUE(Showed(c.presser, MODEM_STATUS_CANCELING));
     const Machine& other = *machines_[size_t(1 - c.presser)];
     ASSERT_FALSE(other.boxes.empty());
