@@ -100,6 +100,8 @@ class ModemHosting : public uitest::LiveScreenTest {
     gCommQueue = savedQueue_;
     delete gGame;
     gGame = nullptr;
+    // The list lives in the memory system, which goes with the display.
+    FreeCourseList();
     gCommPhase = COMM_PHASE_IDLE;
     gModemConnectionActive = gModemCancelLock = gModemWatchdogArmed = gModemDialInProgress = 0;
     gModemButtonsUsable = 1;
