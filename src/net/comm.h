@@ -80,6 +80,11 @@ constexpr uint32_t STARTUP_CANCEL = 0x1413;
 constexpr uint32_t STARTUP_READY_QUERY = 0x1414;
 constexpr uint32_t STARTUP_READY = 0x1415;
 constexpr uint32_t STARTUP_NO_COURSE = 0x1416;
+// Queued on this machine only, by the modem screen's own threads and code:
+// the line's result of a dial (a MODEM_RESULT_* value) and a status line
+// index to show.
+constexpr uint32_t STARTUP_LINE_RESULT = 0x1417;
+constexpr uint32_t STARTUP_SHOW_STATUS = 0x1419;
 // The system message that becomes STARTUP_SYSTEM_NOTICE.
 constexpr uint32_t COMM_SYS_NOTICE = 3;
 

@@ -21,6 +21,7 @@
 #include "net/lobby_screen.h"
 #include "net/modem_screen.h"
 #include "net/net_golfer.h"
+#include "net/net_screen_parts.h"
 #include "net/tapi_mgr.h"
 
 NetConnectionScreen* gNetConnectionScreen = nullptr;
@@ -31,99 +32,11 @@ int32_t gNetSetupFromMenu = 0;
 
 namespace {
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
-constexpr int32_t kBottomRow = 565;
-constexpr int32_t kShellX = 614, kShellY = 28;
 constexpr uint16_t kCancelId = 99, kGolferSetupId = 103, kConfigurationId = 111, kSaveId = 115;
 constexpr const char* kNetBackground = "bgnetgam.uv";
 constexpr const char* kConfigBackground = "bgconfig.uv";
-constexpr const char* kShellBank = "animnet.fsh";
 
-OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
-
-void InvalidateAll() {
-  const Rect all = Drawn()->rect;
-  InvalidateScreenRect(&all);
-}
-
-bool Add(Screen* screen, GenericControl* c) {
-  if (!c) {
-    ErrorBox(ERR_MEMORY_FULL, 0);
-    return false;
-  }
-  if (const ErrorCode err = screen->AddControl(c); err != ERR_NONE) {
-    ErrorBox(err, 0);
-    delete c;
-    return false;
-  }
-  return true;
-}
-
-TextControl* AddText(AdvMenu* screen, int32_t x, uint16_t id, const char* text, const char* tip, int16_t hotKey,
-                     FireCallback action) {
-  auto* b = new (std::nothrow)
-      TextControl(x, kBottomRow, text, screen->font, screen, 0, kAlignLeft, id, CONTROL_KIND_BUTTON, kShown, 0, "click1");
-  if (!b) {
-    Add(screen, b);
-    return nullptr;
-  }
-  b->hotKeys[0] = hotKey;
-  b->hotKeys[1] = 0;
-  b->tooltipText = tip;
-  b->fireCallback = action;
-  return Add(screen, b) ? b : nullptr;
-}
-
-// A picture button of the three banks (disabled, normal, highlighted) of
-// the front-end archive, at one frame; highlighted also while pressed.
-ImageButton* AddChoice(NetConnectionScreen* screen, int32_t frame, int32_t x, int32_t y, const char* tip,
-                       FireCallback action) {
-  auto* b = new (std::nothrow) ImageButton(screen, 0, 0, CONTROL_KIND_BUTTON, kShown, 0, "button1");
-  if (!b) {
-    Add(screen, b);
-    return nullptr;
-  }
-  FileSpec* menus = &gMenusDir;
-  b->disabledImage = ShellAnimation::FromArchive("netcon-b.fsh", menus, x, y, ANIM_END_LOOP, 0, frame, 0);
-  b->normalImage = ShellAnimation::FromArchive("netcon-c.fsh", menus, x, y, ANIM_END_LOOP, 0, frame, 0);
-  b->highlightImage = ShellAnimation::FromArchive("netcon-e.fsh", menus, x, y, ANIM_END_LOOP, 0, frame, 0);
-  b->pressedImage = ShellAnimation::FromArchive("netcon-e.fsh", menus, x, y, ANIM_END_LOOP, 0, frame, 0);
-  b->tooltipText = tip;
-  b->fireCallback = action;
-  return Add(screen, b) ? b : nullptr;
-}
-
-ShellAnimation* StartShell() {
-  ShellAnimation* a = ShellAnimation::FromArchive(kShellBank, &gMenusDir, kShellX, kShellY, ANIM_END_LOOP, 15, 0, 0);
-  if (a) a->Start();
-  return a;
-}
-
-void DrawTitle(AdvMenu* screen, int32_t x, int32_t y, const char* text) {
-  if (!screen->font) return;
-  SetFfnFont(screen->font, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
-  screen->DrawTitleBar(x, y, text, Drawn());
-  SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
-}
-
-// Deletes the current screen and makes the new one current and drawn.
-template <class S>
-void ReplaceScreen(S** global) {
-  if (gCurrentScreen) {
-    Screen* old = gCurrentScreen;
-    gCurrentScreen = nullptr;
-    delete old;
-  }
-  auto* screen = new (std::nothrow) S();
-  if (!screen) {
-    ErrorBox(ERR_MEMORY_FULL, 0);
-    BackToMainMenu();
-    return;
-  }
-  *global = screen;
-  gCurrentScreen = screen;
-  screen->Enter();
-  InvalidateAll();
-}
+bool Add(Screen* screen, GenericControl* c) { return AddNetScreenControl(screen, c); }
 
 void StartLobby() {
   gModemLink = 0;
@@ -141,18 +54,18 @@ uint32_t ReadSetting(const char* subkey, const char* value, bool* present) {
 // ---- the Net Connection screen -------------------------------------------
 
 NetConnectionScreen::NetConnectionScreen() : AdvMenu(kNetBackground, "qrfsml.fsh", 34, 5, &gMenusDir) {
-  shellAnimation = StartShell();
-  AddText(this, 25, kCancelId, "Cancel", "Return to the main menu.", KEY_ESCAPE,
+  shellAnimation = StartNetShellAnimation();
+  AddNetTextButton(this, 25, kCancelId, "Cancel", "Return to the main menu.", KEY_ESCAPE,
           [](GenericControl*) { BackToMainMenu(); });
-  AddText(this, 355, kGolferSetupId, "Golfer Setup", "Setup the net golfer", 0,
+  AddNetTextButton(this, 355, kGolferSetupId, "Golfer Setup", "Setup the net golfer", 0,
           [](GenericControl*) { OpenNetGolferSetup(0); });
-  AddText(this, 656, kConfigurationId, "Configuration", "Set preferences for modem and network", 0,
+  AddNetTextButton(this, 656, kConfigurationId, "Configuration", "Set preferences for modem and network", 0,
           [](GenericControl*) { OpenConfigurationScreen(); });
-  modemButton = AddChoice(this, 9, 220, 247, "Host or join a modem game",
+  modemButton = AddNetChoiceButton(this, 9, 220, 247, "Host or join a modem game",
             [](GenericControl*) { OnNetModemButton(gNetConnectionScreen); });
-  internetButton = AddChoice(this, 4, 318, 320, "Host or join an Internet game",
+  internetButton = AddNetChoiceButton(this, 4, 318, 320, "Host or join an Internet game",
             [](GenericControl*) { OnNetInternetButton(gNetConnectionScreen); });
-  lanButton = AddChoice(this, 5, 415, 247, "Host or join a game on a Local Area Network",
+  lanButton = AddNetChoiceButton(this, 5, 415, 247, "Host or join a game on a Local Area Network",
             [](GenericControl*) { OnNetLanButton(gNetConnectionScreen); });
 }
 
@@ -169,7 +82,7 @@ bool NetConnectionScreen::Idle() {
 
 void NetConnectionScreen::Draw(int32_t update) {
   Screen::Draw(update);
-  DrawTitle(this, 350, 185, "Net Connection");
+  DrawNetTitle(this, 350, 185, "Net Connection");
 }
 
 void NetConnectionScreen::Enter() {
@@ -195,7 +108,7 @@ void EnterNetConnection() {
 
 void OpenNetConnectionScreen() {
   gNetSetupFromMenu = 0;
-  ReplaceScreen(&gNetConnectionScreen);
+  ReplaceNetScreen(&gNetConnectionScreen);
 }
 
 void OpenNetGolferSetup(int32_t) { OpenGolferEditor(nullptr); }
@@ -244,10 +157,10 @@ ScrollList* AddList(ConfigurationScreen* screen, int32_t x, int32_t y, int32_t w
 
 ConfigurationScreen::ConfigurationScreen() : AdvMenu(kConfigBackground, "qrfsml.fsh", 34, 5, &gMenusDir) {
   gConfigurationScreen = this;
-  shellAnimation = StartShell();
-  AddText(this, 25, kCancelId, "Cancel", "Return to previous screen without saving changes.", KEY_ESCAPE,
+  shellAnimation = StartNetShellAnimation();
+  AddNetTextButton(this, 25, kCancelId, "Cancel", "Return to previous screen without saving changes.", KEY_ESCAPE,
           [](GenericControl*) { OpenNetConnectionScreen(); });
-  AddText(this, 656, kSaveId, "Save changes", "Save your configuration.", 0,
+  AddNetTextButton(this, 656, kSaveId, "Save changes", "Save your configuration.", 0,
           [](GenericControl*) { SaveConfiguration(); });
   gConfigModemList = AddList(this, 200, 400, 400);
   gConfigProtocolList = AddList(this, 300, 200, 200);
@@ -271,8 +184,8 @@ bool ConfigurationScreen::Idle() {
 
 void ConfigurationScreen::Draw(int32_t update) {
   Screen::Draw(update);
-  DrawTitle(this, 370, 360, "Modem");
-  DrawTitle(this, 355, 160, "LAN Protocol");
+  DrawNetTitle(this, 370, 360, "Modem");
+  DrawNetTitle(this, 355, 160, "LAN Protocol");
 }
 
 void ConfigurationScreen::Enter() {
@@ -286,7 +199,7 @@ void ConfigurationScreen::Leave() {
   if (shellAnimation) shellAnimation->Erase();
 }
 
-void OpenConfigurationScreen() { ReplaceScreen(&gConfigurationScreen); }
+void OpenConfigurationScreen() { ReplaceNetScreen(&gConfigurationScreen); }
 
 void FillConfigurationLists() {
   if (ScrollList* protocols = gConfigProtocolList) {

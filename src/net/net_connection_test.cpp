@@ -20,6 +20,7 @@
 #include "front/golfers_testing.h"
 #include "front/main_menu.h"
 #include "net/comm.h"
+#include "net/modem_screen.h"
 #include "net/net_golfer.h"
 #include "net/tapi_mgr.h"
 #include "os/message.h"
@@ -204,9 +205,14 @@ TEST_F(NetConnectionTest, TheModemChoiceMarksAModemGame) {
   boxes.clear();
   Click(gNetConnectionScreen->modemButton);
   EXPECT_EQ(gModemLink, 1);
-  EXPECT_EQ(boxes, std::vector<std::string>{"Modem games are not available yet."});
-  EXPECT_TRUE(OnNetConnection()) << "the modem screen's place, until it is built";
-  EXPECT_EQ(gComm, nullptr);
+  EXPECT_TRUE(boxes.empty()) << "the one modem is chosen by itself";
+  ASSERT_NE(gModemScreen, nullptr);
+  EXPECT_EQ(gCurrentScreen, gModemScreen);
+  EXPECT_EQ(gNetConnectionScreen, nullptr);
+  EXPECT_EQ(gComm, nullptr) << "nothing is opened before Host or Dial";
+  uint32_t device = 99;
+  EXPECT_TRUE(Stored(kModemSubkey, kLineDeviceValue, &device));
+  EXPECT_EQ(device, 0u);
 }
 
 TEST_F(NetConnectionTest, ConfigurationSelectsTheStoredChoices) {

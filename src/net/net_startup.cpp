@@ -61,20 +61,8 @@ void BlockVoice(int flag) {
 
 bool Passed(uint32_t deadline) { return int32_t(StartupNow() - deadline) >= 0; }
 
-// The entries that carry a block hold it in the second parameter.
-void FreeEntry(const os::Msg& m) {
-  switch (uint32_t(m.wp)) {
-    case GM_CHAT:
-    case GAME_SETUP:
-    case PLAYER_INFO:
-    case STARTUP_CALLER_NAME:
-      OwnedCommBlock gone(m.lp);
-      break;
-  }
-}
-
-// What a popped entry is: its code and, for the ready family, the sender.
-uint32_t EntryCode(const os::Msg& m) { return m.wp == 0 ? uint32_t(m.lp) : uint32_t(m.wp); }
+void FreeEntry(const os::Msg& m) { FreeStartupEntry(m); }
+uint32_t EntryCode(const os::Msg& m) { return StartupEntryCode(m); }
 
 bool KnownGameType(uint32_t type) { return type <= GAME_TYPE_SHOOTOUT || type == GAME_TYPE_NET_TOURNAMENT; }
 
@@ -153,6 +141,20 @@ int SetHostCourse() {
 }
 
 }  // namespace
+
+// The entries that carry a block hold it in the second parameter.
+void FreeStartupEntry(const os::Msg& m) {
+  switch (uint32_t(m.wp)) {
+    case GM_CHAT:
+    case GAME_SETUP:
+    case PLAYER_INFO:
+    case STARTUP_CALLER_NAME:
+      OwnedCommBlock gone(m.lp);
+      break;
+  }
+}
+
+uint32_t StartupEntryCode(const os::Msg& m) { return m.wp == 0 ? uint32_t(m.lp) : uint32_t(m.wp); }
 
 int ReadPlayerInfo(const uint8_t* bytes, uint32_t length, PlayerInfoView* out) {
   if (!bytes || (length != kPlayerInfoModemBytes && length != kPlayerInfoClubBytes)) return 0;
@@ -567,7 +569,7 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
       if (code == GM_CONNECTION_LOST) {
         Box("Communications Lost! Please try again.");
         gModemStartRunning = 0;
-        return STARTUP_STAYS;
+        return STARTUP_LOST;
       }
       if (code != PLAYER_INFO) {
         FreeEntry(m);
@@ -636,12 +638,12 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
         Box("Your opponent does not have the course CD you selected.");
         gModemStartRunning = 0;
         game->roundRunning = 0;
-        return STARTUP_STAYS;
+        return STARTUP_RESET;
       case GM_CONNECTION_LOST:
         Box("Communications Lost! Please try again.");
         gModemStartRunning = 0;
         game->roundRunning = 0;
-        return STARTUP_STAYS;
+        return STARTUP_LOST;
       default:
         FreeEntry(m);
         break;
@@ -675,83 +677,77 @@ StartupResult CallerWaitReady() {
       StopAmbience();
       return STARTUP_STARTED;
     }
+    // A call that dies here ends like one that dies earlier: the box,
+    // and the modem screen again, ready to host or dial.
     if (code == GM_CONNECTION_LOST) {
       Box("Communications Lost! Please try again.");
-      return STARTUP_MAIN_MENU;
+      gGame->roundRunning = 0;
+      return STARTUP_LOST;
     }
     FreeEntry(m);
   }
   Box("Your opponent's computer has not responded. Game Canceled!");
-  return STARTUP_STAYS;
+  gGame->roundRunning = 0;
+  return STARTUP_RESET;
 }
 
 }  // namespace
 
-StartupResult ModemStartupPump() {
-  os::Msg m;
-  if (!gCommQueue || !gCommQueue->Pop(&m) || !gComm) return STARTUP_NONE;
-  switch (EntryCode(m)) {
-    case STARTUP_HOST_HELLO: {
-      // The host's hello: the caller's golfer at its level, and its name.
-      const uint32_t level = uint32_t(m.lp) > 2 ? 1 : uint32_t(m.lp);
-      gModemCallerLevel = int(level);
-      SetUpNetGolfer(int32_t(level));
-      uint8_t block[4 + 16] = {};
-      putleint(block, STARTUP_CALLER_NAME, 4);
-      const size_t len = strnlen(gNetPlayerName, kCallerNameMax);
-      std::memcpy(block + 4, gNetPlayerName, len);
-      gComm->SendTo(1, block, uint32_t(len + 5));
-      return STARTUP_NONE;
+void ModemCallerHello(uint32_t level) {
+  if (!gComm) return;
+  if (level > 2) level = 1;
+  gModemCallerLevel = int(level);
+  SetUpNetGolfer(int32_t(level));
+  uint8_t block[4 + 16] = {};
+  putleint(block, STARTUP_CALLER_NAME, 4);
+  const size_t len = strnlen(gNetPlayerName, kCallerNameMax);
+  std::memcpy(block + 4, gNetPlayerName, len);
+  gComm->SendTo(1, block, uint32_t(len + 5));
+}
+
+void ModemCallerPlayerInfo(uint32_t requester) {
+  if (!gComm) return;
+  gInputBlocked = 1;
+  std::vector<uint8_t> golfer;
+  PrepareLocalGolfer(gGame, &golfer);
+  std::vector<uint8_t> info;
+  WritePlayerInfo(golfer.data(), 0, &info);
+  gComm->SendTo(requester, info.data(), uint32_t(info.size()));
+}
+
+StartupResult ModemCallerGameSetup(intptr_t block) {
+  // The host's game, this machine's slot, and the course.
+  {
+    OwnedCommBlock b(block);
+    if (!gComm || b.sender() != gComm->HostId() || !TakeGameSetup(b)) {
+      Box("The Game Setup Failed");
+      return STARTUP_RESET;
     }
-    case PLAYER_INFO_REQUEST: {
-      // The caller's record, to the host that asked.
-      gInputBlocked = 1;
-      std::vector<uint8_t> golfer;
-      PrepareLocalGolfer(gGame, &golfer);
-      std::vector<uint8_t> info;
-      WritePlayerInfo(golfer.data(), 0, &info);
-      gComm->SendTo(uint32_t(m.lp), info.data(), uint32_t(info.size()));
-      return STARTUP_NONE;
-    }
-    case GAME_SETUP: {
-      // The host's game, this machine's slot, and the course.
-      {
-        OwnedCommBlock b(m.lp);
-        if (b.sender() != gComm->HostId() || !TakeGameSetup(b)) {
-          Box("The Game Setup Failed");
-          return STARTUP_STAYS;
-        }
-      }
-      // A modem pair: the host is player 1, this machine the other.
-      for (int32_t i = 0; i < kRosterSlots; ++i)
-        if (Player* p = gGame->roster->GetPlayer(i))
-          if (p->flags & GOLFER_ACTIVE) p->networkId = i == gGame->localPlayer ? gComm->GetPlayerId() : 1;
-      while (!SetHostCourse()) {
-        char title[64] = {};
-        const char* t = gGame->header.courseEntry.name;
-        size_t len = 0;
-        while (len < sizeof title - 1 && t[len] && t[len] != '^') ++len;
-        std::memcpy(title, t, len);
-        char text[160];
-        std::snprintf(text, sizeof text, "Please insert the %s Championship Course Disc, and THEN press OK...",
-                      title);
-        if (ShowMessageBox(text, 2, kBoxOk, "Host Course Not Installed") != kBoxOk) {
-          gInputBlocked = 0;
-          gComm->SendCodeTo(1, STARTUP_NO_COURSE, 0);
-          for (int r = 0; r < 30; ++r) StartupPause(100);
-          return STARTUP_STAYS;
-        }
-      }
-      gInputBlocked = 1;
-      if (!gGame->CheckGolferData()) {
-        Box("Golfers not installed, cannot continue!");
-        return STARTUP_MAIN_MENU;
-      }
-      gGame->roundRunning = 1;
-      return CallerWaitReady();
-    }
-    default:
-      FreeEntry(m);
-      return STARTUP_NONE;
   }
+  // A modem pair: the host is player 1, this machine the other.
+  for (int32_t i = 0; i < kRosterSlots; ++i)
+    if (Player* p = gGame->roster->GetPlayer(i))
+      if (p->flags & GOLFER_ACTIVE) p->networkId = i == gGame->localPlayer ? gComm->GetPlayerId() : 1;
+  while (!SetHostCourse()) {
+    char title[64] = {};
+    const char* t = gGame->header.courseEntry.name;
+    size_t len = 0;
+    while (len < sizeof title - 1 && t[len] && t[len] != '^') ++len;
+    std::memcpy(title, t, len);
+    char text[160];
+    std::snprintf(text, sizeof text, "Please insert the %s Championship Course Disc, and THEN press OK...", title);
+    if (ShowMessageBox(text, 2, kBoxOk, "Host Course Not Installed") != kBoxOk) {
+      gInputBlocked = 0;
+      gComm->SendCodeTo(1, STARTUP_NO_COURSE, 0);
+      for (int r = 0; r < 30; ++r) StartupPause(100);
+      return STARTUP_RESET;
+    }
+  }
+  gInputBlocked = 1;
+  if (!gGame->CheckGolferData()) {
+    Box("Golfers not installed, cannot continue!");
+    return STARTUP_MAIN_MENU;
+  }
+  gGame->roundRunning = 1;
+  return CallerWaitReady();
 }

@@ -103,7 +103,15 @@ enum StartupResult {
   STARTUP_LEAVES,      // failed; the screen leaves (CancelClubHouse, a box shown)
   STARTUP_MAIN_MENU,   // failed; back to the main menu (modem)
   STARTUP_STARTED,     // this machine is in the game
+  STARTUP_RESET,       // modem: failed (a box was shown); the screen resets
+  STARTUP_LOST,        // modem: the connection was lost (a box was shown);
+                       // the screen resets and shows it
 };
+
+// A popped start-up entry's code (the ready family carries it in the second
+// parameter), and an entry that is not wanted freed with the block it holds.
+uint32_t StartupEntryCode(const os::Msg& m);
+void FreeStartupEntry(const os::Msg& m);
 
 // Club-house host. The group is the On The Tee list's ids in order, the
 // host's own among them; proShop the ids still in the Pro Shop list.
@@ -132,14 +140,23 @@ void SendClubHousePlayerInfo(uint32_t requester);
 StartupResult JoinHostedGame(intptr_t block);
 
 // Modem pair: the host (player 1) once the caller's name came, and the
-// caller's handling of one start-up entry. The modem screen resets itself
-// on STARTUP_STAYS and leaves on STARTUP_MAIN_MENU.
+// caller's steps for the host's hello, its request for the caller's golfer
+// and its game set-up (the modem screen's pump pops the entries). The modem
+// screen resets itself on STARTUP_STAYS and leaves on STARTUP_MAIN_MENU.
 extern int gModemStartRunning;
 extern int gModemStarted;
 extern int gModemCallerLevel;
 extern char gModemCallerName[16];  // as the caller sent it, made safe
+// Takes the block.
 StartupResult StartModemGame(intptr_t callerNameBlock);
-StartupResult ModemStartupPump();
+// The caller's golfer at the level (out of range: amateur) and its name to
+// the host.
+void ModemCallerHello(uint32_t level);
+// The caller's golfer record to the host that asked.
+void ModemCallerPlayerInfo(uint32_t requester);
+// The host's game taken, the course set and the ready query answered.
+// Takes the block.
+StartupResult ModemCallerGameSetup(intptr_t block);
 
 // Sends STARTUP_HOST_HELLO with the level to the caller (the host's connect
 // thread, once the call is up).

@@ -29,6 +29,8 @@
 #include "lib/sys/byteorder.h"
 #include "app/util/registry.h"
 #include "net/comm_block.h"
+#include "net/modem_screen.h"
+#include "net/modem_startup.h"
 #include "net/modem_transport.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
@@ -62,6 +64,11 @@ struct Machine {
   NetRoundContext context;
   char netName[16] = {};
   int hostRunning = 0, hostStarted = 0, joinStarted = 0, joinBegun = 0;
+  // The modem screen's state on it.
+  int32_t modemStatus = 0, modemUsable = 1, modemDialing = 0, modemLock = 0, modemArmed = 0, modemActive = 0;
+  uint32_t modemWatchdog = 0;
+  int modemRunning = 0, modemStarted = 0;
+  std::vector<int32_t> statuses;  // every status index it showed
   // What happened on it.
   StartupResult result = STARTUP_NONE;
   std::vector<uint32_t> handled;  // golf states seen
@@ -150,6 +157,7 @@ class NetStartup : public testing::Test {
     gCommPhase = COMM_PHASE_IDLE;
     gInputBlocked = 0;
     gHostStartRunning = gHostStarted = gJoinStarted = gJoinStartupBegun = 0;
+    ResetModemState();
     std::strcpy(gNetPlayerName, "GOLFER");
     gInstallDir = savedInstall_;
     gPlayersDir = savedPlayers_;
@@ -187,6 +195,7 @@ class NetStartup : public testing::Test {
     gCommQueue = &mc.queue;
     std::memcpy(gNetPlayerName, mc.netName, 16);
     gHostStartRunning = gHostStarted = gJoinStarted = gJoinStartupBegun = 0;
+    ResetModemState();
     if (open) {
       EXPECT_EQ(mc.transport->Open(), 1);
       mc.transport->SetPlayerName(name);
@@ -199,6 +208,14 @@ class NetStartup : public testing::Test {
     return mc;
   }
 
+  static void ResetModemState() {
+    gModemStatusIndex = 0;
+    gModemButtonsUsable = 1;
+    gModemDialInProgress = gModemCancelLock = gModemWatchdogArmed = gModemConnectionActive = 0;
+    gModemWatchdogStart = 0;
+    gModemStartRunning = gModemStarted = 0;
+  }
+
   void Capture(int i) {
     Machine& m = *machines_[size_t(i)];
     m.context.Capture();
@@ -208,6 +225,15 @@ class NetStartup : public testing::Test {
     m.hostStarted = gHostStarted;
     m.joinStarted = gJoinStarted;
     m.joinBegun = gJoinStartupBegun;
+    m.modemStatus = gModemStatusIndex;
+    m.modemUsable = gModemButtonsUsable;
+    m.modemDialing = gModemDialInProgress;
+    m.modemLock = gModemCancelLock;
+    m.modemArmed = gModemWatchdogArmed;
+    m.modemActive = gModemConnectionActive;
+    m.modemWatchdog = gModemWatchdogStart;
+    m.modemRunning = gModemStartRunning;
+    m.modemStarted = gModemStarted;
   }
   void Install(int i) {
     if (current_ == i) return;
@@ -222,6 +248,15 @@ class NetStartup : public testing::Test {
     gHostStarted = m.hostStarted;
     gJoinStarted = m.joinStarted;
     gJoinStartupBegun = m.joinBegun;
+    gModemStatusIndex = m.modemStatus;
+    gModemButtonsUsable = m.modemUsable;
+    gModemDialInProgress = m.modemDialing;
+    gModemCancelLock = m.modemLock;
+    gModemWatchdogArmed = m.modemArmed;
+    gModemConnectionActive = m.modemActive;
+    gModemWatchdogStart = m.modemWatchdog;
+    gModemStartRunning = m.modemRunning;
+    gModemStarted = m.modemStarted;
     current_ = i;
   }
   NetTransport* T(int i) { return machines_[size_t(i)]->net; }
@@ -956,7 +991,25 @@ class NetStartupOverModem : public NetStartup {
     };
   }
   // The caller's modem screen: one start-up entry per idle step.
-  std::function<void()> ModemCallerBody() { return ScreenBody(ModemStartupPump); }
+  std::function<void()> ModemCallerBody() { return ScreenBody(CallerEntry); }
+  static StartupResult CallerEntry() {
+    os::Msg m;
+    if (!gCommQueue->Pop(&m)) return STARTUP_NONE;
+    switch (uint32_t(m.wp)) {
+      case STARTUP_HOST_HELLO:
+        ModemCallerHello(uint32_t(m.lp));
+        return STARTUP_NONE;
+      case PLAYER_INFO_REQUEST:
+        ModemCallerPlayerInfo(uint32_t(m.lp));
+        return STARTUP_NONE;
+      case GAME_SETUP:
+        return ModemCallerGameSetup(m.lp);
+    }
+    MessageQueue gone;
+    gone.Push(m.wp, m.lp, m.message);
+    DiscardStartupEntries(&gone);
+    return STARTUP_NONE;
+  }
 
   // Both machines started on the same game, each in its own slot, the
   // host naming the caller as shown.
@@ -995,4 +1048,358 @@ TEST_F(NetStartupOverModem, ACallerNameOver15CharactersIsCutAndTheStartGoesOn) {
   std::memcpy(name.data() + 4, longName, std::strlen(longName));
   RunMachines({ModemHostBody(&name), ModemCallerBody()});
   ExpectBothStarted("ABCDEFGHIJKLMNO");
+}
+
+// The modem screen's pump on both machines of a call: the host from the
+// moment its call came up (its connect thread's hello), the caller from the
+// moment it was connected. Neither machine has a screen up, so leaving for
+// the main menu shows as the comm phase gone idle, a reset as the phase
+// kept with the screen's state cleared.
+class ModemScreenPump : public NetStartupOverModem {
+ protected:
+  // Frames of the pump until the machine is in the game or the pump reset
+  // or left the screen; `each` runs before every frame and returns true when
+  // what it did (a button) ended the screen's start-up as the pump would.
+  std::function<void()> PumpBody(bool host, std::function<bool()> each = nullptr) {
+    return [this, host, each] {
+      Machine& me = *machines_[size_t(current_)];
+      if (host) SendModemHello(2, 1);
+      auto record = [&](int32_t before) {
+        if (gModemStatusIndex != before) me.statuses.push_back(gModemStatusIndex);
+      };
+      const uint32_t end = os::ticks() + 30000;
+      while (int32_t(end - os::ticks()) > 0) {
+        int32_t before = gModemStatusIndex;
+        const bool ended = each && each();
+        record(before);
+        before = gModemStatusIndex;
+        const int r = ended ? 0 : ModemStartupPump();
+        record(before);
+        if (gCommPhase == COMM_PHASE_IN_GAME && (host ? gModemStarted != 0 : gModemCancelLock != 0)) {
+          me.result = STARTUP_STARTED;
+          me.image = StreamOf(gGame);
+          return;
+        }
+        if (r == 0) {
+          me.result = gCommPhase == COMM_PHASE_IDLE ? STARTUP_MAIN_MENU : STARTUP_RESET;
+          // What the reset queued is shown on the next frames.
+          for (int k = 0; k < 4; ++k) {
+            before = gModemStatusIndex;
+            ModemStartupPump();
+            record(before);
+          }
+          return;
+        }
+        Yield();
+      }
+    };
+  }
+  bool Showed(int i, int32_t status) {
+    for (int32_t s : machines_[size_t(i)]->statuses)
+      if (s == status) return true;
+    return false;
+  }
+  // The screen's state after a reset: ready to host or dial again, the
+  // status line at `status` (a lost line shows it after the reset's own;
+  // -1: either, when the start may or may not have begun).
+  void ExpectReset(int i, int32_t status = MODEM_STATUS_WAITING) {
+    SCOPED_TRACE(i);
+    Machine& m = *machines_[size_t(i)];
+    EXPECT_EQ(m.result, STARTUP_RESET);
+    EXPECT_NE(m.phase.load(), COMM_PHASE_IDLE);
+    EXPECT_EQ(m.modemLock, 0);
+    EXPECT_EQ(m.modemArmed, 0);
+    EXPECT_EQ(m.modemActive, 0);
+    EXPECT_EQ(m.modemUsable, 1);
+    if (status < 0)
+      EXPECT_TRUE(m.modemStatus == MODEM_STATUS_WAITING || m.modemStatus == MODEM_STATUS_LOST) << m.modemStatus;
+    else
+      EXPECT_EQ(m.modemStatus, status);
+  }
+  // The line as a hang-up leaves it: the machine's transport closed, as
+  // StopComm closes it in the program (here the test owns the transport).
+  void HangUp(int i) { machines_[size_t(i)]->transport->Close(); }
+};
+
+// Hello, name, golfer records, set-up and ready through both pumps; the
+// caller's Cancel is locked from the host's request on, the watchdog armed.
+TEST_F(ModemScreenPump, BothPumpsRunTheStartUpIntoTheGame) {
+  Call();
+  RunMachines({PumpBody(true), PumpBody(false)});
+  ExpectBothStarted("Caller");
+  EXPECT_TRUE(Showed(1, MODEM_STATUS_CONNECTED));
+  EXPECT_TRUE(Showed(1, MODEM_STATUS_STARTING));
+  EXPECT_EQ(machines_[1]->modemLock, 1);
+  EXPECT_EQ(machines_[1]->modemArmed, 1);
+}
+
+// Cancel once the host has asked for the caller's golfer does nothing: the
+// line stays and the start-up goes on to the game.
+TEST_F(ModemScreenPump, CancelAfterTheGolferRequestIsIgnored) {
+  Call();
+  bool pressed = false;
+  auto press = [&] {
+    if (gModemCancelLock && !pressed) {
+      pressed = true;
+      CommTransport* before = gComm;
+      OnModemCancel();
+      EXPECT_EQ(gComm, before);
+      EXPECT_NE(gModemStatusIndex.load(), MODEM_STATUS_CANCELING);
+    }
+    return false;
+  };
+  RunMachines({PumpBody(true), PumpBody(false, press)});
+  EXPECT_TRUE(pressed);
+  ExpectBothStarted("Caller");
+}
+
+// Cancel before the request, on either side and at each step of the call
+// it is pressed at: the pressing side resets at once; its line goes, and the
+// other side shows "Communications Lost! Please try again." and resets too.
+TEST_F(ModemScreenPump, CancelBeforeTheRequestResetsAndTheOtherSideSeesTheCallEnd) {
+  struct Case {
+    const char* name;
+    int presser;          // 0 host, 1 caller
+    int32_t afterStatus;  // pressed once the presser showed this
+  };
+  const Case cases[] = {
+      {"caller, connected", 1, MODEM_STATUS_CONNECTED},
+      {"host, call answered", 0, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Call();
+    if (HasFatalFailure()) return;
+    bool pressed = false;
+    auto press = [&, c] {
+      const bool due = c.afterStatus < 0 ? true : gModemStatusIndex == c.afterStatus;
+      if (pressed || !due) return false;
+      pressed = true;
+      OnModemCancel();
+      EXPECT_EQ(gComm, nullptr);
+      HangUp(current_);
+      return true;
+    };
+    std::vector<std::function<void()>> bodies = {PumpBody(true), PumpBody(false)};
+    bodies[size_t(c.presser)] = PumpBody(c.presser == 0, press);
+    RunMachines(bodies);
+    EXPECT_TRUE(pressed);
+    // The other side may have begun its start when the line went.
+    ExpectReset(c.presser);
+    ExpectReset(1 - c.presser, -1);
+    EXPECT_TRUE(Showed(c.presser, MODEM_STATUS_CANCELING));
+    const Machine& other = *machines_[size_t(1 - c.presser)];
+    ASSERT_FALSE(other.boxes.empty());
+    EXPECT_EQ(other.boxes.back(), "Communications Lost! Please try again.");
+    EXPECT_TRUE(machines_[size_t(c.presser)]->boxes.empty());
+    TearDown();
+    SetUp();
+  }
+}
+
+// The host hangs up after the caller's golfer went out: the caller's
+// start-up ends with the box and the modem screen, before any watchdog.
+TEST_F(ModemScreenPump, ACallThatDiesDuringTheStartUpEndsWithTheBoxOnTheModemScreen) {
+  Call();
+  auto host = [this] {
+    SendModemHello(2, 1);
+    const uint32_t end = os::ticks() + 20000;
+    while (int32_t(end - os::ticks()) > 0) {
+      os::Msg m;
+      if (gCommQueue->Pop(&m)) {
+        if (uint32_t(m.wp) == STARTUP_CALLER_NAME) {
+          OwnedCommBlock gone(m.lp);
+          gComm->SendCodeTo(2, PLAYER_INFO_REQUEST, 0);
+        } else if (uint32_t(m.wp) == PLAYER_INFO) {
+          OwnedCommBlock gone(m.lp);
+          HangUp(current_);
+          return;
+        } else {
+          FreeStartupEntry(m);
+        }
+      }
+      Yield();
+    }
+  };
+  RunMachines({host, PumpBody(false)});
+  ExpectReset(1);
+  ASSERT_FALSE(machines_[1]->boxes.empty());
+  EXPECT_EQ(machines_[1]->boxes.back(), "Communications Lost! Please try again.");
+}
+
+// The caller's line dies while it waits for the host's ready query: both
+// sides show the box and reset, the host after its set-up went out.
+TEST_F(ModemScreenPump, ALineLostInTheReadyWaitResetsBothWithTheLostStatus) {
+  Call();
+  bool injected = false;
+  auto lose = [&] {
+    if (injected || !gModemCancelLock) return false;
+    // The set-up first, then the lost line behind it.
+    const uint32_t end = os::ticks() + 20000;
+    os::Msg m;
+    while (int32_t(end - os::ticks()) > 0) {
+      if (gCommQueue->Pop(&m)) {
+        if (uint32_t(m.wp) == GAME_SETUP) break;
+        FreeStartupEntry(m);
+      }
+      Yield();
+    }
+    EXPECT_EQ(uint32_t(m.wp), GAME_SETUP);
+    if (uint32_t(m.wp) != GAME_SETUP) return false;
+    injected = true;
+    gCommQueue->PushFront(GM_CONNECTION_LOST, 0, 0);
+    gCommQueue->PushFront(m.wp, m.lp, m.message);
+    return false;
+  };
+  auto caller = PumpBody(false, lose);
+  auto callerThenHangUp = [this, caller] {
+    caller();
+    HangUp(current_);
+  };
+  RunMachines({PumpBody(true), callerThenHangUp});
+  ASSERT_TRUE(injected);
+  for (int i = 0; i < 2; ++i) {
+    ExpectReset(i, MODEM_STATUS_LOST);
+    ASSERT_FALSE(machines_[size_t(i)]->boxes.empty());
+    EXPECT_EQ(machines_[size_t(i)]->boxes.back(), "Communications Lost! Please try again.");
+  }
+}
+
+// A caller without the host's course gives it up at the disc prompt: the
+// host shows that its opponent lacks the course and both reset.
+TEST_F(ModemScreenPump, ACallerWithoutTheCourseGivesTheHostTheCourseBox) {
+  Call();
+  // The host's game names a course that is installed nowhere.
+  Install(0);
+  std::strcpy(gGame->header.courseEntry.folder, "NOCOURSE");
+  boxAnswer_ = 0;  // the prompt's Cancel
+  RunMachines({PumpBody(true), PumpBody(false)});
+  ExpectReset(0);
+  ExpectReset(1);
+  ASSERT_FALSE(machines_[0]->boxes.empty());
+  EXPECT_EQ(machines_[0]->boxes.back(), "Your opponent does not have the course CD you selected.");
+  ASSERT_FALSE(machines_[1]->boxes.empty());
+  EXPECT_NE(machines_[1]->boxes.front().find("Championship Course Disc"), std::string::npos);
+}
+
+// The caller's watchdog: armed by the host's request, quiet up to 90 s, and
+// then the box and the main menu even though the host is still there.
+TEST_F(ModemScreenPump, TheWatchdogGivesUpNinetySecondsAfterTheRequest) {
+  Call();
+  // The start-up's time is the test's alone from here.
+  clock_.offset = 1000;
+  clock_.step = 1;
+  auto host = [this] {
+    SendModemHello(2, 1);
+    const uint32_t end = os::ticks() + 20000;
+    while (int32_t(end - os::ticks()) > 0) {
+      os::Msg m;
+      if (gCommQueue->Pop(&m)) {
+        if (uint32_t(m.wp) == STARTUP_CALLER_NAME) gComm->SendCodeTo(2, PLAYER_INFO_REQUEST, 0);
+        if (uint32_t(m.wp) == PLAYER_INFO) return;
+        FreeStartupEntry(m);
+      }
+      Yield();
+    }
+  };
+  int stage = 0;
+  auto time = [&] {
+    if (!gModemWatchdogArmed) return false;
+    if (stage == 0) {
+      clock_.offset += kModemWatchdogMs - 50;  // just short of it
+      stage = 1;
+    } else if (stage == 1) {
+      EXPECT_TRUE(machines_[size_t(current_)]->boxes.empty());
+      clock_.offset += 1000;
+      stage = 2;
+    }
+    return false;
+  };
+  RunMachines({host, PumpBody(false, time)});
+  EXPECT_EQ(stage, 2);
+  Machine& c = *machines_[1];
+  EXPECT_EQ(c.result, STARTUP_MAIN_MENU);
+  ASSERT_EQ(c.boxes.size(), 1u);
+  EXPECT_EQ(c.boxes[0], "We were unable to startup your game.");
+  EXPECT_EQ(c.modemArmed, 0);
+}
+
+// The host leaving the start-up (player 1) sends the caller to the main
+// menu with its box; a player 2 leaving is the host's business elsewhere.
+TEST_F(ModemScreenPump, TheHostLeavingSendsTheCallerToTheMainMenu) {
+  Call();
+  Install(1);
+  gCommQueue->Push(GM_PLAYER_LEFT, 1, 0);
+  Install(0);
+  gCommQueue->Push(GM_PLAYER_LEFT, 2, 0);
+  auto host = [this] {
+    for (int k = 0; k < 5; ++k) EXPECT_EQ(ModemStartupPump(), 1);
+  };
+  RunMachines({host, PumpBody(false)});
+  EXPECT_EQ(machines_[1]->result, STARTUP_MAIN_MENU);
+  ASSERT_EQ(machines_[1]->boxes.size(), 1u);
+  EXPECT_EQ(machines_[1]->boxes[0], "The game host canceled the game!");
+  EXPECT_TRUE(machines_[0]->boxes.empty());
+  EXPECT_EQ(machines_[0]->phase.load(), COMM_PHASE_MODEM_HOST);
+}
+
+// The dial thread's line results: each shows its box (or none) and resets
+// the screen, leaves for the main menu or does nothing.
+TEST_F(ModemScreenPump, LineResultsShowTheirBoxAndResetOrLeave) {
+  struct Case {
+    int32_t result;
+    const char* box;  // null: none
+    StartupResult then;
+  };
+  const Case cases[] = {
+      {3, "No dial tone detected.", STARTUP_RESET},
+      {MODEM_RESULT_DISCONNECTED, "We are unable to connect with the other computer.", STARTUP_RESET},
+      {MODEM_RESULT_BUSY, "Phone number busy. Try again later", STARTUP_RESET},
+      {MODEM_RESULT_NO_ANSWER, "No answer. Try again later.", STARTUP_RESET},
+      {MODEM_RESULT_DIAL_REFUSED, "Unable to dial.", STARTUP_RESET},
+      {MODEM_RESULT_REQUEST_FAILED, "Error initializing modem.", STARTUP_MAIN_MENU},
+      {MODEM_RESULT_READY, nullptr, STARTUP_NONE},
+      {MODEM_RESULT_CANCELLED, nullptr, STARTUP_NONE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.result);
+    AddMachine(std::make_unique<ModemTransport>(), "Caller", false);
+    SetCommPhase(COMM_PHASE_MODEM_CALLER);
+    gModemDialInProgress = 1;
+    gModemButtonsUsable = 0;
+    gModemConnectionActive = 1;
+    gModemStatusIndex = MODEM_STATUS_DIALING;
+    gCommQueue->Push(STARTUP_LINE_RESULT, c.result, 0);
+    const int r = ModemStartupPump();
+    for (int k = 0; k < 4; ++k) ModemStartupPump();
+    Machine& m = *machines_.back();
+    Capture(current_);
+    EXPECT_EQ(m.modemDialing, 0);
+    if (c.box) {
+      ASSERT_EQ(m.boxes.size(), 1u);
+      EXPECT_EQ(m.boxes[0], c.box);
+      EXPECT_EQ(r, 0);
+    } else {
+      EXPECT_TRUE(m.boxes.empty());
+    }
+    switch (c.then) {
+      case STARTUP_RESET:
+        EXPECT_EQ(m.phase.load(), COMM_PHASE_MODEM_CALLER);
+        EXPECT_EQ(m.modemUsable, 1);
+        EXPECT_EQ(m.modemActive, 0);
+        EXPECT_EQ(m.modemStatus, MODEM_STATUS_WAITING);
+        break;
+      case STARTUP_MAIN_MENU:
+        EXPECT_EQ(m.phase.load(), COMM_PHASE_IDLE);
+        break;
+      default:
+        // READY keeps the status line; anything else puts "Waiting..." up.
+        EXPECT_EQ(m.phase.load(), COMM_PHASE_MODEM_CALLER);
+        EXPECT_EQ(m.modemActive, 1);
+        EXPECT_EQ(m.modemStatus, c.result == MODEM_RESULT_READY ? MODEM_STATUS_DIALING : MODEM_STATUS_WAITING);
+        break;
+    }
+    TearDown();
+    SetUp();
+  }
 }

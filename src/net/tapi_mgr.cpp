@@ -31,6 +31,13 @@ void ModemPause(uint32_t ms) {
   }
 }
 
+void GetOwnPhoneNumber(char* out, size_t size) {
+  if (!out || !size) return;
+  out[0] = 0;
+  RegistryMgr reg("Modem", 0);
+  if (!reg.QueryString(kPhoneNumberValue, out, size) || !out[0]) std::snprintf(out, size, "%s", os::defaultlinenumber());
+}
+
 TapiMgr::TapiMgr() = default;
 
 void TapiMgr::Result(int32_t code) {
@@ -93,8 +100,10 @@ int TapiMgr::OpenLine() {
     return 0;
   apiVersion = version;
   const uint32_t privileges = answer == 1 ? os::LINECALLPRIVILEGE_OWNER : os::LINECALLPRIVILEGE_NONE;
+  char own[64];
+  GetOwnPhoneNumber(own, sizeof own);
   if (os::lineopen(lineApp_, device, &line_, version, reinterpret_cast<uintptr_t>(this), privileges,
-                   os::LINEMEDIAMODE_DATAMODEM) != 0) {
+                   os::LINEMEDIAMODE_DATAMODEM, own) != 0) {
     line_ = nullptr;
     return 0;
   }

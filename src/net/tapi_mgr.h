@@ -11,6 +11,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -117,6 +118,13 @@ class TapiMgr {
   TapiDevice devices_[kMaxTapiDevices] = {};
   bool shut_ = false;
 };
+
+// This machine's own telephone number, the one an answering line listens
+// on: the setting Modem\PhoneNumber, else the line's default
+// ($FAIRMOOR_PHONE, else "5550100"). So two installations on one machine,
+// each with its own settings, can call each other.
+constexpr const char* kPhoneNumberValue = "PhoneNumber";
+void GetOwnPhoneNumber(char* out, size_t size);
 
 // Pauses of the line managers and the modem link, in steps of 100 ms with
 // the wait cursor; a test may shorten them (scale 0 skips them).

@@ -535,6 +535,10 @@ uint32_t lineshutdown(LineApp* app) {
     app->sink->alive = false;
     w = app->sink->window;
   }
+  // The window forgets the sink before it goes: a window that only its own
+  // thread may destroy outlives this call when another thread shuts the
+  // line down, and an event still queued for it must not reach a freed sink.
+  setwindowdata(w, nullptr);
   destroywindow(w);
   delete app;
   return 0;
@@ -557,8 +561,13 @@ uint32_t linegetdevcaps(LineApp* app, uint32_t device, uint32_t version, LineDev
   return 0;
 }
 
+const char* defaultlinenumber() {
+  const char* own = std::getenv("FAIRMOOR_PHONE");
+  return own && *own ? own : "5550100";
+}
+
 uint32_t lineopen(LineApp* app, uint32_t device, Line** line, uint32_t version, uintptr_t instance,
-                  uint32_t privileges, uint32_t mediaModes) {
+                  uint32_t privileges, uint32_t mediaModes, const char* ownNumber) {
   if (!app || !line || device != kVirtualLineDevice || !(mediaModes & LINEMEDIAMODE_DATAMODEM))
     return LINEERR_OPERATIONFAILED;
   if (version != kLineApiVersion) return LINEERR_INCOMPATIBLEAPIVERSION;
@@ -567,12 +576,12 @@ uint32_t lineopen(LineApp* app, uint32_t device, Line** line, uint32_t version, 
   l->instance = instance;
   l->privileges = privileges;
   if (privileges & LINECALLPRIVILEGE_OWNER) {
-    const char* own = std::getenv("FAIRMOOR_PHONE");
+    const char* own = ownNumber && *ownNumber ? ownNumber : defaultlinenumber();
     sockaddr_un addr;
     const std::string folder = exchangefolder();
     ::mkdir(folder.c_str(), 0700);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    bool ok = fd >= 0 && socketpath(dialdigits(own && *own ? own : "5550100"), &addr);
+    bool ok = fd >= 0 && socketpath(dialdigits(own), &addr);
     if (ok) {
       // A socket left by a line that ended without closing is taken over.
       ::unlink(addr.sun_path);

@@ -2,7 +2,8 @@
 //
 // The exchange is a folder ($FAIRMOOR_EXCHANGE, else /tmp/fairmoor-exchange)
 // in which every line opened to answer calls listens on a Unix socket named
-// after its number ($FAIRMOOR_PHONE, else "5550100"). Dialling connects to
+// after its number (the one lineopen is given, else $FAIRMOOR_PHONE, else
+// "5550100"). Only the number's digits name the socket. Dialling connects to
 // that socket; the answering line is offered the call, and once it answers
 // both ends get a serial port over the socket. A line already in a call
 // answers "busy"; an offer not answered within the ring time ends with "no
@@ -116,9 +117,13 @@ uint32_t lineshutdown(LineApp* app);
 // Only the exact version 1.4 is offered.
 uint32_t linenegotiateapiversion(LineApp* app, uint32_t device, uint32_t low, uint32_t high, uint32_t* version);
 uint32_t linegetdevcaps(LineApp* app, uint32_t device, uint32_t version, LineDevCaps* caps);
-// privileges OWNER listens for calls on the line's number; NONE only dials.
+// privileges OWNER listens for calls on the line's number (ownNumber, or
+// defaultlinenumber() when it is null or empty); NONE only dials.
 uint32_t lineopen(LineApp* app, uint32_t device, Line** line, uint32_t version, uintptr_t instance,
-                  uint32_t privileges, uint32_t mediaModes);
+                  uint32_t privileges, uint32_t mediaModes, const char* ownNumber = nullptr);
+// This machine's number when nothing else names one: $FAIRMOOR_PHONE, else
+// "5550100".
+const char* defaultlinenumber();
 uint32_t lineclose(Line* line);
 // Which line states the callback hears of (kept; every state is reported).
 uint32_t linesetstatusmessages(Line* line, uint32_t lineStates, uint32_t addressStates);

@@ -82,6 +82,35 @@ const Scene* findscene(const std::string& name) {
   return nullptr;
 }
 
+// One glass panel with its title band over the colour c at (x, y).
+Rgb glasspanel(Rgb c, double x, double y, double x0, double y0, double x1, double y1) {
+  const double shadow = roundedbox(x - 8, y - 8, x0, y0, x1, y1, 14);
+  c = scale(c, 1 - 0.35 * smoothstep(10, -4, shadow));
+  const double d = roundedbox(x, y, x0, y0, x1, y1, 14);
+  if (d < 0.5) {
+    const double inside = smoothstep(0.5, -0.5, d);
+    Rgb glass = mix(scale(c, 0.42), rgb(0x0C1E3C), 0.30);
+    if (y < y0 + 44) glass = mix(glass, rgb(0x2C5C9C), 0.35 * (1 - (y - y0) / 44));  // title band
+    c = mix(c, glass, inside);
+    const double rim = smoothstep(2.5, 1.0, std::fabs(d + 1.5));
+    c = mix(c, rgb(0xDDE8F4), 0.55 * rim);
+  }
+  return c;
+}
+
+}  // namespace
+
+// The modem screen's panels, in pixels of the 800 x 600 picture.
+const PanelBox kModemPanels[] = {
+    {96, 118, 524, 330},   // the phone book: its title, the list, Add and Remove
+    {96, 352, 424, 496},   // the name and number fields with their labels
+    {436, 340, 766, 540},  // the status title, the status line and Cancel
+    {560, 160, 700, 330},  // Host and Dial
+};
+const int kModemPanelCount = static_cast<int>(sizeof kModemPanels / sizeof kModemPanels[0]);
+
+namespace {
+
 Rgb scenepixel(const Scene& s, int px, int py, int w, int h) {
   const double u = (px + 0.5) / w, v = (py + 0.5) / h;
   const double aspect = double(w) / h;
@@ -152,19 +181,13 @@ Rgb scenepixel(const Scene& s, int px, int py, int w, int h) {
   c = scale(c, 1 - 0.35 * smoothstep(0.2, 0.55, vx * vx + vy * vy));
 
   // The panel the screen's buttons sit on: darkened glass with a light rim
-  // and a shadow below right.
-  const double x0 = s.panel[0] * w, y0 = s.panel[1] * h, x1 = s.panel[2] * w, y1 = s.panel[3] * h;
+  // and a shadow below right. The modem screen has one panel for each of
+  // its groups of controls instead.
   const double x = px + 0.5, y = py + 0.5;
-  const double shadow = roundedbox(x - 8, y - 8, x0, y0, x1, y1, 14);
-  c = scale(c, 1 - 0.35 * smoothstep(10, -4, shadow));
-  const double d = roundedbox(x, y, x0, y0, x1, y1, 14);
-  if (d < 0.5) {
-    const double inside = smoothstep(0.5, -0.5, d);
-    Rgb glass = mix(scale(c, 0.42), rgb(0x0C1E3C), 0.30);
-    if (y < y0 + 44) glass = mix(glass, rgb(0x2C5C9C), 0.35 * (1 - (y - y0) / 44));  // title band
-    c = mix(c, glass, inside);
-    const double rim = smoothstep(2.5, 1.0, std::fabs(d + 1.5));
-    c = mix(c, rgb(0xDDE8F4), 0.55 * rim);
+  if (std::strcmp(s.name, "bgmodem.uv") == 0) {
+    for (const PanelBox& b : kModemPanels) c = glasspanel(c, x, y, b.x0, b.y0, b.x1, b.y1);
+  } else {
+    c = glasspanel(c, x, y, s.panel[0] * w, s.panel[1] * h, s.panel[2] * w, s.panel[3] * h);
   }
   // Kept inside video levels: the picture format's colour conversion wraps
   // rather than clamps, so a dark saturated pixel next to a bright one

@@ -25,6 +25,15 @@ struct MenuArtEntry {
 extern const MenuArtEntry kMenuArt[];
 extern const int kMenuArtCount;
 
+// A glass panel of a background, in pixels.
+struct PanelBox {
+  double x0, y0, x1, y1;
+};
+// The modem screen's panels ("bgmodem.uv"): the phone book list, the name
+// and number fields, the status line, and Host and Dial.
+extern const PanelBox kModemPanels[];
+extern const int kModemPanelCount;
+
 // Size of the backgrounds: the display mode the game runs in.
 constexpr int kMenuWidth = 800, kMenuHeight = 600;
 

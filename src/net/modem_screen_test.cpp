@@ -1,0 +1,604 @@
+// The modem screen: its phone book file "PHONE.LST" (read within its size,
+// written whole), the phone book's actions driven by window messages on the
+// live display, the Host Modem Game dialog, the number check, a refused dial
+// and the number an answering line listens on.
+#include "net/modem_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/ui/adv_dialog.h"
+#include "app/ui/image_button.h"
+#include "app/ui/scroll_list.h"
+#include "app/util/registry.h"
+#include "front/message_box.h"
+#include "course/load/course_list.h"
+#include "front/dialog_image_button.h"
+#include "front/golfers_testing.h"
+#include "front/main_menu.h"
+#include "net/comm.h"
+#include "net/message_queue.h"
+#include "net/modem_startup.h"
+#include "net/net_connection.h"
+#include "net/net_golfer.h"
+#include "net/tapi_mgr.h"
+#include "os/files.h"
+#include "os/message.h"
+#include "os/phone_line.h"
+#include "os/settings.h"
+#include "os/time.h"
+#include "round/game/game.h"
+#include "tools/mkdata/writers/phone_list.h"
+
+namespace {
+
+using mkdata::PhoneListFacts;
+using mkdata::PhoneListRow;
+
+std::vector<PhoneListRow> Rows(int n) {
+  std::vector<PhoneListRow> rows;
+  for (int i = 0; i < n; ++i) {
+    char name[16], number[16];
+    std::snprintf(name, sizeof name, "Name %03d", i);
+    std::snprintf(number, sizeof number, "555-%04d", i);
+    rows.push_back({name, number});
+  }
+  return rows;
+}
+
+std::vector<PhoneListRow> Parsed(const std::vector<uint8_t>& bytes, PhoneListState* state) {
+  PhoneEntry entries[kPhoneListMax];
+  int32_t count = -1;
+  *state = ParsePhoneList(bytes.data(), bytes.size(), entries, &count);
+  std::vector<PhoneListRow> rows;
+  for (int32_t i = 0; i < count; ++i) rows.push_back({entries[i].name, entries[i].number});
+  return rows;
+}
+
+PhoneListFacts Book(std::vector<PhoneListRow> rows, uint32_t tag = 0x200) {
+  PhoneListFacts f;
+  f.tag = tag;
+  f.rows = std::move(rows);
+  return f;
+}
+
+PhoneListFacts Counted(std::vector<PhoneListRow> rows, uint32_t count) {
+  PhoneListFacts f = Book(std::move(rows));
+  f.count = count;
+  return f;
+}
+
+bool operator==(const PhoneListRow& a, const PhoneListRow& b) { return a.name == b.name && a.number == b.number; }
+
+TEST(PhoneListFile, ReadsOnlyWhatItsBytesHold) {
+  const PhoneListFacts many = Counted(Rows(150), 150);
+  const PhoneListFacts shortFile = Counted(Rows(5), 5);
+  std::vector<uint8_t> cut = mkdata::phonelistbytes(shortFile);
+  cut.resize(8 + 3 * 40 + 25);  // three whole entries and part of a fourth
+  PhoneListFacts unterminated = Book({{"ABCDEFGHIJKLMNOPQRSTUVWXYZ", "0123456789012345678901234567"}});
+  unterminated.fill = 'x';
+  unterminated.unterminated = true;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    PhoneListState state;
+    std::vector<PhoneListRow> rows;
+  } cases[] = {
+      {"round trip", mkdata::phonelistbytes(Book(Rows(3))), PHONE_LIST_READ, Rows(3)},
+      {"an empty book", mkdata::phonelistbytes(Book({})), PHONE_LIST_READ, {}},
+      {"count 150 keeps the first 99", mkdata::phonelistbytes(many), PHONE_LIST_READ, Rows(99)},
+      {"a count past the bytes keeps the whole entries", cut, PHONE_LIST_READ, Rows(3)},
+      {"a header only", {0x00, 0x02, 0, 0, 7, 0, 0, 0}, PHONE_LIST_READ, {}},
+      {"a foreign tag", mkdata::phonelistbytes(Book(Rows(2), 0x201)), PHONE_LIST_FOREIGN, {}},
+      {"too short for a tag", {0x00, 0x02}, PHONE_LIST_FOREIGN, {}},
+      {"texts forced to end in their fields", mkdata::phonelistbytes(unterminated), PHONE_LIST_READ,
+       {{"ABCDEFGHIJKLMNOPQ", "012345678901234567890"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PhoneListState state;
+    const std::vector<PhoneListRow> rows = Parsed(c.bytes, &state);
+    EXPECT_EQ(state, c.state);
+    ASSERT_EQ(rows.size(), c.rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) EXPECT_TRUE(rows[i] == c.rows[i]) << rows[i].name << " " << rows[i].number;
+  }
+}
+
+TEST(PhoneListFile, TheGamesBytesAreTheFormatsBytes) {
+  // By hand: tag 0x200, two entries, each text zero-filled to its field.
+  std::vector<uint8_t> hand = {0x00, 0x02, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00};
+  auto field = [&](const char* text, size_t size) {
+    for (size_t i = 0; i < size; ++i) hand.push_back(i < std::strlen(text) ? uint8_t(text[i]) : 0);
+  };
+  field("Ann", 18);
+  field("555 0101", 22);
+  field("Bob (work)", 18);
+  field("+1 (555) 010-2", 22);
+  PhoneEntry entries[2] = {};
+  std::snprintf(entries[0].name, sizeof entries[0].name, "Ann");
+  std::snprintf(entries[0].number, sizeof entries[0].number, "555 0101");
+  std::snprintf(entries[1].name, sizeof entries[1].name, "Bob (work)");
+  std::snprintf(entries[1].number, sizeof entries[1].number, "+1 (555) 010-2");
+  std::vector<uint8_t> ours;
+  FormatPhoneList(entries, 2, &ours);
+  EXPECT_EQ(ours, hand);
+  EXPECT_EQ(mkdata::phonelistbytes(Book({{"Ann", "555 0101"}, {"Bob (work)", "+1 (555) 010-2"}})), hand);
+  // Never more than the 99 a reader takes.
+  std::vector<PhoneEntry> lots(120, entries[0]);
+  FormatPhoneList(lots.data(), 120, &ours);
+  EXPECT_EQ(ours.size(), 8u + 99 * 40);
+}
+
+TEST(PhoneListFile, OnlyATelephonesCharactersAreDialled) {
+  struct Case {
+    const char* number;
+    bool ok;
+  } cases[] = {
+      {"5550100", true},          {"+44 (20) 7946-0018", true}, {"9,,5550100", true},
+      {"", false},                {"   ", false},                {"-+,()", false},
+      {"../../etc/passwd", false}, {"555/0100", false},          {"555\\0100", false},
+      {"5550100; rm", false},     {"555.0100", false},           {"123456789012345678901", true},
+      {"1234567890123456789012", false},  // past the 22-byte field
+  };
+  for (const Case& c : cases) EXPECT_EQ(IsDialableNumber(c.number), c.ok) << '"' << c.number << '"';
+  EXPECT_FALSE(IsDialableNumber(nullptr));
+}
+
+// The screen on the live display over the data set, with its phone book,
+// golfer files and settings in the test's own folder.
+class ModemScreenTest : public golferstest::GolfersTest {
+ protected:
+  void SetUp() override {
+    GolfersTest::SetUp();
+    os::setsettingspath(tmp.path() + "/settings.reg");
+    setenv("FAIRMOOR_EXCHANGE", tmp.path().c_str(), 1);
+    SetModemPauseScale(0);
+    if (!gCommQueue) gCommQueue = ownQueue_ = new MessageQueue;
+    std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "Ann");
+    MakeGolfer("Ann", 1, GOLFER_NET_IDENTITY);
+    os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
+      boxes.push_back(text ? text : "");
+      return answer;
+    });
+  }
+  void TearDown() override {
+    DeleteScreens();
+    StopComm();
+    SetCommPhase(COMM_PHASE_IDLE);
+    if (gCommQueue) DiscardStartupEntries(gCommQueue);
+    if (ownQueue_) {
+      delete ownQueue_;
+      gCommQueue = ownQueue_ = nullptr;
+    }
+    SetModemPauseScale(1);
+    unsetenv("FAIRMOOR_EXCHANGE");
+    os::setsettingspath("");
+    std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "GOLFER");
+    GolfersTest::TearDown();
+  }
+  std::string BookPath() const { return tmp.path() + "/" + kPhoneListFile; }
+  void PutBook(const PhoneListFacts& facts) const { ASSERT_TRUE(mkdata::writephonelist(BookPath(), facts)); }
+  std::vector<PhoneListRow> BookOnDisc(PhoneListState* state) const {
+    std::vector<uint8_t> bytes;
+    if (!os::readwholefile(BookPath(), bytes)) {
+      *state = PHONE_LIST_MISSING;
+      return {};
+    }
+    return Parsed(bytes, state);
+  }
+  static std::vector<std::string> ListNames() {
+    std::vector<std::string> v;
+    for (ScrollListItem* i = gPhoneList ? gPhoneList->head : nullptr; i; i = i->next) v.push_back(i->text);
+    return v;
+  }
+  static std::string Selected() { return gPhoneList && gPhoneList->selected ? gPhoneList->selected->text : ""; }
+  ModemScreen* Open() {
+    OpenModemScreen();
+    EXPECT_NE(gModemScreen, nullptr);
+    EXPECT_EQ(gCurrentScreen, gModemScreen);
+    return gModemScreen;
+  }
+
+  // Input as the window procedure hands it on, then the screen's idle
+  // ticks until the deferred click of the control has run.
+  void Turn() {
+    os::Msg m;
+    while (gCurrentScreen && os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE)) {
+      if (m.message == WM_DEFERRED_CLICK) DispatchDeferredClick(uintptr_t(m.wp), intptr_t(m.lp));
+      else Route(*gCurrentScreen, m);
+    }
+    if (gCurrentScreen) gCurrentScreen->Idle();
+  }
+  bool TurnUntil(const std::function<bool()>& condition, int seconds = 10) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (!condition()) {
+      if (std::chrono::steady_clock::now() > until) return false;
+      Turn();
+      os::sleepms(2);
+    }
+    return true;
+  }
+  static void PostChar(int16_t c) { os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(uint16_t(c)), 0); }
+  // Typed into the field: a click puts it in entry, then its characters.
+  void Type(PhoneEditField* field, const std::string& text) {
+    ASSERT_NE(field, nullptr);
+    field->SetHighlight(1);
+    gModemScreen->SetFocus(field);
+    // Emptied first, as a person would with Backspace.
+    for (size_t i = std::strlen(field->buffer); i > 0; --i) PostChar(KEY_BACKSPACE);
+    for (char c : text) PostChar(int16_t(uint8_t(c)));
+    Turn();
+    EXPECT_STREQ(field->buffer, text.c_str());
+  }
+  // A click on a picture button and its action.
+  void Click(Control* c) {
+    ASSERT_NE(c, nullptr);
+    ASSERT_FALSE(c->rect == kEmptyRect) << "the control has drawn";
+    const int32_t x = (c->rect.left + c->rect.right) / 2, y = (c->rect.top + c->rect.bottom) / 2;
+    const int32_t l = int32_t(uint16_t(x)) | int32_t(uint32_t(uint16_t(y)) << 16);
+    os::postmessage(gMainWindow, os::WM_MOUSEMOVE, 0, l);
+    os::postmessage(gMainWindow, os::WM_LBUTTONDOWN, 1, l);
+    os::postmessage(gMainWindow, os::WM_LBUTTONUP, 0, l);
+    clicked_ = false;
+    fired_ = c;
+    ASSERT_TRUE(TurnUntil([&] {
+      os::Msg m;
+      if (os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE)) {
+        DispatchDeferredClick(uintptr_t(m.wp), intptr_t(m.lp));
+        return true;
+      }
+      return false;
+    })) << "the click's action ran";
+  }
+  Control* AddButton() const { return ButtonAt(450, 178); }
+  Control* RemoveButton() const { return ButtonAt(450, 259); }
+  static Control* ButtonAt(int32_t x, int32_t y) {
+    if (!gModemScreen) return nullptr;
+    struct Find {
+      int32_t x, y;
+      Control* found;
+    } find{x, y, nullptr};
+    gModemScreen->ForEachControlArg(
+        [](Control* c, intptr_t arg) {
+          auto* f = reinterpret_cast<Find*>(arg);
+          if (auto* b = dynamic_cast<ImageButton*>(c))
+            if (b->normalImage && b->normalImage->x == f->x && b->normalImage->y == f->y) f->found = b;
+        },
+        reinterpret_cast<intptr_t>(&find));
+    return find.found;
+  }
+
+  int32_t answer = 1;
+  MessageQueue* ownQueue_ = nullptr;
+  bool clicked_ = false;
+  Control* fired_ = nullptr;
+};
+
+TEST_F(ModemScreenTest, OpensOverTheBookWithItsControlsAndTheOneModemStored) {
+  PutBook(Book({{"Alice", "555 0101"}, {"Carl", "555-0103"}}));
+  ModemScreen* s = Open();
+  ASSERT_NE(s, nullptr);
+  EXPECT_TRUE(boxes.empty());
+  uint32_t device = 7;
+  EXPECT_TRUE(RegistryMgr(kModemSubkey, 1).QueryDword(kLineDeviceValue, &device));
+  EXPECT_EQ(device, 0u) << "the only modem becomes the choice";
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"Alice", "Carl"}));
+  EXPECT_EQ(Selected(), "Alice");
+  EXPECT_STREQ(gPhoneNameField->buffer, "Alice");
+  EXPECT_STREQ(gPhoneNumberField->buffer, "555 0101");
+  EXPECT_EQ(gPhoneNameField->entryMode, 1) << "the name field takes the first keys";
+  EXPECT_EQ(gPhoneNumberField->entryMode, 0);
+  EXPECT_EQ(gCommPhase.load(), COMM_PHASE_MODEM_CALLER);
+  EXPECT_EQ(gModemConnectionActive.load(), 0);
+  // The controls stand where the screen puts them.
+  ASSERT_NE(gModemHostButton, nullptr);
+  ASSERT_NE(gModemDialButton, nullptr);
+  ASSERT_NE(gModemCancelButton, nullptr);
+  EXPECT_EQ(gModemHostButton->normalImage->x, 580);
+  EXPECT_EQ(gModemDialButton->normalImage->y, 261);
+  EXPECT_NE(AddButton(), nullptr);
+  EXPECT_NE(RemoveButton(), nullptr);
+  EXPECT_EQ(gPhoneList->rect.left, 120);
+  EXPECT_EQ(gPhoneNameField->rect.left, 220);
+  EXPECT_EQ(gPhoneNumberField->rect.top, 450);
+  // The status line says it waits, once the screen has idled.
+  ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  // A click on a row shows it in the fields.
+  ScrollListItem::Select(gPhoneList->FindByRow(1));
+  OnPhoneListSelect();
+  EXPECT_STREQ(gPhoneNameField->buffer, "Carl");
+  EXPECT_STREQ(gPhoneNumberField->buffer, "555-0103");
+  // Enter in one field moves to the other.
+  PostChar(KEY_ENTER);
+  Turn();
+  EXPECT_EQ(gPhoneNumberField->entryMode, 1);
+  EXPECT_EQ(gPhoneNameField->entryMode, 0);
+}
+
+TEST_F(ModemScreenTest, APracticeGameBecomesAnEighteenHoleStrokeGame) {
+  ASSERT_EQ(CreateGame(GAME_TYPE_PRACTICE), 1);
+  Open();
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
+  EXPECT_EQ(gGame->header.rounds, 1);
+  EXPECT_EQ(gGame->header.holeCount, 18);
+  EXPECT_EQ(gGame->header.firstHole, 0);
+  EXPECT_TRUE(gGame->IsNetworkGame());
+  EXPECT_EQ(gModemScreen->mode, 3) << "Stroke all 18";
+}
+
+TEST_F(ModemScreenTest, AddingKeepsTheBookInOrderAsksBeforeATwinAndStopsAt99) {
+  PutBook(Book({{"alice", "555 0101"}, {"Carl", "555-0103"}}));
+  Open();
+  // B goes between a and C whatever the letter case; spaces round the name
+  // and before the number go.
+  Type(gPhoneNameField, "  bob  ");
+  Type(gPhoneNumberField, " 555 0102 ");
+  Click(AddButton());
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"alice", "bob", "Carl"}));
+  EXPECT_EQ(Selected(), "bob");
+  EXPECT_STREQ(gPhoneNumberField->buffer, "555 0102 ") << "the number keeps its trailing spaces";
+  EXPECT_EQ(gPhoneNameField->entryMode, 1) << "the name field is next";
+  // Z goes last and is selected.
+  Type(gPhoneNameField, "Zed");
+  Type(gPhoneNumberField, "555 0126");
+  Click(AddButton());
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"alice", "bob", "Carl", "Zed"}));
+  EXPECT_EQ(Selected(), "Zed");
+  // A twin is asked about; No changes nothing, Yes adds it.
+  Type(gPhoneNameField, "CARL");
+  Type(gPhoneNumberField, "555 9999");
+  boxes.clear();
+  answer = 2;
+  Click(AddButton());
+  EXPECT_EQ(boxes, std::vector<std::string>{"\"CARL\" is already in the phone list.  Add it again?"});
+  EXPECT_EQ(ListNames().size(), 4u);
+  answer = 1;
+  Click(AddButton());
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"alice", "bob", "CARL", "Carl", "Zed"}));
+  // Empty after the spaces: nothing.
+  Type(gPhoneNameField, "   ");
+  Type(gPhoneNumberField, "555");
+  Click(AddButton());
+  EXPECT_EQ(ListNames().size(), 5u);
+
+  // Closing the screen writes the book as the list holds it.
+  DeleteScreens();
+  PhoneListState state;
+  const std::vector<PhoneListRow> disc = BookOnDisc(&state);
+  EXPECT_EQ(state, PHONE_LIST_READ);
+  ASSERT_EQ(disc.size(), 5u);
+  EXPECT_EQ(disc[1].name, "bob");
+  EXPECT_EQ(disc[1].number, "555 0102 ");
+  EXPECT_EQ(disc[4].name, "Zed");
+  for (const auto& entry : std::filesystem::directory_iterator(tmp.path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << "no temporary file is left";
+
+  // A full book refuses the hundredth with the box.
+  PutBook(Book(Rows(99)));
+  Open();
+  Type(gPhoneNameField, "One more");
+  Type(gPhoneNumberField, "555 0199");
+  boxes.clear();
+  Click(AddButton());
+  EXPECT_EQ(boxes, std::vector<std::string>{"To many phone numbers."});
+  EXPECT_EQ(gPhoneList->itemCount, 99);
+}
+
+TEST_F(ModemScreenTest, RemovingAsksAndShowsTheNextEntry) {
+  PutBook(Book({{"Alice", "1"}, {"Bob", "2"}, {"Carl", "3"}}));
+  Open();
+  ScrollListItem::Select(gPhoneList->FindByRow(1));
+  OnPhoneListSelect();
+  answer = 2;
+  boxes.clear();
+  Click(RemoveButton());
+  EXPECT_EQ(boxes, std::vector<std::string>{"Remove \"Bob\" from the phone list.  Are you sure?"});
+  EXPECT_EQ(ListNames().size(), 3u);
+  answer = 1;
+  Click(RemoveButton());
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{"Alice", "Carl"}));
+  EXPECT_EQ(Selected(), "Carl");
+  EXPECT_STREQ(gPhoneNameField->buffer, "Carl");
+  EXPECT_STREQ(gPhoneNumberField->buffer, "3");
+  Click(RemoveButton());
+  Click(RemoveButton());
+  EXPECT_TRUE(ListNames().empty());
+  EXPECT_STREQ(gPhoneNameField->buffer, "") << "the last one gone: the fields empty";
+  EXPECT_STREQ(gPhoneNumberField->buffer, "");
+  boxes.clear();
+  Click(RemoveButton());
+  EXPECT_TRUE(boxes.empty()) << "an empty book asks nothing";
+  DeleteScreens();
+  PhoneListState state;
+  EXPECT_TRUE(BookOnDisc(&state).empty());
+  EXPECT_EQ(state, PHONE_LIST_READ);
+}
+
+TEST_F(ModemScreenTest, AForeignBookIsEmptyHereAndStaysUntilTheBookChanges) {
+  const PhoneListFacts foreign = Book(Rows(2), 0x1234);
+  PutBook(foreign);
+  std::vector<uint8_t> before;
+  ASSERT_TRUE(os::readwholefile(BookPath(), before));
+  Open();
+  EXPECT_TRUE(ListNames().empty());
+  DeleteScreens();
+  std::vector<uint8_t> after;
+  ASSERT_TRUE(os::readwholefile(BookPath(), after));
+  EXPECT_EQ(after, before) << "not overwritten without a change";
+  // A change here is saved over it.
+  Open();
+  Type(gPhoneNameField, "Dora");
+  Type(gPhoneNumberField, "555 0104");
+  Click(AddButton());
+  DeleteScreens();
+  PhoneListState state;
+  const std::vector<PhoneListRow> disc = BookOnDisc(&state);
+  EXPECT_EQ(state, PHONE_LIST_READ);
+  ASSERT_EQ(disc.size(), 1u);
+  EXPECT_EQ(disc[0].name, "Dora");
+}
+
+TEST_F(ModemScreenTest, AFailedSaveKeepsTheOldBook) {
+  PutBook(Book({{"Alice", "1"}}));
+  std::vector<uint8_t> before;
+  ASSERT_TRUE(os::readwholefile(BookPath(), before));
+  Open();
+  Type(gPhoneNameField, "Bob");
+  Type(gPhoneNumberField, "2");
+  Click(AddButton());
+  os::setrenamefault(true);
+  DeleteScreens();
+  os::setrenamefault(false);
+  std::vector<uint8_t> after;
+  ASSERT_TRUE(os::readwholefile(BookPath(), after));
+  EXPECT_EQ(after, before);
+}
+
+TEST_F(ModemScreenTest, TheHostDialogStartsFromTheScreensChoicesAndMapsCoursesByPlace) {
+  Open();
+  ModemScreen* s = gModemScreen;
+  s->mode = 5;
+  s->level = 2;
+  const int32_t courses = GetCourseCount();
+  ASSERT_GT(courses, 0);
+  s->course = courses - 1;
+  {
+    HostModemGameDialog d;
+    ASSERT_NE(d.modeChoice, nullptr);
+    ASSERT_NE(d.levelChoice, nullptr);
+    ASSERT_NE(d.courseChoice, nullptr);
+    EXPECT_EQ(d.modeChoice->GetChoice(), 5u);
+    EXPECT_EQ(d.levelChoice->GetChoice(), 2u);
+    EXPECT_EQ(d.GetSelectedCourse(), courses - 1);
+    EXPECT_STREQ(d.courseNames.front(), "Course:");
+    EXPECT_EQ(d.courseNames.back(), nullptr);
+    EXPECT_EQ(int32_t(d.courseNames.size()), courses + 2);
+    EXPECT_EQ(d.frame.right - d.frame.left >= 320, true);
+    // The mode wraps past "Shoot-out" to "Tournament".
+    d.modeChoice->SetChoice(7);
+    d.modeChoice->Fire();
+    EXPECT_EQ(d.modeChoice->GetChoice(), 0u);
+  }
+  // Escape: 0, nothing changed.
+  PostChar(KEY_ESCAPE);
+  EXPECT_EQ(RunHostModemGameDialog(), 0);
+  EXPECT_EQ(s->mode, 5);
+  EXPECT_EQ(s->level, 2);
+  EXPECT_EQ(s->course, courses - 1);
+  EXPECT_EQ(gCurrentScreen, s) << "the screen is back on top";
+}
+
+TEST_F(ModemScreenTest, CourseNamesAreCutAtTheCaretAndChosenByTheirPlace) {
+  Open();
+  // Two courses of one shown name, one with '^' in it: each choice gives
+  // its own course.
+  HostModemGameDialog d;
+  d.courseTexts = {"Marven Bay", "Marven Bay"};
+  d.courseIndexes = {4, 9};
+  d.courseNames = {"Course:", d.courseTexts[0].c_str(), d.courseTexts[1].c_str(), nullptr};
+  d.courseChoice->choiceNames = d.courseNames.data();
+  d.courseChoice->choiceCount = 2;
+  d.courseChoice->SetChoice(1);
+  EXPECT_EQ(d.GetSelectedCourse(), 9) << "the second of two equal names";
+  d.courseChoice->SetChoice(0);
+  EXPECT_EQ(d.GetSelectedCourse(), 4);
+  // The data set's own names never carry the '^' and what follows it.
+  HostModemGameDialog fresh;
+  for (const std::string& t : fresh.courseTexts) EXPECT_EQ(t.find('^'), std::string::npos) << t;
+  for (int32_t i = 0; i < GetCourseCount(); ++i) {
+    CourseListEntry e{};
+    ASSERT_EQ(GetCourseEntry(i, &e), ERR_NONE);
+    std::string full(e.name);
+    EXPECT_EQ(fresh.courseTexts[size_t(i)], full.substr(0, full.find('^')));
+  }
+}
+
+TEST_F(ModemScreenTest, ABadNumberIsNeverDialledAndARefusedDialGivesTheButtonsBack) {
+  Open();
+  ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  // Nothing typed.
+  Type(gPhoneNumberField, "");
+  boxes.clear();
+  Click(gModemDialButton);
+  EXPECT_EQ(boxes, std::vector<std::string>{"Please enter a phone number."});
+  EXPECT_EQ(gComm, nullptr);
+  EXPECT_EQ(gModemButtonsUsable.load(), 1);
+  EXPECT_EQ(gModemConnectionActive.load(), 0);
+  // A path for a number.
+  Type(gPhoneNumberField, "../../tmp/x");
+  boxes.clear();
+  Click(gModemDialButton);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_NE(boxes[0].find("digits"), std::string::npos) << boxes[0];
+  EXPECT_EQ(gComm, nullptr) << "the line is not even opened";
+  EXPECT_EQ(gModemButtonsUsable.load(), 1);
+
+  // An exchange whose socket path cannot be made refuses every dial at once.
+  const std::string deep = tmp.path() + "/" + std::string(120, 'x');
+  std::filesystem::create_directories(deep);
+  setenv("FAIRMOOR_EXCHANGE", deep.c_str(), 1);
+  Type(gPhoneNumberField, "555 0199");
+  boxes.clear();
+  Click(gModemDialButton);
+  ASSERT_NE(gComm, nullptr) << "the caller's line opened";
+  ASSERT_TRUE(TurnUntil([&] { return !boxes.empty(); }, 30)) << "the refusal is reported";
+  EXPECT_EQ(boxes, std::vector<std::string>{kModemDialRefusedText});
+  ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  EXPECT_EQ(gModemDialInProgress.load(), 0);
+  EXPECT_EQ(gModemButtonsUsable.load(), 1);
+  EXPECT_EQ(gModemConnectionActive.load(), 0);
+  EXPECT_TRUE(gModemDialButton->Enabled()) << "Dial can be pressed again";
+  EXPECT_TRUE(gModemHostButton->Enabled());
+  EXPECT_FALSE(gModemCancelButton->Enabled());
+  EXPECT_EQ(gCurrentScreen, gModemScreen);
+}
+
+TEST_F(ModemScreenTest, MainMenuLeavesWithNothingOpen) {
+  Open();
+  PostChar(KEY_ESCAPE);
+  ASSERT_TRUE(TurnUntil([] { return dynamic_cast<MainMenuScreen*>(gCurrentScreen) != nullptr; }));
+  EXPECT_EQ(gModemScreen, nullptr);
+  EXPECT_EQ(gComm, nullptr);
+  EXPECT_EQ(gCommPhase.load(), COMM_PHASE_IDLE);
+}
+
+TEST_F(ModemScreenTest, TheAnsweringLineListensOnThisInstallationsOwnNumber) {
+  struct Case {
+    const char* stored;  // null: nothing in the settings
+    const char* env;     // null: no $FAIRMOOR_PHONE
+    const char* socket;
+  } cases[] = {
+      {"555-0177", "5550102", "5550177"},
+      {nullptr, "555 0102", "5550102"},
+      {nullptr, nullptr, "5550100"},
+      {"", "5550103", "5550103"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.stored ? c.stored : "(none)") << " / " << (c.env ? c.env : "(none)"));
+    os::setsettingspath(tmp.path() + "/own-" + std::to_string(&c - cases) + ".reg");
+    if (c.stored) {
+      ASSERT_TRUE(RegistryMgr(kModemSubkey, 1).SetString(kPhoneNumberValue, c.stored));
+    }
+    if (c.env) setenv("FAIRMOOR_PHONE", c.env, 1);
+    else unsetenv("FAIRMOOR_PHONE");
+    {
+      TapiMgr tapi;
+      tapi.Init(1);
+      tapi.device = os::kVirtualLineDevice;
+      ASSERT_EQ(tapi.OpenLine(), 1);
+      EXPECT_TRUE(std::filesystem::exists(tmp.path() + "/" + c.socket));
+    }
+    EXPECT_FALSE(std::filesystem::exists(tmp.path() + "/" + c.socket)) << "closed with the line";
+  }
+  unsetenv("FAIRMOOR_PHONE");
+}
+
+}  // namespace
