@@ -180,9 +180,9 @@ void CommTransport::PostReceived(uint32_t from, const void* data, uint32_t lengt
 
 void CommTransport::PostSystemMessage(const void* data, uint32_t length) { Post(WM_COMM_SYSTEM, 0, data, length); }
 
-void FatalCommError() {
+void FatalCommError(CommTransport* through) {
   if (gFatalReported.exchange(true)) return;
-  if (CommTransport* t = gCommTransport) {
+  if (CommTransport* t = through ? through : gCommTransport) {
     uint8_t payload[4];
     putleint(payload, COMM_SYS_FATAL, 4);
     t->PostSystemMessage(payload, sizeof payload);

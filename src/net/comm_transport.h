@@ -168,8 +168,8 @@ class CommTransport {
 // object as the game sees it. Null when none is open.
 extern CommTransport* gCommTransport;
 
-// Posts COMM_SYS_FATAL through gCommTransport once, whatever the number of
-// threads or calls that hit the failure, until ResetFatalCommError (a new
-// modem transport) allows it again.
-void FatalCommError();
+// Posts COMM_SYS_FATAL through the failing transport (null: gCommTransport)
+// once, whatever the number of threads or calls that hit the failure, until
+// ResetFatalCommError (a new modem transport) allows it again.
+void FatalCommError(CommTransport* through = nullptr);
 void ResetFatalCommError();

@@ -148,10 +148,11 @@ void LeaveModemToMainMenu() {
   gInputBlocked = 0;
   StopModemComm();
   SetCommPhase(COMM_PHASE_IDLE);
+  // Only the modem screen on top leaves for the main menu.
+  if (!gModemScreen || gCurrentScreen != gModemScreen) return;
   StopAmbience();
   StartRangeAmbience();
-  // Only the modem screen on top leaves for the main menu.
-  if (gModemScreen && gCurrentScreen == gModemScreen) ReturnToMainMenu();
+  ReturnToMainMenu();
 }
 
 int ModemHostConnectThread(void*) {
@@ -222,6 +223,35 @@ void OnModemCancel() {
   SetWaitCursor(0);
 }
 
+namespace {
+
+// The screen after a start-up step: reset (after a lost line with its
+// status), back to the main menu, or on. True when the step ended the
+// screen's start-up. A caller's failure that keeps the screen resets it;
+// the host's stays as it is (its golfer request went unanswered).
+bool EndStartupStep(StartupResult r, bool caller) {
+  switch (r) {
+    case STARTUP_STAYS:
+      if (!caller) return false;
+      [[fallthrough]];
+    case STARTUP_RESET:
+      ResetModemScreen();
+      return true;
+    case STARTUP_LOST:
+      ResetModemScreen();
+      QueueModemStatus(MODEM_STATUS_LOST);
+      return true;
+    case STARTUP_MAIN_MENU:
+    case STARTUP_LEAVES:
+      LeaveModemToMainMenu();
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
 int ModemStartupPump() {
   if (gModemScreen) gModemScreen->AdvMenu::Idle();
 
@@ -252,22 +282,7 @@ int ModemStartupPump() {
         break;
       case GAME_SETUP:
         ShowStatusNow(MODEM_STATUS_STARTING, 0);
-        switch (ModemCallerGameSetup(m.lp)) {
-          case STARTUP_RESET:
-          case STARTUP_STAYS:
-            ResetModemScreen();
-            return 0;
-          case STARTUP_LOST:
-            ResetModemScreen();
-            QueueModemStatus(MODEM_STATUS_LOST);
-            return 0;
-          case STARTUP_MAIN_MENU:
-          case STARTUP_LEAVES:
-            LeaveModemToMainMenu();
-            return 0;
-          default:
-            break;
-        }
+        if (EndStartupStep(ModemCallerGameSetup(m.lp), true)) return 0;
         break;
       case PLAYER_INFO_REQUEST:
         gModemCancelLock = 1;
@@ -284,21 +299,7 @@ int ModemStartupPump() {
         // The hello went out before the name could come: the connect
         // thread has ended.
         JoinConnectThread();
-        switch (StartModemGame(m.lp)) {
-          case STARTUP_RESET:
-            ResetModemScreen();
-            return 0;
-          case STARTUP_LOST:
-            ResetModemScreen();
-            QueueModemStatus(MODEM_STATUS_LOST);
-            return 0;
-          case STARTUP_MAIN_MENU:
-          case STARTUP_LEAVES:
-            LeaveModemToMainMenu();
-            return 0;
-          default:
-            break;
-        }
+        if (EndStartupStep(StartModemGame(m.lp), false)) return 0;
         break;
       case STARTUP_CANCEL:
         gInputBlocked = 0;

@@ -248,7 +248,7 @@ void ModemTransport::Fail(const char* logText) {
   if (stop_.IsSet()) return;
   if (logText) LogError(logText);
   if (failed_.exchange(true)) return;
-  FatalCommError();
+  FatalCommError(this);
   if (gMainWindow && os::iswindow(gMainWindow))
     os::posttask(gMainWindow, [] { ShowMessageBox(kLinkFailedText, 1); });
   else

@@ -1099,8 +1099,9 @@ class ModemScreenPump : public NetStartupOverModem {
       if (s == status) return true;
     return false;
   }
-  // The screen's state after a reset: ready to host or dial again.
-  void ExpectReset(int i) {
+  // The screen's state after a reset: ready to host or dial again, the
+  // status line at `status` (a lost line shows it after the reset's own).
+  void ExpectReset(int i, int32_t status = MODEM_STATUS_WAITING) {
     SCOPED_TRACE(i);
     Machine& m = *machines_[size_t(i)];
     EXPECT_EQ(m.result, STARTUP_RESET);
@@ -1109,7 +1110,7 @@ class ModemScreenPump : public NetStartupOverModem {
     EXPECT_EQ(m.modemArmed, 0);
     EXPECT_EQ(m.modemActive, 0);
     EXPECT_EQ(m.modemUsable, 1);
-    EXPECT_EQ(m.modemStatus, MODEM_STATUS_WAITING);
+    EXPECT_EQ(m.modemStatus, status);
   }
   // The line as a hang-up leaves it: the machine's transport closed, as
   // StopComm closes it in the program (here the test owns the transport).
@@ -1253,12 +1254,10 @@ TEST_F(ModemScreenPump, ALineLostInTheReadyWaitResetsBothWithTheLostStatus) {
   RunMachines({PumpBody(true), callerThenHangUp});
   ASSERT_TRUE(injected);
   for (int i = 0; i < 2; ++i) {
-    ExpectReset(i);
+    ExpectReset(i, MODEM_STATUS_LOST);
     ASSERT_FALSE(machines_[size_t(i)]->boxes.empty());
     EXPECT_EQ(machines_[size_t(i)]->boxes.back(), "Communications Lost! Please try again.");
   }
-  EXPECT_TRUE(Showed(1, MODEM_STATUS_LOST));
-  EXPECT_TRUE(Showed(0, MODEM_STATUS_LOST));
 }
 
 // A caller without the host's course gives it up at the disc prompt: the

@@ -535,6 +535,10 @@ uint32_t lineshutdown(LineApp* app) {
     app->sink->alive = false;
     w = app->sink->window;
   }
+  // The window forgets the sink before it goes: a window that only its own
+  // thread may destroy outlives this call when another thread shuts the
+  // line down, and an event still queued for it must not reach a freed sink.
+  setwindowdata(w, nullptr);
   destroywindow(w);
   delete app;
   return 0;

@@ -149,6 +149,31 @@ bool command(int fd, const std::string& line) {
       pushbutton(x, y, right, verb != "up", verb != "down");
     return answer(fd, "ok\n");
   }
+  if (verb == "press") {
+    // A point that the state names (" @NAME=X,Y", in the frame's pixels),
+    // clicked as a person clicks it.
+    std::string name;
+    in >> name;
+    std::string state;
+    {
+      std::lock_guard<std::mutex> lk(gLock);
+      state = gState;
+    }
+    const std::string key = " @" + name + "=";
+    const size_t at = name.empty() ? std::string::npos : state.find(key);
+    int fx = 0, fy = 0;
+    if (at == std::string::npos || std::sscanf(state.c_str() + at + key.size(), "%d,%d", &fx, &fy) != 2)
+      return answer(fd, "error no such point\n");
+    std::vector<uint16_t> px;
+    int fw = 0, fh = 0, w = 0, h = 0;
+    SDL_Window* window = sdlwindow(sdlwindowhandle());
+    if (!window || !lastframe(&px, &fw, &fh) || fw <= 0 || fh <= 0) return answer(fd, "error no frame\n");
+    SDL_GetWindowSize(window, &w, &h);
+    if (fx < 0 || fy < 0 || fx >= fw || fy >= fh) return answer(fd, "error bad position\n");
+    // The middle of the window pixels that show the frame's pixel.
+    pushbutton(int((2LL * fx + 1) * w / (2LL * fw)), int((2LL * fy + 1) * h / (2LL * fh)), false, true, true);
+    return answer(fd, "ok\n");
+  }
   if (verb == "close") {
     // What the window's close box gives.
     SDL_Event e{};

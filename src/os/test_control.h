@@ -18,6 +18,8 @@
 //   frame            "frame W H", then W x H RGB565 pixels (little-endian)
 //                    of the last presented frame ("error no frame" before one)
 //   state            "state " and what the program's hook answers
+//   press NAME       a click at the point the state names as " @NAME=X,Y"
+//                    (in the frame's pixels): a box's button, say
 // Others answer "error ...". Input goes in as the SDL events that the
 // window thread turns into the program's messages, so that it takes the
 // road a person's input takes.

@@ -156,3 +156,18 @@ TEST_F(TestControl, ALineThatNeverEndsDropsTheConnection) {
   ASSERT_TRUE(again.Connect(path_, 2000));
   EXPECT_EQ(again.Send("key Space"), "ok");
 }
+
+// "press" clicks only a point the state names, and only once a frame gives
+// the scale of the window's pixels.
+TEST_F(TestControl, PressNeedsAPointOfTheStateAndAFrame) {
+  ASSERT_TRUE(Start(path_));
+  os::settestcontrolstate([] { return std::string("screen=MessageDialog box=1 @ok=400,350"); });
+  fmtest::ControlClient c;
+  ASSERT_TRUE(c.Connect(path_, 2000));
+  EXPECT_EQ(c.Send("press ok"), "error no such point");  // nothing presented yet
+  os::testcontrolpresented();
+  EXPECT_EQ(c.Send("press cancel"), "error no such point");
+  EXPECT_EQ(c.Send("press"), "error no such point");
+  EXPECT_EQ(c.Send("press ok"), "error no frame");
+  EXPECT_TRUE(Events().empty());
+}

@@ -3,6 +3,7 @@
 // comparisons of what it shows with the pictures the builder draws.
 #pragma once
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,9 @@ class GameProcess {
     log_ = control_ / "output";
     pid_ = fork();
     if (pid_ == 0) {
+      // A test that dies (a time limit's kill) takes its programs with it:
+      // none is left holding a port or a lock.
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
       setenv("FAIRMOOR_HOME", home.c_str(), 1);
       setenv("FAIRMOOR_TEST_CONTROL", socket_.c_str(), 1);
       setenv("SDL_VIDEODRIVER", "dummy", 1);

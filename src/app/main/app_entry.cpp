@@ -1,11 +1,14 @@
 #include <atomic>
+#include <cctype>
 #include <cxxabi.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <new>
 #include <string>
 #include <typeinfo>
+#include <vector>
 
 #include "app/audio/game_audio.h"
 #include "app/main/app_main.h"
@@ -20,7 +23,12 @@
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "app/util/offscreen.h"
+#include "app/ui/adv_dialog.h"
+#include "app/ui/control.h"
 #include "app/ui/screen.h"
+#include "app/ui/scroll_list.h"
+#include "front/dialog_image_button.h"
+#include "front/message_box.h"
 #include "front/tee_off.h"
 #include "lib/font/font.h"
 #include "lib/gfx/colour.h"
@@ -32,7 +40,15 @@
 #include "lib/sys/threads.h"
 #include "lib/sys/timer.h"
 #include "lib/sys/winthread.h"
+#include "net/club_house.h"
 #include "net/comm.h"
+#include "net/net_connection.h"
+#include "net/lobby_screen.h"
+#include "round/files/record_buffer.h"
+#include "round/files/saved_game.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
+#include "lib/sys/byteorder.h"
 #include "os/input.h"
 #include "os/instance.h"
 #include "os/msgbox.h"
@@ -57,10 +73,100 @@ bool gCursorReleased = true;
 std::atomic<bool> gMainLoopRunning{false};
 }  // namespace
 
+namespace {
+
+// A text of the state in double quotes, its own quotes turned into single
+// ones so that the value ends at the next quote.
+std::string Quoted(const char* text) {
+  std::string q = text ? text : "";
+  for (char& c : q)
+    if (c == '"') c = '\'';
+  return "\"" + q + "\"";
+}
+
+// A point of the state that the control's "press NAME" clicks: the middle of
+// the control, in the game's screen pixels.
+std::string PressPoint(const char* name, const Control* c) {
+  if (!c) return "";
+  return std::string(" @") + name + "=" + std::to_string((c->rect.left + c->rect.right) / 2) + "," +
+         std::to_string((c->rect.top + c->rect.bottom) / 2);
+}
+
+// Every choice button of a screen (a dialog's "Mode:", say) by its caption
+// without the colon: its choice's index, and its point.
+std::string OptionChoices(Screen* screen) {
+  std::string s;
+  const uint32_t n = screen->ControlCount();
+  for (uint32_t i = 0; i < n; ++i) {
+    auto* option = dynamic_cast<OptionButton*>(screen->ControlAt(i));
+    if (!option || !option->caption) continue;
+    std::string name;
+    for (const char* c = option->caption; *c; ++c)
+      if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    if (name.empty()) continue;
+    s += " " + name + "=" + std::to_string(option->choiceIndex) + PressPoint(name.c_str(), option);
+  }
+  return s;
+}
+
+// The rows of a list, "|" between them, as NAME="..."; then the point of
+// every row that shows, as "@NAME.N" for the N-th row of the text (from 0).
+std::string ListRows(const char* name, const ScrollList* list) {
+  std::string rows, points;
+  int32_t index = 0;
+  std::function<void(const ScrollListItem*)> walk = [&](const ScrollListItem* item) {
+    for (; item; item = item->next) {
+      const int32_t n = index++;
+      if (n) rows += "|";
+      rows += item->text ? item->text : "";
+      const int32_t shown = item->row - list->scrollTop;
+      if (item->row >= 0 && shown >= 0 && shown < list->visibleRows && list->rowHeight > 0)
+        points += std::string(" @") + name + "." + std::to_string(n) + "=" +
+                  std::to_string(list->list.left + (list->list.right - list->list.left) / 3) + "," +
+                  std::to_string(list->list.top + shown * list->rowHeight + list->rowHeight / 2);
+      walk(item->child);
+    }
+  };
+  if (list) walk(list->head);
+  return std::string(" ") + name + "=" + Quoted(rows.c_str()) + points;
+}
+
+// The game being played: its hole, every active player's strokes on it, and
+// a hash (FNV-1a, 64 bits) of the game's stream with this machine's own
+// player index cleared, which machines of one network game share.
+std::string GameState() {
+  if (!gGame || !gGame->roster) return "";
+  std::string s = " hole=" + std::to_string(gGame->header.currentHole) +
+                  " local=" + std::to_string(gGame->GetLocalPlayer()) +
+                  " turn=" + std::to_string(gGame->IsLocalTurn()) + " scores=";
+  const int32_t n = gGame->roster->CountActive();
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t strokes = 0, putts = 0;
+    Player* p = gGame->roster->GetPlayer(i);
+    if (p) p->GetHoleScore(&strokes, &putts);
+    s += (i ? "," : "") + std::to_string(strokes);
+  }
+  RecordBuffer stream;
+  if (gGame->SaveToStream(&stream) == ERR_NONE && stream.Size() >= kGameStreamLocalPlayerOffset + 4) {
+    std::vector<uint8_t> bytes = stream.Bytes();
+    putle32(&bytes[kGameStreamLocalPlayerOffset], 0);
+    uint64_t h = 1469598103934665603ull;
+    for (uint8_t b : bytes) h = (h ^ b) * 1099511628211ull;
+    char hex[20];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+    s += std::string(" hash=") + hex;
+  }
+  return s;
+}
+
+}  // namespace
+
 // What the test control answers to "state": the screen on top by its class,
-// whether the credits run, and whether the main loop takes input yet (during
-// the start-up's waits a key goes to the wait). Asked on the primary thread
-// at each frame.
+// whether the credits run, whether the main loop takes input yet (during
+// the start-up's waits a key goes to the wait), the comm phase; a message
+// box's text and its buttons' points; the lobby's players and games; and
+// the game's hole, scores and hash. Asked on the primary thread at each
+// frame.
 std::string TestControlState() {
   std::string screen = "none";
   if (gCurrentScreen) {
@@ -70,8 +176,32 @@ std::string TestControlState() {
     screen = status == 0 && name ? name : mangled;
     std::free(name);
   }
-  return "screen=" + screen + " credits=" + (CreditsShowing() ? "1" : "0") +
-         " loop=" + (gMainLoopRunning.load() ? "1" : "0");
+  std::string s = "screen=" + screen + " credits=" + (CreditsShowing() ? "1" : "0") +
+                  " loop=" + (gMainLoopRunning.load() ? "1" : "0") + " comm=" + std::to_string(gCommPhase.load());
+  if (auto* box = dynamic_cast<MessageDialog*>(gCurrentScreen)) {
+    s += " box=1 boxtext=" + Quoted(box->text);
+    s += PressPoint("ok", box->okButton) + PressPoint("no", box->noButton) + PressPoint("cancel", box->cancelButton);
+  }
+  if (auto* help = dynamic_cast<HelpTextDialog*>(gCurrentScreen))
+    s += " box=1 boxtext=" + Quoted(help->text) + PressPoint("ok", help->okButton);
+  if (gCurrentScreen) s += OptionChoices(gCurrentScreen);
+  if (gLobbyScreen) {
+    s += ListRows("lobbyplayers", gLobbyPlayerList) + ListRows("games", gLobbyGamesTree);
+    s += PressPoint("action", gLobbyActionButton);
+  }
+  if (gNetConnectionScreen && gCurrentScreen == gNetConnectionScreen)
+    s += PressPoint("modem", gNetConnectionScreen->modemButton) +
+         PressPoint("internet", gNetConnectionScreen->internetButton) +
+         PressPoint("lan", gNetConnectionScreen->lanButton);
+  if (gConfigurationScreen && gCurrentScreen == gConfigurationScreen)
+    s += ListRows("protocols", gConfigProtocolList) + ListRows("modems", gConfigModemList);
+  if (gClubHouse) {
+    s += ListRows("proshop", gClubHouse->proShopList) + ListRows("tee", gClubHouse->teeList);
+    if (auto* host = dynamic_cast<HostClubHouseScreen*>(gClubHouse))
+      s += PressPoint("teeoff", host->teeButton) + PressPoint("add", host->addButton) +
+           PressPoint("remove", host->removeButton);
+  }
+  return s + GameState();
 }
 
 void StartTestControl() {

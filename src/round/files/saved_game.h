@@ -29,6 +29,8 @@ constexpr uint32_t kSavedGameBaseBytes = 5788;
 constexpr uint32_t kSavedGameMaxBytes = 9554;
 // The stream of every mode but the tournament.
 constexpr uint32_t kGameStreamBytes = 5714;
+// Where the stream holds the machine's own player index (after six words).
+constexpr uint32_t kGameStreamLocalPlayerOffset = 24;
 constexpr uint32_t kCourseScorecardBytes = 1180;
 constexpr const char* kSavedGameFolder = "Games";
 constexpr const char* kSavedGameName = "game%04d.dat";
