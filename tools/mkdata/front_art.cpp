@@ -64,7 +64,10 @@ const FrontArtEntry kNetConnectionArt[] = {
 };
 const int kNetConnectionArtCount = static_cast<int>(sizeof kNetConnectionArt / sizeof kNetConnectionArt[0]);
 
-const char* const kNetChoiceLabels[9] = {nullptr, nullptr, nullptr, "INTERNET", "LAN", nullptr, nullptr, nullptr, "MODEM"};
+// By frame, from 1: the modem screen's Host, Dial and Cancel, the Net
+// Connection screen's Internet and LAN, the phone book's Add and Remove, and
+// the Net Connection screen's Modem.
+const char* const kNetChoiceLabels[9] = {"HOST", "DIAL", "CANCEL", "INTERNET", "LAN", nullptr, "ADD", "REMOVE", "MODEM"};
 
 const char* const kSwitchLabels[6] = {"ALL 18", "FRONT 9", "BACK 9", "4 ROUNDS", "2 ROUNDS", "1 ROUND"};
 

@@ -90,10 +90,10 @@ TEST(FrontArt, TheNetConnectionChoicesAreLetteredAndTheirStatesDiffer) {
     ASSERT_EQ(banks.back().size(), 9u) << error;
   }
   const std::vector<ShapeImage>& normal = banks[1];
-  for (int frame : {4, 5, 9}) {
+  for (int frame : {1, 2, 3, 4, 5, 7, 8, 9}) {
     SCOPED_TRACE(frame);
     EXPECT_GT(LightPixelCount(normal[size_t(frame - 1)]), 60) << "lettered";
-    EXPECT_NE(normal[size_t(frame - 1)].pixels, normal[0].pixels) << "not a blank face";
+    EXPECT_NE(normal[size_t(frame - 1)].pixels, normal[5].pixels) << "not a blank face";
     EXPECT_NE(banks[0][size_t(frame - 1)].pixels, normal[size_t(frame - 1)].pixels) << "greyed";
     EXPECT_NE(banks[2][size_t(frame - 1)].pixels, normal[size_t(frame - 1)].pixels) << "lit";
   }

@@ -280,3 +280,35 @@ TEST_F(BuiltMenuArt, AMenuAndADialogOverTheBuiltArt) {
 }  // namespace
 }  // namespace mkdata
 
+
+namespace mkdata {
+namespace {
+
+// The modem screen's controls each stand on one of its background's glass
+// panels.
+TEST(ModemBackground, ItsPanelsHoldTheScreensControls) {
+  struct Area {
+    const char* what;
+    double x0, y0, x1, y1;
+  } areas[] = {
+      {"phone book title", 215, 130, 330, 155}, {"phone list", 120, 175, 370, 290},
+      {"Add", 450, 178, 500, 228},              {"Remove", 450, 259, 500, 309},
+      {"name field", 114, 369, 401, 395},       {"number field", 114, 444, 401, 470},
+      {"status line", 440, 390, 760, 460},      {"status title", 570, 355, 640, 380},
+      {"Cancel", 515, 470, 565, 520},           {"Host", 580, 181, 630, 231},
+      {"Dial", 580, 261, 630, 311},
+  };
+  for (const Area& a : areas) {
+    bool held = false;
+    for (int i = 0; i < kModemPanelCount; ++i) {
+      const PanelBox& p = kModemPanels[i];
+      held = held || (a.x0 >= p.x0 && a.y0 >= p.y0 && a.x1 <= p.x1 && a.y1 <= p.y1);
+    }
+    EXPECT_TRUE(held) << a.what;
+  }
+  const std::vector<uint32_t> px = menubackground("bgmodem.uv");
+  ASSERT_EQ(px.size(), size_t(W) * H);
+}
+
+}  // namespace
+}  // namespace mkdata
