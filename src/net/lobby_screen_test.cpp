@@ -51,7 +51,10 @@ class Lobby : public uitest::LiveScreenTest {
   void SetUp() override {
     LiveScreenTest::SetUp();
     ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/MENUS/bgnetgam.uv"));
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    if (const char* before = std::getenv("FAIRMOOR_HOME")) homeBefore_ = before;
+    const std::string home = Home();
+    ASSERT_FALSE(home.empty());
+    setenv("FAIRMOOR_HOME", home.c_str(), 1);
     // A LAN of this process's own, which its peer shares: other tests run beside.
     setenv("FAIRMOOR_LOBBY_PORT", std::to_string(32000 + (getpid() % 15000) * 2).c_str(), 1);
     settings_ = std::filesystem::temp_directory_path() / ("fm_lobby_" + std::to_string(getpid()) + ".ini");
@@ -78,7 +81,9 @@ class Lobby : public uitest::LiveScreenTest {
     std::strcpy(gNetPlayerName, "Hostess");
     // The courses of the data set, the first one current.
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
-    if (GetCourseCount() == 0) ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    if (GetCourseCount() == 0) {
+      ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    }
     ASSERT_GT(GetCourseCount(), 0);
     ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
     ASSERT_EQ(SetCurrentCourseIndex(&gGame->header, 0), 1);
@@ -89,6 +94,8 @@ class Lobby : public uitest::LiveScreenTest {
   }
   void TearDown() override {
     unsetenv("FAIRMOOR_LOBBY_PORT");
+    if (homeBefore_.empty()) unsetenv("FAIRMOOR_HOME");
+    else setenv("FAIRMOOR_HOME", homeBefore_.c_str(), 1);
     if (gCurrentScreen) {
       Screen* s = gCurrentScreen;
       gCurrentScreen = nullptr;
@@ -120,6 +127,9 @@ class Lobby : public uitest::LiveScreenTest {
     gArial9Font = nullptr;
     LiveScreenTest::TearDown();
   }
+
+  // The installation the lobby runs in.
+  virtual std::string Home() { return FM_DATA_DIR; }
 
   // One turn of the main loop: input and deferred clicks to the current
   // screen, then its idle tick.
@@ -180,6 +190,7 @@ class Lobby : public uitest::LiveScreenTest {
     return gLobbyGamesTree && gLobbyGamesTree->selected ? gLobbyGamesTree->selected->text : "";
   }
 
+  std::string homeBefore_;
   pid_t child_ = -1;
   int readyFd_ = -1;
   std::filesystem::path settings_;
