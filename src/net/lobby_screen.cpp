@@ -327,10 +327,14 @@ void CoursePopupList::Show(int on, int redraw) {
     return;
   }
   if (!was || !redraw) return;
-  // What it covered comes back.
-  if (gLobbyChatList) gLobbyChatList->Draw(0);
-  if (gLobbyGamesTree) gLobbyGamesTree->Draw(0);
-  if (gLobbyChatEntry) gLobbyChatEntry->Draw(0);
+  // What it covered comes back, each drawn afresh over the clean background
+  // (their panels are shaded from what lies below them).
+  for (Control* c : {static_cast<Control*>(gLobbyChatList), static_cast<Control*>(gLobbyGamesTree),
+                     static_cast<Control*>(gLobbyChatEntry)})
+    if (c) {
+      c->Erase(0);
+      c->Draw(0);
+    }
 }
 
 void CoursePopupList::Erase(int32_t) {
