@@ -192,6 +192,9 @@ Rgb scenepixel(const Scene& s, int px, int py, int w, int h) {
     if (d < 0.5) {
       const double inside = smoothstep(0.5, -0.5, d);
       Rgb glass = mix(scale(c, 0.42), rgb(0x0C1E3C), 0.30);
+      // A large panel of a layout lightens a little toward its foot, so that
+      // the screen it fills does not turn flat.
+      if (s.layout) glass = scale(glass, 0.85 + 0.35 * clamp01((y - a.y0) / (a.y1 - a.y0)));
       if (y < a.y0 + 44) glass = mix(glass, rgb(0x2C5C9C), 0.35 * (1 - (y - a.y0) / 44));  // title band
       c = mix(c, glass, inside);
       const double rim = smoothstep(2.5, 1.0, std::fabs(d + 1.5));
