@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/res/ffn_font.h"
@@ -26,6 +27,9 @@ constexpr int32_t kBoxX = kW / 4, kBoxY = kH / 4, kBoxWidth = kW / 2, kBoxHeight
 constexpr int32_t kButtonY = kH / 2 - 40;
 constexpr int32_t kHelpWidth = kW - 200, kHelpHeight = kH - 100;
 constexpr int32_t kTextMargin = 25, kTextTop = 30;
+// What the help panel is shaded from (it shows at half of this): a deep
+// blue of its own rather than the screen beneath.
+constexpr uint16_t kHelpPanelBase = 0x21CC;
 
 struct ButtonPlace {
   int32_t ok, no, cancel;
@@ -60,7 +64,21 @@ void DrawPanelText(FfnFont font, const char* text, const Rect& r, uint8_t alignm
     setwindowclip(w, std::max(inner.left, minx), std::max(inner.top, miny), std::min(inner.right, maxx),
                   std::min(inner.bottom, maxy));
     SetFfnFont(font, Drawn(), alignment, 0xFFFF, 0x0000, 0, 0);
-    DrawTextWrapped(line, text, &inner, line);
+    // Line by line of the text, each wrapped on its own: the wrapping only
+    // breaks at spaces and CRs, and a line feed handed to the font would
+    // move its pen down by itself, over the lines the wrapping placed.
+    // Leading spaces (an indent) stay, as they begin a line of their own.
+    int32_t offset = line;
+    for (const char* p = text; *p && offset <= inner.bottom - inner.top;) {
+      const char* feed = std::strchr(p, '\n');
+      const char* end = feed ? feed : p + std::strlen(p);
+      size_t length = size_t(end - p);
+      if (length > 0 && p[length - 1] == '\r') --length;
+      const std::string row(p, length);
+      const int32_t breaks = row.empty() ? 0 : DrawTextWrapped(offset, row.c_str(), &inner, line);
+      offset += (breaks + 1) * line;
+      p = feed ? feed + 1 : end;
+    }
   }
   setwindowclip(w, minx, miny, maxx, maxy);
   InvalidateScreenRect(&r);
@@ -275,6 +293,15 @@ bool HelpTextDialog::KeyDown(int16_t key) {
     return true;
   }
   return AdvDialog::KeyDown(key);
+}
+
+int32_t HelpTextDialog::RunModal() {
+  // A page of text: shaded from the screen beneath like the other boxes,
+  // that screen's lists and title bars would show between its lines. Its
+  // panel is shaded from a colour of its own instead (the frame around it
+  // still from the screen); the box's caller gives the Erase buffer back.
+  FillBufferRect(&gOffscreens[gEraseOffscreen], x, y, x + width, y + height, kHelpPanelBase);
+  return AdvDialog::RunModal();
 }
 
 void HelpTextDialog::Present(int32_t update) {

@@ -85,6 +85,8 @@ class HelpTextDialog : public AdvDialog {
 
   bool KeyDown(int16_t key) override;
   void Present(int32_t update) override;
+  // Runs on a panel of its own colour, not the screen beneath.
+  int32_t RunModal() override;
 };
 
 // The id of the button pressed, 0 for Esc, defaultId on the time-out (in

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -263,6 +264,80 @@ TEST_F(Boxes, ThePanelShadesWhatShowsAndTheEraseBufferGetsItsOwnPixelsBack) {
     }
   EXPECT_GT(green, 40 * 60 * 3 / 4) << "the golfer shows through the panel";
   EXPECT_EQ(Pixels(EraseBuffer()), erase);
+}
+
+// The help is lines of text over whatever screen asked for it: each line on
+// a row of its own (an indent kept), on a panel that hides that screen.
+TEST_F(Boxes, HelpLinesStandApartOnAPanelThatHidesTheScreenBelow) {
+  // The screen below: bright green blocks where the help's lines will go.
+  const Rect blocks[] = {{120, 80, 680, 110}, {120, 200, 680, 260}, {300, 400, 500, 500}};
+  for (const Rect& r : blocks) Fill(Drawn(), r, 0x07E0);
+  const uint32_t before = os::presentcount();
+  std::vector<uint16_t> shown;
+  int w = 0, h = 0;
+  const Rect textArea{125, 80, 675, 490};
+  auto whiteIn = [&](const std::vector<uint16_t>& px, const Rect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += px[size_t(y) * kW + x] == 0xFFFF;
+    return n;
+  };
+  std::thread player([&] {
+    // The box as shown, once its lines are on the display.
+    for (int i = 0; i < 5000; ++i, os::sleepms(1)) {
+      if (os::presentcount() == before || !os::lastframe(&shown, &w, &h) || w != kW || h != kH) continue;
+      if (whiteIn(shown, textArea) > 200) break;
+    }
+    Post({13});
+  });
+  // Lines without descenders, so that each shows as a band of its own;
+  // together wider than the panel, though each fits on its row.
+  EXPECT_EQ(ShowHelpText("To create a new match:\n"
+                         "   1. Click Ok at the bottom of the screen to create the new match.\n"
+                         "\n"
+                         "Note: double-click on the row to create the match at once, as well.",
+                         nullptr),
+            1);
+  player.join();
+  ASSERT_EQ(w, kW);
+  ASSERT_EQ(h, kH);
+  ASSERT_GT(whiteIn(shown, textArea), 200);
+  // Rows with white, grouped into the bands of the lines.
+  struct Band {
+    int top, bottom, left;
+  };
+  std::vector<Band> bands;
+  for (int y = textArea.top; y < textArea.bottom; ++y) {
+    int left = -1;
+    for (int x = textArea.left; x < textArea.right && left < 0; ++x)
+      if (shown[size_t(y) * kW + x] == 0xFFFF) left = x;
+    if (left < 0) continue;
+    if (!bands.empty() && bands.back().bottom == y) {
+      bands.back().bottom = y + 1;
+      bands.back().left = std::min(bands.back().left, left);
+    } else {
+      bands.push_back({y, y + 1, left});
+    }
+  }
+  std::string seen;
+  for (const Band& b : bands) seen += " " + std::to_string(b.top) + ".." + std::to_string(b.bottom) + "@" + std::to_string(b.left);
+  ASSERT_EQ(bands.size(), 3u) << "three lines, each on its own row:" << seen;
+  const int line = bands[1].top - bands[0].top;
+  EXPECT_GT(line, bands[0].bottom - bands[0].top) << "the lines do not run into each other";
+  EXPECT_EQ(bands[2].top - bands[1].top, 2 * line) << "the empty line keeps its row";
+  EXPECT_GT(bands[1].left, bands[0].left + 5) << "the indent stays";
+  EXPECT_NEAR(bands[2].left, bands[0].left, 2);
+  // Nothing of the screen below shows through the panel.
+  int green = 0;
+  for (int y = 60; y < 540; ++y)
+    for (int x = 110; x < 690; ++x) {
+      const uint16_t p = shown[size_t(y) * kW + x];
+      const int r = p >> 11, g = (p >> 5 & 63) / 2, b = p & 31;
+      green += g > 2 * r + 2 && g > 2 * b + 2;
+    }
+  EXPECT_EQ(green, 0);
+  // The Erase buffer has its own pixels back.
+  EXPECT_EQ(Pixel(EraseBuffer(), 400, 300), kBack);
 }
 
 TEST_F(Boxes, LongTextIsWrappedAndCutToThePanel) {

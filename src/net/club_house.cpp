@@ -207,7 +207,8 @@ void ChatEntryField::Draw(int32_t update) {
 
 void ChatEntryField::Erase(int32_t update) {
   const int32_t h = fontHeight ? fontHeight : 12;
-  const Rect r{x - kFieldFrame, y - kFieldFrame, x + fieldWidth + kFieldFrame, y + h + kFieldFrame};
+  // The panel with the frame drawn around it.
+  const Rect r{x - 2 * kFieldFrame, y - 2 * kFieldFrame, x + fieldWidth + 2 * kFieldFrame, y + h + 2 * kFieldFrame};
   if (DrawnBuffer()->window && EraseBuf()->window) {
     CopyBufferRect(DrawnBuffer(), &r, EraseBuf(), &r);
     InvalidateScreenRect(&r);

@@ -1,5 +1,6 @@
 #include "net/lobby_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -26,6 +27,7 @@
 #include "net/club_house.h"
 #include "net/comm.h"
 #include "net/connecting_box.h"
+#include "net/net_connection.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
 #include "round/files/golfer_file.h"
@@ -34,7 +36,8 @@
 #include "roundui/screen_root.h"
 
 NetLobbyScreen* gLobbyScreen = nullptr;
-TextControl* gLobbyCourseButton = nullptr;
+CoursePopupList* gLobbyCourseList = nullptr;
+CourseButton* gLobbyCourseButton = nullptr;
 TextControl* gLobbyActionButton = nullptr;
 ScrollList* gLobbyPlayerList = nullptr;
 ScrollList* gLobbyGamesTree = nullptr;
@@ -48,6 +51,7 @@ namespace {
 
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
 constexpr const char* kNewGroup = "New Group";
+constexpr const char* kCoursePrefix = "Course: ";
 // A players record of the game server lists at most this many players; a
 // count past it is cut (the block's length does not travel with the event).
 constexpr uint32_t kMostServerPlayers = 64;
@@ -64,16 +68,16 @@ bool AddTo(Screen* s, Control* c) { return AddScreenControl(s, c); }
 
 ScrollList* MakeList(Screen* s, int32_t x, int32_t y, int32_t rows, int32_t width, FfnFont font, uint32_t options) {
   auto* l = new (std::nothrow)
-      ScrollList(x, y, rows, font, s, options | LIST_FIXED_ROWS, 0, 0, CONTROL_KIND_CAPTURE, kShown, STYLE_OWN_COPIES);
+      LobbyList(x, y, rows, font, s, options | LIST_FIXED_ROWS, 0, 0, CONTROL_KIND_CAPTURE, kShown, STYLE_OWN_COPIES);
   if (!l) return nullptr;
   l->SetWidth(width);
   return AddTo(s, l) ? l : nullptr;
 }
 
-TextControl* MakeButton(Screen* s, int32_t x, const char* text, FfnFont font, uint8_t align, const char* tip,
-                        FireCallback fire, int16_t k1, int16_t k2, int16_t k3) {
-  auto* t = new (std::nothrow)
-      TextControl(x, 565, text, font, s, 0, align, 0, CONTROL_KIND_BUTTON, kShown, 0, "click1");
+template <class Button = TextControl>
+Button* MakeButton(Screen* s, int32_t x, const char* text, FfnFont font, uint8_t align, const char* tip,
+                   FireCallback fire, int16_t k1, int16_t k2, int16_t k3) {
+  auto* t = new (std::nothrow) Button(x, 565, text, font, s, 0, align, 0, CONTROL_KIND_BUTTON, kShown, 0, "click1");
   if (!t) return nullptr;
   t->SetColors(0xFFFF, 0, 0, 0);
   t->hotKeys[0] = k1;
@@ -179,21 +183,31 @@ void MarkAllDirty() {
   InvalidateScreenRect(&all);
 }
 
+// The key of the course the lobby shows: the pop-up's selected row.
 void CourseKey(char* out, size_t size) {
-  CourseListEntry e{};
   out[0] = 0;
-  if (GetCourseEntry(gLobbyCourseRow, &e) == ERR_NONE) CopyField(out, size, e.folder);
+  if (const CourseListEntry* e = GetSelectedCourseEntry()) CopyField(out, size, e->folder);
+}
+
+bool CourseListOpen() { return gLobbyCourseList && gLobbyCourseList->Visible(); }
+
+// The course's display name: its first line up to the first "^".
+void DisplayName(const CourseListEntry& e, char* out, size_t size) {
+  CopyField(out, size, e.name);
+  if (char* caret = std::strchr(out, '^')) *caret = 0;
+}
+
+// The pop-up's row of that course selected (and scrolled into view).
+void SelectCourseRow(int32_t row) {
+  if (!gLobbyCourseList) return;
+  if (ScrollListItem* item = gLobbyCourseList->FindByData(row)) ScrollListItem::Select(item);
 }
 
 void SetCourseButtonText() {
-  if (!gLobbyCourseButton) return;
-  CourseListEntry e{};
-  static char name[64];
+  if (!gLobbyCourseButton || !gLobbyScreen) return;
+  char* name = gLobbyScreen->courseName;
   name[0] = 0;
-  if (GetCourseEntry(gLobbyCourseRow, &e) == ERR_NONE) {
-    std::snprintf(name, sizeof name, "Course: %.50s", e.name);
-    if (char* caret = std::strchr(name, '^')) *caret = 0;
-  }
+  if (const CourseListEntry* e = GetSelectedCourseEntry()) DisplayName(*e, name, sizeof gLobbyScreen->courseName);
   gLobbyCourseButton->Erase(0);
   gLobbyCourseButton->SetText(name);
   gLobbyCourseButton->Draw(0);
@@ -294,6 +308,81 @@ LobbyRowKind LobbyRowKindOf(const ScrollListItem* row) {
   return LOBBY_ROW_GAME;
 }
 
+// ---- the screen's controls ----
+
+namespace {
+constexpr int32_t kCourseRows = 20;
+OffscreenBuffer* DrawnBuf() { return &gOffscreens[gDrawnOffscreen]; }
+}  // namespace
+
+CoursePopupList::CoursePopupList(int32_t x, int32_t bottom, FfnFont font, Screen* owner)
+    : ScrollList(x, bottom, kCourseRows, font, owner, LIST_ANCHOR_BOTTOM, 0, 0, CONTROL_KIND_CAPTURE, CONTROL_ENABLED,
+                 STYLE_OWN_COPIES) {}
+
+void CoursePopupList::Show(int on, int redraw) {
+  const bool was = Visible();
+  ScrollList::Show(on, redraw);
+  if (on) {
+    if (owner) owner->SetFocus(this);
+    SetHighlight(1);
+    return;
+  }
+  if (!was || !redraw) return;
+  // What it covered comes back, each drawn afresh over the clean background
+  // (their panels are shaded from what lies below them).
+  for (Control* c : {static_cast<Control*>(gLobbyChatList), static_cast<Control*>(gLobbyGamesTree),
+                     static_cast<Control*>(gLobbyChatEntry)})
+    if (c) {
+      c->Erase(0);
+      c->Draw(0);
+    }
+}
+
+void CoursePopupList::Erase(int32_t) {
+  if (rect == kEmptyRect) return;
+  CopyBufferRect(DrawnBuf(), &rect, &gOffscreens[gEraseOffscreen], &rect);
+  InvalidateScreenRect(&rect);
+}
+
+Rect CourseButton::PrefixRect() {
+  SetFfnFont(font, DrawnBuf(), kAlignRight, 0xFFFF, 0x0000, 0, 1);
+  const int32_t w = GetTextWidth(kCoursePrefix, 255);
+  return Rect{x - w - 2, y, x + 1, y + GetFontHeight()};
+}
+
+void CourseButton::Draw(int32_t update) {
+  if (!Visible()) return;
+  TextControl::Draw(update);
+  const Rect r = PrefixRect();
+  SetFfnFont(font, DrawnBuf(), kAlignRight, 0xFFFF, 0x0000, 0, 1);
+  DrawText(x, y, kCoursePrefix);
+  InvalidateScreenRect(&r);
+}
+
+void CourseButton::Erase(int32_t update) {
+  if (Visible()) {
+    const Rect r = PrefixRect();
+    CopyBufferRect(DrawnBuf(), &r, &gOffscreens[gEraseOffscreen], &r);
+    InvalidateScreenRect(&r);
+  }
+  TextControl::Erase(update);
+}
+
+bool LobbyList::IsActive() { return !CourseListOpen() && ScrollList::IsActive(); }
+
+bool LobbyList::HitTest(int32_t x, int32_t y, uint8_t buttons) {
+  return !CourseListOpen() && ScrollList::HitTest(x, y, buttons);
+}
+
+bool LobbyList::Idle() { return CourseListOpen() ? true : ScrollList::Idle(); }
+
+bool LobbyChatEntry::IsActive() { return !CourseListOpen() && ChatEntryField::IsActive(); }
+
+bool LobbyChatEntry::KeyDown(int16_t key) {
+  if (CourseListOpen()) HideCourseList();
+  return ChatEntryField::KeyDown(key);
+}
+
 // ---- the screen ----
 
 NetLobbyScreen::NetLobbyScreen() : AdvMenu(kLobbyBackground, "qrfsml.fsh", 34, 5, &gMenusDir) {
@@ -306,8 +395,8 @@ NetLobbyScreen::NetLobbyScreen() : AdvMenu(kLobbyBackground, "qrfsml.fsh", 34, 5
              0);
   gLobbyActionButton =
       MakeButton(this, 720, "Create", font, kAlignLeft, "Create a New Game or Tournament", OnActionButton, 'R', 'r', 0);
-  gLobbyCourseButton =
-      MakeButton(this, 430, "", font, kAlignLeft, "Display games on the selected course", nullptr, 0, 0, 0);
+  gLobbyCourseButton = MakeButton<CourseButton>(this, 430, "", font, kAlignLeft, "Display games on the selected course",
+                                                ShowCourseList, 0, 0, 0);
   gLobbyGamesTree = MakeList(this, 330, 175, 9, 395, small, 0);
   if (gLobbyGamesTree)
     gLobbyGamesTree->fireCallback = [](GenericControl* c) {
@@ -330,12 +419,33 @@ NetLobbyScreen::NetLobbyScreen() : AdvMenu(kLobbyBackground, "qrfsml.fsh", 34, 5
   gLobbyChatList = chat;
   const size_t nameLength = std::strlen(gNetPlayerName);
   const uint32_t most = nameLength < 78 ? uint32_t(78 - nameLength) : 0;
-  auto* input = new (std::nothrow) ChatEntryField(330, 516, 395, small, this, most);
+  auto* input = new (std::nothrow) LobbyChatEntry(330, 516, 395, small, this, most);
   if (input) {
     input->fireCallback = SendLobbyChat;
     if (AddTo(this, input)) gLobbyChatEntry = input;
   }
+  // The course pop-up, last, so that it is drawn over what it covers.
   courseCount = GetCourseCount();
+  if (courseCount > 0) courseEntries = new (std::nothrow) CourseListEntry[size_t(courseCount)];
+  if (!courseEntries) courseCount = 0;
+  auto* popup = new (std::nothrow) CoursePopupList(430, 550, small, this);
+  if (popup && AddTo(this, popup)) {
+    gLobbyCourseList = popup;
+    SetFfnFont(small, DrawnBuf(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
+    int32_t widest = 0;
+    char name[kCourseFieldSize];
+    for (int32_t i = 0; i < courseCount; ++i) {
+      const ErrorCode err = GetCourseEntry(i, &courseEntries[i]);
+      if (err != ERR_NONE) ErrorBox(err, 1);
+      DisplayName(courseEntries[i], name, sizeof name);
+      popup->AddItem(name, i, nullptr);
+      SetFfnFont(small, DrawnBuf(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
+      widest = std::max(widest, GetTextWidth(name, 255));
+    }
+    popup->SetWidth(widest + 20);
+    popup->fireCallback = OnCourseSelected;
+    SelectCourseRow(gLobbyCourseRow);
+  }
   // The first mode and level from the current game and the net golfer.
   if (gGame) {
     const GameHeader& h = gGame->header;
@@ -357,6 +467,11 @@ NetLobbyScreen::NetLobbyScreen() : AdvMenu(kLobbyBackground, "qrfsml.fsh", 34, 5
 NetLobbyScreen::~NetLobbyScreen() {
   delete netAnimation;
   netAnimation = nullptr;
+  delete[] courseEntries;
+  courseEntries = nullptr;
+  courseCount = 0;
+  gLobbyCourseList = nullptr;
+  gLobbyEventsPaused = 0;
   if (gLobbyScreen == this) gLobbyScreen = nullptr;
   gLobbyCourseButton = nullptr;
   gLobbyActionButton = nullptr;
@@ -368,10 +483,21 @@ NetLobbyScreen::~NetLobbyScreen() {
 
 bool NetLobbyScreen::KeyDown(int16_t key) {
   if (key == KEY_ENTER) {
+    HideCourseList();
     SendLobbyChat();
     return true;
   }
   return Screen::KeyDown(key);
+}
+
+bool NetLobbyScreen::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
+  if (CourseListOpen()) {
+    const Point p{x, y};
+    const bool onList = PointInRect(gLobbyCourseList->GetRectPtr(), p);
+    const bool onButton = gLobbyCourseButton && PointInRect(gLobbyCourseButton->GetRectPtr(), p);
+    if (!onList && !onButton) HideCourseList();
+  }
+  return Screen::MouseDown(x, y, buttons);
 }
 
 bool NetLobbyScreen::Idle() {
@@ -610,6 +736,54 @@ void SendLobbyChat(GenericControl*) {
   input->Draw(0);
 }
 
+// ---- the course choice ----
+
+const CourseListEntry* GetSelectedCourseEntry() {
+  const NetLobbyScreen* s = gLobbyScreen;
+  if (!s || !gLobbyCourseList || !gLobbyCourseList->selected) return nullptr;
+  const int32_t row = gLobbyCourseList->selected->value;
+  return row >= 0 && row < s->courseCount ? &s->courseEntries[row] : nullptr;
+}
+
+void ShowCourseList(GenericControl*) {
+  if (!gLobbyCourseList) return;
+  gLobbyEventsPaused = 1;
+  SelectCourseRow(gLobbyCourseRow);
+  gLobbyCourseList->Show(1, 1);
+  if (gLobbyCourseButton) gLobbyCourseButton->fireCallback = HideCourseList;
+}
+
+void HideCourseList(GenericControl*) {
+  gLobbyEventsPaused = 0;
+  if (CourseListOpen()) gLobbyCourseList->Show(0, 1);
+  if (gLobbyCourseButton) gLobbyCourseButton->fireCallback = ShowCourseList;
+}
+
+void OnCourseSelected(GenericControl*) {
+  gLobbyEventsPaused = 0;
+  if (CourseListOpen()) gLobbyCourseList->Show(0, 1);
+  const int32_t row = gLobbyCourseList && gLobbyCourseList->selected ? gLobbyCourseList->selected->value : -1;
+  if (!gGame || !SetCurrentCourseIndex(&gGame->header, row)) {
+    Box("Unable to set selected course!");
+    SelectCourseRow(gLobbyCourseRow);
+  } else if (!EnsureCourseData(1)) {
+    // The player gave up on the course's disc: the course shown stays.
+    SetCurrentCourseIndex(&gGame->header, gLobbyCourseRow);
+    SelectCourseRow(gLobbyCourseRow);
+  } else {
+    SetCourseButtonText();
+    if (row != gLobbyCourseRow) {
+      // Only the players, games and chat of the new course are shown.
+      gLobbyCourseRow = row;
+      EmptyList(gLobbyGamesTree);
+      EmptyList(gLobbyChatList);
+      Redraw(gLobbyChatList);
+      PublishPlayerStatus();
+    }
+  }
+  if (gLobbyCourseButton) gLobbyCourseButton->fireCallback = ShowCourseList;
+}
+
 // ---- the actions ----
 
 void OnActionButton(GenericControl*) {
@@ -727,7 +901,40 @@ void JoinLobbySession(uint32_t sessionId) {
 
 // ---- entry and exit ----
 
+namespace {
+
+// A course with its data made current: the game's own, else (once the
+// player declined its disc) the first installed course that has its data;
+// with none, the game disc is asked for and the courses are tried again.
+// The player may decline the game disc too: false, the game's course as it
+// was.
+bool MakeCourseWithDataCurrent() {
+  if (!gGame || EnsureCourseData(1)) return true;
+  const int32_t original = gGame->header.courseIndex;
+  for (;;) {
+    const int32_t count = GetCourseCount();
+    for (int32_t i = 0; i < count; ++i)
+      if (SetCurrentCourseIndex(&gGame->header, i) && EnsureCourseData(0)) return true;
+    if (PromptInsertDisc(nullptr, 1) == PROMPT_CANCELLED) break;
+  }
+  SetCurrentCourseIndex(&gGame->header, original);
+  return false;
+}
+
+}  // namespace
+
 void EnterLobby() {
+  if (!MakeCourseWithDataCurrent()) {
+    // No lobby without a course to play: back where the player chose it.
+    Box("No courses found, please insert CD!");
+    StopComm();
+    SetCommPhase(COMM_PHASE_IDLE);
+    if (gNetConnectionScreen && gCurrentScreen == gNetConnectionScreen)
+      gNetConnectionScreen->Enter();
+    else
+      OpenNetConnectionScreen();
+    return;
+  }
   {
     RegistryMgr network("Network", 1);
     uint32_t v = 1;

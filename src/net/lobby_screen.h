@@ -8,22 +8,64 @@
 #include <cstdint>
 
 #include "app/ui/advmenu.h"
+#include "app/ui/scroll_list.h"
+#include "app/ui/text_control.h"
+#include "course/load/course_list.h"
+#include "net/club_house.h"
 #include "net/lobby_link.h"
 
-class ScrollList;
-class ScrollListItem;
-class TextControl;
-class ChatEntryField;
 class ShellAnimation;
 class GenericControl;
 
 constexpr const char* kLobbyBackground = "bgnetgam.uv";
+
+// The course pop-up: one row per installed course (its display name, data
+// its index in the course list), opened upward from above the course
+// button. Hidden, it gives back the lists and the chat entry it covered.
+class CoursePopupList : public ScrollList {
+ public:
+  CoursePopupList(int32_t x, int32_t bottom, FfnFont font, Screen* owner);
+  void Show(int on, int redraw) override;
+  void Erase(int32_t update) override;
+};
+
+// The course button: the course's name, with "Course: " in front of it,
+// left of its own area.
+class CourseButton : public TextControl {
+ public:
+  using TextControl::TextControl;
+  void Draw(int32_t update) override;
+  void Erase(int32_t update) override;
+
+ private:
+  Rect PrefixRect();
+};
+
+// The players list, the games tree and the chat: out of play (no idle, not
+// hit) while the course pop-up is open.
+class LobbyList : public ScrollList {
+ public:
+  using ScrollList::ScrollList;
+  bool IsActive() override;
+  bool HitTest(int32_t x, int32_t y, uint8_t buttons) override;
+  bool Idle() override;
+};
+
+// The chat entry: a key closes the course pop-up first; out of play while
+// it is open.
+class LobbyChatEntry : public ChatEntryField {
+ public:
+  using ChatEntryField::ChatEntryField;
+  bool IsActive() override;
+  bool KeyDown(int16_t key) override;
+};
 
 class NetLobbyScreen : public AdvMenu {
  public:
   NetLobbyScreen();
   ~NetLobbyScreen() override;
   bool KeyDown(int16_t key) override;
+  bool MouseDown(int32_t x, int32_t y, uint8_t buttons) override;
   bool Idle() override;
   void Draw(int32_t update) override;
   void Enter() override;
@@ -36,7 +78,11 @@ class NetLobbyScreen : public AdvMenu {
   uint32_t gameMode = LOBBY_MODE_STROKE_ALL18;
   uint32_t level = 0;
   ShellAnimation* netAnimation = nullptr;  // owned
+  // The installed courses, in course-list order (owned).
+  CourseListEntry* courseEntries = nullptr;
   int32_t courseCount = 0;
+  // The course button's text: the course's name up to its first "^".
+  char courseName[64] = {};
 };
 
 // Row kinds of the games tree, told apart by their place and data, never
@@ -44,7 +90,8 @@ class NetLobbyScreen : public AdvMenu {
 enum LobbyRowKind { LOBBY_ROW_NONE, LOBBY_ROW_FIRST, LOBBY_ROW_TOURNAMENT, LOBBY_ROW_NEW_GROUP, LOBBY_ROW_GAME };
 
 extern NetLobbyScreen* gLobbyScreen;
-extern TextControl* gLobbyCourseButton;
+extern CoursePopupList* gLobbyCourseList;
+extern CourseButton* gLobbyCourseButton;
 extern TextControl* gLobbyActionButton;
 extern ScrollList* gLobbyPlayerList;
 extern ScrollList* gLobbyGamesTree;
@@ -69,6 +116,13 @@ void RebuildGamesTree();
 // block: {u32 code; u32 length; u32 active; SessionRecord}, made with new[].
 void OnSessionUpdate(intptr_t block);
 void SendLobbyChat(GenericControl* control = nullptr);
+// The course choice: the course button opens the pop-up, a row of it makes
+// that course current.
+void ShowCourseList(GenericControl* control = nullptr);
+void HideCourseList(GenericControl* control = nullptr);
+void OnCourseSelected(GenericControl* control = nullptr);
+// The entry of the pop-up's selected row, null without one.
+const CourseListEntry* GetSelectedCourseEntry();
 LobbyRowKind LobbyRowKindOf(const ScrollListItem* row);
 
 // The actions.

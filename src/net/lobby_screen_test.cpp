@@ -14,16 +14,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
-#include <functional>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/audio/game_audio.h"
+#include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/generic_control.h"
 #include "app/ui/live_screen_testing.h"
@@ -32,6 +39,7 @@
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/file_spec.h"
+#include "app/util/input_poll.h"
 #include "app/util/registry.h"
 #include "course/load/course_list.h"
 #include "round/game/game.h"
@@ -39,6 +47,7 @@
 #include "net/comm.h"
 #include "net/lan_lobby_link.h"
 #include "net/lan_peer_testing.h"
+#include "net/net_connection.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
 #include "os/msgbox.h"
@@ -51,7 +60,10 @@ class Lobby : public uitest::LiveScreenTest {
   void SetUp() override {
     LiveScreenTest::SetUp();
     ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/MENUS/bgnetgam.uv"));
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    if (const char* before = std::getenv("FAIRMOOR_HOME")) homeBefore_ = before;
+    const std::string home = Home();
+    ASSERT_FALSE(home.empty());
+    setenv("FAIRMOOR_HOME", home.c_str(), 1);
     // A LAN of this process's own, which its peer shares: other tests run beside.
     setenv("FAIRMOOR_LOBBY_PORT", std::to_string(32000 + (getpid() % 15000) * 2).c_str(), 1);
     settings_ = std::filesystem::temp_directory_path() / ("fm_lobby_" + std::to_string(getpid()) + ".ini");
@@ -78,7 +90,9 @@ class Lobby : public uitest::LiveScreenTest {
     std::strcpy(gNetPlayerName, "Hostess");
     // The courses of the data set, the first one current.
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
-    if (GetCourseCount() == 0) ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    if (GetCourseCount() == 0) {
+      ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    }
     ASSERT_GT(GetCourseCount(), 0);
     ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
     ASSERT_EQ(SetCurrentCourseIndex(&gGame->header, 0), 1);
@@ -89,6 +103,8 @@ class Lobby : public uitest::LiveScreenTest {
   }
   void TearDown() override {
     unsetenv("FAIRMOOR_LOBBY_PORT");
+    if (homeBefore_.empty()) unsetenv("FAIRMOOR_HOME");
+    else setenv("FAIRMOOR_HOME", homeBefore_.c_str(), 1);
     if (gCurrentScreen) {
       Screen* s = gCurrentScreen;
       gCurrentScreen = nullptr;
@@ -118,8 +134,14 @@ class Lobby : public uitest::LiveScreenTest {
     std::filesystem::remove(settings_);
     if (gArial9Font) FreeFfnFont(&gArial9Font);
     gArial9Font = nullptr;
+    // The tooltips' font goes with the memory system too.
+    if (FfnFont tips = GetTooltipFont()) FreeFfnFont(&tips);
+    SetTooltipFont(nullptr);
     LiveScreenTest::TearDown();
   }
+
+  // The installation the lobby runs in.
+  virtual std::string Home() { return FM_DATA_DIR; }
 
   // One turn of the main loop: input and deferred clicks to the current
   // screen, then its idle tick.
@@ -180,6 +202,7 @@ class Lobby : public uitest::LiveScreenTest {
     return gLobbyGamesTree && gLobbyGamesTree->selected ? gLobbyGamesTree->selected->text : "";
   }
 
+  std::string homeBefore_;
   pid_t child_ = -1;
   int readyFd_ = -1;
   std::filesystem::path settings_;
@@ -381,6 +404,342 @@ TEST_F(Lobby, RowsAreToldApartByTheirData) {
     EXPECT_STREQ(gLobbyActionButton->text, c.text);
   }
   gLobbyLink->sessions.Clear();
+}
+
+}  // namespace
+
+namespace {
+
+// The lobby in an installation of two courses, "MARVEN" (Marven Bay, the
+// data set's, current) and "ZEPHYR" (Zephyr Links, its course file only),
+// whose course files the tests may take away once the course list is made.
+class LobbyCourses : public Lobby {
+ protected:
+  std::string Home() override {
+    namespace fs = std::filesystem;
+    home_ = fs::temp_directory_path() / ("fm_lobby_home_" + std::to_string(getpid()));
+    fs::remove_all(home_);
+    const fs::path data(FM_DATA_DIR);
+    fs::create_directories(home_ / "DATA" / "COURSES" / "MARVEN");
+    fs::create_directories(home_ / "DATA" / "COURSES" / "ZEPHYR");
+    for (const auto& e : fs::directory_iterator(data))
+      if (e.path().filename() != "DATA" && e.path().filename() != "disc")
+        fs::create_symlink(e.path(), home_ / e.path().filename());
+    for (const auto& e : fs::directory_iterator(data / "DATA"))
+      if (e.path().filename() != "COURSES") fs::create_symlink(e.path(), home_ / "DATA" / e.path().filename());
+    for (const auto& e : fs::directory_iterator(data / "DATA" / "COURSES" / "MARVEN"))
+      fs::create_symlink(e.path(), home_ / "DATA" / "COURSES" / "MARVEN" / e.path().filename());
+    // Zephyr's course file: Marven's with its own name (the 22nd line).
+    std::ifstream in(data / "DATA" / "COURSES" / "MARVEN" / "COURSE.DAT", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), out;
+    int lines = 0;
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      end = end == std::string::npos ? text.size() : end + 1;
+      std::string line = text.substr(at, end - at);
+      if (line.find_first_not_of("\r\n") != std::string::npos && ++lines == 22) line = "Zephyr Links\r\n";
+      out += line;
+      at = end;
+    }
+    std::ofstream(home_ / "DATA" / "COURSES" / "ZEPHYR" / "COURSE.DAT", std::ios::binary) << out;
+    // No game disc: a course is where the installation has it, or nowhere.
+    setenv("FAIRMOOR_DISC", (home_ / "no-disc").c_str(), 1);
+    return home_.string();
+  }
+  void TearDown() override {
+    Lobby::TearDown();
+    unsetenv("FAIRMOOR_DISC");
+    std::filesystem::remove_all(home_);
+  }
+  void RemoveCourseFile(const char* course) {
+    ASSERT_TRUE(std::filesystem::remove(home_ / "DATA" / "COURSES" / course / "COURSE.DAT"));
+  }
+  void SeenBefore() {
+    RegistryMgr network("Network", 1);
+    network.SetDword("DoHelp", 0);
+  }
+
+ public:
+  // A press and release of the pointer at a point of the screen.
+  // The pointer comes to rest there first, so that the screen has taken
+  // the control under it, as a person's hand does.
+  void ClickAt(int x, int y) {
+    Move(x, y);
+    ASSERT_TRUE(TurnUntil([x, y] {
+      int16_t mx = 0, my = 0;
+      GetMousePosition(&mx, &my);
+      return mx == x && my == y;
+    }));
+    Turn();
+    Button(true, x, y);
+    Button(false, x, y);
+  }
+  // The middle of a row of the pop-up.
+  static void RowPoint(const char* text, int* x, int* y) {
+    ASSERT_NE(gLobbyCourseList, nullptr);
+    ScrollListItem* row = gLobbyCourseList->FindByText(text);
+    ASSERT_NE(row, nullptr) << text;
+    *x = gLobbyCourseList->list.left + 10;
+    *y = gLobbyCourseList->list.top + (row->row - gLobbyCourseList->scrollTop) * gLobbyCourseList->rowHeight +
+         gLobbyCourseList->rowHeight / 2;
+  }
+  void OpenCourseList() {
+    ASSERT_NE(gLobbyCourseButton, nullptr);
+    const Rect r = gLobbyCourseButton->GetRect();
+    ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    ASSERT_TRUE(TurnUntil([] { return gLobbyCourseList && gLobbyCourseList->Visible(); }));
+  }
+  static bool CourseListShown() { return gLobbyCourseList && gLobbyCourseList->Visible(); }
+  // The game boxes' texts, as the game writes them out, while fn runs.
+  static std::vector<std::string> BoxesDuring(const std::function<void()>& fn) {
+    const std::string path = std::filesystem::temp_directory_path() / ("fm_lobby_err_" + std::to_string(getpid()));
+    std::fflush(stderr);
+    const int saved = dup(2);
+    const int file = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    dup2(file, 2);
+    close(file);
+    fn();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    std::ifstream in(path);
+    std::vector<std::string> texts;
+    for (std::string line; std::getline(in, line);)
+      if (line.rfind("box: ", 0) == 0) texts.push_back(line.substr(5));
+    std::filesystem::remove(path);
+    return texts;
+  }
+  // Typed characters waiting for whatever reads the queue next.
+  static void Queue(std::initializer_list<int> keys) {
+    for (int k : keys) os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(k), 0);
+  }
+  static int QueuedKeys() {
+    int n = 0;
+    os::Msg m;
+    while (os::peekmessage(&m, gMainWindow, os::WM_CHAR, os::WM_CHAR, os::PM_REMOVE)) ++n;
+    return n;
+  }
+  std::filesystem::path home_;
+};
+
+// Ends the test program when a modal box asks again and again, which would
+// otherwise wait for keys for ever.
+class Deadline {
+ public:
+  explicit Deadline(int seconds)
+      : thread_([this, seconds] {
+          std::unique_lock<std::mutex> lock(m_);
+          if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
+            std::fprintf(stdout, "deadline: a box kept asking\n");
+            std::fflush(stdout);
+            std::_Exit(1);
+          }
+        }) {}
+  ~Deadline() {
+    {
+      std::lock_guard<std::mutex> lock(m_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool done_ = false;
+  std::thread thread_;
+};
+
+TEST_F(LobbyCourses, TheCourseButtonOpensThePopUpAndARowMakesItsCourseCurrent) {
+  SeenBefore();
+  ASSERT_NE(Enter(), nullptr);
+  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
+  StartPeer();  // in the lobby of Marven Bay
+  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("PEER") != nullptr; }));
+  EXPECT_STREQ(gLobbyCourseButton->text, "Marven Bay");
+  EXPECT_FALSE(CourseListShown());
+  // A chat line of Marven Bay's lobby, which the new course does not keep.
+  Say("On Marven");
+  ASSERT_TRUE(TurnUntil([] { return gLobbyChatList->FindByText("Hostess: On Marven") != nullptr; }));
+
+  OpenCourseList();
+  EXPECT_EQ(gLobbyEventsPaused, 1);
+  EXPECT_EQ(gLobbyCourseButton->fireCallback, &HideCourseList);
+  // One row per course, in course-list order, with the course shown selected;
+  // it opens upward from above the button and stays on the screen.
+  ASSERT_EQ(gLobbyCourseList->itemCount, 2);
+  EXPECT_STREQ(gLobbyCourseList->head->text, "Marven Bay");
+  EXPECT_STREQ(gLobbyCourseList->head->next->text, "Zephyr Links");
+  EXPECT_EQ(gLobbyCourseList->selected, gLobbyCourseList->head);
+  EXPECT_EQ(gLobbyCourseList->list.bottom, 550);
+  EXPECT_GE(gLobbyCourseList->rect.top, 0);
+  EXPECT_LE(gLobbyCourseList->rect.bottom, gLobbyCourseButton->GetRect().top);
+  // While it is open the lobby's events wait.
+  const size_t waiting = gNetTransport->EventCount();
+  gNetTransport->DeliverEvent(LOBBY_DISCONNECTED, 7);  // a state the lobby ignores
+  for (int i = 0; i < 50; ++i) {
+    Turn();
+    os::sleepms(2);
+  }
+  EXPECT_GE(gNetTransport->EventCount(), waiting + 1);
+  EXPECT_FALSE(gLobbyPlayerList->IsActive());
+  EXPECT_FALSE(gLobbyGamesTree->IsActive());
+
+  int x = 0, y = 0;
+  RowPoint("Zephyr Links", &x, &y);
+  ClickAt(x, y);
+  ASSERT_TRUE(TurnUntil([] { return !CourseListShown() && gLobbyCourseRow == 1; }));
+  EXPECT_EQ(gLobbyEventsPaused, 0);
+  EXPECT_EQ(gGame->header.courseIndex, 1);
+  EXPECT_STREQ(gGame->header.courseEntry.folder, "ZEPHYR");
+  EXPECT_STREQ(gLobbyCourseButton->text, "Zephyr Links");
+  EXPECT_EQ(gLobbyCourseButton->fireCallback, &ShowCourseList);
+  EXPECT_EQ(gLobbyChatList->FindByText("Hostess: On Marven"), nullptr);
+  // The status went out for the new course: the other player, on Marven
+  // Bay, is no longer listed, the own name is again.
+  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
+  for (int i = 0; i < 200; ++i) {
+    Turn();
+    os::sleepms(5);
+  }
+  EXPECT_EQ(gLobbyPlayerList->FindByText("PEER"), nullptr);
+  // The waiting events have been handled, one a tick.
+  EXPECT_TRUE(TurnUntil([] { return gNetTransport->EventCount() == 0; }));
+
+  // Choosing the course shown changes nothing and sends nothing.
+  Say("On Zephyr");
+  ASSERT_TRUE(TurnUntil([] { return gLobbyChatList->FindByText("Hostess: On Zephyr") != nullptr; }));
+  OpenCourseList();
+  EXPECT_EQ(gLobbyCourseList->selected, gLobbyCourseList->head->next);
+  RowPoint("Zephyr Links", &x, &y);
+  ClickAt(x, y);
+  ASSERT_TRUE(TurnUntil([] { return !CourseListShown(); }));
+  EXPECT_EQ(gLobbyCourseRow, 1);
+  EXPECT_NE(gLobbyChatList->FindByText("Hostess: On Zephyr"), nullptr);
+
+  // Back on Marven Bay the other player is seen again.
+  OpenCourseList();
+  RowPoint("Marven Bay", &x, &y);
+  ClickAt(x, y);
+  ASSERT_TRUE(TurnUntil([] { return !CourseListShown() && gLobbyCourseRow == 0; }));
+  EXPECT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("PEER") != nullptr; }));
+  Tell("bye");
+  EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(LobbyCourses, ThePopUpClosesWithoutAChoice) {
+  SeenBefore();
+  ASSERT_NE(Enter(), nullptr);
+  struct Case {
+    const char* how;
+    std::function<void(LobbyCourses*)> close;
+  } cases[] = {
+      {"the course button again",
+       [](LobbyCourses* t) {
+         const Rect r = gLobbyCourseButton->GetRect();
+         t->ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+       }},
+      {"a press outside it", [](LobbyCourses* t) { t->ClickAt(100, 300); }},
+      {"Enter", [](LobbyCourses*) { Press(KEY_ENTER); }},
+      {"a key typed into the chat", [](LobbyCourses*) { Press('x'); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.how);
+    OpenCourseList();
+    c.close(this);
+    ASSERT_TRUE(TurnUntil([] { return !CourseListShown(); }));
+    EXPECT_EQ(gLobbyEventsPaused, 0);
+    EXPECT_EQ(gLobbyCourseButton->fireCallback, &ShowCourseList);
+    EXPECT_EQ(gLobbyCourseRow, 0);
+    EXPECT_EQ(gGame->header.courseIndex, 0);
+    EXPECT_TRUE(gLobbyGamesTree->IsActive());
+  }
+  // The typed key went on into the chat entry.
+  EXPECT_STREQ(gLobbyChatEntry->buffer, "x");
+  EXPECT_TRUE(boxes.empty());
+}
+
+// A course whose data is gone asks for its disc; given up, the course shown
+// stays.
+TEST_F(LobbyCourses, ACourseWhoseDiscIsNotGivenIsNotTaken) {
+  SeenBefore();
+  ASSERT_NE(Enter(), nullptr);
+  RemoveCourseFile("ZEPHYR");
+  OpenCourseList();
+  int x = 0, y = 0;
+  RowPoint("Zephyr Links", &x, &y);
+  ClickAt(x, y);
+  // Once the row's action waits in the queue, Esc for the disc prompt.
+  ASSERT_TRUE(TurnUntil([] {
+    os::Msg m;
+    return os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_NOREMOVE) != 0;
+  }));
+  Queue({KEY_ESCAPE});
+  std::vector<std::string> asked;
+  {
+    Deadline deadline(120);
+    asked = BoxesDuring([&] { Turn(); });
+  }
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], kGameDiscPrompt);  // Zephyr has no prompt of its own
+  EXPECT_FALSE(CourseListShown());
+  EXPECT_EQ(gLobbyCourseRow, 0);
+  EXPECT_EQ(gGame->header.courseIndex, 0);
+  EXPECT_STREQ(gGame->header.courseEntry.folder, "MARVEN");
+  EXPECT_EQ(gLobbyCourseList->selected, gLobbyCourseList->head);
+  EXPECT_STREQ(gLobbyCourseButton->text, "Marven Bay");
+  EXPECT_EQ(gLobbyCourseButton->fireCallback, &ShowCourseList);
+}
+
+// The lobby's entry wants a course with its data: the game's own, else the
+// first that has it.
+TEST_F(LobbyCourses, EntryWithoutTheGamesCourseTakesTheFirstCourseThatHasItsData) {
+  SeenBefore();
+  RemoveCourseFile("MARVEN");
+  Queue({KEY_ESCAPE});  // Marven Bay's disc is not given
+  std::vector<std::string> asked;
+  {
+    Deadline deadline(120);
+    asked = BoxesDuring([] { EnterLobby(); });
+  }
+  ASSERT_EQ(asked.size(), 1u);
+  EXPECT_EQ(asked[0], DiscPromptText("MARVEN"));
+  ASSERT_NE(gLobbyScreen, nullptr);
+  EXPECT_EQ(gCurrentScreen, gLobbyScreen);
+  EXPECT_EQ(gGame->header.courseIndex, 1);
+  EXPECT_EQ(gLobbyCourseRow, 1);
+  EXPECT_STREQ(gLobbyCourseButton->text, "Zephyr Links");
+  EXPECT_EQ(QueuedKeys(), 0);
+}
+
+// With no course's data anywhere the entry asks for the game disc; when the
+// player gives that up too, it ends with a box and the Net Connection
+// screen, communications stopped, instead of asking for ever.
+TEST_F(LobbyCourses, EntryWithNoCourseDataEndsWhenTheGameDiscIsNotGiven) {
+  SeenBefore();
+  RemoveCourseFile("MARVEN");
+  RemoveCourseFile("ZEPHYR");
+  Queue({KEY_ESCAPE, KEY_ESCAPE, KEY_ENTER});
+  std::vector<std::string> asked;
+  {
+    Deadline deadline(120);
+    asked = BoxesDuring([] { EnterLobby(); });
+  }
+  const std::vector<std::string> expected{DiscPromptText("MARVEN"), kGameDiscPrompt,
+                                          "No courses found, please insert CD!"};
+  EXPECT_EQ(asked, expected);
+  EXPECT_EQ(QueuedKeys(), 0) << "each box took one key";
+  EXPECT_EQ(gLobbyScreen, nullptr);
+  ASSERT_NE(gNetConnectionScreen, nullptr);
+  EXPECT_EQ(gCurrentScreen, gNetConnectionScreen);
+  EXPECT_EQ(gComm, nullptr);
+  EXPECT_EQ(gLobbyLink, nullptr);
+  EXPECT_EQ(gNetTransport, nullptr);
+  EXPECT_EQ(gCommPhase.load(), COMM_PHASE_IDLE);
+  // The game's course is the one it had.
+  EXPECT_EQ(gGame->header.courseIndex, 0);
+  EXPECT_STREQ(gGame->header.courseEntry.folder, "MARVEN");
 }
 
 }  // namespace

@@ -151,6 +151,9 @@ ScrollList* AddList(ConfigurationScreen* screen, int32_t x, int32_t y, int32_t w
     return nullptr;
   }
   list->SetWidth(width);
+  // A click only selects; a list without an action would be out of play,
+  // its rows dimmed and deaf to the pointer.
+  list->fireCallback = [](GenericControl*) {};
   return Add(screen, list) ? list : nullptr;
 }
 }  // namespace

@@ -245,6 +245,27 @@ TEST_F(NetConnectionTest, ConfigurationSelectsTheStoredChoices) {
   EXPECT_EQ(gConfigModemList->selected, nullptr);
 }
 
+// The player picks the rows with the pointer; a click only selects.
+TEST_F(NetConnectionTest, AClickOnAConfigurationRowSelectsIt) {
+  OpenConfigurationScreen();
+  ASSERT_EQ(gCurrentScreen, gConfigurationScreen);
+  gCurrentScreen->Draw(0);
+  for (ScrollList* list : {gConfigProtocolList, gConfigModemList}) {
+    ASSERT_NE(list, nullptr);
+    EXPECT_TRUE(list->IsActive()) << "its rows are in play";
+    ScrollListItem* last = list->FindByRow(list->itemCount - 1);
+    ASSERT_NE(last, nullptr);
+    const int32_t x = list->list.left + 10, y = list->list.top + last->row * list->rowHeight + list->rowHeight / 2;
+    gCurrentScreen->TrackHover(x, y, 0);
+    gCurrentScreen->MouseDown(x, y, MOUSE_PRESS);
+    gCurrentScreen->MouseUp(x, y, 0);
+    AwaitAction();
+    EXPECT_EQ(list->selected, last);
+  }
+  EXPECT_EQ(gCurrentScreen, gConfigurationScreen);
+  EXPECT_EQ(gConfigProtocolList->selected->value, CONN_IPX_LAN);
+}
+
 TEST_F(NetConnectionTest, SaveWritesTheChoicesAndCancelWritesNothing) {
   OpenConfigurationScreen();
   ScrollListItem::Select(gConfigProtocolList->FindByData(CONN_IPX_LAN));

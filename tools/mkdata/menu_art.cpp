@@ -34,8 +34,50 @@ const int kMenuArtCount = static_cast<int>(sizeof kMenuArt / sizeof kMenuArt[0])
 
 namespace {
 
+// Where a screen's controls sit on its background, in pixels: its panels
+// (each with a title band along its top for the title bars) and, inside
+// them, the recessed list areas its lists and fields are drawn into.
+using Area = PanelBox;
+struct Layout {
+  const Area* panels;
+  int panelCount;
+  const Area* wells;
+  int wellCount;
+};
+
+// The Net Connection screen and the lobby share one picture: one panel that
+// holds the Net Connection title and its three buttons, and all of the
+// lobby: its two title bars in the panel's band, the players list (20, 175),
+// the games tree (330, 175), the chat (330, 375) and its entry line (330,
+// 516). It has no list areas of its own: those of the lobby would show as
+// empty lists behind the Net Connection buttons, and the lobby's lists and
+// entry line draw their own shaded areas, just where they lie. The panel
+// stays below the network animation in the top right corner.
+const Area kNetGamesPanels[] = {{4, 116, 748, 550}};
+const Layout kNetGamesLayout = {kNetGamesPanels, 1, nullptr, 0};
+// Configuration: the protocols (300, 200) and the modems (200, 400), four rows
+// of the screen font, each in a panel of its own under its title bar.
+const Area kConfigPanels[] = {{236, 134, 564, 302}, {168, 334, 632, 504}};
+const Area kConfigWells[] = {{291, 191, 509, 290}, {191, 391, 609, 490}};
+const Layout kConfigLayout = {kConfigPanels, 2, kConfigWells, 2};
+
+}  // namespace
+
+// The modem screen: one panel for each of its groups of controls.
+const PanelBox kModemPanels[] = {
+    {96, 118, 524, 330},   // the phone book: its title, the list, Add and Remove
+    {96, 352, 424, 496},   // the name and number fields with their labels
+    {436, 340, 766, 540},  // the status title, the status line and Cancel
+    {560, 160, 700, 330},  // Host and Dial
+};
+const int kModemPanelCount = static_cast<int>(sizeof kModemPanels / sizeof kModemPanels[0]);
+
+namespace {
+
+const Layout kModemLayout = {kModemPanels, kModemPanelCount, nullptr, 0};
+
 // The look of one background: its light, sky and course, and where the
-// screen's buttons go (the panel).
+// screen's buttons go (the panel, or the layout when there is one).
 struct Scene {
   const char* name;
   uint32_t skytop, skyhorizon, hills, grassfar, grassnear;
@@ -47,6 +89,7 @@ struct Scene {
   double greenx, greeny;
   double light;
   uint32_t seed;
+  const Layout* layout = nullptr;
 };
 
 const Scene kScenes[] = {
@@ -65,11 +108,11 @@ const Scene kScenes[] = {
     {"bgsaved.uv", 0x5F7894, 0xC4CED6, 0x8898A4, 0x6E9A50, 0x335F2A, 0.00, 0.00, 0.000, 0x000000, 0.85, 0.42,
      {0.25, 0.18, 0.75, 0.90}, 0.15, 0.56, 0.92, 71},
     {"bgnetgam.uv", 0x1A2258, 0xB07AA0, 0x4E4A6E, 0x56784A, 0x24422A, 0.12, 0.38, 0.040, 0xFFD0B0, 0.30, 0.43,
-     {0.40, 0.16, 0.94, 0.90}, 0.22, 0.58, 0.82, 97},
+     {0.40, 0.16, 0.94, 0.90}, 0.22, 0.58, 0.82, 97, &kNetGamesLayout},
     {"bgconfig.uv", 0x4A6688, 0xB6C4D0, 0x7C8C9A, 0x6C9450, 0x30582A, 0.00, 0.00, 0.000, 0x000000, 0.75, 0.40,
-     {0.20, 0.14, 0.80, 0.94}, 0.85, 0.54, 0.94, 101},
+     {0.20, 0.14, 0.80, 0.94}, 0.85, 0.54, 0.94, 101, &kConfigLayout},
     {"bgmodem.uv", 0x0E1640, 0x5A6AA0, 0x3A4466, 0x44663E, 0x1C3424, 0.84, 0.14, 0.022, 0xF0F0FF, 0.20, 0.41,
-     {0.06, 0.18, 0.54, 0.90}, 0.78, 0.55, 0.80, 113},
+     {0.06, 0.18, 0.54, 0.90}, 0.78, 0.55, 0.80, 113, &kModemLayout},
     {"bgcredit.uv", 0x22417E, 0xD8C4B4, 0x76808E, 0x6C9A4A, 0x2E5E24, 0.86, 0.30, 0.045, 0xFFE0B8, 0.35, 0.44,
      {0.22, 0.08, 0.78, 0.96}, 0.12, 0.58, 0.92, 127},
     {"bgpract.uv", 0x2060AE, 0xC6E0F0, 0x7496A8, 0x76AC50, 0x32702A, 0.62, 0.08, 0.030, 0xFFF6DA, 0.40, 0.38,
@@ -81,35 +124,6 @@ const Scene* findscene(const std::string& name) {
     if (name == s.name) return &s;
   return nullptr;
 }
-
-// One glass panel with its title band over the colour c at (x, y).
-Rgb glasspanel(Rgb c, double x, double y, double x0, double y0, double x1, double y1) {
-  const double shadow = roundedbox(x - 8, y - 8, x0, y0, x1, y1, 14);
-  c = scale(c, 1 - 0.35 * smoothstep(10, -4, shadow));
-  const double d = roundedbox(x, y, x0, y0, x1, y1, 14);
-  if (d < 0.5) {
-    const double inside = smoothstep(0.5, -0.5, d);
-    Rgb glass = mix(scale(c, 0.42), rgb(0x0C1E3C), 0.30);
-    if (y < y0 + 44) glass = mix(glass, rgb(0x2C5C9C), 0.35 * (1 - (y - y0) / 44));  // title band
-    c = mix(c, glass, inside);
-    const double rim = smoothstep(2.5, 1.0, std::fabs(d + 1.5));
-    c = mix(c, rgb(0xDDE8F4), 0.55 * rim);
-  }
-  return c;
-}
-
-}  // namespace
-
-// The modem screen's panels, in pixels of the 800 x 600 picture.
-const PanelBox kModemPanels[] = {
-    {96, 118, 524, 330},   // the phone book: its title, the list, Add and Remove
-    {96, 352, 424, 496},   // the name and number fields with their labels
-    {436, 340, 766, 540},  // the status title, the status line and Cancel
-    {560, 160, 700, 330},  // Host and Dial
-};
-const int kModemPanelCount = static_cast<int>(sizeof kModemPanels / sizeof kModemPanels[0]);
-
-namespace {
 
 Rgb scenepixel(const Scene& s, int px, int py, int w, int h) {
   const double u = (px + 0.5) / w, v = (py + 0.5) / h;
@@ -180,14 +194,40 @@ Rgb scenepixel(const Scene& s, int px, int py, int w, int h) {
   const double vx = u - 0.5, vy = v - 0.5;
   c = scale(c, 1 - 0.35 * smoothstep(0.2, 0.55, vx * vx + vy * vy));
 
-  // The panel the screen's buttons sit on: darkened glass with a light rim
-  // and a shadow below right. The modem screen has one panel for each of
-  // its groups of controls instead.
+  // The panels the screen's buttons sit on: darkened glass with a light rim
+  // and a shadow below right.
   const double x = px + 0.5, y = py + 0.5;
-  if (std::strcmp(s.name, "bgmodem.uv") == 0) {
-    for (const PanelBox& b : kModemPanels) c = glasspanel(c, x, y, b.x0, b.y0, b.x1, b.y1);
-  } else {
-    c = glasspanel(c, x, y, s.panel[0] * w, s.panel[1] * h, s.panel[2] * w, s.panel[3] * h);
+  const Area single{s.panel[0] * w, s.panel[1] * h, s.panel[2] * w, s.panel[3] * h};
+  const Area* panels = s.layout ? s.layout->panels : &single;
+  const int panelCount = s.layout ? s.layout->panelCount : 1;
+  for (int i = 0; i < panelCount; ++i) {
+    const Area& a = panels[i];
+    const double shadow = roundedbox(x - 8, y - 8, a.x0, a.y0, a.x1, a.y1, 14);
+    c = scale(c, 1 - 0.35 * smoothstep(10, -4, shadow));
+    const double d = roundedbox(x, y, a.x0, a.y0, a.x1, a.y1, 14);
+    if (d < 0.5) {
+      const double inside = smoothstep(0.5, -0.5, d);
+      Rgb glass = mix(scale(c, 0.42), rgb(0x0C1E3C), 0.30);
+      // A large panel of a layout lightens a little toward its foot, so that
+      // the screen it fills does not turn flat.
+      if (s.layout) glass = scale(glass, 0.85 + 0.35 * clamp01((y - a.y0) / (a.y1 - a.y0)));
+      if (y < a.y0 + 44) glass = mix(glass, rgb(0x2C5C9C), 0.35 * (1 - (y - a.y0) / 44));  // title band
+      c = mix(c, glass, inside);
+      const double rim = smoothstep(2.5, 1.0, std::fabs(d + 1.5));
+      c = mix(c, rgb(0xDDE8F4), 0.55 * rim);
+    }
+  }
+  // The list areas: recessed into the glass, darker, with a shadowed top
+  // and left edge and a light lower and right one.
+  for (int i = 0; s.layout && i < s.layout->wellCount; ++i) {
+    const Area& a = s.layout->wells[i];
+    const double d = roundedbox(x, y, a.x0, a.y0, a.x1, a.y1, 4);
+    if (d > 1.5) continue;
+    const double inside = smoothstep(0.5, -0.5, d);
+    c = mix(c, mix(scale(c, 0.55), rgb(0x050A14), 0.35), inside);
+    const double edge = smoothstep(1.5, 0.0, std::fabs(d + 0.75));
+    const bool lit = a.x1 - x < 3 || a.y1 - y < 3;
+    c = lit ? mix(c, rgb(0xB8C8DC), 0.45 * edge) : mix(c, rgb(0x000000), 0.55 * edge);
   }
   // Kept inside video levels: the picture format's colour conversion wraps
   // rather than clamps, so a dark saturated pixel next to a bright one

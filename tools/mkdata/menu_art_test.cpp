@@ -310,5 +310,45 @@ TEST(ModemBackground, ItsPanelsHoldTheScreensControls) {
   ASSERT_EQ(px.size(), size_t(W) * H);
 }
 
+double Brightness(const std::vector<uint32_t>& px, int x, int y) {
+  const uint32_t p = px[size_t(y) * kMenuWidth + x];
+  return ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF);
+}
+
+// The network screens' pictures frame the places their controls use, and
+// leave the network animation's corner (614, 28) to the sky.
+TEST(NetScreenBackgrounds, PanelsAndListAreasLieWhereTheControlsAre) {
+  struct Place {
+    const char* picture;
+    int x, y;       // a point where a control lies
+    int outX, outY;  // a point of open scenery beside it
+  } places[] = {
+      {"bgnetgam.uv", 100, 300, 100, 580},  // the lobby's players list
+      {"bgnetgam.uv", 520, 230, 770, 300},  // its games tree; the Net Connection buttons
+      {"bgnetgam.uv", 520, 522, 520, 590},  // its chat entry
+      {"bgconfig.uv", 400, 240, 100, 240},  // the protocol list
+      {"bgconfig.uv", 400, 440, 100, 440},  // the modem list
+  };
+  for (const Place& p : places) {
+    SCOPED_TRACE(testing::Message() << p.picture << " at " << p.x << "," << p.y);
+    const std::vector<uint32_t> px = menubackground(p.picture);
+    ASSERT_EQ(px.size(), size_t(kMenuWidth) * kMenuHeight);
+    EXPECT_LT(Brightness(px, p.x, p.y), 0.7 * Brightness(px, p.outX, p.outY)) << "on the dark glass";
+  }
+  // Configuration's list areas are recessed: darker than the glass around.
+  const std::vector<uint32_t> config = menubackground("bgconfig.uv");
+  EXPECT_LT(Brightness(config, 400, 270), Brightness(config, 260, 270));
+  EXPECT_LT(Brightness(config, 400, 470), Brightness(config, 180, 470));
+  for (const char* name : {"bgnetgam.uv", "bgconfig.uv"}) {
+    SCOPED_TRACE(name);
+    const std::vector<uint32_t> px = menubackground(name);
+    for (int y = 30; y < 116; y += 4)
+      for (int x = 616; x < 790; x += 4) {
+        const uint32_t c = px[size_t(y) * kMenuWidth + x];
+        ASSERT_GT(c & 0xFF, (c >> 16) & 0xFF) << "sky at " << x << "," << y;
+      }
+  }
+}
+
 }  // namespace
 }  // namespace mkdata
