@@ -95,28 +95,33 @@ AssertionResult ToMainMenu(Scripted& g) {
 // Main menu, Net Connection: without a net golfer the golfer editor opens;
 // the golfer is named, made a professional and saved.
 AssertionResult ToNetConnection(Scripted& g, const std::string& name) {
-  if (!g.Click(kNetworkButtonX + 90, kNetworkButtonY + 32)) return AssertionFailure() << "no click";
-  if (!g.Await("screen=GolferEditorScreen", 20000)) return AssertionFailure() << "no golfer editor: " << g.State();
+  if (!g.ClickUntil(kNetworkButtonX + 90, kNetworkButtonY + 32, "screen=GolferEditorScreen"))
+    return AssertionFailure() << "no golfer editor: " << g.State();
   if (!g.Type(name)) return AssertionFailure() << "could not type";
   if (AssertionResult r = Choose(g, "Level", 2); !r) return r;
-  if (!g.Click(656 + 40, 565 + 8)) return AssertionFailure() << "no click";
-  if (!g.Await("screen=NetConnectionScreen", 20000)) return AssertionFailure() << "no Net Connection: " << g.State();
+  if (!g.ClickUntil(656 + 40, 565 + 8, "screen=NetConnectionScreen"))
+    return AssertionFailure() << "no Net Connection: " << g.State();
   return AssertionSuccess();
 }
 
 // Configuration: the LAN protocol (its row), and a modem if any is listed.
 AssertionResult SetProtocol(Scripted& g, const std::string& protocol) {
-  if (!g.Click(656 + 40, 565 + 8)) return AssertionFailure() << "no click";
+  g.ClickUntil(656 + 40, 565 + 8, "screen=ConfigurationScreen");
   std::string s;
   if (!g.AwaitThat([&](const std::string& t) { return Has(s = t, "screen=ConfigurationScreen") && HasPoint(t, "protocols.1"); },
                    20000))
     return AssertionFailure() << "no Configuration screen: " << s;
   const int row = RowIndex(s, "protocols", protocol);
   if (row < 0) return AssertionFailure() << "no row " << protocol << " in " << s;
-  g.Press("protocols." + std::to_string(row));
+  // The screen that has just come up may let the first click pass.
+  bool chosen = false;
+  for (int i = 0; i < 4 && !chosen; ++i) {
+    g.Press("protocols." + std::to_string(row));
+    chosen = g.AwaitThat([&](const std::string& t) { return Scripted::Value(t, "protocols.selected") == protocol; }, 5000);
+  }
+  if (!chosen) return AssertionFailure() << protocol << " is not selected: " << g.State();
   if (HasPoint(s, "modems.0")) g.Press("modems.0");
-  g.Click(656 + 40, 565 + 8);
-  if (!g.Await("screen=NetConnectionScreen", 20000)) {
+  if (!g.ClickUntil(656 + 40, 565 + 8, "screen=NetConnectionScreen")) {
     const std::string box = g.AwaitBox(2000);
     return AssertionFailure() << "Save changes did not lead back (" << box << "): " << g.State();
   }
@@ -231,7 +236,7 @@ bool Swing(Scripted& g, const fmtest::AimLine& aim) {
   if (t.power < 0 || t.accuracy < 0) return false;
   // Held a while: the swing loop sees a press only while the button is
   // still down when it looks, and two instances share the machine.
-  const int hold = 120;
+  const int hold = 200;
   if (!g.Move(630, 470)) return false;
   os::sleepms(300);
   g.Down(630, 470);
@@ -365,7 +370,7 @@ void PlayOneHole(Instances& lan, const std::vector<size_t>& since) {
   EXPECT_EQ(Scripted::Value(lan[0].State(), "local"), "0");
   EXPECT_EQ(Scripted::Value(lan[1].State(), "local"), "1");
   ASSERT_TRUE(SameGame(lan, 30000)) << "at the first tee";
-  const HoleEnd end = PlayHole(lan, 240, since);
+  const HoleEnd end = PlayHole(lan, 300, since);
   ASSERT_TRUE(end.played) << end.why << (end.left ? " (both left)" : "") << "\n" << lan.Outputs();
   EXPECT_TRUE(end.boxes.empty()) << end.boxes.front();
   EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
@@ -378,21 +383,19 @@ class LanGame : public testing::Test {
   }
 };
 
-TEST_F(LanGame, TwoInstancesMeetInTheTcpLobbyAndPlayAHoleAlike) {
+// Into the game over the protocol ("" leaves the Configuration alone), and
+// the first hole.
+void MeetAndPlay(const std::string& protocol) {
   Instances lan(2);
   std::vector<size_t> since;
-  IntoGame(lan, "", &since);
-  if (HasFatalFailure()) return;
+  IntoGame(lan, protocol, &since);
+  if (testing::Test::HasFatalFailure()) return;
   PlayOneHole(lan, since);
 }
 
-TEST_F(LanGame, TheSameOverIpxChosenOnTheConfigurationScreen) {
-  Instances lan(2);
-  std::vector<size_t> since;
-  IntoGame(lan, "IPX/SPX", &since);
-  if (HasFatalFailure()) return;
-  PlayOneHole(lan, since);
-}
+TEST_F(LanGame, TwoInstancesMeetInTheTcpLobbyAndPlayAHoleAlike) { MeetAndPlay(""); }
+
+TEST_F(LanGame, TheSameOverIpxChosenOnTheConfigurationScreen) { MeetAndPlay("IPX/SPX"); }
 
 // Datagrams lost, doubled and late, stream bytes late and split: the game
 // either ends the hole alike, or both instances say what went wrong and go
@@ -404,7 +407,7 @@ TEST_F(LanGame, UnderNetworkFaultsTheHoleEndsAlikeOrBothLeaveWithAMessage) {
   if (HasFatalFailure()) return;
   bool started = true;
   for (int i = 0; i < 2 && started; ++i) started = lan[i].AwaitThat(InRound, 120000);
-  const HoleEnd end = PlayHole(lan, 240, since);
+  const HoleEnd end = PlayHole(lan, 300, since);
   if (end.played) {
     EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
     return;

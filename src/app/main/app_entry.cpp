@@ -130,7 +130,8 @@ std::string DialogButtons(Screen* screen) {
   return s;
 }
 
-// The rows of a list, "|" between them, as NAME="..."; then the point of
+// The rows of a list, "|" between them, as NAME="...", and its selected
+// row's text as NAME.selected="..."; then the point of
 // every row that shows, as "@NAME.N" for the N-th row of the text (from 0).
 std::string ListRows(const char* name, const ScrollList* list) {
   std::string rows, points;
@@ -149,7 +150,9 @@ std::string ListRows(const char* name, const ScrollList* list) {
     }
   };
   if (list) walk(list->head);
-  return std::string(" ") + name + "=" + Quoted(rows.c_str()) + points;
+  std::string selected;
+  if (list && list->selected) selected = std::string(" ") + name + ".selected=" + Quoted(list->selected->text);
+  return std::string(" ") + name + "=" + Quoted(rows.c_str()) + selected + points;
 }
 
 // The game being played: its hole, every active player's strokes on it, and
