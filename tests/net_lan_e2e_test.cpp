@@ -163,10 +163,7 @@ AssertionResult CreateFriday(Scripted& g) {
   g.Type("Friday");
   if (!g.AwaitThat([](const std::string& t) { return Scripted::Value(t, "edit0") == "Friday"; }, 10000))
     return AssertionFailure() << "the name is not in the field: " << g.State();
-  if (!g.Press("button1")) return AssertionFailure() << "no OK: " << g.State();
-  if (!g.Await("screen=HostClubHouseScreen", 30000)) {
-    return AssertionFailure() << "no club-house: " << g.State();
-  }
+  if (!g.PressUntil("button1", "screen=HostClubHouseScreen")) return AssertionFailure() << "no club-house: " << g.State();
   if (!g.Await("comm=2", 5000)) return AssertionFailure() << "phase: " << g.State();
   return AssertionSuccess();
 }
