@@ -265,7 +265,8 @@ struct HoleEnd {
 HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& since) {
   HoleEnd end;
   Deadline deadline(seconds);
-  std::vector<size_t> aims(size_t(lan.size()), 0), afters(size_t(lan.size()), 0);
+  std::vector<size_t> aims(size_t(lan.size()), 0);
+  std::vector<std::chrono::steady_clock::time_point> lastOk(size_t(lan.size()));
   while (!deadline.Passed()) {
     bool allOn = true, allMenu = true;
     for (int i = 0; i < lan.size(); ++i) {
@@ -290,12 +291,12 @@ HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& since) 
       const std::string out = all.size() > since[size_t(i)] ? all.substr(since[size_t(i)]) : "";
       const std::vector<std::string> turns = fmtest::TraceLines(out, "aim (turn)");
       const std::vector<std::string> after = fmtest::TraceLines(out, "after shot:");
-      if (after.size() > afters[size_t(i)]) {
+      if (!after.empty() && Has(s, "screen=ReplayScreen") && Has(s, " turn=1")) {
         // After this machine's shot its toolbar offers Ok (the others wait
-        // for its choice).
-        afters[size_t(i)] = after.size();
-        if (Has(s, " turn=1")) {
-          os::sleepms(300);
+        // for its choice); a click that does not take is given again.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastOk[size_t(i)] > std::chrono::seconds(3)) {
+          lastOk[size_t(i)] = now;
           g.Click(600, 580);
         }
         continue;
