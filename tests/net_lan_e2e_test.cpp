@@ -284,11 +284,12 @@ HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& since) 
         continue;
       }
       allMenu = allMenu && Has(s, "screen=MainMenuScreen") && Has(s, "comm=0");
-      // On: the first hole is behind (the next one, or the round's end).
-      const std::string hole = Scripted::Value(s, "hole");
-      allOn = allOn && !hole.empty() && hole != "0" && Has(s, "comm=6");
       const std::string all = g.game().Output();
       const std::string out = all.size() > since[size_t(i)] ? all.substr(since[size_t(i)]) : "";
+      // On: this machine has seen every golfer hole out.
+      size_t holed = 0;
+      for (const std::string& shot : fmtest::TraceLines(out, "shot:")) holed += Has(shot, " holed");
+      allOn = allOn && holed >= size_t(lan.size()) && Has(s, "comm=6");
       const std::vector<std::string> turns = fmtest::TraceLines(out, "aim (turn)");
       const std::vector<std::string> after = fmtest::TraceLines(out, "after shot:");
       if (!after.empty() && Has(s, "screen=ReplayScreen") && Has(s, " turn=1")) {
