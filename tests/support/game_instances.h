@@ -108,6 +108,24 @@ class Scripted {
     if (std::sscanf(point.c_str(), "%d,%d", &x, &y) != 2) return false;
     return Click(x, y);
   }
+  // A click repeated until the state holds the text: a screen that is
+  // still coming up may let the first one pass.
+  bool ClickUntil(int x, int y, const std::string& text, int tries = 4, int waitMs = 8000) {
+    for (int i = 0; i < tries; ++i) {
+      if (State().find(text) != std::string::npos) return true;
+      Click(x, y);
+      if (Await(text, waitMs)) return true;
+    }
+    return false;
+  }
+  bool PressUntil(const std::string& name, const std::string& text, int tries = 4, int waitMs = 8000) {
+    for (int i = 0; i < tries; ++i) {
+      if (State().find(text) != std::string::npos) return true;
+      Press(name);
+      if (Await(text, waitMs)) return true;
+    }
+    return false;
+  }
   // The control's own press: the point's click at once, with no rest.
   bool PressAtOnce(const std::string& name) { return game_.client.Send("press " + name) == "ok"; }
   // The last frame as a binary PPM file, for a look at what went wrong.

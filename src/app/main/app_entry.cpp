@@ -25,7 +25,9 @@
 #include "app/util/offscreen.h"
 #include "app/ui/adv_dialog.h"
 #include "app/ui/control.h"
+#include "app/ui/edit_field.h"
 #include "app/ui/screen.h"
+#include "app/ui/text_control.h"
 #include "app/ui/scroll_list.h"
 #include "front/dialog_image_button.h"
 #include "front/message_box.h"
@@ -109,7 +111,27 @@ std::string OptionChoices(Screen* screen) {
   return s;
 }
 
-// The rows of a list, "|" between them, as NAME="..."; then the point of
+// Every picture button of a dialog by its id (a dialog's OK is 1, its
+// Cancel 0), as "@buttonID".
+// Its text fields too, in their order: "editN" with the field's text, and
+// "@editN".
+std::string DialogButtons(Screen* screen) {
+  std::string s;
+  const uint32_t n = screen->ControlCount();
+  int fields = 0;
+  for (uint32_t i = 0; i < n; ++i) {
+    Control* c = screen->ControlAt(i);
+    if (auto* b = dynamic_cast<DialogImageButton*>(c)) s += PressPoint(("button" + std::to_string(b->id)).c_str(), b);
+    if (auto* field = dynamic_cast<EditField*>(c)) {
+      const std::string name = "edit" + std::to_string(fields++);
+      s += " " + name + "=" + Quoted(field->buffer) + PressPoint(name.c_str(), c);
+    }
+  }
+  return s;
+}
+
+// The rows of a list, "|" between them, as NAME="...", and its selected
+// row's text as NAME.selected="..."; then the point of
 // every row that shows, as "@NAME.N" for the N-th row of the text (from 0).
 std::string ListRows(const char* name, const ScrollList* list) {
   std::string rows, points;
@@ -128,7 +150,9 @@ std::string ListRows(const char* name, const ScrollList* list) {
     }
   };
   if (list) walk(list->head);
-  return std::string(" ") + name + "=" + Quoted(rows.c_str()) + points;
+  std::string selected;
+  if (list && list->selected) selected = std::string(" ") + name + ".selected=" + Quoted(list->selected->text);
+  return std::string(" ") + name + "=" + Quoted(rows.c_str()) + selected + points;
 }
 
 // The game being played: its hole, every active player's strokes on it, and
@@ -164,7 +188,8 @@ std::string GameState() {
 // What the test control answers to "state": the screen on top by its class,
 // whether the credits run, whether the main loop takes input yet (during
 // the start-up's waits a key goes to the wait), the comm phase; a message
-// box's text and its buttons' points; the lobby's players and games; and
+// box's text and its buttons' points; a dialog's choices and picture
+// buttons; the lobby's players and games; and
 // the game's hole, scores and hash. Asked on the primary thread at each
 // frame.
 std::string TestControlState() {
@@ -184,10 +209,10 @@ std::string TestControlState() {
   }
   if (auto* help = dynamic_cast<HelpTextDialog*>(gCurrentScreen))
     s += " box=1 boxtext=" + Quoted(help->text) + PressPoint("ok", help->okButton);
-  if (gCurrentScreen) s += OptionChoices(gCurrentScreen);
+  if (gCurrentScreen) s += OptionChoices(gCurrentScreen) + DialogButtons(gCurrentScreen);
   if (gLobbyScreen) {
     s += ListRows("lobbyplayers", gLobbyPlayerList) + ListRows("games", gLobbyGamesTree);
-    s += PressPoint("action", gLobbyActionButton);
+    if (gLobbyActionButton) s += " action=" + Quoted(gLobbyActionButton->text) + PressPoint("action", gLobbyActionButton);
   }
   if (gNetConnectionScreen && gCurrentScreen == gNetConnectionScreen)
     s += PressPoint("modem", gNetConnectionScreen->modemButton) +

@@ -1,0 +1,453 @@
+// whole-build suite: LanGame
+// Two instances of the built program on one machine play a LAN game as two
+// people would: each leaves the start-up round for the main menu, makes its
+// net golfer on the way into Net Connection, and enters the LAN lobby; each
+// lobby lists the other; the first creates "Friday" (Pro, stroke play, all
+// 18), the second sees it and joins; the host puts the joiner on the tee and
+// tees off; both play the first hole of the course through the swing meter,
+// and both end it with the same game. The same over IPX/SPX, chosen on the
+// Configuration screen; and over a network that loses, doubles, delays and
+// splits, where the hole either ends alike or both instances say why and go
+// back to the main menu.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "front/main_menu.h"
+#include "os/time.h"
+#include "tests/support/game_instances.h"
+#include "tests/support/played_round.h"
+#include "tests/support/x_screen.h"
+#include "tests/support/xserver.h"
+
+namespace {
+
+using fmtest::Instances;
+using fmtest::Scripted;
+using testing::AssertionFailure;
+using testing::AssertionResult;
+using testing::AssertionSuccess;
+
+const char* const kNames[] = {"Alice", "Boris"};
+constexpr const char* kGameRow = "Friday <Pro-Stroke all 18>";
+
+std::vector<std::string> Rows(const std::string& state, const std::string& list) {
+  std::vector<std::string> rows;
+  std::stringstream in(Scripted::Value(state, list));
+  for (std::string r; std::getline(in, r, '|');) rows.push_back(r);
+  return rows;
+}
+
+int RowIndex(const std::string& state, const std::string& list, const std::string& text) {
+  const std::vector<std::string> rows = Rows(state, list);
+  const auto at = std::find(rows.begin(), rows.end(), text);
+  return at == rows.end() ? -1 : int(at - rows.begin());
+}
+
+bool Has(const std::string& state, const std::string& text) { return state.find(text) != std::string::npos; }
+
+// A point of the state is there to press.
+bool HasPoint(const std::string& state, const std::string& name) { return Has(state, " @" + name + "="); }
+
+// Steps an option of the current dialog (its caption without the colon)
+// until it shows the choice.
+AssertionResult Choose(Scripted& g, const std::string& option, int choice) {
+  for (int presses = 0; presses < 10; ++presses) {
+    const std::string s = g.State();
+    const std::string now = Scripted::Value(s, option);
+    if (now.empty()) return AssertionFailure() << "no option " << option << " in " << s;
+    if (std::stoi(now) == choice) return AssertionSuccess();
+    if (!g.Press(option)) return AssertionFailure() << "could not press " << option;
+    if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(t, option) != now; }, 10000))
+      return AssertionFailure() << option << " stays " << now;
+  }
+  return AssertionFailure() << option << " never shows " << choice;
+}
+
+// From the start-up round to the main menu: Settings, its first row (End
+// game) once the list's lettering shows, and OK to anything it asks.
+AssertionResult ToMainMenu(Scripted& g) {
+  if (!g.Await("screen=InRoundScreen credits=0 loop=1", 120000)) return AssertionFailure() << "no start-up round";
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    const std::string s = g.State();
+    if (Has(s, "screen=MainMenuScreen")) return AssertionSuccess();
+    if (Has(s, " box=1 ")) {
+      g.Press(HasPoint(s, "no") ? "no" : "ok");
+    } else if (Has(s, "screen=InRoundScreen")) {
+      g.Click(455, 580);
+      g.game().AwaitFrame([](const std::vector<uint16_t>& px) { return fmtest::WhitePixels(px, 430, 542, 510, 558) >= 20; },
+                          20000);
+      os::sleepms(300);  // the list's last rows draw
+      g.Click(465, fmtest::SettingsRowY(0, fmtest::kPracticeSettingsRows));
+    }
+    if (g.Await("screen=MainMenuScreen", 15000)) return AssertionSuccess();
+  }
+  return AssertionFailure() << "the main menu never came: " << g.State();
+}
+
+// Main menu, Net Connection: without a net golfer the golfer editor opens;
+// the golfer is named, made a professional and saved.
+AssertionResult ToNetConnection(Scripted& g, const std::string& name) {
+  if (!g.ClickUntil(kNetworkButtonX + 90, kNetworkButtonY + 32, "screen=GolferEditorScreen"))
+    return AssertionFailure() << "no golfer editor: " << g.State();
+  if (!g.Type(name)) return AssertionFailure() << "could not type";
+  if (AssertionResult r = Choose(g, "Level", 2); !r) return r;
+  if (!g.ClickUntil(656 + 40, 565 + 8, "screen=NetConnectionScreen"))
+    return AssertionFailure() << "no Net Connection: " << g.State();
+  return AssertionSuccess();
+}
+
+// Configuration: the LAN protocol (its row), and a modem if any is listed.
+AssertionResult SetProtocol(Scripted& g, const std::string& protocol) {
+  g.ClickUntil(656 + 40, 565 + 8, "screen=ConfigurationScreen");
+  std::string s;
+  if (!g.AwaitThat([&](const std::string& t) { return Has(s = t, "screen=ConfigurationScreen") && HasPoint(t, "protocols.1"); },
+                   20000))
+    return AssertionFailure() << "no Configuration screen: " << s;
+  const int row = RowIndex(s, "protocols", protocol);
+  if (row < 0) return AssertionFailure() << "no row " << protocol << " in " << s;
+  // The screen that has just come up may let the first click pass.
+  bool chosen = false;
+  for (int i = 0; i < 4 && !chosen; ++i) {
+    g.Press("protocols." + std::to_string(row));
+    chosen = g.AwaitThat([&](const std::string& t) { return Scripted::Value(t, "protocols.selected") == protocol; }, 5000);
+  }
+  if (!chosen) return AssertionFailure() << protocol << " is not selected: " << g.State();
+  if (HasPoint(s, "modems.0")) g.Press("modems.0");
+  if (!g.ClickUntil(656 + 40, 565 + 8, "screen=NetConnectionScreen")) {
+    const std::string box = g.AwaitBox(2000);
+    return AssertionFailure() << "Save changes did not lead back (" << box << "): " << g.State();
+  }
+  return AssertionSuccess();
+}
+
+// The LAN button, the first visit's help answered, the lobby.
+AssertionResult EnterLan(Scripted& g) {
+  if (!g.Press("lan")) return AssertionFailure() << "no LAN button: " << g.State();
+  std::string s;
+  if (!g.AwaitThat([&](const std::string& t) { return Has(s = t, "screen=HelpTextDialog") || Has(t, " box=1 "); }, 30000))
+    return AssertionFailure() << "no help on the first visit: " << s;
+  if (!Has(s, "screen=HelpTextDialog")) return AssertionFailure() << "a box: " << Scripted::Value(s, "boxtext");
+  if (!Has(Scripted::Value(s, "boxtext"), "To join an existing game:")) return AssertionFailure() << "help: " << s;
+  g.Press("ok");
+  if (!g.Await("screen=NetLobbyScreen", 20000)) return AssertionFailure() << "no lobby: " << g.State();
+  return AssertionSuccess();
+}
+
+AssertionResult ListsPlayer(Scripted& g, const std::string& name, int timeoutMs) {
+  std::string s;
+  if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "lobbyplayers", name) >= 0; }, timeoutMs))
+    return AssertionFailure() << "the lobby does not list " << name << ": " << Scripted::Value(s, "lobbyplayers");
+  return AssertionSuccess();
+}
+
+// Create, the New Game dialog: Stroke all 18 (3), Pro (2), "Friday", OK.
+AssertionResult CreateFriday(Scripted& g) {
+  std::string s;
+  if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "action") == "Create"; }, 10000))
+    return AssertionFailure() << "the action button does not offer Create: " << s;
+  g.Press("action");
+  if (!g.AwaitThat([&](const std::string& t) { return Has(s = t, "NewGameDialog") && Has(t, " Mode="); }, 20000))
+    return AssertionFailure() << "no New Game dialog: " << s;
+  if (AssertionResult r = Choose(g, "Mode", 3); !r) return r;
+  if (AssertionResult r = Choose(g, "Level", 2); !r) return r;
+  // The name field takes the focus back from the choices.
+  if (!g.Press("edit0")) return AssertionFailure() << "no name field: " << g.State();
+  g.Type("Friday");
+  if (!g.AwaitThat([](const std::string& t) { return Scripted::Value(t, "edit0") == "Friday"; }, 10000))
+    return AssertionFailure() << "the name is not in the field: " << g.State();
+  if (!g.PressUntil("button1", "screen=HostClubHouseScreen")) return AssertionFailure() << "no club-house: " << g.State();
+  if (!g.Await("comm=2", 5000)) return AssertionFailure() << "phase: " << g.State();
+  return AssertionSuccess();
+}
+
+// The game's row, then Join. The host's announcement is repeated a few
+// times at first, and each repeat puts the row in afresh, unselected: a
+// click that comes just after one opens the New Game dialog instead, which
+// is cancelled, and the row is chosen again.
+AssertionResult JoinFriday(Scripted& g) {
+  std::string s;
+  if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "games", kGameRow) >= 0; }, 60000))
+    return AssertionFailure() << "no " << kGameRow << " among " << Scripted::Value(s, "games");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    s = g.State();
+    const std::string row = "games." + std::to_string(RowIndex(s, "games", kGameRow));
+    if (!HasPoint(s, row)) return AssertionFailure() << "the row does not show: " << s;
+    g.Press(row);
+    if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "action") == "Join"; }, 10000))
+      continue;
+    g.Press("action");
+    if (!g.AwaitThat([&](const std::string& t) {
+          return Has(s = t, "screen=JoinClubHouseScreen") || Has(t, "NewGameDialog");
+        }, 30000))
+      return AssertionFailure() << "not joined: " << s;
+    if (Has(s, "screen=JoinClubHouseScreen")) {
+      if (!g.Await("comm=3", 5000)) return AssertionFailure() << "phase: " << g.State();
+      return AssertionSuccess();
+    }
+    g.Press("button0");  // Cancel
+    if (!g.Await("screen=NetLobbyScreen", 10000)) return AssertionFailure() << "the dialog stays: " << g.State();
+  }
+  return AssertionFailure() << "Join never took: " << s;
+}
+
+// The host puts the joiner on the tee and tees off.
+AssertionResult TeeOff(Scripted& host, const std::string& joiner) {
+  std::string s;
+  if (!host.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "proshop", joiner) >= 0; }, 60000))
+    return AssertionFailure() << joiner << " never reaches the Pro Shop: " << s;
+  const std::string row = "proshop." + std::to_string(RowIndex(s, "proshop", joiner));
+  host.Press(row);
+  os::sleepms(200);
+  host.Press("add");
+  if (!host.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "tee", joiner) >= 0; }, 20000))
+    return AssertionFailure() << joiner << " not on the tee: " << s;
+  host.Press("teeoff");
+  return AssertionSuccess();
+}
+
+// Both at the same point: one game, the same players.
+bool InRound(const std::string& s) { return Has(s, "screen=InRoundScreen") && Has(s, "comm=6") && Has(s, " hash="); }
+
+// A deadline of the test's own, in steady time.
+class Deadline {
+ public:
+  explicit Deadline(int seconds) : end_(std::chrono::steady_clock::now() + std::chrono::seconds(seconds)) {}
+  bool Passed() const { return std::chrono::steady_clock::now() > end_; }
+
+ private:
+  std::chrono::steady_clock::time_point end_;
+};
+
+// One swing through the meter as a person swings: three presses timed from
+// the aim's pace.
+bool Swing(Scripted& g, const fmtest::AimLine& aim) {
+  const fmtest::SwingTimes t = fmtest::TimeSwing(aim);
+  if (t.power < 0 || t.accuracy < 0) return false;
+  // Held a while: the swing loop sees a press only while the button is
+  // still down when it looks, and two instances share the machine.
+  const int hold = 200;
+  if (!g.Move(630, 470)) return false;
+  os::sleepms(300);
+  g.Down(630, 470);
+  os::sleepms(hold);
+  g.Up(630, 470);
+  os::sleepms(uint32_t(std::max(0, t.power - hold)));
+  g.Down(630, 470);
+  os::sleepms(hold);
+  g.Up(630, 470);
+  os::sleepms(uint32_t(std::max(0, t.accuracy - hold)));
+  g.Down(630, 470);
+  os::sleepms(hold);
+  return g.Up(630, 470);
+}
+
+// How a hole went: ended alike on both, or both left with a message.
+struct HoleEnd {
+  bool played = false;     // both finished the hole with the same game
+  bool left = false;       // both are back at the main menu
+  std::vector<std::string> boxes;  // the texts shown on the way
+  std::string why;         // what happened otherwise
+};
+
+// The first hole of the round, played by whoever's turn it is until both
+// instances have moved on from it; boxes are answered and noted. Each
+// turn's swing goes to the instance that holds the turn.
+// since: where each instance's output stood before the round (the start-up
+// round's lines do not count).
+HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& since) {
+  HoleEnd end;
+  Deadline deadline(seconds);
+  std::vector<size_t> aims(size_t(lan.size()), 0);
+  std::vector<std::chrono::steady_clock::time_point> lastOk(size_t(lan.size()));
+  while (!deadline.Passed()) {
+    bool allOn = true, allMenu = true;
+    for (int i = 0; i < lan.size(); ++i) {
+      Scripted& g = lan[i];
+      const std::string s = g.State();
+      if (s.empty()) {
+        end.why = fmtest::InstanceAddress(i) + " is gone";
+        return end;
+      }
+      if (Has(s, " box=1 ")) {
+        end.boxes.push_back(Scripted::Value(s, "boxtext"));
+        g.Press(HasPoint(s, "ok") ? "ok" : "cancel");
+        os::sleepms(300);
+        allOn = allMenu = false;
+        continue;
+      }
+      allMenu = allMenu && Has(s, "screen=MainMenuScreen") && Has(s, "comm=0");
+      const std::string all = g.game().Output();
+      const std::string out = all.size() > since[size_t(i)] ? all.substr(since[size_t(i)]) : "";
+      // On: this machine has seen every golfer hole out.
+      size_t holed = 0;
+      for (const std::string& shot : fmtest::TraceLines(out, "shot:")) holed += Has(shot, " holed");
+      allOn = allOn && holed >= size_t(lan.size()) && Has(s, "comm=6");
+      const std::vector<std::string> turns = fmtest::TraceLines(out, "aim (turn)");
+      const std::vector<std::string> after = fmtest::TraceLines(out, "after shot:");
+      if (!after.empty() && Has(s, "screen=ReplayScreen") && Has(s, " turn=1")) {
+        // After this machine's shot its toolbar offers Ok (the others wait
+        // for its choice); a click that does not take is given again.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastOk[size_t(i)] > std::chrono::seconds(3)) {
+          lastOk[size_t(i)] = now;
+          g.Click(600, 580);
+        }
+        continue;
+      }
+      if (turns.size() > aims[size_t(i)] && Has(s, " turn=1") && Has(s, "screen=InRoundScreen")) {
+        aims[size_t(i)] = turns.size();
+        fmtest::AimLine aim;
+        if (fmtest::ParseAim(turns.back(), &aim)) {
+          os::sleepms(500);  // the turn's screen settles
+          Swing(g, aim);
+        }
+      }
+    }
+    if (allMenu) {
+      end.left = true;
+      return end;
+    }
+    if (allOn) {
+      end.played = true;
+      return end;
+    }
+    os::sleepms(100);
+  }
+  end.why = "the hole did not end in " + std::to_string(seconds) + " s";
+  return end;
+}
+
+// The games of both instances are the same (hash of the game with the local
+// player masked), and so are their scores, once both have taken the last
+// message: polled, since each takes it on its own frame.
+AssertionResult SameGame(Instances& lan, int timeoutMs) {
+  std::string a, b;
+  for (int waited = 0; waited <= timeoutMs; waited += 100) {
+    a = lan[0].State();
+    b = lan[1].State();
+    const std::string ha = Scripted::Value(a, "hash"), hb = Scripted::Value(b, "hash");
+    if (!ha.empty() && ha == hb && Scripted::Value(a, "scores") == Scripted::Value(b, "scores") &&
+        Scripted::Value(a, "hole") == Scripted::Value(b, "hole"))
+      return AssertionSuccess();
+    os::sleepms(100);
+  }
+  return AssertionFailure() << "the games differ:\n" << a << "\n" << b;
+}
+
+// Both instances from the start-up round into the LAN lobby, each listing
+// the other; then the game created, joined and teed off.
+// *since: where each instance's output stood before the tee-off.
+void IntoGame(Instances& lan, const std::string& protocol, std::vector<size_t>* since) {
+  ASSERT_TRUE(lan.ConnectAll()) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToMainMenu(lan[i])) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToNetConnection(lan[i], kNames[i])) << lan.Outputs();
+  if (!protocol.empty())
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(SetProtocol(lan[i], protocol)) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterLan(lan[i])) << lan.Outputs();
+  ASSERT_TRUE(ListsPlayer(lan[0], kNames[1], 60000)) << lan.Outputs();
+  ASSERT_TRUE(ListsPlayer(lan[1], kNames[0], 60000)) << lan.Outputs();
+  ASSERT_TRUE(CreateFriday(lan[0])) << lan.Outputs();
+  ASSERT_TRUE(JoinFriday(lan[1])) << lan.Outputs();
+  since->clear();
+  for (int i = 0; i < lan.size(); ++i) since->push_back(lan.Game(i).Output().size());
+  ASSERT_TRUE(TeeOff(lan[0], kNames[1])) << lan.Outputs();
+}
+
+void PlayOneHole(Instances& lan, const std::vector<size_t>& since) {
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << "no round on " << fmtest::InstanceAddress(i) << "\n"
+                                                   << lan.Outputs();
+  // Two golfers in the round on both, each machine with its own.
+  EXPECT_EQ(Scripted::Value(lan[0].State(), "local"), "0");
+  EXPECT_EQ(Scripted::Value(lan[1].State(), "local"), "1");
+  ASSERT_TRUE(SameGame(lan, 30000)) << "at the first tee";
+  const HoleEnd end = PlayHole(lan, 300, since);
+  ASSERT_TRUE(end.played) << end.why << (end.left ? " (both left)" : "") << "\n" << lan.Outputs();
+  EXPECT_TRUE(end.boxes.empty()) << end.boxes.front();
+  EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
+}
+
+class LanGame : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(fmtest::kProgram)) GTEST_SKIP() << "the program is not built";
+  }
+};
+
+// Into the game over the protocol ("" leaves the Configuration alone), and
+// the first hole.
+void MeetAndPlay(const std::string& protocol) {
+  Instances lan(2);
+  std::vector<size_t> since;
+  IntoGame(lan, protocol, &since);
+  if (testing::Test::HasFatalFailure()) return;
+  PlayOneHole(lan, since);
+}
+
+TEST_F(LanGame, TwoInstancesMeetInTheTcpLobbyAndPlayAHoleAlike) { MeetAndPlay(""); }
+
+TEST_F(LanGame, TheSameOverIpxChosenOnTheConfigurationScreen) { MeetAndPlay("IPX/SPX"); }
+
+// Datagrams lost, doubled and late, stream bytes late and split: the game
+// either ends the hole alike, or both instances say what went wrong and go
+// back to the main menu, all within the test's deadline.
+TEST_F(LanGame, UnderNetworkFaultsTheHoleEndsAlikeOrBothLeaveWithAMessage) {
+  Instances lan(2, {{"FAIRMOOR_NETFAULT", "drop=0.1,dup=0.1,dgdelay=500,delay=250,jitter=250,split=1,seed=7"}});
+  std::vector<size_t> since;
+  IntoGame(lan, "", &since);
+  if (HasFatalFailure()) return;
+  bool started = true;
+  for (int i = 0; i < 2 && started; ++i) started = lan[i].AwaitThat(InRound, 120000);
+  const HoleEnd end = PlayHole(lan, 300, since);
+  if (end.played) {
+    EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
+    return;
+  }
+  ASSERT_TRUE(end.left) << end.why << "\n" << lan.Outputs();
+  ASSERT_FALSE(end.boxes.empty()) << "both left without a word";
+  for (const std::string& text : end.boxes) EXPECT_FALSE(text.empty());
+  (void)started;
+}
+
+// On a real X display: the lobby of the instance shown there lists the other
+// player, and the screen shows the frame the program drew of it.
+TEST_F(LanGame, TheLobbyOnTheScreenListsTheOtherPlayer) {
+  fmtest::Xvfb x;
+  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
+  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
+  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+  const fmtest::TempDir tmp("fm-lan-shot");
+  Instances lan(2, {}, "/NODEMO", {fmtest::XGameEnvironment(x.display), {}});
+  ASSERT_TRUE(lan.ConnectAll()) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToMainMenu(lan[i])) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToNetConnection(lan[i], kNames[i])) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterLan(lan[i])) << lan.Outputs();
+  ASSERT_TRUE(ListsPlayer(lan[0], kNames[1], 60000)) << lan.Outputs();
+  // The list's rows as the screen shows them: the same pixels as the frame
+  // the program presented, with lettering in the list's area.
+  std::vector<uint16_t> shot, frame;
+  for (int tries = 0; tries < 50; ++tries) {
+    shot = fmtest::Screenshot(import, x.display, tmp / "screen.rgb");
+    int w = 0, h = 0;
+    lan.Game(0).client.Frame(&frame, &w, &h);
+    if (shot.size() == frame.size() && fmtest::Likeness(shot, frame, 175, 400) > 0.97) break;
+    os::sleepms(200);
+  }
+  fmtest::KeepShot(import, x.display, "lan-lobby-lists-the-other.png");
+  ASSERT_EQ(shot.size(), frame.size());
+  EXPECT_GT(fmtest::Likeness(shot, frame, 175, 400), 0.97);
+  // And the pointer on the screen reaches the program: xdotool's click on
+  // Cancel leaves the lobby for the main menu.
+  fmtest::ClickAt(xdotool, x.display, 25 + 25, 565 + 8);
+  EXPECT_TRUE(lan[0].Await("screen=MainMenuScreen", 20000)) << lan.Outputs();
+}
+
+}  // namespace
