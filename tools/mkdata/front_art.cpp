@@ -392,9 +392,12 @@ std::vector<ShapeImage> frontart(const FrontArtEntry& e, std::string* error) {
       const FontImage* font = fontof(22, error);
       if (!font) return {};
       for (int f = 0; f < e.frames; ++f) {
-        std::vector<uint16_t> px = faceimage(w, h, e.state == 2 ? 1 : 0, 14);
+        // The phone book's Add and Remove stand 130 pixels left of Host and
+        // Dial, so they are narrower than the other choices.
+        const int fw = (f == 6 || f == 7) ? kNetChoiceNarrowWidth : w;
+        std::vector<uint16_t> px = faceimage(fw, h, e.state == 2 ? 1 : 0, 14);
         const char* label = f < 9 ? kNetChoiceLabels[f] : nullptr;
-        if (label && !letter(px, w, h, label, 0, *font)) {
+        if (label && !letter(px, fw, h, label, 0, *font)) {
           if (error) *error = "no glyph for a choice's label";
           return {};
         }
@@ -406,7 +409,7 @@ std::vector<ShapeImage> frontart(const FrontArtEntry& e, std::string* error) {
               const double grey = 255 * (r + g + b) / 6;
               p = opaque(Rgb{grey, grey, grey});
             }
-        out.push_back(clearshape(name(f), w, h, px));
+        out.push_back(clearshape(name(f), fw, h, px));
       }
       break;
     }

@@ -37,6 +37,9 @@ struct FrontArtEntry {
   int state;  // globe and tee: 0 normal, 1 lit or struck; switches: 0 off, 1 lit, 2 on
 };
 
+// Width of the narrow network choices (the phone book's Add and Remove).
+constexpr int kNetChoiceNarrowWidth = 110;
+
 extern const FrontArtEntry kMainMenuArt[];
 extern const int kMainMenuArtCount;
 extern const FrontArtEntry kModesArt[];

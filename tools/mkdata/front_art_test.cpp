@@ -98,6 +98,10 @@ TEST(FrontArt, TheNetConnectionChoicesAreLetteredAndTheirStatesDiffer) {
     EXPECT_NE(banks[2][size_t(frame - 1)].pixels, normal[size_t(frame - 1)].pixels) << "lit";
   }
   EXPECT_NE(normal[3].pixels, normal[4].pixels) << "INTERNET and LAN";
+  // On the modem screen Add and Remove stand at x 450, Host and Dial at 580:
+  // every bank's Add and Remove end before Host and Dial begin.
+  for (const auto& bank : banks)
+    for (int frame : {7, 8}) EXPECT_LT(450 + bank[size_t(frame - 1)].width, 580) << "frame " << frame;
 }
 
 // The practice screen's flags: 18 numbered frames in each bank of both

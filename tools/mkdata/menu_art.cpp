@@ -65,10 +65,9 @@ const Layout kConfigLayout = {kConfigPanels, 2, kConfigWells, 2};
 
 // The modem screen: one panel for each of its groups of controls.
 const PanelBox kModemPanels[] = {
-    {96, 118, 524, 330},   // the phone book: its title, the list, Add and Remove
+    {96, 118, 752, 334},   // the phone book (its title, the list, Add and Remove), Host and Dial
     {96, 352, 424, 496},   // the name and number fields with their labels
-    {436, 340, 766, 540},  // the status title, the status line and Cancel
-    {560, 160, 700, 330},  // Host and Dial
+    {436, 346, 766, 544},  // the status title, the status line and Cancel
 };
 const int kModemPanelCount = static_cast<int>(sizeof kModemPanels / sizeof kModemPanels[0]);
 

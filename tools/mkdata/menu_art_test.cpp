@@ -292,11 +292,11 @@ TEST(ModemBackground, ItsPanelsHoldTheScreensControls) {
     double x0, y0, x1, y1;
   } areas[] = {
       {"phone book title", 215, 130, 330, 155}, {"phone list", 120, 175, 370, 290},
-      {"Add", 450, 178, 500, 228},              {"Remove", 450, 259, 500, 309},
+      {"Add", 450, 178, 560, 244},              {"Remove", 450, 259, 560, 325},
       {"name field", 114, 369, 401, 395},       {"number field", 114, 444, 401, 470},
       {"status line", 440, 390, 760, 460},      {"status title", 570, 355, 640, 380},
-      {"Cancel", 515, 470, 565, 520},           {"Host", 580, 181, 630, 231},
-      {"Dial", 580, 261, 630, 311},
+      {"Cancel", 515, 470, 675, 536},           {"Host", 580, 181, 740, 247},
+      {"Dial", 580, 261, 740, 327},
   };
   for (const Area& a : areas) {
     bool held = false;
