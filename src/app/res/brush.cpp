@@ -47,12 +47,14 @@ const uint8_t* AttachedTable(const uint8_t* shape, uint32_t avail, uint32_t* siz
 }
 
 // Bytes of a plain shape with every block of its chain, 0 when the chain
-// leaves the avail bytes or ends in a packed block (attached blocks are
-// never packed, and the bank's check only passes over them).
+// leaves the avail bytes, ends in a packed block (attached blocks are
+// never packed, and the bank's check only passes over them), or a block's
+// pixels run into the block after it (the drawing reads all of them).
 uint32_t ChainBytes(const uint8_t* shape, uint32_t avail) {
   uint32_t at = 0;
   for (int guard = 0; guard < 16; ++guard) {
     const uint32_t next = NextBlock(shape + at);
+    if (next != 0 && !IsPacked(shape + at) && shapesize(shape + at) > next) return 0;
     if (next == 0) {
       if (at > 0 && IsPacked(shape + at)) return 0;
       const uint32_t s = shapesize(shape + at);

@@ -163,6 +163,24 @@ TEST_F(BrushTest, AChainEndingInAPackedBlockIsDamagedNotFatal) {
   EXPECT_EQ(brush.image, 0) << "loaded without an image";
 }
 
+TEST_F(BrushTest, AnImageWhosePixelsRunIntoItsNextBlockIsRefused) {
+  // A 4x2 32-bit image needs 32 pixel bytes, but its next block starts
+  // after 8: drawing it would read past the block it was copied into.
+  Bytes image = Cat(Header(SHAPE_32BIT, 16 + 8, 4, 2), Bytes(8, 0xFF));
+  image = Cat(image, Clut32({0xFF000000u, 0xFFFFFFFFu}));
+  EXPECT_EQ(LoadBank(Bank({{"grfx", image}})), ERR_NONE);
+  EXPECT_EQ(brush.image, 0);
+  Clear(buffer.window, 0x1234);
+  Brush::Draw(&brush, &buffer, 10, 10);
+  EXPECT_EQ(At(10, 10), 0x1234);
+  // The same image with room for its pixels is kept.
+  Brush::Free(&brush);
+  Bytes whole = Cat(Header(SHAPE_32BIT, 16 + 32, 4, 2), Bytes(32, 0xFF));
+  whole = Cat(whole, Clut32({0xFF000000u, 0xFFFFFFFFu}));
+  EXPECT_EQ(LoadBank(Bank({{"grfx", whole}})), ERR_NONE);
+  EXPECT_NE(brush.image, 0);
+}
+
 TEST_F(BrushTest, TheTranslucentBitLeavesTheKeyOutAndIsClearedInTheCopy) {
   ASSERT_EQ(LoadBank(Bank({{"grfx", Plain4x2(true)}})), ERR_NONE);
   EXPECT_EQ(brush.translucent, 1);
