@@ -750,7 +750,7 @@ TEST_F(InRound, ThePanelsDrawOverTheView) {
   // The bar's blue under the labels, the header's picture, the club head.
   const uint16_t barPixel = Pixel(Drawn(), 5, 590);
   EXPECT_GT(barPixel & 31, (barPixel >> 11) + 4);
-  EXPECT_NE(Pixel(Drawn(), 60, 120), kView);
+  EXPECT_NE(Pixel(Drawn(), 60, 40), kView);
   EXPECT_NE(Pixel(Drawn(), 752, 529), kView);
   // The labels are drawn in white over the bar.
   int settingsInk = 0;

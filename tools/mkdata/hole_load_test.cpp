@@ -181,8 +181,9 @@ TEST_F(HoleLoad, EveryHoleOfTheBuiltCoursePlaysAsItsCardSays) {
       EXPECT_GT(gHoleObjectTable[id].height, 0) << mkdata::kObjectArt[k].typeName;
       // The kinds the holes place stand on the overhead map as a picture.
       const Brush& m = gHoleObjectTable[id].mapImage;
-      if (mkdata::kObjectArt[k].mapFile)
+      if (mkdata::kObjectArt[k].mapFile) {
         EXPECT_TRUE(m.image || m.packedImage) << mkdata::kObjectArt[k].mapFile;
+      }
     }
     EXPECT_EQ(gHoleObjectTable[PIN_FLAG2].image.image, gHoleObjectTable[PIN_FLAG1].image.image);
     EXPECT_GT(gHorizon.height, 0);

@@ -7,8 +7,6 @@
 #include <optional>
 #include <system_error>
 
-#include "course/terrain/terrain.h"
-#include "tools/mkdata/marven_holes.h"
 #include "tools/mkdata/paint.h"
 #include "tools/mkdata/writers/bigwriter.h"
 #include "tools/mkdata/writers/fontwriter.h"
@@ -216,28 +214,6 @@ uint16_t clubpixel(UiLook look, int pose, int x, int y) {
       }
   if (n < 5) return 0;
   return opaque565(scale(sum, 1.0 / n));
-}
-
-Rgb liecolour(uint8_t lie, double grain) {
-  Rgb c;
-  switch (lie) {
-    case LIE_FAIRWAY:
-    case LIE_FAIRWAY_13:
-    case LIE_FAIRWAY_14:
-    case LIE_FAIRWAY_15: c = rgb(0x5CB040); break;
-    case LIE_TEE: c = rgb(0x6CC450); break;
-    case LIE_GREEN: c = rgb(0x8EE070); break;
-    case LIE_FRINGE: c = rgb(0x74C858); break;
-    case LIE_ROUGH: c = rgb(0x3C8A2C); break;
-    case LIE_HEAVY_ROUGH: c = rgb(0x2A6420); break;
-    case LIE_SAND:
-    case LIE_BUNKER: c = rgb(0xEADBA8); break;
-    case LIE_WATER: c = rgb(0x2E6EC8); break;
-    case LIE_CARTPATH: c = rgb(0xA8A8A0); break;
-    case LIE_ESH: c = rgb(0x4A7A34); break;
-    default: c = rgb(0x1C3A1C); break;  // out of bounds
-  }
-  return scale(c, 0.94 + 0.1 * grain);
 }
 
 constexpr int kBallSizes = 9;
@@ -525,53 +501,15 @@ std::vector<ShapeImage> uibank(const UiArchiveMember& m) {
 ShapeImage holepicture(int hole) {
   const int w = kHolePictureWidth, h = kHolePictureHeight;
   std::vector<Rgb> px(size_t(w) * h);
-  const GeneratedHole g = generatehole(hole);
-  // The number's band: a dark plate; the game writes the par to its right.
+  // A dark plate with the number; the game writes the par to its right.
+  // It ends above the overhead map, which stands below it at the left edge.
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const double d = roundedbox(x + 0.5, y + 0.5, 0, 0, w, h, 8);
-      Rgb c = y < 44 ? mix(rgb(0x1E3A6A), rgb(0x0C1E40), y / 44.0) : rgb(0x0C1E40);
+      Rgb c = mix(rgb(0x1E3A6A), rgb(0x0C1E40), double(y) / h);
       if (-d < 1.5) c = rgb(0xC0D4F0);
       px[size_t(y) * w + x] = c;
     }
-  // The top view: the played part of the grid (everything but the out of
-  // bounds, with a margin), fitted into the frame below the band with its
-  // rows as they are (holes play up the picture).
-  const int mx0 = 5, my0 = 47, mw = w - 10, mh = h - my0 - 5;
-  const int gw = g.grid.width, gh = g.grid.height;
-  if (gw > 0 && gh > 0 && g.grid.cells.size() >= size_t(gw) * gh * 4) {
-    int u0 = gw, u1 = 0, v0 = gh, v1 = 0;
-    for (int v = 0; v < gh; ++v)
-      for (int u = 0; u < gw; ++u) {
-        const uint8_t lie = g.grid.cells[(size_t(v) * gw + u) * 4 + 2] >> 4;
-        if (lie == LIE_OB || lie == LIE_NONE || lie == LIE_HEAVY_ROUGH) continue;
-        u0 = std::min(u0, u), u1 = std::max(u1, u + 1), v0 = std::min(v0, v), v1 = std::max(v1, v + 1);
-      }
-    if (u0 >= u1) u0 = 0, u1 = gw, v0 = 0, v1 = gh;
-    const int margin = 6;
-    u0 = std::max(0, u0 - margin), u1 = std::min(gw, u1 + margin);
-    v0 = std::max(0, v0 - margin), v1 = std::min(gh, v1 + margin);
-    const double k = std::min(double(mw) / (u1 - u0), double(mh) / (v1 - v0));
-    const double ox = mx0 + (mw - (u1 - u0) * k) / 2 - u0 * k, oy = my0 + (mh - (v1 - v0) * k) / 2 - v0 * k;
-    for (int y = my0; y < my0 + mh; ++y)
-      for (int x = mx0; x < mx0 + mw; ++x) {
-        const double u = (x + 0.5 - ox) / k, v = (y + 0.5 - oy) / k;
-        uint8_t lie = LIE_OB;
-        if (u >= 0 && v >= 0 && u < gw && v < gh)
-          lie = g.grid.cells[(size_t(v) * gw + size_t(u)) * 4 + 2] >> 4;
-        px[size_t(y) * w + x] = liecolour(lie, fbm(x * 0.3, y * 0.3, 13, 2));
-      }
-    // The cup of the first pin placement: a flag's red dot in a white ring.
-    const int32_t cup = g.grid.pinCells[0];
-    const double cx = ox + (cup % gw + 0.5) * k, cy = oy + (cup / gw + 0.5) * k;
-    for (int y = int(cy) - 4; y <= int(cy) + 4; ++y)
-      for (int x = int(cx) - 4; x <= int(cx) + 4; ++x) {
-        if (x < mx0 || y < my0 || x >= mx0 + mw || y >= my0 + mh) continue;
-        const double r = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
-        if (r < 2.2) px[size_t(y) * w + x] = rgb(0xE02020);
-        else if (r < 3.4) px[size_t(y) * w + x] = rgb(0xFFFFFF);
-      }
-  }
   // The number, large and white.
   FontImage font;
   std::string error;

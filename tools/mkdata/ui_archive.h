@@ -46,8 +46,9 @@ extern const int kUiArchiveMemberCount;
 constexpr const char* kUiArchiveName = "ui.viv";
 
 // Size of the hole pictures and where they stand on the screen (their hot
-// spot puts them there when drawn at the origin).
-constexpr int kHolePictureWidth = 150, kHolePictureHeight = 224;
+// spot puts them there when drawn at the origin): a plate with the hole's
+// number and room for its par, above the overhead map's highest top row.
+constexpr int kHolePictureWidth = 150, kHolePictureHeight = 58;
 constexpr int kHolePictureLeft = 6, kHolePictureTop = 6;
 
 // The bank of a member.

@@ -16,6 +16,7 @@
 #include "app/util/memory.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/shape_types.h"
+#include "roundui/overhead_map.h"
 
 namespace {
 
@@ -144,20 +145,21 @@ TEST(UiPictures, ClubHeadsAreSolidOnAClearGroundAndTurnWithTheirPose) {
   }
 }
 
-TEST(UiPictures, AHolePictureShowsItsLiesUnderItsNumber) {
+TEST(UiPictures, AHolePictureIsItsNumberOnAPlateThatEndsAboveTheOverheadMap) {
   const auto img = mkdata::holepicture(9);
-  int white = 0, green = 0, sand = 0;
+  int white = 0, plate = 0;
   for (int y = 0; y < img.height; ++y)
     for (int x = 0; x < img.width; ++x) {
       const uint16_t p = PixelAt(img, x, y);
       const int r = p >> 11, g = p >> 5 & 63, b = p & 31;
-      if (y < 44 && r > 28 && g > 58 && b > 28) ++white;  // the number's ink
-      if (y >= 47 && g > 40 && r < 20 && b < 16) ++green;
-      if (y >= 47 && r > 26 && g > 50 && b > 17 && b < 25) ++sand;
+      if (r > 28 && g > 58 && b > 28) ++white;  // the number's ink
+      if (b > r + 2 && b > g / 2) ++plate;
     }
   EXPECT_GT(white, 40);
-  EXPECT_GT(green, 500);
-  EXPECT_GT(sand, 0);
+  EXPECT_GT(plate, img.width * img.height / 2);
+  // The tallest map the screen builds starts below the plate, so the map
+  // never covers it.
+  EXPECT_LE(mkdata::kHolePictureTop + mkdata::kHolePictureHeight, kMapCentreRow - kMapMaxHeight / 2);
 }
 
 TEST(UiPictures, ThePuttTargetsRingsCentreOnTexel82AndThePinStandsOnItsFoot) {
