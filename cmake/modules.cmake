@@ -36,6 +36,18 @@ function(fm_folder_checks dir name)
     if(NOT FM_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${name}_tests PRIVATE -O0 -g1)
     endif()
+    # gtest and gmock are a third to a half of each test source's compile:
+    # they are compiled once, into the first test program's precompiled
+    # header, which every other test program reuses.
+    if(FM_TEST_PCH)
+      get_property(pch GLOBAL PROPERTY FM_TEST_PCH_TARGET)
+      if(pch)
+        target_precompile_headers(${name}_tests REUSE_FROM ${pch})
+      else()
+        target_precompile_headers(${name}_tests PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+        set_property(GLOBAL PROPERTY FM_TEST_PCH_TARGET ${name}_tests)
+      endif()
+    endif()
     set(env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;FM_DATA_DIR=${FM_DATA_DIR}")
     # A suite whose fixture has a SetUpTestSuite shares what it sets up (a
     # built data set, say) among its tests; it runs as one CTest test, in

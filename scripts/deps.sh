@@ -49,6 +49,9 @@ FM_JOBS=${FM_JOBS:-$(nproc)}
 export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/fairmoor-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$FM_ROOT}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
+# The test programs' precompiled header: its macros and its fresh file are
+# part of every test source's compile, which ccache then caches as usual.
+export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-pch_defines,time_macros,include_file_mtime,include_file_ctime}
 
 # Configure one tree: fm_configure DIR [cmake options...]
 fm_configure() {
