@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "os/time.h"
 #include "tests/support/game_instances.h"
 #include "tests/support/net_game_script.h"
 #include "tests/support/played_round.h"
@@ -43,27 +44,37 @@ constexpr const char* kGolfer = "Ann";
 constexpr const char* kTournamentRow = "Spring <Pro-Tournament>";
 
 // The Internet picture: the Connecting box covers the lobby until the
-// login reply; the help of the first visit comes only after it has closed,
-// and the lobby lists the golfer from the server's list.
+// login reply; then the first visit's help, which comes only once the box
+// has closed, and the server's greeting ("Message from Server:") when it
+// shows, are answered, and the lobby lists the golfer from the server's
+// list.
 AssertionResult EnterInternet(Scripted& g) {
   if (!g.Press("internet")) return AssertionFailure() << "no Internet button: " << g.State();
+  bool helped = false, greeted = false;
   std::string s;
-  bool boxSeen = false;
-  if (!g.AwaitThat([&](const std::string& t) {
-        boxSeen = boxSeen || Has(t, "screen=ConnectingBox");
-        return Has(s = t, "screen=HelpTextDialog") || Has(t, " box=1 ");
-      }, 60000))
-    return AssertionFailure() << "neither help nor a box after Internet: " << s;
-  if (!Has(s, "screen=HelpTextDialog")) return AssertionFailure() << "a box: " << Scripted::Value(s, "boxtext");
-  if (!Has(Scripted::Value(s, "boxtext"), "To create a new game/tournament:"))
-    return AssertionFailure() << "not the Internet help: " << s;
-  if (!g.PressUntil("ok", "screen=NetLobbyScreen")) return AssertionFailure() << "no lobby: " << g.State();
-  if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "lobbyplayers", kGolfer) >= 0; }, 30000))
-    return AssertionFailure() << "the server's list has no " << kGolfer << ": " << s;
-  // The box may have come and gone between two looks at the state; where it
-  // was seen, it was the screen on top.
-  (void)boxSeen;
-  return AssertionSuccess();
+  for (int waited = 0; waited < 60000; waited += 50) {
+    s = g.State();
+    if (Has(s, "screen=HelpTextDialog")) {
+      if (!Has(Scripted::Value(s, "boxtext"), "To create a new game/tournament:"))
+        return AssertionFailure() << "not the Internet help: " << s;
+      if (helped) return AssertionFailure() << "the help came twice";
+      helped = true;
+      if (!g.PressUntil("ok", "screen=NetLobbyScreen")) return AssertionFailure() << "the help stays: " << g.State();
+    } else if (Has(s, " box=1 ")) {
+      if (Scripted::Value(s, "boxtext") != std::string("Welcome, ") + kGolfer + ".")
+        return AssertionFailure() << "a box: " << Scripted::Value(s, "boxtext");
+      greeted = true;
+      g.Press("ok");
+      g.AwaitThat([](const std::string& t) { return !Has(t, " box=1 "); }, 5000);
+    } else if (helped && Has(s, "screen=NetLobbyScreen") && RowIndex(s, "lobbyplayers", kGolfer) >= 0) {
+      // The greeting comes before the list; it is lost when it comes while
+      // the Connecting box is still up.
+      return AssertionSuccess();
+    }
+    os::sleepms(50);
+  }
+  return AssertionFailure() << "the lobby with the help, the greeting and " << kGolfer << " never came (help "
+                            << helped << ", greeting " << greeted << "): " << s;
 }
 
 // Create, the New Game dialog: Tournament (0), Pro (2), "Spring", OK; the

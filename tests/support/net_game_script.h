@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "front/main_menu.h"
@@ -117,26 +118,45 @@ class Deadline {
 };
 
 // One swing through the meter as a person swings: three presses timed from
-// the aim's pace.
+// the aim's pace. The needle starts when the game takes the first press,
+// which a busy round may take a frame or more to do: the other two are
+// timed from the game's own note of it ("meter: swing begun").
 inline bool Swing(Scripted& g, const fmtest::AimLine& aim) {
+  using Clock = std::chrono::steady_clock;
   const fmtest::SwingTimes t = fmtest::TimeSwing(aim);
   if (t.power < 0 || t.accuracy < 0) return false;
-  // Held a while: the swing loop sees a press only while the button is
-  // still down when it looks, and two instances share the machine.
-  const int hold = 200;
-  if (!g.Move(630, 470)) return false;
+  const std::string at = g.game().At(630, 470);
+  if (at.empty()) return false;
+  auto send = [&](const char* verb) { return g.game().client.Send(std::string(verb) + " " + at) == "ok"; };
+  if (!send("move")) return false;
   os::sleepms(300);
-  g.Down(630, 470);
-  os::sleepms(hold);
-  g.Up(630, 470);
-  os::sleepms(uint32_t(std::max(0, t.power - hold)));
-  g.Down(630, 470);
-  os::sleepms(hold);
-  g.Up(630, 470);
-  os::sleepms(uint32_t(std::max(0, t.accuracy - hold)));
-  g.Down(630, 470);
-  os::sleepms(hold);
-  return g.Up(630, 470);
+  const size_t before = g.game().Output().size();
+  if (!send("down")) return false;
+  Clock::time_point begun{};
+  for (const Clock::time_point until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;) {
+    if (g.game().OutputFrom(before).find("meter: swing begun") != std::string::npos) {
+      begun = Clock::now();
+      break;
+    }
+    os::sleepms(1);
+  }
+  if (begun == Clock::time_point{}) {
+    send("up");
+    return false;
+  }
+  // Each press is held a moment: the meter looks for a button that is down.
+  const auto hold = std::chrono::milliseconds(60);
+  const auto power = begun + std::chrono::milliseconds(t.power), accuracy = power + std::chrono::milliseconds(t.accuracy);
+  std::this_thread::sleep_until(begun + hold);
+  send("up");
+  std::this_thread::sleep_until(power);
+  send("down");
+  std::this_thread::sleep_until(power + hold);
+  send("up");
+  std::this_thread::sleep_until(accuracy);
+  send("down");
+  std::this_thread::sleep_until(accuracy + hold);
+  return send("up");
 }
 
 // How a hole went: ended alike on both, or both left with a message.
@@ -163,7 +183,7 @@ inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& 
       Scripted& g = lan[i];
       const std::string s = g.State();
       if (s.empty()) {
-        end.why = fmtest::InstanceAddress(i) + " is gone";
+        end.why = fmtest::InstanceAddress(i) + " is gone (exit status " + std::to_string(g.game().Wait(5000)) + ")";
         return end;
       }
       if (Has(s, " box=1 ")) {
