@@ -177,7 +177,9 @@ TEST_F(InternetGame, ATournamentGroupPlaysAHoleAndTheBoardShowsItsCard) {
 
   ASSERT_TRUE(g.AwaitThat(InRound, 60000)) << net.Outputs();
   const fmtest::HoleEnd end = fmtest::PlayHole(net, 400, since);
-  ASSERT_TRUE(end.played) << end.why << "\n" << net.Outputs();
+  std::string boxes;
+  for (const std::string& b : end.boxes) boxes += " [" + b + "]";
+  ASSERT_TRUE(end.played) << end.why << ", boxes:" << boxes << "\n" << net.Outputs();
   EXPECT_TRUE(end.boxes.empty()) << end.boxes.front();
 
   // The board the game reads back after the hole (once the holing shot's

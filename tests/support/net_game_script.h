@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -117,6 +118,12 @@ class Deadline {
   std::chrono::steady_clock::time_point end_;
 };
 
+// How early the scripted presses go, learnt swing by swing.
+inline int& SwingLeadMs() {
+  static int lead = 25;
+  return lead;
+}
+
 // One swing through the meter as a person swings: three presses timed from
 // the aim's pace. The needle starts when the game takes the first press,
 // which a busy round may take a frame or more to do: the other two are
@@ -144,9 +151,13 @@ inline bool Swing(Scripted& g, const fmtest::AimLine& aim) {
     send("up");
     return false;
   }
-  // Each press is held a moment: the meter looks for a button that is down.
-  const auto hold = std::chrono::milliseconds(60);
-  const auto power = begun + std::chrono::milliseconds(t.power), accuracy = power + std::chrono::milliseconds(t.accuracy);
+  // Each press is held a while: the meter looks for a button that is down,
+  // and the window's thread, busy with a frame, may pass the press on late;
+  // so each goes early by as much as the last swing's power came late.
+  int& leadMs = SwingLeadMs();
+  const auto hold = std::chrono::milliseconds(150), lead = std::chrono::milliseconds(leadMs);
+  const auto power = begun + std::chrono::milliseconds(t.power) - lead,
+             accuracy = power + std::chrono::milliseconds(t.accuracy);
   std::this_thread::sleep_until(begun + hold);
   send("up");
   std::this_thread::sleep_until(power);
@@ -156,7 +167,24 @@ inline bool Swing(Scripted& g, const fmtest::AimLine& aim) {
   std::this_thread::sleep_until(accuracy);
   send("down");
   std::this_thread::sleep_until(accuracy + hold);
-  return send("up");
+  const bool up = send("up");
+  // How late the power press came: the needle's pace on the backswing is
+  // steady, so the mark past the guide is time.
+  std::string line;
+  for (int waited = 0; waited < 5000 && line.empty(); waited += 20) {
+    const std::vector<std::string> lines = fmtest::TraceLines(g.game().OutputFrom(before), "swing: power mark");
+    if (!lines.empty()) line = lines.back();
+    else os::sleepms(20);
+  }
+  int mark = 0, accuracyMark = 0;
+  if (std::sscanf(line.c_str(), "swing: power mark %d accuracy mark %d", &mark, &accuracyMark) == 2 && aim.pace > 0) {
+    const double unitsPerMs = 182.0 * 65536.0 / aim.pace;
+    // A press that never came in time leaves the mark the meter takes by
+    // itself (36044): at least that late.
+    const int late = int((mark - aim.guide) / unitsPerMs) + (mark >= 36044 ? 40 : 0);
+    leadMs = std::clamp(leadMs + late / 2, 0, 400);
+  }
+  return up;
 }
 
 // How a hole went: ended alike on both, or both left with a message.
