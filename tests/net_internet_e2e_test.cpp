@@ -176,7 +176,7 @@ TEST_F(InternetGame, ATournamentGroupPlaysAHoleAndTheBoardShowsItsCard) {
   EXPECT_EQ(BoardRowOf(s, kGolfer), std::string("1 ") + kGolfer + " 1 0 E") << "the opening card: no hole, no stroke";
 
   ASSERT_TRUE(g.AwaitThat(InRound, 60000)) << net.Outputs();
-  const fmtest::HoleEnd end = fmtest::PlayHole(net, 400, since);
+  const fmtest::HoleEnd end = fmtest::PlayHole(net, 600, since);
   std::string boxes;
   for (const std::string& b : end.boxes) boxes += " [" + b + "]";
   ASSERT_TRUE(end.played) << end.why << ", boxes:" << boxes << "\n" << net.Outputs();

@@ -205,8 +205,6 @@ void PowerMeter::BeginSwing() {
   state = METER_BACKSWING;
   needle = kNeedleUnset;
   lastTick = os::ticks() + uint32_t(pace >> 16);
-  // The round's trace: the needle's time runs from here.
-  DebugOutput("meter: swing begun");
   FlushScreen();
 }
 

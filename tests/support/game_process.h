@@ -122,13 +122,10 @@ class GameProcess {
     }
     return status_;
   }
-  std::string Output() const { return OutputFrom(0); }
-  // What it wrote from the byte offset on.
-  std::string OutputFrom(size_t offset) const {
+  std::string Output() const {
     std::ifstream f(log_);
-    f.seekg(std::streamoff(offset));
     std::stringstream s;
-    if (f) s << f.rdbuf();
+    s << f.rdbuf();
     return s.str();
   }
   // Polls the state until it holds the text; false after timeoutMs.

@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "front/main_menu.h"
@@ -118,73 +117,27 @@ class Deadline {
   std::chrono::steady_clock::time_point end_;
 };
 
-// How early the scripted presses go, learnt swing by swing.
-inline int& SwingLeadMs() {
-  static int lead = 25;
-  return lead;
-}
-
 // One swing through the meter as a person swings: three presses timed from
-// the aim's pace. The needle starts when the game takes the first press,
-// which a busy round may take a frame or more to do: the other two are
-// timed from the game's own note of it ("meter: swing begun").
+// the aim's pace.
 inline bool Swing(Scripted& g, const fmtest::AimLine& aim) {
-  using Clock = std::chrono::steady_clock;
   const fmtest::SwingTimes t = fmtest::TimeSwing(aim);
   if (t.power < 0 || t.accuracy < 0) return false;
-  const std::string at = g.game().At(630, 470);
-  if (at.empty()) return false;
-  auto send = [&](const char* verb) { return g.game().client.Send(std::string(verb) + " " + at) == "ok"; };
-  if (!send("move")) return false;
+  // Held a while: the swing loop sees a press only while the button is
+  // still down when it looks, and two instances share the machine.
+  const int hold = 200;
+  if (!g.Move(630, 470)) return false;
   os::sleepms(300);
-  const size_t before = g.game().Output().size();
-  if (!send("down")) return false;
-  Clock::time_point begun{};
-  for (const Clock::time_point until = Clock::now() + std::chrono::seconds(5); Clock::now() < until;) {
-    if (g.game().OutputFrom(before).find("meter: swing begun") != std::string::npos) {
-      begun = Clock::now();
-      break;
-    }
-    os::sleepms(1);
-  }
-  if (begun == Clock::time_point{}) {
-    send("up");
-    return false;
-  }
-  // Each press is held a while: the meter looks for a button that is down,
-  // and the window's thread, busy with a frame, may pass the press on late;
-  // so each goes early by as much as the last swing's power came late.
-  int& leadMs = SwingLeadMs();
-  const auto hold = std::chrono::milliseconds(150), lead = std::chrono::milliseconds(leadMs);
-  const auto power = begun + std::chrono::milliseconds(t.power) - lead,
-             accuracy = power + std::chrono::milliseconds(t.accuracy);
-  std::this_thread::sleep_until(begun + hold);
-  send("up");
-  std::this_thread::sleep_until(power);
-  send("down");
-  std::this_thread::sleep_until(power + hold);
-  send("up");
-  std::this_thread::sleep_until(accuracy);
-  send("down");
-  std::this_thread::sleep_until(accuracy + hold);
-  const bool up = send("up");
-  // How late the power press came: the needle's pace on the backswing is
-  // steady, so the mark past the guide is time.
-  std::string line;
-  for (int waited = 0; waited < 5000 && line.empty(); waited += 20) {
-    const std::vector<std::string> lines = fmtest::TraceLines(g.game().OutputFrom(before), "swing: power mark");
-    if (!lines.empty()) line = lines.back();
-    else os::sleepms(20);
-  }
-  int mark = 0, accuracyMark = 0;
-  if (std::sscanf(line.c_str(), "swing: power mark %d accuracy mark %d", &mark, &accuracyMark) == 2 && aim.pace > 0) {
-    const double unitsPerMs = 182.0 * 65536.0 / aim.pace;
-    // A press that never came in time leaves the mark the meter takes by
-    // itself (36044): at least that late.
-    const int late = int((mark - aim.guide) / unitsPerMs) + (mark >= 36044 ? 40 : 0);
-    leadMs = std::clamp(leadMs + late / 2, 0, 400);
-  }
-  return up;
+  g.Down(630, 470);
+  os::sleepms(hold);
+  g.Up(630, 470);
+  os::sleepms(uint32_t(std::max(0, t.power - hold)));
+  g.Down(630, 470);
+  os::sleepms(hold);
+  g.Up(630, 470);
+  os::sleepms(uint32_t(std::max(0, t.accuracy - hold)));
+  g.Down(630, 470);
+  os::sleepms(hold);
+  return g.Up(630, 470);
 }
 
 // How a hole went: ended alike on both, or both left with a message.
