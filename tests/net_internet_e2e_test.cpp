@@ -79,23 +79,7 @@ AssertionResult EnterInternet(Scripted& g) {
 
 // Create, the New Game dialog: Tournament (0), Pro (2), "Spring", OK; the
 // host club-house of the tournament's first group.
-AssertionResult CreateTournament(Scripted& g) {
-  std::string s;
-  if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "action") == "Create"; }, 20000))
-    return AssertionFailure() << "the action button does not offer Create: " << s;
-  g.Press("action");
-  if (!g.AwaitThat([&](const std::string& t) { return Has(s = t, "NewGameDialog") && Has(t, " Mode="); }, 20000))
-    return AssertionFailure() << "no New Game dialog: " << s;
-  if (AssertionResult r = Choose(g, "Mode", 0); !r) return r;
-  if (AssertionResult r = Choose(g, "Level", 2); !r) return r;
-  if (!g.Press("edit0")) return AssertionFailure() << "no name field: " << g.State();
-  g.Type("Spring");
-  if (!g.AwaitThat([](const std::string& t) { return Scripted::Value(t, "edit0") == "Spring"; }, 10000))
-    return AssertionFailure() << "the name is not in the field: " << g.State();
-  if (!g.PressUntil("button1", "screen=HostClubHouseScreen")) return AssertionFailure() << "no club-house: " << g.State();
-  if (!g.Await("comm=2", 5000)) return AssertionFailure() << "phase: " << g.State();
-  return AssertionSuccess();
-}
+AssertionResult CreateTournament(Scripted& g) { return fmtest::CreateFromLobby(g, 0, 2, "Spring"); }
 
 // Back in the lobby: the tournament row opened by its box, "New Group"
 // chosen, Add; the host club-house of the new group.

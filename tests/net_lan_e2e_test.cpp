@@ -88,24 +88,7 @@ AssertionResult EnterLan(Scripted& g) {
 
 
 // Create, the New Game dialog: Stroke all 18 (3), Pro (2), "Friday", OK.
-AssertionResult CreateFriday(Scripted& g) {
-  std::string s;
-  if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "action") == "Create"; }, 10000))
-    return AssertionFailure() << "the action button does not offer Create: " << s;
-  g.Press("action");
-  if (!g.AwaitThat([&](const std::string& t) { return Has(s = t, "NewGameDialog") && Has(t, " Mode="); }, 20000))
-    return AssertionFailure() << "no New Game dialog: " << s;
-  if (AssertionResult r = Choose(g, "Mode", 3); !r) return r;
-  if (AssertionResult r = Choose(g, "Level", 2); !r) return r;
-  // The name field takes the focus back from the choices.
-  if (!g.Press("edit0")) return AssertionFailure() << "no name field: " << g.State();
-  g.Type("Friday");
-  if (!g.AwaitThat([](const std::string& t) { return Scripted::Value(t, "edit0") == "Friday"; }, 10000))
-    return AssertionFailure() << "the name is not in the field: " << g.State();
-  if (!g.PressUntil("button1", "screen=HostClubHouseScreen")) return AssertionFailure() << "no club-house: " << g.State();
-  if (!g.Await("comm=2", 5000)) return AssertionFailure() << "phase: " << g.State();
-  return AssertionSuccess();
-}
+AssertionResult CreateFriday(Scripted& g) { return fmtest::CreateFromLobby(g, 3, 2, "Friday"); }
 
 // The game's row, then Join. The host's announcement is repeated a few
 // times at first, and each repeat puts the row in afresh, unselected: a

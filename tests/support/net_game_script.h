@@ -97,6 +97,28 @@ inline AssertionResult ToNetConnection(Scripted& g, const std::string& name) {
   return AssertionSuccess();
 }
 
+// Create on the lobby's action button, then the New Game dialog: the mode
+// and level stepped to their choices, the name typed, OK; the host
+// club-house of the new game.
+inline AssertionResult CreateFromLobby(Scripted& g, int mode, int level, const std::string& name) {
+  std::string s;
+  if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "action") == "Create"; }, 20000))
+    return AssertionFailure() << "the action button does not offer Create: " << s;
+  g.Press("action");
+  if (!g.AwaitThat([&](const std::string& t) { return Has(s = t, "NewGameDialog") && Has(t, " Mode="); }, 20000))
+    return AssertionFailure() << "no New Game dialog: " << s;
+  if (AssertionResult r = Choose(g, "Mode", mode); !r) return r;
+  if (AssertionResult r = Choose(g, "Level", level); !r) return r;
+  // The name field takes the focus back from the choices.
+  if (!g.Press("edit0")) return AssertionFailure() << "no name field: " << g.State();
+  g.Type(name);
+  if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(t, "edit0") == name; }, 10000))
+    return AssertionFailure() << "the name is not in the field: " << g.State();
+  if (!g.PressUntil("button1", "screen=HostClubHouseScreen")) return AssertionFailure() << "no club-house: " << g.State();
+  if (!g.Await("comm=2", 5000)) return AssertionFailure() << "phase: " << g.State();
+  return AssertionSuccess();
+}
+
 inline AssertionResult ListsPlayer(Scripted& g, const std::string& name, int timeoutMs) {
   std::string s;
   if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "lobbyplayers", name) >= 0; }, timeoutMs))
