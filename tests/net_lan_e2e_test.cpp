@@ -86,7 +86,6 @@ AssertionResult EnterLan(Scripted& g) {
   return AssertionSuccess();
 }
 
-
 // Create, the New Game dialog: Stroke all 18 (3), Pro (2), "Friday", OK.
 AssertionResult CreateFriday(Scripted& g) { return fmtest::CreateFromLobby(g, 3, 2, "Friday"); }
 
