@@ -47,6 +47,12 @@ const MenuImage kMenuImages[] = {
 };
 const int kMenuImageCount = static_cast<int>(sizeof kMenuImages / sizeof kMenuImages[0]);
 
+const MenuImage kListImages[] = {
+    {0, "plus.fsh", 9, 9, MenuImageLook::expandbox, 0},
+    {1, "minus.fsh", 9, 9, MenuImageLook::expandbox, 1},
+};
+const int kListImageCount = static_cast<int>(sizeof kListImages / sizeof kListImages[0]);
+
 // Image 13 of the menus' table is a twinkle: the in-round notice takes its
 // pictures from a table of its own.
 const MenuImage kRoundImages[] = {
@@ -163,6 +169,15 @@ uint16_t framepixel(int x, int y, int w, int h) {
   return to565(lit ? rgb(0x9CB4D8) : rgb(0x1A3260));
 }
 
+// A small square with a light border and a white "+" or "-" across it.
+uint16_t expandpixel(int x, int y, int w, int h, bool open) {
+  if (x == 0 || y == 0 || x == w - 1 || y == h - 1) return to565(rgb(0x9CB4D8));
+  const int cx = w / 2, cy = h / 2;
+  const bool across = y == cy && x >= 2 && x <= w - 3;
+  const bool down = !open && x == cx && y >= 2 && y <= h - 3;
+  return to565(across || down ? rgb(0xFFFFFF) : rgb(0x1A3260));
+}
+
 uint16_t barpixel(int x, int y, int w, int h) {
   const double fx = x + 0.5, fy = y + 0.5;
   if (roundedbox(fx, fy, 0, 0, w, h, 6) > 0) return 0;
@@ -211,6 +226,7 @@ ShapeImage menuimage(const MenuImage& m) {
         case MenuImageLook::selectionbar: p = barpixel(x, y, w, h); break;
         case MenuImageLook::okbutton: p = okpixel(x, y, w, h); break;
         case MenuImageLook::labelbutton: p = facepixel(x, y, w, h, 8, 0); break;
+        case MenuImageLook::expandbox: p = expandpixel(x, y, w, h, m.state == 1); break;
         case MenuImageLook::twinkle: break;
       }
     }
@@ -257,8 +273,16 @@ bool writeimagetable(const std::filesystem::path& folder, const char* tableName,
 }  // namespace
 
 bool writemenuimages(const std::string& root) {
-  return writeimagetable(std::filesystem::path(root) / "DATA" / "MENUS", kMenuImageTable, kMenuImages, kMenuImageCount,
-                         kMenuImageEntries, true);
+  const std::filesystem::path folder = std::filesystem::path(root) / "DATA" / "MENUS";
+  if (!writeimagetable(folder, kMenuImageTable, kMenuImages, kMenuImageCount, kMenuImageEntries, true)) return false;
+  for (int i = 0; i < kListImageCount; ++i) {
+    const std::filesystem::path path = folder / kListImages[i].file;
+    if (!writeshapebank(path.string(), {menuimage(kListImages[i])})) {
+      std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+      return false;
+    }
+  }
+  return true;
 }
 
 bool writeroundimages(const std::string& root) {

@@ -20,6 +20,7 @@ enum class MenuImageLook {
   selectionbar,  // the bar behind a list box's current row
   okbutton,      // a push button's face with "OK" on it
   labelbutton,   // a push button's face lettered with its label
+  expandbox,     // the box left of a list row with children: "+" closed, "-" open
 };
 
 struct MenuImage {
@@ -35,6 +36,12 @@ extern const int kMenuImageCount;
 // Entries of the table file: 0 to the highest listed number.
 constexpr int kMenuImageEntries = 101;
 
+// The pictures that every list loads by name from DATA/MENUS (not through
+// the table): the box of a row with children, "+" (state 0) while its
+// children are hidden and "-" (state 1) while they show.
+extern const MenuImage kListImages[];
+extern const int kListImageCount;
+
 // The in-round interface's image table: the brush table file
 // kRoundImageTable in DATA/UI, with the pictures of the in-round notice
 // (its plates and its OK button) and of the in-round message dialog (its
@@ -47,7 +54,8 @@ constexpr int kRoundImageEntries = 41;
 // clear, except the twinkle frames.
 ShapeImage menuimage(const MenuImage& image);
 
-// Writes the images and the table into root/DATA/MENUS; false after a
+// Writes the images and the table into root/DATA/MENUS, and the lists'
+// pictures beside them; false after a
 // message on standard error when a file cannot be written.
 bool writemenuimages(const std::string& root);
 // The same for the in-round table into root/DATA/UI.

@@ -17,6 +17,7 @@
 #include "app/res/brush_table.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/graphic_button.h"
+#include "app/ui/scroll_list.h"
 #include "app/ui/static_text.h"
 #include "app/ui/ui_testing.h"
 #include "app/util/file_spec.h"
@@ -306,6 +307,40 @@ TEST_F(MenuImages, TheInRoundTableHoldsTheNoticesPlatesAndItsOkButton) {
     EXPECT_NEAR((first + last) / 2.0, b->width / 2.0, 3.0) << "centred";
   }
   EXPECT_GT(widths[1], 2 * widths[0]) << "CANCEL is wider than NO";
+}
+
+}  // namespace
+
+namespace {
+
+// The box of a list row with children, as a list loads it from the menus
+// folder: "+" while closed, "-" while open, and a click on it opens and
+// closes the row.
+TEST_F(MenuImages, AListRowWithChildrenShowsItsBoxAndAClickOnItOpensTheRow) {
+  FfnFont font = MakeFfnFont(6, 18);
+  {
+    ScrollList list(20, 10, 5, font, nullptr, 0, 0, 1, 0, CONTROL_ENABLED | CONTROL_VISIBLE, 0);
+    ScrollListItem* parent = list.AddItem("Spring", 1, nullptr);
+    list.AddChildItem(parent, "New Group", 1);
+    list.Draw(0);
+    ASSERT_EQ(parent->textX, list.list.left + 9 + 2) << "a 9-pixel box and its gap before the text";
+    const int32_t x = list.list.left + 4, y = list.list.top + 4;
+    // The box's middle row: "+" has the upright stroke, "-" not.
+    const uint16_t closedCentre = Pixel(Drawn(), x, y), closedEdge = Pixel(Drawn(), x, y - 2);
+    EXPECT_EQ(closedCentre, 0xFFFF);
+    EXPECT_EQ(closedEdge, 0xFFFF) << "the upright stroke of the +";
+    MovePointer(x, y);
+    list.SetHighlight(1);
+    ASSERT_TRUE(list.MouseUp(x, y, 0));
+    EXPECT_TRUE(parent->flags & ITEM_OPEN);
+    list.Draw(0);
+    EXPECT_EQ(Pixel(Drawn(), x, y), 0xFFFF);
+    EXPECT_NE(Pixel(Drawn(), x, y - 2), 0xFFFF) << "the - has no upright stroke";
+    list.SetHighlight(1);
+    ASSERT_TRUE(list.MouseUp(x, y, 0));
+    EXPECT_FALSE(parent->flags & ITEM_OPEN);
+  }
+  FreeFfnFont(&font);
 }
 
 }  // namespace

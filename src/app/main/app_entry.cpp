@@ -45,6 +45,7 @@
 #include "net/club_house.h"
 #include "net/comm.h"
 #include "net/net_connection.h"
+#include "net/lobby_link.h"
 #include "net/lobby_screen.h"
 #include "round/files/record_buffer.h"
 #include "round/files/saved_game.h"
@@ -57,6 +58,7 @@
 #include "os/test_control.h"
 #include "os/time.h"
 #include "round/game/game.h"
+#include "roundui/leader_board.h"
 #include "roundui/screen_root.h"
 
 os::hwnd gLibWindow = 0;
@@ -132,7 +134,8 @@ std::string DialogButtons(Screen* screen) {
 
 // The rows of a list, "|" between them, as NAME="...", and its selected
 // row's text as NAME.selected="..."; then the point of
-// every row that shows, as "@NAME.N" for the N-th row of the text (from 0).
+// every row that shows, as "@NAME.N" for the N-th row of the text (from 0),
+// and of a shown row's open/close box as "@NAME.N.plus" when it has children.
 std::string ListRows(const char* name, const ScrollList* list) {
   std::string rows, points;
   int32_t index = 0;
@@ -145,6 +148,12 @@ std::string ListRows(const char* name, const ScrollList* list) {
       if (item->row >= 0 && shown >= 0 && shown < list->visibleRows && list->rowHeight > 0)
         points += std::string(" @") + name + "." + std::to_string(n) + "=" +
                   std::to_string(list->list.left + (list->list.right - list->list.left) / 3) + "," +
+                  std::to_string(list->list.top + shown * list->rowHeight + list->rowHeight / 2);
+      // The box that opens or closes a row's children, left of its text.
+      if (item->child && item->row >= 0 && shown >= 0 && shown < list->visibleRows && list->rowHeight > 0 &&
+          item->textX > list->list.left)
+        points += std::string(" @") + name + "." + std::to_string(n) + ".plus=" +
+                  std::to_string((list->list.left + item->textX - 2) / 2) + "," +
                   std::to_string(list->list.top + shown * list->rowHeight + list->rowHeight / 2);
       walk(item->child);
     }
@@ -170,6 +179,22 @@ std::string GameState() {
     if (p) p->GetHoleScore(&strokes, &putts);
     s += (i ? "," : "") + std::to_string(strokes);
   }
+  // An Internet tournament: the event and group the lobby chose, and the
+  // leader board while it is on the screen (place, name, holes, strokes,
+  // to par for each row).
+  if (gGame->gameType == GAME_TYPE_NET_TOURNAMENT)
+    s += " event=" + std::to_string(gCurrentEvent.eventId) + " group=" + std::to_string(gCurrentSession.sessionId);
+  if (gInternetBoard.active) {
+    std::string rows;
+    for (int32_t k = 0; k < gInternetBoard.count; ++k) {
+      const InternetBoardRow& r = gInternetBoard.rows[k];
+      char toPar[12];
+      FormatToPar(r.toPar, toPar);
+      rows += (k ? "|" : "") + std::string(r.tied ? "T" : "") + std::to_string(r.place) + " " + r.name + " " +
+              std::to_string(r.thru ? r.thru : 1) + " " + std::to_string(r.score) + " " + toPar;
+    }
+    s += " leaderboard=" + Quoted(rows.c_str());
+  }
   RecordBuffer stream;
   if (gGame->SaveToStream(&stream) == ERR_NONE && stream.Size() >= kGameStreamLocalPlayerOffset + 4) {
     std::vector<uint8_t> bytes = stream.Bytes();
@@ -189,8 +214,9 @@ std::string GameState() {
 // whether the credits run, whether the main loop takes input yet (during
 // the start-up's waits a key goes to the wait), the comm phase; a message
 // box's text and its buttons' points; a dialog's choices and picture
-// buttons; the lobby's players and games; and
-// the game's hole, scores and hash. Asked on the primary thread at each
+// buttons; the lobby's players and games; and the game's hole, scores and
+// hash (an Internet tournament's event, group and shown leader board too).
+// Asked on the primary thread at each
 // frame.
 std::string TestControlState() {
   std::string screen = "none";

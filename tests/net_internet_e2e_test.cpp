@@ -1,0 +1,205 @@
+// whole-build suite: InternetGame
+// The built program in an Internet tournament as a person plays one, against
+// the test servers as programs of their own (fm_game_server for the lobby,
+// fm_score_server for the cards and boards): from the start-up round to the
+// main menu, the net golfer made on the way into Net Connection, Internet;
+// the Connecting box closes on the server's login reply and the first
+// visit's help follows; in the lobby a tournament is created, the club-house
+// left again, and a "New Group" added to the tournament from the lobby's
+// games tree; the group tees off, the opening board shows the golfer, and
+// the first hole is played through the swing meter. The score service then
+// holds the golfer's card for the hole, and the board the game reads back
+// after the hole shows the golfer with that score.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "os/time.h"
+#include "tests/support/game_instances.h"
+#include "tests/support/net_game_script.h"
+#include "tests/support/played_round.h"
+#include "tests/support/server_programs.h"
+
+namespace {
+
+using fmtest::BoardEntry;
+using fmtest::Choose;
+using fmtest::Has;
+using fmtest::HasPoint;
+using fmtest::InRound;
+using fmtest::Instances;
+using fmtest::RowIndex;
+using fmtest::Rows;
+using fmtest::Scripted;
+using fmtest::ServerProgram;
+using testing::AssertionFailure;
+using testing::AssertionResult;
+using testing::AssertionSuccess;
+
+constexpr const char* kGolfer = "Ann";
+constexpr const char* kTournamentRow = "Spring <Pro-Tournament>";
+
+// The Internet picture: the Connecting box covers the lobby until the
+// login reply; then the first visit's help, which comes only once the box
+// has closed, and the server's greeting ("Message from Server:") when it
+// shows, are answered, and the lobby lists the golfer from the server's
+// list.
+AssertionResult EnterInternet(Scripted& g) {
+  if (!g.Press("internet")) return AssertionFailure() << "no Internet button: " << g.State();
+  bool helped = false, greeted = false;
+  std::string s;
+  for (int waited = 0; waited < 60000; waited += 50) {
+    s = g.State();
+    if (Has(s, "screen=HelpTextDialog")) {
+      if (!Has(Scripted::Value(s, "boxtext"), "To create a new game/tournament:"))
+        return AssertionFailure() << "not the Internet help: " << s;
+      if (helped) return AssertionFailure() << "the help came twice";
+      helped = true;
+      if (!g.PressUntil("ok", "screen=NetLobbyScreen")) return AssertionFailure() << "the help stays: " << g.State();
+    } else if (Has(s, " box=1 ")) {
+      if (Scripted::Value(s, "boxtext") != std::string("Welcome, ") + kGolfer + ".")
+        return AssertionFailure() << "a box: " << Scripted::Value(s, "boxtext");
+      greeted = true;
+      g.Press("ok");
+      g.AwaitThat([](const std::string& t) { return !Has(t, " box=1 "); }, 5000);
+    } else if (helped && Has(s, "screen=NetLobbyScreen") && RowIndex(s, "lobbyplayers", kGolfer) >= 0) {
+      // The greeting comes before the list; it is lost when it comes while
+      // the Connecting box is still up.
+      return AssertionSuccess();
+    }
+    os::sleepms(50);
+  }
+  return AssertionFailure() << "the lobby with the help, the greeting and " << kGolfer << " never came (help "
+                            << helped << ", greeting " << greeted << "): " << s;
+}
+
+// Create, the New Game dialog: Tournament (0), Pro (2), "Spring", OK; the
+// host club-house of the tournament's first group.
+AssertionResult CreateTournament(Scripted& g) { return fmtest::CreateFromLobby(g, 0, 2, "Spring"); }
+
+// Back in the lobby: the tournament row opened by its box, "New Group"
+// chosen, Add; the host club-house of the new group.
+AssertionResult AddGroup(Scripted& g) {
+  std::string s;
+  if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "games", kTournamentRow) >= 0; }, 30000))
+    return AssertionFailure() << "no " << kTournamentRow << " among " << Scripted::Value(s, "games");
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    s = g.State();
+    const int at = RowIndex(s, "games", kTournamentRow);
+    if (at < 0) return AssertionFailure() << "the tournament went: " << s;
+    // "New Group" is the tournament's first child, the row after it.
+    const std::string group = "games." + std::to_string(at + 1);
+    if (Rows(s, "games").size() <= size_t(at + 1) || Rows(s, "games")[size_t(at + 1)] != "New Group")
+      return AssertionFailure() << "no New Group under the tournament: " << s;
+    if (!HasPoint(s, group)) {
+      const std::string plus = "games." + std::to_string(at) + ".plus";
+      if (!HasPoint(s, plus)) return AssertionFailure() << "the tournament row has no box to open: " << s;
+      g.Press(plus);
+      g.AwaitThat([&](const std::string& t) { return HasPoint(s = t, group); }, 5000);
+      continue;
+    }
+    g.Press(group);
+    if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "action") == "Add"; }, 5000)) continue;
+    if (g.PressUntil("action", "screen=HostClubHouseScreen")) return AssertionSuccess();
+  }
+  return AssertionFailure() << "the New Group was never added: " << g.State();
+}
+
+// The golfer's row of a board the state shows ("place name holes strokes
+// to-par"), or "".
+std::string BoardRowOf(const std::string& state, const std::string& name) {
+  for (const std::string& row : Rows(state, "leaderboard")) {
+    std::istringstream in(row);
+    std::string place, who;
+    in >> place >> who;
+    if (who == name) return row;
+  }
+  return "";
+}
+
+class InternetGame : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* p : {"fm_game_server", "fm_score_server"})
+      if (!std::filesystem::exists(fmtest::ServerProgramPath(p))) GTEST_SKIP() << p << " is not built";
+    if (!std::filesystem::exists(fmtest::kProgram)) GTEST_SKIP() << "the program is not built";
+  }
+};
+
+TEST_F(InternetGame, ATournamentGroupPlaysAHoleAndTheBoardShowsItsCard) {
+  SKIP_HOLE_WHEN_SANITIZED();
+  ServerProgram games("fm_game_server"), scores("fm_score_server");
+  ASSERT_TRUE(games.Started()) << games.Output();
+  ASSERT_TRUE(scores.Started()) << scores.Output();
+  Instances net(1, {}, "/NODEMO /GS " + games.HostSetting() + " /TS " + scores.HostSetting());
+  Scripted& g = net[0];
+  ASSERT_TRUE(net.ConnectAll()) << net.Outputs();
+  ASSERT_TRUE(fmtest::ToMainMenu(g)) << net.Outputs();
+  ASSERT_TRUE(fmtest::ToNetConnection(g, kGolfer)) << net.Outputs();
+  ASSERT_TRUE(EnterInternet(g)) << net.Outputs();
+  ASSERT_TRUE(CreateTournament(g)) << net.Outputs();
+  // The creator leaves its group's club-house for the lobby again.
+  ASSERT_TRUE(g.ClickUntil(25 + 25, 565 + 8, "screen=NetLobbyScreen")) << net.Outputs();
+  ASSERT_TRUE(AddGroup(g)) << net.Outputs();
+
+  // The group tees off alone: the opening board, the golfer on it.
+  const std::vector<size_t> since{net.Game(0).Output().size()};
+  std::string s;
+  ASSERT_TRUE(g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "tee", kGolfer) >= 0; }, 20000)) << s;
+  ASSERT_TRUE(g.PressUntil("teeoff", "comm=6", 4, 15000)) << net.Outputs();
+  ASSERT_TRUE(g.AwaitThat([&](const std::string& t) { return !BoardRowOf(s = t, kGolfer).empty(); }, 60000))
+      << "no opening board with " << kGolfer << ": " << s << "\n"
+      << net.Outputs();
+  const std::string eventId = Scripted::Value(s, "event"), groupId = Scripted::Value(s, "group");
+  ASSERT_NE(eventId, "0");
+  ASSERT_NE(groupId, "0");
+  EXPECT_EQ(BoardRowOf(s, kGolfer), std::string("1 ") + kGolfer + " 1 0 E") << "the opening card: no hole, no stroke";
+
+  ASSERT_TRUE(g.AwaitThat(InRound, 60000)) << net.Outputs();
+  const fmtest::HoleEnd end = fmtest::PlayHole(net, 600, since);
+  std::string boxes;
+  for (const std::string& b : end.boxes) boxes += " [" + b + "]";
+  ASSERT_TRUE(end.played) << end.why << ", boxes:" << boxes << "\n" << net.Outputs();
+  EXPECT_TRUE(end.boxes.empty()) << end.boxes.front();
+
+  // The board the game reads back after the hole (once the holing shot's
+  // Ok is given): the golfer through one hole, with strokes.
+  std::string row;
+  int okClicks = 0;
+  ASSERT_TRUE(g.AwaitThat(
+      [&](const std::string& t) {
+        s = t;
+        if (Has(t, "screen=ReplayScreen") && Has(t, " turn=1") && okClicks++ % 60 == 0) g.Click(600, 580);
+        row = BoardRowOf(t, kGolfer);
+        std::istringstream in(row);
+        std::string place, who, holes, strokes;
+        in >> place >> who >> holes >> strokes;
+        return holes == "1" && !strokes.empty() && strokes != "0";
+      },
+      90000))
+      << "the board after the hole: " << Scripted::Value(s, "leaderboard") << "\n"
+      << net.Outputs();
+
+  // On the score service's side: the group's card for the first hole, the
+  // strokes that the game's board shows.
+  std::vector<BoardEntry> board;
+  ASSERT_TRUE(fmtest::QueryLeaderBoard(scores.Port(), uint32_t(std::stoul(eventId)), &board)) << scores.Output();
+  ASSERT_EQ(board.size(), 1u) << "one card: the first group never teed off";
+  EXPECT_EQ(board[0].name, kGolfer);
+  EXPECT_EQ(std::to_string(board[0].entrant), groupId) << "the card is the added group's";
+  EXPECT_EQ(board[0].holes, 1u);
+  size_t shots = 0;
+  for (const std::string& shot : fmtest::TraceLines(net.Game(0).Output().substr(since[0]), "shot: hole 1 "))
+    shots += !shot.empty();
+  EXPECT_GE(board[0].strokes, int32_t(shots)) << "every shot counts a stroke";
+  char toPar[12] = "E";
+  if (board[0].toPar) std::snprintf(toPar, sizeof toPar, "%+d", board[0].toPar);
+  EXPECT_EQ(row, "1 " + std::string(kGolfer) + " 1 " + std::to_string(board[0].strokes) + " " + toPar)
+      << "the game's board and the service's";
+}
+
+}  // namespace
