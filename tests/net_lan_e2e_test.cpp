@@ -23,6 +23,7 @@
 #include "front/main_menu.h"
 #include "os/time.h"
 #include "tests/support/game_instances.h"
+#include "tests/support/net_game_script.h"
 #include "tests/support/played_round.h"
 #include "tests/support/x_screen.h"
 #include "tests/support/xserver.h"
@@ -31,78 +32,13 @@ namespace {
 
 using fmtest::Instances;
 using fmtest::Scripted;
+using namespace fmtest::netplay;
 using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
 
 const char* const kNames[] = {"Alice", "Boris"};
 constexpr const char* kGameRow = "Friday <Pro-Stroke all 18>";
-
-std::vector<std::string> Rows(const std::string& state, const std::string& list) {
-  std::vector<std::string> rows;
-  std::stringstream in(Scripted::Value(state, list));
-  for (std::string r; std::getline(in, r, '|');) rows.push_back(r);
-  return rows;
-}
-
-int RowIndex(const std::string& state, const std::string& list, const std::string& text) {
-  const std::vector<std::string> rows = Rows(state, list);
-  const auto at = std::find(rows.begin(), rows.end(), text);
-  return at == rows.end() ? -1 : int(at - rows.begin());
-}
-
-bool Has(const std::string& state, const std::string& text) { return state.find(text) != std::string::npos; }
-
-// A point of the state is there to press.
-bool HasPoint(const std::string& state, const std::string& name) { return Has(state, " @" + name + "="); }
-
-// Steps an option of the current dialog (its caption without the colon)
-// until it shows the choice.
-AssertionResult Choose(Scripted& g, const std::string& option, int choice) {
-  for (int presses = 0; presses < 10; ++presses) {
-    const std::string s = g.State();
-    const std::string now = Scripted::Value(s, option);
-    if (now.empty()) return AssertionFailure() << "no option " << option << " in " << s;
-    if (std::stoi(now) == choice) return AssertionSuccess();
-    if (!g.Press(option)) return AssertionFailure() << "could not press " << option;
-    if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(t, option) != now; }, 10000))
-      return AssertionFailure() << option << " stays " << now;
-  }
-  return AssertionFailure() << option << " never shows " << choice;
-}
-
-// From the start-up round to the main menu: Settings, its first row (End
-// game) once the list's lettering shows, and OK to anything it asks.
-AssertionResult ToMainMenu(Scripted& g) {
-  if (!g.Await("screen=InRoundScreen credits=0 loop=1", 120000)) return AssertionFailure() << "no start-up round";
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    const std::string s = g.State();
-    if (Has(s, "screen=MainMenuScreen")) return AssertionSuccess();
-    if (Has(s, " box=1 ")) {
-      g.Press(HasPoint(s, "no") ? "no" : "ok");
-    } else if (Has(s, "screen=InRoundScreen")) {
-      g.Click(455, 580);
-      g.game().AwaitFrame([](const std::vector<uint16_t>& px) { return fmtest::WhitePixels(px, 430, 542, 510, 558) >= 20; },
-                          20000);
-      os::sleepms(300);  // the list's last rows draw
-      g.Click(465, fmtest::SettingsRowY(0, fmtest::kPracticeSettingsRows));
-    }
-    if (g.Await("screen=MainMenuScreen", 15000)) return AssertionSuccess();
-  }
-  return AssertionFailure() << "the main menu never came: " << g.State();
-}
-
-// Main menu, Net Connection: without a net golfer the golfer editor opens;
-// the golfer is named, made a professional and saved.
-AssertionResult ToNetConnection(Scripted& g, const std::string& name) {
-  if (!g.ClickUntil(kNetworkButtonX + 90, kNetworkButtonY + 32, "screen=GolferEditorScreen"))
-    return AssertionFailure() << "no golfer editor: " << g.State();
-  if (!g.Type(name)) return AssertionFailure() << "could not type";
-  if (AssertionResult r = Choose(g, "Level", 2); !r) return r;
-  if (!g.ClickUntil(656 + 40, 565 + 8, "screen=NetConnectionScreen"))
-    return AssertionFailure() << "no Net Connection: " << g.State();
-  return AssertionSuccess();
-}
 
 // Configuration: the LAN protocol (its row), and a modem if any is listed.
 AssertionResult SetProtocol(Scripted& g, const std::string& protocol) {
@@ -213,135 +149,6 @@ AssertionResult TeeOff(Scripted& host, const std::string& joiner) {
   return AssertionSuccess();
 }
 
-// Both at the same point: one game, the same players.
-bool InRound(const std::string& s) { return Has(s, "screen=InRoundScreen") && Has(s, "comm=6") && Has(s, " hash="); }
-
-// A deadline of the test's own, in steady time.
-class Deadline {
- public:
-  explicit Deadline(int seconds) : end_(std::chrono::steady_clock::now() + std::chrono::seconds(seconds)) {}
-  bool Passed() const { return std::chrono::steady_clock::now() > end_; }
-
- private:
-  std::chrono::steady_clock::time_point end_;
-};
-
-// One swing through the meter as a person swings: three presses timed from
-// the aim's pace.
-bool Swing(Scripted& g, const fmtest::AimLine& aim) {
-  const fmtest::SwingTimes t = fmtest::TimeSwing(aim);
-  if (t.power < 0 || t.accuracy < 0) return false;
-  // Held a while: the swing loop sees a press only while the button is
-  // still down when it looks, and two instances share the machine.
-  const int hold = 200;
-  if (!g.Move(630, 470)) return false;
-  os::sleepms(300);
-  g.Down(630, 470);
-  os::sleepms(hold);
-  g.Up(630, 470);
-  os::sleepms(uint32_t(std::max(0, t.power - hold)));
-  g.Down(630, 470);
-  os::sleepms(hold);
-  g.Up(630, 470);
-  os::sleepms(uint32_t(std::max(0, t.accuracy - hold)));
-  g.Down(630, 470);
-  os::sleepms(hold);
-  return g.Up(630, 470);
-}
-
-// How a hole went: ended alike on both, or both left with a message.
-struct HoleEnd {
-  bool played = false;     // both finished the hole with the same game
-  bool left = false;       // both are back at the main menu
-  std::vector<std::string> boxes;  // the texts shown on the way
-  std::string why;         // what happened otherwise
-};
-
-// The first hole of the round, played by whoever's turn it is until both
-// instances have moved on from it; boxes are answered and noted. Each
-// turn's swing goes to the instance that holds the turn.
-// since: where each instance's output stood before the round (the start-up
-// round's lines do not count).
-HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& since) {
-  HoleEnd end;
-  Deadline deadline(seconds);
-  std::vector<size_t> aims(size_t(lan.size()), 0);
-  std::vector<std::chrono::steady_clock::time_point> lastOk(size_t(lan.size()));
-  while (!deadline.Passed()) {
-    bool allOn = true, allMenu = true;
-    for (int i = 0; i < lan.size(); ++i) {
-      Scripted& g = lan[i];
-      const std::string s = g.State();
-      if (s.empty()) {
-        end.why = fmtest::InstanceAddress(i) + " is gone";
-        return end;
-      }
-      if (Has(s, " box=1 ")) {
-        end.boxes.push_back(Scripted::Value(s, "boxtext"));
-        g.Press(HasPoint(s, "ok") ? "ok" : "cancel");
-        os::sleepms(300);
-        allOn = allMenu = false;
-        continue;
-      }
-      allMenu = allMenu && Has(s, "screen=MainMenuScreen") && Has(s, "comm=0");
-      const std::string all = g.game().Output();
-      const std::string out = all.size() > since[size_t(i)] ? all.substr(since[size_t(i)]) : "";
-      // On: this machine has seen every golfer hole out.
-      size_t holed = 0;
-      for (const std::string& shot : fmtest::TraceLines(out, "shot:")) holed += Has(shot, " holed");
-      allOn = allOn && holed >= size_t(lan.size()) && Has(s, "comm=6");
-      const std::vector<std::string> turns = fmtest::TraceLines(out, "aim (turn)");
-      const std::vector<std::string> after = fmtest::TraceLines(out, "after shot:");
-      if (!after.empty() && Has(s, "screen=ReplayScreen") && Has(s, " turn=1")) {
-        // After this machine's shot its toolbar offers Ok (the others wait
-        // for its choice); a click that does not take is given again.
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastOk[size_t(i)] > std::chrono::seconds(3)) {
-          lastOk[size_t(i)] = now;
-          g.Click(600, 580);
-        }
-        continue;
-      }
-      if (turns.size() > aims[size_t(i)] && Has(s, " turn=1") && Has(s, "screen=InRoundScreen")) {
-        aims[size_t(i)] = turns.size();
-        fmtest::AimLine aim;
-        if (fmtest::ParseAim(turns.back(), &aim)) {
-          os::sleepms(500);  // the turn's screen settles
-          Swing(g, aim);
-        }
-      }
-    }
-    if (allMenu) {
-      end.left = true;
-      return end;
-    }
-    if (allOn) {
-      end.played = true;
-      return end;
-    }
-    os::sleepms(100);
-  }
-  end.why = "the hole did not end in " + std::to_string(seconds) + " s";
-  return end;
-}
-
-// The games of both instances are the same (hash of the game with the local
-// player masked), and so are their scores, once both have taken the last
-// message: polled, since each takes it on its own frame.
-AssertionResult SameGame(Instances& lan, int timeoutMs) {
-  std::string a, b;
-  for (int waited = 0; waited <= timeoutMs; waited += 100) {
-    a = lan[0].State();
-    b = lan[1].State();
-    const std::string ha = Scripted::Value(a, "hash"), hb = Scripted::Value(b, "hash");
-    if (!ha.empty() && ha == hb && Scripted::Value(a, "scores") == Scripted::Value(b, "scores") &&
-        Scripted::Value(a, "hole") == Scripted::Value(b, "hole"))
-      return AssertionSuccess();
-    os::sleepms(100);
-  }
-  return AssertionFailure() << "the games differ:\n" << a << "\n" << b;
-}
-
 // Both instances from the start-up round into the LAN lobby, each listing
 // the other; then the game created, joined and teed off.
 // *since: where each instance's output stood before the tee-off.
@@ -361,33 +168,12 @@ void IntoGame(Instances& lan, const std::string& protocol, std::vector<size_t>* 
   ASSERT_TRUE(TeeOff(lan[0], kNames[1])) << lan.Outputs();
 }
 
-void PlayOneHole(Instances& lan, const std::vector<size_t>& since) {
-  for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << "no round on " << fmtest::InstanceAddress(i) << "\n"
-                                                   << lan.Outputs();
-  // Two golfers in the round on both, each machine with its own.
-  EXPECT_EQ(Scripted::Value(lan[0].State(), "local"), "0");
-  EXPECT_EQ(Scripted::Value(lan[1].State(), "local"), "1");
-  ASSERT_TRUE(SameGame(lan, 30000)) << "at the first tee";
-  const HoleEnd end = PlayHole(lan, 300, since);
-  ASSERT_TRUE(end.played) << end.why << (end.left ? " (both left)" : "") << "\n" << lan.Outputs();
-  EXPECT_TRUE(end.boxes.empty()) << end.boxes.front();
-  EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
-}
-
 class LanGame : public testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(fmtest::kProgram)) GTEST_SKIP() << "the program is not built";
   }
 };
-
-// Into the game over the protocol ("" leaves the Configuration alone), and
-// the first hole.
-// Two sanitized instances render too slowly for the swing meter's presses
-// to land in time: the games that play a hole run in the plain build only.
-#define SKIP_HOLE_WHEN_SANITIZED() \
-  if (fmtest::kSanitized) GTEST_SKIP() << "two sanitized instances cannot swing in time"
 
 void MeetAndPlay(const std::string& protocol) {
   Instances lan(2);
