@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,10 +32,7 @@ namespace {
 
 using fmtest::Instances;
 using fmtest::Scripted;
-using namespace fmtest::netplay;
-using testing::AssertionFailure;
-using testing::AssertionResult;
-using testing::AssertionSuccess;
+using namespace fmtest::netplay;  // with gtest's AssertionResult and its makers
 
 const char* const kNames[] = {"Alice", "Boris"};
 // The lines of the two instances: Alice's answers, Boris's calls.
@@ -191,19 +189,19 @@ class ModemGame : public testing::Test {
   void SetUp() override {
     if (!std::filesystem::exists(fmtest::kProgram)) GTEST_SKIP() << "the program is not built";
   }
-  // Both instances on the exchange's folder, each with its own number;
-  // lineFault: the line fault harness's settings ("" for a clean line).
-  Instances::Environment Shared(const std::string& lineFault) const {
+  // Both instances on the exchange's folder, each with its own number
+  // (lineFault: the line fault harness's settings, "" for a clean line),
+  // the caller given its phone book before its modem screen reads it; then
+  // both into the call (IntoCall).
+  std::unique_ptr<Instances> Call(const std::string& lineFault, std::vector<size_t>* since) {
     Instances::Environment env = {{"FAIRMOOR_EXCHANGE", exchange_.path()}};
     if (!lineFault.empty()) env.push_back({"FAIRMOOR_LINEFAULT", lineFault});
-    return env;
-  }
-  static std::vector<Instances::Environment> Lines() {
-    return {{{"FAIRMOOR_PHONE", kNumbers[0]}}, {{"FAIRMOOR_PHONE", kNumbers[1]}}};
-  }
-  // The caller's "PHONE.LST", before its modem screen reads it.
-  static void GiveCallerItsBook(Instances& modem) {
-    ASSERT_TRUE(mkdata::writephonelist(modem.Home(1) + "/PHONE.LST", CallersBook(0xA5)));
+    const std::vector<Instances::Environment> lines = {{{"FAIRMOOR_PHONE", kNumbers[0]}},
+                                                       {{"FAIRMOOR_PHONE", kNumbers[1]}}};
+    auto modem = std::make_unique<Instances>(2, env, "/NODEMO", lines);
+    EXPECT_TRUE(mkdata::writephonelist(modem->Home(1) + "/PHONE.LST", CallersBook(0xA5)));
+    if (!HasFailure()) IntoCall(*modem, since);
+    return modem;
   }
 
   fmtest::TempDir exchange_{"fm-exch"};
@@ -211,11 +209,10 @@ class ModemGame : public testing::Test {
 
 TEST_F(ModemGame, TheCallerDialsTheHostFromItsPhoneBookAndBothPlayAHoleAlike) {
   SKIP_HOLE_WHEN_SANITIZED();
-  Instances modem(2, Shared(""), "/NODEMO", Lines());
-  GiveCallerItsBook(modem);
   std::vector<size_t> since;
-  IntoCall(modem, &since);
-  if (HasFatalFailure()) return;
+  const std::unique_ptr<Instances> call = Call("", &since);
+  if (HasFailure()) return;
+  Instances& modem = *call;
   for (int i = 0; i < 2; ++i)
     ASSERT_TRUE(modem[i].AwaitThat(InRound, 120000)) << "no round on " << fmtest::InstanceAddress(i) << "\n"
                                                      << modem.Outputs();
@@ -235,11 +232,10 @@ TEST_F(ModemGame, TheCallerDialsTheHostFromItsPhoneBookAndBothPlayAHoleAlike) {
 // instance shows what went wrong and goes back, never hangs.
 TEST_F(ModemGame, OverAFaultyLineTheHoleEndsAlikeOrBothGoBackWithAMessage) {
   SKIP_HOLE_WHEN_SANITIZED();
-  Instances modem(2, Shared("corrupt=0.01,drop=0.05,ber=1e-5,per=burst,seed=7"), "/NODEMO", Lines());
-  GiveCallerItsBook(modem);
   std::vector<size_t> since;
-  IntoCall(modem, &since);
-  if (HasFatalFailure()) return;
+  const std::unique_ptr<Instances> call = Call("corrupt=0.01,drop=0.05,ber=1e-5,per=burst,seed=7", &since);
+  if (HasFailure()) return;
+  Instances& modem = *call;
   const StartEnd start = AwaitStart(modem, 180);
   ASSERT_TRUE(start.inRound || start.back) << start.why << "\n" << modem.Outputs();
   if (start.back) {
