@@ -25,7 +25,6 @@
 #define SKIP_HOLE_WHEN_SANITIZED() \
   if (fmtest::kSanitized) GTEST_SKIP() << "two sanitized instances cannot swing in time"
 
-
 namespace fmtest::netplay {
 
 using testing::AssertionFailure;
