@@ -124,6 +124,19 @@ void IntoCall(Instances& modem, std::vector<size_t>* since) {
   ASSERT_TRUE(DialFromBook(modem[1], "Alice", kNumbers[0])) << modem.Outputs();
 }
 
+// In the game (its phase, a game of the round): a skins game first shows
+// its table of skins, which OK takes away; then the round's own screen.
+bool InGame(const std::string& s) { return Has(s, "comm=6") && Has(s, " hash="); }
+AssertionResult PastTheSkinsTable(Scripted& g) {
+  std::string s;
+  if (!g.AwaitThat([&](const std::string& t) { return InGame(s = t); }, 120000))
+    return AssertionFailure() << "not in the game: " << s;
+  if (Has(s, "screen=SkinsResultsDialog") && !g.PressUntil("button1", "screen=InRoundScreen"))
+    return AssertionFailure() << "the skins table stays: " << g.State();
+  if (!g.AwaitThat(InRound, 60000)) return AssertionFailure() << "no round: " << g.State();
+  return AssertionSuccess();
+}
+
 // The game both are in is the host's: Skins (3) on MARVEN, 9 holes from
 // hole 10 (9 from 0), at its first.
 void ExpectHostsGame(Instances& modem) {
@@ -165,7 +178,7 @@ StartEnd AwaitStart(Instances& modem, int seconds) {
         allIn = allBack = false;
         continue;
       }
-      allIn = allIn && InRound(s);
+      allIn = allIn && InGame(s);
       const bool ready = Has(s, "screen=ModemScreen") && Scripted::Value(s, "host.on") == "1";
       const bool menu = Has(s, "screen=MainMenuScreen") && Has(s, "comm=0");
       allBack = allBack && (ready || menu) && !end.boxes[i].empty();
@@ -214,8 +227,8 @@ TEST_F(ModemGame, TheCallerDialsTheHostFromItsPhoneBookAndBothPlayAHoleAlike) {
   if (HasFailure()) return;
   Instances& modem = *call;
   for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(modem[i].AwaitThat(InRound, 120000)) << "no round on " << fmtest::InstanceAddress(i) << "\n"
-                                                     << modem.Outputs();
+    ASSERT_TRUE(PastTheSkinsTable(modem[i])) << "no round on " << fmtest::InstanceAddress(i) << "\n"
+                                             << modem.Outputs();
   ExpectHostsGame(modem);
   // The caller's modem screen wrote its book back when the game took over:
   // the same entries, in the game's own zero-filled form.
@@ -247,6 +260,7 @@ TEST_F(ModemGame, OverAFaultyLineTheHoleEndsAlikeOrBothGoBackWithAMessage) {
                 start.boxes[1].front().c_str());
     return;
   }
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(PastTheSkinsTable(modem[i])) << modem.Outputs();
   ExpectHostsGame(modem);
   const HoleEnd end = PlayHole(modem, 300, since);
   if (end.played) {
