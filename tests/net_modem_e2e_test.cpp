@@ -131,9 +131,20 @@ AssertionResult PastTheSkinsTable(Scripted& g) {
   std::string s;
   if (!g.AwaitThat([&](const std::string& t) { return InGame(s = t); }, 120000))
     return AssertionFailure() << "not in the game: " << s;
-  if (Has(s, "screen=SkinsResultsDialog") && !g.PressUntil("button1", "screen=InRoundScreen"))
-    return AssertionFailure() << "the skins table stays: " << g.State();
-  if (!g.AwaitThat(InRound, 60000)) return AssertionFailure() << "no round: " << g.State();
+  // The table may come again as the round's screen comes up: the round is
+  // there once it has held for two seconds.
+  Deadline deadline(90);
+  int held = 0;
+  while (!deadline.Passed() && held < 20) {
+    s = g.State();
+    if (Has(s, "screen=SkinsResultsDialog")) {
+      held = 0;
+      g.Press("button1");
+    }
+    held = InRound(s) ? held + 1 : 0;
+    os::sleepms(100);
+  }
+  if (held < 20) return AssertionFailure() << "no round: " << g.State();
   return AssertionSuccess();
 }
 

@@ -187,6 +187,12 @@ inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& 
         allOn = allMenu = false;
         continue;
       }
+      if (Has(s, "screen=SkinsResultsDialog")) {
+        // A skins game's table of skins, between holes: OK.
+        g.Press("button1");
+        allMenu = false;
+        continue;
+      }
       allMenu = allMenu && ((Has(s, "screen=MainMenuScreen") && Has(s, "comm=0")) || Has(s, "screen=ModemScreen"));
       const std::string all = g.game().Output();
       const std::string out = all.size() > since[size_t(i)] ? all.substr(since[size_t(i)]) : "";
