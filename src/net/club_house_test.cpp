@@ -13,6 +13,7 @@
 #include "app/res/ffn_font.h"
 #include "app/ui/image_button.h"
 #include "app/ui/live_screen_testing.h"
+#include "net/net_screen_testing.h"
 #include "app/ui/scroll_list.h"
 #include "app/ui/shell_animation.h"
 #include "app/util/app_globals.h"
@@ -33,20 +34,7 @@ class ClubHouse : public uitest::LiveScreenTest {
     LiveScreenTest::SetUp();
     ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/MENUS/bgclubho.uv"));
     setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    audioFailed_ = gAudioInitFailed;
-    headless_ = gHeadlessRun;
-    gAudioInitFailed = true;
-    gHeadlessRun = 1;
-    saved_[0] = gMenusDir;
-    saved_[1] = gFontsDir;
-    saved_[2] = gUiDir;
-    FileSpec* dirs[] = {&gMenusDir, &gFontsDir, &gUiDir};
-    const char* names[] = {"DATA|MENUS", "DATA|FONTS", "DATA|UI"};
-    for (int i = 0; i < 3; ++i) {
-      *dirs[i] = FileSpec{};
-      ASSERT_EQ(FileSpec::SetProgramFolder(dirs[i]), ERR_NONE);
-      FileSpec::AppendPath(dirs[i], names[i]);
-    }
+    ASSERT_TRUE(folders_.Take());
     os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
       boxes.push_back(text ? text : "");
       return 1;
@@ -72,11 +60,7 @@ class ClubHouse : public uitest::LiveScreenTest {
     os::setmessageboxcapture({});
     unsetenv("FAIRMOOR_ADDR");
     std::strcpy(gNetPlayerName, "GOLFER");
-    gAudioInitFailed = audioFailed_;
-    gHeadlessRun = headless_;
-    gMenusDir = saved_[0];
-    gFontsDir = saved_[1];
-    gUiDir = saved_[2];
+    folders_.GiveBack();
     gCommPhase = COMM_PHASE_IDLE;
     // The small font lives in this test's memory, which goes with it.
     if (gArial9Font) FreeFfnFont(&gArial9Font);
@@ -96,9 +80,7 @@ class ClubHouse : public uitest::LiveScreenTest {
   static bool Enabled(Control* c) { return c && c->Enabled(); }
 
   NetTransport* transport_ = nullptr;
-  FileSpec saved_[3]{};
-  bool audioFailed_ = false;
-  int32_t headless_ = 0;
+  nettest::ScreenFolders folders_;
   std::vector<std::string> boxes;
 };
 

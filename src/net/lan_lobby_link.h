@@ -62,6 +62,9 @@ class LanLobbyLink;
 class LanLobbySocket : public DatagramSocket {
  public:
   explicit LanLobbySocket(LanLobbyLink* link) : link_(link) {}
+  // Closed here, while this is still the whole object: closing waits for a
+  // handler running on the notification thread, which calls OnMessage.
+  ~LanLobbySocket() override { Close(); }
   void OnMessage(uint8_t* block, int length, const uint8_t* from) override;
 
  private:

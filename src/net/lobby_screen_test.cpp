@@ -34,6 +34,7 @@
 #include "app/res/ffn_font.h"
 #include "app/ui/generic_control.h"
 #include "app/ui/live_screen_testing.h"
+#include "net/net_screen_testing.h"
 #include "app/ui/scroll_list.h"
 #include "app/ui/text_control.h"
 #include "app/util/app_flags.h"
@@ -69,20 +70,7 @@ class Lobby : public uitest::LiveScreenTest {
     settings_ = std::filesystem::temp_directory_path() / ("fm_lobby_" + std::to_string(getpid()) + ".ini");
     std::filesystem::remove(settings_);
     os::setsettingspath(settings_.string());
-    audioFailed_ = gAudioInitFailed;
-    headless_ = gHeadlessRun;
-    gAudioInitFailed = true;
-    gHeadlessRun = 1;
-    saved_[0] = gMenusDir;
-    saved_[1] = gFontsDir;
-    saved_[2] = gUiDir;
-    FileSpec* dirs[] = {&gMenusDir, &gFontsDir, &gUiDir};
-    const char* names[] = {"DATA|MENUS", "DATA|FONTS", "DATA|UI"};
-    for (int i = 0; i < 3; ++i) {
-      *dirs[i] = FileSpec{};
-      ASSERT_EQ(FileSpec::SetProgramFolder(dirs[i]), ERR_NONE);
-      FileSpec::AppendPath(dirs[i], names[i]);
-    }
+    ASSERT_TRUE(folders_.Take());
     os::setmessageboxcapture([this](const char* text, const char* title, unsigned) {
       boxes.push_back(std::string(title ? title : "") + "|" + (text ? text : ""));
       return 1;
@@ -125,11 +113,7 @@ class Lobby : public uitest::LiveScreenTest {
     os::setmessageboxcapture({});
     unsetenv("FAIRMOOR_ADDR");
     std::strcpy(gNetPlayerName, "GOLFER");
-    gAudioInitFailed = audioFailed_;
-    gHeadlessRun = headless_;
-    gMenusDir = saved_[0];
-    gFontsDir = saved_[1];
-    gUiDir = saved_[2];
+    folders_.GiveBack();
     os::setsettingspath("");
     std::filesystem::remove(settings_);
     if (gArial9Font) FreeFfnFont(&gArial9Font);
@@ -206,9 +190,7 @@ class Lobby : public uitest::LiveScreenTest {
   pid_t child_ = -1;
   int readyFd_ = -1;
   std::filesystem::path settings_;
-  FileSpec saved_[3]{};
-  bool audioFailed_ = false;
-  int32_t headless_ = 0;
+  nettest::ScreenFolders folders_;
   std::vector<std::string> boxes;
 };
 

@@ -24,6 +24,7 @@
 #include "app/ui/generic_control.h"
 #include "app/ui/image_button.h"
 #include "app/ui/live_screen_testing.h"
+#include "net/net_screen_testing.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/file_spec.h"
@@ -51,20 +52,7 @@ class ModemHosting : public uitest::LiveScreenTest {
     setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
     setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
     exchange_.emplace(dir_.path(), "5550177");
-    audioFailed_ = gAudioInitFailed;
-    headless_ = gHeadlessRun;
-    gAudioInitFailed = true;
-    gHeadlessRun = 1;
-    saved_[0] = gMenusDir;
-    saved_[1] = gFontsDir;
-    saved_[2] = gUiDir;
-    FileSpec* dirs[] = {&gMenusDir, &gFontsDir, &gUiDir};
-    const char* names[] = {"DATA|MENUS", "DATA|FONTS", "DATA|UI"};
-    for (int i = 0; i < 3; ++i) {
-      *dirs[i] = FileSpec{};
-      ASSERT_EQ(FileSpec::SetProgramFolder(dirs[i]), ERR_NONE);
-      FileSpec::AppendPath(dirs[i], names[i]);
-    }
+    ASSERT_TRUE(folders_.Take());
     os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
       boxes.push_back(text ? text : "");
       return 1;
@@ -107,11 +95,7 @@ class ModemHosting : public uitest::LiveScreenTest {
     gModemButtonsUsable = 1;
     os::setmessageboxcapture({});
     std::strcpy(gNetPlayerName, "GOLFER");
-    gAudioInitFailed = audioFailed_;
-    gHeadlessRun = headless_;
-    gMenusDir = saved_[0];
-    gFontsDir = saved_[1];
-    gUiDir = saved_[2];
+    folders_.GiveBack();
     exchange_.reset();
     LiveScreenTest::TearDown();
     StopAnswerer();
@@ -177,9 +161,7 @@ class ModemHosting : public uitest::LiveScreenTest {
   std::atomic<int> callerPhase_{COMM_PHASE_MODEM_CALLER};
   std::unique_ptr<ModemTransport> caller_;
   MessageQueue* savedQueue_ = nullptr;
-  bool audioFailed_ = false;
-  int headless_ = 0;
-  FileSpec saved_[3]{};
+  nettest::ScreenFolders folders_;
 };
 
 // OK in the dialog: the game of its mode, the line open as the host, the

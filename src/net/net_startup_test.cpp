@@ -1296,8 +1296,9 @@ TEST_F(ModemScreenPump, TheWatchdogGivesUpNinetySecondsAfterTheRequest) {
       os::Msg m;
       if (gCommQueue->Pop(&m)) {
         if (uint32_t(m.wp) == STARTUP_CALLER_NAME) gComm->SendCodeTo(2, PLAYER_INFO_REQUEST, 0);
-        if (uint32_t(m.wp) == PLAYER_INFO) return;
+        const bool golferCame = uint32_t(m.wp) == PLAYER_INFO;
         FreeStartupEntry(m);
+        if (golferCame) return;
       }
       Yield();
     }

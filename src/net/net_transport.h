@@ -67,6 +67,9 @@ class ListenSocket : public GolfStreamSocket {
 class PeerSocket : public MsgSocket {
  public:
   PeerSocket(NetTransport* t, int host) : MsgSocket(PeerFrameMaxBody), toHost(host), transport(t) {}
+  // Closed while this is still the whole object, so that no handler on the
+  // notification thread reaches a half-destroyed one.
+  ~PeerSocket() override { Close(); }
   void OnRead(int error) override;
   void OnConnect(int error) override;
   void OnClose(int error) override;

@@ -65,9 +65,10 @@ const Layout kConfigLayout = {kConfigPanels, 2, kConfigWells, 2};
 
 // The modem screen: one panel for each of its groups of controls.
 const PanelBox kModemPanels[] = {
-    {96, 118, 752, 334},   // the phone book (its title, the list, Add and Remove), Host and Dial
+    {96, 118, 564, 328},   // the phone book: its title, the list, Add and Remove
     {96, 352, 424, 496},   // the name and number fields with their labels
-    {436, 346, 766, 544},  // the status title, the status line and Cancel
+    {440, 344, 762, 540},  // the status title, the status line and Cancel
+    {572, 174, 746, 332},  // Host and Dial
 };
 const int kModemPanelCount = static_cast<int>(sizeof kModemPanels / sizeof kModemPanels[0]);
 

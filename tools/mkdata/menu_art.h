@@ -29,8 +29,8 @@ extern const int kMenuArtCount;
 struct PanelBox {
   double x0, y0, x1, y1;
 };
-// The modem screen's panels ("bgmodem.uv"): the phone book with Host and
-// Dial beside it, the name and number fields, and the status line.
+// The modem screen's panels ("bgmodem.uv"): the phone book, Host and Dial,
+// the name and number fields, and the status line.
 extern const PanelBox kModemPanels[];
 extern const int kModemPanelCount;
 
