@@ -58,6 +58,7 @@
 #include "os/test_control.h"
 #include "os/time.h"
 #include "round/game/game.h"
+#include "roundui/match_results.h"
 #include "roundui/screen_root.h"
 
 os::hwnd gLibWindow = 0;
@@ -179,7 +180,8 @@ std::string ModemScreenState() {
 }
 
 // The game being played: its type, course (folder) and holes, its hole,
-// every active player's strokes on it, and
+// whose turn, the round's state, how many match boards have shown, every
+// active player's strokes on it, and
 // a hash (FNV-1a, 64 bits) of the game's stream with this machine's own
 // player index cleared, which machines of one network game share.
 std::string GameState() {
@@ -189,7 +191,8 @@ std::string GameState() {
                   " holecount=" + std::to_string(gGame->header.holeCount) +
                   " hole=" + std::to_string(gGame->header.currentHole) +
                   " local=" + std::to_string(gGame->GetLocalPlayer()) +
-                  " turn=" + std::to_string(gGame->IsLocalTurn()) + " scores=";
+                  " turn=" + std::to_string(gGame->IsLocalTurn()) + " golfstate=" + std::to_string(gGolfState) +
+                  " boards=" + std::to_string(gMatchPanels.panels) + " scores=";
   const int32_t n = gGame->roster->CountActive();
   for (int32_t i = 0; i < n; ++i) {
     uint32_t strokes = 0, putts = 0;
