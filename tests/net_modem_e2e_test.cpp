@@ -125,26 +125,28 @@ void IntoCall(Instances& modem, std::vector<size_t>* since) {
 }
 
 // In the game (its phase, a game of the round): a skins game first shows
-// its table of skins, which OK takes away; then the round's own screen.
+// its table of skins, which OK takes away; then the round's own screen, on
+// both, held for two seconds. Both are watched together: the host's table
+// goes on only once the caller's has gone too.
 bool InGame(const std::string& s) { return Has(s, "comm=6") && Has(s, " hash="); }
-AssertionResult PastTheSkinsTable(Scripted& g) {
-  std::string s;
-  if (!g.AwaitThat([&](const std::string& t) { return InGame(s = t); }, 120000))
-    return AssertionFailure() << "not in the game: " << s;
-  // The table may come again as the round's screen comes up: the round is
-  // there once it has held for two seconds.
-  Deadline deadline(90);
-  int held = 0;
-  while (!deadline.Passed() && held < 20) {
-    s = g.State();
-    if (Has(s, "screen=SkinsResultsDialog")) {
-      held = 0;
-      g.Press("button1");
+AssertionResult PastTheSkinsTables(Instances& modem) {
+  for (int i = 0; i < 2; ++i) {
+    std::string s;
+    if (!modem[i].AwaitThat([&](const std::string& t) { return InGame(s = t); }, 120000))
+      return AssertionFailure() << "not in the game on " << fmtest::InstanceAddress(i) << ": " << s;
+  }
+  Deadline deadline(120);
+  int held[2] = {0, 0};
+  std::string boards[2], last[2];
+  while (!deadline.Passed() && (held[0] < 20 || held[1] < 20)) {
+    for (int i = 0; i < 2; ++i) {
+      last[i] = modem[i].State();
+      const bool board = TakeAwayBoard(modem[i], last[i], fmtest::InstanceAddress(i), &boards[i]);
+      held[i] = !board && InRound(last[i]) ? held[i] + 1 : 0;
     }
-    held = InRound(s) ? held + 1 : 0;
     os::sleepms(100);
   }
-  if (held < 20) return AssertionFailure() << "no round: " << g.State();
+  if (held[0] < 20 || held[1] < 20) return AssertionFailure() << "no round:\n" << last[0] << "\n" << last[1];
   return AssertionSuccess();
 }
 
@@ -237,9 +239,7 @@ TEST_F(ModemGame, TheCallerDialsTheHostFromItsPhoneBookAndBothPlayAHoleAlike) {
   const std::unique_ptr<Instances> call = Call("", &since);
   if (HasFailure()) return;
   Instances& modem = *call;
-  for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(PastTheSkinsTable(modem[i])) << "no round on " << fmtest::InstanceAddress(i) << "\n"
-                                             << modem.Outputs();
+  ASSERT_TRUE(PastTheSkinsTables(modem)) << modem.Outputs();
   ExpectHostsGame(modem);
   // The caller's modem screen wrote its book back when the game took over:
   // the same entries, in the game's own zero-filled form.
@@ -271,7 +271,7 @@ TEST_F(ModemGame, OverAFaultyLineTheHoleEndsAlikeOrBothGoBackWithAMessage) {
                 start.boxes[1].front().c_str());
     return;
   }
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(PastTheSkinsTable(modem[i])) << modem.Outputs();
+  ASSERT_TRUE(PastTheSkinsTables(modem)) << modem.Outputs();
   ExpectHostsGame(modem);
   const HoleEnd end = PlayHole(modem, 300, since);
   if (end.played) {

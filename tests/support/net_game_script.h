@@ -10,6 +10,8 @@
 #include <cctype>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -153,6 +155,29 @@ inline bool Swing(Scripted& g, const fmtest::AimLine& aim) {
   return g.Up(630, 470);
 }
 
+// A match board (a skins game's table of skins) on this state: its OK is
+// pressed once for each showing of a board ("boards=" counts them), as a
+// person takes it away, and never again while it goes, so a press never
+// lands on the screen under it. *pressed: the showing last pressed. With
+// $FAIRMOOR_TEST_FRAMES set, each showing's frame and state are saved in
+// that folder for a look. True while a board is up.
+inline bool TakeAwayBoard(Scripted& g, const std::string& s, const std::string& who, std::string* pressed) {
+  if (!Has(s, "screen=SkinsResultsDialog")) return false;
+  const std::string showing = Scripted::Value(s, "boards");
+  if (showing == *pressed) return true;
+  *pressed = showing;
+  if (const char* dir = std::getenv("FAIRMOOR_TEST_FRAMES"); dir && *dir) {
+    const std::string base = std::string(dir) + "/" + who + "-board" + showing;
+    g.SaveFrame(base + ".ppm");
+    if (FILE* f = std::fopen((base + ".txt").c_str(), "w")) {
+      std::fputs(s.c_str(), f);
+      std::fclose(f);
+    }
+  }
+  g.Press("button1");
+  return true;
+}
+
 // How a hole went: ended alike on both, or both left with a message.
 struct HoleEnd {
   bool played = false;     // both finished the hole with the same game
@@ -171,6 +196,7 @@ inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& 
   Deadline deadline(seconds);
   std::vector<size_t> aims(size_t(lan.size()), 0);
   std::vector<std::chrono::steady_clock::time_point> lastOk(size_t(lan.size()));
+  std::vector<std::string> boards(size_t(lan.size()));
   while (!deadline.Passed()) {
     bool allOn = true, allMenu = true;
     for (int i = 0; i < lan.size(); ++i) {
@@ -187,9 +213,7 @@ inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& 
         allOn = allMenu = false;
         continue;
       }
-      if (Has(s, "screen=SkinsResultsDialog")) {
-        // A skins game's table of skins, between holes: OK.
-        g.Press("button1");
+      if (TakeAwayBoard(g, s, fmtest::InstanceAddress(i), &boards[size_t(i)])) {
         allMenu = false;
         continue;
       }
