@@ -271,7 +271,8 @@ TEST_F(ModemGame, OverAFaultyLineTheHoleEndsAlikeOrBothGoBackWithAMessage) {
                 start.boxes[1].front().c_str());
     return;
   }
-  ASSERT_TRUE(PastTheSkinsTables(modem)) << modem.Outputs();
+  // The tables of skins, a box or a way back may come at any time now:
+  // the hole's play takes them all as they come.
   ExpectHostsGame(modem);
   const HoleEnd end = PlayHole(modem, 300, since);
   if (end.played) {
