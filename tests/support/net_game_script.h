@@ -196,7 +196,7 @@ inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& 
   Deadline deadline(seconds);
   std::vector<size_t> aims(size_t(lan.size()), 0);
   std::vector<std::chrono::steady_clock::time_point> lastOk(size_t(lan.size()));
-  std::vector<std::string> boards(size_t(lan.size()));
+  std::vector<std::string> boards(size_t(lan.size())), firstHole(size_t(lan.size()));
   while (!deadline.Passed()) {
     bool allOn = true, allMenu = true;
     for (int i = 0; i < lan.size(); ++i) {
@@ -214,16 +214,23 @@ inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& 
         continue;
       }
       if (TakeAwayBoard(g, s, fmtest::InstanceAddress(i), &boards[size_t(i)])) {
-        allMenu = false;
+        allOn = allMenu = false;
         continue;
       }
-      allMenu = allMenu && ((Has(s, "screen=MainMenuScreen") && Has(s, "comm=0")) || Has(s, "screen=ModemScreen"));
+      // Back on the modem screen is left only once the game's phase has
+      // gone: the screen stays up a moment after the game has started.
+      allMenu = allMenu && ((Has(s, "screen=MainMenuScreen") && Has(s, "comm=0")) ||
+                            (Has(s, "screen=ModemScreen") && !Has(s, "comm=6")));
       const std::string all = g.game().Output();
       const std::string out = all.size() > since[size_t(i)] ? all.substr(since[size_t(i)]) : "";
-      // On: this machine has seen every golfer hole out.
+      // On: this machine has seen every golfer hole out, or has gone on to
+      // the next hole (a skins hole ends once it is decided).
       size_t holed = 0;
       for (const std::string& shot : fmtest::TraceLines(out, "shot:")) holed += Has(shot, " holed");
-      allOn = allOn && holed >= size_t(lan.size()) && Has(s, "comm=6");
+      const std::string hole = Scripted::Value(s, "hole");
+      if (firstHole[size_t(i)].empty()) firstHole[size_t(i)] = hole;
+      const bool nextHole = !hole.empty() && hole != firstHole[size_t(i)];
+      allOn = allOn && (holed >= size_t(lan.size()) || nextHole) && Has(s, "comm=6");
       const std::vector<std::string> turns = fmtest::TraceLines(out, "aim (turn)");
       const std::vector<std::string> after = fmtest::TraceLines(out, "after shot:");
       if (!after.empty() && Has(s, "screen=ReplayScreen") && Has(s, " turn=1")) {
