@@ -27,13 +27,13 @@
 namespace {
 
 using fmtest::BoardEntry;
-using fmtest::Choose;
-using fmtest::Has;
-using fmtest::HasPoint;
-using fmtest::InRound;
+using fmtest::netplay::Choose;
+using fmtest::netplay::Has;
+using fmtest::netplay::HasPoint;
+using fmtest::netplay::InRound;
 using fmtest::Instances;
-using fmtest::RowIndex;
-using fmtest::Rows;
+using fmtest::netplay::RowIndex;
+using fmtest::netplay::Rows;
 using fmtest::Scripted;
 using fmtest::ServerProgram;
 using testing::AssertionFailure;
@@ -79,7 +79,7 @@ AssertionResult EnterInternet(Scripted& g) {
 
 // Create, the New Game dialog: Tournament (0), Pro (2), "Spring", OK; the
 // host club-house of the tournament's first group.
-AssertionResult CreateTournament(Scripted& g) { return fmtest::CreateFromLobby(g, 0, 2, "Spring"); }
+AssertionResult CreateTournament(Scripted& g) { return fmtest::netplay::CreateFromLobby(g, 0, 2, "Spring"); }
 
 // Back in the lobby: the tournament row opened by its box, "New Group"
 // chosen, Add; the host club-house of the new group.
@@ -138,8 +138,8 @@ TEST_F(InternetGame, ATournamentGroupPlaysAHoleAndTheBoardShowsItsCard) {
   Instances net(1, {}, "/NODEMO /GS " + games.HostSetting() + " /TS " + scores.HostSetting());
   Scripted& g = net[0];
   ASSERT_TRUE(net.ConnectAll()) << net.Outputs();
-  ASSERT_TRUE(fmtest::ToMainMenu(g)) << net.Outputs();
-  ASSERT_TRUE(fmtest::ToNetConnection(g, kGolfer)) << net.Outputs();
+  ASSERT_TRUE(fmtest::netplay::ToMainMenu(g)) << net.Outputs();
+  ASSERT_TRUE(fmtest::netplay::ToNetConnection(g, kGolfer)) << net.Outputs();
   ASSERT_TRUE(EnterInternet(g)) << net.Outputs();
   ASSERT_TRUE(CreateTournament(g)) << net.Outputs();
   // The creator leaves its group's club-house for the lobby again.
@@ -160,7 +160,7 @@ TEST_F(InternetGame, ATournamentGroupPlaysAHoleAndTheBoardShowsItsCard) {
   EXPECT_EQ(BoardRowOf(s, kGolfer), std::string("1 ") + kGolfer + " 1 0 E") << "the opening card: no hole, no stroke";
 
   ASSERT_TRUE(g.AwaitThat(InRound, 60000)) << net.Outputs();
-  const fmtest::HoleEnd end = fmtest::PlayHole(net, 600, since);
+  const fmtest::netplay::HoleEnd end = fmtest::netplay::PlayHole(net, 600, since);
   std::string boxes;
   for (const std::string& b : end.boxes) boxes += " [" + b + "]";
   ASSERT_TRUE(end.played) << end.why << ", boxes:" << boxes << "\n" << net.Outputs();

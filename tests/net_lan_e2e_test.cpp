@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "front/main_menu.h"
 #include "os/time.h"
 #include "tests/support/game_instances.h"
 #include "tests/support/net_game_script.h"
@@ -29,25 +30,15 @@
 
 namespace {
 
-using fmtest::Choose;
-using fmtest::Has;
-using fmtest::HasPoint;
-using fmtest::HoleEnd;
-using fmtest::InRound;
 using fmtest::Instances;
-using fmtest::ListsPlayer;
-using fmtest::PlayHole;
-using fmtest::RowIndex;
 using fmtest::Scripted;
-using fmtest::ToMainMenu;
-using fmtest::ToNetConnection;
+using namespace fmtest::netplay;
 using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
 
 const char* const kNames[] = {"Alice", "Boris"};
 constexpr const char* kGameRow = "Friday <Pro-Stroke all 18>";
-
 
 // Configuration: the LAN protocol (its row), and a modem if any is listed.
 AssertionResult SetProtocol(Scripted& g, const std::string& protocol) {
@@ -87,7 +78,7 @@ AssertionResult EnterLan(Scripted& g) {
 }
 
 // Create, the New Game dialog: Stroke all 18 (3), Pro (2), "Friday", OK.
-AssertionResult CreateFriday(Scripted& g) { return fmtest::CreateFromLobby(g, 3, 2, "Friday"); }
+AssertionResult CreateFriday(Scripted& g) { return CreateFromLobby(g, 3, 2, "Friday"); }
 
 // The game's row, then Join. The host's announcement is repeated a few
 // times at first, and each repeat puts the row in afresh, unselected: a
@@ -134,24 +125,6 @@ AssertionResult TeeOff(Scripted& host, const std::string& joiner) {
   return AssertionSuccess();
 }
 
-
-// The games of both instances are the same (hash of the game with the local
-// player masked), and so are their scores, once both have taken the last
-// message: polled, since each takes it on its own frame.
-AssertionResult SameGame(Instances& lan, int timeoutMs) {
-  std::string a, b;
-  for (int waited = 0; waited <= timeoutMs; waited += 100) {
-    a = lan[0].State();
-    b = lan[1].State();
-    const std::string ha = Scripted::Value(a, "hash"), hb = Scripted::Value(b, "hash");
-    if (!ha.empty() && ha == hb && Scripted::Value(a, "scores") == Scripted::Value(b, "scores") &&
-        Scripted::Value(a, "hole") == Scripted::Value(b, "hole"))
-      return AssertionSuccess();
-    os::sleepms(100);
-  }
-  return AssertionFailure() << "the games differ:\n" << a << "\n" << b;
-}
-
 // Both instances from the start-up round into the LAN lobby, each listing
 // the other; then the game created, joined and teed off.
 // *since: where each instance's output stood before the tee-off.
@@ -171,29 +144,12 @@ void IntoGame(Instances& lan, const std::string& protocol, std::vector<size_t>* 
   ASSERT_TRUE(TeeOff(lan[0], kNames[1])) << lan.Outputs();
 }
 
-void PlayOneHole(Instances& lan, const std::vector<size_t>& since) {
-  for (int i = 0; i < 2; ++i)
-    ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << "no round on " << fmtest::InstanceAddress(i) << "\n"
-                                                   << lan.Outputs();
-  // Two golfers in the round on both, each machine with its own.
-  EXPECT_EQ(Scripted::Value(lan[0].State(), "local"), "0");
-  EXPECT_EQ(Scripted::Value(lan[1].State(), "local"), "1");
-  ASSERT_TRUE(SameGame(lan, 30000)) << "at the first tee";
-  const HoleEnd end = PlayHole(lan, 300, since);
-  ASSERT_TRUE(end.played) << end.why << (end.left ? " (both left)" : "") << "\n" << lan.Outputs();
-  EXPECT_TRUE(end.boxes.empty()) << end.boxes.front();
-  EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
-}
-
 class LanGame : public testing::Test {
  protected:
   void SetUp() override {
     if (!std::filesystem::exists(fmtest::kProgram)) GTEST_SKIP() << "the program is not built";
   }
 };
-
-// Into the game over the protocol ("" leaves the Configuration alone), and
-// the first hole.
 
 void MeetAndPlay(const std::string& protocol) {
   Instances lan(2);

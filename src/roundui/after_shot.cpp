@@ -48,6 +48,12 @@ uint32_t (*gAfterShotClock)() = os::ticks;
 
 namespace {
 
+// The player's machine's choice that came while its shot still played on
+// this machine (a slow line brings the shot late, and a person there may
+// choose before the ball has come to rest here): it waits for the offer.
+uint32_t sHeldCommand = 0;
+uintptr_t sHeldSender = 0;
+
 constexpr uint32_t Row(int row) { return 1u << row; }
 // Closer to the pin than this, in inches, the ball may be tapped in.
 constexpr float kTapInInches = 14.0f;
@@ -247,6 +253,10 @@ void OfferAfterShotOptions() {
   if (!gDemoMode) FlushInput();
   ShowGameCursor();
   DebugOutput("after shot: the toolbar offers Ok");
+  if (const uint32_t held = sHeldCommand) {
+    sHeldCommand = 0;
+    Game::Post(held, intptr_t(sHeldSender));
+  }
 
   if (p->IsHuman()) return;
 
@@ -262,6 +272,8 @@ void OfferAfterShotOptions() {
     OnShotOkCommand(0);
 }
 
+void ForgetHeldShotCommand() { sHeldCommand = 0; }
+
 bool AcceptShotCommand(uint32_t code, uintptr_t sender) {
   int row = -1;
   switch (code) {
@@ -274,7 +286,15 @@ bool AcceptShotCommand(uint32_t code, uintptr_t sender) {
     default: return false;
   }
   if (!(gAcceptedShotCommands & Row(row))) {
-    CommTrace("After-shot command not offered now: dropped", __FILE__, __LINE__);
+    const bool playing = gGame && gGame->IsNetworkGame() && !gGame->IsLocalTurn() && gGolfState == GM_REMOTE_SHOT &&
+                         gCurPlayer && uint32_t(sender) == gCurPlayer->networkId;
+    if (playing) {
+      sHeldCommand = code;
+      sHeldSender = sender;
+      CommTrace("After-shot command before its shot has come to rest here: held for the offer", __FILE__, __LINE__);
+    } else {
+      CommTrace("After-shot command not offered now: dropped", __FILE__, __LINE__);
+    }
     return false;
   }
   if (gGame && gGame->IsNetworkGame() && (!gCurPlayer || uint32_t(sender) != gCurPlayer->networkId)) {
@@ -402,6 +422,7 @@ void OnConcedeCommand(int32_t) {
 
 void FinishShotCommand() {
   gAcceptedShotCommands = 0;
+  ForgetHeldShotCommand();
   gInputBlocked = gDemoMode ? 0 : 1;
   RemoveTransientAnimations(0);
   // The pages and the views in their normal roles.

@@ -61,8 +61,13 @@ void FinishShotCommand();
 // A received after-shot command (GM_OK ... GM_CONCEDE) with the sender the
 // message carries: true when it may be applied, that is when it is one of
 // the commands offered now and, in a network game, comes from the current
-// player's machine. Anything else is traced and dropped.
+// player's machine. Anything else is traced and dropped, except a command
+// of the player's machine that comes while its shot still plays here: that
+// one is held, and posted again once the shot has come to rest and its
+// commands are offered.
 bool AcceptShotCommand(uint32_t code, uintptr_t sender);
+// A held command is forgotten (a new shot, the shot's end).
+void ForgetHeldShotCommand();
 
 // Balls picked up on the hole (the concede command); reset by the hole's
 // advance.

@@ -401,4 +401,45 @@ TEST_F(AfterShot, AReceivedCommandIsAppliedOnlyFromThePlayersMachineAndOnlyWhenO
   game_.roundRunning = 0;
 }
 
+TEST_F(AfterShot, ThePlayersChoiceThatComesBeforeItsShotHasComeToRestHereIsAppliedAtTheOffer) {
+  // This machine (id 5) still plays the shot of machine 7's player, which
+  // came late over a slow line, when that machine's Ok comes: it is not
+  // lost (both machines would wait for each other for ever), it is applied
+  // once the shot has come to rest here. Another machine's Ok is not kept.
+  game_.networkGame = 1;
+  game_.roundRunning = 1;
+  game_.localPlayer = 1;
+  game_.header.currentPlayer = 0;
+  player_.networkId = 7;
+  SetLie(0.0f, -100.0f, LIE_FAIRWAY);
+  Shot({0.0f, 0.0f, 0.0f}, {0.0f, -100.0f, 0.0f}, 100.0f);
+  LoopbackTransport transport(5);
+  gComm = &transport;
+  gCommPhase = COMM_PHASE_IN_GAME;
+  const auto received = [](uint32_t from, const uint8_t (&bytes)[8]) {
+    HandleCommMessage(0, MakeCommBlock(from, bytes, sizeof bytes), 0);
+  };
+  const uint32_t golfState = gGolfState;
+  gGolfState = GM_REMOTE_SHOT;
+  const uint8_t ok[8] = {0x20, 0x07, 0, 0, 0, 0, 0, 0};
+  received(9, ok);
+  received(7, ok);
+  for (const auto& [code, sender] : Messages()) game_.GolfMessage(code, sender);
+  EXPECT_EQ(Strokes(), 0u) << "nothing applied while the ball flies";
+  EXPECT_TRUE(Messages().empty());
+
+  OfferAfterShotOptions();
+  const auto again = Messages();
+  ASSERT_EQ(again, (std::vector<std::pair<uint32_t, intptr_t>>{{GM_OK, 7}})) << "the player's Ok, once";
+  for (const auto& [code, sender] : again) game_.GolfMessage(code, sender);
+  EXPECT_EQ(Strokes(), 1u);
+  EXPECT_EQ(Messages(), (std::vector<std::pair<uint32_t, intptr_t>>{{GM_SHOT_FINISHED, 0}}));
+  // The next shot's offer brings nothing of this one.
+  Shot({0.0f, -100.0f, 0.0f}, {0.0f, -150.0f, 0.0f}, 50.0f);
+  OfferAfterShotOptions();
+  EXPECT_TRUE(Messages().empty());
+  gGolfState = golfState;
+  game_.roundRunning = 0;
+}
+
 }  // namespace

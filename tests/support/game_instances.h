@@ -224,7 +224,8 @@ class Instances {
     std::string all;
     for (size_t i = 0; i < games_.size(); ++i) {
       if (!games_[i]) continue;
-      all += "---- " + InstanceAddress(int(i)) + " (" + games_[i]->client.State() + ")\n";
+      const std::string state = games_[i]->client.State();
+      all += "---- " + InstanceAddress(int(i)) + " (" + (state.empty() ? games_[i]->Standing() : state) + ")\n";
       const std::string out = games_[i]->Output();
       // The end of a long log is what tells.
       all += out.size() > 6000 ? "...\n" + out.substr(out.size() - 6000) : out;

@@ -122,6 +122,18 @@ class GameProcess {
     }
     return status_;
   }
+  // How the program stands: "running", "exit N" or "signal N" (looked at
+  // without waiting; an ended program is reaped here).
+  std::string Standing() {
+    if (status_ == kRunning) {
+      int st = 0;
+      if (waitpid(pid_, &st, WNOHANG) != pid_) return "running";
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : -2;
+      signal_ = WIFSIGNALED(st) ? WTERMSIG(st) : 0;
+    }
+    if (signal_) return "signal " + std::to_string(signal_);
+    return "exit " + std::to_string(status_);
+  }
   std::string Output() const {
     std::ifstream f(log_);
     std::stringstream s;
@@ -165,6 +177,7 @@ class GameProcess {
   std::string socket_, log_;
   pid_t pid_ = -1;
   int status_ = kRunning;
+  int signal_ = 0;
 };
 
 // The share of pixels of the frame that are the picture's, within a small

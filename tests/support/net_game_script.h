@@ -1,15 +1,17 @@
-// The steps of a network game as a person takes them, for end-to-end tests
-// that script instances of the program (tests/support/game_instances.h):
-// from the start-up round to the main menu, the net golfer made on the way
-// into Net Connection, dialog choices stepped, lobby rows found, and a hole
-// played through the swing meter by whichever instance holds the turn.
+// What the end-to-end tests of network games script on each instance, as a
+// person would: from the start-up round to the main menu, the net golfer on
+// the way into Net Connection, a dialog's choices stepped, a hole of the
+// round played through the swing meter by whoever holds the turn, and the
+// games of all instances compared.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -20,17 +22,18 @@
 #include "tests/support/played_round.h"
 #include "tests/support/x_screen.h"
 
-// Sanitized instances render too slowly for the swing meter's presses to
-// land in time: the games that play a hole run in the plain build only.
+// Two sanitized instances render too slowly for the swing meter's presses
+// to land in time: the games that play a hole run in the plain build only.
 #define SKIP_HOLE_WHEN_SANITIZED() \
-  if (fmtest::kSanitized) GTEST_SKIP() << "sanitized instances cannot swing in time"
+  if (fmtest::kSanitized) GTEST_SKIP() << "two sanitized instances cannot swing in time"
 
-namespace fmtest {
+namespace fmtest::netplay {
 
 using testing::AssertionFailure;
 using testing::AssertionResult;
 using testing::AssertionSuccess;
 
+// The rows of a list of the state ("|" between them).
 inline std::vector<std::string> Rows(const std::string& state, const std::string& list) {
   std::vector<std::string> rows;
   std::stringstream in(Scripted::Value(state, list));
@@ -62,6 +65,25 @@ inline AssertionResult Choose(Scripted& g, const std::string& option, int choice
       return AssertionFailure() << option << " stays " << now;
   }
   return AssertionFailure() << option << " never shows " << choice;
+}
+
+// Steps an option of the current dialog until its chosen name holds the
+// text, in any letter case.
+inline AssertionResult ChooseNamed(Scripted& g, const std::string& option, const std::string& text) {
+  const auto upper = [](std::string t) {
+    for (char& c : t) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return t;
+  };
+  for (int presses = 0; presses < 20; ++presses) {
+    const std::string s = g.State();
+    const std::string now = Scripted::Value(s, option);
+    if (now.empty()) return AssertionFailure() << "no option " << option << " in " << s;
+    if (Has(upper(Scripted::Value(s, option + ".text")), upper(text))) return AssertionSuccess();
+    if (!g.Press(option)) return AssertionFailure() << "could not press " << option;
+    if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(t, option) != now; }, 10000))
+      return AssertionFailure() << option << " stays " << now;
+  }
+  return AssertionFailure() << option << " never shows " << text;
 }
 
 // From the start-up round to the main menu: Settings, its first row (End
@@ -162,10 +184,33 @@ inline bool Swing(Scripted& g, const fmtest::AimLine& aim) {
   return g.Up(630, 470);
 }
 
+// A match board (a skins game's table of skins) on this state: its OK is
+// pressed once for each showing of a board ("boards=" counts them), as a
+// person takes it away, and never again while it goes, so a press never
+// lands on the screen under it. *pressed: the showing last pressed. With
+// $FAIRMOOR_TEST_FRAMES set, each showing's frame and state are saved in
+// that folder for a look. True while a board is up.
+inline bool TakeAwayBoard(Scripted& g, const std::string& s, const std::string& who, std::string* pressed) {
+  if (!Has(s, "screen=SkinsResultsDialog")) return false;
+  const std::string showing = Scripted::Value(s, "boards");
+  if (showing == *pressed) return true;
+  *pressed = showing;
+  if (const char* dir = std::getenv("FAIRMOOR_TEST_FRAMES"); dir && *dir) {
+    const std::string base = std::string(dir) + "/" + who + "-board" + showing;
+    g.SaveFrame(base + ".ppm");
+    if (FILE* f = std::fopen((base + ".txt").c_str(), "w")) {
+      std::fputs(s.c_str(), f);
+      std::fclose(f);
+    }
+  }
+  g.Press("button1");
+  return true;
+}
+
 // How a hole went: ended alike on both, or both left with a message.
 struct HoleEnd {
   bool played = false;     // both finished the hole with the same game
-  bool left = false;       // both are back at the main menu
+  bool left = false;       // both are back at the main menu (or the modem screen)
   std::vector<std::string> boxes;  // the texts shown on the way
   std::string why;         // what happened otherwise
 };
@@ -180,6 +225,7 @@ inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& 
   Deadline deadline(seconds);
   std::vector<size_t> aims(size_t(lan.size()), 0);
   std::vector<std::chrono::steady_clock::time_point> lastOk(size_t(lan.size()));
+  std::vector<std::string> boards(size_t(lan.size())), firstHole(size_t(lan.size()));
   while (!deadline.Passed()) {
     bool allOn = true, allMenu = true;
     for (int i = 0; i < lan.size(); ++i) {
@@ -196,13 +242,24 @@ inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& 
         allOn = allMenu = false;
         continue;
       }
-      allMenu = allMenu && Has(s, "screen=MainMenuScreen") && Has(s, "comm=0");
+      if (TakeAwayBoard(g, s, fmtest::InstanceAddress(i), &boards[size_t(i)])) {
+        allOn = allMenu = false;
+        continue;
+      }
+      // Back on the modem screen is left only once the game's phase has
+      // gone: the screen stays up a moment after the game has started.
+      allMenu = allMenu && ((Has(s, "screen=MainMenuScreen") && Has(s, "comm=0")) ||
+                            (Has(s, "screen=ModemScreen") && !Has(s, "comm=6")));
       const std::string all = g.game().Output();
       const std::string out = all.size() > since[size_t(i)] ? all.substr(since[size_t(i)]) : "";
-      // On: this machine has seen every golfer hole out.
+      // On: this machine has seen every golfer hole out, or has gone on to
+      // the next hole (a skins hole ends once it is decided).
       size_t holed = 0;
       for (const std::string& shot : fmtest::TraceLines(out, "shot:")) holed += Has(shot, " holed");
-      allOn = allOn && holed >= size_t(lan.size()) && Has(s, "comm=6");
+      const std::string hole = Scripted::Value(s, "hole");
+      if (firstHole[size_t(i)].empty()) firstHole[size_t(i)] = hole;
+      const bool nextHole = !hole.empty() && hole != firstHole[size_t(i)];
+      allOn = allOn && (holed >= size_t(lan.size()) || nextHole) && Has(s, "comm=6");
       const std::vector<std::string> turns = fmtest::TraceLines(out, "aim (turn)");
       const std::vector<std::string> after = fmtest::TraceLines(out, "after shot:");
       if (!after.empty() && Has(s, "screen=ReplayScreen") && Has(s, " turn=1")) {
@@ -238,4 +295,38 @@ inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& 
   return end;
 }
 
-}  // namespace fmtest
+// The games of both instances are the same (hash of the game with the local
+// player masked), and so are their scores, once both have taken the last
+// message: polled, since each takes it on its own frame.
+inline AssertionResult SameGame(Instances& lan, int timeoutMs) {
+  std::string a, b;
+  for (int waited = 0; waited <= timeoutMs; waited += 100) {
+    a = lan[0].State();
+    b = lan[1].State();
+    const std::string ha = Scripted::Value(a, "hash"), hb = Scripted::Value(b, "hash");
+    if (!ha.empty() && ha == hb && Scripted::Value(a, "scores") == Scripted::Value(b, "scores") &&
+        Scripted::Value(a, "hole") == Scripted::Value(b, "hole"))
+      return AssertionSuccess();
+    os::sleepms(100);
+  }
+  return AssertionFailure() << "the games differ:\n" << a << "\n" << b;
+}
+
+// Both in the round, each with its own golfer (host 0, the other 1) and the
+// same game at the first tee; the hole played through the swing meter; then
+// the same game on both.
+inline void PlayOneHole(Instances& lan, const std::vector<size_t>& since) {
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << "no round on " << fmtest::InstanceAddress(i) << "\n"
+                                                   << lan.Outputs();
+  // Two golfers in the round on both, each machine with its own.
+  EXPECT_EQ(Scripted::Value(lan[0].State(), "local"), "0");
+  EXPECT_EQ(Scripted::Value(lan[1].State(), "local"), "1");
+  ASSERT_TRUE(SameGame(lan, 30000)) << "at the first tee";
+  const HoleEnd end = PlayHole(lan, 300, since);
+  ASSERT_TRUE(end.played) << end.why << (end.left ? " (both left)" : "") << "\n" << lan.Outputs();
+  EXPECT_TRUE(end.boxes.empty()) << end.boxes.front();
+  EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
+}
+
+}  // namespace fmtest::netplay

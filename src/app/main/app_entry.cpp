@@ -47,6 +47,7 @@
 #include "net/net_connection.h"
 #include "net/lobby_link.h"
 #include "net/lobby_screen.h"
+#include "net/modem_screen.h"
 #include "round/files/record_buffer.h"
 #include "round/files/saved_game.h"
 #include "round/player/player.h"
@@ -59,6 +60,7 @@
 #include "os/time.h"
 #include "round/game/game.h"
 #include "roundui/leader_board.h"
+#include "roundui/match_results.h"
 #include "roundui/screen_root.h"
 
 os::hwnd gLibWindow = 0;
@@ -97,7 +99,8 @@ std::string PressPoint(const char* name, const Control* c) {
 }
 
 // Every choice button of a screen (a dialog's "Mode:", say) by its caption
-// without the colon: its choice's index, and its point.
+// without the colon: its choice's index, its point, and the chosen name as
+// NAME.text.
 std::string OptionChoices(Screen* screen) {
   std::string s;
   const uint32_t n = screen->ControlCount();
@@ -109,6 +112,8 @@ std::string OptionChoices(Screen* screen) {
       if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
     if (name.empty()) continue;
     s += " " + name + "=" + std::to_string(option->choiceIndex) + PressPoint(name.c_str(), option);
+    if (option->choiceNames && option->choiceIndex < option->choiceCount)
+      s += " " + name + ".text=" + Quoted(option->choiceNames[option->choiceIndex]);
   }
   return s;
 }
@@ -164,14 +169,39 @@ std::string ListRows(const char* name, const ScrollList* list) {
   return std::string(" ") + name + "=" + Quoted(rows.c_str()) + selected + points;
 }
 
-// The game being played: its hole, every active player's strokes on it, and
+// A button of the modem screen: its point, and NAME.on=1 while it takes a
+// click.
+std::string ModemButton(const char* name, const Control* c) {
+  if (!c) return "";
+  return PressPoint(name, c) + " " + name + ".on=" + (c->Enabled() ? "1" : "0");
+}
+
+// The modem screen: Host, Dial and Cancel, the phone book's rows, the name
+// and number fields, and the status line's index and text.
+std::string ModemScreenState() {
+  std::string s = ModemButton("host", gModemHostButton) + ModemButton("dial", gModemDialButton) +
+                  ModemButton("cancel", gModemCancelButton) + ListRows("phonebook", gPhoneList);
+  if (gPhoneNameField) s += " phonename=" + Quoted(gPhoneNameField->buffer) + PressPoint("phonename", gPhoneNameField);
+  if (gPhoneNumberField)
+    s += " phonenumber=" + Quoted(gPhoneNumberField->buffer) + PressPoint("phonenumber", gPhoneNumberField);
+  const int32_t status = gModemStatusIndex.load();
+  return s + " modemstatus=" + std::to_string(status) + " modemstatustext=" + Quoted(ModemStatusText(status));
+}
+
+// The game being played: its type, course (folder) and holes, its hole,
+// whose turn, the round's state, how many match boards have shown, every
+// active player's strokes on it, and
 // a hash (FNV-1a, 64 bits) of the game's stream with this machine's own
 // player index cleared, which machines of one network game share.
 std::string GameState() {
   if (!gGame || !gGame->roster) return "";
-  std::string s = " hole=" + std::to_string(gGame->header.currentHole) +
+  std::string s = " gametype=" + std::to_string(gGame->gameType) + " course=" +
+                  Quoted(gGame->header.courseEntry.folder) + " firsthole=" + std::to_string(gGame->header.firstHole) +
+                  " holecount=" + std::to_string(gGame->header.holeCount) +
+                  " hole=" + std::to_string(gGame->header.currentHole) +
                   " local=" + std::to_string(gGame->GetLocalPlayer()) +
-                  " turn=" + std::to_string(gGame->IsLocalTurn()) + " scores=";
+                  " turn=" + std::to_string(gGame->IsLocalTurn()) + " golfstate=" + std::to_string(gGolfState) +
+                  " boards=" + std::to_string(gMatchPanels.panels) + " scores=";
   const int32_t n = gGame->roster->CountActive();
   for (int32_t i = 0; i < n; ++i) {
     uint32_t strokes = 0, putts = 0;
@@ -214,10 +244,10 @@ std::string GameState() {
 // whether the credits run, whether the main loop takes input yet (during
 // the start-up's waits a key goes to the wait), the comm phase; a message
 // box's text and its buttons' points; a dialog's choices and picture
-// buttons; the lobby's players and games; and the game's hole, scores and
-// hash (an Internet tournament's event, group and shown leader board too).
-// Asked on the primary thread at each
-// frame.
+// buttons; the lobby's players and games; the modem screen's buttons,
+// phone book and status line; and the game's kind, hole, scores and hash
+// (an Internet tournament's event, group and shown leader board too).
+// Asked on the primary thread at each frame.
 std::string TestControlState() {
   std::string screen = "none";
   if (gCurrentScreen) {
@@ -246,6 +276,7 @@ std::string TestControlState() {
          PressPoint("lan", gNetConnectionScreen->lanButton);
   if (gConfigurationScreen && gCurrentScreen == gConfigurationScreen)
     s += ListRows("protocols", gConfigProtocolList) + ListRows("modems", gConfigModemList);
+  if (gModemScreen) s += ModemScreenState();
   if (gClubHouse) {
     s += ListRows("proshop", gClubHouse->proShopList) + ListRows("tee", gClubHouse->teeList);
     if (auto* host = dynamic_cast<HostClubHouseScreen*>(gClubHouse))

@@ -107,6 +107,10 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       if (IsNetworkGame() && gComm) gComm->CloseLobby();
       lastOutcome = OUTCOME_ACCEPTED;
       gEndingGame = 0;
+      // The network start screens start the round with this state alone
+      // (not through StartRound), on a game made from the one before: the
+      // round that starts is not over, whatever the last one was.
+      gameOver = 0;
       if (IsNetworkGame() && gComm) {
         gLocalNetworkId = gComm->GetPlayerId();
         if (Player* me = roster ? roster->GetPlayer(localPlayer) : nullptr) me->networkId = gLocalNetworkId;

@@ -24,6 +24,7 @@
 #include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/after_shot.h"
 #include "roundui/chat_window.h"
 #include "roundui/in_round_screen.h"
 #include "roundui/replay_screen.h"
@@ -317,6 +318,7 @@ void Game::ReceiveRemoteShot(const OwnedCommBlock& block) {
     return;
   }
   gGolfState = GM_REMOTE_SHOT;
+  ForgetHeldShotCommand();
   const bool moved = int32_t(shot.heading) != gMainCamera.heading || shot.anchor.x != gMainCamera.focus.x ||
                      shot.anchor.y != gMainCamera.focus.y || shot.anchor.z != gMainCamera.focus.z;
   if (moved) {

@@ -688,6 +688,34 @@ TEST_F(Rounds, AMatchHoleIsPlayedOutToItsBoardsAndTheMainMenu) {
   }
 }
 
+TEST_F(Rounds, ANetworkSkinsGameMadeAfterAnEndedRoundOpensOnItsBoardAndGoesOn) {
+  // The network start screens make the game from the one before, whose
+  // round has ended, and start the round with GM_START_ROUND alone, as it
+  // comes to every machine of the game: the opening board goes on into the
+  // round, it does not end the game.
+  TwoPlayerMatch(GAME_TYPE_SKINS);
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  gGame->EndRound();
+  ASSERT_EQ(gGame->gameOver, 1);
+  ASSERT_EQ(CreateGame(GAME_TYPE_SKINS), 1);
+  ASSERT_EQ(gGame->gameOver, 1) << "the factory carries the ended round's flag";
+  gGame->SetNetworkGame(1);
+  gGame->roundRunning = 1;
+  log_.clear();
+  ClearMatchPanels();
+  Game::Post(GM_START_ROUND, 0);
+  Pump(GM_CONTINUE);
+  EXPECT_GE(gMatchPanels.panels, 1) << "the opening board";
+  EXPECT_EQ(gGame->gameOver, 0);
+  EXPECT_EQ(std::find(log_.begin(), log_.end(), GM_END_GAME), log_.end());
+  EXPECT_EQ(gGolfState, GM_CONTINUE) << "the machines meet to go on";
+  // Without a line the meeting never ends: its timers go with the game.
+  gGame->KillAckTimer();
+  gGame->StopKeepAlive();
+  gGame->SetNetworkGame(0);
+}
+
 TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {
   ASSERT_TRUE(SetUpDefaultRound());
   ASSERT_EQ(CreateGame(GAME_TYPE_TOURNAMENT), 1);

@@ -1,0 +1,289 @@
+// whole-build suite: ModemGame
+// Two instances of the built program on one machine play a modem game as two
+// people would, each on its own telephone line of one virtual exchange (a
+// folder both are given, each with its own number): each leaves the start-up
+// round for the main menu, makes its net golfer on the way into Net
+// Connection and opens the modem screen; the first hosts Skins, back 9, Pro,
+// on Marven Bay through the Host Modem Game dialog and waits for the call;
+// the second finds the host's number in its phone book and dials it; the
+// start-up brings both into one game, both play its first hole through the
+// swing meter and end it with the same game. The same over a line that
+// corrupts, cuts and flips bits of what it carries: either the game ends the
+// hole alike, or both say what went wrong and go back, within a deadline.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "os/time.h"
+#include "tests/support/game_instances.h"
+#include "tests/support/net_game_script.h"
+#include "tests/support/played_round.h"
+#include "tests/support/temp_dir.h"
+#include "tools/mkdata/writers/phone_list.h"
+
+namespace {
+
+using fmtest::Instances;
+using fmtest::Scripted;
+using namespace fmtest::netplay;  // with gtest's AssertionResult and its makers
+
+const char* const kNames[] = {"Alice", "Boris"};
+// The lines of the two instances: Alice's answers, Boris's calls.
+const char* const kNumbers[] = {"555-0101", "555-0102"};
+
+// The caller's phone book: Alice's number is not the first entry, so the
+// test must pick its row. The bytes after each text are filled, which the
+// game's own writing of the book replaces with zeros.
+mkdata::PhoneListFacts CallersBook(uint8_t fill) {
+  mkdata::PhoneListFacts book;
+  book.rows = {{"Aaron", "555-0177"}, {"Alice", kNumbers[0]}};
+  book.fill = fill;
+  return book;
+}
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Net Connection's Modem: the modem screen, its status line at "Waiting...",
+// Host and Dial usable, Cancel not.
+AssertionResult EnterModem(Scripted& g) {
+  if (!g.PressUntil("modem", "screen=ModemScreen")) return AssertionFailure() << "no modem screen: " << g.State();
+  std::string s;
+  if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "modemstatustext") == "Waiting..."; },
+                   20000))
+    return AssertionFailure() << "the status line is not at Waiting...: " << s;
+  if (Scripted::Value(s, "host.on") != "1" || Scripted::Value(s, "dial.on") != "1" ||
+      Scripted::Value(s, "cancel.on") != "0")
+    return AssertionFailure() << "the buttons are not ready: " << s;
+  return AssertionSuccess();
+}
+
+// Host, the Host Modem Game dialog: Skins back 9 (5), Pro (2), Marven Bay,
+// OK; then the host waits for the call with busy buttons.
+AssertionResult HostSkinsBackNine(Scripted& g) {
+  if (!g.PressUntil("host", "screen=HostModemGameDialog")) return AssertionFailure() << "no dialog: " << g.State();
+  if (!g.Await(" Course=", 10000)) return AssertionFailure() << "the dialog has no course choice: " << g.State();
+  if (AssertionResult r = Choose(g, "Mode", 5); !r) return r;
+  if (Scripted::Value(g.State(), "Mode.text") != "Skins back 9") return AssertionFailure() << "mode: " << g.State();
+  if (AssertionResult r = Choose(g, "Level", 2); !r) return r;
+  if (Scripted::Value(g.State(), "Level.text") != "Pro") return AssertionFailure() << "level: " << g.State();
+  if (AssertionResult r = ChooseNamed(g, "Course", "Marven"); !r) return r;
+  std::string s;
+  if (!g.PressUntil("button1", "screen=ModemScreen")) return AssertionFailure() << "the dialog stays: " << g.State();
+  if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "modemstatustext") == "Waiting for call..."; },
+                   30000))
+    return AssertionFailure() << "not waiting for the call: " << s;
+  if (!Has(s, "comm=4") || Scripted::Value(s, "host.on") != "0" || Scripted::Value(s, "dial.on") != "0" ||
+      Scripted::Value(s, "cancel.on") != "1")
+    return AssertionFailure() << "not hosting: " << s;
+  return AssertionSuccess();
+}
+
+// The host's row of the phone book (its number then in the number field),
+// then Dial.
+AssertionResult DialFromBook(Scripted& g, const std::string& name, const std::string& number) {
+  std::string s = g.State();
+  const int row = RowIndex(s, "phonebook", name);
+  if (row < 0) return AssertionFailure() << "no " << name << " in the phone book: " << Scripted::Value(s, "phonebook");
+  bool shown = false;
+  for (int i = 0; i < 4 && !shown; ++i) {
+    g.Press("phonebook." + std::to_string(row));
+    shown = g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "phonenumber") == number; }, 5000);
+  }
+  if (!shown) return AssertionFailure() << "the row does not show " << number << ": " << s;
+  if (Scripted::Value(s, "phonename") != name) return AssertionFailure() << "the name field: " << s;
+  // The caller's phase is the modem caller's from the screen's opening on.
+  if (!Has(s, "comm=5 ")) return AssertionFailure() << "not the caller's phase: " << s;
+  if (!g.PressUntil("dial", " dial.on=0")) return AssertionFailure() << "Dial stays usable: " << g.State();
+  if (Scripted::Value(g.State(), "cancel.on") != "1") return AssertionFailure() << "no Cancel while dialling: " << g.State();
+  return AssertionSuccess();
+}
+
+// Both instances from the start-up round onto the modem screen, the host
+// waiting for the call, and the caller dialling it from its phone book.
+// *since: where each instance's output stood before the call.
+void IntoCall(Instances& modem, std::vector<size_t>* since) {
+  ASSERT_TRUE(modem.ConnectAll()) << modem.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToMainMenu(modem[i])) << modem.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToNetConnection(modem[i], kNames[i])) << modem.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterModem(modem[i])) << modem.Outputs();
+  const std::string book = Scripted::Value(modem[1].State(), "phonebook");
+  ASSERT_EQ(book, "Aaron|Alice") << "the caller's book as its file has it";
+  ASSERT_TRUE(HostSkinsBackNine(modem[0])) << modem.Outputs();
+  since->clear();
+  for (int i = 0; i < modem.size(); ++i) since->push_back(modem.Game(i).Output().size());
+  ASSERT_TRUE(DialFromBook(modem[1], "Alice", kNumbers[0])) << modem.Outputs();
+}
+
+// In the game (its phase, a game of the round): a skins game first shows
+// its table of skins, which OK takes away; then the round's own screen, on
+// both, held for two seconds. Both are watched together: the host's table
+// goes on only once the caller's has gone too.
+bool InGame(const std::string& s) { return Has(s, "comm=6") && Has(s, " hash="); }
+AssertionResult PastTheSkinsTables(Instances& modem) {
+  for (int i = 0; i < 2; ++i) {
+    std::string s;
+    if (!modem[i].AwaitThat([&](const std::string& t) { return InGame(s = t); }, 120000))
+      return AssertionFailure() << "not in the game on " << fmtest::InstanceAddress(i) << ": " << s;
+  }
+  Deadline deadline(120);
+  int held[2] = {0, 0};
+  std::string boards[2], last[2];
+  while (!deadline.Passed() && (held[0] < 20 || held[1] < 20)) {
+    for (int i = 0; i < 2; ++i) {
+      last[i] = modem[i].State();
+      const bool board = TakeAwayBoard(modem[i], last[i], fmtest::InstanceAddress(i), &boards[i]);
+      held[i] = !board && InRound(last[i]) ? held[i] + 1 : 0;
+    }
+    os::sleepms(100);
+  }
+  if (held[0] < 20 || held[1] < 20) return AssertionFailure() << "no round:\n" << last[0] << "\n" << last[1];
+  return AssertionSuccess();
+}
+
+// The game both are in is the host's: Skins (3) on MARVEN, 9 holes from
+// hole 10 (9 from 0), at its first.
+void ExpectHostsGame(Instances& modem) {
+  for (int i = 0; i < 2; ++i) {
+    const std::string s = modem[i].State();
+    EXPECT_EQ(Scripted::Value(s, "gametype"), "3") << s;
+    EXPECT_EQ(Scripted::Value(s, "course"), "MARVEN") << s;
+    EXPECT_EQ(Scripted::Value(s, "firsthole"), "9") << s;
+    EXPECT_EQ(Scripted::Value(s, "holecount"), "9") << s;
+    EXPECT_EQ(Scripted::Value(s, "hole"), "9") << s;
+  }
+}
+
+// How a start-up over a bad line went: into the round on both, or both back
+// (on the modem screen ready to host or dial, or at the main menu) after a
+// box on each.
+struct StartEnd {
+  bool inRound = false;
+  bool back = false;
+  std::vector<std::string> boxes[2];
+  std::string why;
+};
+
+StartEnd AwaitStart(Instances& modem, int seconds) {
+  StartEnd end;
+  Deadline deadline(seconds);
+  while (!deadline.Passed()) {
+    bool allIn = true, allBack = true;
+    for (int i = 0; i < 2; ++i) {
+      const std::string s = modem[i].State();
+      if (s.empty()) {
+        end.why = fmtest::InstanceAddress(i) + " is gone";
+        return end;
+      }
+      if (Has(s, " box=1 ")) {
+        end.boxes[i].push_back(Scripted::Value(s, "boxtext"));
+        modem[i].Press(HasPoint(s, "ok") ? "ok" : "cancel");
+        os::sleepms(300);
+        allIn = allBack = false;
+        continue;
+      }
+      allIn = allIn && InGame(s);
+      const bool ready = Has(s, "screen=ModemScreen") && Scripted::Value(s, "host.on") == "1";
+      const bool menu = Has(s, "screen=MainMenuScreen") && Has(s, "comm=0");
+      allBack = allBack && (ready || menu) && !end.boxes[i].empty();
+    }
+    if (allIn) {
+      end.inRound = true;
+      return end;
+    }
+    if (allBack) {
+      end.back = true;
+      return end;
+    }
+    os::sleepms(100);
+  }
+  end.why = "neither in the round nor back after " + std::to_string(seconds) + " s";
+  return end;
+}
+
+class ModemGame : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (!std::filesystem::exists(fmtest::kProgram)) GTEST_SKIP() << "the program is not built";
+  }
+  // Both instances on the exchange's folder, each with its own number
+  // (lineFault: the line fault harness's settings, "" for a clean line),
+  // the caller given its phone book before its modem screen reads it; then
+  // both into the call (IntoCall).
+  std::unique_ptr<Instances> Call(const std::string& lineFault, std::vector<size_t>* since) {
+    Instances::Environment env = {{"FAIRMOOR_EXCHANGE", exchange_.path()}};
+    if (!lineFault.empty()) env.push_back({"FAIRMOOR_LINEFAULT", lineFault});
+    const std::vector<Instances::Environment> lines = {{{"FAIRMOOR_PHONE", kNumbers[0]}},
+                                                       {{"FAIRMOOR_PHONE", kNumbers[1]}}};
+    auto modem = std::make_unique<Instances>(2, env, "/NODEMO", lines);
+    EXPECT_TRUE(mkdata::writephonelist(modem->Home(1) + "/PHONE.LST", CallersBook(0xA5)));
+    if (!HasFailure()) IntoCall(*modem, since);
+    return modem;
+  }
+
+  fmtest::TempDir exchange_{"fm-exch"};
+};
+
+TEST_F(ModemGame, TheCallerDialsTheHostFromItsPhoneBookAndBothPlayAHoleAlike) {
+  SKIP_HOLE_WHEN_SANITIZED();
+  std::vector<size_t> since;
+  const std::unique_ptr<Instances> call = Call("", &since);
+  if (HasFailure()) return;
+  Instances& modem = *call;
+  ASSERT_TRUE(PastTheSkinsTables(modem)) << modem.Outputs();
+  ExpectHostsGame(modem);
+  // The caller's modem screen wrote its book back when the game took over:
+  // the same entries, in the game's own zero-filled form.
+  const std::vector<uint8_t> written = mkdata::phonelistbytes(CallersBook(0));
+  std::vector<uint8_t> onDisc;
+  for (int waited = 0; waited < 10000 && (onDisc = FileBytes(modem.Home(1) + "/PHONE.LST")) != written; waited += 200)
+    os::sleepms(200);
+  EXPECT_EQ(onDisc, written);
+  PlayOneHole(modem, since);
+}
+
+// The line corrupts 1 % of the bursts written to it, cuts 5 % short, and
+// flips one bit in 100,000: the game either ends the hole alike, or each
+// instance shows what went wrong and goes back, never hangs.
+TEST_F(ModemGame, OverAFaultyLineTheHoleEndsAlikeOrBothGoBackWithAMessage) {
+  SKIP_HOLE_WHEN_SANITIZED();
+  std::vector<size_t> since;
+  const std::unique_ptr<Instances> call = Call("corrupt=0.01,drop=0.05,ber=1e-5,per=burst,seed=7", &since);
+  if (HasFailure()) return;
+  Instances& modem = *call;
+  const StartEnd start = AwaitStart(modem, 180);
+  ASSERT_TRUE(start.inRound || start.back) << start.why << "\n" << modem.Outputs();
+  if (start.back) {
+    for (int i = 0; i < 2; ++i) {
+      ASSERT_FALSE(start.boxes[i].empty());
+      for (const std::string& text : start.boxes[i]) EXPECT_FALSE(text.empty());
+    }
+    std::printf("the start-up failed on the line; boxes: \"%s\" and \"%s\"\n", start.boxes[0].front().c_str(),
+                start.boxes[1].front().c_str());
+    return;
+  }
+  // The tables of skins, a box or a way back may come at any time now:
+  // the hole's play takes them all as they come.
+  ExpectHostsGame(modem);
+  const HoleEnd end = PlayHole(modem, 300, since);
+  if (end.played) {
+    std::printf("the hole was played alike over the faulty line\n");
+    EXPECT_TRUE(SameGame(modem, 30000)) << modem.Outputs();
+    return;
+  }
+  ASSERT_TRUE(end.left) << end.why << "\n" << modem.Outputs();
+  ASSERT_FALSE(end.boxes.empty()) << "both left without a word";
+  for (const std::string& text : end.boxes) EXPECT_FALSE(text.empty());
+  std::printf("the round ended on the line; first box: \"%s\"\n", end.boxes.front().c_str());
+}
+
+}  // namespace
