@@ -30,6 +30,7 @@
 #include "net/modem_startup.h"
 #include "net/net_connection.h"
 #include "net/net_golfer.h"
+#include "net/net_screen_testing.h"
 #include "net/tapi_mgr.h"
 #include "os/files.h"
 #include "os/message.h"
@@ -233,13 +234,7 @@ class ModemScreenTest : public golferstest::GolfersTest {
     if (gCurrentScreen) gCurrentScreen->Idle();
   }
   bool TurnUntil(const std::function<bool()>& condition, int seconds = 10) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      Turn();
-      os::sleepms(2);
-    }
-    return true;
+    return nettest::TurnUntil(condition, seconds, [this] { Turn(); });
   }
   static void PostChar(int16_t c) { os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(uint16_t(c)), 0); }
   // Typed into the field: a click puts it in entry, then its characters.
@@ -258,13 +253,7 @@ class ModemScreenTest : public golferstest::GolfersTest {
   // A click on a control (the pointer over it, pressed and let go) and
   // the action it posts, once its click sound is over.
   void Click(Control* c) {
-    ASSERT_NE(c, nullptr);
-    ASSERT_NE(gCurrentScreen, nullptr);
-    ASSERT_FALSE(c->rect == kEmptyRect) << "the control has drawn";
-    const int32_t x = (c->rect.left + c->rect.right) / 2, y = (c->rect.top + c->rect.bottom) / 2;
-    gCurrentScreen->TrackHover(x, y, 0);
-    gCurrentScreen->MouseDown(x, y, MOUSE_PRESS);
-    gCurrentScreen->MouseUp(x, y, 0);
+    ASSERT_TRUE(nettest::ClickMiddle(c));
     ASSERT_TRUE(TurnUntil([&] {
       os::Msg m;
       if (os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE)) {

@@ -47,6 +47,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "tests/support/data_set.h"
 #include "tests/support/modem_call.h"
 #include "tests/support/net_hole.h"
 #include "tests/support/net_round_harness.h"
@@ -100,10 +101,7 @@ std::string Differ(const Bytes& a, const Bytes& b) {
 class NetStartup : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/COURSES"))
-        << "the data set is built by the data target";
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
+    ASSERT_TRUE(fmtest::UseBuiltDataSet());
     savedInstall_ = gInstallDir;
     savedPlayers_ = gPlayersDir;
     savedWindow_ = gMainWindow;
@@ -1057,6 +1055,24 @@ TEST_F(NetStartupOverModem, ACallerNameOver15CharactersIsCutAndTheStartGoesOn) {
 // kept with the screen's state cleared.
 class ModemScreenPump : public NetStartupOverModem {
  protected:
+  // The host's side by hand, as a machine's body: the hello, the request
+  // for the golfer once the caller's name came; true when the golfer came
+  // (within 20 s).
+  bool AskForTheCallersGolfer() {
+    SendModemHello(2, 1);
+    const uint32_t end = os::ticks() + 20000;
+    while (int32_t(end - os::ticks()) > 0) {
+      os::Msg m;
+      if (gCommQueue->Pop(&m)) {
+        if (uint32_t(m.wp) == STARTUP_CALLER_NAME) gComm->SendCodeTo(2, PLAYER_INFO_REQUEST, 0);
+        const bool golferCame = uint32_t(m.wp) == PLAYER_INFO;
+        FreeStartupEntry(m);
+        if (golferCame) return true;
+      }
+      Yield();
+    }
+    return false;
+  }
   // Frames of the pump until the machine is in the game or the pump reset
   // or left the screen; `each` runs before every frame and returns true when
   // what it did (a button) ended the screen's start-up as the pump would.
@@ -1202,24 +1218,7 @@ TEST_F(ModemScreenPump, CancelBeforeTheRequestResetsAndTheOtherSideSeesTheCallEn
 TEST_F(ModemScreenPump, ACallThatDiesDuringTheStartUpEndsWithTheBoxOnTheModemScreen) {
   Call();
   auto host = [this] {
-    SendModemHello(2, 1);
-    const uint32_t end = os::ticks() + 20000;
-    while (int32_t(end - os::ticks()) > 0) {
-      os::Msg m;
-      if (gCommQueue->Pop(&m)) {
-        if (uint32_t(m.wp) == STARTUP_CALLER_NAME) {
-          OwnedCommBlock gone(m.lp);
-          gComm->SendCodeTo(2, PLAYER_INFO_REQUEST, 0);
-        } else if (uint32_t(m.wp) == PLAYER_INFO) {
-          OwnedCommBlock gone(m.lp);
-          HangUp(current_);
-          return;
-        } else {
-          FreeStartupEntry(m);
-        }
-      }
-      Yield();
-    }
+    if (AskForTheCallersGolfer()) HangUp(current_);
   };
   RunMachines({host, PumpBody(false)});
   ExpectReset(1);
@@ -1289,20 +1288,7 @@ TEST_F(ModemScreenPump, TheWatchdogGivesUpNinetySecondsAfterTheRequest) {
   // The start-up's time is the test's alone from here.
   clock_.offset = 1000;
   clock_.step = 1;
-  auto host = [this] {
-    SendModemHello(2, 1);
-    const uint32_t end = os::ticks() + 20000;
-    while (int32_t(end - os::ticks()) > 0) {
-      os::Msg m;
-      if (gCommQueue->Pop(&m)) {
-        if (uint32_t(m.wp) == STARTUP_CALLER_NAME) gComm->SendCodeTo(2, PLAYER_INFO_REQUEST, 0);
-        const bool golferCame = uint32_t(m.wp) == PLAYER_INFO;
-        FreeStartupEntry(m);
-        if (golferCame) return;
-      }
-      Yield();
-    }
-  };
+  auto host = [this] { AskForTheCallersGolfer(); };
   int stage = 0;
   auto time = [&] {
     if (!gModemWatchdogArmed) return false;
