@@ -565,6 +565,43 @@ TEST_F(ModemScreenTest, ABadNumberIsNeverDialledAndARefusedDialGivesTheButtonsBa
   EXPECT_EQ(gCurrentScreen, gModemScreen);
 }
 
+// Cancel pressed the moment Dial has started its thread, before the
+// thread has dialled or even run: the stop waits for the thread's last use
+// of the line, so the dial's one line result is queued by the time Cancel
+// returns and nothing of that dial comes after (the line and its manager
+// are gone by then).
+TEST_F(ModemScreenTest, ACancelRightAfterDialWaitsForTheDialThread) {
+  Open();
+  ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  Type(gPhoneNumberField, "555 0199");
+  const auto lineResults = [] {
+    int n = 0;
+    os::Msg m;
+    while (gCommQueue->Pop(&m)) {
+      if (StartupEntryCode(m) == STARTUP_LINE_RESULT) ++n;
+      FreeStartupEntry(m);
+    }
+    return n;
+  };
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    boxes.clear();
+    lineResults();
+    OnDialModemGame();
+    ASSERT_NE(gComm, nullptr) << "the caller's line opened";
+    OnModemCancel();
+    EXPECT_EQ(gComm, nullptr);
+    EXPECT_EQ(lineResults(), 1) << "the dial's result came before the stop ended";
+    os::sleepms(30);
+    EXPECT_EQ(lineResults(), 0) << "and nothing of it after";
+    // The screen as before: Dial can be pressed again.
+    EXPECT_EQ(gModemButtonsUsable.load(), 1);
+    EXPECT_EQ(gModemConnectionActive.load(), 0);
+    EXPECT_TRUE(gModemDialButton->Enabled());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+  }
+}
+
 TEST_F(ModemScreenTest, TheAnsweringLineListensOnThisInstallationsOwnNumber) {
   struct Case {
     const char* stored;  // null: nothing in the settings
