@@ -25,7 +25,9 @@
 #include "roundui/screen_root.h"
 #include "app/main/startup.h"
 #include "app/util/file_spec.h"
+#include "app/util/memory.h"
 #include "course/load/course_list.h"
+#include "course/load/scorecard.h"
 #include "lib/sys/byteorder.h"
 #include "app/util/registry.h"
 #include "net/comm_block.h"
@@ -106,6 +108,7 @@ class NetStartup : public testing::Test {
     savedPlayers_ = gPlayersDir;
     savedWindow_ = gMainWindow;
     savedQueue_ = gCommQueue;
+    savedScorecard_ = gScorecardData;
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
     LoadDefaultGolferProfiles();
     if (GetCourseCount() == 0) {
@@ -159,6 +162,12 @@ class NetStartup : public testing::Test {
     std::strcpy(gNetPlayerName, "GOLFER");
     gInstallDir = savedInstall_;
     gPlayersDir = savedPlayers_;
+    // The score card a set-up read in lives in the memory system, which a
+    // live-screen test after this one makes afresh: it goes with the test.
+    if (gScorecardData != savedScorecard_) {
+      FreeHandle(gScorecardData);
+      gScorecardData = savedScorecard_;
+    }
   }
 
   // ---- machines ----
@@ -534,6 +543,7 @@ class NetStartup : public testing::Test {
   FileSpec savedInstall_{}, savedPlayers_{};
   os::hwnd savedWindow_ = 0;
   MessageQueue* savedQueue_ = nullptr;
+  MemHandle savedScorecard_ = 0;
 };
 
 TEST_F(NetStartup, ThreeMachinesMeshGatherTheGolfersAndTeeOffTogether) {
