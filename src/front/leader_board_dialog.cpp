@@ -214,7 +214,7 @@ int32_t ShowLeaderBoard(int32_t boardMode, uint8_t kind, int32_t holdSeconds) {
   const int32_t suspended = GetAnimationsSuspended();
   const bool network = gGame->IsNetworkGame() != 0;
   SetAnimationsSuspended(1);
-  gGame->modalDialogUp = 1;
+  gGame->SetModalDialogUp(1);
   CleanView();
 
   auto* board = new (std::nothrow) LeaderBoardDialog(boardMode, kind, "bgleader.fsh");
@@ -222,7 +222,7 @@ int32_t ShowLeaderBoard(int32_t boardMode, uint8_t kind, int32_t holdSeconds) {
     delete board;
     ErrorBox(ERR_FILE_NOT_FOUND, 0);
     SetAnimationsSuspended(suspended);
-    gGame->modalDialogUp = 0;
+    gGame->SetModalDialogUp(0);
     // A board that cannot be shown still lets the round go on.
     LeaderBoardGoOn(boardMode, kind);
     gLeaderBoards.lastResult = 0;
@@ -261,6 +261,6 @@ int32_t ShowLeaderBoard(int32_t boardMode, uint8_t kind, int32_t holdSeconds) {
     }
   }
   SetAnimationsSuspended(suspended);
-  if (gGame) gGame->modalDialogUp = 0;
+  if (gGame) gGame->SetModalDialogUp(0);
   return result;
 }

@@ -32,6 +32,7 @@
 #include "net/connecting_box.h"
 #include "net/lobby_link.h"
 #include "net/lobby_screen.h"
+#include "net/net_screen_testing.h"
 #include "net/net_connection.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
@@ -135,26 +136,12 @@ class InternetLobby : public golferstest::GolfersTest {
   }
   // Turns until the condition holds; false after 20 seconds.
   static bool TurnUntil(const std::function<bool()>& condition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      Turn(condition);
-      os::sleepms(2);
-    }
-    return true;
+    return nettest::TurnUntil(condition, 20, [&] { Turn(condition); });
   }
   static void Press(int16_t key) { os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(uint16_t(key)), 0); }
   // A click in the middle of a control that has drawn, the pointer first
   // over it.
-  static void Click(Control* c) {
-    ASSERT_NE(c, nullptr);
-    ASSERT_NE(gCurrentScreen, nullptr);
-    ASSERT_FALSE(c->rect == kEmptyRect) << "the control has drawn";
-    const int32_t x = (c->rect.left + c->rect.right) / 2, y = (c->rect.top + c->rect.bottom) / 2;
-    gCurrentScreen->TrackHover(x, y, 0);
-    gCurrentScreen->MouseDown(x, y, MOUSE_PRESS);
-    gCurrentScreen->MouseUp(x, y, 0);
-  }
+  static void Click(Control* c) { ASSERT_TRUE(nettest::ClickMiddle(c)); }
   static bool OnMainMenu() { return dynamic_cast<MainMenuScreen*>(gCurrentScreen) != nullptr; }
   static bool OnNetConnection() { return gNetConnectionScreen && gCurrentScreen == gNetConnectionScreen; }
   static bool NothingOpen() { return !gComm && !gNetTransport && !gLobbyLink; }

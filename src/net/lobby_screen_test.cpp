@@ -142,13 +142,7 @@ class Lobby : public uitest::LiveScreenTest {
   static void Press(int16_t key) { os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(uint16_t(key)), 0); }
   // Turns until the condition holds; false after ten seconds.
   bool TurnUntil(const std::function<bool()>& condition) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      Turn();
-      os::sleepms(2);
-    }
-    return true;
+    return nettest::TurnUntil(condition, 10, [this] { Turn(); });
   }
   // The lobby, entered as the Net Connection screen does it, its first
   // help answered.

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "app/res/ffn_font.h"
@@ -84,6 +85,16 @@ void CopyText(char* out, size_t size, const char* text) {
   std::memset(out, 0, size);
   if (text) std::memcpy(out, text, strnlen(text, size - 1));
 }
+
+// A dial under way: the number it dials (owned), the transport held for it
+// and the queue its result goes to.
+struct DialCall {
+  char* number;
+  ModemTransport* transport;
+  MessageQueue* queue;
+};
+os::Thread* sDialThread = nullptr;
+std::atomic<bool> sDialEnded{false};
 
 const char* const kStatusTexts[kModemStatusCount] = {
     "not set...",         "Waiting...",       "Dialing...",      "Connected.",
@@ -329,6 +340,9 @@ ModemScreen::ModemScreen() : AdvMenu(kModemBackground, "qrfsml.fsh", 34, 5, &gMe
 }
 
 ModemScreen::~ModemScreen() {
+  // A dial still under way is safe without the screen: the transport's stop
+  // waits for it.
+  JoinModemDialThread(0);
   delete netAnimation;
   netAnimation = nullptr;
   // A foreign book is left alone unless this one was changed.
@@ -491,30 +505,55 @@ void OnDialModemGame(GenericControl*) {
     return;
   }
   CopyText(number, kDialBufferBytes, typed);
-  QueueModemStatus(MODEM_STATUS_DIALING);
-  os::Thread* t = os::startthread([](void* p) { ModemDialThread(static_cast<char*>(p)); }, number, 0);
-  if (!t) {
+  // What the thread uses is taken here, and the transport held for it: a
+  // stop (Cancel, a reset, leaving) then waits for the thread's last use
+  // before the transport goes, and nothing of this dial is queued after.
+  auto* modem = dynamic_cast<ModemTransport*>(gComm);
+  auto* call = new (std::nothrow) DialCall{number, modem, gCommQueue};
+  if (!call || !modem || !modem->Hold()) {
+    delete call;
     delete[] number;
     ResetModemScreen();
     return;
   }
-  os::detachthread(t);
+  JoinModemDialThread();
+  QueueModemStatus(MODEM_STATUS_DIALING);
+  sDialEnded = false;
+  sDialThread = os::startthread(
+      [](void* p) {
+        std::unique_ptr<DialCall> c(static_cast<DialCall*>(p));
+        ModemDialThread(c->number, c->transport, c->queue);
+        sDialEnded = true;
+      },
+      call, 0);
+  if (!sDialThread) {
+    modem->Release();
+    delete call;
+    delete[] number;
+    ResetModemScreen();
+    return;
+  }
   ShowModemBusyButtons();
 }
 
-int32_t ModemDialThread(char* number) {
+int32_t ModemDialThread(char* number, ModemTransport* transport, MessageQueue* queue) {
   gModemDialInProgress = 1;
-  auto* modem = dynamic_cast<ModemTransport*>(gComm);
-  const int placed = modem && IsDialableNumber(number) ? modem->Dial(number) : 0;
+  const int placed = transport && IsDialableNumber(number) ? transport->Dial(number) : 0;
   delete[] number;
-  if (!placed) {
-    // Reported, so that the screen leaves its dialling state.
-    if (gCommQueue) gCommQueue->Push(STARTUP_LINE_RESULT, MODEM_RESULT_DIAL_REFUSED, 0);
-    return -1;
-  }
-  const int32_t result = modem->WaitForConnection();
-  if (gCommQueue) gCommQueue->Push(STARTUP_LINE_RESULT, result, 0);
-  return 0;
+  // A call not placed is reported too, so that the screen leaves its
+  // dialling state.
+  const int32_t result = placed ? transport->WaitForConnection() : MODEM_RESULT_DIAL_REFUSED;
+  if (queue) queue->Push(STARTUP_LINE_RESULT, result, 0);
+  // The last use: from here the transport may go.
+  if (transport) transport->Release();
+  return placed ? 0 : -1;
+}
+
+void JoinModemDialThread(int wait) {
+  if (!sDialThread) return;
+  if (wait || sDialEnded) os::jointhread(sDialThread);
+  else os::detachthread(sDialThread);
+  sDialThread = nullptr;
 }
 
 // ---- the phone book's actions -------------------------------------------

@@ -24,6 +24,8 @@ class ShellAnimation;
 class OptionButton;
 class DialogImageButton;
 class GenericControl;
+class MessageQueue;
+class ModemTransport;
 
 constexpr const char* kModemBackground = "bgmodem.uv";
 
@@ -179,8 +181,14 @@ void SetModemStatus(ModemScreen* screen, int32_t index, int32_t flush);
 // The Dial button.
 void OnDialModemGame(GenericControl* control = nullptr);
 // Thread procedure: dials the number (an owned text made with new[], freed
-// here) and queues the line result. 0, or -1 when the call was not placed.
-int32_t ModemDialThread(char* number);
+// here) on the transport, which the starter held for it (ModemTransport::
+// Hold; released here after the thread's last use), and queues the line
+// result on the queue. 0, or -1 when the call was not placed.
+int32_t ModemDialThread(char* number, ModemTransport* transport, MessageQueue* queue);
+// The dial thread's handle, once communications are stopped (the stop
+// waited for the thread's last use): joined. With wait 0 (the screen going
+// while a dial may still be under way) a thread still running is let go.
+void JoinModemDialThread(int wait = 1);
 // "Main menu".
 void LeaveModemScreen(GenericControl* control = nullptr);
 

@@ -30,6 +30,7 @@
 #include "net/modem_startup.h"
 #include "net/net_connection.h"
 #include "net/net_golfer.h"
+#include "net/net_screen_testing.h"
 #include "net/tapi_mgr.h"
 #include "os/files.h"
 #include "os/message.h"
@@ -233,13 +234,7 @@ class ModemScreenTest : public golferstest::GolfersTest {
     if (gCurrentScreen) gCurrentScreen->Idle();
   }
   bool TurnUntil(const std::function<bool()>& condition, int seconds = 10) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      Turn();
-      os::sleepms(2);
-    }
-    return true;
+    return nettest::TurnUntil(condition, seconds, [this] { Turn(); });
   }
   static void PostChar(int16_t c) { os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(uint16_t(c)), 0); }
   // Typed into the field: a click puts it in entry, then its characters.
@@ -258,13 +253,7 @@ class ModemScreenTest : public golferstest::GolfersTest {
   // A click on a control (the pointer over it, pressed and let go) and
   // the action it posts, once its click sound is over.
   void Click(Control* c) {
-    ASSERT_NE(c, nullptr);
-    ASSERT_NE(gCurrentScreen, nullptr);
-    ASSERT_FALSE(c->rect == kEmptyRect) << "the control has drawn";
-    const int32_t x = (c->rect.left + c->rect.right) / 2, y = (c->rect.top + c->rect.bottom) / 2;
-    gCurrentScreen->TrackHover(x, y, 0);
-    gCurrentScreen->MouseDown(x, y, MOUSE_PRESS);
-    gCurrentScreen->MouseUp(x, y, 0);
+    ASSERT_TRUE(nettest::ClickMiddle(c));
     ASSERT_TRUE(TurnUntil([&] {
       os::Msg m;
       if (os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE)) {
@@ -574,6 +563,43 @@ TEST_F(ModemScreenTest, ABadNumberIsNeverDialledAndARefusedDialGivesTheButtonsBa
   EXPECT_TRUE(gModemHostButton->Enabled());
   EXPECT_FALSE(gModemCancelButton->Enabled());
   EXPECT_EQ(gCurrentScreen, gModemScreen);
+}
+
+// Cancel pressed the moment Dial has started its thread, before the
+// thread has dialled or even run: the stop waits for the thread's last use
+// of the line, so the dial's one line result is queued by the time Cancel
+// returns and nothing of that dial comes after (the line and its manager
+// are gone by then).
+TEST_F(ModemScreenTest, ACancelRightAfterDialWaitsForTheDialThread) {
+  Open();
+  ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  Type(gPhoneNumberField, "555 0199");
+  const auto lineResults = [] {
+    int n = 0;
+    os::Msg m;
+    while (gCommQueue->Pop(&m)) {
+      if (StartupEntryCode(m) == STARTUP_LINE_RESULT) ++n;
+      FreeStartupEntry(m);
+    }
+    return n;
+  };
+  for (int round = 0; round < 8; ++round) {
+    SCOPED_TRACE(testing::Message() << "round " << round);
+    boxes.clear();
+    lineResults();
+    OnDialModemGame();
+    ASSERT_NE(gComm, nullptr) << "the caller's line opened";
+    OnModemCancel();
+    EXPECT_EQ(gComm, nullptr);
+    EXPECT_EQ(lineResults(), 1) << "the dial's result came before the stop ended";
+    os::sleepms(30);
+    EXPECT_EQ(lineResults(), 0) << "and nothing of it after";
+    // The screen as before: Dial can be pressed again.
+    EXPECT_EQ(gModemButtonsUsable.load(), 1);
+    EXPECT_EQ(gModemConnectionActive.load(), 0);
+    EXPECT_TRUE(gModemDialButton->Enabled());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+  }
 }
 
 TEST_F(ModemScreenTest, TheAnsweringLineListensOnThisInstallationsOwnNumber) {

@@ -71,13 +71,16 @@ void JoinConnectThread() {
 
 // Communications stopped. A connect thread still waiting is ended first
 // (closing the transport ends its wait) and joined, so that it never sends
-// on a transport being deleted.
+// on a transport being deleted. The dial thread's last use of the transport
+// is over once the transport has closed (it waits for the thread's hold);
+// the thread is joined after.
 void StopModemComm() {
   if (sConnectThread) {
     if (sConnect.transport) sConnect.transport->Close();
     JoinConnectThread();
   }
   StopComm();
+  JoinModemDialThread();
 }
 
 void ShowStatusNow(int32_t index, int32_t flush) {
@@ -158,6 +161,13 @@ void LeaveModemToMainMenu() {
 int ModemHostConnectThread(void*) {
   const ConnectWait w = sConnect;
   if (!w.transport) return 1;
+  // The transport was held for this thread when it started; given back at
+  // its last use, so that any stop (even one that is not the screen's)
+  // waits for it.
+  struct Leave {
+    ModemTransport* t;
+    ~Leave() { t->Release(); }
+  } leave{w.transport};
   if (w.transport->WaitForConnection() != MODEM_RESULT_READY) return 1;
   if (w.queue) w.queue->Push(STARTUP_SHOW_STATUS, MODEM_STATUS_ANSWERED, 0);
   // The caller: the other entry of the player list.
@@ -165,7 +175,8 @@ int ModemHostConnectThread(void*) {
   const uint32_t own = w.transport->GetPlayerId();
   if (const PlayerInfo* e = w.transport->GetPlayerInfo(1))
     if (e->id != own && e->id != 0) caller = e->id;
-  SendModemHello(caller, w.level);
+  // The hello, on the held transport (gComm is the primary thread's).
+  w.transport->SendCodeTo(caller, STARTUP_HOST_HELLO, w.level);
   return 0;
 }
 
@@ -200,10 +211,15 @@ void OnHostModemGame() {
   if (!p || !(p->flags & GOLFER_ACTIVE)) return;
   QueueModemStatus(MODEM_STATUS_WAITING_CALL);
   JoinConnectThread();
-  sConnect.transport = dynamic_cast<ModemTransport*>(gComm);
+  auto* modem = dynamic_cast<ModemTransport*>(gComm);
+  sConnect.transport = modem && modem->Hold() ? modem : nullptr;
   sConnect.queue = gCommQueue;
   sConnect.level = uint32_t(s->level);
   sConnectThread = os::startthread(ConnectThreadProc, nullptr, 0);
+  if (!sConnectThread && sConnect.transport) {
+    sConnect.transport->Release();
+    sConnect = ConnectWait{};
+  }
   ShowModemBusyButtons();
 }
 

@@ -38,6 +38,7 @@
 #include "os/msgbox.h"
 #include "round/game/game.h"
 #include "round/player/golfer_profiles.h"
+#include "tests/support/data_set.h"
 #include "tests/support/modem_call.h"
 #include "tests/support/temp_dir.h"
 
@@ -47,10 +48,7 @@ class ModemHosting : public uitest::LiveScreenTest {
  protected:
   void SetUp() override {
     LiveScreenTest::SetUp();
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/COURSES"))
-        << "the data set is built by the data target";
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
+    ASSERT_TRUE(fmtest::UseBuiltDataSet());
     exchange_.emplace(dir_.path(), "5550177");
     ASSERT_TRUE(folders_.Take());
     os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
@@ -116,13 +114,7 @@ class ModemHosting : public uitest::LiveScreenTest {
     if (gCurrentScreen) gCurrentScreen->Idle();
   }
   bool TurnUntil(const std::function<bool()>& condition, int seconds = 20) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!condition()) {
-      if (std::chrono::steady_clock::now() > until) return false;
-      Turn();
-      os::sleepms(2);
-    }
-    return true;
+    return nettest::TurnUntil(condition, seconds, [this] { Turn(); });
   }
 
   // Host pressed; the answerer ends its dialog with OK.

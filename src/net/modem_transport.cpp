@@ -97,7 +97,24 @@ int ModemTransport::Open() {
   return 1;
 }
 
-int ModemTransport::Dial(const char* number) { return tapi_ ? tapi_->MakeCall(number) : 0; }
+bool ModemTransport::Hold() {
+  ++waiters_;
+  if (!stop_.IsSet()) return true;
+  --waiters_;
+  return false;
+}
+
+void ModemTransport::Release() { --waiters_; }
+
+int ModemTransport::Dial(const char* number) {
+  // Counted like a wait: Close deletes the manager only after the call.
+  if (!Hold()) return 0;
+  struct Leave {
+    ModemTransport* t;
+    ~Leave() { t->Release(); }
+  } leave{this};
+  return tapi_ ? tapi_->MakeCall(number) : 0;
+}
 
 int32_t ModemTransport::WaitForConnection() {
   ++waiters_;

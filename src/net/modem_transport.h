@@ -42,10 +42,17 @@ class ModemTransport : public CommTransport {
   void SetHostRole(int host);
   int Open() override;
   int Close() override;
+  // Places the call; 0 when it cannot be placed or the transport stops.
   int Dial(const char* number);
   // Blocks until the call connects (READY, the protocol running), fails
   // (the telephony result) or the transport stops (CANCELLED).
   int32_t WaitForConnection();
+  // A thread that dials or waits on the transport is held for from before
+  // it starts to its last use of the transport: Close waits until every
+  // hold is given back, so the transport is never deleted under it. False
+  // (and nothing held) once the transport is stopping.
+  bool Hold();
+  void Release();
 
   void SendTo(uint32_t destination, const void* data, uint32_t length) override;
   void Broadcast(uint32_t origin, const void* data, uint32_t length) override;

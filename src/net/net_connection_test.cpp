@@ -21,6 +21,7 @@
 #include "front/main_menu.h"
 #include "net/comm.h"
 #include "net/modem_screen.h"
+#include "net/net_screen_testing.h"
 #include "net/net_golfer.h"
 #include "net/tapi_mgr.h"
 #include "os/message.h"
@@ -72,13 +73,7 @@ class NetConnectionTest : public golferstest::GolfersTest {
   }
   // A click in the middle of a control that has drawn.
   static void Click(Control* c) {
-    ASSERT_NE(c, nullptr);
-    ASSERT_NE(gCurrentScreen, nullptr);
-    ASSERT_FALSE(c->rect == kEmptyRect) << "the control has drawn";
-    const int32_t x = (c->rect.left + c->rect.right) / 2, y = (c->rect.top + c->rect.bottom) / 2;
-    gCurrentScreen->TrackHover(x, y, 0);  // the pointer comes over it
-    gCurrentScreen->MouseDown(x, y, MOUSE_PRESS);
-    gCurrentScreen->MouseUp(x, y, 0);
+    ASSERT_TRUE(nettest::ClickMiddle(c));
     AwaitAction();
   }
   // The screen idles until the control's click sound has ended and its

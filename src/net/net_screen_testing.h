@@ -1,15 +1,48 @@
 // What the network screens' live tests set up alike: no sound (so a click's
 // action runs at once), a headless run, and the menus', fonts' and interface
-// folders of the built data set; all of it given back at the end.
+// folders of the built data set; all of it given back at the end. Also the
+// ways they drive a screen alike: turns of the test's main loop until a
+// condition holds, and a click in the middle of a control.
 #pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
 #include <cstdint>
+#include <functional>
 
 #include "app/audio/game_audio.h"
+#include "app/ui/screen.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/file_spec.h"
+#include "os/time.h"
 
 namespace nettest {
+
+// Turns (one pass of the test's main loop each) until the condition holds;
+// false when it still does not after the seconds given.
+inline bool TurnUntil(const std::function<bool()>& condition, int seconds, const std::function<void()>& turn) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > until) return false;
+    turn();
+    os::sleepms(2);
+  }
+  return true;
+}
+
+// The pointer over the middle of a control that has drawn, pressed and let
+// go on the current screen.
+inline ::testing::AssertionResult ClickMiddle(Control* c) {
+  if (!c) return ::testing::AssertionFailure() << "no control";
+  if (!gCurrentScreen) return ::testing::AssertionFailure() << "no screen";
+  if (c->rect == kEmptyRect) return ::testing::AssertionFailure() << "the control has not drawn";
+  const int32_t x = (c->rect.left + c->rect.right) / 2, y = (c->rect.top + c->rect.bottom) / 2;
+  gCurrentScreen->TrackHover(x, y, 0);
+  gCurrentScreen->MouseDown(x, y, MOUSE_PRESS);
+  gCurrentScreen->MouseUp(x, y, 0);
+  return ::testing::AssertionSuccess();
+}
 
 class ScreenFolders {
  public:

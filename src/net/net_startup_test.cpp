@@ -25,7 +25,9 @@
 #include "roundui/screen_root.h"
 #include "app/main/startup.h"
 #include "app/util/file_spec.h"
+#include "app/util/memory.h"
 #include "course/load/course_list.h"
+#include "course/load/scorecard.h"
 #include "lib/sys/byteorder.h"
 #include "app/util/registry.h"
 #include "net/comm_block.h"
@@ -47,6 +49,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "tests/support/data_set.h"
 #include "tests/support/modem_call.h"
 #include "tests/support/net_hole.h"
 #include "tests/support/net_round_harness.h"
@@ -100,14 +103,12 @@ std::string Differ(const Bytes& a, const Bytes& b) {
 class NetStartup : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/COURSES"))
-        << "the data set is built by the data target";
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
+    ASSERT_TRUE(fmtest::UseBuiltDataSet());
     savedInstall_ = gInstallDir;
     savedPlayers_ = gPlayersDir;
     savedWindow_ = gMainWindow;
     savedQueue_ = gCommQueue;
+    savedScorecard_ = gScorecardData;
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
     LoadDefaultGolferProfiles();
     if (GetCourseCount() == 0) {
@@ -161,6 +162,12 @@ class NetStartup : public testing::Test {
     std::strcpy(gNetPlayerName, "GOLFER");
     gInstallDir = savedInstall_;
     gPlayersDir = savedPlayers_;
+    // The score card a set-up read in lives in the memory system, which a
+    // live-screen test after this one makes afresh: it goes with the test.
+    if (gScorecardData != savedScorecard_) {
+      FreeHandle(gScorecardData);
+      gScorecardData = savedScorecard_;
+    }
   }
 
   // ---- machines ----
@@ -536,6 +543,7 @@ class NetStartup : public testing::Test {
   FileSpec savedInstall_{}, savedPlayers_{};
   os::hwnd savedWindow_ = 0;
   MessageQueue* savedQueue_ = nullptr;
+  MemHandle savedScorecard_ = 0;
 };
 
 TEST_F(NetStartup, ThreeMachinesMeshGatherTheGolfersAndTeeOffTogether) {
@@ -1057,6 +1065,24 @@ TEST_F(NetStartupOverModem, ACallerNameOver15CharactersIsCutAndTheStartGoesOn) {
 // kept with the screen's state cleared.
 class ModemScreenPump : public NetStartupOverModem {
  protected:
+  // The host's side by hand, as a machine's body: the hello, the request
+  // for the golfer once the caller's name came; true when the golfer came
+  // (within 20 s).
+  bool AskForTheCallersGolfer() {
+    SendModemHello(2, 1);
+    const uint32_t end = os::ticks() + 20000;
+    while (int32_t(end - os::ticks()) > 0) {
+      os::Msg m;
+      if (gCommQueue->Pop(&m)) {
+        if (uint32_t(m.wp) == STARTUP_CALLER_NAME) gComm->SendCodeTo(2, PLAYER_INFO_REQUEST, 0);
+        const bool golferCame = uint32_t(m.wp) == PLAYER_INFO;
+        FreeStartupEntry(m);
+        if (golferCame) return true;
+      }
+      Yield();
+    }
+    return false;
+  }
   // Frames of the pump until the machine is in the game or the pump reset
   // or left the screen; `each` runs before every frame and returns true when
   // what it did (a button) ended the screen's start-up as the pump would.
@@ -1202,24 +1228,7 @@ TEST_F(ModemScreenPump, CancelBeforeTheRequestResetsAndTheOtherSideSeesTheCallEn
 TEST_F(ModemScreenPump, ACallThatDiesDuringTheStartUpEndsWithTheBoxOnTheModemScreen) {
   Call();
   auto host = [this] {
-    SendModemHello(2, 1);
-    const uint32_t end = os::ticks() + 20000;
-    while (int32_t(end - os::ticks()) > 0) {
-      os::Msg m;
-      if (gCommQueue->Pop(&m)) {
-        if (uint32_t(m.wp) == STARTUP_CALLER_NAME) {
-          OwnedCommBlock gone(m.lp);
-          gComm->SendCodeTo(2, PLAYER_INFO_REQUEST, 0);
-        } else if (uint32_t(m.wp) == PLAYER_INFO) {
-          OwnedCommBlock gone(m.lp);
-          HangUp(current_);
-          return;
-        } else {
-          FreeStartupEntry(m);
-        }
-      }
-      Yield();
-    }
+    if (AskForTheCallersGolfer()) HangUp(current_);
   };
   RunMachines({host, PumpBody(false)});
   ExpectReset(1);
@@ -1289,20 +1298,7 @@ TEST_F(ModemScreenPump, TheWatchdogGivesUpNinetySecondsAfterTheRequest) {
   // The start-up's time is the test's alone from here.
   clock_.offset = 1000;
   clock_.step = 1;
-  auto host = [this] {
-    SendModemHello(2, 1);
-    const uint32_t end = os::ticks() + 20000;
-    while (int32_t(end - os::ticks()) > 0) {
-      os::Msg m;
-      if (gCommQueue->Pop(&m)) {
-        if (uint32_t(m.wp) == STARTUP_CALLER_NAME) gComm->SendCodeTo(2, PLAYER_INFO_REQUEST, 0);
-        const bool golferCame = uint32_t(m.wp) == PLAYER_INFO;
-        FreeStartupEntry(m);
-        if (golferCame) return;
-      }
-      Yield();
-    }
-  };
+  auto host = [this] { AskForTheCallersGolfer(); };
   int stage = 0;
   auto time = [&] {
     if (!gModemWatchdogArmed) return false;

@@ -185,7 +185,7 @@ void ShowSkinsResults() {
   gMatchPanels.lastResult = board->RunModal();
   delete board;
   SetAnimationsSuspended(suspended);
-  if (gGame) gGame->modalDialogUp = 0;
+  if (gGame) gGame->SetModalDialogUp(0);
   GoOn();
 }
 
@@ -265,7 +265,7 @@ void DrawShootOutBoard(ShootOutResultsDialog* b) {
 }
 
 void ShootOutContinue(GenericControl* button) {
-  if (gGame && gGame->IsNetworkGame()) gGame->modalDialogUp = 0;
+  if (gGame && gGame->IsNetworkGame()) gGame->SetModalDialogUp(0);
   GoOn();
   if (AdvDialog* d = OwnerDialog(button)) d->EndModal(button->id);
 }
@@ -300,7 +300,7 @@ void ShowShootOutResults(int32_t winner) {
   gMatchPanels.lastResult = result;
   delete board;
   SetAnimationsSuspended(suspended);
-  if (gGame) gGame->modalDialogUp = 0;
+  if (gGame) gGame->SetModalDialogUp(0);
   // Continue went on already; Esc and the time-out go on here.
   if (result == 0) GoOn();
 }

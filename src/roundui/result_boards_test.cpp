@@ -22,6 +22,7 @@
 #include "front/front_testing.h"
 #include "front/message_box.h"
 #include "front/leader_board_dialog.h"
+#include "net/comm.h"
 #include "os/msgbox.h"
 #include "os/time.h"
 #include "os/window.h"
@@ -388,6 +389,9 @@ TEST_F(Boards, ANetworkBoardClosesOnceAfterFifteenSecondsButNeverOnceTheGameIsOv
     EXPECT_EQ(ShowLeaderBoard(0, LEADERBOARD_ROUND, 0), 0) << "the time-out";
   }
   EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_CONTINUE}) << "exactly once";
+  // The comm thread held received messages back while the board was up,
+  // and hands them on again once it is gone.
+  EXPECT_EQ(gCommModalDialog.load(), 0);
   os::settickoffset(0);
 
   t->gameOver = 1;
@@ -398,6 +402,7 @@ TEST_F(Boards, ANetworkBoardClosesOnceAfterFifteenSecondsButNeverOnceTheGameIsOv
     EXPECT_TRUE(jump.upAfterJump) << "still up a minute on";
   }
   EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_END_GAME}) << "once, by Continue";
+  EXPECT_EQ(gCommModalDialog.load(), 0);
 
   // Held for a second: it goes on once too.
   t->gameOver = 0;

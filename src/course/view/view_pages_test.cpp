@@ -140,6 +140,27 @@ TEST_F(Pages, AViewThatGoesComposedGivesThePagesAndTheMapBack) {
   EXPECT_EQ(panel_->frozen, 0);
 }
 
+// A round that ends with the panels composed (ended from the settings
+// list) gives the pages their roles back as it ends, while its game lives
+// on: the menus after it load their pictures into the Erase page and draw
+// from that page later, also after the game has gone.
+TEST_F(Pages, ARoundThatEndsComposedGivesThePagesBackAtOnce) {
+  ASSERT_EQ(view().DrawOverlay(), ERR_NONE);
+  ExpectRoles(0, 2, 1);
+  game_->EndRound();
+  // The round's end frees the caddie (the fake panel) with the sprites.
+  if (!gCaddieSprite) panel_ = nullptr;
+  ExpectRoles(0, 1, 2);
+  EXPECT_EQ(view().overlayComposed, 0);
+  EXPECT_EQ(gOffscreens[0].zbuffer, depths_[0]);
+  // A menu's picture on the Erase page stays its own when the game goes.
+  FillWindow(Colour(gEraseOffscreen), Rect{0, 0, kW, kH}, 0x1234);
+  delete game_;
+  game_ = gGame = nullptr;
+  ExpectRoles(0, 1, 2);
+  EXPECT_EQ(At(Colour(gEraseOffscreen), 50, 50), 0x1234);
+}
+
 TEST_F(Pages, AfterAComposeAnEraseRestoresThePanelsUnderTheSprite) {
   const Rect over{150, 120, 260, 170};  // half on the panel
   Square sprite;

@@ -18,6 +18,7 @@
 #include "course/view/game_view.h"
 #include "course/view/render_view.h"
 #include "front/menu_object.h"
+#include "net/comm.h"
 #include "os/message.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"
@@ -77,6 +78,11 @@ Game::~Game() {
 }
 
 void Game::CloseFrontEnd() { DeleteMenuObject(); }
+
+void Game::SetModalDialogUp(uint32_t up) {
+  modalDialogUp = up;
+  if (this == gGame) SetCommModalDialog(up);
+}
 
 void Game::ShowOpeningScreen() { Post(GM_SHOW_TURN); }
 

@@ -324,8 +324,11 @@ class Game : public GameAllocated {
   // Set while a modal message box or dialog is up over the round: timers
   // are ignored and the communication pump holds messages back.
   int32_t dialogOpen = 0;
-  // 1 while a modal dialog's loop runs.
+  // 1 while a modal dialog's loop runs. Set through SetModalDialogUp, so
+  // that the comm thread's copy (which holds received messages back while
+  // it is set) follows it.
   uint32_t modalDialogUp = 0;
+  void SetModalDialogUp(uint32_t up);
   int32_t networkGame = 0;
   uint16_t localPlayer = 0;  // this machine's player in a network game
   int32_t shotInProgress = 0;

@@ -207,6 +207,11 @@ int32_t Game::RestartHole() {
 }
 
 void Game::EndRound() {
+  // The pages take their own roles again now, not when the game goes: the
+  // screens after the round load their pictures into the Erase page and
+  // draw from it, and a page swapped for the panels would give them the
+  // round's view back once the game is deleted.
+  if (view) view->RemoveOverlay();
   StopWindAmbience();
   ClearShotSpots();
   SetAnimationsSuspended(0);

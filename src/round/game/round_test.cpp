@@ -58,6 +58,7 @@
 #include "roundui/replay.h"
 #include "roundui/screen_root.h"
 #include "round/files/preferences.h"
+#include "tests/support/data_set.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -76,10 +77,7 @@ class Rounds : public uitest::LiveScreenTest {
  protected:
   void SetUp() override {
     LiveScreenTest::SetUp();
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/COURSES"))
-        << "the data set is built by the data target";
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
+    ASSERT_TRUE(fmtest::UseBuiltDataSet());
     gAudioInitFailed = true;
     gHeadlessRun = 1;
     savedUi_ = gUiDir;
