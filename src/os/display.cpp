@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "os/test_control.h"
 #include "os/window_sdl.h"
@@ -203,8 +204,44 @@ struct Renderer {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int texw = 0, texh = 0;
+  // The texture's format: the window's own 32-bit one when it has one, so
+  // that the copy to the window is a plain stretch and not SDL's slow
+  // per-pixel conversion; the frame's 5-6-5 pixels are widened on upload.
+  uint32_t format = SDL_PIXELFORMAT_RGB565;
+  std::vector<uint32_t> wide;
 };
 Renderer gRenderer;
+
+// Each 5-6-5 colour as 8 bits a channel (0xFFRRGGBB), the low bits copied
+// from the high ones so that white stays white.
+const uint32_t* widecolours() {
+  static const std::unique_ptr<uint32_t[]> table = [] {
+    auto t = std::make_unique<uint32_t[]>(65536);
+    for (uint32_t c = 0; c < 65536; ++c) {
+      const uint32_t r = c >> 11 & 31, g = c >> 5 & 63, b = c & 31;
+      t[c] = 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+    }
+    return t;
+  }();
+  return table.get();
+}
+
+// Uploads a rectangle of the frame into the texture; frame lock held.
+void upload(const SDL_Rect& r) {
+  const uint16_t* from = gFrame.pixels.data() + static_cast<size_t>(r.y) * gFrame.width + r.x;
+  if (gRenderer.format == SDL_PIXELFORMAT_RGB565) {
+    SDL_UpdateTexture(gRenderer.texture, &r, from, gFrame.width * 2);
+    return;
+  }
+  const uint32_t* colours = widecolours();
+  gRenderer.wide.resize(static_cast<size_t>(r.w) * r.h);
+  for (int y = 0; y < r.h; ++y) {
+    const uint16_t* src = from + static_cast<size_t>(y) * gFrame.width;
+    uint32_t* to = gRenderer.wide.data() + static_cast<size_t>(y) * r.w;
+    for (int x = 0; x < r.w; ++x) to[x] = colours[src[x]];
+  }
+  SDL_UpdateTexture(gRenderer.texture, &r, gRenderer.wide.data(), r.w * 4);
+}
 
 void droprenderer() {
   if (gRenderer.texture) SDL_DestroyTexture(gRenderer.texture);
@@ -239,20 +276,20 @@ void render(hwnd window) {
   if (!gRenderer.renderer || gFrame.width <= 0) return;
   if (gRenderer.texw != gFrame.width || gRenderer.texh != gFrame.height || !gRenderer.texture) {
     if (gRenderer.texture) SDL_DestroyTexture(gRenderer.texture);
-    gRenderer.texture = SDL_CreateTexture(gRenderer.renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING,
+    const uint32_t own = SDL_GetWindowPixelFormat(s);
+    gRenderer.format =
+        own == SDL_PIXELFORMAT_RGB888 || own == SDL_PIXELFORMAT_ARGB8888 ? own : uint32_t{SDL_PIXELFORMAT_RGB565};
+    gRenderer.texture = SDL_CreateTexture(gRenderer.renderer, gRenderer.format, SDL_TEXTUREACCESS_STREAMING,
                                           gFrame.width, gFrame.height);
     gRenderer.texw = gFrame.width;
     gRenderer.texh = gFrame.height;
     gFrame.whole = true;
     if (!gRenderer.texture) return;
   }
-  const int pitch = gFrame.width * 2;
   if (gFrame.whole) {
-    SDL_UpdateTexture(gRenderer.texture, nullptr, gFrame.pixels.data(), pitch);
+    upload(SDL_Rect{0, 0, gFrame.width, gFrame.height});
   } else {
-    for (const SDL_Rect& r : gFrame.pending)
-      SDL_UpdateTexture(gRenderer.texture, &r,
-                        gFrame.pixels.data() + static_cast<size_t>(r.y) * gFrame.width + r.x, pitch);
+    for (const SDL_Rect& r : gFrame.pending) upload(r);
   }
   gFrame.pending.clear();
   gFrame.whole = false;
