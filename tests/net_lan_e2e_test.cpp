@@ -81,33 +81,42 @@ AssertionResult EnterLan(Scripted& g) {
 AssertionResult CreateFriday(Scripted& g) { return CreateFromLobby(g, 3, 2, "Friday"); }
 
 // The game's row, then Join. The host's announcement is repeated a few
-// times at first, and each repeat puts the row in afresh, unselected: a
-// click that comes just after one opens the New Game dialog instead, which
-// is cancelled, and the row is chosen again.
+// times at first, and each repeat puts the row in afresh, unselected, and
+// empties the action button: a Join click that comes just after one opens
+// the New Game dialog (the empty button still takes a click at its left
+// end), which is cancelled, or meets nothing at all (the click aimed at
+// "Join" lands beside the emptied button), and the lobby stays as it was.
+// Either way the row is chosen again, as a person would.
 AssertionResult JoinFriday(Scripted& g) {
   std::string s;
   if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "games", kGameRow) >= 0; }, 60000))
     return AssertionFailure() << "no " << kGameRow << " among " << Scripted::Value(s, "games");
-  for (int attempt = 0; attempt < 5; ++attempt) {
+  auto joined = [](const std::string& t) { return Has(t, "screen=JoinClubHouseScreen"); };
+  auto dialog = [](const std::string& t) { return Has(t, "NewGameDialog"); };
+  for (int attempt = 0; attempt < 8; ++attempt) {
     s = g.State();
+    if (joined(s)) break;
+    if (dialog(s)) {  // a click that opened it late
+      g.Press("button0");  // Cancel
+      if (!g.AwaitThat([&](const std::string& t) { return Has(s = t, "screen=NetLobbyScreen"); }, 10000))
+        return AssertionFailure() << "the dialog stays: " << s;
+    }
     const std::string row = "games." + std::to_string(RowIndex(s, "games", kGameRow));
     if (!HasPoint(s, row)) return AssertionFailure() << "the row does not show: " << s;
     g.Press(row);
     if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "action") == "Join"; }, 10000))
       continue;
     g.Press("action");
-    if (!g.AwaitThat([&](const std::string& t) {
-          return Has(s = t, "screen=JoinClubHouseScreen") || Has(t, "NewGameDialog");
-        }, 30000))
-      return AssertionFailure() << "not joined: " << s;
-    if (Has(s, "screen=JoinClubHouseScreen")) {
-      if (!g.Await("comm=3", 5000)) return AssertionFailure() << "phase: " << g.State();
-      return AssertionSuccess();
-    }
-    g.Press("button0");  // Cancel
-    if (!g.Await("screen=NetLobbyScreen", 10000)) return AssertionFailure() << "the dialog stays: " << g.State();
+    auto answered = [&](const std::string& t) { return joined(s = t) || dialog(t); };
+    if (g.AwaitThat(answered, 5000)) continue;
+    // Nothing yet: a lobby whose button no longer offers Join lost the
+    // click; one that still offers it may only be slow.
+    if (Has(s, "screen=NetLobbyScreen") && Scripted::Value(s, "action") != "Join") continue;
+    if (!g.AwaitThat(answered, 25000)) return AssertionFailure() << "not joined: " << s;
   }
-  return AssertionFailure() << "Join never took: " << s;
+  if (!joined(s)) return AssertionFailure() << "Join never took: " << s;
+  if (!g.Await("comm=3", 5000)) return AssertionFailure() << "phase: " << g.State();
+  return AssertionSuccess();
 }
 
 // The host puts the joiner on the tee and tees off.
