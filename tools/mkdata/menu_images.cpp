@@ -50,6 +50,12 @@ const int kMenuImageCount = static_cast<int>(sizeof kMenuImages / sizeof kMenuIm
 const MenuImage kListImages[] = {
     {0, "plus.fsh", 9, 9, MenuImageLook::expandbox, 0},
     {1, "minus.fsh", 9, 9, MenuImageLook::expandbox, 1},
+    {2, "thumb-t.fsh", kThumbWidth, kScrollCap, MenuImageLook::scrollthumb, 0},
+    {3, "thumb-m.fsh", kThumbWidth, 6, MenuImageLook::scrollthumb, 1},
+    {4, "thumb-b.fsh", kThumbWidth, kScrollCap, MenuImageLook::scrollthumb, 2},
+    {5, "track-t.fsh", kTrackWidth, kScrollCap, MenuImageLook::scrolltrack, 0},
+    {6, "track-m.fsh", kTrackWidth, 6, MenuImageLook::scrolltrack, 1},
+    {7, "track-b.fsh", kTrackWidth, kScrollCap, MenuImageLook::scrolltrack, 2},
 };
 const int kListImageCount = static_cast<int>(sizeof kListImages / sizeof kListImages[0]);
 
@@ -178,6 +184,50 @@ uint16_t expandpixel(int x, int y, int w, int h, bool open) {
   return to565(across || down ? rgb(0xFFFFFF) : rgb(0x1A3260));
 }
 
+// The scroll bar's pieces are slices of one tall picture of each: rounded
+// at both ends, straight between. Top caps are its first rows, bottom caps
+// its last, the middle a band from halfway down, where every row is alike.
+constexpr int kScrollSlab = 64;
+double slabrow(int y, int h, int piece) {
+  return piece == 0 ? y : piece == 1 ? kScrollSlab / 2 + y : kScrollSlab - h + y;
+}
+
+// Which way a slab's rim faces at a point: below zero up and left, above
+// zero down and right; the rounded ends count as facing up or down.
+double facing(double fx, double fy, int w, double radius) {
+  const double half = kScrollSlab / 2.0;
+  const double end = clamp01(std::fabs(fy - half) - (half - radius)) / radius;
+  return (fx - w / 2.0) / (w / 2.0) + (fy < half ? -end : end);
+}
+
+// The channel the thumb rides in, sunk into the list's panel: darker than
+// the panel, shadowed along its top and left rim and lit along its bottom
+// and right, as the light falls on the menus' frames.
+uint16_t trackpixel(int x, int y, int w, int h, int piece) {
+  const double fx = x + 0.5, fy = slabrow(y, h, piece) + 0.5;
+  const double d = roundedbox(fx, fy, 0, 0, w, kScrollSlab, kScrollCap);
+  if (d > 0.5) return 0;
+  Rgb c = mix(rgb(0x050D20), rgb(0x0E2248), fx / w);
+  const Rgb rim = facing(fx, fy, w, kScrollCap) > 0 ? rgb(0x6A8AB8) : rgb(0x02050C);
+  c = mix(c, rim, 0.85 * smoothstep(1.8, 0.3, -d));
+  return to565(c);
+}
+
+// The thumb: the buttons' blue, rounded like a bar lit from its left, a
+// light rim on its top and left and a dark one on its bottom and right.
+uint16_t thumbpixel(int x, int y, int w, int h, int piece) {
+  const double fx = x + 0.5, fy = slabrow(y, h, piece) + 0.5;
+  const double radius = kScrollCap - 1;
+  const double d = roundedbox(fx, fy, 0, 0, w, kScrollSlab, radius);
+  if (d > 0.5) return 0;
+  const double t = fx / w;
+  Rgb c = mix(rgb(0x4A86D6), rgb(0x1B4690), t);
+  c = mix(c, rgb(0xFFFFFF), 0.25 * smoothstep(0.45, 0.2, std::fabs(t - 0.3)));
+  const Rgb rim = facing(fx, fy, w, radius) < 0 ? rgb(0xC8DAF0) : rgb(0x0A1A38);
+  c = mix(c, rim, 0.8 * smoothstep(1.6, 0.4, -d));
+  return to565(c);
+}
+
 uint16_t barpixel(int x, int y, int w, int h) {
   const double fx = x + 0.5, fy = y + 0.5;
   if (roundedbox(fx, fy, 0, 0, w, h, 6) > 0) return 0;
@@ -227,6 +277,8 @@ ShapeImage menuimage(const MenuImage& m) {
         case MenuImageLook::okbutton: p = okpixel(x, y, w, h); break;
         case MenuImageLook::labelbutton: p = facepixel(x, y, w, h, 8, 0); break;
         case MenuImageLook::expandbox: p = expandpixel(x, y, w, h, m.state == 1); break;
+        case MenuImageLook::scrolltrack: p = trackpixel(x, y, w, h, m.state); break;
+        case MenuImageLook::scrollthumb: p = thumbpixel(x, y, w, h, m.state); break;
         case MenuImageLook::twinkle: break;
       }
     }

@@ -21,6 +21,9 @@ enum class MenuImageLook {
   okbutton,      // a push button's face with "OK" on it
   labelbutton,   // a push button's face lettered with its label
   expandbox,     // the box left of a list row with children: "+" closed, "-" open
+  scrolltrack,   // a list's scroll bar, a recessed channel: state 0 its top cap,
+                 // 1 its middle (stretched to the list's height), 2 its bottom cap
+  scrollthumb,   // the raised thumb that rides in it, in the same three pieces
 };
 
 struct MenuImage {
@@ -38,9 +41,13 @@ constexpr int kMenuImageEntries = 101;
 
 // The pictures that every list loads by name from DATA/MENUS (not through
 // the table): the box of a row with children, "+" (state 0) while its
-// children are hidden and "-" (state 1) while they show.
+// children are hidden and "-" (state 1) while they show; and the scroll
+// bar at the list's right, a track and a thumb narrower than it, each of a
+// top cap, a middle the list stretches and a bottom cap. The caps are as
+// high as the list keeps the thumb from its ends.
 extern const MenuImage kListImages[];
 extern const int kListImageCount;
+constexpr int kTrackWidth = 14, kThumbWidth = 10, kScrollCap = 5;
 
 // The in-round interface's image table: the brush table file
 // kRoundImageTable in DATA/UI, with the pictures of the in-round notice

@@ -344,3 +344,81 @@ TEST_F(MenuImages, AListRowWithChildrenShowsItsBoxAndAClickOnItOpensTheRow) {
 }
 
 }  // namespace
+
+namespace {
+
+int gListFired = 0;
+
+// The scroll bar of a list longer than it shows, as a list loads its
+// pieces from the menus folder: a dark track down the list's right edge, a
+// lighter thumb in it at the scroll position, and a press on the track
+// below the thumb pages the list on without choosing a row.
+TEST_F(MenuImages, AListLongerThanItShowsDrawsItsBarAndAPressOnTheTrackScrollsIt) {
+  FfnFont font = MakeFfnFont(6, 18);  // 20-pixel rows with the shadow
+  {
+    std::vector<std::string> texts;
+    for (int i = 0; i < 20; ++i) texts.push_back("row " + std::to_string(i));
+    ScrollList list(20, 10, 5, font, nullptr, 0, 0, 1, 0, CONTROL_ENABLED | CONTROL_VISIBLE, 0);
+    list.fireCallback = [](GenericControl*) { ++gListFired; };
+    gListFired = 0;
+    for (const std::string& t : texts) list.AddItem(t.c_str(), 0, nullptr);
+    ASSERT_EQ(list.list.bottom - list.list.top, 100);
+    Fill(Drawn(), 0x7BEF);
+    list.Draw(0);
+    // The bar takes the list's right edge, the rows stop at its left.
+    EXPECT_EQ(list.bar.left, list.list.right - mkdata::kTrackWidth);
+    EXPECT_EQ(list.ItemRight(), list.bar.left);
+    EXPECT_GE(list.bar.left - list.list.left, GetTextWidth("row 19", 255)) << "the widest row fits beside it";
+    // A thumb of 5 rows in 20 at the top, 5 pixels below the list's top.
+    EXPECT_EQ(list.bar.top, list.list.top + 5);
+    EXPECT_EQ(list.bar.bottom - list.bar.top, 22);
+
+    const int32_t thumbX = list.bar.left + (mkdata::kTrackWidth - mkdata::kThumbWidth) / 2;
+    auto trackAt = [&](int32_t y) { return Pixel(Drawn(), list.bar.left + 1, y); };
+    auto thumbMiddle = [&] { return Pixel(Drawn(), thumbX + mkdata::kThumbWidth / 2, (list.bar.top + list.bar.bottom) / 2); };
+    auto piece = [](int i, int x, int y) {
+      const mkdata::ShapeImage s = mkdata::menuimage(mkdata::kListImages[i]);
+      const size_t at = 2 * (size_t(y) * s.width + x);
+      return uint16_t(s.pixels[at] | s.pixels[at + 1] << 8);
+    };
+    // The pieces where the list puts them: the track's middle down its
+    // length, its caps at the list's ends, the thumb's middle in the thumb.
+    for (int32_t y = list.list.top + mkdata::kScrollCap; y < list.list.bottom - mkdata::kScrollCap; y += 7)
+      ASSERT_EQ(trackAt(y), piece(6, 1, 0)) << y;
+    EXPECT_EQ(Pixel(Drawn(), list.bar.left + 7, list.list.top + 2), piece(5, 7, 2));
+    EXPECT_EQ(Pixel(Drawn(), list.bar.left + 7, list.list.bottom - 3), piece(7, 7, 2));
+    EXPECT_EQ(thumbMiddle(), piece(3, mkdata::kThumbWidth / 2, 0));
+    EXPECT_EQ(Pixel(Drawn(), thumbX + 3, list.bar.top + 1), piece(2, 3, 1));
+    // Recessed and raised: the track darker than the panel beside it, the
+    // thumb lighter than the track; both clear at their rounded corners.
+    EXPECT_LT(Luminance(trackAt(list.list.top + 50)), Luminance(Pixel(Drawn(), list.list.left + 80, list.list.top + 50)));
+    EXPECT_GT(Luminance(thumbMiddle()), 2 * Luminance(trackAt(list.list.top + 50)) + 0.02);
+    EXPECT_EQ(piece(5, 0, 0), 0);
+    EXPECT_EQ(piece(2, 0, 0), 0);
+
+    // A press on the track below the thumb: the next page shows.
+    const int32_t x = list.bar.left + 7, y = list.list.top + 80;
+    const int32_t oldThumbY = (list.bar.top + list.bar.bottom) / 2;
+    MovePointer(x, y);
+    ASSERT_TRUE(list.MouseDown(x, y, MOUSE_PRESS));
+    gMouseButtonDown = 1;
+    gTickNow += 1000;
+    list.Idle();
+    gMouseButtonDown = 0;
+    EXPECT_EQ(list.scrollTop, 4);
+    EXPECT_STREQ(list.FindByRow(list.scrollTop)->text, "row 4");
+    list.SetHighlight(1);
+    EXPECT_TRUE(list.MouseUp(x, y, 0));
+    EXPECT_EQ(list.selected, nullptr) << "a press on the bar chooses no row";
+    EXPECT_EQ(gListFired, 0);
+    // Drawn again, the thumb has moved down the track.
+    Fill(Drawn(), 0x7BEF);
+    list.Draw(0);
+    EXPECT_GT(list.bar.top, list.list.top + 5);
+    EXPECT_EQ(Pixel(Drawn(), list.bar.left + 7, oldThumbY), piece(6, 7, 0)) << "the track where the thumb was";
+    EXPECT_EQ(thumbMiddle(), piece(3, mkdata::kThumbWidth / 2, 0));
+  }
+  FreeFfnFont(&font);
+}
+
+}  // namespace
