@@ -99,8 +99,10 @@ const Scene kScenes[] = {
      {0.30, 0.20, 0.70, 0.92}, 0.82, 0.53, 1.00, 23},
     {"bgselect.uv", 0x3E68A8, 0xF1DDBE, 0x8C97A0, 0x86A854, 0x3C6E28, 0.15, 0.30, 0.040, 0xFFE4B0, 0.25, 0.45,
      {0.52, 0.18, 0.95, 0.90}, 0.25, 0.60, 0.97, 37},
+    // The golfers' panel holds both lists from x 8, the roster and its title
+    // bar to x 525, and the buttons along its foot.
     {"bggolfer.uv", 0x1F56A4, 0xB8D8EE, 0x6B8FA4, 0x72A84C, 0x2E6C20, 0.88, 0.10, 0.030, 0xFFF8E0, 0.30, 0.38,
-     {0.05, 0.16, 0.48, 0.92}, 0.75, 0.50, 1.00, 41},
+     {0.0025, 0.16, 0.665, 0.92}, 0.80, 0.50, 1.00, 41},
     {"bgcreate.uv", 0x25589E, 0xC2DDEE, 0x7093A6, 0x74AA4E, 0x316E24, 0.50, 0.10, 0.028, 0xFFF4D4, 0.55, 0.36,
      {0.08, 0.18, 0.92, 0.92}, 0.86, 0.46, 1.00, 53},
     // The highlights' panel holds their list at its left and the description
