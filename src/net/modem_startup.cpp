@@ -164,10 +164,7 @@ int ModemHostConnectThread(void*) {
   // The transport was held for this thread when it started; given back at
   // its last use, so that any stop (even one that is not the screen's)
   // waits for it.
-  struct Leave {
-    ModemTransport* t;
-    ~Leave() { t->Release(); }
-  } leave{w.transport};
+  const ModemTransport::HoldRelease release(w.transport);
   if (w.transport->WaitForConnection() != MODEM_RESULT_READY) return 1;
   if (w.queue) w.queue->Push(STARTUP_SHOW_STATUS, MODEM_STATUS_ANSWERED, 0);
   // The caller: the other entry of the player list.

@@ -109,21 +109,15 @@ void ModemTransport::Release() { --waiters_; }
 int ModemTransport::Dial(const char* number) {
   // Counted like a wait: Close deletes the manager only after the call.
   if (!Hold()) return 0;
-  struct Leave {
-    ModemTransport* t;
-    ~Leave() { t->Release(); }
-  } leave{this};
+  const HoldRelease release(this);
   return tapi_ ? tapi_->MakeCall(number) : 0;
 }
 
 int32_t ModemTransport::WaitForConnection() {
-  ++waiters_;
-  struct Leave {
-    std::atomic<int>& n;
-    ~Leave() { --n; }
-  } leave{waiters_};
+  if (!Hold()) return MODEM_RESULT_CANCELLED;
+  const HoldRelease release(this);
   TapiMgr* t = tapi_;
-  if (!t || stop_.IsSet()) return MODEM_RESULT_CANCELLED;
+  if (!t) return MODEM_RESULT_CANCELLED;
   // Close waits for this loop to see the stop event before it deletes the
   // manager.
   while (!t->callEvent.WaitFor(20))

@@ -53,6 +53,17 @@ class ModemTransport : public CommTransport {
   // (and nothing held) once the transport is stopping.
   bool Hold();
   void Release();
+  // Gives a hold back when it goes out of scope.
+  class HoldRelease {
+   public:
+    explicit HoldRelease(ModemTransport* t) : t_(t) {}
+    ~HoldRelease() { t_->Release(); }
+    HoldRelease(const HoldRelease&) = delete;
+    HoldRelease& operator=(const HoldRelease&) = delete;
+
+   private:
+    ModemTransport* t_;
+  };
 
   void SendTo(uint32_t destination, const void* data, uint32_t length) override;
   void Broadcast(uint32_t origin, const void* data, uint32_t length) override;
