@@ -287,7 +287,12 @@ bool Screen::IdleWithin(const Screen* outer) {
   } else {
     GetMousePosition(&x, &y);
   }
-  if (x != gSeenMouseX || y != gSeenMouseY) {
+  // While a button is held the hover waits, and so the position is not
+  // taken as seen: a pointer that came to rest during a press is tracked
+  // once the button is up. Marked seen then, it would stay untracked until
+  // the pointer moved again, and every click there would be lost, since a
+  // button takes a release only while it is highlighted.
+  if (!gMouseButtonDown && (x != gSeenMouseX || y != gSeenMouseY)) {
     TrackHover(x, y, 0);
     gSeenMouseX = x;
     gSeenMouseY = y;

@@ -504,6 +504,25 @@ TEST_F(FocusWalk, HoverNeverHighlightsATextEntryAndWaitsWhileAButtonIsHeld) {
   EXPECT_EQ(screen.focus, a);
 }
 
+// A quick click on a busy machine: the pointer's move is first seen by an
+// idle pass that comes while the button is already down. Once it is up, the
+// control under the pointer is highlighted without another move, so that
+// the next click there is taken.
+TEST_F(FocusWalk, APointerThatCameToRestDuringAPressIsTrackedOnceTheButtonIsUp) {
+  MovePointer(35, 5);
+  screen.Idle();
+  ASSERT_EQ(screen.focus, d);
+  MovePointer(15, 5);
+  gMouseButtonDown = 1;
+  screen.Idle();
+  EXPECT_EQ(screen.focus, d);
+  gMouseButtonDown = 0;
+  screen.Idle();
+  EXPECT_EQ(screen.focus, b);
+  EXPECT_TRUE(b->Highlighted());
+  EXPECT_FALSE(d->Highlighted());
+}
+
 TEST_F(FocusWalk, AControlEndingTheIdlePassStopsTheRest) {
   b->idleResult = false;
   gLog.clear();
