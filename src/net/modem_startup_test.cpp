@@ -35,6 +35,7 @@
 #include "net/net_golfer.h"
 #include "net/modem_transport.h"
 #include "front/message_box.h"
+#include "os/files.h"
 #include "os/msgbox.h"
 #include "round/game/game.h"
 #include "round/player/golfer_profiles.h"
@@ -60,9 +61,25 @@ class ModemHosting : public uitest::LiveScreenTest {
     std::strcpy(gNetPlayerName, "Hostess");
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
     LoadDefaultGolferProfiles();
-    if (GetCourseCount() == 0) ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    if (GetCourseCount() == 0) {
+      ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    }
     ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
     ASSERT_EQ(SetCurrentCourseIndex(&gGame->header, 0), 1);
+    // The courses come from the data set; the phone book the screen writes
+    // when it goes lives in the test's own installation folder, never in
+    // the data set that other tests and programs read.
+    savedInstall_ = gInstallDir;
+    if (const char* disc = getenv("FAIRMOOR_DISC")) savedDisc_ = disc;
+    const std::string install = dir_.path() + "/install";
+    ASSERT_TRUE(std::filesystem::create_directory(install));
+    std::filesystem::create_directory_symlink(std::string(FM_DATA_DIR) + "/DATA", install + "/DATA");
+    setenv("FAIRMOOR_DISC", install.c_str(), 1);
+    FileSpec folder{};
+    std::strcpy(folder.root, "D:\\");
+    ASSERT_EQ(FileSpec::SetVolumeLabel(&folder, os::DISC_LABEL), ERR_NONE);
+    ASSERT_TRUE(FileSpec::ResolveVolume(&folder));
+    gInstallDir = folder;
     OpenModemScreen();
     ASSERT_NE(gModemScreen, nullptr);
     ASSERT_EQ(gCurrentScreen, gModemScreen);
@@ -81,6 +98,8 @@ class ModemHosting : public uitest::LiveScreenTest {
       delete s;
     }
     gModemScreen = nullptr;
+    gInstallDir = savedInstall_;
+    if (!savedDisc_.empty()) setenv("FAIRMOOR_DISC", savedDisc_.c_str(), 1);
     DiscardStartupEntries(&queue_);
     DiscardStartupEntries(&callerQueue_);
     gCommQueue = savedQueue_;
@@ -153,6 +172,8 @@ class ModemHosting : public uitest::LiveScreenTest {
   std::atomic<int> callerPhase_{COMM_PHASE_MODEM_CALLER};
   std::unique_ptr<ModemTransport> caller_;
   MessageQueue* savedQueue_ = nullptr;
+  FileSpec savedInstall_{};
+  std::string savedDisc_;
   nettest::ScreenFolders folders_;
 };
 

@@ -39,10 +39,11 @@ class Installation {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(FM_DATA_DIR, ec)) {
       const std::string name = e.path().filename();
-      // A game run on the data set leaves these; linked, this run's writes
-      // would go into the data set's own files.
+      // A game run on the data set leaves these; each instance starts
+      // without them, as on a fresh installation.
       if (name == os::INSTANCE_LOCK_NAME || name == "Players" || name == "Games" || name == "SAVESHOT" ||
-          name == "qrfpro.dat" || name == "LastGame.dat" || name == "NetPlayr.dat")
+          name == "qrfpro.dat" || name == "LastGame.dat" || name == "NetPlayr.dat" || name == "PHONE.LST" ||
+          name == "settings.reg")
         continue;
       if (name == "DATA") {
         // DATA is made afresh so that its folders can be left out one by one.
@@ -52,7 +53,12 @@ class Installation {
             std::filesystem::create_symlink(d.path(), std::filesystem::path(dir_) / "DATA" / d.path().filename(), ec);
         continue;
       }
-      if (std::find(leaveOut.begin(), leaveOut.end(), name) == leaveOut.end())
+      if (std::find(leaveOut.begin(), leaveOut.end(), name) != leaveOut.end()) continue;
+      // Files are copied, folders linked: the game writes a file through a
+      // link to where it points, which would be the data set itself.
+      if (e.is_regular_file(ec))
+        std::filesystem::copy_file(e.path(), std::filesystem::path(dir_) / name, ec);
+      else
         std::filesystem::create_symlink(e.path(), std::filesystem::path(dir_) / name, ec);
     }
   }
