@@ -75,8 +75,12 @@ FM_GAME_TREE=(build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 # UndefinedBehaviorSanitizer, whose objects also carry libFuzzer's coverage so
 # that the same tree runs the tests and the fuzz targets. Optimised as the
 # sanitizers like it (-O1), assertions on, and only the line tables their
-# reports need, which compiles much faster than full debug information.
+# reports need, which compiles much faster than full debug information. Its
+# tests read the data set the game's tree wrote (built first by ./check): the
+# sanitized builder would write the same bytes, many times slower, and the
+# builder's own tests still run it whole under the sanitizers.
 FM_SAN_FLAGS="-O1 -gline-tables-only"
 FM_SAN_TREE=(build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFM_SANITIZE=ON -DFM_FUZZ=ON -DFM_BENCH=OFF
              -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
-             -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS")
+             -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS"
+             -DFM_DATA_SET="$FM_ROOT/build/data")
