@@ -141,8 +141,9 @@ void IntoGame(Instances& lan, const std::string& protocol, std::vector<size_t>* 
   ASSERT_TRUE(lan.ConnectAll()) << lan.Outputs();
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToMainMenu(lan[i])) << lan.Outputs();
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToNetConnection(lan[i], kNames[i])) << lan.Outputs();
-  if (!protocol.empty())
+  if (!protocol.empty()) {
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(SetProtocol(lan[i], protocol)) << lan.Outputs();
+  }
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterLan(lan[i])) << lan.Outputs();
   ASSERT_TRUE(ListsPlayer(lan[0], kNames[1], 60000)) << lan.Outputs();
   ASSERT_TRUE(ListsPlayer(lan[1], kNames[0], 60000)) << lan.Outputs();

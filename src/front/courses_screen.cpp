@@ -1,9 +1,11 @@
 #include "front/courses_screen.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "app/audio/ambience.h"
@@ -67,6 +69,15 @@ void Restore(GenericControl*) {
   OpenMainMenu();
 }
 
+// Root, folder and file as the film player opens them, cut to the buffer
+// where longer.
+void NameTour(const FileSpec& dir, const char* file) {
+  const std::string whole = std::string(dir.root) + dir.path + "\\" + file;
+  const size_t n = std::min(whole.size(), sizeof gTourName - 1);
+  std::memcpy(gTourName, whole.data(), n);
+  gTourName[n] = 0;
+}
+
 void PlayTour(GenericControl*) {
   if (!gGame) return;
   const char* key = gGame->header.courseEntry.folder;
@@ -77,7 +88,7 @@ void PlayTour(GenericControl*) {
   for (;;) {
     SetCourseDataPaths();
     if (FileSpec::FileExists(&gCourseVideoDir, file)) {
-      std::snprintf(gTourName, sizeof gTourName, "%s%s\\%s", gCourseVideoDir.root, gCourseVideoDir.path, file);
+      NameTour(gCourseVideoDir, file);
       break;
     }
     FileSpec disc{};
@@ -88,7 +99,7 @@ void PlayTour(GenericControl*) {
       FileSpec::AppendPath(&disc, "COURSES");
       FileSpec::AppendPath(&disc, key);
       if (FileSpec::FileExists(&disc, file)) {
-        std::snprintf(gTourName, sizeof gTourName, "%s%s\\%s", disc.root, disc.path, file);
+        NameTour(disc, file);
         break;
       }
     }

@@ -2,11 +2,11 @@
 
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 
 #include "app/ui/advmenu.h"
 #include "app/util/app_globals.h"
 #include "front/main_menu.h"
+#include "net/lobby_link.h"
 #include "net/net_connection.h"
 #include "round/files/golfer_file.h"
 #include "round/game/game.h"
@@ -87,7 +87,7 @@ void SetUpNetGolfer(int32_t level) {
   Player loaded;
   if (LoadGolferFile(&loaded, gNetPlayerName) != ERR_NONE) {
     loaded.InitDefaults(0, 1);
-    std::strncpy(loaded.name, gNetPlayerName, sizeof loaded.name - 1);
+    CopyField(loaded.name, sizeof loaded.name, gNetPlayerName);
     loaded.flags |= GOLFER_HUMAN | GOLFER_NET_IDENTITY;
   }
   if (Player* slot = roster->GetPlayer(0)) {

@@ -1,5 +1,6 @@
 #include "roundui/match_results.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -41,10 +42,13 @@ void CleanView() {
   InvalidateScreenRect(&screen);
 }
 
-// The course's label up to its first "^".
+// The course's label up to its first "^", cut to the buffer: the board's
+// titles are sized for that much.
 void CourseLabel(char* out, size_t size) {
-  std::snprintf(out, size, "%s", gGame ? gGame->header.courseEntry.name : "");
-  if (char* caret = std::strchr(out, '^')) *caret = 0;
+  const char* name = gGame ? gGame->header.courseEntry.name : "";
+  const size_t n = std::min(std::strcspn(name, "^"), size - 1);
+  std::memcpy(out, name, n);
+  out[n] = 0;
 }
 
 // A text centred on x or left at x in a font, white.

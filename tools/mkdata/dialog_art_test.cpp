@@ -106,7 +106,9 @@ TEST_F(DialogArt, EveryRowLoadsWithTheGameLoadersWhereTheDialogsLookForIt) {
         EXPECT_EQ(b.hotY, centred ? e.height / 2 : 0);
         letters[frame - 1] = Lettered(&b);
         // The word stays clear of the face's sides: nothing of it was cut.
-        if (frame == 1) EXPECT_EQ(LetteredAtSides(&b, 4), 0) << e.label;
+        if (frame == 1) {
+          EXPECT_EQ(LetteredAtSides(&b, 4), 0) << e.label;
+        }
         Brush::Free(&b);
       }
       // Every frame carries its word, and a longer word more ink.

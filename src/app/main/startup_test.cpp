@@ -216,7 +216,9 @@ TEST_F(StartUp, ShutdownWritesWhatTheGameLeavesBehind) {
     }
     EXPECT_NE(read(dir_ + "/Players/^ann.amt"), golferBefore) << "the golfer's file takes its totals";
     EXPECT_EQ(fs::exists(dir_ + "/NetPlayr.dat"), c.network != 0);
-    if (c.network) EXPECT_EQ(read(dir_ + "/NetPlayr.dat").size(), 932u);
+    if (c.network) {
+      EXPECT_EQ(read(dir_ + "/NetPlayr.dat").size(), 932u);
+    }
   }
   SetDefaultPreferences();
 }

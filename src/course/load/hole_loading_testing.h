@@ -88,7 +88,7 @@ inline Bytes ImageFile(int w, int h, int hotX, uint16_t colour = 0x07E0) {
 inline Bytes LieBank(bool withAllPalettes = true) {
   std::vector<std::pair<std::string, Bytes>> shapes;
   for (int s = 1; s <= (withAllPalettes ? 16 : 15); ++s) {
-    char name[8];
+    char name[16];  // room for any int, so the name is never cut
     std::snprintf(name, sizeof name, "pl%02d", s);
     shapes.push_back({name, Palette([s](int k) { return uint32_t(k == 1 ? 0xF800 : (s * 0x0841 + k) & 0xFFFF); })});
   }

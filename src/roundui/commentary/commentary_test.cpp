@@ -278,7 +278,7 @@ class GolferCommentTest : public AnnouncerTest {
         if (std::isalpha(uint8_t(*c))) letters += char(std::toupper(uint8_t(*c)));
       const int32_t n = GetProCommentCount(g);
       for (int k = 1; k <= n; ++k) {
-        char v[8] = {};
+        char v[12] = {};  // room for any int, so the number is never cut
         if (n >= 10) std::snprintf(v, sizeof v, "%02d", k);
         else if (n >= 2) v[0] = char('0' + k);
         Phrase("PROS", letters + "FX" + v);

@@ -39,10 +39,15 @@ TEST(RoundFiles, SavedGamesOfEveryMode) {
     EXPECT_EQ(getle16(&b[20]), c.type);
     // The preferences end the file.
     EXPECT_EQ(getle32(&b[b.size() - 24]), 0x1Fu);
-    if (c.type == 1) EXPECT_EQ(getle32(&b[5788]), 0x3FFFFu);
-    if (c.type == 2) EXPECT_EQ(getle32(&b[6368]), 1u);
-    if (c.type == 3)
+    if (c.type == 1) {
+      EXPECT_EQ(getle32(&b[5788]), 0x3FFFFu);
+    }
+    if (c.type == 2) {
+      EXPECT_EQ(getle32(&b[6368]), 1u);
+    }
+    if (c.type == 3) {
       for (size_t at = 5866; at < 5882; at += 4) EXPECT_EQ(getle32(&b[at]), 0u);
+    }
   }
   SavedGameFacts skins;
   skins.gameType = 3;
