@@ -15,12 +15,14 @@ int displaypages = 2;
 int graphicsstate = 0;
 std::atomic<int> grfop_pending{0};
 
+// A macro rather than a function template, so that the compiler checks each
+// trace's format against its arguments as it does printf's.
+#define TRACE(...) debugmsg(&debuggfxchannel, 4, __VA_ARGS__)
+
 namespace {
 
 bool gExitRegistered = false;
 int gLastFullscreen = -1;
-
-void trace(const char* fmt, auto... args) { debugmsg(&debuggfxchannel, 4, fmt, args...); }
 
 // The failure text is written on the window thread and read by the waiting
 // caller, so it travels through an atomic.
@@ -88,13 +90,13 @@ int initddrawgraphics(int changed) {
   setmsghandler(WM_LIB_SETDISPLAYMODE, lib_setdisplaymode);
   const bool existed = d->ddraw != nullptr && d->window.load() != 0;
   if (!existed && d->fullscreen) {
-    trace("[INIT] first init fullscreen\n");
+    TRACE("[INIT] first init fullscreen\n");
     if (d->width.load() == 0) d->width = 640;
     if (d->height.load() == 0) d->height = 480;
   }
   const char* failure = nullptr;
   if (!existed || changed) {
-    trace("[INIT] opening window\n");
+    TRACE("[INIT] opening window\n");
     if (!openmainwindow(d->width.load(), d->height.load(), d->fullscreen)) {
       failure = "OPEN";
       setfailure(failure);
@@ -103,7 +105,7 @@ int initddrawgraphics(int changed) {
     }
   }
   if (failure) {
-    trace("[INIT] initddrawgraphics failed = %s\n", failure);
+    TRACE("[INIT] initddrawgraphics failed = %s\n", failure);
     return 0;
   }
   return 1;
@@ -113,9 +115,9 @@ const char* grfrequest(uint32_t message, os::lparam lp) {
   grfop_pending = 1;
   setfailure("SEND");
   releasewindow();
-  trace("[INIT] send ddraw request %d %d\n", int(message), int(lp));
+  TRACE("[INIT] send ddraw request %d %d\n", int(message), int(lp));
   sendrequest(message, lp);
-  trace("[INIT] sent message\n");
+  TRACE("[INIT] sent message\n");
   const bool primary = isthread(THREAD_PRIMARY) != 0;
   while (grfop_pending.load() != 0) {
     threadsleep(1);
@@ -123,11 +125,11 @@ const char* grfrequest(uint32_t message, os::lparam lp) {
     if (grfop_pending.load() == -1) {
       threadsleep(100);
       if (displayready()) {
-        trace("[INIT] postponed, retrying\n");
+        TRACE("[INIT] postponed, retrying\n");
         grfop_pending = 1;
         sendrequest(message, lp);
       } else {
-        trace("[INIT] postponed, waiting\n");
+        TRACE("[INIT] postponed, waiting\n");
       }
     } else if (grfop_pending.load() == 1 && windisplay.window.load() == 0) {
       // The window thread is gone: nobody will answer.
@@ -135,16 +137,16 @@ const char* grfrequest(uint32_t message, os::lparam lp) {
       setfailure("SEND");
       break;
     }
-    trace("[INIT] grfop_pending = %d\n", grfop_pending.load());
+    TRACE("[INIT] grfop_pending = %d\n", grfop_pending.load());
   }
   const char* failure = gFailure.load();
-  trace("[INIT] message processed (%s)\n", failure ? failure : "okay");
+  TRACE("[INIT] message processed (%s)\n", failure ? failure : "okay");
   return failure;
 }
 
 int lib_initgraphics(WinDisplay* d, os::hwnd window, uint32_t, os::wparam, os::lparam, os::lresult* result) {
   d = displayof(d);
-  trace("[INIT] lib_initgraphics\n");
+  TRACE("[INIT] lib_initgraphics\n");
   *result = 0;
   if (displayready()) {
     if (d->ddraw) disposewindisplay(d);
@@ -164,7 +166,7 @@ int lib_initgraphics(WinDisplay* d, os::hwnd window, uint32_t, os::wparam, os::l
 
 int lib_setdisplaymode(WinDisplay* d, os::hwnd, uint32_t, os::wparam, os::lparam lp, os::lresult* result) {
   d = displayof(d);
-  trace("[INIT] lib_setdisplaymode\n");
+  TRACE("[INIT] lib_setdisplaymode\n");
   *result = 0;
   if (!displayready()) {
     grfop_pending = -1;
@@ -205,13 +207,13 @@ int selectddrawmode(WinDisplay* d) {
   } else {
     const int rw = d->width.load(), rh = d->height.load(), rb = d->bpp;
     int w = rw, h = rh, b = rb;
-    trace("[INIT] searching for display mode [%dx%dx%d]\n", w, h, b);
+    TRACE("[INIT] searching for display mode [%dx%dx%d]\n", w, h, b);
     for (;;) {
       int best = -1;
       uint32_t excess = 0;
       for (int i = 0; i < d->modecount; ++i) {
         const ModeEntry& e = d->modes[i];
-        trace("[INIT]  ->mode %d of %d [%dx%dx%d]\n", i, d->modecount, int(e.width), int(e.height), int(e.bpp));
+        TRACE("[INIT]  ->mode %d of %d [%dx%dx%d]\n", i, d->modecount, int(e.width), int(e.height), int(e.bpp));
         // Unsigned sizes: once h is below 0 no mode qualifies.
         if (e.bpp != b || (e.flags & MODE_FAILED) || e.width < uint32_t(w) || e.height < uint32_t(h)) continue;
         const uint32_t x = e.width - uint32_t(w);
@@ -220,7 +222,7 @@ int selectddrawmode(WinDisplay* d) {
           excess = x;
         }
       }
-      trace("[INIT] search result = %d\n", best);
+      TRACE("[INIT] search result = %d\n", best);
       if (best >= 0) {
         if (grfrequest(WM_LIB_SETDISPLAYMODE, best) == nullptr) {
           havemode = 1;
@@ -230,23 +232,23 @@ int selectddrawmode(WinDisplay* d) {
         continue;
       }
       if (w > 320) {
-        trace("[INIT] try smaller\n");
+        TRACE("[INIT] try smaller\n");
         w -= 200;
         h -= 200;
       } else if (b == 8) {
-        trace("[INIT] attempting default resolution\n");
+        TRACE("[INIT] attempting default resolution\n");
         havemode = grfrequest(WM_LIB_SETDISPLAYMODE, -1) == nullptr;
         break;
       } else {
-        trace("[INIT] try 8bit\n");
+        TRACE("[INIT] try 8bit\n");
         w = rw;
         h = rh;
         b = 8;
       }
     }
   }
-  trace("[INIT] havemode %d\n", havemode);
-  if (!havemode) trace("[INIT] all video modes failed\n");
+  TRACE("[INIT] havemode %d\n", havemode);
+  if (!havemode) TRACE("[INIT] all video modes failed\n");
   return havemode;
 }
 
@@ -263,7 +265,7 @@ void setgraphicsmode(int width, int height, int bpp) {
     d->width = width;
     d->height = height;
     d->bpp = bpp;
-    trace("[INIT] requested mode is %dx%dx%d\n", width, height, bpp);
+    TRACE("[INIT] requested mode is %dx%dx%d\n", width, height, bpp);
     if (!initddrawgraphics(changed)) {
       graphicsstate = 0;
       return;
@@ -272,14 +274,14 @@ void setgraphicsmode(int width, int height, int bpp) {
     d->width = width;
     d->height = height;
     d->bpp = bpp;
-    trace("[INIT] select mode which matches %dx%dx%d\n", width, height, bpp);
+    TRACE("[INIT] select mode which matches %dx%dx%d\n", width, height, bpp);
     const int set = selectddrawmode(d);
-    trace("[INIT] selectddrawmode return %d\n", set);
+    TRACE("[INIT] selectddrawmode return %d\n", set);
     if (set) {
       copydisplaystate(d);
       return;
     }
-    trace("[INIT] all video modes failed\n");
+    TRACE("[INIT] all video modes failed\n");
     if (displayflags.load() & 0x80) {
       graphicsstate = 0;
       return;
@@ -308,12 +310,12 @@ void reinitdisplay() {
 }
 
 void restoregraphics() {
-  trace("[INIT] restoring graphics\n");
+  TRACE("[INIT] restoring graphics\n");
   releasewindow();
   closemainwindow();
   if (graphicsstate == 7) {
     termrow();
     graphicsstate = 0;
   }
-  trace("[INIT] restore completed\n");
+  TRACE("[INIT] restore completed\n");
 }
