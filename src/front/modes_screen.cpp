@@ -19,7 +19,6 @@ const uint16_t kModeByIndex[kModeCount] = {GAME_TYPE_PRACTICE, GAME_TYPE_STROKE,
 ModesWorkingState gModes;
 
 namespace {
-constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
 const char* const kLogos[kModeCount] = {"logoprac.fsh", "logostro.fsh", "logotour.fsh", "logoskin.fsh",
                                         "logoshoo.fsh"};
 constexpr int kButtonRow = 43, kDescriptionRow = 49;

@@ -34,7 +34,6 @@ int32_t gScorecardPutts = 0;
 namespace {
 
 constexpr int32_t kLabelX = 15;
-constexpr int32_t kNineTotalColumn = 9;
 // The label rows: HOLE, the four tee sets, PAR, then HANDICAP and RATING.
 constexpr int32_t kTeeRowY[kTeeBlocks] = {87, 109, 131, 153};
 constexpr int kLabelRow = 79;  // "HOLE"; the tee sets, "PAR", "HANDICAP", "RATING" follow
