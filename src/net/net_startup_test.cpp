@@ -1329,7 +1329,7 @@ TEST_F(ModemScreenPump, TheHostLeavingSendsTheCallerToTheMainMenu) {
   gCommQueue->Push(GM_PLAYER_LEFT, 1, 0);
   Install(0);
   gCommQueue->Push(GM_PLAYER_LEFT, 2, 0);
-  auto host = [this] {
+  auto host = [] {
     for (int k = 0; k < 5; ++k) EXPECT_EQ(ModemStartupPump(), 1);
   };
   RunMachines({host, PumpBody(false)});

@@ -321,7 +321,8 @@ Vec3 SnapToMapTerrain(Point* pixel) {
     pixel->x = std::clamp(pixel->x, 0, int32_t(m.width) - 1);
     pixel->y = std::clamp(pixel->y, 0, int32_t(m.height) - 1);
   }
-  const auto ground = [&m](int32_t x, int32_t y) {
+  // m is a reference bound to the global map, so the lambda needs no capture.
+  const auto ground = [](int32_t x, int32_t y) {
     const uint16_t v = m.PictureAt(x, y);
     return v != 0 && v != kMapShadow;
   };
