@@ -101,6 +101,7 @@ class ShootoutGame : public Game {
   int IsHost() override;
   // A network game: one hole fewer than players, from a random first hole.
   void ChooseHoles(int32_t players);
+  using Game::ChooseHoles;  // the base's, without players, stays in view beside it
 
   // The tie-breaker's rating: 1 when every player in play is as far from
   // the pin as the others (as the distance is shown); else 0 and far[i] set
