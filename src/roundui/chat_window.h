@@ -38,7 +38,7 @@ class ChatInputLine : public EditField {
   ChatInputLine(const Rect& box, FfnFont font);
   ~ChatInputLine() override;
   void Draw(int32_t update) override;
-  void Erase(int32_t update);
+  void Erase(int32_t update) override;
   // Sets bit 15 again under the box.
   void Unmark();
   int IsDrawn() const { return drawn; }
