@@ -562,7 +562,12 @@ TEST_F(Boards, TheShootOutBoardEliminatesCrownsAndClosesUpItsRows) {
   // board closes itself after 10 s as Continue would.
   gGame->gameOver = 0;
   gGame->networkGame = 1;
-  for (int s = 0; s < kRosterSlots; ++s) std::snprintf(P(s)->netName, sizeof P(s)->netName, s == 1 ? "" : "net%d", s);
+  for (int s = 0; s < kRosterSlots; ++s) {
+    if (s == 1)
+      P(s)->netName[0] = '\0';
+    else
+      std::snprintf(P(s)->netName, sizeof P(s)->netName, "net%d", s);
+  }
   {
     ClockJump jump(kMatchBoardTimeoutMs + 1000, false);
     ShowShootOutResults(-1);
