@@ -903,7 +903,8 @@ TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedl
     }
     const std::string swingLine = AwaitTrace(game, "swing:", size_t(shot), 30000);
     int power = 0, accuracy = 0;
-    ASSERT_EQ(std::sscanf(swingLine.c_str(), "swing: power mark %d accuracy mark %d", &power, &accuracy), 2);
+    ASSERT_EQ(std::sscanf(swingLine.c_str(), "swing: power mark %d accuracy mark %d", &power, &accuracy), 2)
+        << game.client.State() << "\n" << game.Output();
     ShotLine played;
     std::string strokes;
     ASSERT_TRUE(round.AwaitShotAndOk(&played, &strokes)) << game.Output();

@@ -180,8 +180,18 @@ class PlayedRound {
   bool Swing(const AimLine& a, std::vector<uint16_t>* during = nullptr, int atMs = 0) {
     const SwingTimes t = TimeSwing(a);
     if (t.power < 0 || t.accuracy < 0) return false;
-    if (!Do("mousemove 630 470")) return false;
-    os::sleepms(400);
+    // After a drag in the view the game puts the pointer where the shot
+    // comes down; on a busy machine that move can land after this one, and
+    // the presses would then start another drag. The pointer is brought to
+    // the dial again until it stays there.
+    bool onDial = false;
+    for (int tries = 0; tries < 5 && !onDial; ++tries) {
+      if (!Do("mousemove 630 470")) return false;
+      os::sleepms(400);
+      int px = -1, py = -1;
+      onDial = PointerLocation(xdotool_, display_, &px, &py) && px == 630 && py == 470;
+    }
+    if (!onDial) return false;
     // Held a while: a slow machine's swing loop takes a press only while
     // the button is still down when it looks.
     const int hold = 100;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -31,6 +32,16 @@ inline std::vector<uint16_t> Screenshot(const std::string& import, const std::st
 
 inline bool Xdotool(const std::string& xdotool, const std::string& display, const std::string& args) {
   return std::system(("DISPLAY=" + display + " " + xdotool + " " + args).c_str()) == 0;
+}
+
+// Where the pointer is on the screen; false when xdotool cannot say.
+inline bool PointerLocation(const std::string& xdotool, const std::string& display, int* x, int* y) {
+  FILE* out = popen(("DISPLAY=" + display + " " + xdotool + " getmouselocation").c_str(), "r");
+  if (!out) return false;
+  char line[256] = {};
+  const bool read = std::fgets(line, sizeof line, out) != nullptr;
+  const bool ended = pclose(out) == 0;
+  return read && ended && std::sscanf(line, "x:%d y:%d", x, y) == 2;
 }
 
 // The game's environment on the X server. SDL unloads the X libraries it
