@@ -17,10 +17,6 @@
 
 const char* displayfailure = nullptr;
 
-// A macro rather than a function template, so that the compiler checks each
-// trace's format against its arguments as it does printf's.
-#define TRACE(...) debugmsg(&debuggfxchannel, 4, __VA_ARGS__)
-
 namespace {
 
 int gLockTraced = 1;  // set after a good lock, cleared after a failed one
@@ -104,7 +100,7 @@ uint32_t locksurfacerestore(WinDisplay* d, DisplaySurface* s, uint8_t** address,
                             DisplaySurface** relocked) {
   *relocked = s;
   if (os::lockpage(s->page, address, pitch) == 0) return 0;
-  TRACE("[DDRAW] SURFACE LOST, RESTORING\n");
+  GFXTRACE("[DDRAW] SURFACE LOST, RESTORING\n");
   os::restorepage(s->page);
   if (d->primary && d->primary != s && os::pagelost(d->primary->page)) os::restorepage(d->primary->page);
   if (d->primary && d->primary->attached && os::pagelost(d->primary->attached->page))
@@ -113,7 +109,7 @@ uint32_t locksurfacerestore(WinDisplay* d, DisplaySurface* s, uint8_t** address,
   if (os::pagelost(s->page)) {
     // Still lost: try the whole display afresh on the previous mode. That
     // frees this surface, so the window's new one is locked in its place.
-    TRACE("[DDRAW] restore failed, reiniting\n");
+    GFXTRACE("[DDRAW] restore failed, reiniting\n");
     if (!isthread(THREAD_PRIMARY) || graphicsstate != 7 || gOuterHolds > 0) return DDERR_SURFACELOST;
     unlockmutex(dmutex());
     reinitdisplay();
@@ -122,21 +118,21 @@ uint32_t locksurfacerestore(WinDisplay* d, DisplaySurface* s, uint8_t** address,
     if (!again || !again->page) return DDERR_SURFACELOST;
     *relocked = again;
     const int r = os::lockpage(again->page, address, pitch);
-    TRACE("[DDRAW] reinit lock = %x\n", r);
+    GFXTRACE("[DDRAW] reinit lock = %x\n", r);
     if (r) return DDERR_SURFACELOST;
   } else {
     const int r = os::lockpage(s->page, address, pitch);
-    TRACE("[DDRAW] relock = %x\n", r);
+    GFXTRACE("[DDRAW] relock = %x\n", r);
     if (r) return DDERR_SURFACELOST;
   }
   if (d->palette) {
     for (auto& e : d->palentries) e[3] = 0;
     os::setpresentpalette(d->palentries);
-    TRACE("[DDRAW] reset palette entries (%d)\n", 0);
+    GFXTRACE("[DDRAW] reset palette entries (%d)\n", 0);
     d->palfirst = 256;
     d->pallast = 0xFFFF;
   }
-  TRACE("[DDRAW] restore done\n");
+  GFXTRACE("[DDRAW] restore done\n");
   if (auto hook = redrawhook.load()) hook();
   return 0;
 }
@@ -157,9 +153,10 @@ int initwindisplay(WinDisplay* d) {
     if (!displaymutex.compare_exchange_strong(none, m)) freemutex(m);
   }
   const bool emulation = (displayflags.load() & 0x80) != 0;
-  TRACE(emulation ? "[DDRAW] create HEL\n" : "[DDRAW] create default HAL\n");
+  GFXTRACE(emulation ? "[DDRAW] create HEL\n" : "[DDRAW] create default HAL\n");
   d->ddraw = os::opendisplay(d->window.load());
-  TRACE("[DDRAW] DirectDrawCreate(%x) = 0x%08x, err = %d\n", emulation ? 2 : 0, d->ddraw ? 1u : 0u, d->ddraw ? 0 : 1);
+  GFXTRACE("[DDRAW] DirectDrawCreate(%x) = 0x%08x, err = %d\n", emulation ? 2 : 0, d->ddraw ? 1u : 0u,
+           d->ddraw ? 0 : 1);
   if (!d->ddraw) {
     displayfailure = "FAILED DirectDrawCreate";
     return 0;
@@ -179,7 +176,7 @@ int initwindisplay(WinDisplay* d) {
   if (c.colourkey) caps |= DDCAP_COLOURKEY;
   if (c.flip) caps |= DDCAP_FLIP;
   d->caps = caps;
-  TRACE("[DDRAW] GetCaps (HAL=%08x, HEL=%08x) (err %d)\n", caps, caps, 0);
+  GFXTRACE("[DDRAW] GetCaps (HAL=%08x, HEL=%08x) (err %d)\n", caps, caps, 0);
   displayfailure = nullptr;
   return 1;
 }
@@ -194,12 +191,12 @@ int initdisplaymodes(WinDisplay* d) {
     displayfailure = "GDI WINDOW DOES NOT EXIST.";
     return 0;
   }
-  TRACE(d->fullscreen ? "[DDRAW] about to set fullscreen cooperative level\n"
-                      : "[DDRAW] about to set windowed cooperative level\n");
-  TRACE("[DDRAW] have set cooperative level (err = %d)\n", 0);
-  TRACE("[DDRAW] Counting DDraw modes: ");
+  GFXTRACE(d->fullscreen ? "[DDRAW] about to set fullscreen cooperative level\n"
+                         : "[DDRAW] about to set windowed cooperative level\n");
+  GFXTRACE("[DDRAW] have set cooperative level (err = %d)\n", 0);
+  GFXTRACE("[DDRAW] Counting DDraw modes: ");
   const int count = os::displaymodes(d->ddraw, nullptr, 0);
-  TRACE("%d modes\n", count);
+  GFXTRACE("%d modes\n", count);
   if (d->modes) gfxpurge(d->modes);
   d->modes = nullptr;
   const int capacity = std::max(count, 16);
@@ -217,16 +214,17 @@ int initdisplaymodes(WinDisplay* d) {
   int stored = 0;
   for (int i = 0; i < listed && i < static_cast<int>(all.size()); ++i) {
     if (stored >= capacity) {
-      TRACE("[DDRAW] DirectDraw lied too badly about the number of modes, must abort search.\n");
+      GFXTRACE("[DDRAW] DirectDraw lied too badly about the number of modes, must abort search.\n");
       break;
     }
     describe(d, stored, all[i]);
-    TRACE("[DDRAW] %c %4dx%4dx%2d(%2d) [%4d] %1d pg %c%c 4cc=%08x\n", 'N', all[i].width, all[i].height, all[i].bpp,
-          d->modes[stored].depth, all[i].refresh, d->modes[stored].pages, d->caps & DDCAP_FLIP ? 'F' : 'D', ' ', 0);
+    GFXTRACE("[DDRAW] %c %4dx%4dx%2d(%2d) [%4d] %1d pg %c%c 4cc=%08x\n", 'N', all[i].width, all[i].height,
+             all[i].bpp, d->modes[stored].depth, all[i].refresh, d->modes[stored].pages,
+             d->caps & DDCAP_FLIP ? 'F' : 'D', ' ', 0);
     ++stored;
   }
   d->modecount = stored;
-  TRACE("[DDRAW] enumdisplaymodes %d modes, defaults %04x, err = %d\n", stored, d->caps, 0);
+  GFXTRACE("[DDRAW] enumdisplaymodes %d modes, defaults %04x, err = %d\n", stored, d->caps, 0);
   d->palbytes = 768;
   d->palcount = 256;
   return 1;
@@ -234,10 +232,10 @@ int initdisplaymodes(WinDisplay* d) {
 
 int setwindisplaymode(WinDisplay* d, int index) {
   d = displayof(d);
-  TRACE("[DDRAW] set display mode (%d)\n", index);
+  GFXTRACE("[DDRAW] set display mode (%d)\n", index);
   os::DisplayModeInfo now;
   const bool known = os::getdisplaymode(d->ddraw, &now);
-  TRACE("[DDRAW] current display mode (err %d) = %d x %d x %d\n", known ? 0 : 1, now.width, now.height, now.bpp);
+  GFXTRACE("[DDRAW] current display mode (err %d) = %d x %d x %d\n", known ? 0 : 1, now.width, now.height, now.bpp);
   const os::hwnd win = d->window.load();
   if (!d->fullscreen) {
     // The client area is the size asked for; the window's picture is
@@ -255,12 +253,12 @@ int setwindisplaymode(WinDisplay* d, int index) {
     return 1;
   }
   if (!d->modes) {
-    TRACE("[DDRAW] ddraw modes not initialized\n");
+    GFXTRACE("[DDRAW] ddraw modes not initialized\n");
     return 0;
   }
   int w, h, bpp, refresh = 0;
   if (index < 0) {
-    TRACE("[DDRAW] trying for default display mode\n");
+    GFXTRACE("[DDRAW] trying for default display mode\n");
     w = 640;
     h = 480;
     bpp = 16;
@@ -271,16 +269,16 @@ int setwindisplaymode(WinDisplay* d, int index) {
     h = int(e.height);
     bpp = e.bpp;
     refresh = int(e.refresh);
-    TRACE("[DDRAW] mode parameters = %d x %d x %d\n", w, h, bpp);
+    GFXTRACE("[DDRAW] mode parameters = %d x %d x %d\n", w, h, bpp);
   }
   if (d->palette) {
     std::memset(d->palentries, 0, sizeof d->palentries);
     d->palfirst = 0;
     d->pallast = 255;
   }
-  TRACE("[DDRAW] calling IDirectDraw2_SetDisplayMode... ");
+  GFXTRACE("[DDRAW] calling IDirectDraw2_SetDisplayMode... ");
   const int r = os::setdisplaymode(d->ddraw, w, h, bpp, refresh);
-  TRACE("[DDRAW] IDirectDraw2_SetDisplayMode (err=%d)\n", r);
+  GFXTRACE("[DDRAW] IDirectDraw2_SetDisplayMode (err=%d)\n", r);
   os::DisplayModeInfo got = now;
   os::getdisplaymode(d->ddraw, &got);
   // A smaller request than the mode set is kept and centred in it.
@@ -311,7 +309,7 @@ int setwindisplaymode(WinDisplay* d, int index) {
   d->bpp = got.bpp;
   d->depth = static_cast<uint8_t>(got.bpp == 16 ? got.depth : got.bpp);
   d->modeindex = index;
-  TRACE("[DDRAW] setdisplaymode requested %dx%dx%d, and got %dx%dx%d\n", w, h, bpp, got.width, got.height, got.bpp);
+  GFXTRACE("[DDRAW] setdisplaymode requested %dx%dx%d, and got %dx%dx%d\n", w, h, bpp, got.width, got.height, got.bpp);
   return result;
 }
 
@@ -349,10 +347,10 @@ DisplaySurface* makesurface(WinDisplay* d, int width, int height, int bpp, int b
   } else if (d->primary) {
     pbpp = d->primary->bpp;
   }
-  TRACE("[DDRAW] CreateSurface(%dx%dx%d %d pages)\n", pw, ph, pbpp, backbuffers + 1);
+  GFXTRACE("[DDRAW] CreateSurface(%dx%dx%d %d pages)\n", pw, ph, pbpp, backbuffers + 1);
   const int pagebits = pbpp <= 8 ? 8 : 16;
   if (pbpp != 8 && pbpp != 15 && pbpp != 16) {
-    TRACE("[DDRAW] CreateSurface err=%x\n", 1);
+    GFXTRACE("[DDRAW] CreateSurface err=%x\n", 1);
     return nullptr;
   }
   os::Page* page = os::createpage(pw, ph, pagebits);
@@ -360,10 +358,10 @@ DisplaySurface* makesurface(WinDisplay* d, int width, int height, int bpp, int b
   if (!page || (backbuffers > 0 && !backpage)) {
     os::destroypage(page);
     os::destroypage(backpage);
-    TRACE("[DDRAW] CreateSurface err=%x\n", 1);
+    GFXTRACE("[DDRAW] CreateSurface err=%x\n", 1);
     return nullptr;
   }
-  TRACE("[DDRAW] Surface created\n");
+  GFXTRACE("[DDRAW] Surface created\n");
   auto* s = new DisplaySurface;
   s->page = page;
   s->width = pw;
@@ -388,7 +386,7 @@ DisplaySurface* makesurface(WinDisplay* d, int width, int height, int bpp, int b
     uint8_t* at;
     int pitch;
     if (os::lockpage(page, &at, &pitch) != 0 && !d->modex) {
-      TRACE("[DDRAW] CreateSurface LOCK failure (%x)\n", DDERR_SURFACELOST);
+      GFXTRACE("[DDRAW] CreateSurface LOCK failure (%x)\n", DDERR_SURFACELOST);
       freepages(s);
       return nullptr;
     }
@@ -402,19 +400,19 @@ namespace {
 DisplaySurface* makeprimarysurface(WinDisplay* d, uint32_t caps) {
   const int w = d->width.load(), h = d->height.load();
   const int back = d->pages - 1;
-  TRACE("[DDRAW] trying for requested backsurface\n");
+  GFXTRACE("[DDRAW] trying for requested backsurface\n");
   DisplaySurface* s = makesurface(d, w, h, d->bpp, back, 0, caps, d->palette);
   if (s) return s;
-  TRACE("[DDRAW] trying for any backsurface\n");
+  GFXTRACE("[DDRAW] trying for any backsurface\n");
   const uint32_t anymem = caps & ~(SURF_VIDEOMEMORY | SURF_SYSTEMMEMORY);
   s = makesurface(d, w, h, d->bpp, back, 0, anymem, d->palette);
   if (s) return s;
-  TRACE("[DDRAW] trying for other kind of backsurface\n");
+  GFXTRACE("[DDRAW] trying for other kind of backsurface\n");
   s = makesurface(d, w, h, d->bpp, back, 0, anymem | ((caps & SURF_VIDEOMEMORY) ? SURF_SYSTEMMEMORY : SURF_VIDEOMEMORY),
                   d->palette);
   if (s) return s;
   if (d->pages > 1) {
-    TRACE("[DDRAW] trying for nonflipping surface\n");
+    GFXTRACE("[DDRAW] trying for nonflipping surface\n");
     d->pages = 1;
     s = makesurface(d, w, h, d->bpp, 0, 0, anymem, d->palette);
   }
@@ -425,7 +423,7 @@ DisplaySurface* makeprimarysurface(WinDisplay* d, uint32_t caps) {
 
 int configwindisplay(WinDisplay* d) {
   d = displayof(d);
-  TRACE("[DDRAW] configwindisplay\n");
+  GFXTRACE("[DDRAW] configwindisplay\n");
   if (d->locked) FATAL("initgraphics - CONFIG DISPLAY WHILE SURFACE LOCKED, PLEASE REPORT.\n");
   lockmutex(dmutex());
   removesurfaces(d);
@@ -463,8 +461,8 @@ int configwindisplay(WinDisplay* d) {
   d->palfirst = 0;
   d->pallast = 255;
   d->modex = 0;
-  TRACE("[DDRAW] Requested config: %s, %s\n", d->pages > 1 && !chaininsystem ? "pageflip" : "doublebuffer",
-        d->libmem ? "LIBMEM" : (d->pages > 1 && !chaininsystem) ? "VRAM" : "DRAM");
+  GFXTRACE("[DDRAW] Requested config: %s, %s\n", d->pages > 1 && !chaininsystem ? "pageflip" : "doublebuffer",
+           d->libmem ? "LIBMEM" : (d->pages > 1 && !chaininsystem) ? "VRAM" : "DRAM");
   DisplaySurface* primary = makeprimarysurface(d, primarycaps);
   if (!primary) {
     displayfailure = "FAILED TO CREATE PRIMARY SURFACE";
@@ -486,11 +484,11 @@ int configwindisplay(WinDisplay* d) {
   } else if (d->pages == 1 && !d->libmem && d->pageswanted == 2) {
     DisplaySurface* back = nullptr;
     if (!d->sysmem) {
-      TRACE("[DDRAW] make backbuffer VRAM surface\n");
+      GFXTRACE("[DDRAW] make backbuffer VRAM surface\n");
       back = makesurface(d, d->width, d->height, d->bpp, 0, 0, SURF_OFFSCREEN | SURF_VIDEOMEMORY, 0);
     }
     if (!back) {
-      TRACE("[DDRAW] make backbuffer DRAM surface\n");
+      GFXTRACE("[DDRAW] make backbuffer DRAM surface\n");
       back = makesurface(d, d->width, d->height, d->bpp, 0, 0, SURF_OFFSCREEN | SURF_SYSTEMMEMORY, 0);
     }
     if (back) back->depth = d->depth;
@@ -511,9 +509,9 @@ int configwindisplay(WinDisplay* d) {
     ghiddenwindow = d->hiddenwin;
     gscratchwindow = d->scratch;
   }
-  TRACE("[DDRAW] New video mode: %3dx%3dx%2d(%2d) [%4d] %1dpg %c%c%c%c\n", w, h, d->bpp, d->depth,
-        os::pagepitch(primary->page), d->pageswanted, d->modex ? 'X' : ' ',
-        d->libmem ? 'L' : chaininsystem ? 'D' : 'V', d->blit ? 'B' : ' ', d->pages > 1 ? 'F' : ' ');
+  GFXTRACE("[DDRAW] New video mode: %3dx%3dx%2d(%2d) [%4d] %1dpg %c%c%c%c\n", w, h, d->bpp, d->depth,
+           os::pagepitch(primary->page), d->pageswanted, d->modex ? 'X' : ' ',
+           d->libmem ? 'L' : chaininsystem ? 'D' : 'V', d->blit ? 'B' : ' ', d->pages > 1 ? 'F' : ' ');
   // A clean page to start from.
   os::presentpage(d->window.load(), primary->page);
   unlockmutex(dmutex());
@@ -523,7 +521,7 @@ int configwindisplay(WinDisplay* d) {
 
 void removesurfaces(WinDisplay* d) {
   d = displayof(d);
-  TRACE("[DDRAW] removing previous surfaces & windows\n");
+  GFXTRACE("[DDRAW] removing previous surfaces & windows\n");
   MutexLock lock(dmutex());
   if (d->locked) {
     os::unlockpage(d->locked->page);
@@ -545,7 +543,7 @@ void removesurfaces(WinDisplay* d) {
   freepages(d->back);
   freepages(d->primary);
   d->back = d->primary = nullptr;
-  TRACE("[DDRAW] old video system destroyed\n");
+  GFXTRACE("[DDRAW] old video system destroyed\n");
 }
 
 int locksurface(WinDisplay* d, DisplaySurface* s, Window* window) {
@@ -568,14 +566,14 @@ int locksurface(WinDisplay* d, DisplaySurface* s, Window* window) {
     s = got;
   }
   if (err) {
-    if (gLockTraced) TRACE("[DDRAW] locksurface - FAILED TO LOCK SURFACE (%08x)\n", err);
+    if (gLockTraced) GFXTRACE("[DDRAW] locksurface - FAILED TO LOCK SURFACE (%08x)\n", err);
     gLockTraced = 0;
     d->locked = nullptr;
     d->lockedaddress = nullptr;
     unlockmutex(dmutex());
     return 0;
   }
-  if (!gLockTraced) TRACE("[DDRAW] locksurface - RESTORED\n");
+  if (!gLockTraced) GFXTRACE("[DDRAW] locksurface - RESTORED\n");
   gLockTraced = 1;
   at += static_cast<ptrdiff_t>(s->offy) * pitch + s->offx * ((s->bpp + 7) / 8);
   d->locked = s;
@@ -617,7 +615,7 @@ int relocksurface(WinDisplay* d) {
   unlockmutex(dmutex());
   // The drawing in progress goes nowhere.
   if (d->scratch) currentwindow = *d->scratch;
-  TRACE("relocksurface failed\n");
+  GFXTRACE("relocksurface failed\n");
   return 0;
 }
 
@@ -625,10 +623,10 @@ void setwinpalette(WinDisplay* d) {
   d = displayof(d);
   if (d->locked) FATAL("setwinpalette - SURFACE MAY NOT BE LOCKED DURING SETPALETTE.\n");
   if (!d->palette || d->bpp > 8) return;
-  TRACE("[DDRAW] setwinpalette\n");
+  GFXTRACE("[DDRAW] setwinpalette\n");
   if (d->palfirst < 256 && d->pallast >= d->palfirst) {
     os::setpresentpalette(d->palentries);
-    TRACE("[DDRAW] set entries (%d, %d); err=%d\n", d->palfirst, d->pallast - d->palfirst + 1, 0);
+    GFXTRACE("[DDRAW] set entries (%d, %d); err=%d\n", d->palfirst, d->pallast - d->palfirst + 1, 0);
   }
   d->palfirst = 256;
   d->pallast = 0xFFFF;

@@ -15,10 +15,6 @@ int displaypages = 2;
 int graphicsstate = 0;
 std::atomic<int> grfop_pending{0};
 
-// A macro rather than a function template, so that the compiler checks each
-// trace's format against its arguments as it does printf's.
-#define TRACE(...) debugmsg(&debuggfxchannel, 4, __VA_ARGS__)
-
 namespace {
 
 bool gExitRegistered = false;
@@ -90,13 +86,13 @@ int initddrawgraphics(int changed) {
   setmsghandler(WM_LIB_SETDISPLAYMODE, lib_setdisplaymode);
   const bool existed = d->ddraw != nullptr && d->window.load() != 0;
   if (!existed && d->fullscreen) {
-    TRACE("[INIT] first init fullscreen\n");
+    GFXTRACE("[INIT] first init fullscreen\n");
     if (d->width.load() == 0) d->width = 640;
     if (d->height.load() == 0) d->height = 480;
   }
   const char* failure = nullptr;
   if (!existed || changed) {
-    TRACE("[INIT] opening window\n");
+    GFXTRACE("[INIT] opening window\n");
     if (!openmainwindow(d->width.load(), d->height.load(), d->fullscreen)) {
       failure = "OPEN";
       setfailure(failure);
@@ -105,7 +101,7 @@ int initddrawgraphics(int changed) {
     }
   }
   if (failure) {
-    TRACE("[INIT] initddrawgraphics failed = %s\n", failure);
+    GFXTRACE("[INIT] initddrawgraphics failed = %s\n", failure);
     return 0;
   }
   return 1;
@@ -115,9 +111,9 @@ const char* grfrequest(uint32_t message, os::lparam lp) {
   grfop_pending = 1;
   setfailure("SEND");
   releasewindow();
-  TRACE("[INIT] send ddraw request %d %d\n", int(message), int(lp));
+  GFXTRACE("[INIT] send ddraw request %d %d\n", int(message), int(lp));
   sendrequest(message, lp);
-  TRACE("[INIT] sent message\n");
+  GFXTRACE("[INIT] sent message\n");
   const bool primary = isthread(THREAD_PRIMARY) != 0;
   while (grfop_pending.load() != 0) {
     threadsleep(1);
@@ -125,11 +121,11 @@ const char* grfrequest(uint32_t message, os::lparam lp) {
     if (grfop_pending.load() == -1) {
       threadsleep(100);
       if (displayready()) {
-        TRACE("[INIT] postponed, retrying\n");
+        GFXTRACE("[INIT] postponed, retrying\n");
         grfop_pending = 1;
         sendrequest(message, lp);
       } else {
-        TRACE("[INIT] postponed, waiting\n");
+        GFXTRACE("[INIT] postponed, waiting\n");
       }
     } else if (grfop_pending.load() == 1 && windisplay.window.load() == 0) {
       // The window thread is gone: nobody will answer.
@@ -137,16 +133,16 @@ const char* grfrequest(uint32_t message, os::lparam lp) {
       setfailure("SEND");
       break;
     }
-    TRACE("[INIT] grfop_pending = %d\n", grfop_pending.load());
+    GFXTRACE("[INIT] grfop_pending = %d\n", grfop_pending.load());
   }
   const char* failure = gFailure.load();
-  TRACE("[INIT] message processed (%s)\n", failure ? failure : "okay");
+  GFXTRACE("[INIT] message processed (%s)\n", failure ? failure : "okay");
   return failure;
 }
 
 int lib_initgraphics(WinDisplay* d, os::hwnd window, uint32_t, os::wparam, os::lparam, os::lresult* result) {
   d = displayof(d);
-  TRACE("[INIT] lib_initgraphics\n");
+  GFXTRACE("[INIT] lib_initgraphics\n");
   *result = 0;
   if (displayready()) {
     if (d->ddraw) disposewindisplay(d);
@@ -166,7 +162,7 @@ int lib_initgraphics(WinDisplay* d, os::hwnd window, uint32_t, os::wparam, os::l
 
 int lib_setdisplaymode(WinDisplay* d, os::hwnd, uint32_t, os::wparam, os::lparam lp, os::lresult* result) {
   d = displayof(d);
-  TRACE("[INIT] lib_setdisplaymode\n");
+  GFXTRACE("[INIT] lib_setdisplaymode\n");
   *result = 0;
   if (!displayready()) {
     grfop_pending = -1;
@@ -207,13 +203,13 @@ int selectddrawmode(WinDisplay* d) {
   } else {
     const int rw = d->width.load(), rh = d->height.load(), rb = d->bpp;
     int w = rw, h = rh, b = rb;
-    TRACE("[INIT] searching for display mode [%dx%dx%d]\n", w, h, b);
+    GFXTRACE("[INIT] searching for display mode [%dx%dx%d]\n", w, h, b);
     for (;;) {
       int best = -1;
       uint32_t excess = 0;
       for (int i = 0; i < d->modecount; ++i) {
         const ModeEntry& e = d->modes[i];
-        TRACE("[INIT]  ->mode %d of %d [%dx%dx%d]\n", i, d->modecount, int(e.width), int(e.height), int(e.bpp));
+        GFXTRACE("[INIT]  ->mode %d of %d [%dx%dx%d]\n", i, d->modecount, int(e.width), int(e.height), int(e.bpp));
         // Unsigned sizes: once h is below 0 no mode qualifies.
         if (e.bpp != b || (e.flags & MODE_FAILED) || e.width < uint32_t(w) || e.height < uint32_t(h)) continue;
         const uint32_t x = e.width - uint32_t(w);
@@ -222,7 +218,7 @@ int selectddrawmode(WinDisplay* d) {
           excess = x;
         }
       }
-      TRACE("[INIT] search result = %d\n", best);
+      GFXTRACE("[INIT] search result = %d\n", best);
       if (best >= 0) {
         if (grfrequest(WM_LIB_SETDISPLAYMODE, best) == nullptr) {
           havemode = 1;
@@ -232,23 +228,23 @@ int selectddrawmode(WinDisplay* d) {
         continue;
       }
       if (w > 320) {
-        TRACE("[INIT] try smaller\n");
+        GFXTRACE("[INIT] try smaller\n");
         w -= 200;
         h -= 200;
       } else if (b == 8) {
-        TRACE("[INIT] attempting default resolution\n");
+        GFXTRACE("[INIT] attempting default resolution\n");
         havemode = grfrequest(WM_LIB_SETDISPLAYMODE, -1) == nullptr;
         break;
       } else {
-        TRACE("[INIT] try 8bit\n");
+        GFXTRACE("[INIT] try 8bit\n");
         w = rw;
         h = rh;
         b = 8;
       }
     }
   }
-  TRACE("[INIT] havemode %d\n", havemode);
-  if (!havemode) TRACE("[INIT] all video modes failed\n");
+  GFXTRACE("[INIT] havemode %d\n", havemode);
+  if (!havemode) GFXTRACE("[INIT] all video modes failed\n");
   return havemode;
 }
 
@@ -265,7 +261,7 @@ void setgraphicsmode(int width, int height, int bpp) {
     d->width = width;
     d->height = height;
     d->bpp = bpp;
-    TRACE("[INIT] requested mode is %dx%dx%d\n", width, height, bpp);
+    GFXTRACE("[INIT] requested mode is %dx%dx%d\n", width, height, bpp);
     if (!initddrawgraphics(changed)) {
       graphicsstate = 0;
       return;
@@ -274,14 +270,14 @@ void setgraphicsmode(int width, int height, int bpp) {
     d->width = width;
     d->height = height;
     d->bpp = bpp;
-    TRACE("[INIT] select mode which matches %dx%dx%d\n", width, height, bpp);
+    GFXTRACE("[INIT] select mode which matches %dx%dx%d\n", width, height, bpp);
     const int set = selectddrawmode(d);
-    TRACE("[INIT] selectddrawmode return %d\n", set);
+    GFXTRACE("[INIT] selectddrawmode return %d\n", set);
     if (set) {
       copydisplaystate(d);
       return;
     }
-    TRACE("[INIT] all video modes failed\n");
+    GFXTRACE("[INIT] all video modes failed\n");
     if (displayflags.load() & 0x80) {
       graphicsstate = 0;
       return;
@@ -310,12 +306,12 @@ void reinitdisplay() {
 }
 
 void restoregraphics() {
-  TRACE("[INIT] restoring graphics\n");
+  GFXTRACE("[INIT] restoring graphics\n");
   releasewindow();
   closemainwindow();
   if (graphicsstate == 7) {
     termrow();
     graphicsstate = 0;
   }
-  TRACE("[INIT] restore completed\n");
+  GFXTRACE("[INIT] restore completed\n");
 }

@@ -50,6 +50,9 @@ extern int debugfilechannel;
 // Prints one trace to standard output when channel is null or level is at
 // most *channel. Cut to 1,023 characters.
 void debugmsg(const int* channel, int level, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+// The graphics set-up's traces, at level 4 of their channel: a macro, so that
+// each format is checked against its arguments as debugmsg's are.
+#define GFXTRACE(...) debugmsg(&debuggfxchannel, 4, __VA_ARGS__)
 
 // The text console prints only while debuglevel is 2 or more.
 extern std::atomic<int> debuglevel;
