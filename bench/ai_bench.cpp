@@ -19,6 +19,7 @@
 #include "os/msgbox.h"
 #include "round/ai/ai_testing.h"
 #include "tools/mkdata/marven_holes.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ struct Marven : aitest::ProfessionalsRound {
       return os::IDOK;
     });
     gAudioInitFailed = true;
-    ok = Open(FM_DATA_DIR, "MARVEN", 3);
+    ok = Open(fmtest::DataDir(), "MARVEN", 3);
   }
   bool Load(uint16_t hole) { return LoadHole(hole); }
 };

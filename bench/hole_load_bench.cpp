@@ -23,6 +23,7 @@
 #include "lib/sys/memman.h"
 #include "os/msgbox.h"
 #include "round/game/game.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -43,14 +44,14 @@ struct Hole9 {
     });
     // No sound library runs here: the course's sounds stay unloaded.
     gAudioInitFailed = true;
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    setenv("FAIRMOOR_DISC", FM_DATA_DIR "/no-disc", 1);
+    setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
+    setenv("FAIRMOOR_DISC", (std::string(fmtest::DataDir()) + "/no-disc").c_str(), 1);
     FileSpec::SetProgramFolder(&gInstallDir);
     if (BuildCourseList() != ERR_NONE || FindCourse("MARVEN") < 0) return;
     game.header.courseIndex = static_cast<uint16_t>(FindCourse("MARVEN"));
     game.header.currentHole = 8;
     gGame = &game;
-    const std::string course = std::string(FM_DATA_DIR) + "/DATA/COURSES/MARVEN/";
+    const std::string course = std::string(fmtest::DataDir()) + "/DATA/COURSES/MARVEN/";
     for (const char* f : {"H09.HBF", "H09.viv", "horiz.viv", "SCRCARD.ASC", "lies.fsh"}) {
       std::error_code ec;
       fileBytes += std::filesystem::file_size(course + f, ec);

@@ -13,6 +13,7 @@
 #include "bench/reference.h"
 #include "course/render/terrain_view.h"
 #include "tools/viewshot/view_shots.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ struct Hole9View {
   viewshots::Targets targets{kW, kH};  // made before the memory system starts
   Game game;
   bool ok = false;
-  Hole9View() { ok = targets.ok() && viewshots::LoadBuiltHole(&game, FM_DATA_DIR, 9); }
+  Hole9View() { ok = targets.ok() && viewshots::LoadBuiltHole(&game, fmtest::DataDir(), 9); }
 };
 
 Hole9View& TheView() {

@@ -11,6 +11,7 @@
 #include "bench/reference.h"
 #include "course/render/water.h"
 #include "tools/viewshot/view_shots.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct PondView {
   std::vector<uint8_t> rendered;
   bool ok = false;
   PondView() {
-    ok = targets.ok() && clean.ok() && viewshots::LoadBuiltHole(&game, FM_DATA_DIR, kPondHole);
+    ok = targets.ok() && clean.ok() && viewshots::LoadBuiltHole(&game, fmtest::DataDir(), kPondHole);
     if (!ok) return;
     Camera c;
     viewshots::PlaceCamera(&c, viewshots::Spot::tee, kW, kH);

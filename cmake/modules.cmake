@@ -48,7 +48,7 @@ function(fm_folder_checks dir name)
         set_property(GLOBAL PROPERTY FM_TEST_PCH_TARGET ${name}_tests)
       endif()
     endif()
-    set(env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;FM_DATA_DIR=${FM_DATA_DIR}")
+    set(env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;FM_DATA_DIR=${FM_DATA_DIR};FM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
     # A suite whose fixture has a SetUpTestSuite shares what it sets up (a
     # built data set, say) among its tests; it runs as one CTest test, in
     # one process, so that the set-up is done once and not once per test.
@@ -122,7 +122,6 @@ function(fm_library name)
   endif()
   add_library(${name} STATIC ${L_SOURCES})
   target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src ${CMAKE_SOURCE_DIR})
-  target_compile_definitions(${name} PUBLIC FM_DATA_DIR="${FM_DATA_DIR}" FM_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   target_link_libraries(${name} PUBLIC ${L_DEPS} ${L_PUBLIC_LIBS})
 endfunction()
 

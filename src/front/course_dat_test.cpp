@@ -20,6 +20,7 @@
 #include "os/msgbox.h"
 #include "round/game/game.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(CourseDatText, AFileCutAtAnyLineIsRefusedUntilItsHolesAndTitlesAreThere) {
 }
 
 TEST(CourseDatText, TheBuildersDescriptorsReadWithTheirHolesOnTheMap) {
-  const std::filesystem::path courses = std::filesystem::path(FM_DATA_DIR) / "DATA" / "COURSES";
+  const std::filesystem::path courses = std::filesystem::path(fmtest::DataDir()) / "DATA" / "COURSES";
   ASSERT_TRUE(std::filesystem::exists(courses / "MARVEN" / "COURSE.DAT")) << "the data set is built by the data target";
   int read = 0;
   for (const auto& e : std::filesystem::directory_iterator(courses)) {
@@ -151,7 +152,7 @@ TEST(CourseDatText, TheBuildersDescriptorsReadWithTheirHolesOnTheMap) {
 class CourseDatSearch : public testing::Test {
  protected:
   void SetUp() override {
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
     if (GetCourseCount() == 0) {
       ASSERT_EQ(BuildCourseList(), ERR_NONE);
     }

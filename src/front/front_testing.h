@@ -14,6 +14,7 @@
 #include "app/main/app_main.h"
 #include "app/ui/live_screen_testing.h"
 #include "app/util/file_spec.h"
+#include "tests/support/paths.h"
 
 namespace fronttest {
 
@@ -28,9 +29,9 @@ class DialogTest : public uitest::LiveScreenTest {
     gMainWindowDestroyed = 0;
     // Click sounds go to a stand-in sound library, never to a device.
     SetSoundLibrary(&soundLibrary_);
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/UI/gamedlog.viv"))
+    ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/UI/gamedlog.viv"))
         << "the data set is built by the data target";
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
     FileSpec* dirs[] = {&gUiDir, &gFontsDir, &gMenusDir};
     const char* names[] = {"DATA|UI", "DATA|FONTS", "DATA|MENUS"};
     for (int i = 0; i < 3; ++i) {

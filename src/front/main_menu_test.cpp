@@ -39,6 +39,7 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ class MainMenuTest : public fronttest::DialogTest {
     gGame->ChooseCourse();
     SetCourseDataPaths();
     savedInstall_ = gInstallDir;
-    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
+    setenv("FAIRMOOR_DISC", (std::string(fmtest::DataDir()) + "/no-disc").c_str(), 1);
   }
   void TearDown() override {
     Screen* s = gCurrentScreen;
@@ -293,7 +294,7 @@ class MenuEntry : public MainMenuTest {
     SaveIntoTestFolder();
     const std::string folder = tmp.path() + "/DATA/COURSES/MARVEN";
     std::filesystem::create_directories(folder);
-    std::filesystem::copy_file(std::string(FM_DATA_DIR) + "/DATA/COURSES/MARVEN/COURSE.DAT", folder + "/COURSE.DAT");
+    std::filesystem::copy_file(std::string(fmtest::DataDir()) + "/DATA/COURSES/MARVEN/COURSE.DAT", folder + "/COURSE.DAT");
     last_ = tmp.path() + "/LastGame.dat";
   }
   std::vector<char> Last() const {

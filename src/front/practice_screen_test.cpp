@@ -23,6 +23,7 @@
 #include "round/game/game.h"
 #include "round/player/golfer_profiles.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ class PracticeScreenTest : public fronttest::DialogTest {
  protected:
   void SetUp() override {
     DialogTest::SetUp();
-    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
+    setenv("FAIRMOOR_DISC", (std::string(fmtest::DataDir()) + "/no-disc").c_str(), 1);
     LoadDefaultGolferProfiles();
     if (GetCourseCount() == 0) {
       ASSERT_EQ(BuildCourseList(), ERR_NONE);
@@ -151,7 +152,7 @@ TEST_F(PracticeScreenTest, TheHoleButtonsStandOnTheMapWithTheRememberedHolesOnAn
 TEST_F(PracticeScreenTest, ACourseWithoutItsOwnFlagsOrCardTakesTheMenusFlagsAndHasNoTips) {
   // A course folder holding the map picture alone.
   const fmtest::TempDir course("fm-practice");
-  std::filesystem::copy_file(std::string(FM_DATA_DIR) + "/DATA/COURSES/MARVEN/bgpract.uv", course / "bgpract.uv");
+  std::filesystem::copy_file(std::string(fmtest::DataDir()) + "/DATA/COURSES/MARVEN/bgpract.uv", course / "bgpract.uv");
   setenv("FAIRMOOR_DISC", course.path().c_str(), 1);
   gCourseDir = FileSpec{};
   std::snprintf(gCourseDir.root, sizeof gCourseDir.root, "D:\\");

@@ -35,6 +35,7 @@
 #include "round/player/player.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mkdata/writers/round_files.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ class SavedGamesTest : public fronttest::DialogTest {
     ASSERT_GE(FindCourse("MARVEN"), 0);
     // The installation whose "Games" the screen lists is the test's own
     // folder, its DATA the data set's.
-    std::filesystem::create_symlink(std::string(FM_DATA_DIR) + "/DATA", tmp_.path() + "/DATA");
+    std::filesystem::create_symlink(std::string(fmtest::DataDir()) + "/DATA", tmp_.path() + "/DATA");
     setenv("FAIRMOOR_HOME", tmp_.path().c_str(), 1);
     gInstallDir = FileSpec{};
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);

@@ -25,6 +25,7 @@
 #include "net/net_transport.h"
 #include "os/msgbox.h"
 #include "round/game/game.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ class ClubHouse : public uitest::LiveScreenTest {
  protected:
   void SetUp() override {
     LiveScreenTest::SetUp();
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/MENUS/bgclubho.uv"));
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/MENUS/bgclubho.uv"));
+    setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
     ASSERT_TRUE(folders_.Take());
     os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
       boxes.push_back(text ? text : "");

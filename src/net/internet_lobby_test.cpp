@@ -45,6 +45,7 @@
 #include "roundui/screen_root.h"
 #include "tests/servers/game_service.h"
 #include "tests/servers/loopback.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ class InternetLobby : public golferstest::GolfersTest {
     // back to the main menu finds its courses in and writes its last game to.
     const std::filesystem::path home = tmp.path() + "/home";
     std::filesystem::create_directories(home / "Games");
-    for (const auto& entry : std::filesystem::directory_iterator(FM_DATA_DIR))
+    for (const auto& entry : std::filesystem::directory_iterator(fmtest::DataDir()))
       if (entry.path().filename() != "Games") std::filesystem::create_symlink(entry.path(), home / entry.path().filename());
     setenv("FAIRMOOR_HOME", home.c_str(), 1);
     gInstallDir = FileSpec{};

@@ -53,6 +53,7 @@
 #include "net/net_transport.h"
 #include "os/msgbox.h"
 #include "os/settings.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ class Lobby : public uitest::LiveScreenTest {
  protected:
   void SetUp() override {
     LiveScreenTest::SetUp();
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/MENUS/bgnetgam.uv"));
+    ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/MENUS/bgnetgam.uv"));
     if (const char* before = std::getenv("FAIRMOOR_HOME")) homeBefore_ = before;
     const std::string home = Home();
     ASSERT_FALSE(home.empty());
@@ -125,7 +126,7 @@ class Lobby : public uitest::LiveScreenTest {
   }
 
   // The installation the lobby runs in.
-  virtual std::string Home() { return FM_DATA_DIR; }
+  virtual std::string Home() { return fmtest::DataDir(); }
 
   // One turn of the main loop: input and deferred clicks to the current
   // screen, then its idle tick.
@@ -395,7 +396,7 @@ class LobbyCourses : public Lobby {
     namespace fs = std::filesystem;
     home_ = fs::temp_directory_path() / ("fm_lobby_home_" + std::to_string(getpid()));
     fs::remove_all(home_);
-    const fs::path data(FM_DATA_DIR);
+    const fs::path data(fmtest::DataDir());
     fs::create_directories(home_ / "DATA" / "COURSES" / "MARVEN");
     fs::create_directories(home_ / "DATA" / "COURSES" / "ZEPHYR");
     for (const auto& e : fs::directory_iterator(data))

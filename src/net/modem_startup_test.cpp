@@ -42,6 +42,7 @@
 #include "tests/support/data_set.h"
 #include "tests/support/modem_call.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ class ModemHosting : public uitest::LiveScreenTest {
     if (const char* disc = getenv("FAIRMOOR_DISC")) savedDisc_ = disc;
     const std::string install = dir_.path() + "/install";
     ASSERT_TRUE(std::filesystem::create_directory(install));
-    std::filesystem::create_directory_symlink(std::string(FM_DATA_DIR) + "/DATA", install + "/DATA");
+    std::filesystem::create_directory_symlink(std::string(fmtest::DataDir()) + "/DATA", install + "/DATA");
     setenv("FAIRMOOR_DISC", install.c_str(), 1);
     FileSpec folder{};
     std::strcpy(folder.root, "D:\\");

@@ -16,10 +16,11 @@
 #include "net/voice.h"
 #include "os/settings.h"
 #include "os/voice.h"
+#include "tests/support/paths.h"
 
 namespace {
 
-const std::string kFixtures = std::string(FM_SOURCE_DIR) + "/tests/fixtures/voice/";
+const std::string kFixtures = std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/";
 
 class VoicePlayback : public audiotest::AudioTest {
  protected:

@@ -25,12 +25,13 @@
 #include "app/util/app_globals.h"
 #include "tests/support/loopback_transport.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/paths.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kFixtures = std::string(FM_SOURCE_DIR) + "/tests/fixtures/voice/";
+const std::string kFixtures = std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/";
 
 // Polls until the condition holds, for at most the given time.
 template <class F>

@@ -13,11 +13,12 @@
 #include <algorithm>
 #include <cstring>
 #include <vector>
+#include "tests/support/paths.h"
 
 namespace os {
 namespace {
 
-const std::string kFixtures = std::string(FM_SOURCE_DIR) + "/tests/fixtures/voice/";
+const std::string kFixtures = std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/";
 
 // The fixture's 16-bit samples as they are in the file.
 std::vector<int16_t> LoadPhrase(const std::string& name, int* rate) {
@@ -207,7 +208,7 @@ TEST_F(VoiceCapture, AMissingOrBadWavIsNoDevice) {
   f.bits = 16;
   EXPECT_EQ(waveinopen(f), MMSYSERR_NODRIVER);
   EXPECT_EQ(waveinclose(), MMSYSERR_INVALHANDLE);
-  setenv("FAIRMOOR_CAPTURE_WAV", (std::string(FM_SOURCE_DIR) + "/CMakeLists.txt").c_str(), 1);
+  setenv("FAIRMOOR_CAPTURE_WAV", (std::string(fmtest::SourceDir()) + "/CMakeLists.txt").c_str(), 1);
   EXPECT_FALSE(capturepresent());
   // Stereo or odd formats are refused before any device is asked.
   f.channels = 2;

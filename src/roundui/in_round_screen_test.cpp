@@ -57,6 +57,7 @@
 #include <vector>
 #include "tools/viewshot/view_shots.h"
 #include "tests/support/loopback_transport.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -72,9 +73,9 @@ class InRound : public uitest::LiveScreenTest {
     SetSoundLibrary(&soundLibrary_);
     audioFailed_ = std::exchange(gAudioInitFailed, true);
     LiveScreenTest::SetUp();
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/UI/ui.viv"))
+    ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/UI/ui.viv"))
         << "the data set is built by the data target";
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
     savedUi_ = gUiDir;
     savedFonts_ = gFontsDir;
     FileSpec* dirs[] = {&gUiDir, &gFontsDir};
@@ -778,7 +779,7 @@ class InRoundOnMarven : public InRound {
     ASSERT_TRUE(view_->ok());
     FreeHandle(gScorecardData);  // the course's own card comes with the hole
     gScorecardData = 0;
-    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, FM_DATA_DIR, 9));
+    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, fmtest::DataDir(), 9));
     os::setmessageboxcapture([this](const char* text, const char*, unsigned) {
       boxes_.push_back(text ? text : "");
       return 1;
@@ -1171,7 +1172,7 @@ bool LeftButtonHeld() { return (os::getasynckeystate(os::VK_LBUTTON) & 0x8000) !
 TEST_F(InRound, ThePushToTalkRecordsWhileHeldAndEndsOnReleaseOrTheRecordersEnd) {
   // The recorder captures from the spoken test phrase, not from a sound
   // device: this is about the button.
-  setenv("FAIRMOOR_CAPTURE_WAV", (std::string(FM_SOURCE_DIR) + "/tests/fixtures/voice/phrase_11025.wav").c_str(), 1);
+  setenv("FAIRMOOR_CAPTURE_WAV", (std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/phrase_11025.wav").c_str(), 1);
   struct Unset {
     ~Unset() { unsetenv("FAIRMOOR_CAPTURE_WAV"); }
   } unset;

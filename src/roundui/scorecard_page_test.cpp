@@ -30,6 +30,7 @@
 #include "round/game/match_modes.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -328,7 +329,7 @@ class EndGame : public golferstest::GolfersTest {
  protected:
   void SetUp() override {
     GolfersTest::SetUp();
-    for (const auto& entry : std::filesystem::directory_iterator(FM_DATA_DIR)) {
+    for (const auto& entry : std::filesystem::directory_iterator(fmtest::DataDir())) {
       const std::string name = entry.path().filename().string();
       if (name != "Games" && name != "Players") std::filesystem::create_symlink(entry.path(), home_ / name);
     }

@@ -21,6 +21,7 @@
 #include "roundui/target_arc.h"
 #include "roundui/target_arc_inset.h"
 #include "tools/viewshot/view_shots.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -57,9 +58,9 @@ class ArcDrawing : public uitest::LiveScreenTest {
  protected:
   void SetUp() override {
     LiveScreenTest::SetUp();
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/UI/ui.viv"))
+    ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/UI/ui.viv"))
         << "the data set is built by the data target";
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
     savedUi_ = gUiDir;
     gUiDir = FileSpec{};
     ASSERT_EQ(FileSpec::SetProgramFolder(&gUiDir), ERR_NONE);
@@ -265,7 +266,7 @@ class ArcOnMarven : public ArcDrawing {
     ArcDrawing::SetUp();
     os::setmessageboxcapture([](const char*, const char*, unsigned) { return os::IDOK; });
     hole_.reset();
-    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, FM_DATA_DIR, 9));
+    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, fmtest::DataDir(), 9));
     game_.roundRunning = 1;
     player_.flags = GOLFER_ACTIVE | GOLFER_HUMAN;
     player_.bag = kAllClubsBag;

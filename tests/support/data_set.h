@@ -8,15 +8,16 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include "tests/support/paths.h"
 
 namespace fmtest {
 
 // A failure (to be asserted) when the data set has not been built.
 inline ::testing::AssertionResult UseBuiltDataSet() {
-  if (!std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/COURSES"))
+  if (!std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/COURSES"))
     return ::testing::AssertionFailure() << "the data set is built by the data target";
-  setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-  setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc").c_str(), 1);
+  setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
+  setenv("FAIRMOOR_DISC", (std::string(fmtest::DataDir()) + "/no-disc").c_str(), 1);
   return ::testing::AssertionSuccess();
 }
 

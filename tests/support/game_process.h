@@ -22,10 +22,11 @@
 #include "os/instance.h"
 #include "tests/support/control_client.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/paths.h"
 
 namespace fmtest {
 
-inline const std::string kProgram = std::filesystem::path(FM_DATA_DIR).parent_path() / "fairmoor";
+inline const std::string kProgram = std::filesystem::path(fmtest::DataDir()).parent_path() / "fairmoor";
 constexpr int kFrameW = 800, kFrameH = 600;
 
 // An installation of its own: a folder whose entries lead to the built data
@@ -37,7 +38,7 @@ class Installation {
     char tmpl[] = "/tmp/fm-install-XXXXXX";
     if (mkdtemp(tmpl)) dir_ = tmpl;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(FM_DATA_DIR, ec)) {
+    for (const auto& e : std::filesystem::directory_iterator(fmtest::DataDir(), ec)) {
       const std::string name = e.path().filename();
       // A game run on the data set leaves these; each instance starts
       // without them, as on a fresh installation.

@@ -31,12 +31,13 @@
 #include <vector>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/paths.h"
 
 namespace fmtest {
 
 // A test server program of the build, next to the game.
 inline std::string ServerProgramPath(const std::string& name) {
-  return (std::filesystem::path(FM_DATA_DIR).parent_path() / name).string();
+  return (std::filesystem::path(fmtest::DataDir()).parent_path() / name).string();
 }
 
 class ServerProgram {

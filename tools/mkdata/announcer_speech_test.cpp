@@ -14,10 +14,11 @@
 
 #include "snd/core/core_test_support.h"
 #include "tools/mkdata/announcer.h"
+#include "tests/support/paths.h"
 
 namespace {
 
-const std::filesystem::path kBuilt = FM_DATA_DIR;
+const std::filesystem::path kBuilt = fmtest::DataDir();
 const char* const kModel = "/usr/share/pocketsphinx/model/en-us";
 
 // A phrase's words as the grammar spells them: lower case, no punctuation.

@@ -17,10 +17,11 @@
 #include "roundui/commentary/commentary.h"
 #include "snd/core/core_test_support.h"
 #include "tools/mkdata/writers/speech_writer.h"
+#include "tests/support/paths.h"
 
 namespace {
 
-const std::filesystem::path kBuilt = FM_DATA_DIR;
+const std::filesystem::path kBuilt = fmtest::DataDir();
 
 std::vector<uint8_t> readfile(const std::filesystem::path& p) {
   std::ifstream in(p, std::ios::binary);

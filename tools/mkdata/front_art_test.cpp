@@ -21,6 +21,7 @@
 #include "front/front_testing.h"
 #include "tools/mkdata/menu_art.h"
 #include "tools/mkdata/art_testing.h"
+#include "tests/support/paths.h"
 
 namespace mkdata {
 namespace {
@@ -42,7 +43,7 @@ TEST_F(BuiltFrontArt, EveryRowOfTheScreensTablesLoads) {
       ASSERT_EQ(FileSpec::SetProgramFolder(&folder), ERR_NONE);
       FileSpec::AppendPath(&folder, e.folder);
       if (e.look == FrontArtLook::theme) {
-        const std::string path = std::string(FM_DATA_DIR) + "/" + e.folder + "/" + e.name;
+        const std::string path = std::string(fmtest::DataDir()) + "/" + e.folder + "/" + e.name;
         ASSERT_TRUE(std::filesystem::exists(path));
         EXPECT_GT(std::filesystem::file_size(path), 20000u) << "a tune of a second or two";
         continue;
@@ -139,12 +140,12 @@ TEST_F(BuiltFrontArt, ThePracticeFlagsLoadAndStandOnTheMapsGreens) {
     }
   }
 
-  std::ifstream dat(std::string(FM_DATA_DIR) + "/DATA/COURSES/MARVEN/COURSE.DAT", std::ios::binary);
+  std::ifstream dat(std::string(fmtest::DataDir()) + "/DATA/COURSES/MARVEN/COURSE.DAT", std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(dat)), std::istreambuf_iterator<char>());
   CourseMapPos places[kCourseMapHoles] = {};
   char description[kCourseDescriptionSize] = {};
   ASSERT_EQ(ParseCourseDat(text.data(), uint32_t(text.size()), places, description), ERR_NONE);
-  std::ifstream uv(std::string(FM_DATA_DIR) + "/DATA/COURSES/MARVEN/bgpract.uv", std::ios::binary);
+  std::ifstream uv(std::string(fmtest::DataDir()) + "/DATA/COURSES/MARVEN/bgpract.uv", std::ios::binary);
   const std::vector<uint8_t> file((std::istreambuf_iterator<char>(uv)), std::istreambuf_iterator<char>());
   uint8_t* shape = unpackuv(file.data(), uint32_t(file.size()));
   ASSERT_NE(shape, nullptr);

@@ -14,6 +14,7 @@
 #include "lib/sys/memman.h"
 #include "round/player/golfer_art.h"
 #include "round/player/golfer_profiles.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -26,9 +27,9 @@ constexpr uint8_t kClear = 255;
 class BuiltGolferArt : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/GOLFER")) << "build the data target first";
+    ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/GOLFER")) << "build the data target first";
     if (!arenabase()) InitMemorySystem();
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
     gInstallDir = FileSpec{};
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);
     saved_ = std::make_unique<GolferProfileTable>(gGolferProfiles);

@@ -38,6 +38,7 @@
 #include "tools/mkdata/ui_archive.h"
 #include "tools/mkdata/writers/bigwriter.h"
 #include "tools/mkdata/writers/shapewriter.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class HoleLoad : public testing::Test {
  protected:
   void SetUp() override {
     if (!arenabase()) InitMemorySystem();
-    ASSERT_TRUE(fs::exists(std::string(FM_DATA_DIR) + "/DATA/COURSES/MARVEN/H09.HBF"))
+    ASSERT_TRUE(fs::exists(std::string(fmtest::DataDir()) + "/DATA/COURSES/MARVEN/H09.HBF"))
         << "the data set is built by the data target";
     char tmpl[] = "/tmp/fm-holeload-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -93,12 +94,12 @@ class HoleLoad : public testing::Test {
     game_.header.courseIndex = uint16_t(course_);
     gGame = &game_;
   }
-  void UseBuilt() { Use(FM_DATA_DIR, tmp_ + "/nodisc"); }
+  void UseBuilt() { Use(fmtest::DataDir(), tmp_ + "/nodisc"); }
   // A copy of the built course below tmp_/where (DATA/COURSES/...).
   std::string Copy(const std::string& where) {
     const std::string root = tmp_ + "/" + where;
     fs::create_directories(root + "/DATA/COURSES");
-    fs::copy(std::string(FM_DATA_DIR) + "/DATA/COURSES", root + "/DATA/COURSES", fs::copy_options::recursive);
+    fs::copy(std::string(fmtest::DataDir()) + "/DATA/COURSES", root + "/DATA/COURSES", fs::copy_options::recursive);
     return root;
   }
   static void Write(const std::string& path, const std::vector<uint8_t>& bytes) {

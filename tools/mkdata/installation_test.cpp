@@ -7,13 +7,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include "tests/support/paths.h"
 
 namespace {
 
 // Over the data set that the data target wrote (a copy of it), the builder
 // runs again; one whole build here, the data target's being the first.
 TEST(Installation, MakesEveryFolderAndCanRunAgain) {
-  const std::filesystem::path built = FM_DATA_DIR;
+  const std::filesystem::path built = fmtest::DataDir();
   ASSERT_TRUE(std::filesystem::is_directory(built / "DATA")) << "the data set is built by the data target";
   char tmpl[] = "/tmp/fm_inst_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);

@@ -14,6 +14,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/blimp_cam.h"
 #include "tools/viewshot/view_shots.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ class MarvenBlimp : public ::testing::TestWithParam<int> {
 };
 
 TEST_P(MarvenBlimp, TheMapShowsEachLieInItsColoursAndThePinOnTheGreen) {
-  ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, FM_DATA_DIR, GetParam())) << "the data set is built by the data target";
+  ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, fmtest::DataDir(), GetParam())) << "the data set is built by the data target";
   const int32_t W = gGridWidth, H = gGridHeight;
   ASSERT_EQ(BlimpCam::SetupForShot(gCells, W, H, 1), ERR_NONE);
   const BlimpCam& b = gBlimpCam;

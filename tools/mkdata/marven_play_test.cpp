@@ -17,6 +17,7 @@
 #include "lib/sys/memman.h"
 #include "os/msgbox.h"
 #include "round/ai/ai_testing.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class MarvenPlay : public testing::Test {
  protected:
   void SetUp() override {
     if (!arenabase()) InitMemorySystem();
-    ASSERT_TRUE(fs::exists(std::string(FM_DATA_DIR) + "/DATA/COURSES/MARVEN/H09.HBF"))
+    ASSERT_TRUE(fs::exists(std::string(fmtest::DataDir()) + "/DATA/COURSES/MARVEN/H09.HBF"))
         << "the data set is built by the data target";
     SetSoundLibrary(&sound_);
     InitGameAudio();
@@ -35,7 +36,7 @@ class MarvenPlay : public testing::Test {
       return os::IDOK;
     });
     // The back tees: the longest holes.
-    ASSERT_TRUE(round_.Open(FM_DATA_DIR, "MARVEN", 3));
+    ASSERT_TRUE(round_.Open(fmtest::DataDir(), "MARVEN", 3));
   }
   void TearDown() override {
     UnloadHole();

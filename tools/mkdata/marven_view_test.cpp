@@ -20,6 +20,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "tools/viewshot/view_shots.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -34,7 +35,7 @@ class MarvenView : public ::testing::Test {
   }
   void SetUp() override {
     ASSERT_TRUE(targets_->ok());
-    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, FM_DATA_DIR, 9)) << "the data set is built by the data target";
+    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, fmtest::DataDir(), 9)) << "the data set is built by the data target";
   }
   void TearDown() override { gGame = nullptr; }
   // The world point seen at pixel (x, y), from its depth code.
@@ -222,7 +223,7 @@ class MarvenWholeView : public MarvenView {
  protected:
   void SetUp() override {
     ASSERT_TRUE(targets_->ok());
-    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, FM_DATA_DIR, 1)) << "the data set is built by the data target";
+    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, fmtest::DataDir(), 1)) << "the data set is built by the data target";
   }
   void TearDown() override {
     gViewCamera = nullptr;
@@ -250,7 +251,7 @@ TEST_F(MarvenWholeView, TreesStandInFrontOfTheGroundBehindThem) {
   static HoleObject none[kHoleObjectTypes];
   int covered = 0, nearer = 0, trees = 0;
   for (int hole = 1; hole <= 18; ++hole) {
-    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, FM_DATA_DIR, hole));
+    ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, fmtest::DataDir(), hole));
     Camera c;
     viewshots::PlaceCamera(&c, viewshots::Spot::tee, kW, kH);
     // The ground alone: a hole whose objects have no images draws none.
@@ -343,7 +344,7 @@ namespace {
 // reflection and the rippled texture, not the texture's own colours.
 TEST_F(MarvenWholeView, ThePondSeenFromTheTeeIsAReflectionNotTheBareTexture) {
   constexpr int kPondHole = 3;
-  ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, FM_DATA_DIR, kPondHole));
+  ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, fmtest::DataDir(), kPondHole));
   const uint8_t* texture = gLieTextures.classes[LIE_WATER].texture;
   ASSERT_NE(texture, nullptr);
   // Every colour the bare texture can show, at any shade.

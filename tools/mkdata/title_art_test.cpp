@@ -13,6 +13,7 @@
 #include "app/util/offscreen.h"
 #include "tools/mkdata/menu_art.h"
 #include "tools/mkdata/paint.h"
+#include "tests/support/paths.h"
 
 using mkdata::kTitleHeight;
 using mkdata::kTitleWidth;
@@ -25,7 +26,7 @@ class BuiltPictures : public cursortest::CursorScreen {
   void SetUp() override {
     CursorScreen::SetUp();
     // The pictures of the built data set.
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
     gMenusDir = FileSpec{};
     ASSERT_EQ(FileSpec::SetProgramFolder(&gMenusDir), ERR_NONE);
     FileSpec::AppendPath(&gMenusDir, "DATA|MENUS");

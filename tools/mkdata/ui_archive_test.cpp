@@ -17,6 +17,7 @@
 #include "lib/sys/memman.h"
 #include "lib/sys/shape_types.h"
 #include "roundui/overhead_map.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -27,11 +28,11 @@ using mkdata::UiLook;
 class UiArchive : public testing::Test {
  protected:
   void SetUp() override {
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/UI/ui.viv"))
+    ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/UI/ui.viv"))
         << "the data set is built by the data target";
     if (arenabase()) restorememman();
     InitMemorySystem();
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
     ASSERT_EQ(FileSpec::SetProgramFolder(&ui_), ERR_NONE);
     FileSpec::AppendPath(&ui_, "DATA|UI");
   }

@@ -4,13 +4,14 @@
 #include <filesystem>
 
 #include "app/audio/audio_output_testing.h"
+#include "tests/support/paths.h"
 
 namespace {
 
 using AudioOutput = audiotest::DataSetAudioTest;
 
 TEST_F(AudioOutput, AClubStrikeFromTheDataSetIsHeard) {
-  ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/SOUNDS/mtldrvr.pat"))
+  ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/SOUNDS/mtldrvr.pat"))
       << "the data set is built by the data target";
   usedisk();
   InitGameAudio();

@@ -6,6 +6,7 @@
 
 #include "app/audio/audio_testing.h"
 #include "snd/drv/drv_test_support.h"
+#include "tests/support/paths.h"
 
 namespace audiotest {
 
@@ -24,8 +25,8 @@ class DataSetAudioTest : public DriverTest {
   void SetUp() override {
     DriverTest::SetUp();
     { MemoryOnce once; }
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
-    setenv("FAIRMOOR_DISC", (std::string(FM_DATA_DIR) + "/no-disc-here").c_str(), 1);
+    setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
+    setenv("FAIRMOOR_DISC", (std::string(fmtest::DataDir()) + "/no-disc-here").c_str(), 1);
     gInstallDir = FileSpec{};
     gDiscDir = FileSpec{};
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);

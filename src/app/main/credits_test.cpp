@@ -13,6 +13,7 @@
 #include "lib/sys/memman.h"
 #include "os/time.h"
 #include "os/window.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -76,7 +77,7 @@ TEST(Credits, TheThirdPageHasTwoColumnsOfOneRowMore) {
 TEST(Credits, TheBuiltFontShowsEveryRowOnce) {
   if (arenabase()) restorememman();
   InitMemorySystem();
-  setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+  setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
   FileSpec fonts{};
   ASSERT_EQ(FileSpec::SetProgramFolder(&fonts), ERR_NONE);
   FileSpec::AppendPath(&fonts, "DATA|FONTS");

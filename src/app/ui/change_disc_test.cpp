@@ -18,6 +18,7 @@
 #include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
 #include "course/load/course_list.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ class ChangeDisc : public uitest::MainLoopTest {
     std::filesystem::remove(disc_);  // the drive starts empty
     setenv("FAIRMOOR_DISC", disc_.c_str(), 1);
     // The dialog's font comes from the data set.
-    const std::string font = std::string(FM_DATA_DIR) + "/DATA/FONTS/qrfadv14.ffn";
+    const std::string font = std::string(fmtest::DataDir()) + "/DATA/FONTS/qrfadv14.ffn";
     ASSERT_TRUE(std::filesystem::exists(font)) << "the data target builds the data set";
     std::filesystem::create_directories(install_ + "/DATA/FONTS");
     std::filesystem::copy_file(font, install_ + "/DATA/FONTS/qrfadv14.ffn");

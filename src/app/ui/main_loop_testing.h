@@ -21,6 +21,7 @@
 #include "app/util/file_spec.h"
 #include "round/game/game.h"
 #include "roundui/screen_root.h"
+#include "tests/support/paths.h"
 
 namespace uitest {
 
@@ -28,7 +29,7 @@ class MainLoopTest : public LiveScreenTest {
  protected:
   void SetUp() override {
     LiveScreenTest::SetUp();
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/MENUS/" + kMenuImageTable))
+    ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/MENUS/" + kMenuImageTable))
         << "the data set is built by the data target";
     os::destroywindow(gMainWindow);
     gMainWindow = os::createwindow("main loop test", MainWindowProc, 0, 0, 0, 0, 10, 10);
@@ -43,7 +44,7 @@ class MainLoopTest : public LiveScreenTest {
     for (size_t i = 0; i < kExtra.size(); ++i) savedExtra_[i] = getmsghandler(kExtra[i]);
     setmsghandler(os::WM_LBUTTONDBLCLK, ForwardDouble);
     setmsghandler(os::WM_CLOSE, CloseEndsLoop);
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
     savedFonts_ = gFontsDir;
     savedMenus_ = gMenusDir;
     FileSpec* dirs[] = {&gFontsDir, &gMenusDir};

@@ -12,6 +12,7 @@
 #include "app/ui/live_screen_testing.h"
 #include "app/util/file_spec.h"
 #include "tests/support/box_capture.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -29,9 +30,9 @@ class StaticTexts : public uitest::LiveScreenTest {
  protected:
   void SetUp() override {
     LiveScreenTest::SetUp();
-    ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/FONTS/" + kSlotFonts[0].file))
+    ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/FONTS/" + kSlotFonts[0].file))
         << "the data set is built by the data target";
-    setenv("FAIRMOOR_HOME", FM_DATA_DIR, 1);
+    setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
     saved_ = gFontsDir;
     gFontsDir = FileSpec{};
     ASSERT_EQ(FileSpec::SetProgramFolder(&gFontsDir), ERR_NONE);

@@ -25,6 +25,7 @@
 #include "round/files/saved_shot.h"
 #include "tools/mkdata/fixture_disc.h"
 #include "tools/mkdata/writers/round_files.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -44,7 +45,7 @@ class InstallMenus : public golferstest::GolfersTest {
     GolfersTest::SetUp();
     // The installation: the data set's folders and root files linked in,
     // but a COURSES folder of its own holding only the default course.
-    const fs::path data(FM_DATA_DIR);
+    const fs::path data(fmtest::DataDir());
     fs::create_directories(Home() / "DATA" / "COURSES");
     for (const auto& e : fs::directory_iterator(data / "DATA"))
       if (e.path().filename() != "COURSES") fs::create_symlink(e.path(), Home() / "DATA" / e.path().filename());

@@ -34,6 +34,7 @@
 #include "net/net_golfer.h"
 #include "os/display.h"
 #include "os/settings.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -393,7 +394,7 @@ TEST_F(Menus, TheProfileShowsThePortraitOrTheEmptyFrameNeverTheOneBefore) {
   char name[16];
   ProPortraitName(id, name);
   EXPECT_STREQ(name, "Probak06.van");
-  std::filesystem::copy_file(std::filesystem::path(FM_DATA_DIR) / name, std::filesystem::path(tmp.path()) / name);
+  std::filesystem::copy_file(std::filesystem::path(fmtest::DataDir()) / name, std::filesystem::path(tmp.path()) / name);
   Brush portrait{}, frame{};
   ASSERT_EQ(LoadVanImage(&portrait, &gInstallDir, name, nullptr), ERR_NONE);
   ASSERT_EQ(LoadVanImage(&frame, &gCourseDir, "card.van", nullptr), ERR_NONE);

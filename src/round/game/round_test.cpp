@@ -60,6 +60,7 @@
 #include "round/files/preferences.h"
 #include "tests/support/data_set.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -526,7 +527,7 @@ TEST_F(Rounds, EveryCallOfAWholeRoundIsAPhraseOfTheDataSet) {
   const uint32_t options = gPrefs.options;
   gPrefs.options |= PREF_SOUND_EFFECTS | PREF_COMMENTARY;
   std::set<std::string> phrases;
-  const std::filesystem::path sounds = std::filesystem::path(FM_DATA_DIR) / "DATA" / "SOUNDS";
+  const std::filesystem::path sounds = std::filesystem::path(fmtest::DataDir()) / "DATA" / "SOUNDS";
   for (const auto& folder : std::filesystem::directory_iterator(sounds))
     if (folder.is_directory())
       for (const auto& f : std::filesystem::directory_iterator(folder.path())) {
@@ -586,7 +587,7 @@ TEST_F(Rounds, ASavedShotIsReplayedToTheSameRest) {
   const char* saved = SaveShot("Hole seven", nullptr, 0.0f);
   ASSERT_NE(saved, nullptr);
   const std::string name = saved;
-  const std::string path = std::string(FM_DATA_DIR) + "/" + kSavedShotFolder + "/" + name;
+  const std::string path = std::string(fmtest::DataDir()) + "/" + kSavedShotFolder + "/" + name;
   struct Remove {
     std::string path;
     ~Remove() { std::filesystem::remove(path); }

@@ -9,6 +9,7 @@
 #include "round/game/game.h"
 #include "round/player/roster.h"
 #include "roundui/commentary/commentary.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ double bandenergy(const std::vector<double>& x, int rate, double lo, double hi) 
 }
 
 TEST_F(AnnouncerOutput, ANextHoleCallFromTheDataSetIsHeardAsSpeech) {
-  ASSERT_TRUE(std::filesystem::exists(std::string(FM_DATA_DIR) + "/DATA/SOUNDS/course/CHOLE07.pat"))
+  ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/SOUNDS/course/CHOLE07.pat"))
       << "the data set is built by the data target";
   usedisk();
   InitGameAudio();

@@ -22,6 +22,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/roster.h"
 #include "roundui/commentary/predicates.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -581,7 +582,7 @@ TEST_F(Decisions, PickUp) {
 // Every name the decisions build, over a wide spread of situations, is a
 // phrase of the built installation.
 TEST_F(Decisions, EveryNameBuiltIsAPhraseOfTheDataSet) {
-  const std::filesystem::path sounds = std::filesystem::path(FM_DATA_DIR) / "DATA" / "SOUNDS";
+  const std::filesystem::path sounds = std::filesystem::path(fmtest::DataDir()) / "DATA" / "SOUNDS";
   ASSERT_TRUE(std::filesystem::exists(sounds / "course")) << "the data set is built by the data target";
   LoadDefaultGolferProfiles();
   std::set<std::string> missing, names;

@@ -17,6 +17,7 @@
 #include "tools/mkdata/installation.h"
 #include "tools/mkdata/marven.h"
 #include "tools/mkdata/writers/shapewriter.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -105,9 +106,9 @@ class BuiltInstallation : public restest::TempInstall {
 
 TEST_F(BuiltInstallation, TheGameListsMarvenAndReadsItsCard) {
   // What the builder wrote into the data set (the data target), copied.
-  ASSERT_TRUE(std::filesystem::is_directory(std::string(FM_DATA_DIR) + "/DATA"))
+  ASSERT_TRUE(std::filesystem::is_directory(std::string(fmtest::DataDir()) + "/DATA"))
       << "the data set is built by the data target";
-  std::filesystem::copy(FM_DATA_DIR, dir_ + "/install",
+  std::filesystem::copy(fmtest::DataDir(), dir_ + "/install",
                         std::filesystem::copy_options::recursive | std::filesystem::copy_options::overwrite_existing);
   ASSERT_EQ(BuildCourseList(), ERR_NONE);
   const int32_t i = FindCourse("MARVEN");
