@@ -7,8 +7,8 @@
 
 #include "app/audio/ambience.h"
 #include "app/audio/speech.h"
-#include "app/main/credits.h"
-#include "app/main/startup.h"
+#include "main/credits.h"
+#include "main/startup.h"
 #include "app/res/brush_table.h"
 #include "app/res/course_data.h"
 #include "app/ui/image_button.h"

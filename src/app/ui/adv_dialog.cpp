@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/main/app_main.h"
+#include "main/app_main.h"
 #include "app/util/app_globals.h"
 #include "app/util/error_box.h"
 #include "app/util/file_spec.h"

@@ -1,6 +1,6 @@
 #include "app/ui/notice_dialog.h"
 
-#include "app/main/app_main.h"
+#include "main/app_main.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/advmenu.h"
 #include "app/ui/graphic_button.h"

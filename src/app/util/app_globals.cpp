@@ -1,6 +1,6 @@
 #include "app/util/app_globals.h"
 
-#include "app/main/app_main.h"
+#include "main/app_main.h"
 #include "app/util/cursor.h"
 
 os::hwnd gMainWindow = 0;

@@ -5,7 +5,7 @@ int16_t gErrorContext = 0;
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/main/app_main.h"
+#include "main/app_main.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "lib/sys/fatal.h"

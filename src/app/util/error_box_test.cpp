@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/app_main.h"
+#include "main/app_main.h"
 #include "app/ui/control.h"
 #include "app/ui/ui_testing.h"
 #include "app/util/app_globals.h"

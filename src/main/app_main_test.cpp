@@ -1,5 +1,5 @@
-#include "app/main/app_main.h"
-#include "app/main/startup.h"
+#include "main/app_main.h"
+#include "main/startup.h"
 
 #include <gtest/gtest.h>
 

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/audio/game_audio.h"
-#include "app/main/app_main.h"
-#include "app/main/command_line.h"
-#include "app/main/credits.h"
-#include "app/main/startup.h"
+#include "main/app_main.h"
+#include "main/command_line.h"
+#include "main/credits.h"
+#include "main/startup.h"
 #include "app/res/brush.h"
 #include "app/res/uv_movie.h"
 #include "app/util/app_flags.h"

@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "app/audio/game_audio.h"
-#include "app/main/app_main.h"
-#include "app/main/startup.h"
+#include "main/app_main.h"
+#include "main/startup.h"
 #include "app/ui/generic_control.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"

@@ -1,4 +1,4 @@
-#include "app/main/credits.h"
+#include "main/credits.h"
 
 #include <gtest/gtest.h>
 
