@@ -7,8 +7,7 @@
 
 #include "app/audio/ambience.h"
 #include "app/audio/speech.h"
-#include "main/credits.h"
-#include "main/startup.h"
+#include "app/ui/credits.h"
 #include "app/res/brush_table.h"
 #include "app/res/course_data.h"
 #include "app/ui/image_button.h"

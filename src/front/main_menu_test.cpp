@@ -20,7 +20,7 @@
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "course/load/course_list.h"
-#include "main/startup.h"
+#include "app/util/file_spec.h"
 #include "course/load/scorecard.h"
 #include "front/course_dat.h"
 #include "front/courses_screen.h"

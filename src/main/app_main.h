@@ -9,13 +9,7 @@
 #include "lib/sys/windisplay.h"
 #include "os/window.h"
 
-class MessageQueue;
-
 extern os::hwnd gLibWindow;
-extern MessageQueue* gCommQueue;
-extern int32_t gMainWindowDestroyed;
-extern int32_t gExitCleanupDone;
-extern Rect gScreenRect;
 
 constexpr uint32_t WM_APP_PRIVATE = 0x0800;
 
@@ -27,7 +21,6 @@ void DeactivateGameParts();
 // Whether the display window exists and has the focus.
 int libwindowactive();
 void ShowDebugMessage(const char* text);
-void InvalidateScreenCoords(int32_t top, int32_t left, int32_t bottom, int32_t right);
 // Whether the restore after a reactivation is still to run.
 bool RestorePending();
 

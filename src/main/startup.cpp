@@ -35,8 +35,6 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/roster.h"
 
-FileSpec gIntroDir{};
-FileSpec gPlayersDir{};
 uint16_t gFpuControlSaved = 0;
 uint16_t gFpuControlSingle = 0;
 

@@ -104,11 +104,6 @@ void ShowDebugMessage(const char* text) {
   os::messagebox(text, "Debug Message", os::MB_OK);
 }
 
-void InvalidateScreenCoords(int32_t top, int32_t left, int32_t bottom, int32_t right) {
-  const Rect r{left, top, right, bottom};
-  InvalidateScreenRect(&r);
-}
-
 os::lresult MainWindowProc(os::hwnd w, uint32_t message, os::wparam wp, os::lparam lp) {
   switch (message) {
     case os::WM_DESTROY:

@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/audio/game_audio.h"
-#include "main/app_main.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "app/util/error_box.h"

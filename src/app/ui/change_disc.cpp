@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "main/app_main.h"
 #include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/graphic_button.h"

@@ -8,6 +8,9 @@ Screen* gCurrentScreen = nullptr;
 uint32_t gTickNow = 0;
 uint32_t gLastInputTime = 0;
 int32_t gScreenWidth = 800, gScreenHeight = 600, gScreenDepth = 16;
+Rect gScreenRect{0, 0, 800, 600};
+int32_t gMainWindowDestroyed = 0;
+int32_t gExitCleanupDone = 0;
 int gAudioStarted = 0;
 
 namespace {

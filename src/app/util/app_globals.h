@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/util/rect.h"
 #include "os/window.h"
 
 class Screen;
@@ -17,6 +18,13 @@ extern uint32_t gTickNow;
 extern uint32_t gLastInputTime;
 // The display mode the game runs in.
 extern int32_t gScreenWidth, gScreenHeight, gScreenDepth;
+// The whole screen, (0, 0) to (800, 600).
+extern Rect gScreenRect;
+// Set when the queue window has received WM_DESTROY: the main loop and the
+// modal loops end on it.
+extern int32_t gMainWindowDestroyed;
+// Set once the main loop's idle step has run the exit clean-up.
+extern int32_t gExitCleanupDone;
 // Non-zero while the game audio layer has the sound system running.
 extern int gAudioStarted;
 

@@ -15,6 +15,8 @@ FileSpec gDiscDir{};
 FileSpec gUiDir{};
 FileSpec gMenusDir{};
 FileSpec gFontsDir{};
+FileSpec gIntroDir{};
+FileSpec gPlayersDir{};
 
 namespace {
 

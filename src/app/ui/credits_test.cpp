@@ -1,4 +1,4 @@
-#include "main/credits.h"
+#include "app/ui/credits.h"
 
 #include <gtest/gtest.h>
 
