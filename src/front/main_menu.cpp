@@ -25,7 +25,7 @@
 #include "front/front_text.h"
 #include "front/golfers_screen.h"
 #include "front/highlights.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "front/modes_screen.h"
 #include "front/practice_screen.h"
 #include "front/saved_games_screen.h"

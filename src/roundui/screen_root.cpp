@@ -83,7 +83,7 @@ void DispatchKeyUp(int16_t vk) {
 }
 
 void TickActiveScreen() {
-  UpdateAllSoundObjects(0);
+  UpdateAllSoundObjects(0, CurrentBallDescending());
   if (gCurrentScreen) gCurrentScreen->Idle();
   // The round's animations and the one global time-out run only in a round.
   if (RoundInProgress() && gCurrentScreen) {

@@ -25,7 +25,7 @@
 #include "lib/sys/memman.h"
 #include "lib/sys/shape_types.h"
 #include "os/window.h"
-#include "round/files/preferences.h"
+#include "app/util/prefs_record.h"
 
 namespace os {
 // The os layer's record of where the pointer is (the window thread calls it

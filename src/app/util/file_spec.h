@@ -110,4 +110,4 @@ void SampleDiskRate();
 bool IsDiskBusy();
 // Waits, keeping the sounds going, until the disk is quiet; gives up after
 // a few seconds so a busy disk cannot hang the game.
-void WaitDiskIdle();
+void WaitDiskIdle(int ballDescending);

@@ -21,7 +21,7 @@
 #include "course/load/course_list.h"
 #include "front/course_dat.h"
 #include "front/main_menu.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "round/game/game.h"
 
 CourseMenu* gCourseMenu = nullptr;

@@ -16,7 +16,7 @@
 #include "course/load/course_list.h"
 #include "front/main_menu.h"
 #include "front/menu_object.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "front/save_date.h"
 #include "round/files/saved_game.h"
 #include "round/game/game.h"
