@@ -99,7 +99,7 @@ int32_t RunGolfDialog(const char* text, int32_t buttons, int32_t deleteIt) {
   gCurrentScreen = dialog;
   dialog->Present();
   RefreshScreen();
-  RunKeyModalLoop(dialog);
+  RunKeyModalLoop(dialog, &dialog->result);
   const int32_t answer = dialog->result;
   if (deleteIt) delete dialog;
   gCurrentScreen = previous;

@@ -1,7 +1,5 @@
 #include "app/util/app_globals.h"
 
-#include "main/app_main.h"
-#include "app/util/cursor.h"
 
 os::hwnd gMainWindow = 0;
 Screen* gCurrentScreen = nullptr;
@@ -21,10 +19,6 @@ bool IsAppActive() { return gActive; }
 
 void SetAppActive(bool active) { gActive = active; }
 
-void DeactivateApplication() {
-  if (!gActive) return;
-  DeactivateGameParts();
-  ReleaseGameCursor();
-  gActive = false;
+int RequestIdleStep(int withExit) {
+  return static_cast<int>(os::sendmessage(gMainWindow, WM_IDLE_STEP, withExit ? 1 : 0, 0));
 }
-
