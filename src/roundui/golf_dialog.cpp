@@ -5,7 +5,7 @@
 
 #include "app/res/ffn_font.h"
 #include "app/ui/graphic_button.h"
-#include "app/ui/notice_dialog.h"
+#include "roundui/notice_dialog.h"
 #include "app/ui/static_graphic.h"
 #include "app/util/app_globals.h"
 #include "app/util/error_box.h"

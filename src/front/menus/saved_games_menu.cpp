@@ -7,7 +7,7 @@
 
 #include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
-#include "app/ui/change_disc.h"
+#include "front/change_disc.h"
 #include "app/ui/graphic_button.h"
 #include "app/ui/sliding_graphic.h"
 #include "app/ui/sparkle.h"
