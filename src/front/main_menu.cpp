@@ -9,7 +9,7 @@
 #include "app/audio/speech.h"
 #include "app/ui/credits.h"
 #include "app/res/brush_table.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/ui/image_button.h"
 #include "app/ui/text_control.h"
 #include "app/util/app_flags.h"

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/ui/image_button.h"
 #include "app/ui/scroll_list.h"
 #include "app/ui/text_control.h"

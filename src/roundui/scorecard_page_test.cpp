@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/res/ffn_font.h"
 #include "app/util/memory.h"
 #include "course/load/course_list.h"
