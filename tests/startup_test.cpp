@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main/app_main.h"
+#include "main/app_main.h"
 #include "front/main_menu.h"
 #include "os/instance.h"
 #include "os/time.h"

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "app/audio/ambience.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/res/vfile.h"
 #include "app/ui/image_button.h"
 #include "app/ui/scroll_list.h"

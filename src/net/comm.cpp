@@ -37,6 +37,7 @@ void SetCommPhase(int phase) {
   if (gComm && gComm->phase) *gComm->phase = phase;
 }
 std::atomic<int> gCommModalDialog{0};
+MessageQueue* gCommQueue = nullptr;
 std::atomic<int32_t> gVoiceMessageCount{1};
 std::atomic<uint32_t> gCommAckInterval{kCommAckIntervalMs};
 std::atomic<uint32_t> gCommAckRetries{kCommAckRetries};

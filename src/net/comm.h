@@ -129,7 +129,7 @@ inline void SetCommModalDialog(uint32_t up) { gCommModalDialog = up ? 1 : 0; }
 // The number given to the next received voice message (1, 2, 3, ...).
 extern std::atomic<int32_t> gVoiceMessageCount;
 
-// The communication start-up queue, made once at start-up (app_main.h).
+// The communication start-up queue, made once at start-up (main/app_entry.cpp).
 extern MessageQueue* gCommQueue;
 
 // Voice chat: VoiceProcessor and gVoiceProcessor.

@@ -6,7 +6,7 @@
 #include <new>
 
 #include "app/audio/ambience.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/adv_dialog.h"
 #include "app/ui/edit_field.h"

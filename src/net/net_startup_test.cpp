@@ -23,7 +23,6 @@
 
 #include "app/util/app_globals.h"
 #include "roundui/screen_root.h"
-#include "app/main/startup.h"
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "course/load/course_list.h"

@@ -519,7 +519,7 @@ void OverheadMap::DragAim(int32_t x, int32_t y) {
     GetMousePosition(&mx, &my);
     cur = Point{mx, my};
     TickAnimations();
-    UpdateAllSoundObjects(1);
+    UpdateAllSoundObjects(1, CurrentBallDescending());
   }
   TakeRelease(releases);
   UpdateShotInfo(0);

@@ -247,7 +247,7 @@ bool PowerMeter::Idle() {
   if (int32_t(dt) <= 0) return true;
   const uint32_t capped = dt > kLongestTick ? kLongestTick : dt;
   const int32_t step = NeedleStep(capped, pace);
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, CurrentBallDescending());
   // A short sleep, not a yield: the loop must not keep a core busy.
   os::sleepms(1);
 
@@ -303,7 +303,7 @@ bool PowerMeter::Idle() {
   if (!moved) return true;
   gTickNow = now;
   lastTick = now;
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, CurrentBallDescending());
   FlushScreen();
   return true;
 }

@@ -7,10 +7,10 @@
 
 #include "roundui/in_round_screen.h"
 
+#include "app/util/input_poll.h"
+
 class Screen;
 
-// While set, no input reaches the screens.
-extern int32_t gInputBlocked;
 // The roots of the round's screens: the in-round screen (in_round_screen.h)
 // and the replay screen; null while they are not up.
 extern Screen* gReplayRoot;

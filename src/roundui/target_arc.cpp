@@ -95,7 +95,7 @@ void AimPolar(const Vec3& ball, float* direction, float* radius) {
 void KeepGoing() {
   TickAnimations();
   gTickNow = os::ticks();
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, CurrentBallDescending());
 }
 
 bool AutoClub() { return gCurPlayer && gCurPlayer->clubByHand == 0; }

@@ -17,7 +17,7 @@
 #include "app/res/testfiles.h"
 #include "app/util/app_globals.h"
 #include "app/util/random.h"
-#include "round/files/preferences.h"
+#include "app/util/prefs_record.h"
 #include "round/player/player.h"
 
 namespace audiotest {

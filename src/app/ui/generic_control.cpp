@@ -12,7 +12,7 @@
 #include "lib/gfx/colour.h"
 #include "lib/gfx/draw.h"
 #include "lib/gfx/window.h"
-#include "round/files/preferences.h"
+#include "app/util/prefs_record.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "app/main/app_main.h"
+#include "main/app_main.h"
 #include "app/res/brush_table.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/live_screen_testing.h"

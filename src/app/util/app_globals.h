@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 
+#include "app/util/rect.h"
 #include "os/window.h"
 
 class Screen;
@@ -17,14 +18,34 @@ extern uint32_t gTickNow;
 extern uint32_t gLastInputTime;
 // The display mode the game runs in.
 extern int32_t gScreenWidth, gScreenHeight, gScreenDepth;
+// The whole screen, (0, 0) to (800, 600).
+extern Rect gScreenRect;
+// Set when the queue window has received WM_DESTROY: the main loop and the
+// modal loops end on it.
+extern int32_t gMainWindowDestroyed;
+// Set once the main loop's idle step has run the exit clean-up.
+extern int32_t gExitCleanupDone;
 // Non-zero while the game audio layer has the sound system running.
 extern int gAudioStarted;
 
 // Whether the application is active; drawing and sound happen only then.
-// It is active from the start until it is deactivated.
+// It is active from the start until it is deactivated (the queue window's
+// procedure does that on WM_ACTIVATE, which a non-fatal error box sends).
 bool IsAppActive();
 // Marks the application active again (the reactivation path).
 void SetAppActive(bool active);
-// Once per deactivation: the game's share (DeactivateGameParts), then the
-// game cursor is released and the application marked inactive.
-void DeactivateApplication();
+
+// Messages of the queue window by which the framework's modal loops reach
+// the program's top (the queue window's procedure, src/main), which owns the
+// idle step and the game's share of a modal dialog. Sent, so they run at
+// once, on the primary thread.
+//   WM_IDLE_STEP: the loop's queue is empty: one idle step. wParam 1 asks
+//   for the main loop's own step, which also runs the exit clean-up once an
+//   exit was asked for; the result is the step's (1 while inactive).
+//   WM_MODAL_LOOP: wParam 1: a dialog's modal loop begins; the result is the
+//   game's modal-dialog flag as it was. wParam 0: the loop has ended, and
+//   lParam is the flag to put back.
+constexpr uint32_t WM_IDLE_STEP = 0x0A00;
+constexpr uint32_t WM_MODAL_LOOP = 0x0A01;
+// One idle step, asked of the queue window; 0 when there is none.
+int RequestIdleStep(int withExit);

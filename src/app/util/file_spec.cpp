@@ -15,6 +15,8 @@ FileSpec gDiscDir{};
 FileSpec gUiDir{};
 FileSpec gMenusDir{};
 FileSpec gFontsDir{};
+FileSpec gIntroDir{};
+FileSpec gPlayersDir{};
 
 namespace {
 
@@ -361,11 +363,11 @@ void SampleDiskRate() {
 
 bool IsDiskBusy() { return gRate > 4; }
 
-void WaitDiskIdle() {
+void WaitDiskIdle(int ballDescending) {
   const uint32_t start = os::ticks();
   do {
     gTickNow = os::ticks();
-    UpdateAllSoundObjects(1);
+    UpdateAllSoundObjects(1, ballDescending);
     os::yield();
     SampleDiskRate();
   } while (gRate > 4 && gTickNow - start < 5000);

@@ -69,6 +69,10 @@ extern FileSpec gDiscDir;
 extern FileSpec gUiDir;
 extern FileSpec gMenusDir;
 extern FileSpec gFontsDir;
+// The installation's intro pictures (the disc's when the installation has
+// none) and the players' folder.
+extern FileSpec gIntroDir;
+extern FileSpec gPlayersDir;
 
 // The label of the first CD-ROM drive that holds "QRFPRO" at its root.
 ErrorCode FindGameDisc(char* label);
@@ -106,4 +110,4 @@ void SampleDiskRate();
 bool IsDiskBusy();
 // Waits, keeping the sounds going, until the disk is quiet; gives up after
 // a few seconds so a busy disk cannot hang the game.
-void WaitDiskIdle();
+void WaitDiskIdle(int ballDescending);

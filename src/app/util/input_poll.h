@@ -9,6 +9,8 @@ extern int32_t gMouseButtonDown;   // 1 while a mouse button is held
 extern int32_t gKeyDown;           // 1 between a key-down and the next key-up
 extern uint32_t gLastButtonTime;   // when the window procedure last saw a button
 extern int32_t gInputPollFlag;     // 0 while a poll below drains messages
+// While set, no input reaches the screens (the round blocks it between turns).
+extern int32_t gInputBlocked;
 
 // The pointer's position; a move counts as input. Removes one pending mouse
 // move of the main window.

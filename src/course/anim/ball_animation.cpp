@@ -455,7 +455,9 @@ ErrorCode BallAnimation::Update(int* done, uint32_t now) {
     PlaySounds();
     if (!crowdDone && ((st->flags & BALL_LEAVING_PIN) || now >= ReplayGetEndTime())) {
       crowdDone = 1;
-      PlayCrowdReaction((ReplayGetLastStateBits()->flags & BALL_HOLED) ? 1 : 0);
+      CrowdShot shot{};
+      PlayCrowdReaction(gCurPlayer && gCurPlayer->GetCrowdShot(&shot) ? &shot : nullptr,
+                        (ReplayGetLastStateBits()->flags & BALL_HOLED) ? 1 : 0);
     }
     if (st->flags & BALL_HOLED) gBallHoledFlag = 1;
     StartLandingEffect();

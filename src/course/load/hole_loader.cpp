@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/audio/game_audio.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/res/ffn_font.h"
 #include "app/res/sprite_bank.h"
 #include "app/res/vfile.h"

@@ -11,7 +11,7 @@
 
 #include "app/res/brush_table.h"
 #include "app/res/course_data.h"
-#include "app/ui/change_disc.h"
+#include "front/change_disc.h"
 #include "app/ui/graphic_button.h"
 #include "course/load/course_list.h"
 #include "course/load/scorecard.h"

@@ -7,7 +7,7 @@
 
 #include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
-#include "app/ui/change_disc.h"
+#include "front/change_disc.h"
 #include "app/ui/graphic_button.h"
 #include "app/ui/sliding_graphic.h"
 #include "app/ui/sparkle.h"
@@ -16,7 +16,7 @@
 #include "course/load/course_list.h"
 #include "front/main_menu.h"
 #include "front/menu_object.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "front/save_date.h"
 #include "round/files/saved_game.h"
 #include "round/game/game.h"

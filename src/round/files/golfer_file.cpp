@@ -4,7 +4,6 @@
 #include <cstring>
 #include <vector>
 
-#include "app/main/startup.h"
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "front/player_name.h"

@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main/startup.h"
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "course/load/course_list.h"

@@ -22,6 +22,10 @@ constexpr uint32_t kSavedGameVersion = 24;
 // this program makes, and a file of another version.
 constexpr int kSavedGameUnreadable = 1;
 constexpr int kSavedGameOtherVersion = 5;
+
+// The set-up of the last game, in the installation folder.
+constexpr const char* kLastGameFile = "LastGame.dat";
+
 // The file's parts: options and header up to the first player record, the
 // base body up to the mode's fields, and the largest file (a shoot-out).
 constexpr uint32_t kSavedGameHeadBytes = 836;

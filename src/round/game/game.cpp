@@ -1,6 +1,6 @@
 #include "round/game/game.h"
 
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
 #include "app/util/memory.h"

@@ -198,7 +198,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       }
       SetExcludeRect(nullptr, 0);
       Post(GM_SYNC_TURN);
-      StartWindAmbience();
+      StartWindAmbience(gCurPlayer ? gCurPlayer->GetWindSetting() : 0);
       break;
 
     case GM_SYNC_TURN:

@@ -22,7 +22,6 @@
 #include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/live_screen_testing.h"
-#include "app/main/startup.h"
 #include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
 #include "course/load/course_list.h"

@@ -4,7 +4,7 @@
 
 #include "app/util/cursor.h"
 #include "course/terrain/terrain.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/golfer_profiles.h"

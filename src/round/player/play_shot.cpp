@@ -82,14 +82,14 @@ void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uin
 int OtherBallShown(const Vec3& other, const Vec3& shooter) { return Length(other - shooter) > kHiddenBallDistance; }
 
 int PlayOutShotAnimations() {
-  WaitDiskIdle();
+  WaitDiskIdle(CurrentBallDescending());
   SetAnimationsClock(0);
   for (;;) {
     if (QuitPending()) return 1;
     const int32_t busy = AnimationsBusy();
     if (busy) TickAnimations();
     gTickNow = os::ticks();
-    UpdateAllSoundObjects(1);
+    UpdateAllSoundObjects(1, CurrentBallDescending());
     if (!busy) return 0;
     os::sleepms(1);
   }

@@ -24,6 +24,8 @@
 #include "roundui/target_arc.h"
 
 Player* gCurPlayer = nullptr;
+
+int CurrentBallDescending() { return gCurPlayer && (gCurPlayer->GetBallState()->motion & MOTION_DESCENDING) ? 1 : 0; }
 int32_t gDemoMode = 0;
 
 namespace {

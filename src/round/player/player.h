@@ -155,5 +155,8 @@ extern uint8_t gShotCameraRandomIndex;
 
 // The player in play, null outside a round.
 extern Player* gCurPlayer;
+// 1 when the current player's ball has started down: the sounds that wait
+// for the ball (the comment on a ball in flight) play then.
+int CurrentBallDescending();
 // Nonzero while the demonstration round plays: input is not flushed.
 extern int32_t gDemoMode;

@@ -1,4 +1,4 @@
-#include "app/main/command_line.h"
+#include "main/command_line.h"
 
 #include "app/util/app_flags.h"
 #include "net/comm.h"

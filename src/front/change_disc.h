@@ -4,6 +4,8 @@
 // it returns at once and the main loop hands it input; the work is done in
 // its buttons' fire callbacks, and a choice that succeeds closes it, puts
 // the previous screen back and calls the caller's callback for the button.
+// A widget of the framework's kind, kept with the menus that show it because
+// it builds the course list again.
 #pragma once
 #include <cstdint>
 

@@ -9,25 +9,20 @@
 #include "lib/sys/windisplay.h"
 #include "os/window.h"
 
-class MessageQueue;
-
 extern os::hwnd gLibWindow;
-extern MessageQueue* gCommQueue;
-extern int32_t gMainWindowDestroyed;
-extern int32_t gExitCleanupDone;
-extern Rect gScreenRect;
 
 constexpr uint32_t WM_APP_PRIVATE = 0x0800;
 
 // ---- window procedure (primary thread)
 os::lresult MainWindowProc(os::hwnd window, uint32_t message, os::wparam wp, os::lparam lp);
-// The game's share of a deactivation (voice, audio, network dialog flag);
-// run by DeactivateApplication once per deactivation.
-void DeactivateGameParts();
+// Once per deactivation (WM_ACTIVATE inactive, which a non-fatal error box
+// sends too): voice recording blocked, the game audio stopped, the restore
+// made pending, a network game's dialog flag raised, then the game cursor
+// released and the application marked inactive.
+void DeactivateApplication();
 // Whether the display window exists and has the focus.
 int libwindowactive();
 void ShowDebugMessage(const char* text);
-void InvalidateScreenCoords(int32_t top, int32_t left, int32_t bottom, int32_t right);
 // Whether the restore after a reactivation is still to run.
 bool RestorePending();
 

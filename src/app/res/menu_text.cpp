@@ -1,4 +1,4 @@
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 
 // Row numbers are part of the interface: every reader takes its rows by
 // index. Texts are exactly the program's, blanks and punctuation included.

@@ -1,8 +1,8 @@
 #include <cstdio>
 
 #include "app/audio/game_audio.h"
-#include "app/main/app_main.h"
-#include "app/main/startup.h"
+#include "main/app_main.h"
+#include "main/startup.h"
 #include "app/ui/generic_control.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
@@ -92,21 +92,19 @@ bool RestorePending() { return gRestorePending; }
 
 int libwindowactive() { return windisplay.window.load() != 0 && displayactive.load() != 0 ? 1 : 0; }
 
-void DeactivateGameParts() {
+void DeactivateApplication() {
+  if (!IsAppActive()) return;
   if (gVoiceProcessor) gVoiceProcessor->BlockRecording(1);
   ShutdownGameAudio();
   gRestorePending = true;
   if (gGame && gGame->IsNetworkGame()) gGame->dialogOpen = 1;
+  ReleaseGameCursor();
+  SetAppActive(false);
 }
 
 void ShowDebugMessage(const char* text) {
   os::showcursor(true);
   os::messagebox(text, "Debug Message", os::MB_OK);
-}
-
-void InvalidateScreenCoords(int32_t top, int32_t left, int32_t bottom, int32_t right) {
-  const Rect r{left, top, right, bottom};
-  InvalidateScreenRect(&r);
 }
 
 os::lresult MainWindowProc(os::hwnd w, uint32_t message, os::wparam wp, os::lparam lp) {
@@ -199,6 +197,16 @@ os::lresult MainWindowProc(os::hwnd w, uint32_t message, os::wparam wp, os::lpar
     case WM_COMM_DATA:
       HandleCommMessage(wp, lp, 0);
       return 0;
+    case WM_IDLE_STEP:
+      return wp ? MainIdleStep() : ModalIdleStep();
+    case WM_MODAL_LOOP: {
+      // The current game's flag is up while a dialog's loop runs, and stays
+      // up after a dialog opened over another until the outer one ends too.
+      const uint32_t was = gGame ? gGame->modalDialogUp : 0;
+      if (gGame) gGame->modalDialogUp = wp ? 1 : static_cast<uint32_t>(lp);
+      SetCommModalDialog(gGame ? gGame->modalDialogUp : 0);
+      return was;
+    }
     default:
       return os::defwindowproc(w, message, wp, lp);
   }

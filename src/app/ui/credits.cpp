@@ -1,4 +1,4 @@
-#include "app/main/credits.h"
+#include "app/ui/credits.h"
 
 #include <new>
 
@@ -29,7 +29,7 @@ bool gShowing = false;
 
 // Every name below is made up.
 const CreditsRow kCredits[kCreditsRows] = {
-#include "app/main/credits_rows.inc"
+#include "app/ui/credits_rows.inc"
 };
 
 std::vector<CreditsPage> CreditsPages(int32_t fontHeight) {

@@ -1,6 +1,6 @@
 // The menus' text tables: the rows the live code reads, against the texts
 // they must hold, and the readers that go through them.
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "app/main/startup.h"
+#include "main/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include <vector>
 #include <string>
 
-#include "app/main/app_main.h"
+#include "main/app_main.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"

@@ -1,5 +1,5 @@
-#include "app/main/app_main.h"
-#include "app/main/startup.h"
+#include "main/app_main.h"
+#include "main/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
+#include "app/util/error_box.h"
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
 #include "app/util/memory.h"
@@ -23,6 +24,7 @@
 #include "lib/gfx/zone.h"
 #include "lib/sys/memman.h"
 #include "net/comm.h"
+#include "os/msgbox.h"
 #include "round/game/game.h"
 #include "roundui/screen_root.h"
 
@@ -267,6 +269,58 @@ TEST_F(Spine, DeactivationAndTheRestoreOncePerActivation) {
   os::Msg m;
   ASSERT_TRUE(os::peekmessage(&m, gMainWindow, os::WM_CHAR, os::WM_CHAR, os::PM_REMOVE));
   EXPECT_EQ(m.wp, 'q');
+}
+
+TEST_F(Spine, ANonFatalErrorBoxDeactivatesTheGameOnceThroughTheQueueWindow) {
+  VoiceProcessor voice;
+  gVoiceProcessor = &voice;
+  game_.network = 1;
+  os::setmessageboxcapture([](const char*, const char*, unsigned) { return os::IDOK; });
+  // The box puts the display window down and back up: not this queue window.
+  windisplay.window.store(0);
+  ErrorBox(ERR_MEMORY_FULL, 0);
+  EXPECT_FALSE(IsAppActive());
+  EXPECT_TRUE(RestorePending()) << "the display is restored on the next activation";
+  EXPECT_NE(voice.RecordingBlocked(), 0);
+  EXPECT_EQ(game_.dialogOpen, 1);
+  // A second box while inactive does not deactivate again.
+  voice.BlockRecording(0);
+  ErrorBoxText("No courses found, please insert CD!", 0);
+  EXPECT_EQ(voice.RecordingBlocked(), 0);
+  os::setmessageboxcapture({});
+  windisplay.window.store(gMainWindow);
+  Send(os::WM_ACTIVATE, os::WA_ACTIVE);
+  Send(os::WM_PAINT, 0);
+  EXPECT_FALSE(RestorePending());
+  gVoiceProcessor = nullptr;
+}
+
+TEST_F(Spine, TheModalLoopsAskForIdleStepsAndRaiseTheGamesFlag) {
+  EXPECT_EQ(Send(WM_IDLE_STEP, 0), 0);
+  EXPECT_EQ(screen_.idles, 1);
+  // Only the main loop's own step ends the program on an exit request: a
+  // modal loop's step would free the dialog under it.
+  gQuitRequested = 1;
+  EXPECT_EQ(Send(WM_IDLE_STEP, 0), 0);
+  EXPECT_EQ(screen_.idles, 2);
+  EXPECT_EQ(gExitCleanupDone, 0);
+  gQuitRequested = 0;
+  // A dialog's loop raises the flag, for the comm thread too; one over it
+  // puts back what it found.
+  EXPECT_EQ(Send(WM_MODAL_LOOP, 1), 0);
+  EXPECT_EQ(game_.modalDialogUp, 1u);
+  EXPECT_EQ(gCommModalDialog.load(), 1);
+  const os::lresult outer = Send(WM_MODAL_LOOP, 1);
+  EXPECT_EQ(outer, 1);
+  Send(WM_MODAL_LOOP, 0, outer);
+  EXPECT_EQ(game_.modalDialogUp, 1u);
+  Send(WM_MODAL_LOOP, 0, 0);
+  EXPECT_EQ(game_.modalDialogUp, 0u);
+  EXPECT_EQ(gCommModalDialog.load(), 0);
+  // Without a game nothing is raised.
+  gGame = nullptr;
+  EXPECT_EQ(Send(WM_MODAL_LOOP, 1), 0);
+  EXPECT_EQ(gCommModalDialog.load(), 0);
 }
 
 TEST_F(Spine, RestoreShowsTheWholeDrawnBuffer) {

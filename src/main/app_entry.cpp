@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/audio/game_audio.h"
-#include "app/main/app_main.h"
-#include "app/main/command_line.h"
-#include "app/main/credits.h"
-#include "app/main/startup.h"
+#include "main/app_main.h"
+#include "main/command_line.h"
+#include "app/ui/credits.h"
+#include "main/startup.h"
 #include "app/res/brush.h"
 #include "app/res/uv_movie.h"
 #include "app/util/app_flags.h"
@@ -64,10 +64,6 @@
 #include "roundui/screen_root.h"
 
 os::hwnd gLibWindow = 0;
-MessageQueue* gCommQueue = nullptr;
-int32_t gMainWindowDestroyed = 0;
-int32_t gExitCleanupDone = 0;
-Rect gScreenRect{0, 0, 800, 600};
 
 namespace {
 // The shutdown and the end of FairmoorMain both release these: whichever

@@ -1,4 +1,4 @@
-#include "app/ui/change_disc.h"
+#include "front/change_disc.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

@@ -7,11 +7,6 @@
 struct Brush;
 struct FileSpec;
 
-// The installation's intro pictures (the disc's when the installation has
-// none) and the players' folder.
-extern FileSpec gIntroDir;
-extern FileSpec gPlayersDir;
-
 // The x87 control word found at start-up, and the same in single precision.
 extern uint16_t gFpuControlSaved;
 extern uint16_t gFpuControlSingle;
@@ -21,7 +16,6 @@ constexpr const char* kTitlePicture = "QRFADV.FSH";
 constexpr const char* kLegalPicture = "legal.fsh";
 constexpr const char* kStampFont = "qrfadv14.ffn";
 constexpr const char* kVersionStamp = "19970528";
-constexpr const char* kLastGameFile = "LastGame.dat";
 
 // 0, or an error code (the process then ends).
 int StartUpGame();

@@ -1,4 +1,4 @@
-#include "app/main/credits.h"
+#include "app/ui/credits.h"
 
 #include <gtest/gtest.h>
 

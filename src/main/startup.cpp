@@ -1,11 +1,11 @@
-#include "app/main/startup.h"
+#include "main/startup.h"
 
 #include <cstdlib>
 #include <new>
 
 #include "app/audio/game_audio.h"
 #include "app/audio/sound_effects.h"
-#include "app/main/app_main.h"
+#include "main/app_main.h"
 #include "app/res/brush.h"
 #include "app/res/brush_table.h"
 #include "app/res/course_data.h"
@@ -35,8 +35,6 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/roster.h"
 
-FileSpec gIntroDir{};
-FileSpec gPlayersDir{};
 uint16_t gFpuControlSaved = 0;
 uint16_t gFpuControlSingle = 0;
 

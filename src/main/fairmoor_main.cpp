@@ -1,4 +1,4 @@
-// The program entry lives in the application's main module; this file only
+// The program entry lives in src/main (app_entry.cpp); this file only
 // gives the executable its object.
 int FairmoorMain(int argc, char** argv);
 

@@ -4,7 +4,8 @@
 // runs its own message loop (with the idle step, so screens, sounds and
 // golf messages go on) until it is confirmed; a non-modal one stays current
 // and the main loop drives it until its OK fires. Confirming a fatal notice
-// ends the program (front end) or the game (in round).
+// ends the program (front end) or the game (in round). A widget of the
+// framework's kind, kept here because its look and its end follow the round.
 #pragma once
 #include <cstdint>
 

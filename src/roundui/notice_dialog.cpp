@@ -1,6 +1,5 @@
-#include "app/ui/notice_dialog.h"
+#include "roundui/notice_dialog.h"
 
-#include "app/main/app_main.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/advmenu.h"
 #include "app/ui/graphic_button.h"
@@ -139,7 +138,7 @@ void RunNoticeDialog(uint32_t fatal, const char* title, const char* line1, const
   while (!gNoticeDone && !gMainWindowDestroyed) {
     os::Msg m;
     if (!os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) {
-      MainIdleStep();
+      RequestIdleStep(1);
       continue;
     }
     if (m.message == os::WM_CHAR) {

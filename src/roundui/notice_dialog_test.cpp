@@ -1,4 +1,4 @@
-#include "app/ui/notice_dialog.h"
+#include "roundui/notice_dialog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,9 @@
-#include "app/ui/change_disc.h"
+#include "front/change_disc.h"
 
 #include <cstdio>
 #include <cstring>
 #include <new>
 
-#include "app/main/app_main.h"
 #include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/graphic_button.h"
