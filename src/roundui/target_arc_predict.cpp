@@ -86,7 +86,7 @@ void TargetArc::Predict(int autoClub) {
   BallState* own = p->GetBallState();
   PowerMeter* meter = gPowerMeter;
 
-  own->Launch(autoClub && p->club != CLUB_PUTTER ? 1 : 0, 0, 0);
+  LaunchFromMeter(own, autoClub && p->club != CLUB_PUTTER ? 1 : 0, 0, 0);
   const float guide = meter ? meter->powerGuide : 1.0f;
   const float side = meter ? meter->sideSpin : 0.0f;
   const float back = meter ? meter->GetBackSpin() : 0.0f;

@@ -181,7 +181,7 @@ TEST_F(Prediction, ForFortyStepsInTheAirTheHalfWidthsRunInEqualSteps) {
   bool found = false;
   for (float d = 40.0f; d < 200.0f && !found; d += 0.5f) {
     gAimPoint = own->position + Vec3{0.0f, -d, 0.0f};
-    own->Launch(0, 0, 0);
+    LaunchFromMeter(own, 0, 0, 0);
     if (Flight().size() == 41) {
       Predict(own->position + Vec3{0.0f, -d, 0.0f});
       found = true;

@@ -154,7 +154,7 @@ inline void PlayAHoleAlike(NetRoundHarness& h, PhysicsHole& hole, const std::vec
       hole.meter.accuracyError = 0.0f;
       hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
       gAimPoint = cup;
-      pl->GetBallState()->Launch(0, 1, 0);
+      LaunchFromMeter(pl->GetBallState(), 0, 1, 0);
       pl->PlayShot();
     });
     ++shots[size_t(p)];

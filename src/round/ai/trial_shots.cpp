@@ -13,7 +13,6 @@
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
-#include "roundui/power_meter.h"
 
 int32_t gAiTrialFlight = 0;
 AiSimBall gSimBall;
@@ -151,12 +150,10 @@ void AiSimulate(int mode) {
   Player* g = gAi.golfer;
   g->club = static_cast<uint8_t>(gAi.plan.club);
   gAimPoint = AiPointAtPolar(gAi.plan.distance, gAi.plan.direction);
-  if (gPowerMeter) {
-    gPowerMeter->SetSideSpin(gAi.plan.sideSpin * gMaxSideSpin);
-    gPowerMeter->SetBackSpin(gAi.plan.backSpin);
-  }
+  gAi.swing.sideSpin = ClampSideSpin(gAi.plan.sideSpin * gMaxSideSpin);
+  gAi.swing.backSpin = ClampBackSpin(gAi.plan.backSpin);
   own.flags |= BALL_KEEP_AIM;
-  own.Launch(0, 0, 0);
+  own.Launch(gAi.swing, 0, 0, 0);
   own.flags &= ~BALL_KEEP_AIM;
 
   // The flight writes the carry point of the shot shown; a trial is no shot.

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "round/physics/ball_state.h"
+#include "round/physics/swing.h"
 
 class Player;
 
@@ -109,6 +110,9 @@ struct AiState {
   int32_t teePlan = 0;  // 1 while the professional's tee plan runs
   uint32_t trialsFlown = 0;  // since the plan began
   int32_t categoryMemory[kAiCategoryMemory] = {};
+  // The swing of the last trial: the spins it was launched with and the
+  // guide it asked for. After the plan they are the meter's settings.
+  Swing swing;
 };
 extern AiState gAi;
 

@@ -309,7 +309,7 @@ TEST_P(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired
       hole.meter.accuracyError = 0.0f;
       hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
       gAimPoint = p->GetBallState()->position + Vec3{4.0f, -100.0f, 0.0f};
-      p->GetBallState()->Launch(0, 1, 0);
+      LaunchFromMeter(p->GetBallState(), 0, 1, 0);
       p->PlayShot();
     });
     auto* shooter = static_cast<ShotPlayer*>(h.At(0).game->roster->GetPlayer(0));

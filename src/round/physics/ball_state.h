@@ -11,6 +11,8 @@
 
 #include "round/physics/vector.h"
 
+struct Swing;
+
 // flags word: lie class in bits 0-3, a second nibble carried with it in
 // bits 4-7, then single bits; bits 16-31 belong to no one here.
 constexpr uint32_t BALL_LIE_MASK = 0x0000000Fu;
@@ -127,12 +129,13 @@ struct BallState {
   // Starts a launched shot's motion from the present position, with one
   // ground step.
   void StartMotion();
-  // Velocity and spin of a shot from the club, power, spins and lie.
+  // Velocity and spin of a shot from the club, the swing and the lie.
   // Planning (struck 0) keeps the aim point reachable and in view, may let
-  // the shot caddie choose the club (autoClub) and shows the power as the
-  // meter's guide (or takes the guide's power, useGuide); struck takes the
-  // meter's swing. struck wins over useGuide.
-  void Launch(int autoClub, int struck, int useGuide);
+  // the shot caddie choose the club (autoClub), takes the swing's spin
+  // settings (and with useGuide its guide's power) and leaves in the
+  // swing's powerGuide the guide the plan asks of the meter; struck takes
+  // the swing's results. struck wins over useGuide.
+  void Launch(Swing& swing, int autoClub, int struck, int useGuide);
   // Turns gAimPoint toward the main camera's view while it lies more than
   // 45 degrees off it, unless the keep-aim flag is set.
   void KeepAimInView();

@@ -88,7 +88,7 @@ TEST(ShotFidelity, RepeatedShotsRestBitForBit) {
     hole.player.club = static_cast<uint8_t>(s.club);
     BallState* b = hole.player.GetBallState();
     gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-    b->Launch(0, 1, 0);
+    LaunchFromMeter(b, 0, 1, 0);
     if (s.trial) b->motion |= MOTION_TRIAL;
     uint8_t image[2][kBallStateImageBytes];
     for (auto& out : image) {
@@ -113,7 +113,7 @@ TEST(ShotFidelity, EveryShotComesToRestLongBeforeTheStepCap) {
     hole.player.club = static_cast<uint8_t>(club);
     BallState* b = hole.player.GetBallState();
     gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-    b->Launch(0, 1, 0);
+    LaunchFromMeter(b, 0, 1, 0);
     for (ShotSteps steps : {ShotSteps::kPlayed, ShotSteps::kPrediction}) {
       BallState shot = *b;
       shot.StartMotion();
@@ -188,7 +188,7 @@ TEST(Aerodynamics, TheCarryPointFollowsTheBallUntilItTouchesDown) {
   hole.player.club = CLUB_7_IRON;
   BallState* b = hole.player.GetBallState();
   gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-  b->Launch(0, 1, 0);
+  LaunchFromMeter(b, 0, 1, 0);
   BallState s = *b;
   s.StartMotion();
   Vec3 touchDown{};

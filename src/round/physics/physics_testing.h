@@ -175,7 +175,7 @@ struct PhysicsHole {
     player.club = static_cast<uint8_t>(club);
     BallState* b = player.GetBallState();
     gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-    b->Launch(0, 1, 0);
+    LaunchFromMeter(b, 0, 1, 0);
     BallState shot = *b;
     shot.StartMotion();
     FlyToRest(&shot, steps);

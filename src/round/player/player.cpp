@@ -21,6 +21,8 @@
 #include "round/physics/surface.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
+#include "round/ai/trial_shots.h"
+#include "roundui/power_meter.h"
 #include "roundui/target_arc.h"
 
 Player* gCurPlayer = nullptr;
@@ -90,6 +92,15 @@ void Player::TakeTurn() {
   if (!gDemoMode) FlushInput();
 }
 
+namespace {
+// The planner's spins become the meter's settings.
+void TakePlannedSpins() {
+  if (!gPowerMeter || !gCurPlayer) return;
+  gPowerMeter->SetSideSpin(gAi.swing.sideSpin);
+  gPowerMeter->SetBackSpin(gAi.swing.backSpin);
+}
+}  // namespace
+
 void Player::PlanShot() {
   BeginWaitCursor();
   // The camera goes to the ball.
@@ -104,7 +115,8 @@ void Player::PlanShot() {
   }
   Vec3 aim = gAimPoint;
   AiPlanShot(&aim);
-  ball.Launch(0, 0, 0);
+  TakePlannedSpins();
+  LaunchFromMeter(&ball, 0, 0, 0);
   plannedShot = ball;
   Camera::FacePoint(&gMainCamera, aim, 0);
   Camera::PlaceBehind(&gMainCamera);
@@ -155,7 +167,7 @@ void Player::PlaceBall(float distance, Vec3 target) {
   ball.SetPosition(ballLiePoint);
   ball.GroundStep();
   if (CaddieSelectsClub()) club = uint8_t(AutoSelectClub(this, LIE_TEE << 4, distance, 0));
-  AimBallAt(&ball, target, this);
+  AimBallAt(&ball, target, this, gPowerMeter ? gPowerMeter->GetBackSpin() : 0.0f);
 }
 
 void Player::CreateTargetArc(const Vec3& aim) {
@@ -232,6 +244,9 @@ void ComputerPlayer::PlanShot() {
   ball.SetWind({0.0f, 0.0f, 0.0f});
   Player::PlanShot();
   AiRefineComputerShot();
+  // The refined plan's guide is the meter's, as a caddie's is.
+  TakePlannedSpins();
+  ShowPlannedLaunch(gAi.swing);
 }
 
 int IsSandLie(uint8_t code) { return code == (LIE_SAND << 4) || code == (LIE_BUNKER << 4) ? 1 : 0; }

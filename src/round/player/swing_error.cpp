@@ -97,7 +97,7 @@ int32_t PredictLanding(float power, float sideSpin, float backSpin, BallState* r
   meter->SetSideSpin(sideSpin);
   meter->SetBackSpin(backSpin);
   BallState b(*gCurPlayer->GetBallState());
-  b.Launch(0, 0, 1);
+  LaunchFromMeter(&b, 0, 0, 1);
   b.motion &= ~MOTION_TRIAL;
   b.StartMotion();
   FlyToRest(&b, ShotSteps::kPrediction);
