@@ -33,8 +33,8 @@ void BM_PlayedDriveToRest(benchmark::State& state) {
   int64_t steps = 0;
   for (auto _ : state) {
     BallState ball = launched;
-    ball.StartMotion();
-    steps += FlyToRest(&ball, ShotSteps::kPlayed);
+    ball.StartMotion(gMainCamera);
+    steps += FlyToRest(&ball, ShotSteps::kPlayed, gMainCamera);
     benchmark::DoNotOptimize(ball.position);
   }
   state.counters["shots/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -54,8 +54,8 @@ void BM_FastTrialDrive(benchmark::State& state) {
     LaunchFromMeter(golferBall, 0, 0, 0);
     BallState trial = *golferBall;
     trial.motion |= MOTION_TRIAL;
-    trial.StartMotion();
-    steps += FlyToRest(&trial, ShotSteps::kTrial);
+    trial.StartMotion(gMainCamera);
+    steps += FlyToRest(&trial, ShotSteps::kTrial, gMainCamera);
     benchmark::DoNotOptimize(trial.position);
   }
   state.counters["trials/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

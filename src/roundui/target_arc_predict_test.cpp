@@ -61,10 +61,10 @@ class Prediction : public testing::Test {
     BallState t(*hole_.player.GetBallState());
     t.SetWind({0.0f, 0.0f, 0.0f});
     t.motion |= MOTION_TRIAL;
-    t.StartMotion();
+    t.StartMotion(gMainCamera);
     std::vector<BallState> steps;
     for (int k = 0; k < kMaxShotSteps; ++k) {
-      t.Step(0.08f);
+      t.Step(0.08f, gMainCamera);
       steps.push_back(t);
       if (t.flags & BALL_ON_GROUND) break;
     }

@@ -69,8 +69,8 @@ class ShotPlayer : public Player {
   void PlayShot() override {
     if (gGame && gGame->IsNetworkGame() && gGame->IsLocalTurn()) SendRemoteShot(this);
     BallState local = ball;
-    local.StartMotion();
-    FlyToRest(&local, ShotSteps::kPlayed);
+    local.StartMotion(gMainCamera);
+    FlyToRest(&local, ShotSteps::kPlayed, gMainCamera);
     ball.position = local.position;
     ball.flags = local.flags;
     AddStrokes(1, 0);

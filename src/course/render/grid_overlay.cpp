@@ -319,10 +319,10 @@ void PuttLine::Build() {
       gAimPoint = Vec3{ball.x + distance * float(s) / 65536.0f, ball.y + distance * float(c) / 65536.0f, ball.z + D.z};
       LaunchFromMeter(&b, 0, 0, 1);
       b.motion |= MOTION_TRIAL;
-      b.StartMotion();
+      b.StartMotion(gMainCamera);
       // Bounded: a ball that never comes to rest ends here.
       for (float t = 0.0f; b.IsStopped() && t < kMaxTrialPuttSeconds; t += kPuttStep) {
-        b.Step(kPuttStep);
+        b.Step(kPuttStep, gMainCamera);
         Append(b.position);
       }
       Store(b.position);

@@ -6,6 +6,7 @@
 #include "app/util/cursor.h"
 #include "course/load/hole_description.h"
 #include "course/terrain/terrain.h"
+#include "course/view/camera.h"
 #include "lib/sys/fixed.h"
 #include "round/physics/flight.h"
 #include "round/physics/launch.h"
@@ -162,7 +163,7 @@ void AiSimulate(int mode) {
   b.flags |= BALL_KEEP_AIM;
   if (mode == kAiTrialFast) b.motion |= MOTION_TRIAL;
   else b.motion &= ~MOTION_TRIAL;
-  b.StartMotion();
+  b.StartMotion(gMainCamera);
   gAiTrialFlight = 1;
   ++gAi.trialsFlown;
   // Cleared for every trial: one that never lands has no first contact.
@@ -171,10 +172,10 @@ void AiSimulate(int mode) {
   for (int n = 1; n <= kMaxShotSteps && (b.motion & MOTION_MOVING); ++n) {
     if (n % kCursorEvery == 0) StepWaitCursor();
     if (b.motion & MOTION_ROLLING) {
-      b.Step(0.04f);
-      if (b.motion & MOTION_MOVING) b.Step(0.04f);
+      b.Step(0.04f, gMainCamera);
+      if (b.motion & MOTION_MOVING) b.Step(0.04f, gMainCamera);
     } else {
-      b.Step(0.08f);
+      b.Step(0.08f, gMainCamera);
     }
     if (!touched && b.GetGroundContacts() >= 1) {
       touched = true;

@@ -35,8 +35,8 @@ TEST(Putts, AFullBandRollsAboutItsLength) {
     LaunchFromMeter(b, 0, 1, 0);
     EXPECT_EQ(b->spin, (Vec3{0.0f, 0.0f, 0.0f})) << "a putt has no spin";
     BallState s = *b;
-    s.StartMotion();
-    FlyToRest(&s, ShotSteps::kPlayed);
+    s.StartMotion(gMainCamera);
+    FlyToRest(&s, ShotSteps::kPlayed, gMainCamera);
     EXPECT_EQ(s.IsStopped(), 0);
     EXPECT_NEAR(PhysicsHole::Total(s) * 3.0f, band.rolls, 0.05f * band.rolls) << band.feet << " ft band";
   }

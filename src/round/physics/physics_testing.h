@@ -177,8 +177,8 @@ struct PhysicsHole {
     gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
     LaunchFromMeter(b, 0, 1, 0);
     BallState shot = *b;
-    shot.StartMotion();
-    FlyToRest(&shot, steps);
+    shot.StartMotion(gMainCamera);
+    FlyToRest(&shot, steps, gMainCamera);
     return shot;
   }
 

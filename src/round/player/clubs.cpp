@@ -4,12 +4,13 @@
 
 #include "app/util/cursor.h"
 #include "course/terrain/terrain.h"
+#include "course/view/camera.h"
 #include "front/menu_text.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
+#include "round/physics/swing.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
-#include "round/physics/swing.h"
 #include "roundui/power_meter.h"
 
 const ClubRecord gClubTable[kClubCount] = {
@@ -225,7 +226,7 @@ void AimAtPin(GameView* view, Camera* camera) {
     p->club = CLUB_PUTTER;
   ball->SetVelocity({0.0f, 0.0f, 0.0f});
   ball->SetSpin({0.0f, 0.0f, 0.0f});
-  ball->GroundStep();
+  ball->GroundStep(gMainCamera);
   AimBallAt(ball, pin, p, gPowerMeter ? gPowerMeter->GetBackSpin() : 0.0f);
 }
 

@@ -132,7 +132,7 @@ void Player::PlayShot() {
   const ErrorCode recording = ReplayStartRecording(0);
   if (game && game->IsNetworkGame() && game->IsLocalTurn()) SendRemoteShot(this);
   gShotBall = local;
-  local.StartMotion();
+  local.StartMotion(gMainCamera);
   ReplayAddFrame(0, &local.position, &local, &local.spin);
   float pace = 1.0f;
   uint32_t frameTime = 0;
@@ -140,10 +140,10 @@ void Player::PlayShot() {
   for (int i = 0; i < kMaxShotSteps; ++i) {
     if (!(local.motion & MOTION_MOVING)) break;
     if (local.motion & MOTION_ROLLING) {
-      local.Step(0.05f);
-      if (local.motion & MOTION_MOVING) local.Step(0.05f);
+      local.Step(0.05f, gMainCamera);
+      if (local.motion & MOTION_MOVING) local.Step(0.05f, gMainCamera);
     } else {
-      local.Step(0.1f);
+      local.Step(0.1f, gMainCamera);
     }
     if (local.GetGroundContacts() == 1 && (local.flags & BALL_ON_GROUND)) gFirstLandingLie = local.GetLieByte();
     frameTime += ShotFrameInterval(&pace, shotClub, local.motion);

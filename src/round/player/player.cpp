@@ -165,7 +165,7 @@ void Player::PlaceOnTee() {
 
 void Player::PlaceBall(float distance, Vec3 target) {
   ball.SetPosition(ballLiePoint);
-  ball.GroundStep();
+  ball.GroundStep(gMainCamera);
   if (CaddieSelectsClub()) club = uint8_t(AutoSelectClub(this, LIE_TEE << 4, distance, 0));
   AimBallAt(&ball, target, this, gPowerMeter ? gPowerMeter->GetBackSpin() : 0.0f);
 }
@@ -183,7 +183,7 @@ void Player::CreateTargetArc(const Vec3& aim) {
 void Player::StopBall() {
   ball.SetSpin({0.0f, 0.0f, 0.0f});
   ball.SetVelocity({0.0f, 0.0f, 0.0f});
-  ball.GroundStep();
+  ball.GroundStep(gMainCamera);
 }
 
 ErrorCode Player::GetHoleScore(uint32_t* strokes, uint32_t* putts) {
