@@ -133,13 +133,11 @@ int IsSandLie(uint8_t code);
 int IsWaterLie(uint8_t code);
 int IsLostBallLie(uint8_t code);
 
-// The shot's play, its steps that the tests read alone: the replay
-// interval of the next frame in ms (the pace factor runs from 1.0 to 1.4
-// while the ball climbs, back while it descends; a putt keeps 100 ms); the
-// views after the shot from the options (main view, second view), the
+// The shot's play, its steps that the tests read alone (the replay
+// interval of a frame is ShotFrameInterval, shot_flight.h): the views
+// after the shot from the options (main view, second view), the
 // putt, the rest lie code and the carry; whether another player's ball at
 // other is drawn beside the shooter's ball.
-uint32_t ShotFrameInterval(float* pace, uint32_t club, uint32_t motion);
 void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uint8_t restLie, float carry,
                      int32_t* snapMain, int32_t* secondView);
 int OtherBallShown(const Vec3& other, const Vec3& shooter);
