@@ -20,8 +20,6 @@
 #include "roundui/screen_root.h"
 #include "roundui/target_arc.h"
 
-ChatWindow* gChatWindow = nullptr;
-int32_t gChatInputOpen = 0;
 
 namespace {
 

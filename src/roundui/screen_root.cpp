@@ -10,7 +10,6 @@
 #include "round/player/player.h"
 #include "roundui/chat_window.h"
 
-int32_t gInputBlocked = 0;
 Screen* gReplayRoot = nullptr;
 
 namespace {

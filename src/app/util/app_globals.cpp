@@ -3,8 +3,7 @@
 #include "app/main/app_main.h"
 #include "app/util/cursor.h"
 
-os::hwnd gMainWindow = 0;
-Screen* gCurrentScreen = nullptr;
+AppMachine gAppMachine;
 uint32_t gTickNow = 0;
 uint32_t gLastInputTime = 0;
 int32_t gScreenWidth = 800, gScreenHeight = 600, gScreenDepth = 16;

@@ -8,6 +8,7 @@
 #include "app/util/error_box.h"
 #include "app/util/memory.h"
 #include "course/load/course_list.h"
+#include "round/game/round_state.h"
 #include "round/physics/vector.h"
 
 constexpr uint32_t WM_GOLF_MESSAGE = 0x0700;
@@ -369,19 +370,19 @@ class PracticeGame : public Game {
 };
 
 // The current game, null while there is none.
-extern Game* gGame;
+inline Game*& gGame = gRound.game;
 // The states whose second parameter is a received block, which the golf
 // message handler frees.
 bool CarriesBlock(uint32_t state);
 // The golf-message state being handled last (GM_*).
-extern uint32_t gGolfState;
+inline uint32_t& gGolfState = gRound.golfState;
 // Set while GM_END_GAME is handled: a second end does nothing.
-extern int32_t gEndingGame;
+inline int32_t& gEndingGame = gRound.endingGame;
 // The main camera has been placed for the coming turn.
-extern int32_t gCameraPlaced;
+inline int32_t& gCameraPlaced = gRound.cameraPlaced;
 // This machine's network id and roster slot (network games).
-extern uint32_t gLocalNetworkId;
-extern uint16_t gLocalPlayer;
+inline uint32_t& gLocalNetworkId = gRound.localNetworkId;
+inline uint16_t& gLocalPlayer = gRound.localPlayer;
 
 // Replaces gGame with a new game of the type, carrying the settings and the
 // players of the one before; 1 when there is a game afterwards.

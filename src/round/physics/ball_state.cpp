@@ -9,7 +9,6 @@
 
 const float kAirDensity = static_cast<float>(1.2 / (1.09 * 1.09 * 1.09));
 
-BallState gShotBall;
 
 namespace {
 

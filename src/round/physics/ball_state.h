@@ -183,5 +183,4 @@ void WriteBallStateImage(const BallState& ball, uint8_t* out);
 // beyond the 192 bytes read).
 void ReadBallStateImage(BallState* ball, const uint8_t* in);
 
-// The ball of the shot in play.
-extern BallState gShotBall;
+// The ball of the shot in play, gShotBall, is the round's (round_state.h).

@@ -10,7 +10,6 @@
 #include "round/player/player.h"
 
 float gShotTimeScale = 0.0f;
-Vec3 gAimPoint{0.0f, 0.0f, 0.0f};
 
 namespace {
 

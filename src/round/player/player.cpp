@@ -25,7 +25,6 @@
 #include "roundui/power_meter.h"
 #include "roundui/target_arc.h"
 
-Player* gCurPlayer = nullptr;
 int32_t gDemoMode = 0;
 
 namespace {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "round/game/round_state.h"
 #include "round/game/shot_results.h"
 #include "round/player/golfer.h"
 
@@ -152,6 +153,6 @@ extern uint32_t gReplayLengthMs;
 extern uint8_t gShotCameraRandomIndex;
 
 // The player in play, null outside a round.
-extern Player* gCurPlayer;
+inline Player*& gCurPlayer = gRound.curPlayer;
 // Nonzero while the demonstration round plays: input is not flushed.
 extern int32_t gDemoMode;
