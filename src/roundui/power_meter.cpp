@@ -14,7 +14,7 @@
 #include "lib/gfx/window.h"
 #include "os/message.h"
 #include "os/time.h"
-#include "round/game/game.h"
+#include "round/game/golf_codes.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "round/player/swing_error.h"

@@ -66,5 +66,17 @@ extern MachineState gMachine;
 extern RoundState gRound;
 inline BallState& gShotBall = gRound.shotBall.ball;  // the ball of the shot in play
 
+// The current game, null while there is none.
+inline Game*& gGame = gRound.game;
+// The golf-message state being handled last (GM_*).
+inline uint32_t& gGolfState = gRound.golfState;
+// Set while GM_END_GAME is handled: a second end does nothing.
+inline int32_t& gEndingGame = gRound.endingGame;
+// The main camera has been placed for the coming turn.
+inline int32_t& gCameraPlaced = gRound.cameraPlaced;
+// This machine's network id and roster slot (network games).
+inline uint32_t& gLocalNetworkId = gRound.localNetworkId;
+inline uint16_t& gLocalPlayer = gRound.localPlayer;
+
 // Back to a machine and a round of nothing (tests).
 void ResetRoundState();
