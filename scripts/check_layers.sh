@@ -10,6 +10,15 @@ set -uo pipefail
 root=${1:?usage: check_layers.sh ROOT}
 cd "$root" || exit 2
 
+# Round play's simulation (src/round/physics, src/round/ai) includes nothing
+# of the interface: no roundui, front or net header. Checked first, on its
+# own: a break of it is reported and ends the check.
+simulation=$(find src/round/physics src/round/ai -type f \( -name '*.cpp' -o -name '*.h' \) \
+               ! -name '*_test.cpp' ! -name '*_fuzz.cpp' ! -name '*_testing.h' -print0 2>/dev/null |
+  sort -z | xargs -0 -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"(roundui|front|net)/' /dev/null |
+  sed -E 's/^([^:]*:[0-9]*):[^"]*"([^"]*)".*/\1: round play'"'"'s simulation includes the interface: \2/')
+if [ -n "$simulation" ]; then echo "$simulation"; exit 1; fi
+
 find src -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) \
      ! -name '*_test.cpp' ! -name '*_fuzz.cpp' ! -name '*_testing.h' ! -name '*test_support*' -print0 |
   sort -z | xargs -0 -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' /dev/null |

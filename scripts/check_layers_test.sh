@@ -15,6 +15,11 @@ tree() {
   printf '#include "lib/sys/thread.h"\n#include "snd/core/voice.h"\n' >"$tmp/t/src/snd/core/voice.cpp"
   printf '#include "course/view/view.h"\n#include "lib/gfx/draw.h"\n' >"$tmp/t/src/app/ui/screen.cpp"
   printf '#include "app/ui/screen.h"\n' >"$tmp/t/src/course/view/view.cpp"
+  mkdir -p "$tmp/t/src/round/physics" "$tmp/t/src/round/ai"
+  printf '#include "round/player/clubs.h"\n#include "course/view/camera.h"\n' >"$tmp/t/src/round/physics/launch.cpp"
+  printf '#include "round/physics/ball_state.h"\n' >"$tmp/t/src/round/ai/shot_plan.h"
+  printf '#include "round/game/game.h"\n' >"$tmp/t/src/round/physics/ground.cpp"
+  printf '#include "roundui/power_meter.h"\n' >"$tmp/t/src/round/physics/launch_test.cpp"
   # Tests may break the rules.
   printf '#include <SDL.h>\n#include "app/ui/screen.h"\n' >"$tmp/t/src/lib/sys/thread_test.cpp"
 }
@@ -32,6 +37,10 @@ cases=(
   "src/course/view/view.cpp|  #  include <sys/mman.h>|system header"
   "src/lib/gfx/draw.cpp|#include <termios.h>|system header"
   "src/app/ui/screen.h|#include <netinet/in.h>|system header"
+  # Round play's simulation includes nothing of the interface.
+  "src/round/physics/launch.cpp|#include \"roundui/power_meter.h\"|simulation includes the interface"
+  "src/round/ai/shot_plan.h|  # include \"net/comm.h\"|simulation includes the interface"
+  "src/round/physics/ground.cpp|#include \"front/message_box.h\"|simulation includes the interface"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file line why <<<"$c"
