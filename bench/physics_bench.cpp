@@ -24,7 +24,7 @@ BallState LaunchedDrive(float side) {
   hole.Swing(1.0f, side);
   hole.player.club = CLUB_DRIVER;
   gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-  LaunchFromMeter(b, 0, 1, 0);
+  b->Launch(hole.swing, 0, 1, 0);
   return *b;
 }
 
@@ -51,7 +51,7 @@ void BM_FastTrialDrive(benchmark::State& state) {
   int64_t steps = 0;
   for (auto _ : state) {
     gAimPoint = golferBall->position + Vec3{0.0f, -250.0f, 0.0f};
-    LaunchFromMeter(golferBall, 0, 0, 0);
+    golferBall->Launch(hole.swing, 0, 0, 0);
     BallState trial = *golferBall;
     trial.motion |= MOTION_TRIAL;
     trial.StartMotion(gMainCamera);

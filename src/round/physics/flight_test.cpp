@@ -52,9 +52,9 @@ TEST(ShotFidelity, ShotsEndWhereTheFormulasPutThem) {
     hole.TeeUp();
     hole.player.GetBallState()->SetWind({0.0f, c.windY, 0.0f});
     hole.Swing(c.power, c.side);
-    hole.meter.backSpin = c.backSpin;
+    hole.swing.backSpin = c.backSpin;
     const BallState r = hole.Strike(c.club);
-    hole.meter.backSpin = 0;
+    hole.swing.backSpin = 0;
     if (!std::isnan(c.along)) {
       EXPECT_NEAR(r.shotStart.y - r.position.y, c.along, 1.0f) << c.name;
     }
@@ -88,7 +88,7 @@ TEST(ShotFidelity, RepeatedShotsRestBitForBit) {
     hole.player.club = static_cast<uint8_t>(s.club);
     BallState* b = hole.player.GetBallState();
     gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-    LaunchFromMeter(b, 0, 1, 0);
+    b->Launch(hole.swing, 0, 1, 0);
     if (s.trial) b->motion |= MOTION_TRIAL;
     uint8_t image[2][kBallStateImageBytes];
     for (auto& out : image) {
@@ -113,7 +113,7 @@ TEST(ShotFidelity, EveryShotComesToRestLongBeforeTheStepCap) {
     hole.player.club = static_cast<uint8_t>(club);
     BallState* b = hole.player.GetBallState();
     gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-    LaunchFromMeter(b, 0, 1, 0);
+    b->Launch(hole.swing, 0, 1, 0);
     for (ShotSteps steps : {ShotSteps::kPlayed, ShotSteps::kPrediction}) {
       BallState shot = *b;
       shot.StartMotion(gMainCamera);
@@ -188,7 +188,7 @@ TEST(Aerodynamics, TheCarryPointFollowsTheBallUntilItTouchesDown) {
   hole.player.club = CLUB_7_IRON;
   BallState* b = hole.player.GetBallState();
   gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-  LaunchFromMeter(b, 0, 1, 0);
+  b->Launch(hole.swing, 0, 1, 0);
   BallState s = *b;
   s.StartMotion(gMainCamera);
   Vec3 touchDown{};

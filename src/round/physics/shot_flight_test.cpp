@@ -16,7 +16,7 @@ TEST(ShotFlight, RecordsEveryStepOfTheFlightToRest) {
   hole.player.club = CLUB_7_IRON;
   BallState* b = hole.player.GetBallState();
   gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-  LaunchFromMeter(b, 0, 1, 0);
+  b->Launch(hole.swing, 0, 1, 0);
 
   BallState stepped = *b;
   stepped.StartMotion(gMainCamera);
