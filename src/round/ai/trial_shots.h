@@ -14,8 +14,8 @@
 
 class Player;
 
-// Nonzero while a planner's trial flight is being stepped; the first
-// flagstick then never collides.
+// Nonzero while a planner's trial flight is being stepped (a trial's
+// lifetime); the first flagstick then never collides.
 extern int32_t gAiTrialFlight;
 
 // Categories of a trial's outcome, best first.
@@ -114,6 +114,8 @@ struct AiState {
   // guide it asked for. After the plan they are the meter's settings.
   Swing swing;
 };
+// Of the plan's lifetime (AiPlanShot starts it afresh), but for the
+// category memory, which lasts from shot to shot.
 extern AiState gAi;
 
 // Trial modes.

@@ -7,10 +7,11 @@
 #include "round/physics/vector.h"
 
 // The straight-line distance in yards from the ball to the aim point, as the
-// last launch worked it out (after its corrections).
+// last launch worked it out (after its corrections): the shot's lifetime.
 extern float gShotTimeScale;
 // Where the shot is aimed: set by the target arc, the overhead map and the
-// computer opponents; a planned launch keeps it reachable and in view.
+// computer opponents; a planned launch keeps it reachable and in view. The
+// round's (round_state.h).
 inline Vec3& gAimPoint = gRound.aimPoint;
 
 // Putts shorter than this are aimed this far; other shots at least 1 yard.

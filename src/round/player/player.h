@@ -148,11 +148,12 @@ int PlayOutShotAnimations();
 
 // What the shot leaves for the animations, shot cameras, replay and
 // commentary besides its results (shot_results.h): the replay's length and
-// the shot cameras' random index.
+// the shot cameras' random index. Of the shot's lifetime.
 extern uint32_t gReplayLengthMs;
 extern uint8_t gShotCameraRandomIndex;
 
-// The player in play, null outside a round.
+// The player in play, null outside a round (the round's, round_state.h).
 inline Player*& gCurPlayer = gRound.curPlayer;
-// Nonzero while the demonstration round plays: input is not flushed.
+// Nonzero while the demonstration round plays: input is not flushed. The
+// program's: the front end sets it for the round it starts.
 extern int32_t gDemoMode;
