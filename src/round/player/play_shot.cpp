@@ -70,6 +70,8 @@ void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uin
   }
 }
 
+namespace {
+
 // The flight as the interface keeps it: the replay's frames and the lies
 // the in-flight commentary reads.
 void PresentShotFlight(const ShotResult& shot) {
@@ -83,6 +85,8 @@ void PresentShotFlight(const ShotResult& shot) {
   gFirstLandingLie = shot.firstLandingLie;
   gRestLie = shot.restLie;
 }
+
+}  // namespace
 
 int OtherBallShown(const Vec3& other, const Vec3& shooter) { return Length(other - shooter) > kHiddenBallDistance; }
 
