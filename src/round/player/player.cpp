@@ -242,10 +242,14 @@ void ComputerPlayer::AutoPlay() {
 void ComputerPlayer::PlanShot() {
   ball.SetWind({0.0f, 0.0f, 0.0f});
   Player::PlanShot();
+  const uint32_t flown = gAi.trialsFlown;
   AiRefineComputerShot();
-  // The refined plan's guide is the meter's, as a caddie's is.
-  TakePlannedSpins();
-  ShowPlannedLaunch(gAi.swing);
+  // The refined plan's last trial leaves its spins and guide on the meter,
+  // as a caddie's plan does.
+  if (gAi.trialsFlown != flown) {
+    TakePlannedSpins();
+    ShowPlannedLaunch(gAi.swing);
+  }
 }
 
 int IsSandLie(uint8_t code) { return code == (LIE_SAND << 4) || code == (LIE_BUNKER << 4) ? 1 : 0; }
