@@ -16,7 +16,6 @@
 #include "app/util/file_spec.h"
 
 VoiceProcessor* gVoiceProcessor = nullptr;
-CommTransport* gComm = nullptr;
 int32_t gModemLink = 0;
 FfnFontRecord* gArial9Font = nullptr;
 

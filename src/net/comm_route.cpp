@@ -15,7 +15,7 @@
 #include "net/comm.h"
 #include "net/comm_block.h"
 #include "net/comm_thread.h"
-#include "round/game/game.h"
+#include "round/game/golf_codes.h"
 
 namespace {
 

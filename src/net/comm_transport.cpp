@@ -8,7 +8,6 @@
 #include "net/comm_block.h"
 #include "net/comm_thread.h"
 #include "os/time.h"
-#include "round/game/game.h"
 
 namespace {
 

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "round/game/round_state.h"
 #include "roundui/in_round_screen.h"
 
 #include "app/util/input_poll.h"

@@ -1,8 +1,7 @@
 #include "app/util/app_globals.h"
 
 
-os::hwnd gMainWindow = 0;
-Screen* gCurrentScreen = nullptr;
+AppMachine gAppMachine;
 uint32_t gTickNow = 0;
 uint32_t gLastInputTime = 0;
 int32_t gScreenWidth = 800, gScreenHeight = 600, gScreenDepth = 16;

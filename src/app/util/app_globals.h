@@ -8,10 +8,19 @@
 
 class Screen;
 
+// What one machine's application holds for the whole run of the program.
+// Several machines of one process (the network round tests) each keep one
+// and swap it in whole, with the game's records of the machine.
+struct AppMachine {
+  os::hwnd mainWindow = 0;
+  Screen* currentScreen = nullptr;
+  int32_t inputBlocked = 0;  // mouse and keys reach no screen while set
+};
+extern AppMachine gAppMachine;
 // The hidden queue window of the primary thread.
-extern os::hwnd gMainWindow;
+inline os::hwnd& gMainWindow = gAppMachine.mainWindow;
 // The screen on top.
-extern Screen* gCurrentScreen;
+inline Screen*& gCurrentScreen = gAppMachine.currentScreen;
 // The main loop's millisecond time, taken at each pass (os::ticks()).
 extern uint32_t gTickNow;
 // Milliseconds of the last mouse or key input.

@@ -13,7 +13,6 @@ int32_t gMouseButtonDown = 0;
 int32_t gKeyDown = 0;
 uint32_t gLastButtonTime = 0;
 int32_t gInputPollFlag = 1;
-int32_t gInputBlocked = 0;
 
 namespace {
 

@@ -21,7 +21,8 @@ struct PrefsRecord {
   uint32_t reserved[2];
 };
 
-// Holds the defaults until the preferences are loaded.
+// Holds the defaults until the preferences are loaded; the program's, for
+// its whole run.
 extern PrefsRecord gPrefs;
 
 void SetDefaultPreferences();

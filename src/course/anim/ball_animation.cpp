@@ -189,7 +189,7 @@ void BallAnimation::StartPlayback() {
   insetEffect = mainEffect = nullptr;
   finalLieLost = IsLostBallLie(GetLieAt(gLandingPoint.x, gLandingPoint.y));
   ballState->SetVelocity(Vec3{0.0f, 0.0f, 0.0f});
-  ballState->GroundStep();
+  ballState->GroundStep(gMainCamera);
   gBallMoving = 1;
   OverheadMapImage::Reset();
   playing = 1;

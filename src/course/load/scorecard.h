@@ -38,6 +38,7 @@ constexpr int kSlope = kHoles;  // index of the slope in a tee block
 inline int TeeBlockOfTeeSet(int teeSet) { return 3 - teeSet; }
 
 // The course's block, a handle of one ScoreCardData; 0 when none is held.
+// Of the course's lifetime: loaded with the course, kept from hole to hole.
 extern MemHandle gScorecardData;
 
 // ERR_NONE, ERR_MEMORY_FULL, ERR_INVALID_HANDLE (lock failed) or

@@ -5,26 +5,7 @@
 #include "app/util/memory.h"
 #include "lib/sys/byteorder.h"
 
-int32_t gGridWidth = 0, gGridHeight = 0;
-int32_t gCellArrayWidth = 0, gCellArrayHeight = 0;
-float gGridCentreX = 0.0f, gGridCentreY = 0.0f;
-int32_t* gRowTable = nullptr;
-LevelExtent gLevelExtents[kDetailLevels] = {};
-
-HoleInfo* gHoleInfo = nullptr;
-int32_t* gHeights = nullptr;
-TerrainCell* gCells = nullptr;
-TerrainCell* gCoarseCells[kDetailLevels - 1] = {};
-const uint8_t* gLieMasks = nullptr;
-uint32_t gLieMaskBytes = 0;
-const uint8_t* gLieDetail = nullptr;
-uint32_t gLieDetailBytes = 0;
-const uint8_t* gLieCoarseDetail = nullptr;
-uint32_t gLieCoarseDetailBytes = 0;
-const uint8_t* gLiePatterns = nullptr;
-uint32_t gLiePatternBytes = 0;
-HoleObject* gHoleObjects = nullptr;
-const ObjectPicture* gObjectPictures = nullptr;
+HoleGrid gHoleGrid;
 
 // The queries run many times in every step of a shot: their helpers are
 // inlined whatever the optimiser's estimate.

@@ -30,12 +30,6 @@
 #include "roundui/replay_screen.h"
 #include "roundui/screen_root.h"
 
-uint32_t gAckTimer = 0;
-uint32_t gBarrierState = 0;
-int32_t gBarrierDone = 0;
-uint32_t gKeepAliveTimer = 0;
-int32_t gKeepAliveMisses = 0;
-int32_t gKeepAliveArmed = 0;
 
 namespace {
 
@@ -459,48 +453,13 @@ void Game::NetPlayerLeft(uint32_t id) {
 // ------------------------------------------------------ machine record
 
 void NetRoundContext::Capture() {
-  game = gGame;
-  curPlayer = gCurPlayer;
-  comm = gComm;
-  window = gMainWindow;
-  currentScreen = gCurrentScreen;
-  chatWindow = gChatWindow;
-  chatInputOpen = gChatInputOpen;
-  shotBall = gShotBall;
-  golfState = gGolfState;
-  endingGame = gEndingGame;
-  cameraPlaced = gCameraPlaced;
-  inputBlocked = gInputBlocked;
-  localNetworkId = gLocalNetworkId;
-  localPlayer = gLocalPlayer;
-  ackTimer = gAckTimer;
-  barrierState = gBarrierState;
-  barrierDone = gBarrierDone;
-  keepAliveTimer = gKeepAliveTimer;
-  keepAliveMisses = gKeepAliveMisses;
-  keepAliveArmed = gKeepAliveArmed;
+  app = gAppMachine;
+  machine = gMachine;
+  round = gRound;
 }
 
 void NetRoundContext::Install() const {
-  gGame = game;
-  gCurPlayer = curPlayer;
-  gComm = comm;
-  gMainWindow = window;
-  gCurrentScreen = currentScreen;
-  gChatWindow = chatWindow;
-  gChatInputOpen = chatInputOpen;
-  // The whole record: the shot ball is this machine's own.
-  std::memcpy(static_cast<void*>(&gShotBall), &shotBall, sizeof gShotBall);
-  gGolfState = golfState;
-  gEndingGame = endingGame;
-  gCameraPlaced = cameraPlaced;
-  gInputBlocked = inputBlocked;
-  gLocalNetworkId = localNetworkId;
-  gLocalPlayer = localPlayer;
-  gAckTimer = ackTimer;
-  gBarrierState = barrierState;
-  gBarrierDone = barrierDone;
-  gKeepAliveTimer = keepAliveTimer;
-  gKeepAliveMisses = keepAliveMisses;
-  gKeepAliveArmed = keepAliveArmed;
+  gAppMachine = app;
+  gMachine = machine;
+  gRound = round;
 }

@@ -31,6 +31,8 @@
 #include "round/game/match_modes.h"
 #include "round/physics/flight.h"
 #include "round/physics/physics_testing.h"
+#include "roundui/chat_window.h"
+#include "roundui/screen_root.h"
 #include "tests/support/modem_call.h"
 #include "tests/support/net_hole.h"
 #include "tests/support/net_round_harness.h"
@@ -38,6 +40,67 @@
 #include "tests/support/temp_dir.h"
 
 namespace {
+
+// A machine's records travel whole: every global of them (the shot ball
+// included, with the fields a ball-state assignment would keep) comes back
+// as it was captured, and a reset clears them.
+TEST(MachineRecords, AContextSwapsEveryGlobalOfTheMachineWholeAndAResetClearsThem) {
+  NetRoundContext before;
+  before.Capture();
+  ResetRoundState();
+  Game game;
+  PhysicsHole hole;
+  gGame = &game;
+  gCurPlayer = &hole.player;
+  gMainWindow = os::hwnd(7);
+  gChatInputOpen = 1;
+  gInputBlocked = 1;
+  gGolfState = GM_TAKE_TURN;
+  gLocalNetworkId = 3;
+  gLocalPlayer = 2;
+  gAckTimer = 0x717;
+  gKeepAliveArmed = 1;
+  gAimPoint = {1.0f, 2.0f, 3.0f};
+  gShotBall.Init();
+  gShotBall.position = {4.0f, 5.0f, 6.0f};
+  gShotBall.rimContacts = 2;  // kept by an assignment, carried by the swap
+  gShotBall.swingResult = -1;
+  NetRoundContext first;
+  first.Capture();
+
+  ResetRoundState();
+  gAppMachine = AppMachine{};
+  EXPECT_EQ(gGame, nullptr);
+  EXPECT_EQ(gCurPlayer, nullptr);
+  EXPECT_EQ(gGolfState, 0u);
+  EXPECT_EQ(gAckTimer, 0u);
+  EXPECT_EQ(gInputBlocked, 0);
+  EXPECT_EQ(gAimPoint, (Vec3{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(gShotBall.rimContacts, 0u);
+  gGolfState = GM_SHOT_DONE;
+  NetRoundContext second;
+  second.Capture();
+
+  first.Install();
+  EXPECT_EQ(gGame, &game);
+  EXPECT_EQ(gCurPlayer, &hole.player);
+  EXPECT_EQ(gMainWindow, os::hwnd(7));
+  EXPECT_EQ(gChatInputOpen, 1);
+  EXPECT_EQ(gInputBlocked, 1);
+  EXPECT_EQ(gGolfState, uint32_t(GM_TAKE_TURN));
+  EXPECT_EQ(gLocalNetworkId, 3u);
+  EXPECT_EQ(gLocalPlayer, 2u);
+  EXPECT_EQ(gAckTimer, 0x717u);
+  EXPECT_EQ(gKeepAliveArmed, 1);
+  EXPECT_EQ(gAimPoint, (Vec3{1.0f, 2.0f, 3.0f}));
+  EXPECT_EQ(gShotBall.position, (Vec3{4.0f, 5.0f, 6.0f}));
+  EXPECT_EQ(gShotBall.rimContacts, 2u);
+  EXPECT_EQ(gShotBall.swingResult, -1);
+  second.Install();
+  EXPECT_EQ(gGolfState, uint32_t(GM_SHOT_DONE));
+  EXPECT_EQ(gShotBall.rimContacts, 0u);
+  before.Install();
+}
 
 using fmtest::kProbeNames;
 using fmtest::MakeProbe;
@@ -309,7 +372,7 @@ TEST_P(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired
       hole.meter.accuracyError = 0.0f;
       hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
       gAimPoint = p->GetBallState()->position + Vec3{4.0f, -100.0f, 0.0f};
-      p->GetBallState()->Launch(0, 1, 0);
+      LaunchFromMeter(p->GetBallState(), 0, 1, 0);
       p->PlayShot();
     });
     auto* shooter = static_cast<ShotPlayer*>(h.At(0).game->roster->GetPlayer(0));

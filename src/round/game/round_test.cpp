@@ -157,7 +157,7 @@ class Rounds : public uitest::LiveScreenTest {
   // then played.
   static void Swing() {
     AimAtPin(nullptr, &gMainCamera);
-    gCurPlayer->GetBallState()->Launch(0, 0, 0);
+    LaunchFromMeter(gCurPlayer->GetBallState(), 0, 0, 0);
     gCurPlayer->PlayShot();
   }
   static uint32_t Strokes(::Player* p) {
