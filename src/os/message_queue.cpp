@@ -129,13 +129,8 @@ void waitfor(Queue& q, std::unique_lock<std::mutex>& lk, uint64_t deadline) {
   if (q.sdlwin) limit = std::min(limit, microseconds() + kPumpIntervalUs);
   limit = std::min(limit, deadline);
   uint64_t seen = q.arrivals;
-  uint64_t now = microseconds();
-  if (limit <= now) return;
-  if (limit == UINT64_MAX) {
-    q.cv.wait(lk, [&] { return q.arrivals != seen; });
-  } else {
-    q.cv.wait_for(lk, std::chrono::microseconds(limit - now), [&] { return q.arrivals != seen; });
-  }
+  if (limit <= microseconds()) return;
+  q.cv.waituntil(lk, limit, [&] { return q.arrivals != seen; });
 }
 
 }  // namespace
@@ -155,7 +150,7 @@ uint64_t myqueueid() { return tQueue.id; }
 
 void wake(Queue& q) {
   ++q.arrivals;
-  q.cv.notify_all();
+  q.cv.notifyall();
 }
 
 void wakethread(uint64_t thread) {

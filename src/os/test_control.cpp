@@ -18,7 +18,10 @@
 #include <thread>
 #include <vector>
 
+#include "os/clock_internal.h"
 #include "os/display.h"
+#include "os/time.h"
+#include "os/window_internal.h"
 #include "os/window_sdl.h"
 
 namespace os {
@@ -94,6 +97,18 @@ void pushbutton(int x, int y, bool right, bool down, bool up) {
   pushpressrelease(e, button, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, down, up);
 }
 
+// On the test clock the input just pushed is taken at the current time: the
+// window thread is woken to read it, and the program settles until SDL's
+// queue is empty and every message it made has been handled.
+void takeinput() {
+  if (!testclock()) return;
+  for (int round = 0; round < 100; ++round) {
+    settletestclock();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) return;
+    if (const hwnd w = sdlwindowhandle()) windowing::wakethread(windowthread(w));
+  }
+}
+
 bool sendall(int fd, const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
@@ -108,17 +123,35 @@ bool sendall(int fd, const void* data, size_t n) {
 
 bool answer(int fd, const std::string& line) { return sendall(fd, line.data(), line.size()); }
 
+bool commandsettled(int fd, const std::string& verb, std::istringstream& in, const std::string& line);
+
 // One command line; false when the connection is to go.
 bool command(int fd, const std::string& line) {
   std::istringstream in(line);
   std::string verb;
   in >> verb;
+  // What a command sees or gives is what the program shows once it has
+  // settled at the current time.
+  settletestclock();
+  return commandsettled(fd, verb, in, line);
+}
+
+bool commandsettled(int fd, const std::string& verb, std::istringstream& in, const std::string& line) {
+  if (verb == "advance") {
+    long ms = -1;
+    if (!(in >> ms) || ms < 0 || ms > 3600000) return answer(fd, "error bad time\n");
+    if (!testclock()) return answer(fd, "error no test clock\n");
+    const uint32_t now = advancetestclock(uint32_t(ms));
+    return answer(fd, "ok " + std::to_string(now) + "\n");
+  }
+  if (verb == "time") return answer(fd, "time " + std::to_string(ticks()) + "\n");
   if (verb == "key" || verb == "keydown" || verb == "keyup") {
     std::string name;
     in >> name;
     if (name.empty() || SDL_GetScancodeFromName(name.c_str()) == SDL_SCANCODE_UNKNOWN)
       return answer(fd, "error unknown key\n");
     pushkey(name, verb != "keyup", verb != "keydown");
+    takeinput();
     return answer(fd, "ok\n");
   }
   if (verb == "text") {
@@ -135,6 +168,7 @@ bool command(int fd, const std::string& line) {
       SDL_PushEvent(&e);
       i += n;
     }
+    takeinput();
     return answer(fd, "ok\n");
   }
   if (verb == "click" || verb == "down" || verb == "up" || verb == "move") {
@@ -147,6 +181,7 @@ bool command(int fd, const std::string& line) {
       pushbutton(x, y, false, false, false);
     else
       pushbutton(x, y, right, verb != "up", verb != "down");
+    takeinput();
     return answer(fd, "ok\n");
   }
   if (verb == "press") {
@@ -172,6 +207,7 @@ bool command(int fd, const std::string& line) {
     if (fx < 0 || fy < 0 || fx >= fw || fy >= fh) return answer(fd, "error bad position\n");
     // The middle of the window pixels that show the frame's pixel.
     pushbutton(int((2LL * fx + 1) * w / (2LL * fw)), int((2LL * fy + 1) * h / (2LL * fh)), false, true, true);
+    takeinput();
     return answer(fd, "ok\n");
   }
   if (verb == "close") {
@@ -179,6 +215,7 @@ bool command(int fd, const std::string& line) {
     SDL_Event e{};
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
+    takeinput();
     return answer(fd, "ok\n");
   }
   if (verb == "size") {
@@ -323,6 +360,7 @@ void stoptestcontrol() {
     // The thread also looks at the flag between commands.
   }
   if (c->thread) {
+    testclockwait::External waiting;  // the thread may be settling the program
     c->thread->join();
     delete c->thread;
   }

@@ -20,6 +20,12 @@
 //   state            "state " and what the program's hook answers
 //   press NAME       a click at the point the state names as " @NAME=X,Y"
 //                    (in the frame's pixels): a box's button, say
+//   advance MS       on the test clock (os/time.h): the program's time goes
+//                    on by MS milliseconds; "ok T" with the new time
+//   time             "time T": the program's time in milliseconds
+// On the test clock every command first lets the program settle at the
+// current time, and input is taken before the answer comes: a press sent
+// at time T is handled at T, however slow the machine.
 // Others answer "error ...". Input goes in as the SDL events that the
 // window thread turns into the program's messages, so that it takes the
 // road a person's input takes.

@@ -127,7 +127,8 @@ inline SwingTimes TimeSwing(const AimLine& a) {
       }
     } else {
       needle = next < kNeedleLowest ? kNeedleLowest : next;
-      if (needle <= 0) {
+      // A perfect press: the needle within a degree of the line.
+      if (needle < kMeterDegree) {
         got.accuracy = int(t) - got.power;
         return got;
       }

@@ -61,6 +61,7 @@
 #include "round/game/game.h"
 #include "roundui/leader_board.h"
 #include "roundui/match_results.h"
+#include "roundui/power_meter.h"
 #include "roundui/screen_root.h"
 
 os::hwnd gLibWindow = 0;
@@ -201,7 +202,8 @@ std::string GameState() {
                   " hole=" + std::to_string(gGame->header.currentHole) +
                   " local=" + std::to_string(gGame->GetLocalPlayer()) +
                   " turn=" + std::to_string(gGame->IsLocalTurn()) + " golfstate=" + std::to_string(gGolfState) +
-                  " boards=" + std::to_string(gMatchPanels.panels) + " scores=";
+                  " boards=" + std::to_string(gMatchPanels.panels) +
+                  " swing=" + std::to_string(gPowerMeter && gPowerMeter->TakesSwing()) + " scores=";
   const int32_t n = gGame->roster->CountActive();
   for (int32_t i = 0; i < n; ++i) {
     uint32_t strokes = 0, putts = 0;
@@ -390,7 +392,6 @@ bool InitApplication() {
   for (int i = 0; i < kForwardedMessageCount; ++i) setmsghandler(kForwardedMessages[i], ForwardWindowMessage);
 
   SetAppActive(true);
-  StartTestControl();
 
   if (!CreateDisplay(&gScreenRect, 16)) {
     os::showcursor(true);
@@ -473,6 +474,9 @@ int RunMainLoop() {
 int FairmoorMain(int argc, char** argv) {
   if (argc > 0 && argv) setprogramname(argv[0]);
   ParseCommandLine(argc, argv);
+  // First of all: on the test clock nothing moves until the control's test
+  // advances time, and the start-up already waits on it.
+  StartTestControl();
   if (!InitApplication()) return 0;
   StartDefaultGame();
   debugmsg(&debugwindchannel, 1, "StartTime = %ld\r\n", static_cast<long>(os::ticks()));
