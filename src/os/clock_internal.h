@@ -24,10 +24,12 @@ void join();
 void leave();
 
 // While one lives, the calling thread waits outside the clock (for another
-// thread to end, for a person to answer a box): it counts as settled.
+// thread to end, for a person to answer a box): it counts as settled until
+// it ends or wake(channel) says its wait is over (a thread that ends wakes
+// the channel of its own record, for its joiner).
 class External {
  public:
-  External();
+  explicit External(const void* channel = nullptr);
   ~External();
   External(const External&) = delete;
   External& operator=(const External&) = delete;

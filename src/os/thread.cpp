@@ -36,6 +36,9 @@ void* trampoline(void* p) {
   testclockwait::join();
   t->started.store(true, std::memory_order_release);
   t->fn(t->arg);
+  // The joiner runs again before this thread stops counting: no settle
+  // comes between.
+  testclockwait::wake(t);
   testclockwait::leave();
   tSelf = nullptr;
   // A detached thread ending after its owner let go frees its own record;
@@ -94,7 +97,7 @@ void jointhread(Thread* t) {
   if (pthread_equal(t->handle, pthread_self()) || t->ownerdone.load()) return;
   t->ownerdone.store(true);
   {
-    testclockwait::External waiting;
+    testclockwait::External waiting(t);
     pthread_join(t->handle, nullptr);
   }
   delete t;

@@ -157,22 +157,23 @@ void leave() {
   s.participant = false;
 }
 
-External::External() {
+External::External(const void* channel) {
   if (!gOn.load() || !tSleeper.s) return;
   std::lock_guard<std::mutex> g(gClockLock);
   Sleeper& s = *tSleeper.s;
   if (!s.participant || s.parked) return;
   counted_ = true;
-  s.parked = true;  // not in gParked: no deadline and no channel to wake it
+  s.channel = channel;
+  s.deadline = NO_DEADLINE;
+  s.parked = true;
+  gParked.push_back(&s);
   if (--gBusy == 0) gSettled.notify_all();
 }
 
 External::~External() {
   if (!counted_) return;
   std::lock_guard<std::mutex> g(gClockLock);
-  Sleeper& s = *tSleeper.s;
-  s.parked = false;
-  if (s.participant) ++gBusy;
+  unpark(tSleeper.s.get());  // unless a wake did already
 }
 
 }  // namespace testclockwait
@@ -239,7 +240,6 @@ void settestclock(bool on) {
   if (on) {
     gNow.store(wallmicroseconds());
     gOn.store(true);
-    joinlocked(self());
     return;
   }
   // Whoever is still parked goes back to the wall clock, and nobody takes

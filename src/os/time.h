@@ -46,8 +46,9 @@ uint32_t advancetestclock(uint32_t ms);
 void settletestclock();
 
 // For the os layer's own tests: switches the test clock on or off. Threads
-// started by startthread while it is on take part in settling; switch it
-// only while none of those runs. The calling thread takes part too.
+// started by startthread while it is on take part in settling (the calling
+// thread does not: it is the test's, which advances the clock); switch it
+// only while none of those runs.
 void settestclock(bool on);
 
 }  // namespace os
