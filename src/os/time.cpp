@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -37,6 +38,7 @@ struct Sleeper {
 };
 
 std::atomic<bool> gOn{false};
+int64_t gCalendarBase = 1780272000;  // 2026-06-01 00:00:00 UTC
 std::atomic<uint64_t> gNow{0};  // the test clock's time; written under gClockLock
 std::mutex gClockLock;          // guards what follows and every Sleeper's fields
 std::condition_variable gSettled;
@@ -107,6 +109,9 @@ struct StartClock {
                    TEST_CLOCK_VARIABLE);
       return;
     }
+    char* end = nullptr;
+    const long long base = std::strtoll(clockvar, &end, 10);
+    if (end && *end == 0 && base > 100000000) gCalendarBase = base;
     std::lock_guard<std::mutex> g(gClockLock);
     gNow.store(0);
     gOn.store(true);
@@ -202,6 +207,11 @@ void sleepms(uint32_t ms) {
   std::unique_lock<std::mutex> lk(m);
   const uint64_t until = microseconds() + uint64_t{ms} * 1000;
   while (microseconds() < until) testclockwait::park(&m, until, lk);
+}
+
+int64_t calendarseconds() {
+  if (gOn.load(std::memory_order_acquire)) return gCalendarBase + int64_t(gNow.load() / 1000000);
+  return int64_t(std::time(nullptr));
 }
 
 void yield() { std::this_thread::yield(); }

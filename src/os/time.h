@@ -27,6 +27,13 @@ uint64_t microseconds();
 // A deadline that never comes.
 constexpr uint64_t NO_DEADLINE = UINT64_MAX;
 
+// Seconds since 1970 (UTC), as time() gives them. On the test clock the
+// calendar starts at a fixed moment (the variable's value when it is a
+// count of seconds since 1970, else the first of June 2026) and goes on
+// with the test's time, so that what the program dates is the same on
+// every run.
+int64_t calendarseconds();
+
 void sleepms(uint32_t ms);
 void yield();
 
