@@ -438,6 +438,17 @@ int ModalIdleStep() {
   return 0;
 }
 
+void PacedIdleStep(int (*step)()) {
+  const uint32_t start = os::ticks();
+  if (step()) {
+    // Bounded, so that a flag set from outside the queue is seen soon.
+    os::waitmessage(100);
+    return;
+  }
+  const uint32_t spent = os::ticks() - start;
+  if (spent < kFramePeriodMs) os::waitmessage(kFramePeriodMs - spent);
+}
+
 int RunMainLoop() {
   os::Msg msg{};
   // The program's exit status: WM_QUIT's code, else 0. The last message's
@@ -456,15 +467,8 @@ int RunMainLoop() {
       if (msg.message == os::WM_KEYDOWN && msg.wp >= os::VK_NUMPAD0 && msg.wp <= os::VK_NUMPAD0 + 9)
         os::translatemessage(&msg);
       os::dispatchmessage(&msg);
-    } else if (MainIdleStep()) {
-      // Bounded, so that a flag set from outside the queue is seen soon.
-      os::waitmessage(100);
     } else {
-      // Frames are paced: a pass that ends early waits out the rest of its
-      // frame for a message, so that a round standing still does not hold
-      // a core. Input still ends the wait at once.
-      const uint32_t spent = os::ticks() - gTickNow;
-      if (spent < kFramePeriodMs) os::waitmessage(kFramePeriodMs - spent);
+      PacedIdleStep(MainIdleStep);
     }
   }
   gMainLoopRunning = false;

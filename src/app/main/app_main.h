@@ -49,6 +49,12 @@ bool InitApplication();
 int MainIdleStep();
 // The main loop's frame: an idle pass shorter than this waits out the rest.
 constexpr uint32_t kFramePeriodMs = 16;
+// One idle pass (step: MainIdleStep or ModalIdleStep) of a loop that waits
+// for input, paced as the main loop's frames: a pass that ends early waits
+// out the rest of its frame for a message, so that a loop with nothing to
+// do neither draws again at once nor holds a core; while the application
+// is inactive, a bounded wait for one. Input ends either wait at once.
+void PacedIdleStep(int (*step)());
 // The same pass without the way out that MainIdleStep takes on an exit
 // request: for the modal loops, whose dialog that clean-up would free under
 // them. The exit waits for the main loop.

@@ -207,10 +207,9 @@ int32_t AdvDialog::RunModal() {
       }
     } else if (os::peekmessage(&m, 0, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE)) {
       DispatchDeferredClick(m.wp, m.lp);
-    } else if (ModalIdleStep()) {
-      // Inactive: nothing to draw until a message comes (bounded, so that
-      // the time-out is still seen).
-      os::waitmessage(100);
+    } else {
+      // Its bounded wait while inactive lets the time-out still be seen.
+      PacedIdleStep(ModalIdleStep);
     }
   }
   if (gGame) gGame->modalDialogUp = outerUp;

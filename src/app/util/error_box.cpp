@@ -120,7 +120,7 @@ int RunKeyModalLoop(Screen* dialog) {
   while (gModalDone == 0) {
     os::Msg m;
     if (!os::peekmessage(&m, 0, 0, 0x3FF, os::PM_REMOVE)) {
-      MainIdleStep();
+      PacedIdleStep(MainIdleStep);
       continue;
     }
     if (m.message == os::WM_CHAR) {
