@@ -1,7 +1,6 @@
 #include "net/voice.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -25,7 +24,8 @@ void VoiceTrace(const char* format, int32_t value = 0) {
   CommTrace(line, __FILE__, __LINE__);
 }
 
-void Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// On the game's clock, as every other wait of the round.
+void Sleep(uint32_t ms) { os::sleepms(ms); }
 
 // The missing device is told once a run, however often voice chat starts.
 std::atomic<bool> gNoDeviceTold{false};
@@ -197,9 +197,9 @@ void VoiceProcessor::DeleteVoiceFiles() {
 }
 
 bool VoiceProcessor::WaitQuit(uint32_t ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const uint32_t start = os::ticks();
   while (!Quit()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
+    if (os::ticks() - start >= ms) return false;
     Sleep(std::min<uint32_t>(ms, 10));
   }
   return true;
