@@ -62,6 +62,7 @@
 #include "roundui/leader_board.h"
 #include "roundui/match_results.h"
 #include "roundui/power_meter.h"
+#include "app/util/input_poll.h"
 #include "roundui/screen_root.h"
 
 os::hwnd gLibWindow = 0;
@@ -260,7 +261,8 @@ std::string TestControlState() {
     std::free(name);
   }
   std::string s = "screen=" + screen + " credits=" + (CreditsShowing() ? "1" : "0") +
-                  " loop=" + (gMainLoopRunning.load() ? "1" : "0") + " comm=" + std::to_string(gCommPhase.load());
+                  " loop=" + (gMainLoopRunning.load() ? "1" : "0") + " comm=" + std::to_string(gCommPhase.load()) +
+                  " pointer=" + std::to_string(gMouseX) + "," + std::to_string(gMouseY);
   if (auto* box = dynamic_cast<MessageDialog*>(gCurrentScreen)) {
     s += " box=1 boxtext=" + Quoted(box->text);
     s += PressPoint("ok", box->okButton) + PressPoint("no", box->noButton) + PressPoint("cancel", box->cancelButton);
