@@ -105,7 +105,7 @@ void StopPingMonitor() {
     m.stop = true;
     m.wake.notifyall();
   }
-  if (m.thread.joinable()) m.thread.join();
+  os::jointhread(m.thread);
   os::icmpclose(m.icmp);
   m.icmp = -1;
   m.running = false;

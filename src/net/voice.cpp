@@ -13,6 +13,7 @@
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "os/files.h"
+#include "os/thread.h"
 #include "os/time.h"
 #include "os/voice.h"
 
@@ -173,8 +174,8 @@ VoiceProcessor::~VoiceProcessor() {
   else if (playing_)
     StopPlayback(0);
   quit_ = true;
-  if (playThread_.joinable()) playThread_.join();
-  if (recordThread_.joinable()) recordThread_.join();
+  os::jointhread(playThread_);
+  os::jointhread(recordThread_);
   {
     std::lock_guard<std::mutex> lock(queueLock_);
     queue_.clear();
@@ -216,7 +217,7 @@ int VoiceProcessor::StartRecording(const uint32_t* recipients, int32_t count, Vo
   if (!recipients || recording_) return 0;
   // The last recording's thread has ended or is about to (recording is
   // cleared as its last act).
-  if (recordThread_.joinable()) recordThread_.join();
+  os::jointhread(recordThread_);
   recording_ = 1;
   stopRequest_ = 0;
   progress_ = progress;

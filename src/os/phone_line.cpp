@@ -158,8 +158,8 @@ struct Conn {
     }
     cv.notifyall();
     ::shutdown(fd, SHUT_RDWR);
-    rxThread.join();
-    txThread.join();
+    jointhread(rxThread);
+    jointhread(txThread);
     ::close(fd);
   }
 
@@ -336,7 +336,7 @@ struct Call {
       if (dial.get_id() == std::this_thread::get_id())
         dial.detach();
       else
-        dial.join();
+        jointhread(dial);
     }
     if (!conn && fd >= 0) ::close(fd);
   }
@@ -611,7 +611,7 @@ uint32_t lineclose(Line* line) {
     const uint8_t stop = 1;
     if (::write(line->stopPipe[1], &stop, 1) != 1) {
     }
-    line->accept.join();
+    jointhread(line->accept);
   }
   if (line->listenFd >= 0) {
     // Only our own socket goes: another line may have taken the number since.

@@ -1,3 +1,4 @@
+#include "os/thread.h"
 #include "os/socket.h"
 
 #include <arpa/inet.h>
@@ -446,7 +447,7 @@ void stopsockets() {
     t = std::move(st.thread);
   }
   Wake();
-  if (t.joinable()) t.join();
+  jointhread(t);
   std::lock_guard<std::mutex> hold(st.mutex);
   ::close(st.epoll);
   ::close(st.wake);
