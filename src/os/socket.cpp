@@ -1,5 +1,5 @@
-#include "os/thread.h"
 #include "os/socket.h"
+#include "os/thread.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
