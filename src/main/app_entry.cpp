@@ -61,6 +61,8 @@
 #include "round/game/game.h"
 #include "roundui/leader_board.h"
 #include "roundui/match_results.h"
+#include "roundui/power_meter.h"
+#include "app/util/input_poll.h"
 #include "roundui/screen_root.h"
 
 os::hwnd gLibWindow = 0;
@@ -197,7 +199,8 @@ std::string GameState() {
                   " hole=" + std::to_string(gGame->header.currentHole) +
                   " local=" + std::to_string(gGame->GetLocalPlayer()) +
                   " turn=" + std::to_string(gGame->IsLocalTurn()) + " golfstate=" + std::to_string(gGolfState) +
-                  " boards=" + std::to_string(gMatchPanels.panels) + " scores=";
+                  " boards=" + std::to_string(gMatchPanels.panels) +
+                  " swing=" + std::to_string(gPowerMeter && gPowerMeter->TakesSwing()) + " scores=";
   const int32_t n = gGame->roster->CountActive();
   for (int32_t i = 0; i < n; ++i) {
     uint32_t strokes = 0, putts = 0;
@@ -254,7 +257,8 @@ std::string TestControlState() {
     std::free(name);
   }
   std::string s = "screen=" + screen + " credits=" + (CreditsShowing() ? "1" : "0") +
-                  " loop=" + (gMainLoopRunning.load() ? "1" : "0") + " comm=" + std::to_string(gCommPhase.load());
+                  " loop=" + (gMainLoopRunning.load() ? "1" : "0") + " comm=" + std::to_string(gCommPhase.load()) +
+                  " pointer=" + std::to_string(gMouseX) + "," + std::to_string(gMouseY);
   if (auto* box = dynamic_cast<MessageDialog*>(gCurrentScreen)) {
     s += " box=1 boxtext=" + Quoted(box->text);
     s += PressPoint("ok", box->okButton) + PressPoint("no", box->noButton) + PressPoint("cancel", box->cancelButton);
@@ -386,7 +390,6 @@ bool InitApplication() {
   for (int i = 0; i < kForwardedMessageCount; ++i) setmsghandler(kForwardedMessages[i], ForwardWindowMessage);
 
   SetAppActive(true);
-  StartTestControl();
 
   if (!CreateDisplay(&gScreenRect, 16)) {
     os::showcursor(true);
@@ -451,15 +454,9 @@ int RunMainLoop() {
       if (msg.message == os::WM_KEYDOWN && msg.wp >= os::VK_NUMPAD0 && msg.wp <= os::VK_NUMPAD0 + 9)
         os::translatemessage(&msg);
       os::dispatchmessage(&msg);
-    } else if (MainIdleStep()) {
-      // Bounded, so that a flag set from outside the queue is seen soon.
-      os::waitmessage(100);
     } else {
-      // Frames are paced: a pass that ends early waits out the rest of its
-      // frame for a message, so that a round standing still does not hold
-      // a core. Input still ends the wait at once.
-      const uint32_t spent = os::ticks() - gTickNow;
-      if (spent < kFramePeriodMs) os::waitmessage(kFramePeriodMs - spent);
+      // Through the queue window, as the modal loops take theirs.
+      PacedIdleStep(1);
     }
   }
   gMainLoopRunning = false;
@@ -469,6 +466,9 @@ int RunMainLoop() {
 int FairmoorMain(int argc, char** argv) {
   if (argc > 0 && argv) setprogramname(argv[0]);
   ParseCommandLine(argc, argv);
+  // First of all: on the test clock nothing moves until the control's test
+  // advances time, and the start-up already waits on it.
+  StartTestControl();
   if (!InitApplication()) return 0;
   StartDefaultGame();
   debugmsg(&debugwindchannel, 1, "StartTime = %ld\r\n", static_cast<long>(os::ticks()));

@@ -42,8 +42,6 @@ bool InitApplication();
 // active. Returns 1 while the application is inactive (the caller may wait
 // for a message), else 0.
 int MainIdleStep();
-// The main loop's frame: an idle pass shorter than this waits out the rest.
-constexpr uint32_t kFramePeriodMs = 16;
 // The same pass without the way out that MainIdleStep takes on an exit
 // request: for the modal loops, whose dialog that clean-up would free under
 // them. The exit waits for the main loop.

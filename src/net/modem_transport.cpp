@@ -318,7 +318,7 @@ void ModemTransport::PurgeInput() {
 void ModemTransport::SendAckNak(bool nak, uint32_t serial, uint16_t index) {
   if (CheckCarrier()) return;
   if (!LockWrite()) return;
-  std::lock_guard<std::timed_mutex> held(writeLock_, std::adopt_lock);
+  std::lock_guard<ModemWriteLock> held(writeLock_, std::adopt_lock);
   if (CheckCommErrors()) return;
   uint8_t frame[MODEM_FRAME_OVERHEAD];
   BuildModemAnswer(frame, nak, serial, index, self_.id);
@@ -486,7 +486,7 @@ void ModemTransport::WriterThread() {
   // left; false when the writer must end.
   auto send = [&](uint32_t length, const char* shortText) {
     if (!LockWrite()) return false;
-    std::lock_guard<std::timed_mutex> held(writeLock_, std::adopt_lock);
+    std::lock_guard<ModemWriteLock> held(writeLock_, std::adopt_lock);
     if (CheckCommErrors()) return false;
     uint32_t written = 0;
     if (!os::commwrite(port_, buf.get(), length, &written)) {

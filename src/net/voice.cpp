@@ -1,7 +1,6 @@
 #include "net/voice.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,6 +13,7 @@
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "os/files.h"
+#include "os/thread.h"
 #include "os/time.h"
 #include "os/voice.h"
 
@@ -25,7 +25,8 @@ void VoiceTrace(const char* format, int32_t value = 0) {
   CommTrace(line, __FILE__, __LINE__);
 }
 
-void Sleep(uint32_t ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+// On the game's clock, as every other wait of the round.
+void Sleep(uint32_t ms) { os::sleepms(ms); }
 
 // The missing device is told once a run, however often voice chat starts.
 std::atomic<bool> gNoDeviceTold{false};
@@ -173,8 +174,8 @@ VoiceProcessor::~VoiceProcessor() {
   else if (playing_)
     StopPlayback(0);
   quit_ = true;
-  if (playThread_.joinable()) playThread_.join();
-  if (recordThread_.joinable()) recordThread_.join();
+  os::jointhread(playThread_);
+  os::jointhread(recordThread_);
   {
     std::lock_guard<std::mutex> lock(queueLock_);
     queue_.clear();
@@ -197,9 +198,9 @@ void VoiceProcessor::DeleteVoiceFiles() {
 }
 
 bool VoiceProcessor::WaitQuit(uint32_t ms) {
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  const uint32_t start = os::ticks();
   while (!Quit()) {
-    if (std::chrono::steady_clock::now() >= until) return false;
+    if (os::ticks() - start >= ms) return false;
     Sleep(std::min<uint32_t>(ms, 10));
   }
   return true;
@@ -216,7 +217,7 @@ int VoiceProcessor::StartRecording(const uint32_t* recipients, int32_t count, Vo
   if (!recipients || recording_) return 0;
   // The last recording's thread has ended or is about to (recording is
   // cleared as its last act).
-  if (recordThread_.joinable()) recordThread_.join();
+  os::jointhread(recordThread_);
   recording_ = 1;
   stopRequest_ = 0;
   progress_ = progress;

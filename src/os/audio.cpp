@@ -14,6 +14,9 @@
 #include <mutex>
 #include <vector>
 
+#include "os/thread.h"
+#include "os/time.h"
+
 namespace os {
 namespace {
 
@@ -203,7 +206,55 @@ void quitaudio() {
   if (SDL_WasInit(SDL_INIT_EVERYTHING) == 0) SDL_Quit();
 }
 
+// On the test clock the device is a thread of ours that takes a callback's
+// frames at the pace of game time (SDL's would take them at the wall
+// clock's), so that the positions and ends of the game's buffers follow
+// game time like everything else.
+constexpr SDL_AudioDeviceID kClockDevice = 0x7FFFFFFF;
+struct ClockDevice {
+  Thread* thread = nullptr;
+  std::mutex m;
+  ClockCondition stopped;
+  bool stop = false;
+  bool running = false;  // paused until SDL_PauseAudioDevice's stand-in starts it
+} gClockDevice;
+
+void clockdevicerun(void*) {
+  const AudioFormat f = audioformat();
+  const uint64_t periodUs = uint64_t(AUDIO_CALLBACK_FRAMES) * 1000000 / uint64_t(f.rate);
+  std::vector<uint8_t> scratch(size_t(AUDIO_CALLBACK_FRAMES) * size_t(f.blockalign()));
+  uint64_t due = microseconds() + periodUs;
+  std::unique_lock<std::mutex> lk(gClockDevice.m);
+  while (!gClockDevice.stop) {
+    if (gClockDevice.stopped.waituntil(lk, due, [] { return gClockDevice.stop; })) break;
+    due += periodUs;
+    if (!gClockDevice.running) continue;
+    lk.unlock();
+    callback(nullptr, scratch.data(), int(scratch.size()));
+    lk.lock();
+  }
+}
+
+void pausedevice(SDL_AudioDeviceID d, bool pause) {
+  if (d != kClockDevice) {
+    SDL_PauseAudioDevice(d, pause ? 1 : 0);
+    return;
+  }
+  std::lock_guard<std::mutex> lk(gClockDevice.m);
+  gClockDevice.running = !pause;
+}
+
 SDL_AudioDeviceID opendevice(const AudioFormat& f, bool withcallback) {
+  if (testclock()) {
+    if (!withcallback) return kClockDevice;  // a probe: the device is there
+    {
+      std::lock_guard<std::mutex> lk(gClockDevice.m);
+      gClockDevice.stop = false;
+      gClockDevice.running = false;
+    }
+    gClockDevice.thread = startthread(clockdevicerun, nullptr, 0);
+    return gClockDevice.thread ? kClockDevice : 0;
+  }
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
   SDL_AudioSpec want{}, have{};
   want.freq = f.rate;
@@ -219,6 +270,17 @@ SDL_AudioDeviceID opendevice(const AudioFormat& f, bool withcallback) {
 }
 
 void closedevice(SDL_AudioDeviceID d) {
+  if (d == kClockDevice) {
+    if (!gClockDevice.thread) return;
+    {
+      std::lock_guard<std::mutex> lk(gClockDevice.m);
+      gClockDevice.stop = true;
+      gClockDevice.stopped.notifyall();
+    }
+    jointhread(gClockDevice.thread);
+    gClockDevice.thread = nullptr;
+    return;
+  }
   SDL_CloseAudioDevice(d);
   quitaudio();
 }
@@ -242,7 +304,7 @@ int32_t openmode(const AudioFormat& f, Mode mode) {
     return MMSYSERR_NODRIVER;
   }
   gDevice = d;
-  SDL_PauseAudioDevice(d, 0);
+  pausedevice(d, false);
   return MMSYSERR_NOERROR;
 }
 
@@ -258,7 +320,7 @@ void closemode() {
 // callback uses is destroyed (defined after that state, so destroyed first).
 struct CloseAtExit {
   ~CloseAtExit() {
-    if (gDevice != 0) SDL_CloseAudioDevice(gDevice);
+    if (gDevice != 0) closedevice(gDevice);
     gDevice = 0;
   }
 } gCloseAtExit;

@@ -17,8 +17,11 @@ std::mutex gLock;
 namespace {
 
 // How often a thread that owns the SDL window looks for SDL events while it
-// waits for messages. SDL cannot wake a condition variable, so we poll.
+// waits for messages. SDL cannot wake a condition variable, so we poll. On
+// the test clock the input comes through the control, which wakes the
+// thread itself: what else the window system says can wait a frame.
 constexpr uint64_t kPumpIntervalUs = 4000;
+constexpr uint64_t kTestClockPumpIntervalUs = 16000;
 
 std::unordered_map<uint64_t, std::shared_ptr<Queue>> gQueues;
 
@@ -126,16 +129,11 @@ uint64_t nextdue(const Queue& q) {
 
 void waitfor(Queue& q, std::unique_lock<std::mutex>& lk, uint64_t deadline) {
   uint64_t limit = nextdue(q);
-  if (q.sdlwin) limit = std::min(limit, microseconds() + kPumpIntervalUs);
+  if (q.sdlwin) limit = std::min(limit, microseconds() + (testclock() ? kTestClockPumpIntervalUs : kPumpIntervalUs));
   limit = std::min(limit, deadline);
   uint64_t seen = q.arrivals;
-  uint64_t now = microseconds();
-  if (limit <= now) return;
-  if (limit == UINT64_MAX) {
-    q.cv.wait(lk, [&] { return q.arrivals != seen; });
-  } else {
-    q.cv.wait_for(lk, std::chrono::microseconds(limit - now), [&] { return q.arrivals != seen; });
-  }
+  if (limit <= microseconds()) return;
+  q.cv.waituntil(lk, limit, [&] { return q.arrivals != seen; });
 }
 
 }  // namespace
@@ -155,7 +153,7 @@ uint64_t myqueueid() { return tQueue.id; }
 
 void wake(Queue& q) {
   ++q.arrivals;
-  q.cv.notify_all();
+  q.cv.notifyall();
 }
 
 void wakethread(uint64_t thread) {

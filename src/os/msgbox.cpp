@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "os/clock_internal.h"
 #include "os/window_sdl.h"
 
 namespace os {
@@ -69,6 +70,7 @@ int sdlbox(const char* text, const char* title, unsigned style) {
   box.numbuttons = b.count;
   box.buttons = data;
   int answer = 0;
+  testclockwait::External waiting;  // for a person
   if (SDL_ShowMessageBox(&box, &answer) != 0) return 0;
   // Closing the box without a button counts as its escape button.
   if (answer < 0) answer = b.count > 1 ? b.id[b.count - 1] : b.id[0];

@@ -13,9 +13,7 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -28,6 +26,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/thread.h"
 #include "os/time.h"
 #include "os/window.h"
 
@@ -35,7 +34,6 @@ namespace os {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 // Where a session's events go: the callback on the thread that made it.
 // Events wait in the sink and a posted message wakes its window, so that
@@ -158,10 +156,10 @@ struct Conn {
       std::lock_guard<std::mutex> lk(m);
       closing = true;
     }
-    cv.notify_all();
+    cv.notifyall();
     ::shutdown(fd, SHUT_RDWR);
-    rxThread.join();
-    txThread.join();
+    jointhread(rxThread);
+    jointhread(txThread);
     ::close(fd);
   }
 
@@ -179,7 +177,7 @@ struct Conn {
       carrier = false;
       pending |= EV_RLSD;
     }
-    cv.notify_all();
+    cv.notifyall();
     if (was && onLost) onLost();
   }
 
@@ -206,7 +204,7 @@ struct Conn {
         rx.insert(rx.end(), buf, buf + n);
         pending |= EV_RXCHAR;
       }
-      cv.notify_all();
+      cv.notifyall();
     }
   }
 
@@ -224,7 +222,7 @@ struct Conn {
         uint64_t ready = b.releaseUs;
         if (fault.throttle && usPerByte > 0) ready = std::max(ready, lineFreeUs);
         if (ready > now) {
-          cv.wait_for(lk, std::chrono::microseconds(ready - now));
+          cv.waitonce(lk, ready);
           continue;
         }
         // Throttled output leaves in small pieces, so that the port's
@@ -246,7 +244,7 @@ struct Conn {
           if (b.sent >= b.bytes.size()) tx.pop_front();
         }
       }
-      cv.notify_all();
+      cv.notifyall();
       if (!ok) {
         LoseCarrier();
         return;
@@ -304,7 +302,7 @@ struct Conn {
   int fd;
   std::function<void()> onLost;
   std::mutex m;
-  std::condition_variable cv;
+  ClockCondition cv;  // its timed waits on the game's clock, as the port's time-outs are
   std::deque<uint8_t> rx;
   std::deque<Burst> tx;
   size_t txBytes = 0;
@@ -338,7 +336,7 @@ struct Call {
       if (dial.get_id() == std::this_thread::get_id())
         dial.detach();
       else
-        dial.join();
+        jointhread(dial);
     }
     if (!conn && fd >= 0) ::close(fd);
   }
@@ -613,7 +611,7 @@ uint32_t lineclose(Line* line) {
     const uint8_t stop = 1;
     if (::write(line->stopPipe[1], &stop, 1) != 1) {
     }
-    line->accept.join();
+    jointhread(line->accept);
   }
   if (line->listenFd >= 0) {
     // Only our own socket goes: another line may have taken the number since.
@@ -748,9 +746,9 @@ bool commread(CommPort* port, void* buffer, uint32_t size, uint32_t* got) {
     const uint64_t now = microseconds();
     if (now >= deadline) break;
     if (deadline == UINT64_MAX)
-      c.cv.wait(lk);
+      c.cv.waitonce(lk, NO_DEADLINE);
     else
-      c.cv.wait_for(lk, std::chrono::microseconds(deadline - now));
+      c.cv.waitonce(lk, deadline);
   }
   const size_t n = std::min<size_t>(size, c.rx.size());
   if (n == 0 && !c.carrier) return false;
@@ -758,7 +756,7 @@ bool commread(CommPort* port, void* buffer, uint32_t size, uint32_t* got) {
   c.rx.erase(c.rx.begin(), c.rx.begin() + long(n));
   if (got) *got = uint32_t(n);
   lk.unlock();
-  c.cv.notify_all();
+  c.cv.notifyall();
   return true;
 }
 
@@ -776,9 +774,9 @@ bool commwrite(CommPort* port, const void* data, uint32_t size, uint32_t* writte
     const uint64_t now = microseconds();
     if (now >= deadline) return true;  // timed out: nothing written
     if (deadline == UINT64_MAX)
-      c.cv.wait(lk);
+      c.cv.waitonce(lk, NO_DEADLINE);
     else
-      c.cv.wait_for(lk, std::chrono::microseconds(deadline - now));
+      c.cv.waitonce(lk, deadline);
   }
   if (!c.carrier || c.closing) return false;
   if (c.txAbort != abort) return true;
@@ -790,7 +788,7 @@ bool commwrite(CommPort* port, const void* data, uint32_t size, uint32_t* writte
   // The sender cannot tell what the line did to the bytes.
   if (written) *written = size;
   lk.unlock();
-  c.cv.notify_all();
+  c.cv.notifyall();
   return true;
 }
 
@@ -816,7 +814,7 @@ bool setcommmask(CommPort* port, uint32_t mask) {
     c.pending &= mask;
     c.maskGen++;
   }
-  c.cv.notify_all();
+  c.cv.notifyall();
   return true;
 }
 
@@ -834,7 +832,7 @@ bool waitcommevent(CommPort* port, uint32_t* events) {
     }
     if (c.mask == 0 || c.maskGen != gen) return true;  // released
     if (c.closing) return false;
-    c.cv.wait(lk);
+    c.cv.waitonce(lk, NO_DEADLINE);
   }
 }
 
@@ -862,7 +860,7 @@ bool purgecomm(CommPort* port, uint32_t flags) {
     if (flags & PURGE_RXABORT) c.rxAbort++;
     if (flags & PURGE_TXABORT) c.txAbort++;
   }
-  c.cv.notify_all();
+  c.cv.notifyall();
   return true;
 }
 

@@ -1,4 +1,5 @@
 #include "os/socket.h"
+#include "os/thread.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -446,7 +447,7 @@ void stopsockets() {
     t = std::move(st.thread);
   }
   Wake();
-  if (t.joinable()) t.join();
+  jointhread(t);
   std::lock_guard<std::mutex> hold(st.mutex);
   ::close(st.epoll);
   ::close(st.wake);

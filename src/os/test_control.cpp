@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -18,7 +19,10 @@
 #include <thread>
 #include <vector>
 
+#include "os/clock_internal.h"
 #include "os/display.h"
+#include "os/time.h"
+#include "os/window_internal.h"
 #include "os/window_sdl.h"
 
 namespace os {
@@ -94,6 +98,47 @@ void pushbutton(int x, int y, bool right, bool down, bool up) {
   pushpressrelease(e, button, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, down, up);
 }
 
+// On the test clock the input just pushed is taken at the current time: the
+// window thread is woken to read it, and the program settles until SDL's
+// queue is empty and every message it made has been handled.
+void takeinput() {
+  if (!testclock()) return;
+  for (int round = 0; round < 100; ++round) {
+    settletestclock();
+    if (SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) <= 0) return;
+    if (const hwnd w = sdlwindowhandle()) windowing::wakethread(windowthread(w));
+  }
+}
+
+void pushtext(const std::string& text) {
+  // A text event holds a few bytes: long texts go in pieces.
+  for (size_t i = 0; i < text.size();) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    size_t n = std::min(text.size() - i, sizeof e.text.text - 1);
+    // Never split a UTF-8 sequence.
+    while (n > 0 && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) --n;
+    if (n == 0) break;
+    std::memcpy(e.text.text, text.data() + i, n);
+    SDL_PushEvent(&e);
+    i += n;
+  }
+}
+
+// What the program's hook says: on the test clock asked now, since the
+// program has settled and its data stands still (a screen with nothing new
+// presents nothing, and its last answer may be old); else what it said at
+// the last presentation.
+std::string currentstate() {
+  std::function<std::string()> hook;
+  {
+    std::lock_guard<std::mutex> lk(gLock);
+    if (!testclock() || !gHook) return gState;
+    hook = gHook;
+  }
+  return hook();
+}
+
 bool sendall(int fd, const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
@@ -108,33 +153,56 @@ bool sendall(int fd, const void* data, size_t n) {
 
 bool answer(int fd, const std::string& line) { return sendall(fd, line.data(), line.size()); }
 
+bool commandsettled(int fd, const std::string& verb, std::istringstream& in, const std::string& line);
+
 // One command line; false when the connection is to go.
 bool command(int fd, const std::string& line) {
   std::istringstream in(line);
   std::string verb;
   in >> verb;
+  // What a command sees or gives is what the program shows once it has
+  // settled at the current time.
+  settletestclock();
+  return commandsettled(fd, verb, in, line);
+}
+
+bool commandsettled(int fd, const std::string& verb, std::istringstream& in, const std::string& line) {
+  if (verb == "advance") {
+    long ms = -1;
+    if (!(in >> ms) || ms < 0 || ms > 3600000) return answer(fd, "error bad time\n");
+    if (!testclock()) return answer(fd, "error no test clock\n");
+    const uint32_t now = advancetestclock(uint32_t(ms));
+    return answer(fd, "ok " + std::to_string(now) + "\n");
+  }
+  if (verb == "time") return answer(fd, "time " + std::to_string(ticks()) + "\n");
   if (verb == "key" || verb == "keydown" || verb == "keyup") {
     std::string name;
     in >> name;
+    // SDL's names with a space ("Left Alt") are written with an underscore.
+    std::replace(name.begin(), name.end(), '_', ' ');
     if (name.empty() || SDL_GetScancodeFromName(name.c_str()) == SDL_SCANCODE_UNKNOWN)
       return answer(fd, "error unknown key\n");
-    pushkey(name, verb != "keyup", verb != "keydown");
+    // A key that types (a letter, as a keyboard gives it): its text comes
+    // between the press and the release.
+    // The text is the rest of the line after one space: " " types a space.
+    std::string text;
+    if (verb == "key" && in.peek() == ' ') {
+      in.get();
+      std::getline(in, text);
+    }
+    if (text.empty()) {
+      pushkey(name, verb != "keyup", verb != "keydown");
+    } else {
+      pushkey(name, true, false);
+      pushtext(text);
+      pushkey(name, false, true);
+    }
+    takeinput();
     return answer(fd, "ok\n");
   }
   if (verb == "text") {
-    std::string text = line.size() > 5 ? line.substr(5) : "";
-    // A text event holds a few bytes: long texts go in pieces.
-    for (size_t i = 0; i < text.size();) {
-      SDL_Event e{};
-      e.type = SDL_TEXTINPUT;
-      size_t n = std::min(text.size() - i, sizeof e.text.text - 1);
-      // Never split a UTF-8 sequence.
-      while (n > 0 && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) --n;
-      if (n == 0) break;
-      std::memcpy(e.text.text, text.data() + i, n);
-      SDL_PushEvent(&e);
-      i += n;
-    }
+    pushtext(line.size() > 5 ? line.substr(5) : "");
+    takeinput();
     return answer(fd, "ok\n");
   }
   if (verb == "click" || verb == "down" || verb == "up" || verb == "move") {
@@ -147,6 +215,7 @@ bool command(int fd, const std::string& line) {
       pushbutton(x, y, false, false, false);
     else
       pushbutton(x, y, right, verb != "up", verb != "down");
+    takeinput();
     return answer(fd, "ok\n");
   }
   if (verb == "press") {
@@ -154,11 +223,7 @@ bool command(int fd, const std::string& line) {
     // clicked as a person clicks it.
     std::string name;
     in >> name;
-    std::string state;
-    {
-      std::lock_guard<std::mutex> lk(gLock);
-      state = gState;
-    }
+    const std::string state = currentstate();
     const std::string key = " @" + name + "=";
     const size_t at = name.empty() ? std::string::npos : state.find(key);
     int fx = 0, fy = 0;
@@ -172,6 +237,7 @@ bool command(int fd, const std::string& line) {
     if (fx < 0 || fy < 0 || fx >= fw || fy >= fh) return answer(fd, "error bad position\n");
     // The middle of the window pixels that show the frame's pixel.
     pushbutton(int((2LL * fx + 1) * w / (2LL * fw)), int((2LL * fy + 1) * h / (2LL * fh)), false, true, true);
+    takeinput();
     return answer(fd, "ok\n");
   }
   if (verb == "close") {
@@ -179,6 +245,7 @@ bool command(int fd, const std::string& line) {
     SDL_Event e{};
     e.type = SDL_QUIT;
     SDL_PushEvent(&e);
+    takeinput();
     return answer(fd, "ok\n");
   }
   if (verb == "size") {
@@ -203,11 +270,7 @@ bool command(int fd, const std::string& line) {
            sendall(fd, bytes.data(), bytes.size());
   }
   if (verb == "state") {
-    std::string state;
-    {
-      std::lock_guard<std::mutex> lk(gLock);
-      state = gState;
-    }
+    std::string state = currentstate();
     for (char& c : state)
       if (c == '\n' || c == '\r') c = ' ';
     return answer(fd, "state " + state + "\n");
@@ -323,6 +386,7 @@ void stoptestcontrol() {
     // The thread also looks at the flag between commands.
   }
   if (c->thread) {
+    testclockwait::External waiting;  // the thread may be settling the program
     c->thread->join();
     delete c->thread;
   }
@@ -331,6 +395,9 @@ void stoptestcontrol() {
   ::close(c->wake[1]);
   ::unlink(c->path.c_str());
   delete c;
+  // Nobody is left to move the test clock on: whatever still waits (the
+  // program is ending) waits on the wall clock's time.
+  settestclock(false);
 }
 
 bool testcontrolrunning() {

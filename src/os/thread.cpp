@@ -1,10 +1,11 @@
 #include "os/thread.h"
 
+#include "os/clock_internal.h"
 #include "os/window_internal.h"
 
 #include <atomic>
 #include <cerrno>
-#include <ctime>
+#include <chrono>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -30,8 +31,15 @@ void* trampoline(void* p) {
   Thread* t = static_cast<Thread*>(p);
   tSelf = t;
   t->id.store(currentthreadid(), std::memory_order_release);
+  // On the test clock our threads take part in settling from their start:
+  // the starter is busy until it sees the start, so no settle comes between.
+  testclockwait::join();
   t->started.store(true, std::memory_order_release);
   t->fn(t->arg);
+  // The joiner runs again before this thread stops counting: no settle
+  // comes between.
+  testclockwait::wake(t);
+  testclockwait::leave();
   tSelf = nullptr;
   // A detached thread ending after its owner let go frees its own record;
   // a joinable one is freed by jointhread.
@@ -88,8 +96,17 @@ void jointhread(Thread* t) {
   // A thread cannot wait for itself, and a detached one cannot be joined.
   if (pthread_equal(t->handle, pthread_self()) || t->ownerdone.load()) return;
   t->ownerdone.store(true);
-  pthread_join(t->handle, nullptr);
+  {
+    testclockwait::External waiting(t);
+    pthread_join(t->handle, nullptr);
+  }
   delete t;
+}
+
+void jointhread(std::thread& t) {
+  if (!t.joinable()) return;
+  testclockwait::External waiting;
+  t.join();
 }
 
 void detachthread(Thread* t) {
@@ -128,46 +145,40 @@ void RecursiveMutex::lock() { pthread_mutex_lock(&m_); }
 bool RecursiveMutex::trylock() { return pthread_mutex_trylock(&m_) == 0; }
 void RecursiveMutex::unlock() { pthread_mutex_unlock(&m_); }
 
-Event::Event() {
-  pthread_mutex_init(&m_, nullptr);
-  pthread_condattr_t a;
-  pthread_condattr_init(&a);
-  pthread_condattr_setclock(&a, CLOCK_MONOTONIC);
-  pthread_cond_init(&c_, &a);
-  pthread_condattr_destroy(&a);
+void ClockCondition::notifyall() {
+  testclockwait::wake(this);
+  cv_.notify_all();
 }
-Event::~Event() {
-  pthread_cond_destroy(&c_);
-  pthread_mutex_destroy(&m_);
+
+void ClockCondition::waitonce(std::unique_lock<std::mutex>& lk, uint64_t deadline) {
+  if (testclock()) {
+    testclockwait::park(this, deadline, lk);
+    return;
+  }
+  if (deadline == NO_DEADLINE) {
+    cv_.wait(lk);
+    return;
+  }
+  const uint64_t now = microseconds();
+  if (now < deadline) cv_.wait_for(lk, std::chrono::microseconds(deadline - now));
 }
+
 void Event::set() {
-  pthread_mutex_lock(&m_);
+  std::lock_guard<std::mutex> lk(m_);
   signalled_ = true;
-  pthread_cond_signal(&c_);
-  pthread_mutex_unlock(&m_);
+  c_.notifyall();
 }
+
 void Event::wait() {
-  pthread_mutex_lock(&m_);
-  while (!signalled_) pthread_cond_wait(&c_, &m_);
+  std::unique_lock<std::mutex> lk(m_);
+  c_.wait(lk, [this] { return signalled_; });
   signalled_ = false;
-  pthread_mutex_unlock(&m_);
 }
+
 bool Event::waitfor(uint32_t ms) {
-  timespec dl;
-  clock_gettime(CLOCK_MONOTONIC, &dl);
-  dl.tv_sec += ms / 1000;
-  dl.tv_nsec += static_cast<long>(ms % 1000) * 1000000L;
-  if (dl.tv_nsec >= 1000000000L) {
-    dl.tv_sec += 1;
-    dl.tv_nsec -= 1000000000L;
-  }
-  pthread_mutex_lock(&m_);
-  while (!signalled_) {
-    if (pthread_cond_timedwait(&c_, &m_, &dl) == ETIMEDOUT) break;
-  }
-  bool got = signalled_;
+  std::unique_lock<std::mutex> lk(m_);
+  const bool got = c_.waitfor(lk, ms, [this] { return signalled_; });
   signalled_ = false;
-  pthread_mutex_unlock(&m_);
   return got;
 }
 

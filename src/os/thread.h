@@ -1,9 +1,14 @@
 // Threads, recursive mutexes and auto-reset events of the os layer.
 // No thread is ever killed: a thread is asked to stop and then joined.
 #pragma once
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
+#include <thread>
 #include <pthread.h>
+
+#include "os/time.h"
 
 namespace os {
 
@@ -33,6 +38,11 @@ Thread* currentthread();
 // calling thread itself (it cannot wait for itself) or a detached thread.
 void jointhread(Thread* t);
 
+// Joins a thread of the standard library's making (when joinable): a
+// helper that waits on the game's clock may need the clock to move to end,
+// so the joiner waits outside the test clock.
+void jointhread(std::thread& t);
+
 // Lets the thread end on its own; its record is freed when it returns.
 void detachthread(Thread* t);
 
@@ -57,12 +67,43 @@ class RecursiveMutex {
   pthread_mutex_t m_;
 };
 
+// A condition variable whose waits follow the game's clock (os/time.h): on
+// the test clock a timed wait ends when the test's time reaches its
+// deadline, and a thread parked in it counts as settled. Change what a
+// waiter tests under the waiter's mutex, then call notifyall.
+class ClockCondition {
+ public:
+  void notifyall();
+  // Waits with lk held until pred() holds or the clock reaches deadline
+  // (os::microseconds; NO_DEADLINE for none). Returns pred().
+  template <class Pred>
+  bool waituntil(std::unique_lock<std::mutex>& lk, uint64_t deadline, Pred pred) {
+    while (!pred()) {
+      if (deadline != NO_DEADLINE && microseconds() >= deadline) return pred();
+      waitonce(lk, deadline);
+    }
+    return true;
+  }
+  template <class Pred>
+  void wait(std::unique_lock<std::mutex>& lk, Pred pred) {
+    waituntil(lk, NO_DEADLINE, pred);
+  }
+  template <class Pred>
+  bool waitfor(std::unique_lock<std::mutex>& lk, uint32_t ms, Pred pred) {
+    return waituntil(lk, microseconds() + uint64_t{ms} * 1000, pred);
+  }
+  // One wait, which may end early.
+  void waitonce(std::unique_lock<std::mutex>& lk, uint64_t deadline);
+
+ private:
+  std::condition_variable cv_;
+};
+
 // An auto-reset event: set() wakes one waiter, or the next one to wait;
 // a wait that takes the signal clears it.
 class Event {
  public:
-  Event();
-  ~Event();
+  Event() = default;
   Event(const Event&) = delete;
   Event& operator=(const Event&) = delete;
   void set();
@@ -71,8 +112,8 @@ class Event {
   bool waitfor(uint32_t ms);
 
  private:
-  pthread_mutex_t m_;
-  pthread_cond_t c_;
+  std::mutex m_;
+  ClockCondition c_;
   bool signalled_ = false;
 };
 

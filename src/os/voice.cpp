@@ -3,11 +3,12 @@
 #include <SDL.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
+
+#include "os/time.h"
 
 #if FM_HAVE_CODEC2
 #include <codec2/codec2.h>
@@ -30,7 +31,7 @@ bool gStarted = false;
 // The WAV backend: the file's samples in the opened format, handed out as
 // the clock passes from the start.
 std::vector<uint8_t> gWav;
-std::chrono::steady_clock::time_point gWavStart;
+uint64_t gWavStart = 0;  // os::microseconds, so that the test clock paces it too
 
 bool validcapture(const AudioFormat& f) {
   return f.channels == 1 && (f.bits == 8 || f.bits == 16) && f.rate >= 1000 && f.rate <= 48000;
@@ -77,8 +78,7 @@ void capturecallback(void*, Uint8* stream, int len) {
 // The WAV backend's bytes up to now; under gLock.
 void wavadvance() {
   if (gSource != Source::wav || !gStarted || !gBuffer) return;
-  const auto ms =
-      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - gWavStart).count();
+  const uint64_t ms = (microseconds() - gWavStart) / 1000;
   const uint64_t rate = uint64_t(gFormat.rate) * uint64_t(gFormat.blockalign());
   uint64_t due = uint64_t(ms) * rate / 1000;
   due -= due % uint64_t(gFormat.blockalign());
@@ -171,7 +171,7 @@ int32_t waveinstart() {
     std::lock_guard<std::mutex> lock(gLock);
     if (gSource == Source::none) return MMSYSERR_INVALHANDLE;
     gStarted = true;
-    gWavStart = std::chrono::steady_clock::now();
+    gWavStart = microseconds();
   }
   if (gSource == Source::sdl) SDL_PauseAudioDevice(gDevice, 0);
   return MMSYSERR_NOERROR;

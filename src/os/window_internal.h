@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "os/thread.h"
 #include "os/window.h"
 
 struct SDL_Window;
@@ -44,7 +45,7 @@ struct Queue {
   int quitcode = 0;
   uint64_t arrivals = 0;  // counts every new item, so that a waiter sees it
   hwnd sdlwin = 0;
-  std::condition_variable cv;
+  ClockCondition cv;
 };
 
 struct WindowRec {

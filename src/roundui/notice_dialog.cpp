@@ -138,7 +138,7 @@ void RunNoticeDialog(uint32_t fatal, const char* title, const char* line1, const
   while (!gNoticeDone && !gMainWindowDestroyed) {
     os::Msg m;
     if (!os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) {
-      RequestIdleStep(1);
+      PacedIdleStep(1);
       continue;
     }
     if (m.message == os::WM_CHAR) {

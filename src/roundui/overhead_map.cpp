@@ -520,6 +520,9 @@ void OverheadMap::DragAim(int32_t x, int32_t y) {
     cur = Point{mx, my};
     TickAnimations();
     UpdateAllSoundObjects(1, CurrentBallDescending());
+    // A short sleep between looks at the pointer: the drag must not keep a
+    // core busy.
+    os::sleepms(1);
   }
   TakeRelease(releases);
   UpdateShotInfo(0);

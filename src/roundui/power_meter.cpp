@@ -1,6 +1,7 @@
 // The power meter's settings, input and swing: the modal loop and the
 // needle's time-based pace.
 #include "roundui/power_meter.h"
+#include "roundui/screen_root.h"
 
 #include <cmath>
 #include <cstdio>
@@ -165,6 +166,11 @@ bool PowerMeter::HitTest(int32_t x, int32_t y, uint8_t buttons) {
   return IsOnDial(x, y) && !IsDiskBusy();
 }
 
+bool PowerMeter::TakesSwing() {
+  return !gInputBlocked && Enabled() && Visible() && ForTheGolfer() && gGolfState == GM_TAKE_TURN &&
+         !IsDiskBusy() && state < METER_BACKSWING;
+}
+
 bool PowerMeter::MatchKey(int16_t key) {
   (void)key;
   return false;
@@ -267,7 +273,11 @@ bool PowerMeter::Idle() {
   }
   const uint32_t now = os::ticks();
   const uint32_t dt = now - lastTick;
-  if (int32_t(dt) <= 0) return true;
+  if (int32_t(dt) <= 0) {
+    // Before the needle's first step too the loop waits, never spins.
+    os::sleepms(1);
+    return true;
+  }
   const uint32_t capped = dt > kLongestTick ? kLongestTick : dt;
   const int32_t step = NeedleStep(capped, pace);
   UpdateAllSoundObjects(1, CurrentBallDescending());

@@ -93,6 +93,8 @@ class PowerMeter : public Control, public GameAllocated {
   bool KeyDown(int16_t key) override;
   bool HitTest(int32_t x, int32_t y, uint8_t buttons) override;
   bool MatchKey(int16_t key) override;
+  // Whether a click on the dial or the space bar starts a swing now.
+  bool TakesSwing();
   // The needle's tick; every frame from the screen and every pass of the
   // swing loop.
   bool Idle() override;

@@ -134,6 +134,12 @@ uint32_t ReplayRewind() {
 
 uint32_t ReplayGetEndTime() { return gReplayPlaying ? gTimeBase + gLength : 0xFFFFFFFFu; }
 uint32_t ReplayGetFrameTime() { return gReplayPlaying ? gTimeBase + gCurrent.time : 0; }
+
+uint32_t ReplayGetNextFrameTime() {
+  if (!gReplayPlaying) return 0;
+  if (gFrames && gIndex + 1 < gFrameCount) return gTimeBase + gFrames[gIndex + 1].time;
+  return gTimeBase + gLength + 1;
+}
 const Vec3* ReplayGetBallPosition() { return &gCurrent.position; }
 const ReplayBallStatus* ReplayGetStateBits() { return &gCurrent.status; }
 const Vec3* ReplayGetAuxVector() { return &gCurrent.spin; }

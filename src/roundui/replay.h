@@ -56,6 +56,9 @@ uint32_t ReplayRewind();
 uint32_t ReplayGetEndTime();
 // While playing, the time base plus the current frame's time, else 0.
 uint32_t ReplayGetFrameTime();
+// While playing, when the playback shows its next frame (time base + that
+// frame's time; after the last, the end time and a millisecond); else 0.
+uint32_t ReplayGetNextFrameTime();
 const Vec3* ReplayGetBallPosition();
 const ReplayBallStatus* ReplayGetStateBits();
 const Vec3* ReplayGetAuxVector();

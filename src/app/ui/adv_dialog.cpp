@@ -202,10 +202,9 @@ int32_t AdvDialog::RunModal() {
       }
     } else if (os::peekmessage(&m, 0, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE)) {
       DispatchDeferredClick(m.wp, m.lp);
-    } else if (RequestIdleStep(0)) {
-      // Inactive: nothing to draw until a message comes (bounded, so that
-      // the time-out is still seen).
-      os::waitmessage(100);
+    } else {
+      // Its bounded wait while inactive lets the time-out still be seen.
+      PacedIdleStep(0);
     }
   }
   os::sendmessage(gMainWindow, WM_MODAL_LOOP, 0, outerUp);

@@ -1,5 +1,6 @@
 #include "app/util/app_globals.h"
 
+#include "os/time.h"
 
 AppMachine gAppMachine;
 uint32_t gTickNow = 0;
@@ -20,4 +21,15 @@ void SetAppActive(bool active) { gActive = active; }
 
 int RequestIdleStep(int withExit) {
   return static_cast<int>(os::sendmessage(gMainWindow, WM_IDLE_STEP, withExit ? 1 : 0, 0));
+}
+
+void PacedIdleStep(int withExit) {
+  const uint32_t start = os::ticks();
+  if (RequestIdleStep(withExit)) {
+    // Bounded, so that a flag set from outside the queue is seen soon.
+    os::waitmessage(100);
+    return;
+  }
+  const uint32_t spent = os::ticks() - start;
+  if (spent < kFramePeriodMs) os::waitmessage(kFramePeriodMs - spent);
 }

@@ -58,3 +58,11 @@ constexpr uint32_t WM_IDLE_STEP = 0x0A00;
 constexpr uint32_t WM_MODAL_LOOP = 0x0A01;
 // One idle step, asked of the queue window; 0 when there is none.
 int RequestIdleStep(int withExit);
+// The main loop's frame: an idle pass shorter than this waits out the rest.
+constexpr uint32_t kFramePeriodMs = 16;
+// One idle pass (RequestIdleStep) of a loop that waits for input, paced as
+// the main loop's frames: a pass that ends early waits out the rest of its
+// frame for a message, so that a loop with nothing to do neither draws
+// again at once nor holds a core; while the application is inactive, a
+// bounded wait for one. Input ends either wait at once.
+void PacedIdleStep(int withExit);

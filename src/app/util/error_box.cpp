@@ -120,7 +120,7 @@ int RunKeyModalLoop(Screen* dialog, int32_t* result) {
   while (gModalDone == 0) {
     os::Msg m;
     if (!os::peekmessage(&m, 0, 0, 0x3FF, os::PM_REMOVE)) {
-      RequestIdleStep(1);
+      PacedIdleStep(1);
       continue;
     }
     if (m.message == os::WM_CHAR) {

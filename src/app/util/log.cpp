@@ -1,5 +1,7 @@
 #include "app/util/log.h"
 
+#include "os/time.h"
+
 #include <cstdio>
 
 #include "app/util/registry.h"
@@ -37,7 +39,7 @@ std::string LogFilePath() {
 }
 
 void LogError(const char* text) {
-  std::time_t now = std::time(nullptr);
+  std::time_t now = std::time_t(os::calendarseconds());
   std::tm local{};
   localtime_r(&now, &local);
   std::string line = FormatLogEntry(text, local);

@@ -140,6 +140,17 @@ void TickAnimations() {
   if (ResumeCommentary()) gShotSpeechStarted = 1;
 }
 
+uint32_t NextAnimationDue(uint32_t now) {
+  uint32_t next = kNeverDue;
+  const auto sooner = [&](uint32_t t) {
+    if (t != kNeverDue && (next == kNeverDue || int32_t(t - next) < 0)) next = t;
+  };
+  for (const AnimationEntry& e : gAnimationList.entries)
+    if (e.anim && !e.anim->IsFinished()) sooner(e.anim->NextDue(now));
+  sooner(NextWaterAnimationDue(now));
+  return next;
+}
+
 int32_t RunAnimationsNow() {
   if (!gAnimationsSuspended) gAnimationList.Run();
   return 0;

@@ -54,6 +54,9 @@ int32_t AnimationsBusy();
 // The idle tick's share: in a round, one pass unless suspended, then the
 // screen flush and the queued speech.
 void TickAnimations();
+// The earliest time a listed animation (or the water) next has a frame to
+// show; kNeverDue when none has.
+uint32_t NextAnimationDue(uint32_t now);
 // One pass unless suspended, without the flush. 0.
 int32_t RunAnimationsNow();
 void SetAnimationsSuspended(int32_t on);

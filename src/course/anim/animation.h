@@ -25,6 +25,10 @@ struct FrameImage {
   int32_t frame = 0;  // the frame image holds, 0 none
 };
 
+// A redraw no sooner than one of the main loop's frames after the last.
+constexpr uint32_t kAnimationFrameMs = 16;
+constexpr uint32_t kNeverDue = 0xFFFFFFFFu;
+
 class Animation : public GameAllocated {
  public:
   Animation() = default;
@@ -38,6 +42,11 @@ class Animation : public GameAllocated {
     (void)now;
     return 0;
   }
+  // When the animation next has a frame to show, for a loop that waits
+  // between passes: now when due, a later time when its next frame waits
+  // for the clock, kNeverDue when only a change of its state can make it
+  // due (by default, all an animation without a clock of its own says).
+  virtual uint32_t NextDue(uint32_t now) { return IsDue(now) ? now : kNeverDue; }
   virtual int IsFinished() { return 0; }
   virtual void Stop() {}
   // Advances to the frame due at now and draws it; done is set once the

@@ -201,6 +201,15 @@ int BallAnimation::IsDue(uint32_t now) {
   return now >= ReplayGetFrameTime() ? 1 : 0;
 }
 
+uint32_t BallAnimation::NextDue(uint32_t now) {
+  if (!playing) return kNeverDue;
+  if (hold) return drawWhileHeld ? now : kNeverDue;
+  // Due on every tick of its playback, the ball still moves only when the
+  // recording's next frame comes (and once after the last, to stop).
+  const uint32_t next = ReplayGetNextFrameTime();
+  return int32_t(next - now) > 0 ? next : now;
+}
+
 void BallAnimation::Stop() {
   if (playing && ballState && IsCurrentBall() && !(ballState->position == gLandingPoint)) {
     char text[160];

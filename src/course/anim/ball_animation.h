@@ -40,6 +40,7 @@ class BallAnimation : public Animation {
   void SetView(Camera* camera) override;
   void SetFrozen(int on) override { frozen = on; }
   int IsDue(uint32_t now) override;
+  uint32_t NextDue(uint32_t now) override;
   int IsFinished() override { return !playing; }
   void Stop() override;
   ErrorCode Update(int* done, uint32_t now) override;

@@ -121,6 +121,13 @@ constexpr int32_t kTurnedAwayDepth = 184;
 
 }  // namespace
 
+uint32_t CaddieSprite::NextDue(uint32_t now) {
+  if (IsDue(now)) return now;
+  if (frozen || !bank || hold || IsFinished()) return kNeverDue;
+  if (waitFor || lastFrameTime == 0 || frameRate == 0) return now + kAnimationFrameMs;
+  return lastFrameTime + uint32_t((1000ull << 16) / frameRate);
+}
+
 int CaddieSprite::IsDue(uint32_t now) {
   if (frozen || !bank) return 0;
   if (hold) return drawWhileHeld && !drawn;

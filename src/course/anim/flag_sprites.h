@@ -52,6 +52,7 @@ class CaddieSprite : public Animation {
   void SetFrozen(int on) override { frozen = on; }
   void SetScreenPos(Point p) override { screenX = p.x, screenY = p.y; }
   int IsDue(uint32_t now) override;
+  uint32_t NextDue(uint32_t now) override;
   int IsFinished() override { return frame >= frameCount; }
   // Stops the sprite and deletes it; its view's slot is cleared.
   void Stop() override;

@@ -116,6 +116,13 @@ void GolferAnimation::CheckReactionHold() {
   lastPinDistance = d;
 }
 
+uint32_t GolferAnimation::NextDue(uint32_t now) {
+  if (IsDue(now)) return now;
+  if (frozen || !HoldsFrames() || hold || !playing || IsFinished()) return kNeverDue;
+  if (waitFor) return now + kAnimationFrameMs;
+  return lastFrameTime + uint32_t((1000ull << 16) / frameRate);
+}
+
 int GolferAnimation::IsDue(uint32_t now) {
   CheckReactionHold();
   if (frozen || !HoldsFrames()) return 0;

@@ -35,6 +35,7 @@ class GolferAnimation : public Animation {
   void SetFrozen(int on) override { frozen = on; }
   void SetScreenPos(Point p) override { screenX = p.x, screenY = p.y; }
   int IsDue(uint32_t now) override;
+  uint32_t NextDue(uint32_t now) override;
   int IsFinished() override;
   ErrorCode Update(int* done, uint32_t now) override;
   // The water under the figure is redrawn whole at the next wave frame.

@@ -98,6 +98,13 @@ int ShapeAnimation::IsDue(uint32_t now) {
   return Elapsed(now, lastFrameTime) >= IntervalMs() ? 1 : 0;
 }
 
+uint32_t ShapeAnimation::NextDue(uint32_t now) {
+  if (IsDue(now)) return now;
+  if (hold || frame >= frameCount) return kNeverDue;
+  if (waitFor) return now + kAnimationFrameMs;
+  return lastFrameTime + IntervalMs();
+}
+
 int ShapeAnimation::IsFinished() {
   if (looping) return 0;
   return frame >= frameCount ? 1 : 0;

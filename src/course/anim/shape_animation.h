@@ -18,6 +18,7 @@ class ShapeAnimation : public Animation {
   ~ShapeAnimation() override;
   void SetScreenPos(Point p) override { screenPos = p; }
   int IsDue(uint32_t now) override;
+  uint32_t NextDue(uint32_t now) override;
   int IsFinished() override;
   void Stop() override;
   ErrorCode Update(int* done, uint32_t now) override;

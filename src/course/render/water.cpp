@@ -360,6 +360,13 @@ bool IsWaterAnimationDue(uint32_t now) {
   return int32_t(now - gWater.nextUpdate) >= 0;
 }
 
+uint32_t NextWaterAnimationDue(uint32_t now) {
+  if (GetAnimationsSuspended()) return kNeverDue;
+  const Rect& b = gWaterBox;
+  if (b.right - b.left < 4 || b.bottom - b.top < 4) return kNeverDue;
+  return int32_t(now - gWater.nextUpdate) >= 0 ? now : gWater.nextUpdate;
+}
+
 void UpdateWaterAnimation(uint32_t now) {
   if (!IsWaterAnimationDue(now)) return;
   gWater.nextUpdate = now + 33;

@@ -27,6 +27,8 @@ int DrawWaterReflection(OffscreenBuffer* colour, Window* depthWindow, uint8_t de
 // A new view: the waves start afresh and one full frame is drawn.
 void InitWaterAnimation(OffscreenBuffer* drawn, Window* depthWindow, OffscreenBuffer* erase);
 bool IsWaterAnimationDue(uint32_t now);
+// When the waves next move (now when due, 0xFFFFFFFF when no water shows).
+uint32_t NextWaterAnimationDue(uint32_t now);
 void UpdateWaterAnimation(uint32_t now);
 // 1 while the in-round panels are composed over the view: the waves then
 // read the Aux page and leave pixels the panels cover alone.

@@ -1,5 +1,7 @@
 #include "round/files/saved_game.h"
 
+#include "os/time.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
@@ -208,7 +210,7 @@ ErrorCode SaveGame(FileSpec* folder, const char* name) {
   char oldDescription[sizeof game->description];
   std::memcpy(oldDescription, game->description, sizeof oldDescription);
   const uint32_t oldTime = game->savedTime;
-  game->savedTime = uint32_t(std::time(nullptr));
+  game->savedTime = uint32_t(os::calendarseconds());
   // The last game's set-up is no saved game of the player's: its name
   // would make the next in-round save offer to update it in "Games".
   if (!SameName(name, kLastGameFile)) {

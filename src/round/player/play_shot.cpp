@@ -96,11 +96,20 @@ int PlayOutShotAnimations() {
   for (;;) {
     if (QuitPending()) return 1;
     const int32_t busy = AnimationsBusy();
-    if (busy) TickAnimations();
-    gTickNow = os::ticks();
+    // The views are drawn again when an animation has a new frame to show
+    // (the ball at its recording's pace, the golfer at his), not on every
+    // pass: between, the loop waits for the next one, at most a frame, so
+    // that sounds and a quit are still seen. A busy list that tells no time
+    // of its own is drawn once a frame.
+    uint32_t now = os::ticks();
+    const uint32_t next = NextAnimationDue(now);
+    if (busy && (next == kNeverDue || int32_t(next - now) <= 0)) TickAnimations();
+    gTickNow = now = os::ticks();
     UpdateAllSoundObjects(1, CurrentBallDescending());
     if (!busy) return 0;
-    os::sleepms(1);
+    const uint32_t due = NextAnimationDue(now);
+    const int32_t wait = due == kNeverDue ? int32_t(kAnimationFrameMs) : int32_t(due - now);
+    os::sleepms(wait < 1 ? 1u : wait > int32_t(kAnimationFrameMs) ? kAnimationFrameMs : uint32_t(wait));
   }
 }
 

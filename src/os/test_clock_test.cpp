@@ -1,0 +1,190 @@
+// The test clock: game time stands still until advanced, every wait of the
+// os layer ends at its game-time deadline, and an advance returns only when
+// our threads have done what that time asked of them.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+#include "os/thread.h"
+#include "os/time.h"
+#include "os/timer.h"
+#include "os/window.h"
+
+namespace {
+
+class TestClock : public ::testing::Test {
+ protected:
+  void SetUp() override { os::settestclock(true); }
+  void TearDown() override { os::settestclock(false); }
+
+  // Starts fn on a thread of ours (which takes part in settling).
+  static os::Thread* Start(std::function<void()>* fn) {
+    return os::startthread([](void* p) { (*static_cast<std::function<void()>*>(p))(); }, fn, 0);
+  }
+};
+
+TEST_F(TestClock, TimeStandsStillUntilAdvanced) {
+  const uint32_t t0 = os::ticks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(os::ticks(), t0);
+  // From another thread too, as the control's advances come.
+  uint32_t after = 0;
+  std::thread control([&] { after = os::advancetestclock(250); });
+  control.join();
+  EXPECT_EQ(after, t0 + 250);
+  EXPECT_EQ(os::ticks(), t0 + 250);
+}
+
+// Each wait ends exactly at its deadline in game time, and what the thread
+// does then is done before the advance returns: the times it saw are the
+// due times, however the machine schedules it.
+TEST_F(TestClock, WaitsEndAtTheirDeadlinesAndTheirWorkIsDoneBeforeTheAdvanceReturns) {
+  struct Case {
+    const char* name;
+    std::function<void(uint32_t)> wait;  // waits the given ms
+  };
+  os::Event neverSet;
+  const std::vector<Case> cases = {
+      {"sleep", [](uint32_t ms) { os::sleepms(ms); }},
+      {"event", [&](uint32_t ms) { EXPECT_FALSE(neverSet.waitfor(ms)); }},
+      {"message wait", [](uint32_t ms) { EXPECT_FALSE(os::waitmessage(ms)); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint32_t> woke;
+    std::atomic<bool> done{false};
+    const uint32_t t0 = os::ticks();
+    std::function<void()> body = [&] {
+      os::makequeue();
+      for (uint32_t ms : {7u, 20u, 13u}) {
+        c.wait(ms);
+        woke.push_back(os::ticks() - t0);
+        // Work that takes wall time: the advance waits for it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      }
+      done = true;
+    };
+    os::Thread* t = Start(&body);
+    ASSERT_NE(t, nullptr);
+    os::advancetestclock(30);
+    EXPECT_EQ(woke, (std::vector<uint32_t>{7, 27}));
+    os::advancetestclock(30);
+    EXPECT_TRUE(done.load());
+    EXPECT_EQ(woke, (std::vector<uint32_t>{7, 27, 40}));
+    os::jointhread(t);
+  }
+}
+
+// A signal or a posted message wakes its waiter at the current game time,
+// and settling waits until the woken thread has handled it.
+TEST_F(TestClock, AWakeIsHandledAtTheCurrentTimeWhenTheProgramSettles) {
+  os::Event go;
+  std::atomic<int> handled{0};
+  uint32_t at = 0;
+  std::function<void()> body = [&] {
+    go.wait();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    at = os::ticks();
+    handled = 1;
+  };
+  os::Thread* t = Start(&body);
+  os::advancetestclock(100);
+  const uint32_t now = os::ticks();
+  EXPECT_EQ(handled.load(), 0);
+  go.set();
+  os::settletestclock();
+  EXPECT_EQ(handled.load(), 1);
+  EXPECT_EQ(at, now);
+  os::jointhread(t);
+}
+
+// The periodic timer ticks on game time: a second of it is exactly its
+// rate of ticks, each handled before the advance returns.
+TEST_F(TestClock, APeriodicTimerTicksItsRateInASecondOfGameTime) {
+  std::atomic<int> ticks{0};
+  os::PeriodicTimer timer;
+  ASSERT_TRUE(timer.start(
+      120, [](void* n) { ++*static_cast<std::atomic<int>*>(n); }, &ticks, 0));
+  os::advancetestclock(1000);
+  EXPECT_EQ(ticks.load(), 120);
+  os::advancetestclock(500);
+  EXPECT_EQ(ticks.load(), 180);
+  timer.stop();
+}
+
+// Window timers are due on game time as well.
+TEST_F(TestClock, AThreadTimerComesAsItsPeriodOfGameTimePasses) {
+  std::vector<uint32_t> at;
+  std::atomic<bool> stop{false};
+  const uint32_t t0 = os::ticks();
+  std::function<void()> body = [&] {
+    os::makequeue();
+    const uint32_t id = os::settimer(0, 0, 50);
+    os::Msg m;
+    while (!stop && os::getmessage(&m, 0, 0, 0) > 0)
+      if (m.message == os::WM_TIMER) at.push_back(os::ticks() - t0);
+    os::killtimer(0, id);
+  };
+  os::Thread* t = Start(&body);
+  os::advancetestclock(170);
+  EXPECT_EQ(at, (std::vector<uint32_t>{50, 100, 150}));
+  stop = true;
+  os::postthreadmessage(os::threadid(t), os::WM_USER, 0, 0);
+  os::jointhread(t);
+}
+
+// A thread waiting for another to end waits outside the clock: the advance
+// that lets the other end is not held up by it.
+TEST_F(TestClock, AJoinWaitsForTheJoinedThreadsTimeWithoutHoldingTheClock) {
+  std::function<void()> sleeper = [] { os::sleepms(200); };
+  std::atomic<bool> joined{false};
+  std::function<void()> joiner = [&] {
+    os::Thread* s = Start(&sleeper);
+    os::jointhread(s);
+    joined = true;
+  };
+  os::Thread* j = Start(&joiner);
+  os::advancetestclock(199);
+  EXPECT_FALSE(joined.load());
+  os::advancetestclock(1);
+  EXPECT_TRUE(joined.load());
+  os::jointhread(j);
+}
+
+// A condition whose timed wait follows the clock, for the layers above.
+TEST_F(TestClock, AClockConditionTimesOutOnGameTimeAndWakesOnANotify) {
+  std::mutex m;
+  os::ClockCondition c;
+  bool flag = false;
+  std::vector<bool> results;
+  std::function<void()> body = [&] {
+    std::unique_lock<std::mutex> lk(m);
+    results.push_back(c.waitfor(lk, 40, [&] { return flag; }));
+    results.push_back(c.waitfor(lk, 1000, [&] { return flag; }));
+  };
+  os::Thread* t = Start(&body);
+  os::advancetestclock(40);
+  EXPECT_EQ(results, (std::vector<bool>{false}));
+  {
+    std::lock_guard<std::mutex> lk(m);
+    flag = true;
+  }
+  c.notifyall();
+  os::settletestclock();
+  EXPECT_EQ(results, (std::vector<bool>{false, true}));
+  os::jointhread(t);
+}
+
+}  // namespace
+
+// Without the test clock time is the wall clock's.
+TEST(WallClock, TicksFollowTheWallClock) {
+  ASSERT_FALSE(os::testclock());
+  const uint32_t t0 = os::ticks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_GE(os::ticks() - t0, 29u);
+  EXPECT_EQ(os::advancetestclock(1000) - t0 < 1000, true);
+}
