@@ -259,6 +259,10 @@ ErrorCode Brush::Load(Brush* b, FileSpec* spec, const char* name, uint8_t option
       // Never more than the bank holds from the shape on.
       size = std::min(size, avail);
       uint32_t n = next ? next : size;
+      // The copy holds the image up to its next block (the bank's palette
+      // goes there): pixels that run past it would be read from beyond the
+      // copy by every draw that reaches the image's last rows (a scaled one).
+      if (!packed && next && pal && shapesize(shape) > next) goto done;
       if (!packed && next && !pal) {
         // The image's own attached blocks (its colour table) come with it,
         // so that the drawing never follows its chain out of the block.
