@@ -324,6 +324,9 @@ done:
 
 ErrorCode LoadBrushFile(Brush* brush, FileSpec* spec, const char* name, uint8_t options, int32_t a, int32_t b) {
   if (!name) return ERR_NONE;
+  // Names come from image tables on disc: one that names another folder
+  // (a folder part, a drive, "..") is no image of this one.
+  if (std::strpbrk(name, "\\/|:") || std::strstr(name, "..")) return ERR_FILE_NOT_FOUND;
   const char* dot = std::strrchr(name, '.');
   if (!dot) return ERR_NONE;
   const char* ext = ".FSH";
