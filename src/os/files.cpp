@@ -571,9 +571,17 @@ int removetempfiles(const std::string& folder) {
   std::vector<DirEntry> entries;
   if (!listfolder(folder, entries)) return 0;
   const std::string host = hostpath(folder);
+  // This run's own (a save going on now) carry its process number.
+  char mine[32];
+  std::snprintf(mine, sizeof mine, ".%ld.", long(::getpid()));
   int removed = 0;
-  for (const DirEntry& e : entries)
-    if (!e.folder && istempfilename(e.name) && ::unlink(join(host, e.name).c_str()) == 0) ++removed;
+  for (const DirEntry& e : entries) {
+    if (e.folder || !istempfilename(e.name)) continue;
+    const size_t tail = e.name.rfind('.', e.name.size() - std::strlen(TEMPFILE_SUFFIX) - 1);
+    const size_t pid = tail == std::string::npos ? tail : e.name.rfind('.', tail - 1);
+    if (pid != std::string::npos && e.name.compare(pid, std::strlen(mine), mine) == 0) continue;
+    if (::unlink(join(host, e.name).c_str()) == 0) ++removed;
+  }
   return removed;
 }
 
