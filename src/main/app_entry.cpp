@@ -53,6 +53,7 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "lib/sys/byteorder.h"
+#include "os/close_signal.h"
 #include "os/input.h"
 #include "os/instance.h"
 #include "os/msgbox.h"
@@ -464,6 +465,8 @@ int RunMainLoop() {
 }
 
 int FairmoorMain(int argc, char** argv) {
+  // SIGTERM and SIGINT close the game as its close box does.
+  os::installclosesignals();
   if (argc > 0 && argv) setprogramname(argv[0]);
   ParseCommandLine(argc, argv);
   // First of all: on the test clock nothing moves until the control's test

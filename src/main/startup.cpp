@@ -29,6 +29,7 @@
 #include "os/time.h"
 #include "round/files/preferences.h"
 #include "round/files/saved_game.h"
+#include "round/files/saved_shot.h"
 #include "round/game/game.h"
 #include "round/physics/surface.h"
 #include "roundui/overhead_map.h"
@@ -86,6 +87,16 @@ int SetUpDataFolders() {
   }
   gPlayersDir = gInstallDir;
   return FileSpec::CreateFolder(&gPlayersDir, "Players");
+}
+
+void RemoveSaveLeftovers() {
+  FileSpec::RemoveTemporaryFiles(&gInstallDir);
+  FileSpec::RemoveTemporaryFiles(&gPlayersDir);
+  for (const char* folder : {kSavedGameFolder, kSavedShotFolder}) {
+    FileSpec spec = gInstallDir;
+    FileSpec::AppendPath(&spec, folder);
+    FileSpec::RemoveTemporaryFiles(&spec);
+  }
 }
 
 Brush* DrawBackgroundBrush(Brush* brush, const char* name, int toDisplay) {
@@ -151,6 +162,7 @@ int StartUpGame() {
 
   // 5: the data folders.
   if (SetUpDataFolders() != ERR_NONE) ErrorBoxText("Files missing, please reinstall!", 1);
+  RemoveSaveLeftovers();
 
   // 6: the course list.
   int result = CreateCourseList();

@@ -30,6 +30,11 @@ void ClearAppActive();
 // Players is made when missing. 0 or the code; shows nothing.
 int SetUpDataFolders();
 
+// Removes what saves that a killed run left half-way (their temporary
+// files) in the installation, Players, Games and SAVESHOT folders. The
+// single-instance claim is held by then: no save of another run is going on.
+void RemoveSaveLeftovers();
+
 // Clears the brush, loads the picture from the menus folder and draws it at
 // (0, 0): onto the display itself when toDisplay is set, else into the Drawn
 // buffer. The brush is returned.

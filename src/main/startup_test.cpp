@@ -97,6 +97,23 @@ TEST_F(StartUp, TheDataFoldersThatMustBeThereAndThoseThatNeedNot) {
   }
 }
 
+// What saves of a killed run left half-way (their temporary files, named as
+// the file layer names them) goes at the next start; the files stay.
+TEST_F(StartUp, LeftoversOfInterruptedSavesAreRemoved) {
+  for (const char* f : {"DATA/MENUS", "DATA/INTRO", "Players", "Games", "SAVESHOT"})
+    fs::create_directories(dir_ + "/" + f);
+  ASSERT_EQ(SetUpDataFolders(), 0);
+  const std::vector<std::string> kept = {"qrfpro.dat", "Players/^zed.amt", "Games/game0001.dat",
+                                         "SAVESHOT/SHOT0001.DAT", "Players/.hidden"};
+  const std::vector<std::string> left = {".qrfpro.dat.123.0.fmtmp", "Players/.^zed.amt.123.1.fmtmp",
+                                         "Games/.game0001.dat.99.4.fmtmp", "SAVESHOT/.SHOT0002.DAT.7.0.fmtmp"};
+  for (const auto& n : kept) std::ofstream(dir_ + "/" + n) << "x";
+  for (const auto& n : left) std::ofstream(dir_ + "/" + n);
+  RemoveSaveLeftovers();
+  for (const auto& n : kept) EXPECT_TRUE(fs::exists(dir_ + "/" + n)) << n;
+  for (const auto& n : left) EXPECT_FALSE(fs::exists(dir_ + "/" + n)) << n;
+}
+
 // The legal notice stays two seconds, and four unless a key is held.
 TEST_F(StartUp, TheLegalNoticeWaitsTwoSecondsWithAKeyHeldElseFour) {
   const os::hwnd saved = gMainWindow;

@@ -352,8 +352,9 @@ void VoiceProcessor::ReceiveMessage(int32_t number, intptr_t block) {
   if (!block) return;
   const auto* b = reinterpret_cast<const uint8_t*>(block);
   const uint32_t length = getle32(b + 4);
-  // A payload without room for its code holds no voice.
-  if (length < 4) return;
+  // A payload without room for its code, or with nothing after it, holds
+  // no voice (an empty one would be played from no bytes at all).
+  if (length <= 4) return;
   const uint32_t size = length - 4;
   // What cannot fit the playback room is never queued, in memory or file.
   if (size > maxRecord_) {

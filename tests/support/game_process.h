@@ -176,6 +176,7 @@ class GameProcess {
     return std::to_string(wx) + " " + std::to_string(wy);
   }
   const std::string& SocketPath() const { return socket_; }
+  pid_t Pid() const { return pid_; }
   fmtest::ControlClient client;
 
  private:

@@ -118,6 +118,11 @@ int RunKeyModalLoop(Screen* dialog, int32_t* result) {
     if (result) *result = answer;
   };
   while (gModalDone == 0) {
+    // Closed (the close box, or a close signal): nobody is left to answer.
+    if (gMainWindowDestroyed) {
+      finish(3);
+      break;
+    }
     os::Msg m;
     if (!os::peekmessage(&m, 0, 0, 0x3FF, os::PM_REMOVE)) {
       PacedIdleStep(1);

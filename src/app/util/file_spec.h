@@ -38,6 +38,13 @@ struct FileSpec {
   // buffer's size.
   static ErrorCode GetNthFolder(FileSpec* spec, char* name, int16_t index, size_t size = kPathSize);
   static ErrorCode GetNthFile(FileSpec* spec, char* name, int16_t index, size_t size = kPathSize);
+  // As GetNthFile, counting only the files whose name match takes: a
+  // listing of one kind of file sees no other (a leftover, a stray file).
+  static ErrorCode GetNthFileMatching(FileSpec* spec, char* name, int16_t index, bool (*match)(const char*),
+                                      size_t size = kPathSize);
+  // Removes the temporary files that an interrupted save left in the
+  // folder; how many it removed.
+  static int RemoveTemporaryFiles(FileSpec* spec);
 
   // File operations: only the file name and extension of the name are used,
   // placed in the FileSpec's folder.

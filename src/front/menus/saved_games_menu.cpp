@@ -38,7 +38,9 @@ char gShownFile[kPathSize] = {};
 
 bool NthFile(int32_t n, char* name, size_t size) {
   if (n <= 0 || n > 0x7FFF) return false;
-  return FileSpec::GetNthFile(&gSavedGamesMenuFolder, name, int16_t(n), size) == ERR_NONE && name[0];
+  return FileSpec::GetNthFileMatching(&gSavedGamesMenuFolder, name, int16_t(n), IsSavedGameFileName, size) ==
+             ERR_NONE &&
+         name[0];
 }
 
 int32_t CountSavedGames() {

@@ -213,17 +213,23 @@ std::string GolferNameOfFileStem(const std::string& stem, bool* ok) {
   return out;
 }
 
+bool IsGolferFileName(const char* name) {
+  const size_t n = name ? std::strlen(name) : 0;
+  if (n < 5) return false;
+  const char* end = name + n - 4;
+  return end[0] == '.' && std::tolower(static_cast<unsigned char>(end[1])) == 'a' &&
+         std::tolower(static_cast<unsigned char>(end[2])) == 'm' && std::tolower(static_cast<unsigned char>(end[3])) == 't';
+}
+
 void EnumerateGolferFiles(GolferFileCallback callback, void* context) {
   char entry[kPathSize];
   for (int16_t n = 1; n > 0; ++n) {
-    if (FileSpec::GetNthFile(&gPlayersDir, entry, n, sizeof entry) != ERR_NONE) break;
-    // The first character (normally "^") is dropped unseen.
+    if (FileSpec::GetNthFileMatching(&gPlayersDir, entry, n, IsGolferFileName, sizeof entry) != ERR_NONE) break;
+    // The first character (normally "^") is dropped unseen, and the name
+    // ends in ".amt" (a name that only holds it is no golfer's file).
     std::string stem;
-    for (const char* p = entry[0] ? entry + 1 : entry; *p; ++p)
-      stem += char(std::tolower(static_cast<unsigned char>(*p)));
-    const size_t dot = stem.find(".amt");
-    if (dot == std::string::npos) continue;
-    stem.resize(dot);
+    for (const char* p = entry + 1; *p; ++p) stem += char(std::tolower(static_cast<unsigned char>(*p)));
+    stem.resize(stem.size() - 4);
     bool mapped = false;
     const std::string name = GolferNameOfFileStem(stem, &mapped);
     RecordBuffer file;

@@ -42,6 +42,9 @@ std::string GolferNameOfFileStem(const std::string& stem, bool* ok);
 // with the name stored in it (also while a resumed saved game is the game).
 using GolferFileCallback = void (*)(const char* name, void* context);
 void EnumerateGolferFiles(GolferFileCallback callback, void* context);
+// A golfer file's name: one that ends in ".amt" (any case), after at least
+// the one character the listing drops.
+bool IsGolferFileName(const char* name);
 
 // Writes the golfer's file. create 0 updates only a file that exists (a
 // missing one is no error and nothing is written); create 1 makes it. A

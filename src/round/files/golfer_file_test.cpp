@@ -322,6 +322,18 @@ TEST_F(GolferFiles, TheListingTakesEachFilesStoredName) {
   EXPECT_EQ(Listed(), (std::vector<std::string>{"Ann Lee", "Bo", "Bo"}));
 }
 
+// A save killed before its rename leaves its temporary file (today's name,
+// and an older run's, which held ".amt" inside): neither is a golfer.
+TEST_F(GolferFiles, LeftoversOfAKilledSaveListNoGolferTwice) {
+  mkdata::GolferFacts zed = Facts();
+  zed.name = "Zed";
+  const Bytes bytes = mkdata::golferfilebytes(zed);
+  for (const char* name : {"^zed.amt", ".^zed.amt.4242.0.fmtmp", "^zed.amt.tmp4242.1", "^zed.amt.tmp4242.2"})
+    Put(name, bytes);
+  Put(".^zed.amt.4242.3.fmtmp", {});
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Zed"}));
+}
+
 TEST_F(GolferFiles, WhoIsWrittenAndWhen) {
   Player pro;
   Fill(&pro, Facts());

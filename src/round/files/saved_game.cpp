@@ -96,6 +96,8 @@ int SavedGameNumber(const char* name) {
 
 }  // namespace
 
+bool IsSavedGameFileName(const char* name) { return name && SavedGameNumber(name) != 0; }
+
 int CheckSavedGameVersion(const uint8_t* bytes, uint32_t size) {
   if (!bytes || size < 4) return kSavedGameOtherVersion;
   return getle32(bytes) == kSavedGameVersion ? 0 : kSavedGameOtherVersion;

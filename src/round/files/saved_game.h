@@ -44,6 +44,10 @@ constexpr const char* kSavedGameName = "game%04d.dat";
 // than four bytes).
 int CheckSavedGameVersion(const uint8_t* bytes, uint32_t size);
 
+// A name the "Games" folder keeps games under: "game%04d.dat" (any case),
+// numbered 1 to 9999. Its listings see no other file.
+bool IsSavedGameFileName(const char* name);
+
 // The installation's "Games" folder, made when missing. 0 or the code.
 ErrorCode OpenSavedGameFolder(FileSpec* folder);
 // 1 when the drive of "Games" has more than `size` bytes free (or cannot
