@@ -7,6 +7,7 @@
 
 #include "app/util/registry.h"
 #include "os/socket.h"
+#include "os/socket_icmp.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "os/socket_icmp.h"
 #include "os/time.h"
 #include "os/window.h"
 
