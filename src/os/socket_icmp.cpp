@@ -11,6 +11,8 @@
 #include <cstring>
 #include <mutex>
 
+#include "os/time.h"
+
 namespace os {
 
 namespace {
@@ -75,10 +77,31 @@ int icmpsendecho(int handle, uint32_t target, const uint8_t* data, int length, i
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = target;
   if (::sendto(handle, packet, size_t(8 + length), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) return 0;
-  pollfd p{handle, POLLIN, 0};
-  if (poll(&p, 1, int(timeoutMs)) <= 0) return 0;
-  uint8_t reply[600];
-  return ::recv(handle, reply, sizeof reply, MSG_DONTWAIT) >= 8 ? 1 : 0;
+  // The system gives the socket its own identifier (the bound "port"), and
+  // puts it in every request the socket sends.
+  sockaddr_in own{};
+  socklen_t ownLength = sizeof own;
+  if (::getsockname(handle, reinterpret_cast<sockaddr*>(&own), &ownLength) != 0) return 0;
+  const uint16_t id = ntohs(own.sin_port);
+  // Late replies to earlier requests may wait ahead of ours: only ours
+  // counts, within the time-out.
+  const uint32_t start = ticks();
+  for (;;) {
+    const uint32_t spent = ticks() - start;
+    if (spent >= timeoutMs) return 0;
+    pollfd p{handle, POLLIN, 0};
+    if (::poll(&p, 1, int(timeoutMs - spent)) <= 0) return 0;
+    uint8_t reply[8 + 512 + 64];
+    const ssize_t n = ::recv(handle, reply, sizeof reply, MSG_DONTWAIT);
+    if (n >= 0 && icmpechoreply(reply, int(n), id, seq, data, length)) return 1;
+  }
+}
+
+bool icmpechoreply(const uint8_t* reply, int n, uint16_t id, uint16_t seq, const uint8_t* data, int length) {
+  if (!reply || n < 8 || length < 0 || n - 8 < length) return false;
+  if (reply[0] != ICMP_ECHOREPLY || reply[1] != 0) return false;
+  if ((reply[4] << 8 | reply[5]) != id || (reply[6] << 8 | reply[7]) != seq) return false;
+  return length == 0 || std::memcmp(reply + 8, data, size_t(length)) == 0;
 }
 
 }  // namespace os

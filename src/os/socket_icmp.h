@@ -17,7 +17,12 @@ void seticmpfake(const IcmpFake* fake);
 int icmpopen();
 void icmpclose(int handle);
 // Sends one echo request to the IPv4 address (network order) and waits up
-// to timeoutMs for its reply; 1 when a reply came.
+// to timeoutMs for its reply; 1 when the reply came. Only the echo of this
+// request counts (icmpechoreply); anything else that arrives is passed over.
 int icmpsendecho(int handle, uint32_t target, const uint8_t* data, int length, int ttl, uint32_t timeoutMs);
+// Whether n bytes received on the ICMP socket (the ICMP header first) are
+// the echo reply to the request of identifier id and sequence seq (host
+// order) that carried the data.
+bool icmpechoreply(const uint8_t* reply, int n, uint16_t id, uint16_t seq, const uint8_t* data, int length);
 
 }  // namespace os
