@@ -635,6 +635,65 @@ TEST(GolfStreamSocketSend, AReceiverThatStopsReadingNeverHoldsTheSenderAndIsClos
   StopSocketWindow();
 }
 
+// With every registration in use, a socket that needs one is refused at
+// once, and the refusal is logged: an accepted connection is closed, not
+// kept without events.
+TEST(SocketWindow, WithEveryRegistrationInUseAConnectionIsRefusedAndLogged) {
+  fmtest::TempDir dir("fm-regs");
+  const std::string settings = os::settingspath();
+  os::setsettingspath(dir.path() + "/settings.reg");
+  RegistryMgr("", 1).SetString("LogPath", dir.path().c_str());
+  ASSERT_EQ(StartSocketWindow(), 1);
+  {
+    struct Acceptor : GolfStreamSocket {
+      std::atomic<int> result{-1};
+      GolfStreamSocket into;
+      void OnAccept(int) override { result = Accept(&into, nullptr); }
+      ~Acceptor() override { Close(); }
+    } listener;
+    struct Quiet : DatagramSocket {
+      void OnMessage(uint8_t* block, int, const uint8_t*) override { delete[] block; }
+      ~Quiet() override { Close(); }
+    };
+    uint8_t a[16];
+    os::makesockaddr(a, 0x7F000001, 0);
+    ASSERT_TRUE(listener.Create(2, 0) && listener.Bind(a) && listener.Listen(5) && listener.GetLocalAddress(a));
+    std::vector<std::unique_ptr<Quiet>> taken;
+    uint8_t any[16];
+    os::makesockaddr(any, 0x7F000001, 0);
+    while (SocketRegistrationsInUse() < kSocketRegistrations) {
+      taken.push_back(std::make_unique<Quiet>());
+      ASSERT_TRUE(taken.back()->CreateDatagram(2, 0) && taken.back()->BindDatagram(any));
+    }
+    Quiet one;
+    ASSERT_EQ(one.CreateDatagram(2, 0), 1);
+    EXPECT_EQ(one.BindDatagram(any), 0);
+    EXPECT_EQ(one.lastError, os::WSAEMFILE);
+    {
+      Scripted client(a);
+      for (int i = 0; i < 300 && listener.result < 0; ++i) os::sleepms(5);
+      EXPECT_EQ(listener.result.load(), 0);
+      EXPECT_EQ(listener.lastError, os::WSAEMFILE);
+      EXPECT_TRUE(client.ClosedWithin(1000)) << "the connection is refused, not left idle";
+    }
+    std::string log;
+    if (FILE* f = std::fopen((dir.path() + "/QVLog.Log").c_str(), "r")) {
+      char line[512];
+      while (std::fgets(line, sizeof line, f)) log += line;
+      std::fclose(f);
+    }
+    EXPECT_NE(log.find("Every socket registration is in use"), std::string::npos) << log;
+    // Once registrations are free again, connections are taken.
+    taken.clear();
+    listener.result = -1;
+    Scripted client(a);
+    for (int i = 0; i < 300 && listener.result < 0; ++i) os::sleepms(5);
+    EXPECT_EQ(listener.result.load(), 1);
+  }
+  StopSocketWindow();
+  os::setsettingspath(settings);
+}
+
 // Fails the test, rather than hang it, when what it watches deadlocks.
 class Watchdog {
  public:
