@@ -539,21 +539,39 @@ int GolfStreamSocket::Send(const void* data, int length) {
   {
     std::lock_guard<std::mutex> hold(outLock_);
     if (state != SOCK_CONNECTED || outFailed_) return 0;
-    if (outBytes_ + size_t(length) > maxQueued) {
+    int at = 0;
+    const bool wasIdle = outBytes_ == 0;
+    if (wasIdle) {
+      // Nothing waits ahead: straight from the caller's bytes, and only
+      // what the connection does not take now is queued.
+      while (at < length) {
+        const int n = os::send(handle, bytes + at, int(std::min<uint32_t>(maxSendSize, uint32_t(length - at))));
+        if (n > 0) {
+          at += n;
+          continue;
+        }
+        const int err = n < 0 ? os::wsagetlasterror() : os::WSAEWOULDBLOCK;
+        if (err == os::WSAEWOULDBLOCK || err == os::WSAENOBUFS) break;
+        FailOutput(err);
+        return 0;
+      }
+      if (at == length) return length;
+      progressAt_ = os::ticks();
+    }
+    const size_t rest = size_t(length - at);
+    if (outBytes_ + rest > maxQueued) {
       FailOutput(os::WSAENOBUFS);
       return 0;
     }
     try {
-      out_.emplace_back(bytes, bytes + length);
+      out_.emplace_back(bytes + at, bytes + length);
     } catch (const std::bad_alloc&) {
       FailOutput(os::WSAENOBUFS);
       return 0;
     }
-    const bool wasIdle = outBytes_ == 0;
-    if (wasIdle) progressAt_ = os::ticks();
-    outBytes_ += size_t(length);
-    if (!Flush()) return 0;
-    watch = wasIdle && outBytes_ > 0;
+    outBytes_ += rest;
+    if (!wasIdle && !Flush()) return 0;
+    watch = wasIdle;
   }
   // Bytes wait: the notification thread sees that they leave in time.
   if (watch) WatchTicks();
