@@ -146,22 +146,13 @@ void CommTransport::RunCommThread() {
 
 namespace {
 
-// The lobby's chatter: lines and records that a later one replaces or that
-// the player can miss. The events that change the state of a session or a
-// connection are never the ones given up.
+// The lobby's chatter: of the events that carry a block, the lines and
+// records that a later one replaces or that the player can miss; the
+// club-house's own list changes, like the events that change the state of
+// a session or a connection, are never the ones given up.
 bool LobbyChatter(os::wparam code, os::lparam, uint32_t) {
-  switch (uint32_t(code)) {
-    case LOBBY_SERVER_RECORD:
-    case LOBBY_OPERATOR_MESSAGE:
-    case LOBBY_SESSION_UPDATE:
-    case LOBBY_CHAT:
-    case LOBBY_SERVER_MESSAGE:
-    case LOBBY_PLAYER_INFO:
-    case SESSION_CHAT:
-      return true;
-    default:
-      return false;
-  }
+  const uint32_t c = uint32_t(code);
+  return EventCarriesBlock(c) && c != SESSION_ROOM_LIST && c != SESSION_PLAYER_ENTERED && c != SESSION_PLAYER_LEFT;
 }
 
 const MessageQueue::Bounds kEventBounds{kEventQueueBound, kEventQueueHardBound, LobbyChatter};

@@ -635,14 +635,34 @@ TEST(GolfStreamSocketSend, AReceiverThatStopsReadingNeverHoldsTheSenderAndIsClos
   StopSocketWindow();
 }
 
+// The log file and settings of a test's own, for the lines LogError writes.
+class OwnLog {
+ public:
+  OwnLog() : settings_(os::settingspath()) {
+    os::setsettingspath(dir_.path() + "/settings.reg");
+    RegistryMgr("", 1).SetString("LogPath", dir_.path().c_str());
+  }
+  ~OwnLog() { os::setsettingspath(settings_); }
+  bool Holds(const char* text) const {
+    std::string log;
+    if (FILE* f = std::fopen((dir_.path() + "/QVLog.Log").c_str(), "r")) {
+      char line[512];
+      while (std::fgets(line, sizeof line, f)) log += line;
+      std::fclose(f);
+    }
+    return log.find(text) != std::string::npos;
+  }
+
+ private:
+  fmtest::TempDir dir_{"fm-log"};
+  std::string settings_;
+};
+
 // With every registration in use, a socket that needs one is refused at
 // once, and the refusal is logged: an accepted connection is closed, not
 // kept without events.
 TEST(SocketWindow, WithEveryRegistrationInUseAConnectionIsRefusedAndLogged) {
-  fmtest::TempDir dir("fm-regs");
-  const std::string settings = os::settingspath();
-  os::setsettingspath(dir.path() + "/settings.reg");
-  RegistryMgr("", 1).SetString("LogPath", dir.path().c_str());
+  const OwnLog log;
   ASSERT_EQ(StartSocketWindow(), 1);
   {
     struct Acceptor : GolfStreamSocket {
@@ -676,13 +696,7 @@ TEST(SocketWindow, WithEveryRegistrationInUseAConnectionIsRefusedAndLogged) {
       EXPECT_EQ(listener.lastError, os::WSAEMFILE);
       EXPECT_TRUE(client.ClosedWithin(1000)) << "the connection is refused, not left idle";
     }
-    std::string log;
-    if (FILE* f = std::fopen((dir.path() + "/QVLog.Log").c_str(), "r")) {
-      char line[512];
-      while (std::fgets(line, sizeof line, f)) log += line;
-      std::fclose(f);
-    }
-    EXPECT_NE(log.find("Every socket registration is in use"), std::string::npos) << log;
+    EXPECT_TRUE(log.Holds("Every socket registration is in use"));
     // Once registrations are free again, connections are taken.
     taken.clear();
     listener.result = -1;
@@ -691,7 +705,6 @@ TEST(SocketWindow, WithEveryRegistrationInUseAConnectionIsRefusedAndLogged) {
     EXPECT_EQ(listener.result.load(), 1);
   }
   StopSocketWindow();
-  os::setsettingspath(settings);
 }
 
 // Fails the test, rather than hang it, when what it watches deadlocks.
@@ -793,10 +806,7 @@ TEST_F(NetSession, APeerThatStopsReadingIsDroppedAndHoldsUpNobodyElse) {
 // the refusal logged); once they are gone a real player joins, and the
 // socket registrations are back as they were.
 TEST_F(NetSession, ConnectionsThatNeverJoinAreClosedAndCannotUseUpTheRegistrations) {
-  fmtest::TempDir dir("fm-join");
-  const std::string settings = os::settingspath();
-  os::setsettingspath(dir.path() + "/settings.reg");
-  RegistryMgr("", 1).SetString("LogPath", dir.path().c_str());
+  const OwnLog log;
   NetTransport* host = Make("127.0.0.1", "Host");
   host->SetTimeoutsForTest(0, 1500);
   uint8_t address[16];
@@ -814,13 +824,7 @@ TEST_F(NetSession, ConnectionsThatNeverJoinAreClosedAndCannotUseUpTheRegistratio
   EXPECT_EQ(SocketRegistrationsInUse(), before + kMaxUnnamedConnections);
   for (int i = 0; i < kMaxUnnamedConnections; ++i) EXPECT_TRUE(idle[size_t(i)]->ClosedWithin(5000)) << i;
   idle.clear();
-  std::string log;
-  if (FILE* f = std::fopen((dir.path() + "/QVLog.Log").c_str(), "r")) {
-    char line[512];
-    while (std::fgets(line, sizeof line, f)) log += line;
-    std::fclose(f);
-  }
-  EXPECT_NE(log.find("Too many connections have not said who they are"), std::string::npos) << log;
+  EXPECT_TRUE(log.Holds("Too many connections have not said who they are"));
   NetTransport* joiner = Make("127.0.0.2", "Late");
   ASSERT_EQ(joiner->JoinSession(address), 1);
   EXPECT_TRUE(SawPeerEvents(host, {{SESSION_PEER_ADDED, 2}}, 3000));
@@ -828,7 +832,6 @@ TEST_F(NetSession, ConnectionsThatNeverJoinAreClosedAndCannotUseUpTheRegistratio
   EXPECT_TRUE(SawPeerEvents(host, {{SESSION_PEER_REMOVED, 2}}, 3000));
   for (int i = 0; i < 100 && SocketRegistrationsInUse() != before; ++i) os::sleepms(10);
   EXPECT_EQ(SocketRegistrationsInUse(), before);
-  os::setsettingspath(settings);
 }
 
 }  // namespace
