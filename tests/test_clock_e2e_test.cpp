@@ -143,7 +143,8 @@ TEST(TestClockRound, TheSameScriptedHoleGivesTheSameGameOnEveryRunAndUnderLoad) 
     for (const auto& [name, bytes] : first.files) {
       const auto it = again->files.find(name);
       ASSERT_NE(it, again->files.end()) << name;
-      EXPECT_TRUE(it->second == bytes) << name << " differs";
+      EXPECT_TRUE(it->second == bytes) << name << " differs"
+                                       << (bytes.size() < 2000 ? ":\n" + bytes + "\n----\n" + it->second : "");
     }
   }
 }

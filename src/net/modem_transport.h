@@ -119,11 +119,11 @@ class ModemTransport : public CommTransport {
   static void WriterProc(void* self) { static_cast<ModemTransport*>(self)->WriterThread(); }
   void ReaderThread();
   // The port's state for the reader: its queued input, or errors already
-  // answered (purge and NAK naming serial and index), or the end.
+  // answered (purge and NAK), or the end.
   enum class PortState { fine, spoilt, ended };
-  PortState PollPort(uint32_t serial, uint16_t index, uint32_t* queued);
+  PortState PollPort(uint32_t* queued);
   void WriterThread();
-  void SendAckNak(bool nak, uint32_t serial, uint16_t index);
+  void SendAckNak(bool nak);
   void PurgeInput();
   int CheckCarrier();
   int CheckCommErrors();

@@ -6,6 +6,7 @@
 
 #include "app/util/registry.h"
 #include "os/socket.h"
+#include "os/socket_icmp.h"
 #include "os/thread.h"
 
 namespace {

@@ -496,8 +496,8 @@ TEST_F(VoiceTest, StartCommBuildsTheLanSetAndStopCommLeavesNothing) {
 }
 
 TEST_F(VoiceTest, TheModemTypesBuildAModemTransportAndNoLobby) {
-  // A telephone exchange of the test's own, with this machine's line.
-  fs::create_directories(dir_.path() + "/exchange");
+  // A telephone exchange of the test's own (the line makes it, closed to
+  // other users), with this machine's line.
   Keep("FAIRMOOR_EXCHANGE", dir_.path() + "/exchange");
   Keep("FAIRMOOR_PHONE", "5550171");
   RegistryMgr("Modem", 1).SetDword("LineDevice", 0);

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -110,6 +111,20 @@ std::string exchangefolder() {
   return (e && *e) ? e : "/tmp/fairmoor-exchange";
 }
 
+// The exchange's folder, made when missing. Whoever may write or search it
+// may plant a number's socket, answer our calls and hear what we send: it
+// must be this user's own, closed to everyone else, or no line uses it.
+bool exchangeusable(const std::string& folder) {
+  const char* why = nullptr;
+  struct stat st{};
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) why = std::strerror(errno);
+  else if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) why = "it is no folder";
+  else if (st.st_uid != ::geteuid()) why = "it belongs to another user";
+  else if (st.st_mode & 077) why = "other users may use it";
+  if (why) std::fprintf(stderr, "Fairmoor Links: the telephone exchange %s is refused: %s\n", folder.c_str(), why);
+  return why == nullptr;
+}
+
 // A number as the exchange files it: the dialling digits only, so that no
 // number typed into a phone book can name a path outside the exchange.
 std::string dialdigits(const char* number) {
@@ -121,8 +136,9 @@ std::string dialdigits(const char* number) {
 }
 
 bool socketpath(const std::string& digits, sockaddr_un* addr) {
-  std::string path = exchangefolder() + "/" + digits;
-  if (digits.empty() || path.size() >= sizeof addr->sun_path) return false;
+  const std::string folder = exchangefolder();
+  std::string path = folder + "/" + digits;
+  if (digits.empty() || path.size() >= sizeof addr->sun_path || !exchangeusable(folder)) return false;
   std::memset(addr, 0, sizeof *addr);
   addr->sun_family = AF_UNIX;
   std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
@@ -576,8 +592,6 @@ uint32_t lineopen(LineApp* app, uint32_t device, Line** line, uint32_t version, 
   if (privileges & LINECALLPRIVILEGE_OWNER) {
     const char* own = ownNumber && *ownNumber ? ownNumber : defaultlinenumber();
     sockaddr_un addr;
-    const std::string folder = exchangefolder();
-    ::mkdir(folder.c_str(), 0700);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     bool ok = fd >= 0 && socketpath(dialdigits(own), &addr);
     if (ok) {

@@ -44,7 +44,7 @@ class Installation {
       // without them, as on a fresh installation.
       if (name == os::INSTANCE_LOCK_NAME || name == "Players" || name == "Games" || name == "SAVESHOT" ||
           name == "qrfpro.dat" || name == "LastGame.dat" || name == "NetPlayr.dat" || name == "PHONE.LST" ||
-          name == "settings.reg")
+          name == "settings.reg" || name == "QVLog.Log")
         continue;
       if (name == "DATA") {
         // DATA is made afresh so that its folders can be left out one by one.
