@@ -10,6 +10,10 @@
 
 #include <cmath>
 #include <atomic>
+#include <chrono>
+#include <functional>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -17,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/util/app_globals.h"
+#include "course/anim/anim_list.h"
 #include "course/view/game_view.h"
 #include "lib/sys/byteorder.h"
 #include "os/message.h"
@@ -334,6 +340,144 @@ TEST_P(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired
     EXPECT_EQ(h.Handled(1, GM_SHOT_DONE), 1);
     EXPECT_EQ(h.Handled(0, GM_SHOT_DONE), 1) << "the shooter goes on from its own position coming back";
     h.As(1, [] { EXPECT_EQ(gKeepAliveArmed, 0) << "the shooter showed it is alive"; });
+  }
+}
+
+// An animation that plays for a while, as a shot's swing and flight do:
+// it reaches its last frame only by being updated. 0 ms plays for ever.
+class TimedAnimation : public Animation {
+ public:
+  explicit TimedAnimation(uint32_t ms) : end_(os::ticks() + ms), forever_(ms == 0) {}
+  int IsDue(uint32_t) override { return 1; }
+  int IsFinished() override { return finished_; }
+  ErrorCode Update(int* done, uint32_t now) override {
+    finished_ = !forever_ && int32_t(now - end_) >= 0;
+    *done = finished_;
+    return ERR_NONE;
+  }
+
+ private:
+  uint32_t end_;
+  bool forever_;
+  int finished_ = 0;
+};
+
+// A player whose shot, replayed on another machine, plays out its
+// animations as Player::PlayShot does after the flight.
+class ReplayingPlayer : public ShotPlayer {
+ public:
+  explicit ReplayingPlayer(uint32_t playMs) : playMs_(playMs) {}
+  void PlayShot() override {
+    ShotPlayer::PlayShot();
+    if (gGame && gGame->IsLocalTurn()) return;
+    TimedAnimation shown(playMs_);
+    AddAnimation(ANIM_SPRITE, &shown, 0, 0, 0);
+    if (onReplay) onReplay();
+    const auto start = std::chrono::steady_clock::now();
+    closed = PlayOutShotAnimations();
+    playedMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    ForgetAnimation(&shown);
+  }
+  std::function<void()> onReplay;
+  int closed = -1;
+  int playedMs = -1;
+
+ private:
+  uint32_t playMs_;
+};
+
+// After `ms`, a close of the window reaches the machine, unless the test
+// ended first: a loop that never ends is ended, and seen to have been.
+class CloseAfter {
+ public:
+  CloseAfter(os::hwnd window, int ms)
+      : thread_([this, window, ms] {
+          std::unique_lock<std::mutex> hold(lock_);
+          if (!done_.wait_for(hold, std::chrono::milliseconds(ms), [this] { return over_; }))
+            os::postmessage(window, os::WM_CLOSE, 0, 0);
+        }) {}
+  ~CloseAfter() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      over_ = true;
+    }
+    done_.notify_all();
+    thread_.join();
+  }
+
+ private:
+  std::mutex lock_;
+  std::condition_variable done_;
+  bool over_ = false;
+  std::thread thread_;
+};
+
+// The program's window inactive (behind another's): the replay of the
+// other machine's shot still plays to its end; the shooter's machine that
+// went meanwhile is then seen to have left, named in a box, and this
+// machine plays on. A close ends a replay that would play for ever.
+TEST_P(NetRound, AReplayPlaysOutWithTheWindowInactiveAndItsShooterGoneIsSeenAfter) {
+  struct Case {
+    const char* what;
+    uint32_t playMs;
+    bool closes;
+  } cases[] = {{"a replay of a few hundred milliseconds", 300, false}, {"one that would never end", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    PhysicsHole hole;
+    auto games = [&](int machine, int machines) {
+      Game* g = MakeProbe(machine, machines);
+      if (machine == 1) {
+        auto* replaying = new ReplayingPlayer(c.playMs);
+        replaying->Assign(*g->roster->players[0]);
+        delete g->roster->players[0];
+        g->roster->players[0] = replaying;
+      }
+      return g;
+    };
+    NetRoundHarness h(Transports(), games, 2);
+    for (int i = 0; i < 2; ++i)
+      h.As(i, [&] {
+        gCurPlayer = h.At(i).game->roster->GetPlayer(0);
+        auto* p = static_cast<ShotPlayer*>(gCurPlayer);
+        p->GetBallState()->Init();
+        p->GetBallState()->PlaceAtRest({0.0f, PhysicsHole::kTeeY, 0.0f});
+        p->ballLiePoint = p->GetBallState()->position;
+        gGolfState = GM_SYNC_TURN;
+      });
+    SetAppActive(false);
+    h.As(0, [&] {
+      gCurPlayer->club = 1;
+      hole.meter.powerFactor = 0.9f;
+      hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
+      gAimPoint = gCurPlayer->GetBallState()->position + Vec3{0.0f, -100.0f, 0.0f};
+      gCurPlayer->GetBallState()->Launch(0, 1, 0);
+      gCurPlayer->PlayShot();
+    });
+    // The shooter's program ends while its shot is replayed.
+    auto* replay = static_cast<ReplayingPlayer*>(h.At(1).game->roster->GetPlayer(0));
+    replay->onReplay = [&] {
+      if (GetParam() == Over::sockets)
+        static_cast<NetTransport*>(h.At(0).transport.get())->LeaveSession();
+      else
+        h.At(1).transport->DropPlayer(1);
+    };
+    {
+      CloseAfter watchdog(h.At(1).window, 3000);
+      ASSERT_TRUE(h.PumpUntil([&] { return replay->closed >= 0; }, 10000));
+    }
+    SetAppActive(true);
+    if (c.closes) {
+      EXPECT_EQ(replay->closed, 1) << "the close ends it";
+      continue;
+    }
+    EXPECT_EQ(replay->closed, 0) << "it played out, " << replay->playedMs << " ms";
+    EXPECT_LT(replay->playedMs, 2000);
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_PLAYER_LEFT) >= 1; }));
+    EXPECT_TRUE(Boxed("Ann has left the game")) << (boxes.empty() ? "no box" : boxes.back());
+    EXPECT_FALSE(h.At(1).game->roster->GetPlayer(0)->flags & GOLFER_ACTIVE);
+    EXPECT_EQ(h.At(1).game->header.currentPlayer, 1) << "this machine's player plays on";
   }
 }
 
