@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -30,6 +31,7 @@
 #include "course/load/scorecard.h"
 #include "lib/sys/byteorder.h"
 #include "app/util/registry.h"
+#include "net/club_house.h"
 #include "net/comm_block.h"
 #include "net/modem_screen.h"
 #include "net/modem_startup.h"
@@ -307,6 +309,43 @@ class NetStartup : public testing::Test {
       (int(j) < grouped ? group_.tee : group_.proShop).push_back(uint32_t(j + 2));
   }
 
+  // One more joiner on the address enters the host's club-house while the
+  // group is what group_ holds: the host tells everybody, and gives the
+  // newcomer the room as its club-house does (the Pro Shop first, then the
+  // tee), built by the club-house's own BuildRoomList.
+  void Arrive(const char* address, const char* name, const uint8_t* hostAddress) {
+    Add(address, name);
+    const int j = int(machines_.size()) - 1;
+    ASSERT_EQ(T(j)->JoinSession(hostAddress), 1);
+    ASSERT_TRUE(WaitEvent(0, SESSION_PEER_ADDED));
+    for (int k = 0; k < 400 && !T(j)->InSession(); ++k) os::sleepms(5);
+    const uint32_t id = T(j)->GetPlayerId();
+    ASSERT_EQ(id, uint32_t(j + 1));
+    uint8_t entry[kRoomEntrySize] = {};
+    putleint(entry, id, 4);
+    std::strncpy(reinterpret_cast<char*>(entry + 8), name, 15);
+    T(0)->SendPlayerEntered(entry);
+    group_.proShop.push_back(id);
+    std::vector<RoomRow> rows;
+    for (const auto* ids : {&group_.proShop, &group_.tee})
+      for (uint32_t member : *ids) {
+        RoomRow r;
+        r.id = member;
+        r.inGroup = ids == &group_.tee;
+        std::strncpy(r.name, machines_[size_t(member - 1)]->netName, 15);
+        rows.push_back(r);
+      }
+    T(0)->SendRoomList(id, BuildRoomList(rows).data());
+    Install(j);
+    SetCommPhase(COMM_PHASE_JOIN_CLUBHOUSE);
+  }
+  // The host puts the player on the tee.
+  void Group(uint32_t id) {
+    T(0)->SendAddToGroup(id);
+    group_.proShop.erase(std::find(group_.proShop.begin(), group_.proShop.end(), id));
+    group_.tee.push_back(id);
+  }
+
   // ---- taking turns ----
 
   // Every body runs as its machine, one at a time; a pause of the start-up
@@ -567,6 +606,33 @@ TEST_F(NetStartup, ThreeMachinesMeshGatherTheGolfersAndTeeOffTogether) {
   ASSERT_EQ(machines_[3]->boxes.size(), 1u);
   EXPECT_EQ(machines_[3]->boxes[0], "The group on the tee has started their round.");
   EXPECT_FALSE(Saw(3, GM_START_ROUND));
+}
+
+// Five in the club-house: Alice and Bob on the tee with the host, then Cy
+// and Di come in and Di joins the group. Di learns of Bob only from the
+// room the host gave it (five rows): the group of four meshes, gathers,
+// starts and every one of its machines reaches the first tee.
+TEST_F(NetStartup, AGroupOfFourFormedAfterAFifthPlayerCameInStarts) {
+  Session({"Alice", "Bob"}, 2);
+  uint8_t address[16];
+  std::memcpy(address, T(0)->ListenAddress(), sizeof address);
+  Arrive("127.0.0.4", "Cy", address);
+  Arrive("127.0.0.5", "Di", address);
+  // The room the newcomers were given holds everybody.
+  ASSERT_TRUE(WaitEvent(4, SESSION_ROOM_LIST));
+  Group(5);
+  RunMachines({HostBody(true), JoinerBody(), JoinerBody(), JoinerBody(), JoinerBody()});
+  PumpFor(GM_START_ROUND, {0, 1, 2, 4});
+  for (int i : {0, 1, 2, 4}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(machines_[size_t(i)]->result, STARTUP_STARTED);
+    EXPECT_TRUE(Saw(i, GM_START_ROUND));
+    EXPECT_TRUE(machines_[size_t(i)]->boxes.empty());
+  }
+  EXPECT_EQ(machines_[3]->result, STARTUP_LEAVES) << "Cy stayed in the Pro Shop";
+  for (int i : {1, 2, 4})
+    EXPECT_EQ(machines_[size_t(i)]->image, machines_[0]->image) << "machine " << i + 1 << ": "
+                                                               << Differ(machines_[size_t(i)]->image, machines_[0]->image);
 }
 
 TEST_F(NetStartup, AGroupOfTwoStartsWithoutAMesh) {

@@ -77,7 +77,7 @@ uint32_t ControlRecordLength(const uint8_t* r, uint32_t length) {
     case SC_ROOM_LIST: {
       if (length < 8) return 0;
       const uint32_t count = getle32(r + 4);
-      return count <= 4 ? 8 + kRoomEntrySize * count : 0;
+      return count <= kMaxRoomEntries ? 8 + kRoomEntrySize * count : 0;
     }
     case SC_PLAYER_ENTERED:
     case SC_PLAYER_LEFT: return 28;
@@ -479,7 +479,7 @@ void NetTransport::SendControl(uint32_t destination, const void* record, uint32_
 void NetTransport::SendRoomList(uint32_t destination, const uint8_t* record) {
   if (!record) return;
   const uint32_t count = getle32(record + 4);
-  if (count > 4) return;
+  if (count > kMaxRoomEntries) return;
   SendControl(destination, record, 8 + kRoomEntrySize * count);
 }
 

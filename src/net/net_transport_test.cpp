@@ -92,7 +92,7 @@ TEST(ControlRecords, ExactSizes) {
   } rows[] = {
       {Words({SC_JOIN_REQUEST}, 44), 44},    {Words({SC_JOIN_ACCEPT}, 56), 56}, {Words({SC_PEER_LIST, 1}), 24},
       {Words({SC_PEER_LIST, 2}), 40},        {Words({SC_PEER_LIST, 0}), 0},     {Words({SC_PEER_LIST, 3}), 0},
-      {Words({SC_ROOM_LIST, 4}), 104},       {Words({SC_ROOM_LIST, 5}), 0},     {Words({SC_CHAT, 80}), 88},
+      {Words({SC_ROOM_LIST, 4}), 104},       {Words({SC_ROOM_LIST, 33}), 800},  {Words({SC_ROOM_LIST, 34}), 0},     {Words({SC_CHAT, 80}), 88},
       {Words({SC_CHAT, 81}), 0},             {Words({0x99, 0}), 0},             {Words({SC_READY}), 0 + 8},
   };
   for (const Row& row : rows)
