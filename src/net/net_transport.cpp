@@ -7,6 +7,7 @@
 #include "app/util/log.h"
 #include "front/message_box.h"
 #include "lib/sys/byteorder.h"
+#include "net/lobby_link.h"
 #include "net/ping_monitor.h"
 
 NetTransport* gNetTransport = nullptr;
@@ -359,6 +360,9 @@ void NetTransport::CloseLobby() {
   StopListening();
   lobbyClosed = 1;
   if (connType_ == CONN_INTERNET) StartPingMonitor(GetPingAddress());
+  // The game leaves the directory: a hosted game is withdrawn, and the
+  // lobby's events stop coming for the round.
+  CloseLobbyLink();
 }
 
 uint32_t NetTransport::GetPingAddress() {
