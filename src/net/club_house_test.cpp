@@ -11,6 +11,7 @@
 
 #include "app/audio/game_audio.h"
 #include "app/res/ffn_font.h"
+#include "app/main/app_main.h"
 #include "app/ui/image_button.h"
 #include "app/ui/live_screen_testing.h"
 #include "net/net_screen_testing.h"
@@ -214,6 +215,36 @@ TEST_F(ClubHouse, TheJoinerMirrorsTheRoomTheHostSends) {
   transport_->DeliverEvent(SESSION_PLAYER_UNGROUPED, 9);
   Idle();
   EXPECT_EQ(j->teeList->itemCount, 3);
+}
+
+// A joiner's window behind the host's (the program inactive): its
+// club-house still takes the host's room, unseen, so that both list every
+// player; a program without communications stays idle while inactive.
+TEST_F(ClubHouse, TheJoinersClubHouseTakesTheRoomWhileItsWindowIsInactive) {
+  EnterJoinClubHouse();
+  auto* j = dynamic_cast<JoinClubHouseScreen*>(gCurrentScreen);
+  ASSERT_NE(j, nullptr);
+  gNetTransport = transport_;
+  std::vector<RoomRow> rows(2);
+  rows[0].id = 1;
+  rows[0].inGroup = true;
+  std::strcpy(rows[0].name, "Hostess");
+  rows[1].id = 2;
+  std::strcpy(rows[1].name, "Ann");
+  const std::vector<uint8_t> list = BuildRoomList(rows);
+  for (bool communicating : {false, true}) {
+    SCOPED_TRACE(communicating ? "communicating" : "no communications");
+    auto* block = new uint8_t[list.size()];
+    std::memcpy(block, list.data(), list.size());
+    transport_->DeliverEvent(SESSION_ROOM_LIST, reinterpret_cast<os::lparam>(block));
+    gComm = communicating ? transport_ : nullptr;
+    SetAppActive(false);
+    EXPECT_EQ(MainIdleStep(), 1) << "nothing is shown: the caller may wait";
+    SetAppActive(true);
+    gComm = transport_;
+    EXPECT_EQ(j->teeList->itemCount, communicating ? 1 : 0);
+    EXPECT_EQ(j->proShopList->itemCount, communicating ? 1 : 0);
+  }
 }
 
 TEST_F(ClubHouse, TheChatInputTakesAtMost78CharactersLessTheName) {

@@ -45,7 +45,8 @@ void SetSystemKeyHook(int remove);
 bool InitApplication();
 // One idle pass of the main loop (and of the modal loops): one frame while
 // active. Returns 1 while the application is inactive (the caller may wait
-// for a message), else 0.
+// for a message), else 0; inactive, a network game's screen is still
+// ticked, with nothing shown.
 int MainIdleStep();
 // The main loop's frame: an idle pass shorter than this waits out the rest.
 constexpr uint32_t kFramePeriodMs = 16;
