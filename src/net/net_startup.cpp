@@ -87,8 +87,7 @@ void ChooseHolesFor(Game* game, int32_t players) {
 // does not fit the set-up block.
 bool BuildGameSetup(Game* game, uint32_t bufferBytes, std::vector<uint8_t>* out) {
   RecordBuffer stream;
-  const size_t room = bufferBytes ? kMaxSetupStream - kSetupIdBytes : kMaxSetupStream;
-  if (game->SaveToStream(&stream) != ERR_NONE || stream.Size() > room) return false;
+  if (game->SaveToStream(&stream) != ERR_NONE || stream.Size() > kMaxSetupStream) return false;
   const uint32_t n = uint32_t(stream.Size());
   out->assign(bufferBytes ? bufferBytes : kGameSetupHeaderBytes + n + 4, 0);
   uint8_t* b = out->data();
@@ -97,14 +96,9 @@ bool BuildGameSetup(Game* game, uint32_t bufferBytes, std::vector<uint8_t>* out)
   putleint(b + 12, gComm ? gComm->GetPlayerId() : 0, 4);
   putleint(b + 16, gLocalPlayer, 4);
   putleint(b + 24, game->gameType, 4);
+  // The roster's player ids travel in the stream; the club-house block is
+  // zero after it.
   std::memcpy(b + kGameSetupHeaderBytes, stream.Bytes().data(), n);
-  // The club-house block also names every slot's player id at its end: the
-  // settings stream does not carry them, and each machine of the group
-  // needs them to tell whose message is whose.
-  if (bufferBytes)
-    for (int32_t i = 0; i < kRosterSlots; ++i)
-      if (Player* p = game->roster->GetPlayer(i))
-        putleint(b + kSetupIdsOffset + 4 * i, (p->flags & GOLFER_ACTIVE) ? p->networkId : 0, 4);
   return true;
 }
 
@@ -121,9 +115,6 @@ int TakeGameSetup(const OwnedCommBlock& b) {
   if (gGame->LoadFromStream(&stream) != ERR_NONE) return 0;
   gGame->localPlayer = uint16_t(v.recipient);
   Game::SetCurrentPlayer(&gGame->header, 0);
-  if (b.length() == kGameSetupBytes)
-    for (int32_t i = 0; i < kRosterSlots; ++i)
-      if (Player* p = gGame->roster->GetPlayer(i)) p->networkId = getle32(b.payload() + kSetupIdsOffset + 4 * i);
   for (int32_t i = 0; i < kRosterSlots; ++i) {
     Player* p = gGame->roster->GetPlayer(i);
     if (p && (p->flags & GOLFER_ACTIVE)) {
@@ -724,10 +715,6 @@ StartupResult ModemCallerGameSetup(intptr_t block) {
       return STARTUP_RESET;
     }
   }
-  // A modem pair: the host is player 1, this machine the other.
-  for (int32_t i = 0; i < kRosterSlots; ++i)
-    if (Player* p = gGame->roster->GetPlayer(i))
-      if (p->flags & GOLFER_ACTIVE) p->networkId = i == gGame->localPlayer ? gComm->GetPlayerId() : 1;
   while (!SetHostCourse()) {
     char title[64] = {};
     const char* t = gGame->header.courseEntry.name;

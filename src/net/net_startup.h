@@ -31,10 +31,6 @@ constexpr uint32_t kGameSetupHeaderBytes = 32;
 constexpr uint32_t kGameSetupBytes = 7500;
 constexpr uint32_t kMaxSetupStream = kGameSetupBytes - kGameSetupHeaderBytes;  // 7468
 constexpr uint32_t kCallerNameMax = 15;
-// The club-house set-up's last 16 bytes: the player id of each roster slot
-// (0 for an empty slot), after the zero-filled room behind the stream.
-constexpr uint32_t kSetupIdBytes = 16;
-constexpr uint32_t kSetupIdsOffset = kGameSetupBytes - kSetupIdBytes;
 
 // The waits' time-outs, in milliseconds.
 constexpr uint32_t kCollectIdleMs = 60000;   // host: no golfer record for this long

@@ -831,6 +831,13 @@ TEST_F(NetStartup, TheHostSendsEachPlayerItsSlotAndStartsOnTheReadyAnswer) {
       ASSERT_EQ(ReadGameSetup(b.payload(), b.length(), &v), 1);
       EXPECT_EQ(v.recipient, 1u);
       EXPECT_EQ(v.gameType, uint32_t(GAME_TYPE_STROKE));
+      // The players' ids travel in the stream, each after its golfer; the
+      // block is zero behind the stream to its last byte.
+      const uint8_t* stream = b.payload() + kGameSetupHeaderBytes;
+      EXPECT_EQ(getle32(stream + 822 + kGolferStreamBytes), 1u);
+      EXPECT_EQ(getle32(stream + 822 + kPlayerStreamBytes + kGolferStreamBytes), 2u);
+      EXPECT_TRUE(std::all_of(b.payload() + kGameSetupHeaderBytes + v.streamLength - 16,
+                              b.payload() + kGameSetupHeaderBytes + v.streamLength, [](uint8_t c) { return c == 0; }));
     }
     if (m.wp == 0) {
       EXPECT_EQ(m.message, 1u);

@@ -18,6 +18,8 @@ constexpr uint32_t GOLFER_FILE_VERSION = 0x17;
 constexpr uint32_t kGolferFileBytes = 164;
 constexpr uint32_t kPlayerRecordBytes = 930;
 constexpr uint32_t kGolferStreamBytes = 924;
+// A player in the game stream: the golfer stream form and the network id.
+constexpr uint32_t kPlayerStreamBytes = kGolferStreamBytes + 4;
 // Where the settings tail begins in a player record, and its length.
 constexpr uint32_t kRecordSettingsOffset = 906;
 constexpr uint32_t kRecordSettingsBytes = 24;
