@@ -67,13 +67,24 @@ uint32_t EntryCode(const os::Msg& m) { return StartupEntryCode(m); }
 bool KnownGameType(uint32_t type) { return type <= GAME_TYPE_SHOOTOUT || type == GAME_TYPE_NET_TOURNAMENT; }
 
 // The 924-byte record into roster slot i; the names it carries made safe.
-void ReadGolferInto(Game* game, int32_t slot, const uint8_t* record) {
+void TakeGolferRecord(Game* game, int32_t slot, const uint8_t* record) {
   Player* p = game->roster ? game->roster->GetPlayer(slot) : nullptr;
   if (!p) return;
   RecordBuffer in(record, kGolferStreamBytes);
   p->ReadFromStream(&in);
   MakeRemoteNameSafe(p->name);
   MakeRemoteNameSafe(p->netName);
+}
+
+// Another machine's record, taken only with its indices in range (else
+// false, the slot untouched).
+bool ReadGolferInto(Game* game, int32_t slot, const uint8_t* record) {
+  Player read;
+  RecordBuffer probe(record, kGolferStreamBytes);
+  read.ReadFromStream(&probe);
+  if (!GolferRecordInRange(read)) return false;
+  TakeGolferRecord(game, slot, record);
+  return true;
 }
 
 void ChooseHolesFor(Game* game, int32_t players) {
@@ -115,6 +126,13 @@ int TakeGameSetup(const OwnedCommBlock& b) {
   if (gGame->LoadFromStream(&stream) != ERR_NONE) return 0;
   gGame->localPlayer = uint16_t(v.recipient);
   Game::SetCurrentPlayer(&gGame->header, 0);
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    Player* p = gGame->roster->GetPlayer(i);
+    if (p && (p->flags & GOLFER_ACTIVE) && !GolferRecordInRange(*p)) {
+      Trace("GAME_SETUP refused: a golfer out of range");
+      return 0;
+    }
+  }
   for (int32_t i = 0; i < kRosterSlots; ++i) {
     Player* p = gGame->roster->GetPlayer(i);
     if (p && (p->flags & GOLFER_ACTIVE)) {
@@ -271,7 +289,7 @@ StartupResult StartHostedGame(const HostGroup& group) {
   bool received[4] = {};
   for (int32_t i = 0; i < n; ++i) {
     if (i == k) {
-      ReadGolferInto(game, i, mine.data());
+      TakeGolferRecord(game, i, mine.data());
       received[i] = true;
     } else {
       comm->SendCodeTo(ids[size_t(i)], PLAYER_INFO_REQUEST, 0);
@@ -339,7 +357,10 @@ StartupResult StartHostedGame(const HostGroup& group) {
         StartupPause(500);
         return fail(STARTUP_STAYS);
       }
-      ReadGolferInto(game, row, v.golfer);
+      if (!ReadGolferInto(game, row, v.golfer)) {
+        Trace("PLAYER_INFO refused");
+        continue;
+      }
       game->roster->order[row] = uint16_t(row);
       game->roster->orderCopy[row] = uint16_t(row);
       received[row] = true;
@@ -535,7 +556,7 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
   // arrives; the wait only pops.
   for (int32_t i = 0; i < n; ++i) {
     if (ids[size_t(i)] == own) {
-      ReadGolferInto(game, i, mine.data());
+      TakeGolferRecord(game, i, mine.data());
       continue;
     }
     comm->SendCodeTo(ids[size_t(i)], PLAYER_INFO_REQUEST, 0);
@@ -576,7 +597,10 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
         Trace("PLAYER_INFO refused");
         continue;
       }
-      ReadGolferInto(game, i, v.golfer);
+      if (!ReadGolferInto(game, i, v.golfer)) {
+        Trace("PLAYER_INFO refused");
+        continue;
+      }
       got = true;
     }
   }

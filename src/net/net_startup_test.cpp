@@ -774,6 +774,17 @@ TEST_F(NetStartup, ARecordFromAStrangerOrAMalformedOneIsDroppedAndTheStartGoesOn
       {2, zeroCount},
       {2, Info(0, "Alice")},  // the modem form in the club-house
   };
+  // Records whose indices are out of range: club, level, shaft, tee set,
+  // golfer id, swing kind.
+  for (auto [at, value] : std::vector<std::pair<size_t, uint32_t>>{
+           {900, 17}, {901, 5}, {906, 3}, {914, 4}, {4, 9999}, {56, 11}}) {
+    Bytes b = Info(2, "Alice");
+    if (at == 4 || at == 56)
+      putleint(b.data() + 8 + at, value, 4);
+    else
+      b[8 + at] = uint8_t(value);
+    bad.push_back({2, b});
+  }
   for (auto& c : bad) Feed(host, c.sender, c.payload);
   // Then the real record, with a name that must not reach a file, and the
   // ready answer.
@@ -931,6 +942,42 @@ TEST_F(NetStartup, BadGameSetupsAndWrongSendersAreRefusedWithTheSetupBox) {
     EXPECT_EQ(joiner.result, STARTUP_LEAVES);
     ASSERT_EQ(joiner.boxes.size(), 1u);
     EXPECT_EQ(joiner.boxes[0], "The Game Setup Failed");
+  }
+}
+
+// A set-up whose golfers' indices are in range starts once the host asks;
+// one with a golfer's club past the putter or its level past custom is
+// refused at once, however the host asks.
+TEST_F(NetStartup, AGameSetupWithAGolferOutOfRangeIsRefused) {
+  Session({"Alice"}, 1);
+  Install(0);
+  gGame->roster->GetPlayer(0)->networkId = 1;
+  const Bytes good = SetupFrom(gGame, 1);
+  struct Case {
+    const char* what;
+    size_t at;  // the host golfer's byte (slot 0), or none
+    uint8_t value;
+    StartupResult result;
+  } cases[] = {{"in range", 0, 0, STARTUP_STARTED},
+               {"club past the putter", 900, 17, STARTUP_LEAVES},
+               {"level past custom", 901, 9, STARTUP_LEAVES}};
+  Machine& joiner = *machines_[1];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    joiner.boxes.clear();
+    Bytes b = good;
+    if (c.at) b[kGameSetupHeaderBytes + 822 + c.at] = c.value;
+    Feed(joiner, 1, b);
+    FeedReady(joiner, STARTUP_READY_QUERY, 1);
+    RunMachines({[&] { joiner.result = JoinerStartupEntry(); }}, {1});
+    EXPECT_EQ(joiner.result, c.result);
+    if (c.result == STARTUP_LEAVES) {
+      ASSERT_EQ(joiner.boxes.size(), 1u);
+      EXPECT_EQ(joiner.boxes[0], "The Game Setup Failed");
+    }
+    Install(1);
+    DiscardStartupEntries(gCommQueue);
+    SetCommPhase(COMM_PHASE_JOIN_CLUBHOUSE);
   }
 }
 

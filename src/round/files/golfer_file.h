@@ -59,6 +59,12 @@ ErrorCode SaveGolferFile(Golfer* golfer, int create);
 ErrorCode LoadGolferFile(Golfer* golfer, const char* name);
 ErrorCode DeleteGolferFile(const char* name);
 
+// A golfer record from another machine is used only with its indices in
+// range: club up to the putter, level up to custom, a tee set of the
+// course's four, a shaft of three, a golfer id of the profile table and
+// each swing kind up to "none".
+bool GolferRecordInRange(const Golfer& golfer);
+
 // Writes "NetPlayr.dat" from the player, without its statistics and score
 // card (both blocks are let go first), active and not out. Failures are
 // silent.
