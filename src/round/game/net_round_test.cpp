@@ -266,6 +266,39 @@ TEST_P(NetRound, LeaverAtABarrierIsAcknowledgedOnItsBehalfOrEndsTheGame) {
   }
 }
 
+// Who may declare a player lost: the host, the machine of the player in
+// play, or the player itself (its farewell); from any other machine the
+// message is refused and the player plays on.
+TEST_P(NetRound, APlayerIsLostOnlyOnTheWordOfTheHostTheTurnsMachineOrItself) {
+  struct Case {
+    const char* what;
+    int sender;    // machine (network id - 1)
+    uint32_t lost;  // network id
+    int turn;      // the slot in play
+    bool taken;
+  } cases[] = {{"a joiner about another", 2, 2, 0, false},
+               {"a joiner about itself", 2, 3, 0, true},
+               {"the host about a joiner", 0, 3, 1, true},
+               {"the turn's machine about another", 1, 3, 1, true},
+               {"a joiner whose turn it is not", 1, 3, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetRoundHarness h(Transports(), MakeProbe, 3);
+    for (int i = 0; i < 3; ++i) h.As(i, [&] { Game::SetCurrentPlayer(&h.At(i).game->header, uint16_t(c.turn)); });
+    h.As(c.sender, [&] {
+      for (int i = 0; i < 3; ++i)
+        if (i != c.sender) gComm->SendCodeTo(uint32_t(i + 1), GM_PLAYER_LOST, c.lost);
+    });
+    for (int i = 0; i < 3; ++i) {
+      if (i == c.sender || uint32_t(i + 1) == c.lost) continue;
+      ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(i, GM_PLAYER_LOST) >= 1; })) << "machine " << i + 1;
+      h.PumpFor(10);
+      const bool active = h.At(i).game->roster->GetPlayer(int32_t(c.lost - 1))->flags & GOLFER_ACTIVE;
+      EXPECT_EQ(active, !c.taken) << "machine " << i + 1;
+    }
+  }
+}
+
 // Acknowledgements that must not count: late ones, from nobody of the
 // game, and of the wrong size.
 TEST_P(NetRound, AcknowledgementsThatDoNotCountAreIgnored) {
