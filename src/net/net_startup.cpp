@@ -1,5 +1,6 @@
 #include "net/net_startup.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,7 +11,6 @@
 #include "app/util/cursor.h"
 #include "app/util/log.h"
 #include "front/message_box.h"
-#include "front/player_name.h"
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "net/comm_block.h"
@@ -216,10 +216,20 @@ int ReadCallerName(const uint8_t* bytes, uint32_t length, char name[16]) {
 
 void MakeRemoteNameSafe(char name[16]) {
   name[15] = 0;
-  char copy[16];
-  std::memcpy(copy, name, sizeof copy);
-  const bool bad = !IsValidPlayerName(copy) || std::strchr(name, '/') || std::strchr(name, '\\') ||
-                   std::strstr(name, "..");
+  // What a golfer's name field takes: Latin-1 characters, none of the ones
+  // a file name cannot hold, and not all blanks; a net golfer is never
+  // named for the operator.
+  bool blank = true, bad = std::strstr(name, "..") != nullptr;
+  std::string lower;
+  for (const char* p = name; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F || std::strchr("\"*/:<>?\\|", c)) bad = true;
+    if (c != ' ') blank = false;
+    lower += char(std::tolower(c));
+  }
+  bad = bad || blank || lower.find("operator") != std::string::npos || lower.find("o p e r a t o r") != std::string::npos;
+  const size_t length = std::strlen(name);
+  std::memset(name + length, 0, 16 - length);
   if (bad) {
     std::memset(name, 0, 16);
     std::strcpy(name, "Golfer");

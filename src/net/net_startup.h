@@ -83,8 +83,10 @@ int ReadGameSetup(const uint8_t* bytes, uint32_t length, GameSetupView* out);
 // a block too short for the code and one character, or another code.
 int ReadCallerName(const uint8_t* bytes, uint32_t length, char name[16]);
 
-// A golfer name from another machine made fit to show: a name that is no
-// player name, or that holds a folder separator or "..", becomes "Golfer".
+// A golfer name from another machine made fit to show: one that a golfer's
+// name field could not have taken (a control character, a character no
+// file name holds, "..", all blanks, the operator's) becomes "Golfer"; any
+// other, digits and punctuation included, stays as the player typed it.
 void MakeRemoteNameSafe(char name[16]);
 
 // The local golfer (roster slot 0) made ready to send: its level kept over

@@ -1037,14 +1037,19 @@ TEST(StartupRecords, CallerNameIsCutTo15AndTerminated) {
   }
 }
 
+// A name another machine sends is kept as its player typed it, digits and
+// punctuation included; one that no golfer's name field takes becomes
+// "Golfer".
 TEST(StartupRecords, RemoteNamesThatCouldNameAFileAreReplaced) {
   struct Case {
     const char* in;
     const char* out;
   };
   const Case cases[] = {
-      {"Alice", "Alice"}, {"../etc", "Golfer"}, {"a/b", "Golfer"}, {"a\\b", "Golfer"},
-      {"x..y", "Golfer"}, {"", "Golfer"},       {"Operator", "Golfer"},
+      {"Alice", "Alice"},       {"Player 1", "Player 1"}, {"Jo-Ann", "Jo-Ann"}, {"J.R. Smith", "J.R. Smith"},
+      {"Ren\xe9" "e", "Ren\xe9" "e"}, {"../etc", "Golfer"},     {"a/b", "Golfer"},    {"a\\b", "Golfer"},
+      {"a:b", "Golfer"},        {"x..y", "Golfer"},       {"", "Golfer"},       {"   ", "Golfer"},
+      {"tab\tin", "Golfer"},     {"Operator", "Golfer"},   {"o p e r a t o r", "Golfer"},
   };
   for (const Case& c : cases) {
     char name[16] = {};
