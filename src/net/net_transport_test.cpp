@@ -69,7 +69,7 @@ TEST(FrameReader, AnOverLongHeaderIsRefusedBeforeAnyAllocation) {
     uint32_t type, length;
     bool ok;
   } rows[] = {{FRAME_GAME_DATA, 98304, true}, {FRAME_GAME_DATA, 98305, false}, {FRAME_GAME_DATA, 0xFFFFFFFF, false},
-              {FRAME_CONTROL, 104, true},   {FRAME_CONTROL, 105, false},     {7, 0x40000000, false}};
+              {FRAME_CONTROL, 800, true},   {FRAME_CONTROL, 801, false},     {7, 0x40000000, false}};
   for (const Row& row : rows) {
     FrameReader r(PeerFrameMaxBody);
     uint8_t h[8];
