@@ -12,8 +12,6 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
-#include <condition_variable>
-#include <mutex>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -42,6 +40,7 @@
 #include "tests/support/net_round_harness.h"
 #include "tests/support/net_transport_factory.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unless_done.h"
 
 namespace {
 
@@ -419,32 +418,6 @@ class ReplayingPlayer : public ShotPlayer {
   uint32_t playMs_;
 };
 
-// After `ms`, a close of the window reaches the machine, unless the test
-// ended first: a loop that never ends is ended, and seen to have been.
-class CloseAfter {
- public:
-  CloseAfter(os::hwnd window, int ms)
-      : thread_([this, window, ms] {
-          std::unique_lock<std::mutex> hold(lock_);
-          if (!done_.wait_for(hold, std::chrono::milliseconds(ms), [this] { return over_; }))
-            os::postmessage(window, os::WM_CLOSE, 0, 0);
-        }) {}
-  ~CloseAfter() {
-    {
-      std::lock_guard<std::mutex> hold(lock_);
-      over_ = true;
-    }
-    done_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex lock_;
-  std::condition_variable done_;
-  bool over_ = false;
-  std::thread thread_;
-};
-
 // The program's window inactive (behind another's): the replay of the
 // other machine's shot still plays to its end; the shooter's machine that
 // went meanwhile is then seen to have left, named in a box, and this
@@ -497,7 +470,10 @@ TEST_P(NetRound, AReplayPlaysOutWithTheWindowInactiveAndItsShooterGoneIsSeenAfte
         h.At(1).transport->DropPlayer(1);
     };
     {
-      CloseAfter watchdog(h.At(1).window, 3000);
+      // A replay that never ends is ended by the close, and seen to be.
+      const os::hwnd window = h.At(1).window;
+      fmtest::UnlessDone watchdog(std::chrono::milliseconds(3000),
+                                  [window] { os::postmessage(window, os::WM_CLOSE, 0, 0); });
       ASSERT_TRUE(h.PumpUntil([&] { return replay->closed >= 0; }, 10000));
     }
     SetAppActive(true);
