@@ -322,6 +322,35 @@ TEST_P(NetRound, AcknowledgementsThatDoNotCountAreIgnored) {
   EXPECT_EQ(h.Handled(0, GM_TURN_READY), 1);
 }
 
+// Every machine's first player at the physics hole's tee, the machines at
+// the turn.
+void AtTheTee(NetRoundHarness& h) {
+  for (int i = 0; i < h.Count(); ++i)
+    h.As(i, [&] {
+      gCurPlayer = h.At(i).game->roster->GetPlayer(0);
+      BallState* b = gCurPlayer->GetBallState();
+      b->Init();
+      b->PlaceAtRest({0.0f, PhysicsHole::kTeeY, 0.0f});
+      gCurPlayer->ballLiePoint = b->position;
+      gGolfState = GM_SYNC_TURN;
+    });
+}
+
+// The first machine's player drives with the first wood, as the meter gives
+// the power and side spin, aimed 100 yards down the hole and `aside` across.
+void Drive(NetRoundHarness& h, PhysicsHole& hole, float power, float side, float aside) {
+  h.As(0, [&] {
+    gCurPlayer->club = 1;
+    hole.meter.powerFactor = power;
+    hole.meter.sideSpinResult = side;
+    hole.meter.accuracyError = 0.0f;
+    hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
+    gAimPoint = gCurPlayer->GetBallState()->position + Vec3{aside, -100.0f, 0.0f};
+    gCurPlayer->GetBallState()->Launch(0, 1, 0);
+    gCurPlayer->PlayShot();
+  });
+}
+
 // A hole's shot in step: the shooter's shot travels as 224 bytes, the other
 // machine plays it from them and rests bit for bit where the shooter's
 // ball rests; after the shot barrier the shooter's position is checked,
@@ -331,25 +360,8 @@ TEST_P(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired
     SCOPED_TRACE(diverge ? "a diverging ball" : "in step");
     PhysicsHole hole;
     NetRoundHarness h(Transports(), MakeProbe, 2);
-    for (int i = 0; i < 2; ++i)
-      h.As(i, [&] {
-        auto* p = static_cast<ShotPlayer*>(gCurPlayer);
-        p->GetBallState()->Init();
-        p->GetBallState()->PlaceAtRest({0.0f, PhysicsHole::kTeeY, 0.0f});
-        p->ballLiePoint = p->GetBallState()->position;
-        gGolfState = GM_SYNC_TURN;
-      });
-    h.As(0, [&] {
-      auto* p = static_cast<ShotPlayer*>(gCurPlayer);
-      p->club = 1;
-      hole.meter.powerFactor = 0.93f;
-      hole.meter.sideSpinResult = 0.2f;
-      hole.meter.accuracyError = 0.0f;
-      hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
-      gAimPoint = p->GetBallState()->position + Vec3{4.0f, -100.0f, 0.0f};
-      p->GetBallState()->Launch(0, 1, 0);
-      p->PlayShot();
-    });
+    AtTheTee(h);
+    Drive(h, hole, 0.93f, 0.2f, 4.0f);
     auto* shooter = static_cast<ShotPlayer*>(h.At(0).game->roster->GetPlayer(0));
     auto* copy = static_cast<ShotPlayer*>(h.At(1).game->roster->GetPlayer(0));
     ASSERT_TRUE(h.PumpUntil([&] { return copy->shots == 1; }));
@@ -443,24 +455,9 @@ TEST_P(NetRound, AReplayPlaysOutWithTheWindowInactiveAndItsShooterGoneIsSeenAfte
       return g;
     };
     NetRoundHarness h(Transports(), games, 2);
-    for (int i = 0; i < 2; ++i)
-      h.As(i, [&] {
-        gCurPlayer = h.At(i).game->roster->GetPlayer(0);
-        auto* p = static_cast<ShotPlayer*>(gCurPlayer);
-        p->GetBallState()->Init();
-        p->GetBallState()->PlaceAtRest({0.0f, PhysicsHole::kTeeY, 0.0f});
-        p->ballLiePoint = p->GetBallState()->position;
-        gGolfState = GM_SYNC_TURN;
-      });
+    AtTheTee(h);
     SetAppActive(false);
-    h.As(0, [&] {
-      gCurPlayer->club = 1;
-      hole.meter.powerFactor = 0.9f;
-      hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
-      gAimPoint = gCurPlayer->GetBallState()->position + Vec3{0.0f, -100.0f, 0.0f};
-      gCurPlayer->GetBallState()->Launch(0, 1, 0);
-      gCurPlayer->PlayShot();
-    });
+    Drive(h, hole, 0.9f, 0.0f, 0.0f);
     // The shooter's program ends while its shot is replayed.
     auto* replay = static_cast<ReplayingPlayer*>(h.At(1).game->roster->GetPlayer(0));
     replay->onReplay = [&] {
