@@ -418,10 +418,21 @@ void ExitCleanup() {
   if (gMainWindow && os::iswindow(gMainWindow)) os::destroywindow(gMainWindow);
 }
 
+namespace {
+
+// An inactive game has nothing to draw: the caller waits for the next
+// message (a bounded wait) rather than spin. A network game still ticks
+// its screen, unseen: the other machines wait on this one's club-house,
+// start-up and round, whose window may lie behind another program's.
+int InactiveIdleStep() {
+  if (gComm) TickActiveScreen();
+  return 1;
+}
+
+}  // namespace
+
 int MainIdleStep() {
-  // An inactive game has nothing to draw or tick: let the caller wait for
-  // the next message rather than spin.
-  if (!IsAppActive()) return 1;
+  if (!IsAppActive()) return InactiveIdleStep();
   if (gQuitRequested) {
     ExitCleanup();
     return 0;
@@ -430,7 +441,7 @@ int MainIdleStep() {
 }
 
 int ModalIdleStep() {
-  if (!IsAppActive()) return 1;
+  if (!IsAppActive()) return InactiveIdleStep();
   SampleDiskRate();
   TickActiveScreen();
   FlushScreen();

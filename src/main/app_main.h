@@ -40,7 +40,8 @@ void SetSystemKeyHook(int remove);
 bool InitApplication();
 // One idle pass of the main loop (and of the modal loops): one frame while
 // active. Returns 1 while the application is inactive (the caller may wait
-// for a message), else 0.
+// for a message), else 0; inactive, a network game's screen is still
+// ticked, with nothing shown.
 int MainIdleStep();
 // The same pass without the way out that MainIdleStep takes on an exit
 // request: for the modal loops, whose dialog that clean-up would free under

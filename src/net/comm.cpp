@@ -202,11 +202,7 @@ void StopComm() {
   // A recording in progress ends first, unsent: the record thread sends on
   // the transport, which is about to go.
   if (VoiceProcessor* v = gVoiceProcessor) v->CancelRecording();
-  if (LobbyLink* l = gLobbyLink) {
-    gLobbyLink = nullptr;
-    l->Close();
-    delete l;
-  }
+  CloseLobbyLink();
   // Close waits for the comm thread, so nothing received is handled by a
   // transport being deleted, nor handed to a voice processor being deleted.
   if (CommTransport* t = gCommTransport) {

@@ -76,7 +76,8 @@ constexpr Route kRoutes[] = {
     {GM_PLAYOFF_SETUP, To::postBlock, To::none, 4, true, 0},
     // The round checks that the wind comes from the turn's machine.
     {GM_SET_WIND, To::postBlock, To::none, 8, false, 0},
-    {GM_PLAYER_LOST, To::postWord1, To::none, 8, false, 0},
+    // The round checks who may declare a player lost.
+    {GM_PLAYER_LOST, To::postBlock, To::none, 8, false, 0},
     {GM_PING, To::postSender, To::none, 4, false, 0},
     {GM_PING_REPLY, To::postSender, To::none, 4, false, 0},
     {GM_CONCEDE, To::postSender, To::none, 4, false, 0},

@@ -7,6 +7,7 @@
 #include "app/util/log.h"
 #include "front/message_box.h"
 #include "lib/sys/byteorder.h"
+#include "net/lobby_link.h"
 #include "net/ping_monitor.h"
 #include "os/time.h"
 
@@ -78,7 +79,7 @@ uint32_t ControlRecordLength(const uint8_t* r, uint32_t length) {
     case SC_ROOM_LIST: {
       if (length < 8) return 0;
       const uint32_t count = getle32(r + 4);
-      return count <= 4 ? 8 + kRoomEntrySize * count : 0;
+      return count <= kMaxRoomEntries ? 8 + kRoomEntrySize * count : 0;
     }
     case SC_PLAYER_ENTERED:
     case SC_PLAYER_LEFT: return 28;
@@ -372,6 +373,9 @@ void NetTransport::CloseLobby() {
   StopListening();
   lobbyClosed = 1;
   if (connType_ == CONN_INTERNET) StartPingMonitor(GetPingAddress());
+  // The game leaves the directory: a hosted game is withdrawn, and the
+  // lobby's events stop coming for the round.
+  CloseLobbyLink();
 }
 
 uint32_t NetTransport::GetPingAddress() {
@@ -492,7 +496,7 @@ void NetTransport::SendControl(uint32_t destination, const void* record, uint32_
 void NetTransport::SendRoomList(uint32_t destination, const uint8_t* record) {
   if (!record) return;
   const uint32_t count = getle32(record + 4);
-  if (count > 4) return;
+  if (count > kMaxRoomEntries) return;
   SendControl(destination, record, 8 + kRoomEntrySize * count);
 }
 

@@ -54,7 +54,10 @@ constexpr uint32_t kMaxChat = 80;
 constexpr uint32_t kNetNameSize = 16;
 constexpr uint32_t kGameSendBuffer = 98304;
 constexpr uint32_t kMaxGamePayload = kGameSendBuffer - 12;  // 98292
-constexpr uint32_t kMaxControlRecord = 8 + kRoomEntrySize * 4;
+// A room list names everybody in the club-house: the host and a player of
+// every peer slot. It is the longest control record.
+constexpr uint32_t kMaxRoomEntries = kPeerSlots + 1;
+constexpr uint32_t kMaxControlRecord = 8 + kRoomEntrySize * kMaxRoomEntries;
 // How long a peer may take none of our bytes before it is taken for lost,
 // and how long an accepted connection may take to say who it is.
 constexpr uint32_t kPeerSendTimeoutMs = 5000;

@@ -76,7 +76,7 @@ TEST(FrameReader, AnOverLongHeaderIsRefusedBeforeAnyAllocation) {
     uint32_t type, length;
     bool ok;
   } rows[] = {{FRAME_GAME_DATA, 98304, true}, {FRAME_GAME_DATA, 98305, false}, {FRAME_GAME_DATA, 0xFFFFFFFF, false},
-              {FRAME_CONTROL, 104, true},   {FRAME_CONTROL, 105, false},     {7, 0x40000000, false}};
+              {FRAME_CONTROL, 800, true},   {FRAME_CONTROL, 801, false},     {7, 0x40000000, false}};
   for (const Row& row : rows) {
     FrameReader r(PeerFrameMaxBody);
     uint8_t h[8];
@@ -99,7 +99,7 @@ TEST(ControlRecords, ExactSizes) {
   } rows[] = {
       {Words({SC_JOIN_REQUEST}, 44), 44},    {Words({SC_JOIN_ACCEPT}, 56), 56}, {Words({SC_PEER_LIST, 1}), 24},
       {Words({SC_PEER_LIST, 2}), 40},        {Words({SC_PEER_LIST, 0}), 0},     {Words({SC_PEER_LIST, 3}), 0},
-      {Words({SC_ROOM_LIST, 4}), 104},       {Words({SC_ROOM_LIST, 5}), 0},     {Words({SC_CHAT, 80}), 88},
+      {Words({SC_ROOM_LIST, 4}), 104},       {Words({SC_ROOM_LIST, 33}), 800},  {Words({SC_ROOM_LIST, 34}), 0},     {Words({SC_CHAT, 80}), 88},
       {Words({SC_CHAT, 81}), 0},             {Words({0x99, 0}), 0},             {Words({SC_READY}), 0 + 8},
   };
   for (const Row& row : rows)

@@ -6,9 +6,12 @@
 
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
+#include "course/terrain/terrain.h"
 #include "front/player_name.h"
 #include "round/files/record_buffer.h"
 #include "round/game/game.h"
+#include "round/player/clubs.h"
+#include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 
@@ -318,6 +321,14 @@ ErrorCode LoadGolferFile(Golfer* golfer, const char* name) {
   file.Seek(statsAt);
   ReadBlock(&file, &golfer->stats, kStatsWords, true);
   return ERR_NONE;
+}
+
+bool GolferRecordInRange(const Golfer& g) {
+  constexpr uint8_t kShaftKinds = 3;  // stiff, regular, flex
+  for (int32_t kind : g.swingKind)
+    if (kind < 0 || kind > kNoSwingKind) return false;
+  return g.club <= CLUB_PUTTER && g.level <= CUSTOM && g.teeSet < kTeeSets && g.shaft < kShaftKinds &&
+         g.golferId >= 0 && g.golferId < GetProfileGolferCount();
 }
 
 ErrorCode DeleteGolferFile(const char* name) {

@@ -32,7 +32,7 @@ constexpr uint32_t kSavedGameHeadBytes = 836;
 constexpr uint32_t kSavedGameBaseBytes = 5788;
 constexpr uint32_t kSavedGameMaxBytes = 9554;
 // The stream of every mode but the tournament.
-constexpr uint32_t kGameStreamBytes = 5714;
+constexpr uint32_t kGameStreamBytes = 5730;
 // Where the stream holds the machine's own player index (after six words).
 constexpr uint32_t kGameStreamLocalPlayerOffset = 24;
 constexpr uint32_t kCourseScorecardBytes = 1180;

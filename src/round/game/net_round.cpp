@@ -157,6 +157,29 @@ void SendRemoteShot(Player* shooter) {
   gComm->Broadcast(gLocalPlayer, bytes, sizeof bytes);
 }
 
+int TakePlayerLost(const OwnedCommBlock& block, uint32_t* id) {
+  if (!block.valid() || block.length() < 8) return 0;
+  const uint32_t sender = block.sender();
+  const uint32_t lost = block.Word(4);
+  const bool mine = sender == gLocalNetworkId;
+  const bool host = gComm && sender == gComm->HostId();
+  const bool turn = gCurPlayer && sender == gCurPlayer->networkId;
+  if (!mine && !host && !turn && sender != lost) {
+    CommTrace("Player lost from a machine that may not say so: dropped", __FILE__, __LINE__);
+    return 0;
+  }
+  *id = lost;
+  return 1;
+}
+
+void PostPlayerLost(uint32_t id) {
+  uint8_t lost[8];
+  putle32(lost, GM_PLAYER_LOST);
+  putle32(lost + 4, id);
+  if (const intptr_t b = MakeCommBlock(gLocalNetworkId, lost, sizeof lost))
+    if (!os::postmessage(gMainWindow, WM_GOLF_MESSAGE, GM_PLAYER_LOST, b)) OwnedCommBlock gone(b);
+}
+
 // ------------------------------------------------------------- barriers
 
 void Game::ResetRetryCounts() {
@@ -247,7 +270,7 @@ void Game::AckTimerTick() {
       char text[64];
       std::snprintf(text, sizeof text, "Communication with %.16s has been lost.", p->name);
       Notice(text, 5000);
-      Post(GM_PLAYER_LOST, intptr_t(p->networkId));
+      PostPlayerLost(p->networkId);
     } else if (gComm) {
       gComm->SendCodeTo(p->networkId, GM_ACK_REQUEST, gBarrierState);
     }

@@ -59,6 +59,16 @@ void WriteBallPosition(const BallPosition& p, uint8_t* out);
 // of 0 or 1.
 int ReadBallPosition(const uint8_t* in, uint32_t length, BallPosition* p);
 
+// GM_PLAYER_LOST as it arrives: a code message naming the lost player's id
+// (*id). Taken (1) only from this machine itself, the session's host, the
+// machine of the player in play (which declares lost those that stay
+// silent at its barriers), or about the sender itself (a farewell); from
+// anybody else it is refused (0), so that no machine can drop another.
+class OwnedCommBlock;
+int TakePlayerLost(const OwnedCommBlock& block, uint32_t* id);
+// Posts GM_PLAYER_LOST about the player to this machine's own game.
+void PostPlayerLost(uint32_t id);
+
 // Builds the shot of gCurPlayer's launched ball and sends it to every
 // machine; the condition bytes out of range are brought in first. Called
 // by Player::PlayShot on the machine whose turn it is.
