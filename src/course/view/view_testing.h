@@ -20,6 +20,7 @@
 #include "round/game/game.h"
 #include "round/game/shot_results.h"
 #include "round/player/player.h"
+#include "tests/support/restore.h"
 
 namespace viewtest {
 
@@ -123,6 +124,8 @@ class ViewPages : public restest::TempInstall {
   Window* Colour(int16_t page) { return gOffscreens[page].window; }
   Window* Depth(int16_t page) { return gOffscreens[page].zbuffer; }
 
+  // The cameras the tests move, back as they were for the next test.
+  fmtest::Restore cameras_{gMainCamera, gSecondCamera, gThirdCamera, gArcCamera, gViewCamera, gInsetCamera};
   std::vector<OffscreenBuffer> saved_;
   Window* windows_[3] = {};
   Window* depths_[3] = {};
