@@ -19,6 +19,7 @@
 #include "app/res/brush.h"
 #include "app/res/vfile.h"
 #include "app/util/file_spec.h"
+#include "app/util/memory_testing.h"
 #include "course/load/hole_data.h"
 #include "course/load/hole_objects.h"
 #include "course/load/hole_testing.h"
@@ -40,6 +41,7 @@ using Bytes = std::vector<uint8_t>;
 
 class MarvenHoles : public testing::Test {
  protected:
+  memtest::GameMemory memory_;  // first: the members after it are made in it
   static void SetUpTestSuite() {
     char tmpl[] = "/tmp/fm-marven-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -50,7 +52,6 @@ class MarvenHoles : public testing::Test {
   static void TearDownTestSuite() { std::filesystem::remove_all(root_); }
 
   void SetUp() override {
-    if (!arenabase()) InitMemorySystem();
     setenv("FAIRMOOR_HOME", root_.c_str(), 1);
     course_ = FileSpec{};
     ASSERT_EQ(FileSpec::SetProgramFolder(&course_), ERR_NONE);
