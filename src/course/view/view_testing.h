@@ -15,12 +15,12 @@
 #include "app/util/offscreen.h"
 #include "course/anim/anim_list.h"
 #include "course/view/camera.h"
+#include "course/view/camera_testing.h"
 #include "course/view/game_view.h"
 #include "lib/gfx/window.h"
 #include "round/game/game.h"
 #include "round/game/shot_results.h"
 #include "round/player/player.h"
-#include "tests/support/restore.h"
 
 namespace viewtest {
 
@@ -124,8 +124,7 @@ class ViewPages : public restest::TempInstall {
   Window* Colour(int16_t page) { return gOffscreens[page].window; }
   Window* Depth(int16_t page) { return gOffscreens[page].zbuffer; }
 
-  // The cameras the tests move, back as they were for the next test.
-  fmtest::Restore cameras_{gMainCamera, gSecondCamera, gThirdCamera, gArcCamera, gViewCamera, gInsetCamera};
+  cameratest::KeptCameras cameras_;  // the tests move them
   std::vector<OffscreenBuffer> saved_;
   Window* windows_[3] = {};
   Window* depths_[3] = {};
