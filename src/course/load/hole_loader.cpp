@@ -175,8 +175,7 @@ ErrorCode UnloadHole() {
   FreeBrush(&gPinFlagBrush);
   for (Brush& b : gHorizonPieces) FreeBrush(&b);
   FreeLieTextureBank();
-  HeldScoreCard();  // a card of a restarted memory system is not ours to free
-  FreeHeldHandle(&gScorecardData);
+  FreeScoreCard();
   CloseImpactEffects();
   return ERR_NONE;
 }

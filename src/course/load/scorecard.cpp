@@ -147,8 +147,15 @@ void ParseScoreCard(const char* text, uint32_t length, ScoreCardData* card) {
 }
 
 MemHandle HeldScoreCard() {
-  if (gScorecardData && gScorecardData == gMadeCard && gMadeCardGeneration != memmangeneration()) gScorecardData = 0;
+  if (!gScorecardData) return 0;
+  if (!IsValidHandle(gScorecardData) || (gScorecardData == gMadeCard && gMadeCardGeneration != memmangeneration()))
+    gScorecardData = 0;
   return gScorecardData;
+}
+
+void FreeScoreCard() {
+  if (HeldScoreCard()) FreeHandle(gScorecardData);
+  gScorecardData = 0;
 }
 
 MemHandle MakeScoreCard() {

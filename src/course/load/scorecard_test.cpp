@@ -187,7 +187,10 @@ TEST_F(ScoreCardFile, ARestartOfTheMemorySystemTakesTheCard) {
   FreeHandle(gScorecardData);
   gScorecardData = blocks[3];
   EXPECT_EQ(HeldScoreCard(), blocks[3]) << "a block of this start that another put in";
-  gScorecardData = 0;
+  gScorecardData = kHandleSlots - 1;
+  EXPECT_EQ(HeldScoreCard(), 0) << "a number that names no block";
+  FreeScoreCard();
+  EXPECT_EQ(gScorecardData, 0);
   for (MemHandle h : blocks) {
     ASSERT_TRUE(IsValidHandle(h)) << h;
     const auto* p = static_cast<const uint8_t*>(LockHandle(h));
