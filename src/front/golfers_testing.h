@@ -28,6 +28,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/commentary/commentary.h"
 #include "tests/support/temp_dir.h"
 
 namespace golferstest {
@@ -62,6 +63,7 @@ class GolfersTest : public fronttest::DialogTest {
   void TearDown() override {
     DeleteScreens();
     DrainClicks();
+    StopGolferComment();  // a professional picked spoke, into this test's sound objects
     delete gGame;
     gGame = nullptr;
     os::setwritefault(-1);
