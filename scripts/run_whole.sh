@@ -8,16 +8,17 @@
 #
 # PROGRAM is a test program's name (front_tests, mkdata_lib_tests); with none,
 # every test program of the tree but the end-to-end one. FM_JOBS runs (3) go
-# side by side; FM_WHOLE_SEEDS gives the seeds ("1 4242 31337"), and a run
-# that takes longer than FM_WHOLE_TIMEOUT seconds (1500) fails. Each run's
-# output is in BUILD_DIR/whole-runs/PROGRAM.SEED.log; the script fails if any
-# run fails, and names each failing run and its failed tests.
+# side by side; FM_WHOLE_SEEDS gives the seeds ("1 4242 31337"; empty: in
+# order only), and a run that takes longer than FM_WHOLE_TIMEOUT seconds
+# (1500) fails. Each run's output is in BUILD_DIR/whole-runs/PROGRAM.SEED.log;
+# the script fails if any run fails, and names each failing run and its
+# failed tests.
 set -euo pipefail
 dir=$(cd "${1:?usage: run_whole.sh BUILD_DIR [PROGRAM...]}" && pwd); shift
 root=$(cd "$(dirname "$0")/.." && pwd)
 jobs=${FM_JOBS:-3}
 limit=${FM_WHOLE_TIMEOUT:-1500}
-read -r -a seeds <<<"${FM_WHOLE_SEEDS:-1 4242 31337}"
+read -r -a seeds <<<"${FM_WHOLE_SEEDS-1 4242 31337}"
 logs=$dir/whole-runs
 mkdir -p "$logs"
 
@@ -45,7 +46,7 @@ run_one() {  # run_one PROGRAM SEED ("" runs in order)
   log="$logs/$name.${seed:-inorder}.log"
   [ -n "$seed" ] && args=(--gtest_shuffle "--gtest_random_seed=$seed") label="seed $seed"
   local t=$SECONDS
-  if (cd "$(dirname "$f")" && timeout "$limit" "$f" "${args[@]}" >"$log" 2>&1); then
+  if (cd "$(dirname "$f")" && timeout -k 30 "$limit" "$f" "${args[@]}" >"$log" 2>&1); then
     echo "-- $name $label: passed ($((SECONDS - t)) s)"
   else
     local rc=$?
@@ -71,7 +72,7 @@ for seed in "" "${seeds[@]}"; do
 done
 mapfile -t runs < <(printf '%s\n' "${runs[@]}" | sort -k1,1nr -s)
 
-echo "${#programs[@]} test programs, in order and with seeds ${seeds[*]}, $jobs runs at a time"
+echo "${#programs[@]} test programs, in order${seeds[*]:+ and with seeds ${seeds[*]}}, $jobs runs at a time"
 POOL_JOBS=$jobs
 source "$root/scripts/job_pool.sh"
 start=$SECONDS
