@@ -41,7 +41,6 @@ using Bytes = std::vector<uint8_t>;
 
 class MarvenHoles : public testing::Test {
  protected:
-  memtest::GameMemory memory_;  // first: the members after it are made in it
   static void SetUpTestSuite() {
     char tmpl[] = "/tmp/fm-marven-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
@@ -83,6 +82,7 @@ class MarvenHoles : public testing::Test {
   static int32_t Card(const ScoreCardData& card, int t, int hole) { return card.tee[3 - t][hole - 1]; }
 
   static std::string root_;
+  memtest::GameMemory memory_;  // before the other members, which are made in it
   FileSpec courses_{}, course_{};
 };
 std::string MarvenHoles::root_;
