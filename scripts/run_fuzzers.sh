@@ -42,17 +42,8 @@ fuzz_stats() {
 mapfile -t targets < <(find "$dir" -name CMakeFiles -prune -o -type f -name '*_fuzz' -executable -print | sort)
 [ ${#targets[@]} -gt 0 ] || { echo "(no fuzz targets yet)"; exit 0; }
 echo "${#targets[@]} fuzz targets, ${secs}s each, $jobs at a time"
-failed=0 running=0
-for f in "${targets[@]}"; do
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n || failed=1
-    running=$((running - 1))
-  fi
-  fuzz_one "$f" &
-  running=$((running + 1))
-done
-while [ "$running" -gt 0 ]; do
-  wait -n || failed=1
-  running=$((running - 1))
-done
-[ $failed -eq 0 ] || { echo "a fuzz target failed"; exit 1; }
+POOL_JOBS=$jobs
+source "$root/scripts/job_pool.sh"
+for f in "${targets[@]}"; do pool_run fuzz_one "$f"; done
+pool_finish
+[ $pool_failed -eq 0 ] || { echo "a fuzz target failed"; exit 1; }

@@ -41,6 +41,7 @@
 #include "app/util/input_poll.h"
 #include "app/util/registry.h"
 #include "course/load/course_list.h"
+#include "course/load/scorecard.h"
 #include "round/game/game.h"
 #include "net/club_house.h"
 #include "net/comm.h"
@@ -109,6 +110,7 @@ class Lobby : public uitest::LiveScreenTest {
     delete gGame;
     gGame = nullptr;
     FreeCourseList();
+    FreeScoreCard();  // a course chosen read its card into this test's memory
     gCommPhase = COMM_PHASE_IDLE;
     os::setmessageboxcapture({});
     unsetenv("FAIRMOOR_ADDR");

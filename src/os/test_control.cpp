@@ -378,6 +378,8 @@ void stoptestcontrol() {
     std::lock_guard<std::mutex> lk(gLock);
     c = gControl;
     gControl = nullptr;
+    // A control started again answers what is presented from then on.
+    gState.clear();
   }
   if (!c) return;
   c->stop.store(true);

@@ -32,7 +32,7 @@ constexpr int kCourseHoleCount = 18;
 constexpr int kPinPlacements = 3;
 
 void WriteScorecard(RecordBuffer* out) {
-  auto* p = gScorecardData && GetHandleSize(gScorecardData) >= kCourseScorecardBytes
+  auto* p = HeldScoreCard() && GetHandleSize(gScorecardData) >= kCourseScorecardBytes
                 ? static_cast<const uint32_t*>(LockHandle(gScorecardData))
                 : nullptr;
   if (!p) {
@@ -44,8 +44,8 @@ void WriteScorecard(RecordBuffer* out) {
 }
 
 int ReadScorecard(RecordBuffer* in) {
-  if (!gScorecardData) gScorecardData = AllocHandle(kCourseScorecardBytes, MEM_ZERO);
-  if (!gScorecardData) return ERR_MEMORY_FULL;
+  static_assert(sizeof(ScoreCardData) == kCourseScorecardBytes);
+  if (!MakeScoreCard()) return ERR_MEMORY_FULL;
   auto* p = GetHandleSize(gScorecardData) >= kCourseScorecardBytes ? static_cast<uint32_t*>(LockHandle(gScorecardData))
                                                                      : nullptr;
   if (!p) return ERR_INVALID_HANDLE;
