@@ -71,6 +71,34 @@ void Advance(Edge& E, int64_t rows) {
   for (int i = 0; i < NI; ++i) E.a[i] += rows * E.da[i];
 }
 
+// An edge's position and steps held in locals while rows are drawn, so
+// that the pixel stores (which may alias anything) do not send the row
+// loop back to memory for them.
+template <int NI>
+struct EdgeRun {
+  int64_t x, dx;
+  int64_t a[NI > 0 ? NI : 1], da[NI > 0 ? NI : 1];
+  explicit EdgeRun(const Edge& E) : x(E.x), dx(E.dx) {
+    for (int i = 0; i < NI; ++i) a[i] = E.a[i], da[i] = E.da[i];
+  }
+  void Step() {
+    x += dx;
+    for (int i = 0; i < NI; ++i) a[i] += da[i];
+  }
+  void Store(Edge& E) const {
+    E.x = x;
+    for (int i = 0; i < NI; ++i) E.a[i] = a[i];
+  }
+};
+
+// (rv - lv) / n toward zero, as 64-bit division gives it: both differences
+// are held to an interpolant's limit (below 2^31), so a 32-bit division
+// does, and a span longer than any difference steps by 0.
+inline int32_t SpanStep(int64_t diff, int64_t n) {
+  if (n > INT32_MAX) return 0;
+  return static_cast<int32_t>(diff) / static_cast<int32_t>(n);
+}
+
 // The common walk. span(row, x, count, values, steps) writes count pixels
 // from column x of the row; values are the interpolants at that pixel,
 // already clipped and clamped. limits[i] is the largest value interpolant i
@@ -111,38 +139,70 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     y = 0;
   }
 
+  const int64_t wLast = t.W - 1;
+  int32_t lim[NI > 0 ? NI : 1] = {};
+  for (int i = 0; i < NI; ++i) lim[i] = limits[i];
   uint16_t* row = t.Row(y);
   for (;;) {
-    const Edge* L = &e1;
-    const Edge* R = &e2;
-    if (R->x < L->x) std::swap(L, R);
-    int64_t xl = L->x >> 16, xr = R->x >> 16;
-    if (xl <= t.W - 1 && xr > 0) {
-      int32_t v[3] = {}, d[3] = {};
-      if constexpr (NI > 0) {
-        const int64_t n = xr - xl + 1;
-        for (int i = 0; i < NI; ++i) {
-          int64_t lv = std::clamp<int64_t>(L->a[i], 0, limits[i]);
-          const int64_t rv = std::clamp<int64_t>(R->a[i], 0, limits[i]);
-          if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
-          d[i] = static_cast<int32_t>((rv - lv) / n);
-          if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, limits[i]);
-          v[i] = static_cast<int32_t>(lv);
+    // The rows until an edge ends (or the last row), stepped alike.
+    const int32_t rows = std::min({e1.rows, e2.rows, last - y + 1});
+    EdgeRun<NI> r1(e1), r2(e2);
+    for (int32_t n = 1;; ++n) {
+      const bool swap = r2.x < r1.x;
+      const EdgeRun<NI>& L = swap ? r2 : r1;
+      const EdgeRun<NI>& R = swap ? r1 : r2;
+      int64_t xl = L.x >> 16, xr = R.x >> 16;
+      if (xl <= wLast && xr > 0) {
+        int32_t v[3] = {}, d[3] = {};
+        if constexpr (NI > 0) {
+          const int64_t count = xr - xl + 1;
+          for (int i = 0; i < NI; ++i) {
+            int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
+            const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
+            if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
+            d[i] = SpanStep(rv - lv, count);
+            if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
+            v[i] = static_cast<int32_t>(lv);
+          }
         }
+        if (xl < 0) xl = 0;
+        if (xr > wLast) xr = wLast;
+        span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
       }
-      if (xl < 0) xl = 0;
-      if (xr > t.W - 1) xr = t.W - 1;
-      span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
+      if (n == rows) break;
+      r1.Step();
+      r2.Step();
+      ++y;
+      row += t.stride;
     }
     if (y == last) break;
+    // An edge that ends continues from its end to the other's; the other
+    // steps on. The second edge takes the first's end as it is now.
+    r1.Store(e1);
+    r2.Store(e2);
     for (Edge* E : {&e1, &e2}) {
       const Edge& other = E == &e1 ? e2 : e1;
-      if (--E->rows == 0) SetEdge<NI, kIntegerFamily>(*E, c, E->e, other.e);
+      E->rows -= rows;
+      if (E->rows == 0) SetEdge<NI, kIntegerFamily>(*E, c, E->e, other.e);
       else Advance<NI>(*E, 1);
     }
     ++y;
     row += t.stride;
   }
+}
+
+// count (>= 1) pixels of one colour, in 64-bit stores where the span is long
+// enough, the last one overlapping.
+inline void FillSpan16(uint16_t* p, int32_t count, uint16_t colour) {
+  if (count < 4) {
+    p[0] = colour;
+    p[count - 1] = colour;
+    if (count == 3) p[1] = colour;
+    return;
+  }
+  const uint64_t q = uint64_t{colour} * 0x0001000100010001ull;
+  for (int32_t i = 0; i + 4 <= count; i += 4) std::memcpy(p + i, &q, 8);
+  std::memcpy(p + count - 4, &q, 8);
 }
 
 const uint8_t* Texels(const uint8_t* texture) { return texture + 16; }
@@ -170,7 +230,7 @@ uint32_t TexelCountMask(const uint8_t* texture) {
 void FillFlatTriangle(Window* window, const int16_t* vertices, uint16_t colour) {
   Walk<0, false>(window, vertices, nullptr, nullptr, -1,
                  [colour](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
-                   std::fill_n(row + x, count, colour);
+                   FillSpan16(row + x, count, colour);
                  });
 }
 
