@@ -538,20 +538,32 @@ int32_t ProjectCell() {
   auto* r = reinterpret_cast<TerrainQuadRecord*>(f.colourCursor);
   const int32_t i = f.walk.ci, j = f.walk.cj, s = f.step;
   const int32_t ci[4] = {i, i + s, i, i + s}, cj[4] = {j, j, j + s, j + s};
-  int32_t first = 0;
+  // A corner the last cell shared is not projected again (the same point
+  // in the same zone projects the same).
+  const bool reuse = f.cornerFarZone == f.farZone;
+  int32_t keys[4];
   for (int k = 0; k < 4; ++k) {
+    const int32_t point = ci[k] + cj[k] * f.W;
+    keys[k] = point + 1;
+    int m = reuse ? 0 : 4;
+    while (m < 4 && f.cornerKey[m] != keys[k]) ++m;
+    if (m < 4) {
+      r->p[k] = f.cornerVertex[m];
+      continue;
+    }
     const int32_t* col = f.column + 2 * ci[k];
     const int32_t* rw = f.row + 2 * cj[k];
-    CameraPointFixed p{col[0] + rw[0], gHeights[ci[k] + cj[k] * f.W], col[1] + rw[1]};
+    CameraPointFixed p{col[0] + rw[0], gHeights[point], col[1] + rw[1]};
     // Ground between the eye and the focus never rises above the focus,
     // so it cannot hide the ball or the golfer.
     if (!f.farZone && p.depth <= f.nearDepth && p.height > f.focusHeight) p.height = f.focusHeight;
     r->p[k] = ProjectVertex(p, f.centreX, f.centreY, f.eyeHeight, f.focal);
-    if (k == 0) first = p.depth;
   }
+  for (int k = 0; k < 4; ++k) f.cornerKey[k] = keys[k], f.cornerVertex[k] = r->p[k];
+  f.cornerFarZone = f.farZone;
   f.emit.ci = i;
   f.emit.cj = j;
-  return first;
+  return f.column[2 * i + 1] + f.row[2 * j + 1];
 }
 
 bool AllLeft(const ScreenVertex* p) {

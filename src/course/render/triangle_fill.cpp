@@ -266,8 +266,21 @@ void FillNoiseTriangle(Window* window, const int16_t* vertices, const uint8_t* t
                  });
 }
 
-void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
-                             const uint8_t* texture, ShadePaletteTable palettes, int dither) {
+namespace {
+
+// The shade palettes as the caller gives them, or side by side in one block.
+struct PaletteTable {
+  ShadePaletteTable t;
+  const uint16_t* Level(int32_t level) const { return t[level]; }
+};
+struct PaletteBlock {
+  const uint16_t* px;
+  const uint16_t* Level(int32_t level) const { return px + level * 256; }
+};
+
+template <class Palettes>
+void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                 const Palettes& palettes, int dither) {
   const int32_t values[3][3] = {{shades[0]}, {shades[1]}, {shades[2]}};
   const int32_t limits[1] = {kShadeLimit};
   const uint8_t* texels = Texels(texture);
@@ -282,13 +295,25 @@ void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int3
     if (dither) {
       for (int32_t i = 0; i < count; ++i) {
         const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
-        p[i] = palettes[level][texels[k]];
+        p[i] = palettes.Level(level)[texels[k]];
         k = (k + 1) & mask;
         s += ds;
       }
+    } else if ((s >> 16) == static_cast<int32_t>((s + int64_t{ds} * (count - 1)) >> 16)) {
+      // One level from end to end (the shade moves one way): one palette,
+      // the texels in runs up to the counter's wrap.
+      const uint16_t* palette = palettes.Level(s >> 16);
+      while (count > 0) {
+        const int32_t run = std::min<int32_t>(count, static_cast<int32_t>(mask + 1 - k));
+        const uint8_t* src = texels + k;
+        for (int32_t i = 0; i < run; ++i) p[i] = palette[src[i]];
+        p += run;
+        count -= run;
+        k = 0;
+      }
     } else {
       for (int32_t i = 0; i < count; ++i) {
-        p[i] = palettes[s >> 16][texels[k]];
+        p[i] = palettes.Level(s >> 16)[texels[k]];
         k = (k + 1) & mask;
         s += ds;
       }
@@ -296,6 +321,54 @@ void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int3
     gRandIndex = ri;
   };
   Walk<1, true>(window, vertices, values, limits, dither ? 0 : -1, span);
+}
+
+template <class Palettes>
+void ShadedTextured(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                    const int32_t* coords, const Palettes& palettes, int dither) {
+  const int32_t tw = TexWidth(texture), th = TexHeight(texture);
+  if (tw <= 0 || th <= 0) return;
+  const int32_t values[3][3] = {{coords[0], coords[1], shades[0]},
+                                {coords[2], coords[3], shades[1]},
+                                {coords[4], coords[5], shades[2]}};
+  const int32_t limits[3] = {tw * 65536 - 1, th * 65536 - 1, kShadeLimit};
+  const uint8_t* texels = Texels(texture);
+  Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
+                [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+                  uint16_t* p = row + x;
+                  int32_t u = v[0], w = v[1], s = v[2];
+                  const int32_t du = d[0], dw = d[1], ds = d[2];
+                  if (dither) {
+                    uint8_t ri = gRandIndex;
+                    for (int32_t i = 0; i < count; ++i) {
+                      const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
+                      p[i] = palettes.Level(level)[texels[(w >> 16) * tw + (u >> 16)]];
+                      u += du;
+                      w += dw;
+                      s += ds;
+                    }
+                    gRandIndex = ri;
+                  } else {
+                    for (int32_t i = 0; i < count; ++i) {
+                      p[i] = palettes.Level(s >> 16)[texels[(w >> 16) * tw + (u >> 16)]];
+                      u += du;
+                      w += dw;
+                      s += ds;
+                    }
+                  }
+                });
+}
+
+}  // namespace
+
+void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
+                             const uint8_t* texture, ShadePaletteTable palettes, int dither) {
+  ShadedNoise(window, vertices, shades, texture, PaletteTable{palettes}, dither);
+}
+
+void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
+                             const uint8_t* texture, const ShadeBlock& palettes, int dither) {
+  ShadedNoise(window, vertices, shades, texture, PaletteBlock{palettes.px}, dither);
 }
 
 void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t* texture,
@@ -336,35 +409,11 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
 void FillShadedTexturedTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
                                 const uint8_t* texture, const int32_t* coords, ShadePaletteTable palettes,
                                 int dither) {
-  const int32_t tw = TexWidth(texture), th = TexHeight(texture);
-  if (tw <= 0 || th <= 0) return;
-  const int32_t values[3][3] = {{coords[0], coords[1], shades[0]},
-                                {coords[2], coords[3], shades[1]},
-                                {coords[4], coords[5], shades[2]}};
-  const int32_t limits[3] = {tw * 65536 - 1, th * 65536 - 1, kShadeLimit};
-  const uint8_t* texels = Texels(texture);
-  Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
-                [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
-                  uint16_t* p = row + x;
-                  int32_t u = v[0], w = v[1], s = v[2];
-                  const int32_t du = d[0], dw = d[1], ds = d[2];
-                  if (dither) {
-                    uint8_t ri = gRandIndex;
-                    for (int32_t i = 0; i < count; ++i) {
-                      const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
-                      p[i] = palettes[level][texels[(w >> 16) * tw + (u >> 16)]];
-                      u += du;
-                      w += dw;
-                      s += ds;
-                    }
-                    gRandIndex = ri;
-                  } else {
-                    for (int32_t i = 0; i < count; ++i) {
-                      p[i] = palettes[s >> 16][texels[(w >> 16) * tw + (u >> 16)]];
-                      u += du;
-                      w += dw;
-                      s += ds;
-                    }
-                  }
-                });
+  ShadedTextured(window, vertices, shades, texture, coords, PaletteTable{palettes}, dither);
+}
+
+void FillShadedTexturedTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
+                                const uint8_t* texture, const int32_t* coords, const ShadeBlock& palettes,
+                                int dither) {
+  ShadedTextured(window, vertices, shades, texture, coords, PaletteBlock{palettes.px}, dither);
 }
