@@ -47,8 +47,8 @@ inline void FillBytes(uint8_t* d, uint8_t v, int n) {
   }
 }
 
-void AddRun(PieceList& list, int start, int length, bool inside) {
-  FillBytes(list.inside + start, inside ? 1 : 0, length);
+void AddRun(PieceList& list, int start, int length, bool inside, bool cells) {
+  if (cells) FillBytes(list.inside + start, inside ? 1 : 0, length);
   while (length > 0) {
     const int cy = start / 16, cx = start % 16;
     const int n = length < 16 - cx ? length : 16 - cx;
@@ -58,17 +58,19 @@ void AddRun(PieceList& list, int start, int length, bool inside) {
   }
 }
 
-void DecodeMask(const uint8_t* mask, uint32_t bytes, PieceList& list) {
+// cells: also each cell's inside byte (the soft rules look above); the hard
+// layers need only the pieces.
+void DecodeMask(const uint8_t* mask, uint32_t bytes, PieceList& list, bool cells = false) {
   list.count = 0;
   int cell = 0;
   for (uint32_t i = 0; mask && i < bytes && cell < kCells; ++i) {
     int length = mask[i] & 0x7f;
     if (length == 0) break;
     if (length > kCells - cell) length = kCells - cell;
-    AddRun(list, cell, length, (mask[i] & 0x80) != 0);
+    AddRun(list, cell, length, (mask[i] & 0x80) != 0, cells);
     cell += length;
   }
-  if (cell < kCells) AddRun(list, cell, kCells - cell, false);
+  if (cell < kCells) AddRun(list, cell, kCells - cell, false, cells);
 }
 
 // Where one texture's texels come from as they are written.
@@ -310,12 +312,12 @@ const uint8_t* Kind2(const PatternInputs& in, const int32_t** coords) {
   Image img = ImageOf(gPattern32, 32);
   std::memcpy(img.texels, in.texels[0], 32 * 32);
   PieceList first;
-  DecodeMask(in.mask1, in.mask1Bytes, first);
+  DecodeMask(in.mask1, in.mask1Bytes, first, true);
   Sampler t2 = Streamed(in.texels[1], Draw());
   SoftLayer32(img, first, t2);
   if (in.mask2) {
     PieceList second;
-    DecodeMask(in.mask2, in.mask2Bytes, second);
+    DecodeMask(in.mask2, in.mask2Bytes, second, true);
     Sampler t3 = Streamed(in.texels[2], Draw());
     SoftLayer32(img, second, t3);
   }
@@ -342,13 +344,13 @@ const uint8_t* Soft64(const PatternInputs& in, const int32_t** coords, bool deta
   Image img = ImageOf(gPattern64, 64);
   std::memcpy(img.texels, in.texels[0], 64 * 64);
   PieceList first;
-  DecodeMask(in.mask1, in.mask1Bytes, first);
+  DecodeMask(in.mask1, in.mask1Bytes, first, true);
   const bool map2 = detail && (in.detail[0] || in.detail[1]);
   Sampler t2 = map2 ? Mapped64(in.texels[1]) : Streamed(in.texels[1], 0);
   SoftLayer64(img, first, t2);
   if (in.mask2) {
     PieceList second;
-    DecodeMask(in.mask2, in.mask2Bytes, second);
+    DecodeMask(in.mask2, in.mask2Bytes, second, true);
     Sampler t3 = detail && in.detail[2] ? Mapped64(in.texels[2]) : Streamed(in.texels[2], 0);
     SoftLayer64(img, second, t3);
   }
@@ -422,7 +424,7 @@ const uint8_t* Decal2(const uint8_t* mask, uint32_t bytes, int orientation, cons
   Image img = ImageOf(gDecal32, 32);
   std::memset(img.texels, kDecalNone, 32 * 32);
   PieceList m;
-  DecodeMask(mask, bytes, m);
+  DecodeMask(mask, bytes, m, true);
   auto block = [&](int c, int cy) {
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 2; ++x) img.put(c * 2 + x, cy * 2 + y, kDecalShadow);
