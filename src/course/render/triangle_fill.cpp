@@ -1,6 +1,7 @@
 #include "course/render/triangle_fill.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "app/util/rand_table.h"
@@ -119,7 +120,8 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
   if (c[0].y < c[1].y && c[0].y < c[2].y) top = 0;
   else if (c[1].y <= c[0].y && c[1].y < c[2].y) top = 1;
   else top = 2;
-  const int a = (top + 2) % 3, b = (top + 1) % 3;
+  static constexpr int kBefore[3] = {2, 0, 1}, kAfter[3] = {1, 2, 0};
+  const int a = kBefore[top], b = kAfter[top];
   const int32_t bottom = std::max(c[a].y, c[b].y);
   if (c[top].y == bottom || bottom <= 0 || c[top].y > t.H - 1) return;
   const int32_t last = std::min(bottom, t.H - 1);
@@ -222,9 +224,7 @@ uint32_t TexelCountMask(const uint8_t* texture) {
   const uint32_t n = static_cast<uint32_t>(TexWidth(texture)) * static_cast<uint32_t>(TexHeight(texture));
   if (n == 0) return 0;
   // Round down to a power of two, so the mask never reaches past the texels.
-  uint32_t p = 1;
-  while (p * 2 <= n) p *= 2;
-  return p - 1;
+  return std::bit_floor(n) - 1;
 }
 
 void FillFlatTriangle(Window* window, const int16_t* vertices, uint16_t colour) {
@@ -271,11 +271,11 @@ namespace {
 // The shade palettes as the caller gives them, or side by side in one block.
 struct PaletteTable {
   ShadePaletteTable t;
-  const uint16_t* Level(int32_t level) const { return t[level]; }
+  const uint16_t* Level(uint32_t level) const { return t[level]; }
 };
 struct PaletteBlock {
   const uint16_t* px;
-  const uint16_t* Level(int32_t level) const { return px + level * 256; }
+  const uint16_t* Level(uint32_t level) const { return px + level * 256; }
 };
 
 template <class Palettes>
@@ -293,12 +293,20 @@ void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades,
     int32_t s = v[0];
     const int32_t ds = d[0];
     if (dither) {
+      // The draws and texels indexed from the span's start, so that only
+      // the shade is carried from pixel to pixel.
+      // The shade is never negative (held to its limits), so the level is
+      // taken unsigned.
+      const uint8_t* const draws = gRandTable;
+      const uint32_t r0 = ri;
+      uint32_t u = static_cast<uint32_t>(s);
+      const uint32_t du = static_cast<uint32_t>(ds);
       for (int32_t i = 0; i < count; ++i) {
-        const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
-        p[i] = palettes.Level(level)[texels[k]];
-        k = (k + 1) & mask;
-        s += ds;
+        const uint32_t level = (u + draws[(r0 + static_cast<uint32_t>(i)) & 0xff] * 128u) >> 16;
+        p[i] = palettes.Level(level)[texels[(k + static_cast<uint32_t>(i)) & mask]];
+        u += du;
       }
+      ri = static_cast<uint8_t>(r0 + static_cast<uint32_t>(count));
     } else if ((s >> 16) == static_cast<int32_t>((s + int64_t{ds} * (count - 1)) >> 16)) {
       // One level from end to end (the shade moves one way): one palette,
       // the texels in runs up to the counter's wrap.
