@@ -133,6 +133,13 @@ struct Image {
   // mapped-at-64 textures are copied as runs.
   void putCells(int cy, int c0, int c1, Sampler& s) {
     const int x0 = c0 * block, len = (c1 - c0 + 1) * block;
+    if (s.kind == Sampler::streamed && (s.pos & (kTextureTexels - 1)) + block * len <= kTextureTexels) {
+      // The piece's texels lie in one stretch of the texture.
+      const uint8_t* src = s.texels + (s.pos & (kTextureTexels - 1));
+      for (int by = 0; by < block; ++by) CopyTexels(texels + (cy * block + by) * size + x0, src + by * len, len);
+      s.pos += static_cast<uint32_t>(block * len);
+      return;
+    }
     for (int by = 0; by < block; ++by) {
       const int y = cy * block + by;
       uint8_t* dst = texels + y * size + x0;
