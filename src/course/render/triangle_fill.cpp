@@ -26,6 +26,16 @@ struct Edge {
 // Short edges step by the routines' own rounding; longer ones exactly.
 constexpr int32_t kShortEdge = 2048;
 
+// 0x80000000 / (dy x 32768) for the short edges' dy (65536 / dy, rounded
+// down), looked up rather than divided on every edge.
+struct Reciprocals {
+  uint32_t r[kShortEdge];
+  constexpr Reciprocals() : r() {
+    for (int32_t dy = 1; dy < kShortEdge; ++dy) r[dy] = 0x80000000u / (static_cast<uint32_t>(dy) * 32768u);
+  }
+};
+constexpr Reciprocals kReciprocals;
+
 bool ShortEdge(int32_t dx, int32_t dy) { return dx > -kShortEdge && dx < kShortEdge && dy < kShortEdge; }
 
 // dx / dy in single precision, rounded to 1/2048 by storing the sum with
@@ -54,7 +64,7 @@ void SetEdge(Edge& E, const Corner* c, int s, int e) {
   if constexpr (!kIntegerFamily) {
     if (!FloatStep(dx, dy, &E.dx)) E.dx = int64_t{dx} * 65536 / dy;
   } else if (ShortEdge(dx, dy)) {
-    const uint32_t r = 0x80000000u / (static_cast<uint32_t>(dy) * 32768u);
+    const uint32_t r = kReciprocals.r[dy];
     E.dx = int64_t{dx} * r;
     for (int i = 0; i < NI; ++i) {
       const int64_t p = (int64_t{c[e].a[i]} - c[s].a[i]) * r;
