@@ -29,11 +29,6 @@ struct TerrainFrame {
   bool record1, record2, backdropDrawn;
   int32_t horizonLine, horizonSum, horizonCount;
   CellEmitState emit;
-  // The corners the last cell was projected to, by grid point index + 1 (0:
-  // none) and in which zone: the next cell of a row shares some of them.
-  int32_t cornerKey[4];
-  ScreenVertex cornerVertex[4];
-  bool cornerFarZone;
   uint8_t* colourCursor;
   uint8_t* depthCursor;
 

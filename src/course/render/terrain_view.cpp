@@ -534,21 +534,34 @@ void UseLevel(int level) {
 
 // Projects the cell at the walk's position into the record at the colour
 // cursor; the depth of its first corner.
+// Grid points projected in this frame and zone, by a hash of their index:
+// a cell shares two corners with the cell before it in its row and two
+// with the cells of the row before, and a point projects the same every
+// time. Emptied at the start of a frame and when the walk leaves the far
+// zone (the height clamp changes).
+struct ProjectedPoint {
+  int32_t key;  // grid point index + 1; 0 none
+  ScreenVertex v;
+};
+constexpr int kPointCacheBits = 11;
+ProjectedPoint gPointCache[1 << kPointCacheBits];
+bool gPointCacheFarZone;
+
+void EmptyPointCache() {
+  std::memset(gPointCache, 0, sizeof gPointCache);
+  gPointCacheFarZone = f.farZone;
+}
+
 int32_t ProjectCell() {
   auto* r = reinterpret_cast<TerrainQuadRecord*>(f.colourCursor);
   const int32_t i = f.walk.ci, j = f.walk.cj, s = f.step;
   const int32_t ci[4] = {i, i + s, i, i + s}, cj[4] = {j, j, j + s, j + s};
-  // A corner the last cell shared is not projected again (the same point
-  // in the same zone projects the same).
-  const bool reuse = f.cornerFarZone == f.farZone;
-  int32_t keys[4];
+  if (gPointCacheFarZone != f.farZone) EmptyPointCache();
   for (int k = 0; k < 4; ++k) {
     const int32_t point = ci[k] + cj[k] * f.W;
-    keys[k] = point + 1;
-    int m = reuse ? 0 : 4;
-    while (m < 4 && f.cornerKey[m] != keys[k]) ++m;
-    if (m < 4) {
-      r->p[k] = f.cornerVertex[m];
+    ProjectedPoint& slot = gPointCache[(static_cast<uint32_t>(point) * 2654435761u) >> (32 - kPointCacheBits)];
+    if (slot.key == point + 1) {
+      r->p[k] = slot.v;
       continue;
     }
     const int32_t* col = f.column + 2 * ci[k];
@@ -558,9 +571,8 @@ int32_t ProjectCell() {
     // so it cannot hide the ball or the golfer.
     if (!f.farZone && p.depth <= f.nearDepth && p.height > f.focusHeight) p.height = f.focusHeight;
     r->p[k] = ProjectVertex(p, f.centreX, f.centreY, f.eyeHeight, f.focal);
+    slot = ProjectedPoint{point + 1, r->p[k]};
   }
-  for (int k = 0; k < 4; ++k) f.cornerKey[k] = keys[k], f.cornerVertex[k] = r->p[k];
-  f.cornerFarZone = f.farZone;
   f.emit.ci = i;
   f.emit.cj = j;
   return f.column[2 * i + 1] + f.row[2 * j + 1];
@@ -765,6 +777,7 @@ void RenderTerrainView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer*
   f.horizonLine = -5000;
   f.farZone = true;
   f.firstRow = true;
+  EmptyPointCache();
   f.record1 = f.record2 = gHorizonMode != 0;
   f.backdropDrawn = gHorizonMode == 0;
   camera->flagScreenX = camera->flagScreenY = -2048;
