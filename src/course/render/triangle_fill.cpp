@@ -61,6 +61,13 @@ void SetEdge(Edge& E, const Corner* c, int s, int e) {
   const int32_t dx = c[e].x - c[s].x;
   E.x = int64_t{c[s].x} * 65536;
   for (int i = 0; i < NI; ++i) E.a[i] = c[s].a[i];
+  if (dy == 1) {
+    // One row (a zero-length edge at a triangle's foot among them): every
+    // family's step is the whole difference.
+    E.dx = int64_t{dx} * 65536;
+    for (int i = 0; i < NI; ++i) E.da[i] = int64_t{c[e].a[i]} - c[s].a[i];
+    return;
+  }
   if constexpr (!kIntegerFamily) {
     if (!FloatStep(dx, dy, &E.dx)) E.dx = int64_t{dx} * 65536 / dy;
   } else if (ShortEdge(dx, dy)) {
