@@ -259,10 +259,12 @@ void DarkenTriangle(Window* window, const int16_t* vertices) {
                  });
 }
 
-void NoiseSpan(uint16_t* p, int32_t count, const uint8_t* texels, uint32_t mask, const uint16_t* palette) {
-  // A 16-bit counter from a random start; it wraps at the texel count so a
-  // long row never reads past the texture.
-  uint32_t k = (uint32_t{NextRandByte()} * 8) & mask;
+namespace {
+
+// count pixels of palette[texel], the texels read as a run from k that
+// wraps to 0 at mask + 1.
+inline void PaletteRuns(uint16_t* p, int32_t count, const uint8_t* texels, uint32_t k, uint32_t mask,
+                        const uint16_t* palette) {
   while (count > 0) {
     const int32_t run = std::min<int32_t>(count, static_cast<int32_t>(mask + 1 - k));
     const uint8_t* src = texels + k;
@@ -271,6 +273,14 @@ void NoiseSpan(uint16_t* p, int32_t count, const uint8_t* texels, uint32_t mask,
     count -= run;
     k = 0;
   }
+}
+
+}  // namespace
+
+void NoiseSpan(uint16_t* p, int32_t count, const uint8_t* texels, uint32_t mask, const uint16_t* palette) {
+  // A 16-bit counter from a random start; it wraps at the texel count so a
+  // long row never reads past the texture.
+  PaletteRuns(p, count, texels, (uint32_t{NextRandByte()} * 8) & mask, mask, palette);
 }
 
 void FillNoiseTriangle(Window* window, const int16_t* vertices, const uint8_t* texture,
@@ -311,9 +321,8 @@ void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades,
     const int32_t ds = d[0];
     if (dither) {
       // The draws and texels indexed from the span's start, so that only
-      // the shade is carried from pixel to pixel.
-      // The shade is never negative (held to its limits), so the level is
-      // taken unsigned.
+      // the shade is carried from pixel to pixel; the shade is never
+      // negative (held to its limits), so the level is taken unsigned.
       const uint8_t* const draws = gRandTable;
       const uint32_t r0 = ri;
       uint32_t u = static_cast<uint32_t>(s);
@@ -327,15 +336,7 @@ void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades,
     } else if ((s >> 16) == static_cast<int32_t>((s + int64_t{ds} * (count - 1)) >> 16)) {
       // One level from end to end (the shade moves one way): one palette,
       // the texels in runs up to the counter's wrap.
-      const uint16_t* palette = palettes.Level(s >> 16);
-      while (count > 0) {
-        const int32_t run = std::min<int32_t>(count, static_cast<int32_t>(mask + 1 - k));
-        const uint8_t* src = texels + k;
-        for (int32_t i = 0; i < run; ++i) p[i] = palette[src[i]];
-        p += run;
-        count -= run;
-        k = 0;
-      }
+      PaletteRuns(p, count, texels, k, mask, palettes.Level(s >> 16));
     } else {
       for (int32_t i = 0; i < count; ++i) {
         p[i] = palettes.Level(s >> 16)[texels[k]];
