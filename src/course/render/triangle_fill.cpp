@@ -231,6 +231,11 @@ int32_t TexHeight(const uint8_t* texture) { return getle16(texture + 6); }
 inline uint16_t Darken34(uint16_t p) { return static_cast<uint16_t>(p - ((p & 0xe79c) >> 2)); }
 inline uint16_t Darken78(uint16_t p) { return static_cast<uint16_t>(p - ((p & 0xc718) >> 3)); }
 
+// The largest 16.16 coordinate inside a texture side of n texels. A side
+// of 32768 or more (a shape in a file may say so) would overflow int32:
+// its limit is the farthest coordinate 16.16 holds.
+int32_t CoordLimit(int32_t n) { return static_cast<int32_t>(std::min<int64_t>(int64_t{n} * 65536 - 1, INT32_MAX)); }
+
 // Largest 16.16 shade: level 15.99, so a dither of just under half a level
 // reaches the 17th palette pointer at most.
 constexpr int32_t kShadeLimit = 0xfffff;
@@ -357,7 +362,7 @@ void ShadedTextured(Window* window, const int16_t* vertices, const int32_t* shad
   const int32_t values[3][3] = {{coords[0], coords[1], shades[0]},
                                 {coords[2], coords[3], shades[1]},
                                 {coords[4], coords[5], shades[2]}};
-  const int32_t limits[3] = {tw * 65536 - 1, th * 65536 - 1, kShadeLimit};
+  const int32_t limits[3] = {CoordLimit(tw), CoordLimit(th), kShadeLimit};
   const uint8_t* texels = Texels(texture);
   Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
                 [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
@@ -402,7 +407,7 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
   const int32_t values[3][3] = {{coords[0], coords[1]}, {coords[2], coords[3]}, {coords[4], coords[5]}};
-  const int32_t limits[2] = {tw * 65536 - 1, th * 65536 - 1};
+  const int32_t limits[2] = {CoordLimit(tw), CoordLimit(th)};
   const uint8_t* texels = Texels(texture);
   if (mode == 1) {
     Walk<2, true>(window, vertices, values, limits, -1,
