@@ -57,12 +57,18 @@ PondView& ThePond() {
   return *v;
 }
 
-void BM_WaterReflection(benchmark::State& state) {
+// The pond, or none when it could not be made (the benchmark then skips).
+PondView* Pond(benchmark::State& state) {
   PondView& v = ThePond();
-  if (!v.ok) {
-    state.SkipWithError("the data set is built by the data target (and its pond hole shows water)");
-    return;
-  }
+  if (v.ok) return &v;
+  state.SkipWithError("the data set is built by the data target (and its pond hole shows water)");
+  return nullptr;
+}
+
+void BM_WaterReflection(benchmark::State& state) {
+  PondView* pond = Pond(state);
+  if (!pond) return;
+  PondView& v = *pond;
   Window* w = v.targets.buffer.window;
   benchref::CpuClock clock;
   for (auto _ : state) {
@@ -79,11 +85,9 @@ void BM_WaterReflection(benchmark::State& state) {
 BENCHMARK(BM_WaterReflection)->Unit(benchmark::kMillisecond);
 
 void BM_WaterReflectionNoWater(benchmark::State& state) {
-  PondView& v = ThePond();
-  if (!v.ok) {
-    state.SkipWithError("the data set is built by the data target (and its pond hole shows water)");
-    return;
-  }
+  PondView* pond = Pond(state);
+  if (!pond) return;
+  PondView& v = *pond;
   benchref::CpuClock clock;
   for (auto _ : state) {
     DrawWaterReflection(&v.targets.buffer, v.dry.buffer.zbuffer, 2);
@@ -95,11 +99,9 @@ void BM_WaterReflectionNoWater(benchmark::State& state) {
 BENCHMARK(BM_WaterReflectionNoWater)->Unit(benchmark::kMicrosecond);
 
 void BM_WaterWaveFrame(benchmark::State& state) {
-  PondView& v = ThePond();
-  if (!v.ok) {
-    state.SkipWithError("the data set is built by the data target (and its pond hole shows water)");
-    return;
-  }
+  PondView* pond = Pond(state);
+  if (!pond) return;
+  PondView& v = *pond;
   // The clean page is the reflected view, as the turn's copy leaves it (and
   // the water box the reflection's own).
   std::memcpy(v.targets.buffer.window->base, v.rendered.data(), v.rendered.size());
