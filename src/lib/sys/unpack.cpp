@@ -1,5 +1,6 @@
 #include "lib/sys/unpack.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #if defined(__SSE2__)
@@ -391,12 +392,15 @@ bool decodepairs(const uint8_t* in, const uint8_t* end, uint8_t* out, size_t siz
     left[in[0]] = in[1];
     right[in[0]] = in[2];
   }
-  // The whole expansion of every byte that comes to at most SHORT bytes,
-  // worked out once: each byte of the data is then one move. Longer ones,
-  // and codes that contain themselves (length 0 here), expand on the stack.
+  // The length of every byte's whole expansion, worked out once: 0 for a
+  // code that contains itself, whose expansion never ends, and anything
+  // longer than the output counted as just longer. Expansions of at most
+  // SHORT bytes are also spelt out, so that each byte of the data is then
+  // one move of SHORT bytes.
   constexpr int SHORT = 32;
+  const uint32_t toolong = uint32_t(size) + 1;
+  uint32_t full[256];
   alignas(16) uint8_t expansion[256][SHORT];
-  uint8_t explen[256];
   {
     uint8_t state[256] = {};  // 0 not yet, 1 under way, 2 done
     uint8_t work[2 * 256 + 2];
@@ -408,7 +412,7 @@ bool decodepairs(const uint8_t* in, const uint8_t* end, uint8_t* out, size_t siz
         const uint8_t x = work[sp - 1];
         if (!defined[x]) {
           expansion[x][0] = x;
-          explen[x] = 1;
+          full[x] = 1;
           state[x] = 2;
           --sp;
           continue;
@@ -423,26 +427,58 @@ bool decodepairs(const uint8_t* in, const uint8_t* end, uint8_t* out, size_t siz
         --sp;
         if (state[x] == 2) continue;
         const uint8_t l = left[x], r = right[x];
-        const int n = state[l] == 2 && state[r] == 2 && explen[l] && explen[r] ? explen[l] + explen[r] : 0;
-        if (n > 0 && n <= SHORT) {
-          std::memcpy(expansion[x], expansion[l], explen[l]);
-          std::memcpy(expansion[x] + explen[l], expansion[r], explen[r]);
-          explen[x] = uint8_t(n);
+        if (state[l] != 2 || state[r] != 2 || !full[l] || !full[r]) {
+          full[x] = 0;
         } else {
-          explen[x] = 0;
+          const uint32_t n = std::min(full[l] + full[r], toolong);
+          full[x] = n;
+          if (n <= SHORT) {
+            std::memcpy(expansion[x], expansion[l], full[l]);
+            std::memcpy(expansion[x] + full[l], expansion[r], full[r]);
+          }
         }
         state[x] = 2;
       }
     }
   }
-  size_t o = 0;
-  // A chain of codes that refers back to itself never ends: the stack bound
-  // (deeper than any chain of distinct codes) turns it into an error.
+  // A longer expansion is copied from its latest place in the output, once
+  // one is there: the first of each is written out pair by pair.
+  constexpr size_t NONE = ~size_t{0};
+  size_t latest[256];
+  std::fill(std::begin(latest), std::end(latest), NONE);
   constexpr int STACK = 512;
   uint8_t stack[STACK];
+  // The length of each byte that the loop below moves whole: the escape,
+  // the longer expansions and those that never end take the full path.
+  uint8_t quick[256];
+  for (int c = 0; c < 256; ++c) quick[c] = c != esc && full[c] - 1 < SHORT ? uint8_t(full[c]) : 0;
+  size_t o = 0;
   for (;;) {
+    // Far from the end of the output each short expansion is one move of
+    // SHORT bytes, of which the next ones overwrite the spare; four at a
+    // time while all four are short, with one test for them.
+    while (end - in >= 4 && size - o >= 4 * SHORT) {
+      const size_t n0 = quick[in[0]], n1 = quick[in[1]], n2 = quick[in[2]], n3 = quick[in[3]];
+      if (((n0 - 1) | (n1 - 1) | (n2 - 1) | (n3 - 1)) >= SHORT) break;
+      std::memcpy(out + o, expansion[in[0]], SHORT);
+      o += n0;
+      std::memcpy(out + o, expansion[in[1]], SHORT);
+      o += n1;
+      std::memcpy(out + o, expansion[in[2]], SHORT);
+      o += n2;
+      std::memcpy(out + o, expansion[in[3]], SHORT);
+      o += n3;
+      in += 4;
+    }
+    while (in != end && size - o >= SHORT) {
+      const size_t n = quick[*in];
+      if (!n) break;
+      std::memcpy(out + o, expansion[*in], SHORT);
+      ++in;
+      o += n;
+    }
     if (in == end) return false;
-    uint8_t c = *in++;
+    const uint8_t c = *in++;
     if (c == esc) {
       if (in == end) return false;
       uint8_t b = *in++;
@@ -451,25 +487,44 @@ bool decodepairs(const uint8_t* in, const uint8_t* end, uint8_t* out, size_t siz
       out[o++] = b;
       continue;
     }
-    const size_t n = explen[c];
-    if (n && size - o >= SHORT) {
-      std::memcpy(out + o, expansion[c], 16);
-      for (size_t i = 16; i < n; i += 16) std::memcpy(out + o + i, expansion[c] + i, 16);
+    const size_t n = full[c];
+    if (n - 1 < SHORT) {
+      if (size - o >= SHORT) {
+        std::memcpy(out + o, expansion[c], SHORT);
+      } else {
+        if (size - o < n) return false;
+        std::memcpy(out + o, expansion[c], n);
+      }
+      o += n;
+      continue;
+    }
+    if (n == 0 || size - o < n) return false;
+    if (latest[c] != NONE) {
+      std::memcpy(out + o, out + latest[c], n);
+      latest[c] = o;
       o += n;
       continue;
     }
     int sp = 0;
     stack[sp++] = c;
     while (sp) {
-      uint8_t x = stack[--sp];
-      if (defined[x]) {
+      const uint8_t x = stack[--sp];
+      const size_t k = full[x];
+      if (k <= SHORT) {
+        std::memcpy(out + o, expansion[x], k);
+      } else if (latest[x] != NONE) {
+        std::memcpy(out + o, out + latest[x], k);
+        latest[x] = o;
+      } else {
+        // Its place is known now; it is complete before anything else can
+        // copy it, since a code never contains itself here.
+        latest[x] = o;
         if (sp + 2 > STACK) return false;
         stack[sp++] = right[x];
         stack[sp++] = left[x];
-      } else {
-        if (o >= size) return false;
-        out[o++] = x;
+        continue;
       }
+      o += k;
     }
   }
   return o == size;
