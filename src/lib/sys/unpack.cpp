@@ -217,28 +217,53 @@ struct Bits {
   }
 };
 
-// Each byte becomes the sum (mod 256) of the bytes up to and including it.
-void runningsum(uint8_t* p, size_t n) {
-  size_t i = 0;
-  uint8_t sum = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: their sums in four shifted adds, then the sum
-  // before them added to each.
-  __m128i before = _mm_setzero_si128();
-  for (; i + 16 <= n; i += 16) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    x = _mm_add_epi8(x, _mm_slli_si128(x, 1));
-    x = _mm_add_epi8(x, _mm_slli_si128(x, 2));
-    x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
-    x = _mm_add_epi8(x, _mm_slli_si128(x, 8));
-    x = _mm_add_epi8(x, before);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
-    const __m128i last = _mm_unpackhi_epi8(x, x);  // byte 15 in bytes 14 and 15
-    before = _mm_shuffle_epi32(_mm_shufflehi_epi16(last, 0xFF), 0xFF);
-  }
-  if (i) sum = p[i - 1];
+// The running sums of one block of 16 bytes, from its first.
+inline __m128i prefix16(__m128i x) {
+  x = _mm_add_epi8(x, _mm_slli_si128(x, 1));
+  x = _mm_add_epi8(x, _mm_slli_si128(x, 2));
+  x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
+  return _mm_add_epi8(x, _mm_slli_si128(x, 8));
+}
+// The last byte of a block in all sixteen.
+inline __m128i last16(__m128i x) { return _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_unpackhi_epi8(x, x), 0xFF), 0xFF); }
+// One running sum over 32 bytes: each block's own sums, then the sum before
+// them (in every byte of carry) added, and the first block's total into the
+// second. The carry from one step to the next is one add, where a block's
+// own last byte would be a chain of shuffles.
+inline void sum32(__m128i& x, __m128i& y, __m128i& carry) {
+  x = prefix16(x);
+  y = prefix16(y);
+  const __m128i tx = last16(x), ty = last16(y);
+  y = _mm_add_epi8(y, _mm_add_epi8(carry, tx));
+  x = _mm_add_epi8(x, carry);
+  carry = _mm_add_epi8(carry, _mm_add_epi8(tx, ty));
+}
 #endif
-  for (; i < n; ++i) p[i] = sum = uint8_t(sum + p[i]);
+
+// Each byte becomes the sum (mod 256) of the bytes up to and including it,
+// once or twice (a running sum of running sums), in one pass over them.
+void runningsums(uint8_t* p, size_t n, int passes) {
+  size_t i = 0;
+  uint8_t sum1 = 0, sum2 = 0;
+#if defined(__SSE2__)
+  __m128i carry1 = _mm_setzero_si128(), carry2 = carry1;
+  for (; i + 32 <= n; i += 32) {
+    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
+    sum32(x, y, carry1);
+    if (passes == 2) sum32(x, y, carry2);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), y);
+  }
+  sum1 = uint8_t(_mm_cvtsi128_si32(carry1));
+  sum2 = uint8_t(_mm_cvtsi128_si32(carry2));
+#endif
+  for (; i < n; ++i) {
+    sum1 = uint8_t(sum1 + p[i]);
+    if (passes == 2) sum2 = uint8_t(sum2 + sum1);
+    p[i] = passes == 2 ? sum2 : sum1;
+  }
 }
 
 // ---- Huffman with escape (0x30, 0x32, 0x34) ----------------------------------
@@ -258,9 +283,11 @@ struct HuffCode {
   // a longer one, which the full path decodes.
   struct alignas(8) Codes {
     uint8_t sym[4];
-    uint8_t count, bits, unused[2];
+    uint8_t count, bits;
+    uint8_t unused[2];  // while the table is built: the bits after one, two and three codes
   };
   Codes multi[1 << FAST];
+  bool multiready = false;
 };
 
 // The code lengths and the symbols from the block's header; false for a
@@ -310,18 +337,54 @@ bool readcode(Bits& bits, HuffCode& h) {
       uint32_t lo = code << (FAST - l), hi = lo + (1u << (FAST - l));
       for (uint32_t i = lo; i < hi; ++i) h.fast[i] = uint16_t(l << 8 | h.sym[h.base[l] + k]);
     }
-  for (uint32_t i = 0; i < (1u << FAST); ++i) {
-    HuffCode::Codes& e = h.multi[i];
-    e = {};
-    while (e.count < 4) {
-      const uint32_t f = h.fast[(i << e.bits) & ((1u << FAST) - 1)], l = f >> 8;
-      // A code that reaches past the bits looked up, or the escape, ends it.
-      if (!l || e.bits + l > uint32_t(FAST) || (f & 0xFF) == h.escape) break;
-      e.sym[e.count++] = uint8_t(f);
-      e.bits = uint8_t(e.bits + l);
-    }
-  }
   return true;
+}
+
+// The look-ups of up to four codes; worth their time on data of some length
+// only. An index's codes are its first code and then those of the index
+// moved past that code, as many as fit in the bits left: that index has
+// more trailing zeros, so taking indexes by falling count of trailing zeros
+// finds it built. Each entry keeps its codes' bits so far, a nibble each,
+// in its spare bytes, so that the codes that fit are counted without a
+// branch.
+void buildmulti(HuffCode& h) {
+  constexpr uint32_t FAST = HuffCode::FAST, MASK = (1u << FAST) - 1;
+  auto build = [&](uint32_t i) {
+    HuffCode::Codes e{};
+    const uint32_t f = h.fast[i], l = f >> 8;
+    if (l && (f & 0xFF) != h.escape) {
+      HuffCode::Codes rest;
+      if (i == 0) {
+        // All zeros: the same first code again, as often as it fits.
+        rest = {};
+        for (uint32_t k = 0; k < 3 && (k + 1) * l <= FAST; ++k) {
+          rest.sym[k] = uint8_t(f);
+          rest.count = uint8_t(k + 1);
+        }
+        rest.bits = uint8_t(rest.count * l);
+        const uint32_t sums = l | (2 * l & 15) << 4 | (3 * l & 15) << 8;
+        rest.unused[0] = uint8_t(sums), rest.unused[1] = uint8_t(sums >> 8);
+      } else {
+        rest = h.multi[(i << l) & MASK];
+      }
+      const uint32_t left = FAST - l;
+      const uint32_t sums = rest.unused[0] | uint32_t(rest.unused[1]) << 8;  // bits after 1, 2, 3 codes
+      const uint32_t s1 = sums & 15, s2 = sums >> 4 & 15, s3 = sums >> 8 & 15;
+      const uint32_t n = (rest.count >= 1 && s1 <= left) + (rest.count >= 2 && s2 <= left) + (rest.count >= 3 && s3 <= left);
+      const uint32_t taken = n == 0 ? 0 : n == 1 ? s1 : n == 2 ? s2 : s3;
+      e.sym[0] = uint8_t(f);
+      for (uint32_t k = 0; k < 3; ++k) e.sym[k + 1] = rest.sym[k];
+      e.count = uint8_t(1 + n);
+      e.bits = uint8_t(l + taken);
+      const uint32_t mine = l | ((l + s1) & 15) << 4 | ((l + s2) & 15) << 8;
+      e.unused[0] = uint8_t(mine), e.unused[1] = uint8_t(mine >> 8);
+    }
+    h.multi[i] = e;
+  };
+  build(0);
+  for (int tz = int(FAST) - 1; tz >= 0; --tz)
+    for (uint32_t m = 1; m < (1u << (FAST - uint32_t(tz))); m += 2) build(m << tz);
+  h.multiready = true;
 }
 
 // One decoder's place in the data and its output. The stream that writes
@@ -429,6 +492,25 @@ constexpr size_t TURNROOM = TURNBYTES + 8;
   return e->count == 0;
 }
 
+// Up to four short codes at pos one at a time, from one load of the data,
+// for data too short to build the look-ups of several for; the same ends
+// as group(), and whether it stopped at an escape or a longer code.
+[[gnu::always_inline]] inline bool singles(const HuffCode& h, const uint8_t* data, uint64_t& pos, uint8_t*& out) {
+  uint64_t w = window(data, pos);
+  bool stopped = false;
+  for (int k = 0; k < 4; ++k) {
+    const uint32_t f = h.fast[w >> (64 - HuffCode::FAST)];
+    if (!(f >> 8) || (f & 0xFF) == h.escape) {
+      stopped = true;
+      break;
+    }
+    *out++ = uint8_t(f);
+    w <<= f >> 8;
+  }
+  pos = (pos & ~uint64_t{7}) + uint64_t(std::countr_zero(w));
+  return stopped;
+}
+
 // The item at pos from one window, when it is a code longer than FAST bits,
 // a run of at most 32 bytes or a literal, with room for it; false, with
 // nothing done, for anything else (the end, a longer run, no room, a
@@ -496,9 +578,9 @@ inline Step next(const HuffCode& h, Stream& s) {
 void runone(const HuffCode& h, Stream& s) {
   const uint64_t inbits = uint64_t(s.bits.len) * 8;
   while (s.state == Step::GOOD && s.bits.pos < s.stop) {
-    if (roomy(s, inbits)) {
-      if (!group(h.multi, s.bits.p, s.bits.pos, s.out)) continue;
-    }
+    if (roomy(s, inbits) &&
+        !(h.multiready ? group(h.multi, s.bits.p, s.bits.pos, s.out) : singles(h, s.bits.p, s.bits.pos, s.out)))
+      continue;
     s.state = next(h, s);
   }
 }
@@ -729,6 +811,10 @@ bool meet(const HuffCode& h, Stream& t, Ahead* a, int n, bool& met, Step& was) {
   }
 }
 
+// Data shorter than this decodes a code at a time, quicker than the
+// look-ups of several codes are built.
+constexpr uint64_t MULTIBITS = 8 * 8192;
+
 // Canonical Huffman with an escape symbol for runs, literals and the end.
 bool decodehuffman(const uint8_t* src, size_t srclen, bool extra, uint8_t* out, size_t size) {
   Bits bits{src + 2, srclen - 2, 0};
@@ -736,14 +822,16 @@ bool decodehuffman(const uint8_t* src, size_t srclen, bool extra, uint8_t* out, 
   HuffCode h;
   if (!readcode(bits, h)) return false;
   Stream t{bits, ~uint64_t{0}, out, out, out + size, true};
-  if (uint64_t(bits.len) * 8 - bits.pos >= (AHEAD + 1) * PART + 4096) ahead(h, t);
+  const uint64_t databits = uint64_t(bits.len) * 8 - bits.pos;
+  if (databits >= MULTIBITS) buildmulti(h);
+  if (databits >= (AHEAD + 1) * PART + 4096) ahead(h, t);
   if (t.state == Step::GOOD) runone(h, t);
   if (t.state != Step::END || t.out != out + size) return false;
 
   int passes = 0;
   if (src[1] == 0xFB && (src[0] & 0xFE) == 0x32) passes = 1;
   if (src[1] == 0xFB && (src[0] & 0xFE) == 0x34) passes = 2;
-  for (int pass = 0; pass < passes; ++pass) runningsum(out, size);
+  if (passes) runningsums(out, size, passes);
   return true;
 }
 
