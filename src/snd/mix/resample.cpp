@@ -137,10 +137,25 @@ void downresample(ResamplerState* rs, int32_t n, const void* source, void** outp
   const int32_t pos = rs->position;
   uint64_t p = rs->fraction;
   int32_t idx = 0;
-  for (int32_t j = 0; j < n; ++j, p += r) {
+  int32_t j = 0;
+  // Frames that reach into the history, then those that lie wholly in the
+  // new source frames, read without asking where each frame is.
+  for (; j < n; ++j, p += r) {
     idx = pos + whole(p);
+    if (idx >= v.nhist) break;
     const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
     for (int c = 0; c < CH; ++c) out[CH * j + c] = F::interp(v.at(idx, c), v.at(idx + 1, c), t);
+  }
+  for (; j < n; ++j, p += r) {
+    idx = pos + whole(p);
+    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
+    const T* s = v.src + static_cast<size_t>(idx - v.nhist) * CH;
+    for (int c = 0; c < CH; ++c) {
+      T s0, s1;
+      std::memcpy(&s0, s + c, sizeof(T));
+      std::memcpy(&s1, s + CH + c, sizeof(T));
+      out[CH * j + c] = F::interp(s0, s1, t);
+    }
   }
   MixFrame b;
   v.frame(idx + 1, b);
@@ -165,10 +180,23 @@ void upresample(ResamplerState* rs, int32_t n, const void* source, void** output
   const uint64_t r = rs->step;
   uint64_t p = rs->fraction;
   int32_t idx = 0;
-  for (int32_t j = 0; j < n; ++j, p += r) {
+  int32_t j = 0;
+  for (; j < n; ++j, p += r) {
     idx = whole(p);
+    if (idx >= v.nhist) break;
     const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
     for (int c = 0; c < CH; ++c) out[CH * j + c] = F::interp(v.at(idx, c), v.at(idx + 1, c), t);
+  }
+  for (; j < n; ++j, p += r) {
+    idx = whole(p);
+    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
+    const T* s = v.src + static_cast<size_t>(idx - v.nhist) * CH;
+    for (int c = 0; c < CH; ++c) {
+      T s0, s1;
+      std::memcpy(&s0, s + c, sizeof(T));
+      std::memcpy(&s1, s + CH + c, sizeof(T));
+      out[CH * j + c] = F::interp(s0, s1, t);
+    }
   }
   MixFrame a, b;
   v.frame(idx, a);
