@@ -440,6 +440,29 @@ TEST(UnpackHuffman, LongCodesRunsLiteralsAndTheExtraField) {
   }
 }
 
+// A random complete code of k symbols, random leaves of a code tree split
+// until it has k of them; the symbols of each length.
+std::vector<std::vector<uint8_t>> randomcode(std::mt19937& rng, size_t k, std::vector<uint8_t>& used) {
+  std::vector<int> lengths = {1, 1};
+  while (lengths.size() < k) {
+    const size_t at = rng() % lengths.size();
+    if (lengths[at] == 16) continue;
+    ++lengths[at];
+    lengths.push_back(lengths[at]);
+  }
+  std::vector<uint8_t> values(256);
+  for (int v = 0; v < 256; ++v) values[v] = uint8_t(v);
+  std::shuffle(values.begin(), values.end(), rng);
+  std::vector<std::vector<uint8_t>> sym(17);
+  used.clear();
+  for (size_t i = 0; i < k; ++i) {
+    sym[lengths[i]].push_back(values[i]);
+    used.push_back(values[i]);
+  }
+  while (sym.back().empty()) sym.pop_back();
+  return sym;
+}
+
 // Random complete codes of 2 to 256 symbols with lengths up to 16, long
 // random data of bytes, runs and literals: what comes out is what the items
 // say, whatever path of the decoder each code takes (two short codes to a
@@ -448,25 +471,9 @@ TEST(UnpackHuffman, LongCodesRunsLiteralsAndTheExtraField) {
 TEST(UnpackHuffman, RandomCodesAndDataDecodeAsWritten) {
   std::mt19937 rng(1627);
   for (int round = 0; round < 60; ++round) {
-    // Split random leaves of a code tree until it has k of them.
     const size_t k = round < 5 ? 2 + round : 2 + rng() % 255;
-    std::vector<int> lengths = {1, 1};
-    while (lengths.size() < k) {
-      const size_t at = rng() % lengths.size();
-      if (lengths[at] == 16) continue;
-      ++lengths[at];
-      lengths.push_back(lengths[at]);
-    }
-    std::vector<uint8_t> values(256);
-    for (int v = 0; v < 256; ++v) values[v] = uint8_t(v);
-    std::shuffle(values.begin(), values.end(), rng);
-    std::vector<std::vector<uint8_t>> sym(17);
     std::vector<uint8_t> used;
-    for (size_t i = 0; i < k; ++i) {
-      sym[lengths[i]].push_back(values[i]);
-      used.push_back(values[i]);
-    }
-    while (sym.back().empty()) sym.pop_back();
+    const auto sym = randomcode(rng, k, used);
     const uint8_t escape = used[rng() % k];
     std::vector<Item> items;
     Bytes want;
@@ -693,28 +700,6 @@ void longdata(std::mt19937& rng, const std::vector<uint8_t>& used, uint8_t escap
       }
     }
   }
-}
-
-// A random complete code of k symbols; the symbols of each length.
-std::vector<std::vector<uint8_t>> randomcode(std::mt19937& rng, size_t k, std::vector<uint8_t>& used) {
-  std::vector<int> lengths = {1, 1};
-  while (lengths.size() < k) {
-    const size_t at = rng() % lengths.size();
-    if (lengths[at] == 16) continue;
-    ++lengths[at];
-    lengths.push_back(lengths[at]);
-  }
-  std::vector<uint8_t> values(256);
-  for (int v = 0; v < 256; ++v) values[v] = uint8_t(v);
-  std::shuffle(values.begin(), values.end(), rng);
-  std::vector<std::vector<uint8_t>> sym(17);
-  used.clear();
-  for (size_t i = 0; i < k; ++i) {
-    sym[lengths[i]].push_back(values[i]);
-    used.push_back(values[i]);
-  }
-  while (sym.back().empty()) sym.pop_back();
-  return sym;
 }
 
 // Blocks long enough to be read in parts: every byte as written, with every
