@@ -186,6 +186,37 @@ int32_t straightmono(const typename F::T* src, int32_t nhist, int32_t pos, int32
   return idx;
 }
 
+// Output frames 0 .. n - 1 of an interpolating member from position p on
+// (frame indexes counted from pos): those that reach into the history, then
+// those that lie wholly in the new source frames, read without asking where
+// each frame is. Answers the index of the last pair's first frame, and
+// leaves p past the last step.
+template <class F, int CH>
+int32_t interpolate(const Virtual<F, CH>& v, int32_t pos, int32_t n, uint64_t& p, uint64_t r, typename F::T* out) {
+  using T = typename F::T;
+  int32_t idx = 0;
+  int32_t j = 0;
+  for (; j < n; ++j, p += r) {
+    idx = pos + whole(p);
+    if (idx >= v.nhist) break;
+    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
+    for (int c = 0; c < CH; ++c) out[CH * j + c] = F::interp(v.at(idx, c), v.at(idx + 1, c), t);
+  }
+  if (CH == 1 && j < n) return straightmono<F>(v.src, v.nhist, pos, j, n, p, r, out);
+  for (; j < n; ++j, p += r) {
+    idx = pos + whole(p);
+    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
+    const T* s = v.src + static_cast<size_t>(idx - v.nhist) * CH;
+    for (int c = 0; c < CH; ++c) {
+      T s0, s1;
+      std::memcpy(&s0, s + c, sizeof(T));
+      std::memcpy(&s1, s + CH + c, sizeof(T));
+      out[CH * j + c] = F::interp(s0, s1, t);
+    }
+  }
+  return idx;
+}
+
 int32_t downneeded(ResamplerState* rs, int32_t n) {
   if (n <= 0) return 0;
   const int32_t k = lastpair(rs, n);
@@ -203,31 +234,7 @@ void downresample(ResamplerState* rs, int32_t n, const void* source, void** outp
   const uint64_t r = rs->step;
   const int32_t pos = rs->position;
   uint64_t p = rs->fraction;
-  int32_t idx = 0;
-  int32_t j = 0;
-  // Frames that reach into the history, then those that lie wholly in the
-  // new source frames, read without asking where each frame is.
-  for (; j < n; ++j, p += r) {
-    idx = pos + whole(p);
-    if (idx >= v.nhist) break;
-    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
-    for (int c = 0; c < CH; ++c) out[CH * j + c] = F::interp(v.at(idx, c), v.at(idx + 1, c), t);
-  }
-  if (CH == 1 && j < n) {
-    idx = straightmono<F>(v.src, v.nhist, pos, j, n, p, r, out);
-    j = n;
-  }
-  for (; j < n; ++j, p += r) {
-    idx = pos + whole(p);
-    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
-    const T* s = v.src + static_cast<size_t>(idx - v.nhist) * CH;
-    for (int c = 0; c < CH; ++c) {
-      T s0, s1;
-      std::memcpy(&s0, s + c, sizeof(T));
-      std::memcpy(&s1, s + CH + c, sizeof(T));
-      out[CH * j + c] = F::interp(s0, s1, t);
-    }
-  }
+  const int32_t idx = interpolate(v, pos, n, p, r, out);
   MixFrame b;
   v.frame(idx + 1, b);
   rs->b = b;
@@ -250,29 +257,7 @@ void upresample(ResamplerState* rs, int32_t n, const void* source, void** output
   T* out = static_cast<T*>(*output);
   const uint64_t r = rs->step;
   uint64_t p = rs->fraction;
-  int32_t idx = 0;
-  int32_t j = 0;
-  for (; j < n; ++j, p += r) {
-    idx = whole(p);
-    if (idx >= v.nhist) break;
-    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
-    for (int c = 0; c < CH; ++c) out[CH * j + c] = F::interp(v.at(idx, c), v.at(idx + 1, c), t);
-  }
-  if (CH == 1 && j < n) {
-    idx = straightmono<F>(v.src, v.nhist, 0, j, n, p, r, out);
-    j = n;
-  }
-  for (; j < n; ++j, p += r) {
-    idx = whole(p);
-    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
-    const T* s = v.src + static_cast<size_t>(idx - v.nhist) * CH;
-    for (int c = 0; c < CH; ++c) {
-      T s0, s1;
-      std::memcpy(&s0, s + c, sizeof(T));
-      std::memcpy(&s1, s + CH + c, sizeof(T));
-      out[CH * j + c] = F::interp(s0, s1, t);
-    }
-  }
+  const int32_t idx = interpolate(v, 0, n, p, r, out);
   MixFrame a, b;
   v.frame(idx, a);
   v.frame(idx + 1, b);
