@@ -47,8 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const float x = gGridCentreX - u, y = v - gGridCentreY;
       Vec3 n;
       GetTerrainNormal(&n, x, y);
-      // Folded by their bits: a negative height is no unsigned number.
       sink = sink + GetLieAt(x, y) + GetCoarseLieAt(x, y) + static_cast<uint32_t>(GetAverageHeight(x, y));
+      // The float folded by its bits: a height off the grid is -7, which no
+      // unsigned conversion may take.
       sink = sink + std::bit_cast<uint32_t>(GetTerrainHeight(x, y) + n.x);
     }
   for (int32_t k = -1; k <= kPoints; ++k) sink = sink + static_cast<uint32_t>(FindObjectCell(k));
