@@ -159,6 +159,13 @@ void FreeFfnFont(FfnFont* font) {
   *font = nullptr;
 }
 
+void ForgetFfnFont(FfnFont* font) {
+  if (!font || !*font) return;
+  if (state.font == *font) Deselect();
+  delete *font;
+  *font = nullptr;
+}
+
 int LoadMainFont(FileSpec* spec) {
   FreeFfnFont(&gMainFont);
   if (LoadFfnFont(&gMainFont, spec, "qrfadv.ffn", 8) != ERR_NONE) {

@@ -45,6 +45,10 @@ ErrorCode LoadFfnFont(FfnFont* font, FileSpec* folder, const char* name, int mem
 FfnFont MakeFfnFont(int32_t advance, int32_t height);
 // Frees the font, deselecting it first when it is current; *font becomes 0.
 void FreeFfnFont(FfnFont* font);
+// Drops the record of a font whose image was read into a memory system
+// that has since been restarted: the handle names another block by now, so
+// it is left alone.
+void ForgetFfnFont(FfnFont* font);
 // gMainFont from the folder; 1 after the error box when it is missing.
 int LoadMainFont(FileSpec* spec);
 // Releases the slot fonts below as well.

@@ -22,12 +22,13 @@ const uint32_t kBothSoundOptions = PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS;
 FfnFont gTooltipFont = nullptr;
 // The start of the memory system the font's image was read into. A restart
 // empties the handle table under it, and the handle then names another
-// block: the font is forgotten (never freed) and read again. A built-in
+// block: the font's record is dropped (its handle is not freed) and the
+// font read again. A built-in
 // face holds no block and stays.
 uint32_t gTooltipFontGeneration = 0;
 
 FfnFont TooltipFont() {
-  if (gTooltipFont && gTooltipFont->handle && gTooltipFontGeneration != memmangeneration()) gTooltipFont = nullptr;
+  if (gTooltipFont && gTooltipFont->handle && gTooltipFontGeneration != memmangeneration()) ForgetFfnFont(&gTooltipFont);
   return gTooltipFont;
 }
 

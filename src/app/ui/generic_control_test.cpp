@@ -310,13 +310,14 @@ TEST(TooltipFont, ARestartOfTheMemorySystemReadsTheFontAgain) {
   { Button a({0, 0, 10, 10}); }
   const FfnFont before = GetTooltipFont();
   ASSERT_NE(before, nullptr);
-  ASSERT_NE(before->handle, 0);
+  const MemHandle beforeHandle = before->handle;
+  ASSERT_NE(beforeHandle, 0);
 
   restorememman();
   InitMemorySystem();
-  EXPECT_EQ(GetTooltipFont(), nullptr) << "gone with its memory";
+  EXPECT_EQ(GetTooltipFont(), nullptr) << "gone with its memory (its record freed: the sanitizers see a leak otherwise)";
   const MemHandle other = AllocHandle(64, MEM_ZERO);
-  EXPECT_EQ(other, before->handle) << "the font's old number names a new block";
+  EXPECT_EQ(other, beforeHandle) << "the font's old number names a new block";
   { Button b({0, 0, 10, 10}); }
   FfnFont after = GetTooltipFont();
   ASSERT_NE(after, nullptr);

@@ -148,8 +148,11 @@ TEST_F(Streamer, DataChunkClaimingMoreFramesThanItHoldsIsCut) {
 
 TEST_F(Streamer, ChunkErrors) {
   std::vector<uint8_t> big(STREAM_HEADERBYTES + 1, 0);
+  // Each death test runs in a fresh run of this program, which starts its
+  // own reader thread: a forked child would have none, and the leak check
+  // at its exit would count the thread's records as lost.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   CdStream* s = open({chunk("SCHl", big)});
-  // The death tests' children have no reader thread: let it read first.
   for (int i = 0; i < 5000 && streambuffered(s) == 0; ++i) threadsleep(1);
   EXPECT_EXIT(SNDstreaminit(s, 1, 20, 0x40000, 0), ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
               "iSNDstreamservice - ERROR PARSING CHUNK");
