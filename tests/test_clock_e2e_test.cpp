@@ -114,9 +114,7 @@ PlayedHole PlayTheNinth() {
 // presses give the same marks, the same shots to the same rests, the same
 // game at every turn and the same files at the end, byte for byte.
 TEST(TestClockRound, TheSameScriptedHoleGivesTheSameGameOnEveryRunAndUnderLoad) {
-  auto t0 = std::chrono::steady_clock::now();
   const PlayedHole first = PlayTheNinth();
-  std::printf("TIMING first %lld ms, %zu shots\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()-t0).count(), first.shots.size());
   ASSERT_FALSE(first.shots.empty());
   ASSERT_FALSE(HasFailure());
   // Each swing's presses landed where they were aimed: a power within one
@@ -130,9 +128,7 @@ TEST(TestClockRound, TheSameScriptedHoleGivesTheSameGameOnEveryRunAndUnderLoad) 
   PlayedHole loaded;
   {
     CpuLoad load;
-    t0 = std::chrono::steady_clock::now();
     loaded = PlayTheNinth();
-    std::printf("TIMING loaded %lld ms\n", (long long)std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now()-t0).count());
   }
   for (const PlayedHole* again : std::vector<const PlayedHole*>{&second, &loaded}) {
     EXPECT_EQ(again->strokes, first.strokes);

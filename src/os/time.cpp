@@ -264,6 +264,9 @@ void settestclock(bool on) {
   for (Sleeper* s : gSleepers) s->participant = false;
   gBusy = 0;
   gOn.store(false);
+  gSettled.notify_all();  // an advance waiting for settling ends
 }
+
+void jointestclock() { testclockwait::join(); }
 
 }  // namespace os

@@ -59,4 +59,9 @@ void settletestclock();
 // only while none of those runs.
 void settestclock(bool on);
 
+// For in-process tests that run the game's own code on the test clock: the
+// calling thread takes part in settling, as the program's main thread does
+// when the clock is on from the start (another thread then advances it).
+void jointestclock();
+
 }  // namespace os

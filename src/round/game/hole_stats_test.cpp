@@ -11,6 +11,7 @@
 
 #include "app/util/handle_list.h"
 #include "app/util/memory.h"
+#include "course/anim/anim_list.h"
 #include "course/load/course_list.h"
 #include "course/load/scorecard.h"
 #include "os/msgbox.h"
@@ -46,6 +47,11 @@ class HoleStats : public filestest::InstallFolder {
     HandleListAppend(gCourseList, &entry, 1);
   }
   void TearDown() override {
+    // The after-shot commands leave the animations suspended until the
+    // next turn, which these tests never reach: a later test's animation
+    // loop would wait for ever.
+    ClearAnimations();
+    SetAnimationsSuspended(0);
     FreeCourseList();
     FreeHandle(gScorecardData);
     gScorecardData = savedCard_;

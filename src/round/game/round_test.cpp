@@ -57,6 +57,7 @@
 #include "roundui/replay.h"
 #include "roundui/screen_root.h"
 #include "round/files/preferences.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/data_set.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/paths.h"
@@ -767,9 +768,14 @@ TEST_F(Rounds, AWholeMatchOfFourProfessionalsEndsAtItsLastBoardAndTheMainMenu) {
     ProfessionalsMatch(m.type, m.holes);
     Game* game = gGame;
     bool ended = false;
+    // The swings, flights and boards run on game time, not the wall's.
+    fmtest::ClockDriver clock;
     for (int pass = 0; !ended && pass < 5000; ++pass) {
       // Each shot waits for the toolbar's Ok, as a person watching gives it.
-      if (Pump(GM_END_GAME, 50).empty()) Game::Post(GM_OK, 0);
+      if (Pump(GM_END_GAME, 50).empty()) {
+        Game::Post(GM_OK, 0);
+        os::sleepms(10);
+      }
       PollTimeout();
       ended = std::find(log_.begin(), log_.end(), GM_END_GAME) != log_.end();
     }
