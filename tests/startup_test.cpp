@@ -12,6 +12,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -128,33 +129,64 @@ TEST_F(Program, ClosingTheWindowEndsItCleanly) {
   // SDL's quit event is what a closed window gives.
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
+  // Every file the start and the round asked for is in the built data set.
+  EXPECT_EQ(game.Output().find(" is missing"), std::string::npos) << game.Output();
 }
 
 // What the start-up needs and what it can do without.
 TEST_F(Program, MissingFoldersAndCourses) {
   const struct {
     std::vector<std::string> leaveOut;
-    const char* message;  // null: the game starts
+    const char* message;  // the box's; null: the game starts
+    const char* said;     // what standard error says beside it (once), or null
   } cases[] = {
-      {{"DATA/MENUS"}, "Files missing, please reinstall!"},
-      {{"DATA/COURSES"}, "No courses found, please insert CD!"},
-      {{"DATA/INTRO"}, nullptr},
+      {{"DATA/MENUS"}, "Files missing, please reinstall!", "the installation's folder DATA/MENUS is missing: looked for "},
+      {{"DATA/COURSES"}, "No courses found, please insert CD!", "a course is missing: looked for "},
+      {{"DATA/INTRO"}, nullptr, nullptr},
+      {{"DATA/SOUNDS"}, nullptr, "/DATA/SOUNDS is missing; play goes on without its sounds"},
+      {{"DATA/MENUS/bgmain.uv"}, nullptr, "the picture bgmain.uv is missing (looked for "},
+  };
+  // The installation links its DATA folders whole: a file of one is left
+  // out by linking that folder's files one by one.
+  const auto install = [](const std::string& entry) {
+    const fs::path path(entry);
+    if (path.has_extension()) {
+      auto home = std::make_unique<Installation>(std::vector<std::string>{path.parent_path().string()});
+      const fs::path folder = fs::path(home->dir()) / path.parent_path();
+      fs::create_directories(folder);
+      for (const auto& e : fs::directory_iterator(fs::path(fmtest::DataDir()) / path.parent_path()))
+        if (e.path().filename() != path.filename()) fs::create_symlink(e.path(), folder / e.path().filename());
+      return home;
+    }
+    return std::make_unique<Installation>(std::vector<std::string>{entry});
+  };
+  const auto count = [](const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.leaveOut[0]);
-    Installation home(c.leaveOut);
+    const std::unique_ptr<Installation> installed = install(c.leaveOut[0]);
+    Installation& home = *installed;
     if (!c.message) {
       E2eGame game(Headless(home.dir(), ""));
       ASSERT_TRUE(game.Start()) << game.Why();
+      // The main menu, with its picture, is built behind the legal notice.
       QuitFromTheRound(game);
       EXPECT_EQ(game.Wait(), 0) << game.Output();
       // The players' folder was made on the way.
       EXPECT_TRUE(fs::is_directory(home.dir() + "/Players"));
+      if (c.said) {
+        EXPECT_EQ(count(game.Output(), c.said), 1u) << game.Output();
+      }
       continue;
     }
     const GameRun r = RunGame(home.dir());
     EXPECT_NE(r.status, 0) << r.output;
     EXPECT_NE(r.output.find(c.message), std::string::npos) << r.output;
+    EXPECT_EQ(count(r.output, c.said), 1u) << r.output;
+    EXPECT_NE(r.output.find("FAIRMOOR_HOME names it: " + home.dir()), std::string::npos) << r.output;
   }
 }
 

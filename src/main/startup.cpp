@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "app/audio/game_audio.h"
 #include "app/audio/sound_effects.h"
@@ -17,6 +18,7 @@
 #include "app/util/error_box.h"
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
+#include "app/util/log.h"
 #include "app/util/memory.h"
 #include "app/util/offscreen.h"
 #include "app/util/random.h"
@@ -26,6 +28,7 @@
 #include "front/main_menu.h"
 #include "front/message_box.h"
 #include "net/comm.h"
+#include "os/files.h"
 #include "os/time.h"
 #include "round/files/preferences.h"
 #include "round/files/saved_game.h"
@@ -59,6 +62,16 @@ uint16_t ReadFpuControl() {
 #endif
 }
 
+// Says on standard error and in the log why the program cannot start: what
+// is missing, where it looked, and how the installation is named.
+void ExplainMissing(const std::string& what, const std::string& where) {
+  const char* home = std::getenv("FAIRMOOR_HOME");
+  const std::string named = home && *home ? std::string("FAIRMOOR_HOME names it: ") + home
+                                          : "FAIRMOOR_HOME is not set, so it is the program's own folder";
+  NoteOnce(what, what + " is missing: looked for " + where + ". The installation folder holds DATA and " +
+                     "the courses; " + named + ".");
+}
+
 // Builds a folder of the installation below the program folder.
 FileSpec InstallFolder(const char* path) {
   FileSpec spec = gInstallDir;
@@ -70,7 +83,10 @@ FileSpec InstallFolder(const char* path) {
 
 int SetUpDataFolders() {
   int code = FileSpec::SetProgramFolder(&gInstallDir);
-  if (code != ERR_NONE) return code;
+  if (code != ERR_NONE) {
+    ExplainMissing("the installation folder", os::installdir());
+    return code;
+  }
   LocateGameDisc();
   const struct {
     FileSpec* spec;
@@ -78,7 +94,13 @@ int SetUpDataFolders() {
   } required[] = {{&gMenusDir, "DATA|MENUS"}, {&gFontsDir, "DATA|FONTS"}, {&gUiDir, "DATA|UI"}};
   for (const auto& f : required) {
     *f.spec = InstallFolder(f.path);
-    if (!FileSpec::FolderExists(f.spec)) return ERR_FILE_NOT_FOUND;
+    if (!FileSpec::FolderExists(f.spec)) {
+      std::string name = f.path;
+      for (char& c : name)
+        if (c == '|') c = '/';
+      ExplainMissing("the installation's folder " + name, FileSpec::HostPath(f.spec));
+      return ERR_FILE_NOT_FOUND;
+    }
   }
   gIntroDir = InstallFolder("DATA|INTRO");
   if (!FileSpec::FolderExists(&gIntroDir)) {
@@ -168,7 +190,11 @@ int StartUpGame() {
   int result = CreateCourseList();
   if (result == ERR_NONE) {
     result = BuildCourseList();
-    if (GetCourseCount() == 0) ErrorBoxText("No courses found, please insert CD!", 1);
+    if (GetCourseCount() == 0) {
+      ExplainMissing("a course", FileSpec::HostPath(&gInstallDir) + " and the game disc " + os::discdir() +
+                                     " (each course a folder with its holes)");
+      ErrorBoxText("No courses found, please insert CD!", 1);
+    }
   }
 
   // 7, 8: preferences before the audio; the opening pictures show nothing.

@@ -3,6 +3,7 @@
 #include "os/audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -14,10 +15,37 @@
 #include <mutex>
 #include <vector>
 
+#include "os/audio_internal.h"
 #include "os/thread.h"
 #include "os/time.h"
 
 namespace os {
+
+namespace {
+
+// The ALSA library's error handler type; set to one that says nothing. The
+// library is the one SDL loads itself, so the handler holds for SDL's use.
+using AlsaErrorHandler = void (*)(const char*, int, const char*, int, const char*, ...);
+void quietalsahandler(const char*, int, const char*, int, const char*, ...) {}
+
+void quietalsa() {
+  static const bool done = [] {
+    void* lib = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) return true;  // not on this machine: nothing to quiet
+    using SetHandler = int (*)(AlsaErrorHandler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(lib, "snd_lib_error_set_handler"))) set(quietalsahandler);
+    return true;  // the library stays loaded, with its handler
+  }();
+  (void)done;
+}
+
+}  // namespace
+
+bool startsdlaudio() {
+  quietalsa();
+  return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+}
+
 namespace {
 
 struct Buffer {
@@ -257,7 +285,7 @@ SDL_AudioDeviceID opendevice(const AudioFormat& f, bool withcallback) {
     gClockDevice.thread = startthread(clockdevicerun, nullptr, 0);
     return gClockDevice.thread ? kClockDevice : 0;
   }
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  if (!startsdlaudio()) return 0;
   SDL_AudioSpec want{}, have{};
   want.freq = f.rate;
   want.format = f.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;

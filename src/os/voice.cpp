@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "os/audio_internal.h"
 #include "os/time.h"
 
 #if FM_HAVE_CODEC2
@@ -89,7 +90,7 @@ void wavadvance() {
 }
 
 SDL_AudioDeviceID opencapture(const AudioFormat& f) {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return 0;
+  if (!startsdlaudio()) return 0;
   SDL_AudioSpec want{}, have{};
   want.freq = f.rate;
   want.format = f.bits == 8 ? AUDIO_U8 : AUDIO_S16LSB;

@@ -468,6 +468,14 @@ const std::map<std::string, std::pair<Recipe, double>>& recipes() {
     // The controls.
     add("click1", 0.6, [](Rng& r) { return clicksound(r, 1, 2400); });
     add("switch1", 0.6, [](Rng& r) { return clicksound(r, 2, 1600); });
+    // The menus' picture buttons: a deeper press; the tee button's a press
+    // and the club's strike, as the round it starts begins.
+    add("button1", 0.6, [](Rng& r) { return clicksound(r, 1, 1200); });
+    add("teeoff", 0.8, [](Rng& r) {
+      Wave w = clicksound(r, 1, 1200);
+      addat(w, strike(r, 3000, 0.05, 0.3, 2000), frames(0.12), 0.7);
+      return w;
+    });
     // The driving range.
     add("range", 0.35, [](Rng& r) {
       Wave w = wind(r, 5.0, 250, 3.0);
@@ -553,6 +561,8 @@ std::vector<std::string> gamesoundnames() {
   for (const SoundEffectDef& d : kSoundEffects) add(d.name);
   add("click1");
   add("switch1");
+  add("button1");
+  add("teeoff");
   add("range");
   for (const AmbientSoundDef& r : gRangeAmbience) add(r.name);
   add("clubhous");

@@ -80,7 +80,7 @@ TEST_F(GameSounds, EveryNameTheGamePlaysHasOneSound) {
   for (const SoundEffectDef& d : kSoundEffects) EXPECT_TRUE(set.count(d.name)) << d.name;
   for (const AmbientSoundDef& r : gRangeAmbience) EXPECT_TRUE(set.count(r.name)) << r.name;
   for (const AmbientSoundDef& r : gClubhouseAmbience) EXPECT_TRUE(set.count(r.name)) << r.name;
-  for (const char* n : {"click1", "switch1", "range", "clubhous"}) EXPECT_TRUE(set.count(n)) << n;
+  for (const char* n : {"click1", "switch1", "button1", "teeoff", "range", "clubhous"}) EXPECT_TRUE(set.count(n)) << n;
   EXPECT_TRUE(mkdata::synthesizesound("nosuchsound").empty());
 }
 

@@ -7,6 +7,8 @@
 #include "app/util/memory.h"
 #include "snd/drv/snddrv.h"
 #include "app/util/prefs_record.h"
+#include "app/util/file_spec.h"
+#include "app/util/log.h"
 
 // ---- The real library ------------------------------------------------------
 
@@ -135,12 +137,13 @@ void InitGameAudio() {
   soundsfolder(&gDiscSoundsDir, gDiscDir);
 
   if (!(gPrefs.options & PREF_SOUND_EFFECTS)) return;
+  const auto silent = [] { NoteOnce("sound device", "no sound device could be opened: the game plays silent"); };
   const int32_t caps = gSoundLibrary->QueryDevice(0);
-  if (caps < 0) return;
+  if (caps < 0) return silent();
   const uint32_t flags = ChooseSoundInitFlags(caps);
-  if (!flags) return;
+  if (!flags) return silent();
   gSoundInitFlags = flags;
-  if (gSoundLibrary->Init(flags, 0) < 0) return;
+  if (gSoundLibrary->Init(flags, 0) < 0) return silent();
 
   const int32_t n = gSoundLibrary->BankSize(kSoundBankSlots);
   if (n < 0) {

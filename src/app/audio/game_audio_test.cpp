@@ -3,8 +3,10 @@
 #include "app/audio/game_audio.h"
 
 #include <memory>
+#include <string>
 
 #include "app/audio/audio_testing.h"
+#include "app/util/log.h"
 
 namespace {
 
@@ -51,6 +53,8 @@ TEST_F(GameAudioTest, EveryStartUpFailureLeavesAudioOffAndTheLibraryRestored) {
       {"bank size refused", SND_RATE_22050, 0, SNDERR_ARG, 2, 1},
       {"bank refused", SND_RATE_22050, 0, 256, SNDERR_FULL, 1},
   };
+  ForgetNotes();
+  testing::internal::CaptureStderr();
   for (const Case& c : cases) {
     ShutdownGameAudio();
     lib_.caps = c.caps;
@@ -68,6 +72,11 @@ TEST_F(GameAudioTest, EveryStartUpFailureLeavesAudioOffAndTheLibraryRestored) {
     EXPECT_EQ(o.patchId, -1) << c.what;
     EXPECT_EQ(lib_.Count("play"), 0) << c.what;
   }
+  // The player is told once, however often the start is tried.
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string silent = "Fairmoor Links: no sound device could be opened: the game plays silent\n";
+  EXPECT_NE(said.find(silent), std::string::npos) << said;
+  EXPECT_EQ(said.find(silent), said.rfind(silent)) << said;
 }
 
 TEST_F(GameAudioTest, WithEffectsOffNothingStartsUntilTheyAreSwitchedOn) {

@@ -13,6 +13,8 @@
 #include "app/util/app_globals.h"
 #include "app/util/random.h"
 #include "app/util/prefs_record.h"
+#include "app/util/file_spec.h"
+#include "app/util/log.h"
 
 namespace {
 
@@ -132,6 +134,19 @@ void SoundObject::Load() {
     patchData = LockHandle(dataHandle);
     patchSize = GetHandleSize(dataHandle);
     loaded = patchData && gSoundLibrary->BankAddPatch(gSoundBank, &patchId, patchData, patchSize) >= 0;
+  }
+  if (!loaded && !dataHandle) {
+    // A folder that is not there is named once, not each of its sounds.
+    FileSpec where = folder[0] ? gInstallDir : gInstallSoundsDir;
+    if (folder[0]) FileSpec::AppendPath(&where, folder);
+    if (!FileSpec::FolderExists(&where)) {
+      const std::string path = FileSpec::HostPath(&where);
+      NoteOnce(path, "the sounds folder " + path + " is missing; play goes on without its sounds");
+    } else {
+      const std::string path = FileSpec::HostPath(&where, name);
+      NoteOnce(path, "the sound " + std::string(name) + " is missing (looked for " + path +
+                         " and on the game disc); play goes on without it");
+    }
   }
   if (!loaded) {
     if (dataHandle) FreeHandle(dataHandle);

@@ -7,6 +7,8 @@
 #include "app/res/block_loaders.h"
 #include "app/util/bitmap_buffer.h"
 #include "app/util/offscreen.h"
+#include "app/util/file_spec.h"
+#include "app/util/log.h"
 #include "lib/gfx/convert.h"
 #include "lib/gfx/draw.h"
 #include "lib/gfx/quad.h"
@@ -212,7 +214,13 @@ ErrorCode Brush::Load(Brush* b, FileSpec* spec, const char* name, uint8_t option
   if (!b) return ERR_INVALID_HANDLE;
   *b = Brush{};
   const MemHandle bank = LoadFsh(spec, name, 0);
-  if (!bank) return ERR_FILE_NOT_FOUND;
+  if (!bank) {
+    if (spec && name && !FileSpec::FileExists(spec, name)) {
+      const std::string path = FileSpec::HostPath(spec, name);
+      NoteOnce(path, "the picture " + std::string(name) + " is missing (looked for " + path + "); the screen shows without it");
+    }
+    return ERR_FILE_NOT_FOUND;
+  }
   b->loaded = 1;
   const auto* base = static_cast<const uint8_t*>(LockHandle(bank));
   if (!base) {

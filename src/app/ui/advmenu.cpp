@@ -8,6 +8,7 @@
 #include "app/ui/shell_animation.h"
 #include "app/util/error_box.h"
 #include "app/util/file_spec.h"
+#include "app/util/log.h"
 #include "app/util/memory.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/draw.h"
@@ -92,6 +93,10 @@ void AdvMenu::LoadBackground(FileSpec* folder, const char* name) {
       }
       FreeHandle(file);
       FreePtr(picture);
+    } else if (!FileSpec::FileExists(folder, name)) {
+      const std::string path = FileSpec::HostPath(folder, name);
+      NoteOnce(path, "the picture " + std::string(name) + " is missing (looked for " + path +
+                         "); the screen shows without it");
     }
   } else {
     Brush picture{};

@@ -206,6 +206,11 @@ int FileSpec::RemoveTemporaryFiles(FileSpec* spec) {
   return os::removetempfiles(FolderPath(spec));
 }
 
+std::string FileSpec::HostPath(const FileSpec* spec, const char* name) {
+  if (!spec) return {};
+  return os::hostpath(name ? FilePath(spec, name) : FolderPath(spec));
+}
+
 bool FileSpec::FileExists(FileSpec* spec, const char* name) {
   if (!ResolveVolume(spec)) return false;
   return os::fileexists(FilePath(spec, name));

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/util/error_box.h"
@@ -49,6 +50,9 @@ struct FileSpec {
   // File operations: only the file name and extension of the name are used,
   // placed in the FileSpec's folder.
   static bool FileExists(FileSpec* spec, const char* name);
+  // Where a file of the folder (or the folder itself, for a null name) is on
+  // this machine, for messages.
+  static std::string HostPath(const FileSpec* spec, const char* name = nullptr);
   static bool IsNewer(FileSpec* spec, const char* name, FileSpec* other, const char* otherName);
   static ErrorCode DeleteFile(FileSpec* spec, const char* name);
   // The FileSpec's own folder, which must be empty.

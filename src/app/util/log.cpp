@@ -3,6 +3,8 @@
 #include "os/time.h"
 
 #include <cstdio>
+#include <mutex>
+#include <set>
 
 #include "app/util/registry.h"
 #include "os/files.h"
@@ -54,4 +56,23 @@ void LogError(const char* text) {
     std::fprintf(stderr, "Unable to Open Log File: %s\n", line.c_str());
   else if (r == os::AppendResult::notwritten)
     std::fprintf(stderr, "Unable to Write Log File: %s\n", line.c_str());
+}
+
+namespace {
+std::mutex gNotesLock;
+std::set<std::string> gNotesSaid;
+}  // namespace
+
+void ForgetNotes() {
+  std::lock_guard<std::mutex> g(gNotesLock);
+  gNotesSaid.clear();
+}
+
+void NoteOnce(const std::string& key, const std::string& text) {
+  {
+    std::lock_guard<std::mutex> g(gNotesLock);
+    if (!gNotesSaid.insert(key).second) return;
+  }
+  std::fprintf(stderr, "Fairmoor Links: %s\n", text.c_str());
+  LogError(text.c_str());
 }

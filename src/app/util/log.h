@@ -17,6 +17,14 @@ void CommTrace(const char* text, const char* file, int line);
 // or written is reported on standard error and play goes on.
 void LogError(const char* text);
 
+// Says once in a run, on standard error ("Fairmoor Links: text") and in the
+// log, what the game goes on without or why it cannot start: a missing file
+// or folder with where it was looked for, no sound device. key names the
+// thing, so that a file asked for a hundred times is named once.
+void NoteOnce(const std::string& key, const std::string& text);
+// For tests: every key may be said again.
+void ForgetNotes();
+
 // The entry for a text at a given local time, without the line end (cut to
 // 1,023 characters).
 std::string FormatLogEntry(const char* text, const std::tm& when);
