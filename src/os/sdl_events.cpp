@@ -6,9 +6,11 @@
 #include <mutex>
 #include <vector>
 
+#include "os/display.h"
 #include "os/input.h"
 #include "os/time.h"
 #include "os/window_internal.h"
+#include "os/window_sdl.h"
 
 namespace os::windowing {
 
@@ -28,17 +30,34 @@ uint32_t mouseflags() {
   return f;
 }
 
-// Window coordinates to the logical (display mode) coordinates.
+// A window point to the picture's pixel it shows (in the display mode's
+// pixels), where the picture is scaled to fit the window. The pointer is
+// noted for the polling code in window pixels of the picture stretched over
+// the whole window, which is what that code scales back to the mode.
 void maptological(hwnd w, int* x, int* y) {
-  std::lock_guard<std::mutex> lk(gLock);
-  WindowRec* r = findrec(w);
-  if (!r || !r->sdl) return;
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(r->sdl, &ww, &wh);
-  if (ww > 0 && wh > 0 && r->logicalw > 0 && r->logicalh > 0) {
-    *x = static_cast<int>(static_cast<int64_t>(*x) * r->logicalw / ww);
-    *y = static_cast<int>(static_cast<int64_t>(*y) * r->logicalh / wh);
+  int ww = 0, wh = 0, lw = 0, lh = 0;
+  {
+    std::lock_guard<std::mutex> lk(gLock);
+    WindowRec* r = findrec(w);
+    if (r && r->sdl) {
+      SDL_GetWindowSize(r->sdl, &ww, &wh);
+      lw = r->logicalw;
+      lh = r->logicalh;
+    }
   }
+  if (ww <= 0 || wh <= 0 || lw <= 0 || lh <= 0) {
+    notepointer(*x, *y);
+    return;
+  }
+  if (picturefills(ww, wh, lw, lh)) {
+    notepointer(*x, *y);
+    windowtopicture(ww, wh, lw, lh, x, y);
+    return;
+  }
+  windowtopicture(ww, wh, lw, lh, x, y);
+  int px = *x, py = *y;
+  picturetostretched(ww, wh, lw, lh, &px, &py);
+  notepointer(px, py);
 }
 
 void post(hwnd w, uint32_t message, wparam wp, lparam lp, bool awaitingtext = false) {
@@ -181,7 +200,6 @@ void buttonevent(hwnd w, const SDL_MouseButtonEvent& b) {
   const bool down = b.type == SDL_MOUSEBUTTONDOWN;
   setkeyheld(vk, down);
   int x = b.x, y = b.y;
-  notepointer(x, y);
   maptological(w, &x, &y);
   uint32_t message = down ? (b.clicks >= 2 && b.clicks % 2 == 0 ? downmsg + 2 : downmsg) : downmsg + 1;
   post(w, message, mouseflags(), makelparam(x, y));
@@ -206,6 +224,8 @@ void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
       break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
+      // What the window showed may be gone; the display has it all still.
+      showwholeframe(w);
       invalidatewindow(w);
       break;
     case SDL_WINDOWEVENT_MOVED: {
@@ -229,6 +249,7 @@ void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
         }
       }
       post(w, WM_SIZE, 0, makelparam(e.data1, e.data2));
+      showwholeframe(w);
       invalidatewindow(w);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -236,6 +257,7 @@ void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
       break;
     case SDL_WINDOWEVENT_RESTORED:
       post(w, WM_SIZE, 0, 0);
+      showwholeframe(w);
       invalidatewindow(w);
       break;
     case SDL_WINDOWEVENT_CLOSE:
@@ -257,7 +279,6 @@ void translate(hwnd w, const SDL_Event& ev, PumpState& ps) {
       break;
     case SDL_MOUSEMOTION: {
       int x = ev.motion.x, y = ev.motion.y;
-      notepointer(x, y);
       maptological(w, &x, &y);
       postmove(w, mouseflags(), makelparam(x, y));
       break;
