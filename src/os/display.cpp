@@ -200,9 +200,9 @@ PicturePlace fitpicture(int windoww, int windowh, int picturew, int pictureh) {
 namespace {
 int64_t floordiv(int64_t a, int64_t b) { return a / b - (a % b != 0 && (a < 0) != (b < 0)); }
 int64_t ceildiv(int64_t a, int64_t b) { return -floordiv(-a, b); }
-// The picture pixel that window pixel n of a span of n pixels for count
-// picture pixels shows, and the first window pixel that shows picture
-// pixel n (or the one after, where none does).
+// Along one axis, span window pixels showing count picture pixels: the
+// picture pixel that window pixel n shows, and the first window pixel that
+// shows picture pixel n (where none does, the first that shows a later one).
 int64_t shownby(int64_t n, int64_t span, int64_t count) { return floordiv((2 * n + 1) * count, 2 * span); }
 int64_t firstshowing(int64_t n, int64_t span, int64_t count) { return ceildiv(2 * n * span - count, 2 * count); }
 }  // namespace
@@ -350,10 +350,11 @@ Way chooseway() {
   return Way::renderer;
 }
 
-void colourtable(uint32_t format) {
-  if (format == gPresenter.format && !gPresenter.colours.empty()) return;
+// False when the format is not one SDL knows: nothing can be drawn then.
+bool colourtable(uint32_t format) {
+  if (format == gPresenter.format && !gPresenter.colours.empty()) return true;
   SDL_PixelFormat* f = SDL_AllocFormat(format);
-  if (!f) return;
+  if (!f) return false;
   gPresenter.colours.resize(65536);
   for (uint32_t c = 0; c < 65536; ++c) {
     // 8 bits a channel, the low bits copied from the high ones so that
@@ -364,6 +365,7 @@ void colourtable(uint32_t format) {
   gPresenter.bytes = f->BytesPerPixel;
   gPresenter.format = format;
   SDL_FreeFormat(f);
+  return true;
 }
 
 // Writes the target's pixels that show the frame's rectangle r; the
@@ -545,9 +547,10 @@ void rendersurface(SDL_Window* s, std::unique_lock<std::mutex>& lk) {
   gPresenter.surface = surface;
   gPresenter.surfw = surface->w;
   gPresenter.surfh = surface->h;
-  colourtable(surface->format->format);
+  if (!colourtable(surface->format->format)) return;
   gPresenter.scaled.set(fitpicture(surface->w, surface->h, gFrame.width, gFrame.height), gFrame.width,
                         gFrame.height);
+  const bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
   std::vector<SDL_Rect>& rects = gPresenter.rects;
   if (whole) {
     // The bars beside the picture are black.
@@ -556,7 +559,6 @@ void rendersurface(SDL_Window* s, std::unique_lock<std::mutex>& lk) {
   } else {
     dirtyrects(&rects);
   }
-  const bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
   size_t n = 0;
   for (const SDL_Rect& r : rects) {
     const SDL_Rect d = drawrect(gPresenter.scaled, r, static_cast<uint8_t*>(surface->pixels), surface->pitch, 0, 0);
@@ -585,7 +587,7 @@ void renderaccelerated(std::unique_lock<std::mutex>& lk) {
     whole = true;
     if (!p.texture) return;
   }
-  colourtable(SDL_PIXELFORMAT_ARGB8888);
+  if (!colourtable(SDL_PIXELFORMAT_ARGB8888)) return;
   p.plain.set(PicturePlace{0, 0, gFrame.width, gFrame.height}, gFrame.width, gFrame.height);
   if (whole)
     p.rects = {SDL_Rect{0, 0, gFrame.width, gFrame.height}};

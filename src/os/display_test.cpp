@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -270,21 +271,65 @@ using fmtest::EnvSet;
 using fmtest::Which;
 using fmtest::Xvfb;
 
-TEST(OsDisplay, PatternShowsInARealWindow) {
-  const std::string import = Which("import");
-  if (import.empty()) GTEST_SKIP() << "imagemagick's import is not installed";
-  Xvfb x;
-  if (!x.Start()) GTEST_SKIP() << "Xvfb is not available";
-  fmtest::LeakCheckPause x11_keeps_its_own;
-  // SDL loads the X libraries itself and unloads them when it quits; kept
-  // loaded, what they keep to the end is still known by their names to the
-  // leak checker's suppressions.
-  for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXfixes.so.3",
-                          "libXrandr.so.2", "libXss.so.1", "libX11-xcb.so.1", "libxkbcommon.so.0"})
-    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-  EnvSet display("DISPLAY", x.display.c_str());
-  EnvSet driver("SDL_VIDEODRIVER", "x11");
-  // Half the window's size: the renderer doubles every pixel.
+// Windows on an X server of the test's own (320 x 240), whose screen is
+// read back as RGB.
+class OsDisplayOnX : public ::testing::Test {
+ protected:
+  static constexpr int kScreenW = 320, kScreenH = 240;
+  // Pure colours: they come through the 24-bit screen unchanged.
+  static constexpr uint16_t kColours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
+
+  void SetUp() override {
+    import_ = Which("import");
+    if (import_.empty()) GTEST_SKIP() << "imagemagick's import is not installed";
+    if (!x_.Start()) GTEST_SKIP() << "Xvfb is not available";
+    // SDL loads the X libraries itself and unloads them when it quits; kept
+    // loaded, what they keep to the end is still known by their names to
+    // the leak checker's suppressions.
+    for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXfixes.so.3",
+                            "libXrandr.so.2", "libXss.so.1", "libX11-xcb.so.1", "libxkbcommon.so.0"})
+      dlopen(lib, RTLD_NOW | RTLD_NODELETE);
+    display_ = std::make_unique<EnvSet>("DISPLAY", x_.display.c_str());
+    driver_ = std::make_unique<EnvSet>("SDL_VIDEODRIVER", "x11");
+  }
+  // The window's own messages, its render among them.
+  static void Pump() {
+    os::Msg m;
+    while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
+  }
+  // Presents the page a while, so that the window is mapped and shows it.
+  static void ShowMapped(os::hwnd w, os::Page* page) {
+    for (int i = 0; i < 20; ++i) {
+      Pump();
+      ASSERT_TRUE(os::presentpage(w, page));
+      os::sleepms(25);
+    }
+  }
+  // The screen as RGB, 3 bytes a pixel; empty when it cannot be read.
+  std::vector<uint8_t> Screen() {
+    const fmtest::TempDir tmp("fm-display");
+    const std::string shot = tmp / "shot.rgb";
+    const std::string cmd = import_ + " -display " + x_.display + " -window root -depth 8 rgb:" + shot;
+    if (std::system(cmd.c_str()) != 0) return {};
+    std::ifstream in(shot, std::ios::binary);
+    std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (rgb.size() != size_t(kScreenW * kScreenH * 3)) return {};
+    return rgb;
+  }
+  static bool Shows(const std::vector<uint8_t>& rgb, int x, int y, uint16_t colour) {
+    const uint8_t* p = &rgb[size_t((y * kScreenW + x) * 3)];
+    return p[0] == ((colour & 0xF800) ? 255 : 0) && p[1] == ((colour & 0x07E0) ? 255 : 0) &&
+           p[2] == ((colour & 0x001F) ? 255 : 0);
+  }
+
+  fmtest::LeakCheckPause x11_keeps_its_own_;
+  Xvfb x_;
+  std::string import_;
+  std::unique_ptr<EnvSet> display_, driver_;
+};
+
+TEST_F(OsDisplayOnX, PatternShowsInARealWindow) {
+  // Half the window's size: every pixel is shown doubled.
   constexpr int W = 40, H = 30;
   os::hwnd w = os::createwindow("pattern", Proc, os::WS_VISIBLE, 0, 16, 24, 2 * W, 2 * H);
   ASSERT_NE(w, 0u);
@@ -292,37 +337,21 @@ TEST(OsDisplay, PatternShowsInARealWindow) {
   uint8_t* at;
   int pitch;
   ASSERT_EQ(os::lockpage(page, &at, &pitch), 0);
-  // Pure colours: they come through the 24-bit screen unchanged.
-  const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
   for (int y = 0; y < H; ++y)
     for (int xx = 0; xx < W; ++xx)
-      reinterpret_cast<uint16_t*>(at + y * pitch)[xx] = colours[(xx / 5 + y / 5) % 4];
+      reinterpret_cast<uint16_t*>(at + y * pitch)[xx] = kColours[(xx / 5 + y / 5) % 4];
   os::unlockpage(page);
-  // Let the window get mapped, then present again.
-  for (int i = 0; i < 20; ++i) {
-    os::Msg m;
-    while (os::peekmessage(&m, 0, 0, 0, 1)) os::dispatchmessage(&m);
-    ASSERT_TRUE(os::presentpage(w, page));
-    os::sleepms(25);
-  }
+  ShowMapped(w, page);
   int wx = 0, wy = 0;
   ASSERT_TRUE(os::getwindowpos(w, &wx, &wy));
-  const fmtest::TempDir tmp("fm-display");
-  const std::string shot = tmp / "shot.rgb";
-  const std::string cmd = import + " -display " + x.display + " -window root -depth 8 rgb:" + shot;
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::ifstream in(shot, std::ios::binary);
-  std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(rgb.size(), size_t(320 * 240 * 3));
+  const std::vector<uint8_t> rgb = Screen();
+  ASSERT_FALSE(rgb.empty());
   int wrong = 0;
   for (int y = 0; y < 2 * H; ++y)
     for (int xx = 0; xx < 2 * W; ++xx) {
       const int sx = wx + xx, sy = wy + y;
-      ASSERT_TRUE(sx >= 0 && sx < 320 && sy >= 0 && sy < 240);
-      const uint8_t* p = &rgb[(sy * 320 + sx) * 3];
-      const uint16_t c = colours[(xx / 2 / 5 + y / 2 / 5) % 4];
-      const uint8_t r = (c & 0xF800) ? 255 : 0, g = (c & 0x07E0) ? 255 : 0, b = (c & 0x001F) ? 255 : 0;
-      if (p[0] != r || p[1] != g || p[2] != b) ++wrong;
+      ASSERT_TRUE(sx >= 0 && sx < kScreenW && sy >= 0 && sy < kScreenH);
+      if (!Shows(rgb, sx, sy, kColours[(xx / 2 / 5 + y / 2 / 5) % 4])) ++wrong;
     }
   EXPECT_EQ(wrong, 0) << "window at " << wx << "," << wy;
   os::destroypage(page);
@@ -332,22 +361,11 @@ TEST(OsDisplay, PatternShowsInARealWindow) {
 // A window of another shape than the picture: the picture scaled by one and
 // a half between black bars; rectangles presented later meet what was shown
 // before without a seam, as one drawing of the whole frame would.
-TEST(OsDisplay, APictureBetweenBarsTakesItsRectanglesWithoutASeam) {
-  const std::string import = Which("import");
-  if (import.empty()) GTEST_SKIP() << "imagemagick's import is not installed";
-  Xvfb x;
-  if (!x.Start()) GTEST_SKIP() << "Xvfb is not available";
-  fmtest::LeakCheckPause x11_keeps_its_own;
-  for (const char* lib : {"libX11.so.6", "libXext.so.6", "libXcursor.so.1", "libXi.so.6", "libXfixes.so.3",
-                          "libXrandr.so.2", "libXss.so.1", "libX11-xcb.so.1", "libxkbcommon.so.0"})
-    dlopen(lib, RTLD_NOW | RTLD_NODELETE);
-  EnvSet display("DISPLAY", x.display.c_str());
-  EnvSet driver("SDL_VIDEODRIVER", "x11");
+TEST_F(OsDisplayOnX, APictureBetweenBarsTakesItsRectanglesWithoutASeam) {
   constexpr int W = 40, H = 30, WW = 131, WH = 45;  // the picture at (35, 0), 60 x 45
   os::hwnd w = os::createwindow("bars", Proc, os::WS_VISIBLE, 0, 16, 24, WW, WH);
   ASSERT_NE(w, 0u);
   os::Page* page = os::createpage(W, H, 16);
-  const uint16_t colours[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
   const auto paint = [&](int shift, const os::PresentRect* only) {
     uint8_t* at;
     int pitch;
@@ -355,55 +373,37 @@ TEST(OsDisplay, APictureBetweenBarsTakesItsRectanglesWithoutASeam) {
     for (int y = 0; y < H; ++y)
       for (int xx = 0; xx < W; ++xx)
         if (!only || (xx >= only->x && xx < only->x + only->width && y >= only->y && y < only->y + only->height))
-          reinterpret_cast<uint16_t*>(at + y * pitch)[xx] = colours[(xx + 3 * y + shift) % 4];
+          reinterpret_cast<uint16_t*>(at + y * pitch)[xx] = kColours[(xx + 3 * y + shift) % 4];
     os::unlockpage(page);
   };
   paint(0, nullptr);
-  for (int i = 0; i < 20; ++i) {
-    os::Msg m;
-    while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
-    ASSERT_TRUE(os::presentpage(w, page));
-    os::sleepms(25);
-  }
+  ShowMapped(w, page);
   // Rectangles at odd places, each shown apart.
   const os::PresentRect rects[] = {{1, 1, 3, 2}, {17, 5, 7, 9}, {30, 27, 10, 3}, {0, 20, 1, 1}};
   for (const os::PresentRect& r : rects) {
     paint(1, &r);
     ASSERT_TRUE(os::presentrects(w, page, &r, 1));
     os::sleepms(40);
-    os::Msg m;
-    while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
+    Pump();
   }
   os::sleepms(40);
-  os::Msg m;
-  while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
+  Pump();
   std::vector<uint16_t> frame;
   int fw = 0, fh = 0;
   ASSERT_TRUE(os::lastframe(&frame, &fw, &fh));
   int wx = 0, wy = 0;
   ASSERT_TRUE(os::getwindowpos(w, &wx, &wy));
-  const fmtest::TempDir tmp("fm-display");
-  const std::string shot = tmp / "shot.rgb";
-  const std::string cmd = import + " -display " + x.display + " -window root -depth 8 rgb:" + shot;
-  ASSERT_EQ(std::system(cmd.c_str()), 0);
-  std::ifstream in(shot, std::ios::binary);
-  std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  ASSERT_EQ(rgb.size(), size_t(320 * 240 * 3));
+  const std::vector<uint8_t> rgb = Screen();
+  ASSERT_FALSE(rgb.empty());
   int wrong = 0, bar = 0;
   for (int y = 0; y < WH; ++y)
     for (int xx = 0; xx < WW; ++xx) {
-      const uint8_t* p = &rgb[((wy + y) * 320 + wx + xx) * 3];
-      uint8_t r = 0, g = 0, b = 0;
-      if (xx >= 35 && xx < 95) {
-        // The picture pixel under the window pixel's middle.
-        const uint16_t c = frame[size_t((2 * y + 1) * H / (2 * WH)) * W + size_t((2 * (xx - 35) + 1) * W / 120)];
-        r = (c & 0xF800) ? 255 : 0;
-        g = (c & 0x07E0) ? 255 : 0;
-        b = (c & 0x001F) ? 255 : 0;
-      } else {
+      uint16_t c = 0;
+      if (xx >= 35 && xx < 95)  // the picture pixel under the window pixel's middle
+        c = frame[size_t((2 * y + 1) * H / (2 * WH)) * W + size_t((2 * (xx - 35) + 1) * W / 120)];
+      else
         ++bar;
-      }
-      if (p[0] != r || p[1] != g || p[2] != b) ++wrong;
+      if (!Shows(rgb, wx + xx, wy + y, c)) ++wrong;
     }
   EXPECT_EQ(bar, (131 - 60) * 45);
   EXPECT_EQ(wrong, 0) << "window at " << wx << "," << wy;
