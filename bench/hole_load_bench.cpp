@@ -100,6 +100,12 @@ void BM_HeightAndLieOnHole9(benchmark::State& state) {
 }
 BENCHMARK(BM_HeightAndLieOnHole9);
 
+void BM_HeightAndLieOnHole9Fresh(benchmark::State& state) {
+  Hole9& h = TheHole();
+  if (Reloaded(state, h)) benchterrain::HeightAndLieFresh(state);
+}
+BENCHMARK(BM_HeightAndLieOnHole9Fresh);
+
 void BM_ReferenceCellReadOnHole9(benchmark::State& state) {
   Hole9& h = TheHole();
   if (Reloaded(state, h)) benchterrain::CellRead(state, h.xs, h.ys);

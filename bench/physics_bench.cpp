@@ -24,7 +24,7 @@ BallState LaunchedDrive(float side) {
   hole.Swing(1.0f, side);
   hole.player.club = CLUB_DRIVER;
   gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-  b->Launch(0, 1, 0);
+  b->Launch(hole.swing, 0, 1, 0);
   return *b;
 }
 
@@ -33,8 +33,8 @@ void BM_PlayedDriveToRest(benchmark::State& state) {
   int64_t steps = 0;
   for (auto _ : state) {
     BallState ball = launched;
-    ball.StartMotion();
-    steps += FlyToRest(&ball, ShotSteps::kPlayed);
+    ball.StartMotion(gMainCamera);
+    steps += FlyToRest(&ball, ShotSteps::kPlayed, gMainCamera);
     benchmark::DoNotOptimize(ball.position);
   }
   state.counters["shots/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
@@ -51,11 +51,11 @@ void BM_FastTrialDrive(benchmark::State& state) {
   int64_t steps = 0;
   for (auto _ : state) {
     gAimPoint = golferBall->position + Vec3{0.0f, -250.0f, 0.0f};
-    golferBall->Launch(0, 0, 0);
+    golferBall->Launch(hole.swing, 0, 0, 0);
     BallState trial = *golferBall;
     trial.motion |= MOTION_TRIAL;
-    trial.StartMotion();
-    steps += FlyToRest(&trial, ShotSteps::kTrial);
+    trial.StartMotion(gMainCamera);
+    steps += FlyToRest(&trial, ShotSteps::kTrial, gMainCamera);
     benchmark::DoNotOptimize(trial.position);
   }
   state.counters["trials/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);

@@ -55,6 +55,12 @@ void BM_HeightAndLie(benchmark::State& state) {
 }
 BENCHMARK(BM_HeightAndLie);
 
+void BM_HeightAndLieFresh(benchmark::State& state) {
+  TheHole();
+  benchterrain::HeightAndLieFresh(state);
+}
+BENCHMARK(BM_HeightAndLieFresh);
+
 void BM_Normal(benchmark::State& state) {
   Hole& h = TheHole();
   size_t k = 0;

@@ -1,13 +1,20 @@
 // Decoding a full-screen 800x600 still picture: as the menu loader does,
-// into a fresh block; into a block held from one picture to the next, which
-// is the decoder's own time; and the fresh block alone, the system's part.
+// into a fresh block (a made-up busy picture, and the main menu's own from
+// the built installation); into a block held from one picture to the next,
+// which is the decoder's own time; and the fresh block alone, the system's
+// part.
 // "vs_memcpy" is the decoder's speed over the 1.9 MB it writes as a fraction
 // of memcpy's over as many bytes, on processor time in the same run.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
+#include <string>
+
 #include "app/ui/advmenu.h"
 #include "bench/reference.h"
 #include "app/util/memory.h"
+#include "tests/support/paths.h"
 #include "tools/mkdata/writers/uvwriter.h"
 
 namespace {
@@ -39,6 +46,23 @@ void BM_DecodeFullScreenPicture(benchmark::State& state) {
   state.counters["bytes"] = static_cast<double>(file.size());
 }
 BENCHMARK(BM_DecodeFullScreenPicture)->Unit(benchmark::kMillisecond);
+
+// The main menu's background as the data set has it.
+void BM_DecodeMenuPicture(benchmark::State& state) {
+  std::ifstream in(std::string(fmtest::DataDir()) + "/DATA/MENUS/bgmain.uv", std::ios::binary);
+  const std::vector<uint8_t> file{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (uvpicturebytes(file.data(), static_cast<uint32_t>(file.size())) == 0) {
+    state.SkipWithError("the data set is built by the data target");
+    return;
+  }
+  for (auto _ : state) {
+    uint8_t* shape = unpackuv(file.data(), static_cast<uint32_t>(file.size()));
+    benchmark::DoNotOptimize(shape);
+    FreePtr(shape);
+  }
+  state.counters["bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_DecodeMenuPicture)->Unit(benchmark::kMillisecond);
 
 void BM_DecodeFullScreenPictureReused(benchmark::State& state) {
   std::vector<uint8_t> file = picture();

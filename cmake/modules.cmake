@@ -55,6 +55,9 @@ function(fm_folder_checks dir name)
     set(whole "")
     foreach(t ${tests})
       file(READ ${t} text)
+      # A ";" in the class (a member before SetUpTestSuite) would cut the
+      # match into two list entries, the second taken for a suite's name.
+      string(REPLACE ";" " " text "${text}")
       string(REGEX MATCHALL "class[ \t\n]+[A-Za-z0-9_]+[^{;]*{[^}]*SetUpTestSuite" found "${text}")
       foreach(m ${found})
         string(REGEX REPLACE "^class[ \t\n]+([A-Za-z0-9_]+).*" "\\1" suite "${m}")

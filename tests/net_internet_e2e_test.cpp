@@ -71,7 +71,7 @@ AssertionResult EnterInternet(Scripted& g) {
       // the Connecting box is still up.
       return AssertionSuccess();
     }
-    os::sleepms(50);
+    g.Advance(50);
   }
   return AssertionFailure() << "the lobby with the help, the greeting and " << kGolfer << " never came (help "
                             << helped << ", greeting " << greeted << "): " << s;
@@ -131,7 +131,6 @@ class InternetGame : public testing::Test {
 };
 
 TEST_F(InternetGame, ATournamentGroupPlaysAHoleAndTheBoardShowsItsCard) {
-  SKIP_HOLE_WHEN_SANITIZED();
   ServerProgram games("fm_game_server"), scores("fm_score_server");
   ASSERT_TRUE(games.Started()) << games.Output();
   ASSERT_TRUE(scores.Started()) << scores.Output();

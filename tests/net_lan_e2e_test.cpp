@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -21,12 +20,10 @@
 #include <vector>
 
 #include "front/main_menu.h"
-#include "os/time.h"
 #include "tests/support/game_instances.h"
 #include "tests/support/net_game_script.h"
 #include "tests/support/played_round.h"
 #include "tests/support/x_screen.h"
-#include "tests/support/xserver.h"
 
 namespace {
 
@@ -73,7 +70,7 @@ AssertionResult EnterLan(Scripted& g) {
   if (!Has(s, "screen=HelpTextDialog")) return AssertionFailure() << "a box: " << Scripted::Value(s, "boxtext");
   if (!Has(Scripted::Value(s, "boxtext"), "To join an existing game:")) return AssertionFailure() << "help: " << s;
   g.Press("ok");
-  if (!g.Await("screen=NetLobbyScreen", 20000)) return AssertionFailure() << "no lobby: " << g.State();
+  if (!g.AwaitState("screen=NetLobbyScreen", 20000)) return AssertionFailure() << "no lobby: " << g.State();
   return AssertionSuccess();
 }
 
@@ -115,7 +112,7 @@ AssertionResult JoinFriday(Scripted& g) {
     if (!g.AwaitThat(answered, 25000)) return AssertionFailure() << "not joined: " << s;
   }
   if (!joined(s)) return AssertionFailure() << "Join never took: " << s;
-  if (!g.Await("comm=3", 5000)) return AssertionFailure() << "phase: " << g.State();
+  if (!g.AwaitState("comm=3", 5000)) return AssertionFailure() << "phase: " << g.State();
   return AssertionSuccess();
 }
 
@@ -126,7 +123,7 @@ AssertionResult TeeOff(Scripted& host, const std::string& joiner) {
     return AssertionFailure() << joiner << " never reaches the Pro Shop: " << s;
   const std::string row = "proshop." + std::to_string(RowIndex(s, "proshop", joiner));
   host.Press(row);
-  os::sleepms(200);
+  host.Advance(200);
   host.Press("add");
   if (!host.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "tee", joiner) >= 0; }, 20000))
     return AssertionFailure() << joiner << " not on the tee: " << s;
@@ -170,12 +167,10 @@ void MeetAndPlay(const std::string& protocol) {
 }
 
 TEST_F(LanGame, TwoInstancesMeetInTheTcpLobbyAndPlayAHoleAlike) {
-  SKIP_HOLE_WHEN_SANITIZED();
   MeetAndPlay("");
 }
 
 TEST_F(LanGame, TheSameOverIpxChosenOnTheConfigurationScreen) {
-  SKIP_HOLE_WHEN_SANITIZED();
   MeetAndPlay("IPX/SPX");
 }
 
@@ -183,14 +178,13 @@ TEST_F(LanGame, TheSameOverIpxChosenOnTheConfigurationScreen) {
 // either ends the hole alike, or both instances say what went wrong and go
 // back to the main menu, all within the test's deadline.
 TEST_F(LanGame, UnderNetworkFaultsTheHoleEndsAlikeOrBothLeaveWithAMessage) {
-  SKIP_HOLE_WHEN_SANITIZED();
   Instances lan(2, {{"FAIRMOOR_NETFAULT", "drop=0.1,dup=0.1,dgdelay=500,delay=250,jitter=250,split=1,seed=7"}});
   std::vector<size_t> since;
   IntoGame(lan, "", &since);
   if (HasFatalFailure()) return;
   bool started = true;
   for (int i = 0; i < 2 && started; ++i) started = lan[i].AwaitThat(InRound, 120000);
-  const HoleEnd end = PlayHole(lan, 300, since);
+  const HoleEnd end = PlayHole(lan, 600, since);
   if (end.played) {
     EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
     return;
@@ -204,13 +198,12 @@ TEST_F(LanGame, UnderNetworkFaultsTheHoleEndsAlikeOrBothLeaveWithAMessage) {
 // On a real X display: the lobby of the instance shown there lists the other
 // player, and the screen shows the frame the program drew of it.
 TEST_F(LanGame, TheLobbyOnTheScreenListsTheOtherPlayer) {
-  fmtest::Xvfb x;
   const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
   if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
   const fmtest::TempDir tmp("fm-lan-shot");
-  Instances lan(2, {}, "/NODEMO", {fmtest::XGameEnvironment(x.display), {}});
+  Instances lan(2, {}, "/NODEMO", {}, {true, false});
   ASSERT_TRUE(lan.ConnectAll()) << lan.Outputs();
+  const std::string display = lan[0].Display();
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToMainMenu(lan[i])) << lan.Outputs();
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToNetConnection(lan[i], kNames[i])) << lan.Outputs();
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterLan(lan[i])) << lan.Outputs();
@@ -218,20 +211,18 @@ TEST_F(LanGame, TheLobbyOnTheScreenListsTheOtherPlayer) {
   // The list's rows as the screen shows them: the same pixels as the frame
   // the program presented, with lettering in the list's area.
   std::vector<uint16_t> shot, frame;
-  for (int tries = 0; tries < 50; ++tries) {
-    shot = fmtest::Screenshot(import, x.display, tmp / "screen.rgb");
-    int w = 0, h = 0;
-    lan.Game(0).client.Frame(&frame, &w, &h);
-    if (shot.size() == frame.size() && fmtest::Likeness(shot, frame, 175, 400) > 0.97) break;
-    os::sleepms(200);
-  }
-  fmtest::KeepShot(import, x.display, "lan-lobby-lists-the-other.png");
+  lan.Advance(500);
+  shot = fmtest::Screenshot(import, display, tmp / "screen.rgb");
+  frame = lan[0].Frame();
+  fmtest::KeepShot(import, display, "lan-lobby-lists-the-other.png");
   ASSERT_EQ(shot.size(), frame.size());
   EXPECT_GT(fmtest::Likeness(shot, frame, 175, 400), 0.97);
   // And the pointer on the screen reaches the program: xdotool's click on
   // Cancel leaves the lobby for the main menu.
-  fmtest::ClickAt(xdotool, x.display, 25 + 25, 565 + 8);
-  EXPECT_TRUE(lan[0].Await("screen=MainMenuScreen", 20000)) << lan.Outputs();
+  ASSERT_TRUE(fmtest::Xdotool(xdotool, display, "mousemove 50 573"));
+  lan.Advance(300);
+  ASSERT_TRUE(fmtest::Xdotool(xdotool, display, "click 1"));
+  EXPECT_TRUE(lan[0].AwaitState("screen=MainMenuScreen", 20000)) << lan.Outputs();
 }
 
 }  // namespace

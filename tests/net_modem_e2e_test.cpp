@@ -71,7 +71,7 @@ AssertionResult EnterModem(Scripted& g) {
 // OK; then the host waits for the call with busy buttons.
 AssertionResult HostSkinsBackNine(Scripted& g) {
   if (!g.PressUntil("host", "screen=HostModemGameDialog")) return AssertionFailure() << "no dialog: " << g.State();
-  if (!g.Await(" Course=", 10000)) return AssertionFailure() << "the dialog has no course choice: " << g.State();
+  if (!g.AwaitState(" Course=", 10000)) return AssertionFailure() << "the dialog has no course choice: " << g.State();
   if (AssertionResult r = Choose(g, "Mode", 5); !r) return r;
   if (Scripted::Value(g.State(), "Mode.text") != "Skins back 9") return AssertionFailure() << "mode: " << g.State();
   if (AssertionResult r = Choose(g, "Level", 2); !r) return r;
@@ -135,16 +135,15 @@ AssertionResult PastTheSkinsTables(Instances& modem) {
     if (!modem[i].AwaitThat([&](const std::string& t) { return InGame(s = t); }, 120000))
       return AssertionFailure() << "not in the game on " << fmtest::InstanceAddress(i) << ": " << s;
   }
-  Deadline deadline(120);
   int held[2] = {0, 0};
   std::string boards[2], last[2];
-  while (!deadline.Passed() && (held[0] < 20 || held[1] < 20)) {
+  for (uint32_t spent = 0; spent < 120000 && (held[0] < 20 || held[1] < 20); spent += 100) {
     for (int i = 0; i < 2; ++i) {
       last[i] = modem[i].State();
       const bool board = TakeAwayBoard(modem[i], last[i], fmtest::InstanceAddress(i), &boards[i]);
       held[i] = !board && InRound(last[i]) ? held[i] + 1 : 0;
     }
-    os::sleepms(100);
+    modem.Advance(100);
   }
   if (held[0] < 20 || held[1] < 20) return AssertionFailure() << "no round:\n" << last[0] << "\n" << last[1];
   return AssertionSuccess();
@@ -173,10 +172,9 @@ struct StartEnd {
   std::string why;
 };
 
-StartEnd AwaitStart(Instances& modem, int seconds) {
+StartEnd AwaitStart(Instances& modem, uint32_t gameSeconds) {
   StartEnd end;
-  Deadline deadline(seconds);
-  while (!deadline.Passed()) {
+  for (uint32_t spent = 0; spent < gameSeconds * 1000; spent += 100) {
     bool allIn = true, allBack = true;
     for (int i = 0; i < 2; ++i) {
       const std::string s = modem[i].State();
@@ -187,7 +185,6 @@ StartEnd AwaitStart(Instances& modem, int seconds) {
       if (Has(s, " box=1 ")) {
         end.boxes[i].push_back(Scripted::Value(s, "boxtext"));
         modem[i].Press(HasPoint(s, "ok") ? "ok" : "cancel");
-        os::sleepms(300);
         allIn = allBack = false;
         continue;
       }
@@ -204,9 +201,9 @@ StartEnd AwaitStart(Instances& modem, int seconds) {
       end.back = true;
       return end;
     }
-    os::sleepms(100);
+    modem.Advance(100);
   }
-  end.why = "neither in the round nor back after " + std::to_string(seconds) + " s";
+  end.why = "neither in the round nor back after " + std::to_string(gameSeconds) + " s of game time";
   return end;
 }
 
@@ -234,7 +231,6 @@ class ModemGame : public testing::Test {
 };
 
 TEST_F(ModemGame, TheCallerDialsTheHostFromItsPhoneBookAndBothPlayAHoleAlike) {
-  SKIP_HOLE_WHEN_SANITIZED();
   std::vector<size_t> since;
   const std::unique_ptr<Instances> call = Call("", &since);
   if (HasFailure()) return;
@@ -246,7 +242,7 @@ TEST_F(ModemGame, TheCallerDialsTheHostFromItsPhoneBookAndBothPlayAHoleAlike) {
   const std::vector<uint8_t> written = mkdata::phonelistbytes(CallersBook(0));
   std::vector<uint8_t> onDisc;
   for (int waited = 0; waited < 10000 && (onDisc = FileBytes(modem.Home(1) + "/PHONE.LST")) != written; waited += 200)
-    os::sleepms(200);
+    modem.Advance(200);
   EXPECT_EQ(onDisc, written);
   PlayOneHole(modem, since);
 }
@@ -255,7 +251,6 @@ TEST_F(ModemGame, TheCallerDialsTheHostFromItsPhoneBookAndBothPlayAHoleAlike) {
 // flips one bit in 100,000: the game either ends the hole alike, or each
 // instance shows what went wrong and goes back, never hangs.
 TEST_F(ModemGame, OverAFaultyLineTheHoleEndsAlikeOrBothGoBackWithAMessage) {
-  SKIP_HOLE_WHEN_SANITIZED();
   std::vector<size_t> since;
   const std::unique_ptr<Instances> call = Call("corrupt=0.01,drop=0.05,ber=1e-5,per=burst,seed=7", &since);
   if (HasFailure()) return;
@@ -274,7 +269,7 @@ TEST_F(ModemGame, OverAFaultyLineTheHoleEndsAlikeOrBothGoBackWithAMessage) {
   // The tables of skins, a box or a way back may come at any time now:
   // the hole's play takes them all as they come.
   ExpectHostsGame(modem);
-  const HoleEnd end = PlayHole(modem, 300, since);
+  const HoleEnd end = PlayHole(modem, 600, since);
   if (end.played) {
     std::printf("the hole was played alike over the faulty line\n");
     EXPECT_TRUE(SameGame(modem, 30000)) << modem.Outputs();

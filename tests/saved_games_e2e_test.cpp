@@ -14,9 +14,8 @@
 #include <vector>
 
 #include "front/main_menu.h"
-#include "os/time.h"
 #include "round/player/golfer.h"
-#include "tests/support/game_process.h"
+#include "tests/support/e2e_game.h"
 #include "tests/support/x_screen.h"
 #include "tools/mkdata/writers/round_files.h"
 
@@ -24,7 +23,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using fmtest::GameProcess;
 using fmtest::Installation;
 using fmtest::kFrameH;
 using fmtest::kFrameW;
@@ -55,24 +53,7 @@ mkdata::SavedGameFacts StrokeOnMarven() {
   return s;
 }
 
-// The frame as a PPM picture for a person, when FM_SHOT_DIR names a folder.
-void KeepFrame(const std::vector<uint16_t>& px, const char* name) {
-  const char* dir = std::getenv("FM_SHOT_DIR");
-  if (!dir || px.size() != size_t(kFrameW) * kFrameH) return;
-  std::ofstream f(std::string(dir) + "/" + name, std::ios::binary);
-  f << "P6\n" << kFrameW << " " << kFrameH << "\n255\n";
-  for (uint16_t p : px) {
-    const char rgb[3] = {char((p >> 11) << 3), char(((p >> 5) & 63) << 2), char((p & 31) << 3)};
-    f.write(rgb, 3);
-  }
-}
-
-int WhitePixels(const std::vector<uint16_t>& f, int left, int top, int right, int bottom) {
-  int n = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = left; x < right; ++x) n += f[size_t(y) * kFrameW + x] == 0xFFFF;
-  return n;
-}
+using fmtest::WhitePixels;
 
 // The card's dark green board inside the preview's rectangle.
 int BoardPixels(const std::vector<uint16_t>& f) {
@@ -98,22 +79,25 @@ TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResum
   later.hole = 1;
   Write(games + "game0003.dat", mkdata::savedgamebytes(later));
 
-  GameProcess game(home.dir(), "/NODEMO");
-  ASSERT_TRUE(game.Connect());
+  fmtest::E2eOptions options;
+  options.xserver = false;
+  options.home = home.dir();
+  fmtest::E2eGame game(options);
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  const auto press = [&](const std::string& at) {
-    EXPECT_EQ(game.client.Send("move " + at), "ok");
-    os::sleepms(300);
-    EXPECT_EQ(game.client.Send("down " + at), "ok");
-    os::sleepms(300);
-    EXPECT_EQ(game.client.Send("up " + at), "ok");
+  const auto press = [&](int x, int y) {
+    EXPECT_TRUE(game.Move(x, y));
+    game.Advance(300);
+    EXPECT_TRUE(game.Down(x, y));
+    game.Advance(300);
+    EXPECT_TRUE(game.Up(x, y));
   };
   // The round's Settings, "Display" (the fifth of the practice round's
   // rows): the dialog over the round, and Esc back.
-  os::sleepms(500);
-  press(game.At(455, 580));
-  os::sleepms(1000);
-  press(game.At(465, fmtest::SettingsRowY(4, fmtest::kPracticeSettingsRows)));
+  game.Advance(500);
+  press(455, 580);
+  game.Advance(1000);
+  press(465, fmtest::SettingsRowY(4, fmtest::kPracticeSettingsRows));
   ASSERT_TRUE(game.AwaitState("screen=DisplaySettingsDialog", 10000)) << game.Output();
   std::vector<uint16_t> display;
   EXPECT_TRUE(game.AwaitFrame(
@@ -123,31 +107,31 @@ TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResum
       },
       10000))
       << "the eight rows' lettering";
-  KeepFrame(display, "display-settings.ppm");
-  EXPECT_EQ(game.client.Send("key Escape"), "ok");
+  game.KeepFrame("display-settings.ppm");
+  EXPECT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
 
   // Settings, "Quit game": the main menu.
-  os::sleepms(1000);
-  press(game.At(455, 580));
-  os::sleepms(1000);
-  press(game.At(465, 550));
+  game.Advance(1000);
+  press(455, 580);
+  game.Advance(1000);
+  press(465, 550);
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0", 30000)) << game.Output();
-  os::sleepms(1500);
+  game.Advance(1500);
 
   // "Sounds": the panel over the menu, and its OK back to the menu.
-  press(game.At(kSoundsTextX + 12, kTextButtonsY + 8));
+  press(kSoundsTextX + 12, kTextButtonsY + 8);
   ASSERT_TRUE(game.AwaitState("screen=SoundPrefsDialog", 10000)) << game.Output();
   EXPECT_TRUE(game.AwaitFrame([](const std::vector<uint16_t>& f) { return WhitePixels(f, 500, 400, 700, 470) > 80; },
                               10000))
       << "the three rows' lettering";
-  EXPECT_EQ(game.client.Send("text o"), "ok");
+  EXPECT_TRUE(game.Type("o"));
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
-  os::sleepms(500);
+  game.Advance(500);
 
   // "Saved games": two games listed, the second (the third file) shown on
   // its card: the board, hole 1's 4 and the description.
-  press(game.At(kSavedGamesTextX + 12, kTextButtonsY + 8));
+  press(kSavedGamesTextX + 12, kTextButtonsY + 8);
   ASSERT_TRUE(game.AwaitState("screen=SavedGamePreviewDialog", 10000)) << game.Output();
   std::vector<uint16_t> shown;
   const bool card = game.AwaitFrame(
@@ -157,7 +141,7 @@ TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResum
                WhitePixels(f, 305, 460, 590, 545) > 100;
       },
       15000);
-  KeepFrame(shown, "saved-games.ppm");
+  game.KeepFrame("saved-games.ppm");
   ASSERT_FALSE(shown.empty());
   EXPECT_TRUE(card) << "board " << BoardPixels(shown) << ", stroke "
                     << WhitePixels(shown, 131 + 115 - 14, 73 + 197, 131 + 115 + 14, 73 + 197 + 18) << ", description "
@@ -166,10 +150,10 @@ TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResum
   EXPECT_GT(WhitePixels(shown, 172, 442, 290, 520), 40) << "the list's two rows";
 
   // Resume: the saved game's hole is played.
-  press(game.At(615 + 42, 440 + 60));
+  press(615 + 42, 440 + 60);
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 60000)) << game.Output();
   EXPECT_NE(game.Output().find("resume: game type 0 on MARVEN, hole 2"), std::string::npos) << game.Output();
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 

@@ -1,5 +1,5 @@
 // The built program in a real X server, looked at and driven as a person
-// would: screenshots of the whole screen, keys and the pointer by xdotool.
+// would, on its test clock: the frames it shows, keys and the pointer.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,12 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "os/time.h"
-#include "tests/support/game_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/e2e_game.h"
 #include "tests/support/played_round.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/x_screen.h"
-#include "tests/support/xserver.h"
 #include "front/main_menu.h"
 #include "round/player/clubs.h"
 #include "roundui/overhead_map.h"
@@ -33,48 +31,46 @@ using fmtest::kFrameW;
 using fmtest::AwaitButton;
 using fmtest::FaceAndLabel;
 using fmtest::Screenshot;
-using fmtest::XGameEnvironment;
-using fmtest::Xdotool;
 
 }  // namespace
 
+// The X server's own screen (not only the frames the program presents):
+// the title, then the legal notice, then the round.
 TEST(Screenshots, TheTitleShowsOnARealScreenThenTheRound) {
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
-  fmtest::Xvfb x;
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
+  const std::string import = fmtest::Which("import");
+  if (import.empty()) GTEST_SKIP() << "imagemagick's import is not installed";
   const std::vector<uint16_t> title = mkdata::titlepicture(), legal = mkdata::legalpicture();
   ASSERT_FALSE(title.empty());
   const fmtest::TempDir tmp("fm-shots");
   const std::string shot = tmp / "screen.rgb";
-
-  fmtest::Installation home;
-  fmtest::GameProcess game(home.dir(), "", XGameEnvironment(x.display));
+  fmtest::E2eOptions options;
+  options.args = "";
+  fmtest::E2eGame game(options);
+  ASSERT_TRUE(game.Start()) << game.Why();
   // The title, its stamp white in the plain corner.
-  bool titleSeen = false;
-  for (int i = 0; i < 100 && !titleSeen; ++i) {
-    const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
-    titleSeen = !s.empty() && fmtest::Likeness(s, title, 0, mkdata::kStampCornerTop) > 0.95 &&
-                fmtest::StampPixels(s, mkdata::kStampCornerLeft, mkdata::kStampCornerTop) > 40;
-    if (!titleSeen) os::sleepms(100);
-  }
-  ASSERT_TRUE(titleSeen) << game.Output();
+  const auto screen = [&] { return Screenshot(import, game.Display(), shot); };
+  ASSERT_TRUE(game.Until(
+      [&] {
+        const std::vector<uint16_t> s = screen();
+        return !s.empty() && fmtest::Likeness(s, title, 0, mkdata::kStampCornerTop) > 0.95 &&
+               fmtest::StampPixels(s, mkdata::kStampCornerLeft, mkdata::kStampCornerTop) > 40;
+      },
+      10000, 100))
+      << game.Output();
   // The legal notice, then the default round: neither picture any more.
-  bool legalSeen = false, menuSeen = false;
-  for (int i = 0; i < 150 && !menuSeen; ++i) {
-    const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
-    if (s.empty()) continue;
-    if (fmtest::Likeness(s, legal) > 0.95) legalSeen = true;
-    menuSeen = legalSeen && fmtest::Likeness(s, legal) < 0.5 && fmtest::Likeness(s, title) < 0.5;
-    if (!menuSeen) os::sleepms(100);
-  }
-  EXPECT_TRUE(legalSeen) << game.Output();
-  ASSERT_TRUE(menuSeen) << game.Output();
+  bool legalSeen = false;
+  ASSERT_TRUE(game.Until(
+      [&] {
+        const std::vector<uint16_t> s = screen();
+        if (s.empty()) return false;
+        if (fmtest::Likeness(s, legal) > 0.95) legalSeen = true;
+        return legalSeen && fmtest::Likeness(s, legal) < 0.5 && fmtest::Likeness(s, title) < 0.5;
+      },
+      15000, 100))
+      << game.Output();
   // The round is up; a closed window ends it.
-  ASSERT_TRUE(game.Connect()) << game.Output();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
@@ -84,16 +80,8 @@ TEST(Screenshots, TheTitleShowsOnARealScreenThenTheRound) {
 // backswing, the next sets the power, the third the accuracy. The shot
 // plays, and the toolbar's Ok gives the next turn.
 TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
-  fmtest::Xvfb x;
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
-  const fmtest::TempDir tmp("fm-shots");
-  const std::string shot = tmp / "screen.rgb";
-  fmtest::Installation home;
-  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
-  ASSERT_TRUE(game.Connect()) << game.Output();
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
 
   // The view is drawn: sky above the horizon, grass below, the blue bar of
@@ -101,7 +89,7 @@ TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
   std::vector<uint16_t> tee;
   int sky = 0, grass = 0;
   for (int i = 0; i < 50 && (sky < 2000 || grass < 2000); ++i) {
-    tee = Screenshot(import, x.display, shot);
+    tee = game.Frame();
     sky = grass = 0;
     for (int y = 10; !tee.empty() && y < 500; y += 2)
       for (int xx = 200; xx < 540; xx += 2) {
@@ -110,7 +98,7 @@ TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
         if (y < 150 && b > r + 6) ++sky;
         if (y > 300 && g > 2 * r && g > 2 * b && g > 16) ++grass;
       }
-    if (sky < 2000 || grass < 2000) os::sleepms(100);
+    if (sky < 2000 || grass < 2000) game.Advance(100);
   }
   EXPECT_GE(sky, 2000) << "the sky over the hole";
   EXPECT_GE(grass, 2000) << "the tee and the fairway";
@@ -124,7 +112,7 @@ TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
       if (!(g > 2 * r && g > 2 * b)) ++figure;
     }
   EXPECT_GE(figure, 300) << "the golfer at address";
-  const FaceAndLabel bar = AwaitButton(import, x.display, shot, 0, 568, 400, 592, 3000, 40);
+  const FaceAndLabel bar = AwaitButton(game, 0, 568, 400, 592, 3000, 40);
   EXPECT_GE(bar.face, 3000) << "the toolbar's bar";
   EXPECT_GE(bar.label, 40) << "the golfer's name on it";
 
@@ -132,7 +120,7 @@ TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
   // speed in white under it.
   int arrow = 0, speed = 0;
   for (int i = 0; i < 30 && (arrow < 40 || speed < 15); ++i) {
-    const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
+    const std::vector<uint16_t> s = game.Frame();
     arrow = speed = 0;
     for (int y = 425; !s.empty() && y < 489; ++y)
       for (int xx = 704; xx < 800; ++xx) {
@@ -141,15 +129,17 @@ TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
         if (y < 472 && r > 27 && g > 48 && b < 20) ++arrow;
         if (y >= 472 && r > 28 && g > 58 && b > 28) ++speed;
       }
-    if (arrow < 40 || speed < 15) os::sleepms(100);
+    if (arrow < 40 || speed < 15) game.Advance(100);
   }
   EXPECT_GE(arrow, 40) << "the wind's arrow";
   EXPECT_GE(speed, 15) << "its \"10 mph\"";
 
   // The Shot menu: Alt+S opens its list of shot types over the view above
   // the label, eight rows of 16 pixels from y 430 to 558; a click on its
-  // third row, "Draw", picks it and closes the list.
-  const std::vector<uint16_t> unlisted = Screenshot(import, x.display, shot);
+  // third row, "Draw", picks it and closes the list. The turn takes keys
+  // once it has started.
+  ASSERT_TRUE(game.AwaitState(" swing=1", 10000)) << game.Output();
+  const std::vector<uint16_t> unlisted = game.Frame();
   ASSERT_FALSE(unlisted.empty());
   const auto listShade = [&](const std::vector<uint16_t>& s) {
     int darker = 0;
@@ -160,48 +150,50 @@ TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
       }
     return darker;
   };
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "keydown alt key s keyup alt"));
+  ASSERT_TRUE(game.KeyDown("Left_Alt"));
+  ASSERT_TRUE(game.Key("S"));
+  ASSERT_TRUE(game.KeyUp("Left_Alt"));
   int shaded = 0;
   for (int i = 0; i < 30 && shaded < 250; ++i) {
-    shaded = listShade(Screenshot(import, x.display, shot));
-    if (shaded < 250) os::sleepms(100);
+    shaded = listShade(game.Frame());
+    if (shaded < 250) game.Advance(100);
   }
   EXPECT_GE(shaded, 250) << "the Shot list's dark panel\n" << game.Output();
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 520 470"));
-  os::sleepms(300);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousedown 1"));
-  os::sleepms(200);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mouseup 1"));
+  ASSERT_TRUE(game.Move(520, 470));
+  game.Advance(300);
+  ASSERT_TRUE(game.Down(520, 470));
+  game.Advance(200);
+  ASSERT_TRUE(game.Up(520, 470));
   for (int i = 0; i < 30 && shaded >= 50; ++i) {
-    os::sleepms(100);
-    shaded = listShade(Screenshot(import, x.display, shot));
+    game.Advance(100);
+    shaded = listShade(game.Frame());
   }
   EXPECT_LT(shaded, 50) << "the list closes on the pick";
 
-  // The swing on the meter's dial.
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 630 470"));
-  os::sleepms(500);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
-  os::sleepms(900);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
-  os::sleepms(700);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  // The swing on the meter's dial, its three clicks as a person's hand
+  // gives them.
+  ASSERT_TRUE(game.AwaitState(" swing=1", 10000)) << game.Output();
+  ASSERT_TRUE(game.Click(630, 470));
+  game.Advance(900);
+  ASSERT_TRUE(game.Click(630, 470));
+  game.Advance(700);
+  ASSERT_TRUE(game.Click(630, 470));
   // The shot takes the screen, then hands it back with the Ok offered.
   ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << "the shot plays\n" << game.Output();
   // A drive carries far: a shot camera follows it in its framed window in
   // the upper right, outlined in black.
   int outline = 0;
   for (int i = 0; i < 40 && outline < 150; ++i) {
-    const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
+    const std::vector<uint16_t> s = game.Frame();
     outline = 0;
     for (int xx = 570; !s.empty() && xx < 780; ++xx) outline += s[size_t(19) * kFrameW + xx] == 0;
-    if (outline < 150) os::sleepms(100);
+    if (outline < 150) game.Advance(100);
   }
   EXPECT_GE(outline, 150) << "the shot camera's window";
   // Well into the flight the golfer holds his finish over the tee.
-  os::sleepms(2500);
+  game.Advance(2500);
   int finish = 0;
-  const std::vector<uint16_t> flight = Screenshot(import, x.display, shot);
+  const std::vector<uint16_t> flight = game.Frame();
   for (int y = 330; !flight.empty() && y < 500; y += 2)
     for (int xx = 280; xx < 390; xx += 2) {
       const uint16_t p = flight[size_t(y) * kFrameW + xx];
@@ -210,159 +202,135 @@ TEST(Screenshots, TheNinthTeeShowsAndTakesASwingByThePointer) {
     }
   EXPECT_GE(finish, 300) << "the golfer at his finish while the ball flies";
   ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
-  os::sleepms(500);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 600 580"));
-  os::sleepms(500);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  game.Advance(500);
+  ASSERT_TRUE(game.Click(600, 580));
   // The next turn is from where the ball lies: another picture than the tee.
   bool moved = false;
   for (int i = 0; i < 100 && !moved; ++i) {
-    const std::vector<uint16_t> s = Screenshot(import, x.display, shot);
+    const std::vector<uint16_t> s = game.Frame();
     moved = !s.empty() && fmtest::Likeness(s, tee) < 0.8;
-    if (!moved) os::sleepms(100);
+    if (!moved) game.Advance(100);
   }
   EXPECT_TRUE(moved) << game.Output();
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
 // The game's own box on a real screen, over the menu at start-up: its OK
 // picture with its label, answered by Enter and by a click on it.
 TEST(Screenshots, TheStartUpsBoxShowsItsOkAndTakesEnterOrAClick) {
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
   for (const bool click : {false, true}) {
     SCOPED_TRACE(click ? "click" : "Enter");
-    fmtest::Xvfb x;
-    if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
-    const fmtest::TempDir tmp("fm-shots");
-    const std::string shot = tmp / "screen.rgb";
     fmtest::Installation home;
     {
       std::ofstream f(home.dir() + "/LastGame.dat", std::ios::binary);
       const char word[] = {23, 0, 0, 0, 1, 2, 3, 4};
       f.write(word, sizeof word);
     }
-    fmtest::GameProcess game(home.dir(), "", XGameEnvironment(x.display));
-    ASSERT_TRUE(game.Connect()) << game.Output();
+    fmtest::E2eOptions options;
+    options.args = "";
+    options.home = home.dir();
+    fmtest::E2eGame game(options);
+    ASSERT_TRUE(game.Start()) << game.Why();
     ASSERT_TRUE(game.AwaitState("screen=MessageDialog")) << game.Output();
     // The one button's middle: 200 and 260 pixels into the box at (200, 150).
-    const FaceAndLabel ok = AwaitButton(import, x.display, shot, 360, 396, 440, 424, 800, 20);
+    const FaceAndLabel ok = AwaitButton(game, 360, 396, 440, 424, 800, 20);
     EXPECT_GE(ok.face, 800) << "the OK picture";
     EXPECT_GE(ok.label, 20) << "its label";
     if (click) {
-      ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 400 410"));
-      os::sleepms(300);
-      ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+      ASSERT_TRUE(game.Click(400, 410));
     } else {
-      ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
+      ASSERT_TRUE(game.Key("Return"));
     }
     // Answered, the default round takes the screen.
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-    EXPECT_EQ(game.client.Send("close"), "ok");
+    EXPECT_TRUE(game.Close());
     EXPECT_EQ(game.Wait(), 0) << game.Output();
   }
 }
 
 namespace {
 
-using fmtest::ClickAt;
-using fmtest::KeepShot;
 using fmtest::WhitePixels;
 
 // The round left through the Settings tear-off's "End game", its first row,
 // for the main menu; a round other than practice asks whether to save
 // first, and is answered NO.
-void LeaveRoundForMenu(fmtest::GameProcess& game, const std::string& import, const std::string& xdotool,
-                       const std::string& display, const std::string& shot, bool practice = true) {
-  os::sleepms(500);
-  ClickAt(xdotool, display, 455, 580);
-  // The list is up once its rows' lettering shows (a loaded machine takes
-  // its time).
-  for (int i = 0; i < 50 && WhitePixels(Screenshot(import, display, shot), 430, 542, 510, 558) < 20; ++i)
-    os::sleepms(100);
-  os::sleepms(300);
-  ClickAt(xdotool, display, 465,
-          fmtest::SettingsRowY(0, practice ? fmtest::kPracticeSettingsRows : fmtest::kSettingsRows));
+void LeaveRoundForMenu(fmtest::E2eGame& game, bool practice = true) {
+  game.Advance(500);
+  fmtest::ClickSettingsRow(game, 0, practice ? fmtest::kPracticeSettingsRows : fmtest::kSettingsRows);
   if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
-    ASSERT_TRUE(Xdotool(xdotool, display, "key n"));  // the round's own question
+    ASSERT_TRUE(game.Letter('n'));  // the round's own question
     ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
   }
 }
+
+}  // namespace
 
 // The default round left by the toolbar's quit opens the main menu; its
 // modes and courses screens prepare a stroke round of all 18 holes, the tee
 // starts it on the first hole, and the menu's Esc and OK quit.
 TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
-  fmtest::Xvfb x;
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
-  const fmtest::TempDir tmp("fm-shots");
-  const std::string shot = tmp / "screen.rgb";
-  fmtest::Installation home;
-  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
-  ASSERT_TRUE(game.Connect()) << game.Output();
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  const auto click = [&](int cx, int cy) { ClickAt(xdotool, x.display, cx, cy); };
-  const auto leaveRound = [&] { LeaveRoundForMenu(game, import, xdotool, x.display, shot); };
+  const auto click = [&](int cx, int cy) { ASSERT_TRUE(game.Click(cx, cy)); };
+  const auto leaveRound = [&] { LeaveRoundForMenu(game); };
   leaveRound();
 
   // The menu: its lettered buttons on the glass and the game's panel.
-  const FaceAndLabel modes = AwaitButton(import, x.display, shot, kModesButtonX, kModesButtonY, kModesButtonX + 180,
+  const FaceAndLabel modes = AwaitButton(game, kModesButtonX, kModesButtonY, kModesButtonX + 180,
                                          kModesButtonY + 64, 3000, 150);
   EXPECT_GE(modes.face, 3000) << "the MODES button";
   EXPECT_GE(modes.label, 150) << "its lettering";
-  std::vector<uint16_t> practice = Screenshot(import, x.display, shot);
+  std::vector<uint16_t> practice = game.Frame();
   EXPECT_GE(WhitePixels(practice, 480, 282, 700, 360), 150) << "Practice, the course and the golfer";
-  KeepShot(import, x.display, "main-menu-practice.png");
+  game.KeepFrame("main-menu-practice.ppm");
 
   // Modes -> Stroke play -> All 18 -> Main menu.
   click(kModesButtonX + 90, kModesButtonY + 32);
   ASSERT_TRUE(game.AwaitState("screen=ModesScreen", 10000)) << game.Output();
-  os::sleepms(500);
+  game.Advance(500);
   click(560, 204 + 36 + 8);
-  os::sleepms(500);
-  KeepShot(import, x.display, "modes-stroke.png");
+  game.Advance(500);
+  game.KeepFrame("modes-stroke.ppm");
   click(530 + 63, 480 + 22);
-  os::sleepms(500);
+  game.Advance(500);
   click(656 + 30, 565 + 8);
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
-  os::sleepms(800);
-  const std::vector<uint16_t> stroke = Screenshot(import, x.display, shot);
+  game.Advance(800);
+  const std::vector<uint16_t> stroke = game.Frame();
   // "Stroke Play -- All 18" is a longer line than "Practice".
   EXPECT_GT(WhitePixels(stroke, 480, 282, 700, 300), WhitePixels(practice, 480, 282, 700, 300) + 40);
-  KeepShot(import, x.display, "main-menu-stroke.png");
+  game.KeepFrame("main-menu-stroke.ppm");
 
   // Courses -> Marven Bay -> Main menu.
   click(kCourseButtonX + 90, kCourseButtonY + 32);
   ASSERT_TRUE(game.AwaitState("screen=CoursesScreen", 10000)) << game.Output();
-  os::sleepms(800);
-  KeepShot(import, x.display, "courses.png");
+  game.Advance(800);
+  game.KeepFrame("courses.ppm");
   click(534 + 30, 185 + 8);
-  os::sleepms(500);
+  game.Advance(500);
   click(656 + 30, 565 + 8);
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
 
   // The tee starts the prepared game on its first hole.
-  os::sleepms(500);
+  game.Advance(500);
   click(kTeeButtonX + 40, kTeeButtonY + 60);
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 30000)) << game.Output();
   EXPECT_NE(game.Output().find("tee off: game type 0 on MARVEN, hole 1"), std::string::npos) << game.Output();
 
   // Back on the menu, Esc asks and OK quits.
-  LeaveRoundForMenu(game, import, xdotool, x.display, shot, false);
-  os::sleepms(500);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "key Escape"));
+  LeaveRoundForMenu(game, false);
+  game.Advance(500);
+  ASSERT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
-  os::sleepms(500);
+  game.Advance(500);
   // The panel at (300, 225), 380 x 110, has its OK 135 pixels left of its
   // right edge and 30 over its foot.
   click(300 + 380 - 135, 225 + 110 - 30);
   ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
@@ -372,138 +340,120 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
 // main menu's panel lists both. After the program quits and starts again
 // the golfers screen lists Tester, and its profile shows its statistics.
 TEST(Screenshots, ANewGolferIsMadeChosenAndKeptForTheNextRun) {
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
-  fmtest::Xvfb x;
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
-  const fmtest::TempDir tmp("fm-shots");
-  const std::string shot = tmp / "screen.rgb";
   fmtest::Installation home;
-  const auto click = [&](int cx, int cy) { ClickAt(xdotool, x.display, cx, cy); };
+  fmtest::E2eOptions options;
+  options.home = home.dir();
   {
-    fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
-    ASSERT_TRUE(game.Connect()) << game.Output();
+    fmtest::E2eGame game(options);
+    ASSERT_TRUE(game.Start()) << game.Why();
+    const auto click = [&](int cx, int cy) { ASSERT_TRUE(game.Click(cx, cy)); };
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-    LeaveRoundForMenu(game, import, xdotool, x.display, shot);
-    os::sleepms(800);
-    const std::vector<uint16_t> before = Screenshot(import, x.display, shot);
+    LeaveRoundForMenu(game);
+    game.Advance(800);
+    const std::vector<uint16_t> before = game.Frame();
 
     click(kGolfersButtonX + 90, kGolfersButtonY + 32);
     ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
-    os::sleepms(800);
-    KeepShot(import, x.display, "golfers.png");
+    game.Advance(800);
+    game.KeepFrame("golfers.ppm");
     click(25 + 46, 485 + 20);  // New
     ASSERT_TRUE(game.AwaitState("screen=GolferEditorScreen", 10000)) << game.Output();
-    os::sleepms(800);
-    ASSERT_TRUE(Xdotool(xdotool, x.display, "type --delay 120 Tester"));
-    os::sleepms(300);
+    game.Advance(800);
+    ASSERT_TRUE(game.Type("Tester"));
+    game.Advance(300);
     click(530, 213 + 8);  // the third figure
-    os::sleepms(500);
-    KeepShot(import, x.display, "golfer-editor.png");
+    game.Advance(500);
+    game.KeepFrame("golfer-editor.ppm");
     click(656 + 40, 565 + 8);  // Save changes
     ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
     EXPECT_TRUE(std::filesystem::exists(home.dir() + "/Players/^tester.amt")) << game.Output();
-    os::sleepms(800);
+    game.Advance(800);
     // Tester is first in Players and selected: Add; then the first of the
     // Opponents: Add.
     click(215 + 46, 240 + 20);
-    os::sleepms(500);
+    game.Advance(500);
     click(60, 350 + 10);
-    os::sleepms(500);
+    game.Advance(500);
     click(215 + 46, 240 + 20);
-    os::sleepms(500);
-    KeepShot(import, x.display, "golfers-roster.png");
+    game.Advance(500);
+    game.KeepFrame("golfers-roster.ppm");
     click(656 + 30, 565 + 8);  // Main menu
     // The default round's golfer has no golfer file: the menu says it was
     // left out of the game.
     ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
-    os::sleepms(500);
-    KeepShot(import, x.display, "main-menu-left-out.png");
+    game.Advance(500);
+    game.KeepFrame("main-menu-left-out.ppm");
     click(300 + 380 - 135, 225 + 110 - 30);
     ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
-    os::sleepms(800);
-    const std::vector<uint16_t> after = Screenshot(import, x.display, shot);
-    KeepShot(import, x.display, "main-menu-golfers.png");
+    game.Advance(800);
+    const std::vector<uint16_t> after = game.Frame();
+    game.KeepFrame("main-menu-golfers.ppm");
     // The panel's golfers: one line before (the default golfer), two now.
     EXPECT_GT(WhitePixels(after, 480, 335, 740, 380), WhitePixels(before, 480, 335, 740, 380) + 40);
 
-    ASSERT_TRUE(Xdotool(xdotool, x.display, "key Escape"));
+    ASSERT_TRUE(game.Key("Escape"));
     ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
-    os::sleepms(500);
+    game.Advance(500);
     click(300 + 380 - 135, 225 + 110 - 30);
     ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
-    EXPECT_EQ(game.client.Send("close"), "ok");
+    EXPECT_TRUE(game.Close());
     EXPECT_EQ(game.Wait(), 0) << game.Output();
   }
-  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
-  ASSERT_TRUE(game.Connect()) << game.Output();
+  fmtest::E2eGame game(options);
+  ASSERT_TRUE(game.Start()) << game.Why();
+  const auto click = [&](int cx, int cy) { ASSERT_TRUE(game.Click(cx, cy)); };
   // The program starts with its default round, as always.
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  LeaveRoundForMenu(game, import, xdotool, x.display, shot);
-  os::sleepms(800);
+  LeaveRoundForMenu(game);
+  game.Advance(800);
   click(kGolfersButtonX + 90, kGolfersButtonY + 32);
   ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
-  os::sleepms(800);
+  game.Advance(800);
   click(60, 170 + 10);  // Tester, the first of Players
-  os::sleepms(800);
-  const std::vector<uint16_t> golfers = Screenshot(import, x.display, shot);
+  game.Advance(800);
+  const std::vector<uint16_t> golfers = game.Frame();
   EXPECT_GT(WhitePixels(golfers, 440, 400, 504, 440), 40) << "Tester's name under the portrait";
   click(255 + 46, 485 + 20);  // Profile
-  os::sleepms(1000);
-  const std::vector<uint16_t> profile = Screenshot(import, x.display, shot);
-  KeepShot(import, x.display, "golfer-profile.png");
+  game.Advance(1000);
+  const std::vector<uint16_t> profile = game.Frame();
+  game.KeepFrame("golfer-profile.ppm");
   EXPECT_GT(WhitePixels(profile, 200, 130, 480, 430), 600) << "the statistics page";
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
-
-}  // namespace
 
 // The round's Settings tear-off opens the camera position dialog on
 // "Change view"; its Random puts the camera somewhere else behind the ball,
 // and the view the next shot is played from is drawn from there.
 TEST(Screenshots, ChangeViewsRandomMovesTheRoundsCamera) {
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
-  fmtest::Xvfb x;
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
-  const fmtest::TempDir tmp("fm-shots");
-  const std::string shot = tmp / "screen.rgb";
-  fmtest::Installation home;
-  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
-  ASSERT_TRUE(game.Connect()) << game.Output();
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  const auto click = [&](int cx, int cy) {
-    ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
-    os::sleepms(300);
-    ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
-  };
+  const auto click = [&](int cx, int cy) { ASSERT_TRUE(game.Click(cx, cy)); };
   // The tee's view once it stands still, with the pointer out of it.
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 790 590"));
+  ASSERT_TRUE(game.Move(790, 590));
   std::vector<uint16_t> tee, again;
   for (int i = 0; i < 50; ++i) {
-    os::sleepms(200);
-    again = Screenshot(import, x.display, shot);
+    game.Advance(200);
+    again = game.Frame();
     if (!again.empty() && again == tee) break;
     tee = again;
   }
   ASSERT_FALSE(tee.empty());
-  KeepShot(import, x.display, "change-view-before.png");
+  game.KeepFrame("change-view-before.ppm");
 
   // Settings, then "Change view", the eighth of its ten rows.
   click(455, 580);
-  for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
-    os::sleepms(100);
-  os::sleepms(300);
-  KeepShot(import, x.display, "settings-list.png");
+  for (int i = 0; i < 50 && WhitePixels(game.Frame(), 430, 542, 510, 558) < 20; ++i)
+    game.Advance(100);
+  game.Advance(300);
+  game.KeepFrame("settings-list.ppm");
   click(465, fmtest::SettingsRowY(7, fmtest::kPracticeSettingsRows));
   ASSERT_TRUE(game.AwaitState("screen=CameraPositionDialog", 10000)) << game.Output();
-  os::sleepms(800);
+  game.Advance(800);
   // The dialog's preview is a picture of the hole: sky in its top rows.
-  const std::vector<uint16_t> dialog = Screenshot(import, x.display, shot);
-  KeepShot(import, x.display, "camera-position.png");
+  const std::vector<uint16_t> dialog = game.Frame();
+  game.KeepFrame("camera-position.ppm");
   int sky = 0;
   for (int y = 185; !dialog.empty() && y < 230; ++y)
     for (int xx = 270; xx < 530; xx += 2) {
@@ -511,22 +461,22 @@ TEST(Screenshots, ChangeViewsRandomMovesTheRoundsCamera) {
       if ((p & 31) > (p >> 11) + 6) ++sky;
     }
   EXPECT_GE(sky, 500) << "the preview's sky";
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 790 590"));
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "key r"));
+  ASSERT_TRUE(game.Move(790, 590));
+  ASSERT_TRUE(game.Letter('r'));
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
 
   // The round's view again, from the new place.
   std::vector<uint16_t> moved;
   for (int i = 0; i < 50; ++i) {
-    os::sleepms(200);
-    again = Screenshot(import, x.display, shot);
+    game.Advance(200);
+    again = game.Frame();
     if (!again.empty() && again == moved) break;
     moved = again;
   }
-  KeepShot(import, x.display, "change-view-after.png");
+  game.KeepFrame("change-view-after.ppm");
   ASSERT_FALSE(moved.empty());
   EXPECT_LT(fmtest::Likeness(moved, tee, 0, 540), 0.9) << game.Output();
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
@@ -536,44 +486,31 @@ TEST(Screenshots, ChangeViewsRandomMovesTheRoundsCamera) {
 // its Exit back to the round, which the round's quit then leaves for the
 // main menu.
 TEST(Screenshots, TheScoreCardShowsTheHolesStrokeAndExitGoesBack) {
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
-  fmtest::Xvfb x;
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
-  const fmtest::TempDir tmp("fm-shots");
-  const std::string shot = tmp / "screen.rgb";
-  fmtest::Installation home;
-  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
-  ASSERT_TRUE(game.Connect()) << game.Output();
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  const auto click = [&](int cx, int cy) {
-    ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
-    os::sleepms(300);
-    ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
-  };
+  const auto click = [&](int cx, int cy) { ASSERT_TRUE(game.Click(cx, cy)); };
   // The tee shot by the meter's dial, then its Ok.
-  AwaitButton(import, x.display, shot, 0, 568, 400, 592, 3000, 40);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 630 470"));
-  os::sleepms(500);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
-  os::sleepms(900);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
-  os::sleepms(700);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  AwaitButton(game, 0, 568, 400, 592, 3000, 40);
+  ASSERT_TRUE(game.AwaitState(" swing=1", 10000)) << game.Output();
+  ASSERT_TRUE(game.Click(630, 470));
+  game.Advance(900);
+  ASSERT_TRUE(game.Click(630, 470));
+  game.Advance(700);
+  ASSERT_TRUE(game.Click(630, 470));
   ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << "the shot plays\n" << game.Output();
   ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
-  os::sleepms(500);
+  game.Advance(500);
   click(600, 580);
-  os::sleepms(1500);
+  game.Advance(1500);
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 30000)) << game.Output();
 
   // Settings, its "Scorecard" row, the fourth.
   const auto settingsRow = [&](int middle) {
     click(455, 580);
-    for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
-      os::sleepms(100);
-    os::sleepms(300);
+    for (int i = 0; i < 50 && WhitePixels(game.Frame(), 430, 542, 510, 558) < 20; ++i)
+      game.Advance(100);
+    game.Advance(300);
     click(465, middle);
   };
   settingsRow(fmtest::SettingsRowY(3, fmtest::kPracticeSettingsRows));
@@ -584,7 +521,7 @@ TEST(Screenshots, TheScoreCardShowsTheHolesStrokeAndExitGoesBack) {
   std::vector<uint16_t> card;
   int board = 0, stroke = 0;
   for (int i = 0; i < 50 && (board < 4000 || stroke < 5); ++i) {
-    card = Screenshot(import, x.display, shot);
+    card = game.Frame();
     board = 0;
     for (int y = 120; !card.empty() && y < 480; y += 3)
       for (int xx = 110; xx < 690; xx += 3) {
@@ -593,26 +530,26 @@ TEST(Screenshots, TheScoreCardShowsTheHolesStrokeAndExitGoesBack) {
         if (g > 2 * r + 4 && g > 2 * b && g < 40) ++board;
       }
     stroke = WhitePixels(card, 116 + 379 - 14, 98 + 197, 116 + 379 + 14, 98 + 197 + 18);
-    if (board < 4000 || stroke < 5) os::sleepms(100);
+    if (board < 4000 || stroke < 5) game.Advance(100);
   }
-  KeepShot(import, x.display, "score-card.png");
+  game.KeepFrame("score-card.ppm");
   EXPECT_GE(board, 4000) << "the card's green board";
   EXPECT_GE(stroke, 5) << "the hole's stroke in its column";
   EXPECT_EQ(WhitePixels(card, 116 + 346 - 14, 98 + 197, 116 + 346 + 14, 98 + 197 + 18), 0) << "none for hole 8";
   EXPECT_GE(WhitePixels(card, 120, 98 + 197, 116 + 98, 98 + 197 + 18), 20) << "the golfer's name";
   EXPECT_GE(WhitePixels(card, 116 + 100, 98 + 65, 116 + 395, 98 + 65 + 18), 40) << "the hole numbers";
-  const FaceAndLabel exitButton = AwaitButton(import, x.display, shot, 590, 440, 690, 468, 1000, 30);
+  const FaceAndLabel exitButton = AwaitButton(game, 590, 440, 690, 468, 1000, 30);
   EXPECT_GE(exitButton.face, 1000) << "the EXIT button";
   EXPECT_GE(exitButton.label, 30) << "its lettering";
 
   // Exit: the round again.
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "key e"));
+  ASSERT_TRUE(game.Letter('e'));
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
-  os::sleepms(800);
+  game.Advance(800);
   // "End game": a practice round ends without asking.
   settingsRow(fmtest::SettingsRowY(0, fmtest::kPracticeSettingsRows));
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
@@ -621,32 +558,20 @@ TEST(Screenshots, TheScoreCardShowsTheHolesStrokeAndExitGoesBack) {
 // are chosen there, the main menu's tee starts the round, its opening board
 // lets the first turn come, and the round is left for the next.
 TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
-  fmtest::Xvfb x;
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
-  const fmtest::TempDir tmp("fm-shots");
-  const std::string shot = tmp / "screen.rgb";
-  fmtest::Installation home;
-  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
-  ASSERT_TRUE(game.Connect()) << game.Output();
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  const auto click = [&](int cx, int cy) {
-    ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
-    os::sleepms(300);
-    ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
-  };
+  const auto click = [&](int cx, int cy) { ASSERT_TRUE(game.Click(cx, cy)); };
   const auto leaveRound = [&](int rows) {
-    os::sleepms(500);
+    game.Advance(500);
     click(455, 580);
-    for (int i = 0; i < 50 && WhitePixels(Screenshot(import, x.display, shot), 430, 542, 510, 558) < 20; ++i)
-      os::sleepms(100);
-    os::sleepms(300);
+    for (int i = 0; i < 50 && WhitePixels(game.Frame(), 430, 542, 510, 558) < 20; ++i)
+      game.Advance(100);
+    game.Advance(300);
     // "End game", the first row; a match asks whether to save, NO.
     click(465, fmtest::SettingsRowY(0, rows));
     if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
-      ASSERT_TRUE(Xdotool(xdotool, x.display, "key n"));
+      ASSERT_TRUE(game.Letter('n'));
       ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
     }
   };
@@ -662,35 +587,35 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
                {2, "tee off: game type 2 on ", "screen=LeaderBoardDialog"}};
   for (const auto& m : modes) {
     SCOPED_TRACE(m.trace);
-    AwaitButton(import, x.display, shot, kModesButtonX, kModesButtonY, kModesButtonX + 180, kModesButtonY + 64, 3000,
+    AwaitButton(game, kModesButtonX, kModesButtonY, kModesButtonX + 180, kModesButtonY + 64, 3000,
                 150);
     click(kModesButtonX + 90, kModesButtonY + 32);
     ASSERT_TRUE(game.AwaitState("screen=ModesScreen", 10000)) << game.Output();
-    os::sleepms(500);
+    game.Advance(500);
     click(560, 204 + 36 * m.row + 8);
-    os::sleepms(500);
+    game.Advance(500);
     click(656 + 30, 565 + 8);
     ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
-    os::sleepms(500);
+    game.Advance(500);
     click(kTeeButtonX + 40, kTeeButtonY + 60);
     ASSERT_TRUE(game.AwaitState(m.board ? m.board : "screen=InRoundScreen", 30000)) << game.Output();
     EXPECT_NE(game.Output().find(m.trace), std::string::npos) << game.Output();
     if (m.board) {
-      os::sleepms(500);
-      ASSERT_TRUE(Xdotool(xdotool, x.display, "key c"));
+      game.Advance(500);
+      ASSERT_TRUE(game.Letter('c'));
     }
     // Past the opening board, the first turn.
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1", 30000)) << game.Output();
     EXPECT_FALSE(game.AwaitState("screen=MainMenuScreen", 3000)) << "the round goes on";
     leaveRound(fmtest::kSettingsRows);
   }
-  os::sleepms(500);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "key Escape"));
+  game.Advance(500);
+  ASSERT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
-  os::sleepms(500);
+  game.Advance(500);
   click(300 + 380 - 135, 225 + 110 - 30);
   ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
@@ -702,10 +627,8 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
 // toolbar offers Ok, and "strokes:" with the hole's count and penalties.
 
 using fmtest::AimLine;
-using fmtest::AwaitTrace;
 using fmtest::Bearing;
 using fmtest::Ground;
-using fmtest::kSanitized;
 using fmtest::ParseAim;
 using fmtest::PlayedRound;
 using fmtest::ShotLine;
@@ -717,17 +640,10 @@ using fmtest::TurnBetween;
 // strokes the game counts for the hole are the swings and the penalties the
 // trace names; holed, the round ends in the main menu.
 TEST(Screenshots, TheNinthIsPlayedToTheCupByThePointer) {
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
-  fmtest::Xvfb x;
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
-  const fmtest::TempDir tmp("fm-shots");
-  fmtest::Installation home;
-  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
-  ASSERT_TRUE(game.Connect()) << game.Output();
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  PlayedRound round(import, xdotool, x.display, tmp / "screen.rgb", game);
+  PlayedRound round(game);
 
   int swings = 0, penalties = 0, counted = -1;
   bool holed = false;
@@ -752,7 +668,7 @@ TEST(Screenshots, TheNinthIsPlayedToTheCupByThePointer) {
   EXPECT_EQ(counted, swings + penalties);
   // The practice round of one hole is over: the main menu.
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 60000)) << game.Output();
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
@@ -797,24 +713,17 @@ float DialChange(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b,
 // from the fairway a left drag in the view turns the shot, which comes down
 // where the arrowhead showed.
 TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedle) {
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
-  fmtest::Xvfb x;
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
-  const fmtest::TempDir tmp("fm-shots");
-  fmtest::Installation home;
-  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
-  ASSERT_TRUE(game.Connect()) << game.Output();
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  PlayedRound round(import, xdotool, x.display, tmp / "screen.rgb", game);
+  PlayedRound round(game);
 
   AimLine tee;
   ASSERT_TRUE(round.AwaitTurn(&tee)) << game.Output();
-  os::sleepms(1000);
-  const std::vector<uint16_t> before = round.Shot();
+  game.Advance(1000);
+  const std::vector<uint16_t> before = game.Frame();
   ASSERT_FALSE(before.empty());
-  KeepShot(import, x.display, "tee-arc.png");
+  game.KeepFrame("tee-arc.ppm");
 
   // The map at the left: its aim line (light yellow) ends at the aim; a
   // press 14 pixels right of its end aims there.
@@ -823,17 +732,17 @@ TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedl
     for (int xx = 6; xx < 175; ++xx)
       if (before[size_t(y) * kFrameW + xx] == kMapAimColour && y < endY) endX = xx, endY = y;
   ASSERT_GE(endX, 0) << "the map's aim line";
-  ASSERT_TRUE(round.Click(endX + 14, endY));
-  const std::string mapLine = AwaitTrace(game, "aim (map)", 0, 20000);
+  ASSERT_TRUE(game.Click(endX + 14, endY));
+  const std::string mapLine = game.AwaitTrace("aim (map)", 0, 20000);
   AimLine map;
   ASSERT_TRUE(ParseAim(mapLine, &map)) << game.Output();
   const float turned = TurnBetween(Bearing(tee.ball, tee.aim), Bearing(map.ball, map.aim));
   EXPECT_GT(turned, 2.0f) << mapLine;
   EXPECT_LT(turned, 45.0f) << mapLine;
-  os::sleepms(800);
-  const std::vector<uint16_t> after = round.Shot();
+  game.Advance(800);
+  const std::vector<uint16_t> after = game.Frame();
   ASSERT_FALSE(after.empty());
-  KeepShot(import, x.display, "map-aimed-arc.png");
+  game.KeepFrame("map-aimed-arc.ppm");
   // The ribbon's olive over the view along each path, up to its arrowhead,
   // and gone from the old path.
   EXPECT_GE(RibbonPixels(before, after, 0, 0, kFrameW, 560), 300) << "the tee's ribbon";
@@ -866,9 +775,8 @@ TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedl
   // The shot flies toward the map's point, and from where it lies a press
   // just short of the arrowhead takes the ground there and a drag to the
   // left turns the aim; the ball comes down where the arrowhead showed.
-  // Both are judged on a swing that met the meter's marks (a busy machine
-  // can make a person's timing miss them); a missed one is played on and
-  // the next shot tries again.
+  // Both are judged on a swing that met the meter's marks; a missed one
+  // (a putt, say) is played on and the next shot tries again.
   bool flew = false, landed = false;
   AimLine aimed = map;
   for (int shot = 0; shot < 6 && !(flew && landed); ++shot) {
@@ -876,35 +784,44 @@ TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedl
     if (shot > 0) {
       AimLine turn;
       ASSERT_TRUE(round.AwaitTurn(&turn)) << game.Output();
-      os::sleepms(800);
+      game.Advance(800);
       if (!flew) {
         // The map again: 14 pixels right of its aim line's end.
-        const std::vector<uint16_t> s = round.Shot();
+        const std::vector<uint16_t> s = game.Frame();
         int ex = -1, ey = 10000;
         for (int y = 60; !s.empty() && y < 360; ++y)
           for (int xx = 6; xx < 175; ++xx)
             if (s[size_t(y) * kFrameW + xx] == kMapAimColour && y < ey) ex = xx, ey = y;
         ASSERT_GE(ex, 0) << "the map's aim line";
         const size_t maps = TraceLines(game.Output(), "aim (map)").size();
-        ASSERT_TRUE(round.Click(ex + 14, ey));
-        ASSERT_TRUE(ParseAim(AwaitTrace(game, "aim (map)", maps, 20000), &aimed)) << game.Output();
+        ASSERT_TRUE(game.Click(ex + 14, ey));
+        ASSERT_TRUE(ParseAim(game.AwaitTrace("aim (map)", maps, 20000), &aimed)) << game.Output();
       } else {
-        ASSERT_TRUE(round.Do("mousemove " + std::to_string(turn.arrowX) + " " + std::to_string(turn.arrowY + 12)));
-        os::sleepms(400);
-        std::string drag = "mousedown 1 sleep 0.3";
-        for (int i = 0; i < 6; ++i) drag += " mousemove_relative -- -20 0 sleep 0.1";
+        // The drag as a hand makes it: down, six steps left, up.
+        int px = turn.arrowX;
+        const int py = turn.arrowY + 12;
+        ASSERT_TRUE(game.Move(px, py));
+        game.Advance(400);
         const size_t views = TraceLines(game.Output(), "aim (view)").size();
-        ASSERT_TRUE(round.Do(drag + " sleep 0.3 mouseup 1"));
-        const std::string viewLine = AwaitTrace(game, "aim (view)", views, 20000);
+        ASSERT_TRUE(game.Down(px, py));
+        game.Advance(300);
+        for (int i = 0; i < 6; ++i) {
+          px -= 20;
+          ASSERT_TRUE(game.Move(px, py));
+          game.Advance(100);
+        }
+        game.Advance(300);
+        ASSERT_TRUE(game.Up(px, py));
+        const std::string viewLine = game.AwaitTrace("aim (view)", views, 20000);
         ASSERT_TRUE(ParseAim(viewLine, &aimed)) << game.Output();
         EXPECT_GT(TurnBetween(Bearing(turn.ball, turn.down), Bearing(aimed.ball, aimed.down)), 2.0f) << viewLine;
       }
       ASSERT_TRUE(round.Swing(aimed));
     }
-    const std::string swingLine = AwaitTrace(game, "swing:", size_t(shot), 30000);
+    const std::string swingLine = game.AwaitTrace("swing:", size_t(shot), 30000);
     int power = 0, accuracy = 0;
     ASSERT_EQ(std::sscanf(swingLine.c_str(), "swing: power mark %d accuracy mark %d", &power, &accuracy), 2)
-        << game.client.State() << "\n" << game.Output();
+        << game.State() << "\n" << game.Output();
     ShotLine played;
     std::string strokes;
     ASSERT_TRUE(round.AwaitShotAndOk(&played, &strokes)) << game.Output();
@@ -924,15 +841,8 @@ TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedl
       landed = true;
     }
   }
-  // The sanitized program's swing loop is too slow for a person's timing:
-  // there the third press comes after the needle's end on most swings.
-  if (!(flew && landed) && kSanitized) {
-    EXPECT_EQ(game.client.Send("close"), "ok");
-    EXPECT_EQ(game.Wait(), 0) << game.Output();
-    GTEST_SKIP() << "no swing met the meter's marks in the sanitized program";
-  }
   EXPECT_TRUE(flew && landed) << "no swing met the meter's marks\n" << game.Output();
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
@@ -942,67 +852,65 @@ TEST(Screenshots, TheMapAndADragInTheViewAimTheShotAndTheDialLightsUnderTheNeedl
 // back; Enter answers both boxes, and in a second run a click on each OK
 // picture does.
 TEST(Screenshots, TheRoundsBoxesShowTheirButtonsAndTakeEnterOrAClick) {
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
   for (const bool click : {false, true}) {
     SCOPED_TRACE(click ? "click" : "Enter");
-    fmtest::Xvfb x;
-    if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
-    const fmtest::TempDir tmp("fm-shots");
-    const std::string shot = tmp / "screen.rgb";
-    fmtest::Installation home;
-    fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
-    ASSERT_TRUE(game.Connect()) << game.Output();
+    fmtest::E2eGame game;
+    ASSERT_TRUE(game.Start()) << game.Why();
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-    PlayedRound round(import, xdotool, x.display, shot, game);
+    PlayedRound round(game);
     AimLine tee;
     ASSERT_TRUE(round.AwaitTurn(&tee)) << game.Output();
     // A short swing: the power taken early.
-    ASSERT_TRUE(round.Do("mousemove 630 470"));
-    os::sleepms(400);
-    ASSERT_TRUE(round.Do("mousedown 1 sleep 0.03 mouseup 1 sleep 0.3 mousedown 1 sleep 0.03 mouseup 1 sleep 0.6 "
-                         "mousedown 1 sleep 0.03 mouseup 1"));
-    ASSERT_FALSE(AwaitTrace(game, "after shot:", 0, 90000).empty()) << game.Output();
+    ASSERT_TRUE(game.Move(630, 470));
+    game.Advance(400);
+    for (const uint32_t after : {300u, 600u, 0u}) {
+      ASSERT_TRUE(game.Down(630, 470));
+      game.Advance(30);
+      ASSERT_TRUE(game.Up(630, 470));
+      game.Advance(after);
+    }
+    ASSERT_FALSE(game.AwaitTrace("after shot:", 0, 90000).empty()) << game.Output();
     ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 30000)) << game.Output();
-    os::sleepms(500);
+    game.Advance(500);
     const auto ask = [&] {
-      ASSERT_TRUE(round.Do("keydown alt key a keyup alt"));
+      ASSERT_TRUE(game.KeyDown("Left_Alt"));
+      ASSERT_TRUE(game.Key("A"));
+      ASSERT_TRUE(game.KeyUp("Left_Alt"));
       ASSERT_TRUE(game.AwaitState("screen=TextPromptDialog", 20000)) << game.Output();
     };
     ask();
     // The box at (200, 150), 400 x 300: OK's middle 121 pixels in, CANCEL's
     // 267, both 260 down.
-    const FaceAndLabel ok = AwaitButton(import, x.display, shot, 281, 396, 361, 424, 800, 20);
+    const FaceAndLabel ok = AwaitButton(game, 281, 396, 361, 424, 800, 20);
     EXPECT_GE(ok.face, 800) << "the OK picture";
     EXPECT_GE(ok.label, 20) << "its label";
-    const FaceAndLabel cancel = AwaitButton(import, x.display, shot, 427, 396, 507, 424, 800, 20);
+    const FaceAndLabel cancel = AwaitButton(game, 427, 396, 507, 424, 800, 20);
     EXPECT_GE(cancel.face, 800) << "the CANCEL picture";
     EXPECT_GE(cancel.label, 20) << "its label";
-    KeepShot(import, x.display, "comment-prompt.png");
+    game.KeepFrame("comment-prompt.ppm");
     if (click) {
-      ASSERT_TRUE(round.Click(321, 410));
+      ASSERT_TRUE(game.Click(321, 410));
     } else {
-      ASSERT_TRUE(round.Do("key Escape"));
+      ASSERT_TRUE(game.Key("Escape"));
       ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 20000)) << game.Output();
-      os::sleepms(800);
+      game.Advance(800);
       ask();
-      os::sleepms(500);
-      ASSERT_TRUE(round.Do("key Return"));
+      game.Advance(500);
+      ASSERT_TRUE(game.Key("Return"));
     }
     // The file's name, with OK alone in the middle of the box's foot.
     ASSERT_TRUE(game.AwaitState("screen=MessageDialog", 20000)) << game.Output();
-    const FaceAndLabel alone = AwaitButton(import, x.display, shot, 360, 396, 440, 424, 800, 20);
+    const FaceAndLabel alone = AwaitButton(game, 360, 396, 440, 424, 800, 20);
     EXPECT_GE(alone.face, 800) << "the lone OK picture";
     EXPECT_GE(alone.label, 20) << "its label";
-    KeepShot(import, x.display, "file-saved.png");
+    game.KeepFrame("file-saved.ppm");
     if (click)
-      ASSERT_TRUE(round.Click(400, 410));
+      ASSERT_TRUE(game.Click(400, 410));
     else
-      ASSERT_TRUE(round.Do("key Return"));
+      ASSERT_TRUE(game.Key("Return"));
     ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 20000)) << game.Output();
-    EXPECT_TRUE(std::filesystem::exists(home.dir() + "/SAVESHOT/SHOT0001.DAT")) << game.Output();
-    EXPECT_EQ(game.client.Send("close"), "ok");
+    EXPECT_TRUE(std::filesystem::exists(game.Home() + "/SAVESHOT/SHOT0001.DAT")) << game.Output();
+    EXPECT_TRUE(game.Close());
     EXPECT_EQ(game.Wait(), 0) << game.Output();
   }
 }
@@ -1012,21 +920,13 @@ TEST(Screenshots, TheRoundsBoxesShowTheirButtonsAndTakeEnterOrAClick) {
 // under the next number, the Replay list's Tower-cam plays the shot again
 // with the tower's window over the view, and Ok ends the shot.
 TEST(Screenshots, AHighlightIsSavedAndTheShotReplayedFromTheTower) {
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-  if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
-  fmtest::Xvfb x;
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
-  const fmtest::TempDir tmp("fm-shots");
-  const std::string shot = tmp / "screen.rgb";
-  fmtest::Installation home;
-  fmtest::GameProcess game(home.dir(), "/NODEMO", XGameEnvironment(x.display));
-  ASSERT_TRUE(game.Connect()) << game.Output();
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  const FaceAndLabel bar = AwaitButton(import, x.display, shot, 0, 568, 400, 592, 3000, 40);
+  const FaceAndLabel bar = AwaitButton(game, 0, 568, 400, 592, 3000, 40);
   ASSERT_GE(bar.face, 3000) << "the toolbar is up";
-  os::sleepms(500);
-  const std::vector<uint16_t> tee = Screenshot(import, x.display, shot);
+  game.Advance(500);
+  const std::vector<uint16_t> tee = game.Frame();
   ASSERT_FALSE(tee.empty());
   const auto outline = [](const std::vector<uint16_t>& s) {
     int n = 0;
@@ -1036,65 +936,72 @@ TEST(Screenshots, AHighlightIsSavedAndTheShotReplayedFromTheTower) {
   EXPECT_LT(outline(tee), 150) << "no camera window over the tee";
 
   // The swing on the meter's dial; the shot plays, then the choice.
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 630 470"));
-  os::sleepms(500);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
-  os::sleepms(900);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
-  os::sleepms(700);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  ASSERT_TRUE(game.AwaitState(" swing=1", 10000)) << game.Output();
+  ASSERT_TRUE(game.Click(630, 470));
+  game.Advance(900);
+  ASSERT_TRUE(game.Click(630, 470));
+  game.Advance(700);
+  ASSERT_TRUE(game.Click(630, 470));
   ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << "the shot plays\n" << game.Output();
   ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
-  os::sleepms(500);
+  game.Advance(500);
 
   // Save shot: the comment's prompt, typed over its default, and the box
   // with the file's name.
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "keydown alt key a keyup alt"));
+  ASSERT_TRUE(game.KeyDown("Left_Alt"));
+  ASSERT_TRUE(game.Key("A"));
+  ASSERT_TRUE(game.KeyUp("Left_Alt"));
   ASSERT_TRUE(game.AwaitState("screen=TextPromptDialog", 10000)) << game.Output();
-  os::sleepms(300);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "key --repeat 12 BackSpace"));
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "type --delay 60 'Long drive'"));
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
+  game.Advance(300);
+  for (int i = 0; i < 12; ++i) {
+    ASSERT_TRUE(game.Key("Backspace"));
+    game.Advance(30);
+  }
+  for (const char c : std::string("Long drive")) {
+    ASSERT_TRUE(c == ' ' ? game.Key("Space", " ") : game.Letter(c));
+    game.Advance(60);
+  }
+  ASSERT_TRUE(game.Key("Return"));
   ASSERT_TRUE(game.AwaitState("screen=MessageDialog", 10000)) << game.Output();
-  for (int i = 0; i < 50 && game.Output().find("box: FILE SAVED AS:") == std::string::npos; ++i) os::sleepms(100);
+  for (int i = 0; i < 50 && game.Output().find("box: FILE SAVED AS:") == std::string::npos; ++i) game.Advance(100);
   EXPECT_NE(game.Output().find("box: FILE SAVED AS: SHOT0001.DAT"), std::string::npos) << game.Output();
-  std::ifstream saved(home.dir() + "/SAVESHOT/SHOT0001.DAT", std::ios::binary);
+  std::ifstream saved(game.Home() + "/SAVESHOT/SHOT0001.DAT", std::ios::binary);
   const std::vector<char> record((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
   ASSERT_EQ(record.size(), 700u) << "the highlight's record";
   // The comment follows the marker and the 16-byte file name.
   EXPECT_EQ(std::string(record.data() + 17), "Long drive");
-  os::sleepms(300);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "key Return"));
+  game.Advance(300);
+  ASSERT_TRUE(game.Key("Return"));
   ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 10000)) << game.Output();
-  os::sleepms(500);
+  game.Advance(500);
 
   // Replay -> Tower-cam: the list's third row of six above the label; the
   // replay takes the screen and the tower's window shows over the view.
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "keydown alt key r keyup alt"));
-  os::sleepms(800);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 450 502"));
-  os::sleepms(300);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousedown 1"));
-  os::sleepms(200);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mouseup 1"));
+  ASSERT_TRUE(game.KeyDown("Left_Alt"));
+  ASSERT_TRUE(game.Key("R"));
+  ASSERT_TRUE(game.KeyUp("Left_Alt"));
+  game.Advance(800);
+  ASSERT_TRUE(game.Move(450, 502));
+  game.Advance(300);
+  ASSERT_TRUE(game.Down(450, 502));
+  game.Advance(200);
+  ASSERT_TRUE(game.Up(450, 502));
   ASSERT_TRUE(game.AwaitState("screen=none", 10000)) << "the replay runs\n" << game.Output();
   std::vector<uint16_t> replay;
   for (int i = 0; i < 60 && outline(replay) < 150; ++i) {
-    replay = Screenshot(import, x.display, shot);
-    if (outline(replay) < 150) os::sleepms(100);
+    replay = game.Frame();
+    if (outline(replay) < 150) game.Advance(100);
   }
   EXPECT_GE(outline(replay), 150) << "the tower camera's window";
   EXPECT_LT(fmtest::Likeness(replay, tee), 0.98) << "the replay is no picture of the tee";
-  KeepShot(import, x.display, "replay-tower.png");
+  game.KeepFrame("replay-tower.ppm");
   ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
-  os::sleepms(500);
+  game.Advance(500);
 
   // Ok ends the shot: the next turn.
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "mousemove 600 580"));
-  os::sleepms(500);
-  ASSERT_TRUE(Xdotool(xdotool, x.display, "click 1"));
+  ASSERT_TRUE(game.Click(600, 580));
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 30000)) << game.Output();
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 

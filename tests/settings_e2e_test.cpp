@@ -16,48 +16,23 @@
 #include <vector>
 
 #include "front/main_menu.h"
-#include "os/time.h"
-#include "tests/support/game_process.h"
+#include "tests/support/e2e_game.h"
 #include "tests/support/played_round.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/x_screen.h"
-#include "tests/support/xserver.h"
 
 namespace {
 
 using fmtest::kFrameW;
 
-// The program on its X server with the tools a person's hands stand for.
-class Desk {
- public:
-  Desk(fmtest::Xvfb& x, const std::string& shot) : x_(x), shot_(shot) {}
-  const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
-
-  std::vector<uint16_t> Shot() const { return fmtest::Screenshot(import, x_.display, shot_); }
-  void Click(int cx, int cy) const { fmtest::ClickAt(xdotool, x_.display, cx, cy); }
-  bool Do(const std::string& args) const { return fmtest::Xdotool(xdotool, x_.display, args); }
-  void Keep(const char* name) const { fmtest::KeepShot(import, x_.display, name); }
-  // Settings, then its row once the list's lettering shows.
-  void SettingsRow(int row, int rows) const {
-    Click(455, 580);
-    for (int i = 0; i < 50 && fmtest::WhitePixels(Shot(), 430, 542, 510, 558) < 20; ++i) os::sleepms(100);
-    os::sleepms(300);
-    Click(465, fmtest::SettingsRowY(row, rows));
-  }
-  // The menu's Quit, its question answered OK: the credits.
-  void QuitFromMenu(fmtest::GameProcess& game) const {
-    os::sleepms(500);
-    ASSERT_TRUE(Do("key Escape"));
-    ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
-    os::sleepms(500);
-    Click(300 + 380 - 135, 225 + 110 - 30);
-    ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
-  }
-
- private:
-  fmtest::Xvfb& x_;
-  std::string shot_;
-};
+// The menu's Quit, its question answered OK: the credits.
+void QuitFromMenu(fmtest::E2eGame& game) {
+  game.Advance(500);
+  ASSERT_TRUE(game.Key("Escape"));
+  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
+  game.Advance(500);
+  game.Click(300 + 380 - 135, 225 + 110 - 30);
+  ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
+}
 
 // Pixels of the card's green board over the 3-D view.
 int BoardPixels(const std::vector<uint16_t>& s) {
@@ -77,64 +52,60 @@ int BoardPixels(const std::vector<uint16_t>& s) {
 // rows in every column of the nine, the Setup dialog's rows, and End game,
 // which leaves the practice round for the main menu at once.
 TEST(SettingsMenu, TheCardAndTheSetupOpenFromItAndEndGameBringsTheMainMenu) {
-  fmtest::Xvfb x;
-  const fmtest::TempDir tmp("fm-settings");
-  Desk desk(x, tmp / "screen.rgb");
-  if (desk.import.empty() || desk.xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
   fmtest::Installation home;
-  fmtest::GameProcess game(home.dir(), "/NODEMO", fmtest::XGameEnvironment(x.display));
-  ASSERT_TRUE(game.Connect()) << game.Output();
+  fmtest::E2eOptions options;
+  options.home = home.dir();
+  fmtest::E2eGame game(options);
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  fmtest::AwaitButton(desk.import, x.display, tmp / "screen.rgb", 0, 568, 400, 592, 3000, 40);
-  os::sleepms(800);
+  fmtest::AwaitButton(game, 0, 568, 400, 592, 3000, 40);
+  game.Advance(800);
 
-  desk.SettingsRow(3, fmtest::kPracticeSettingsRows);  // Scorecard
+  fmtest::ClickSettingsRow(game, 3, fmtest::kPracticeSettingsRows);  // Scorecard
   ASSERT_TRUE(game.AwaitState("screen=ScoreCardDialog", 10000)) << game.Output();
   // The grid from (116, 98): the tee rows 87 to 153 below it, the nine's
   // columns 33 pixels apart from 115 across.
   std::vector<uint16_t> card;
   int board = 0;
   for (int i = 0; i < 50 && board < 4000; ++i) {
-    card = desk.Shot();
+    card = game.Frame();
     board = BoardPixels(card);
-    if (board < 4000) os::sleepms(100);
+    if (board < 4000) game.Advance(100);
   }
-  desk.Keep("settings-scorecard.png");
+  game.KeepFrame("settings-scorecard.ppm");
   EXPECT_GE(board, 4000) << "the card's green board";
   for (int c = 0; c < 9; ++c) {
     const int cx = 116 + 115 + 33 * c;
     EXPECT_GE(fmtest::WhitePixels(card, cx - 15, 98 + 87, cx + 15, 98 + 170), 40) << "the lengths of hole " << c + 1;
   }
   EXPECT_GE(fmtest::WhitePixels(card, 116 + 15, 98 + 307, 116 + 560, 98 + 325), 60) << "the ratings line";
-  ASSERT_TRUE(desk.Do("key Escape"));
+  ASSERT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
-  os::sleepms(800);
+  game.Advance(800);
 
-  desk.SettingsRow(8, fmtest::kPracticeSettingsRows);  // Setup
+  fmtest::ClickSettingsRow(game, 8, fmtest::kPracticeSettingsRows);  // Setup
   ASSERT_TRUE(game.AwaitState("screen=SetupDialog", 10000)) << game.Output();
   // The 500 x 400 panel in the middle: its rows' lettering down the left
   // half and the right half.
   std::vector<uint16_t> setup;
   int left = 0, right = 0;
   for (int i = 0; i < 50 && (left < 300 || right < 200); ++i) {
-    setup = desk.Shot();
+    setup = game.Frame();
     left = fmtest::WhitePixels(setup, 150 + 55, 100 + 95, 150 + 225, 100 + 320);
     right = fmtest::WhitePixels(setup, 150 + 275, 100 + 95, 150 + 445, 100 + 320);
-    if (left < 300 || right < 200) os::sleepms(100);
+    if (left < 300 || right < 200) game.Advance(100);
   }
-  desk.Keep("settings-setup.png");
+  game.KeepFrame("settings-setup.ppm");
   EXPECT_GE(left, 300) << "the left column's rows";
   EXPECT_GE(right, 200) << "the right column's rows";
-  ASSERT_TRUE(desk.Do("key o"));
+  ASSERT_TRUE(game.Letter('o'));
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
-  os::sleepms(800);
+  game.Advance(800);
 
-  desk.SettingsRow(0, fmtest::kPracticeSettingsRows);  // End game
+  fmtest::ClickSettingsRow(game, 0, fmtest::kPracticeSettingsRows);  // End game
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
-  desk.QuitFromMenu(game);
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  QuitFromMenu(game);
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
@@ -188,67 +159,63 @@ std::vector<uint32_t> FileStatistics(const std::string& path) {
 // and Quit; on the next run Tester is among the Players and its profile
 // shows what the hole added to its statistics.
 TEST(SettingsMenu, ANewGolferPlaysAStrokeHoleWithAProfessionalAndKeepsItsStatistics) {
-  fmtest::Xvfb x;
-  const fmtest::TempDir tmp("fm-golfers");
-  Desk desk(x, tmp / "screen.rgb");
-  if (desk.import.empty() || desk.xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  ASSERT_TRUE(std::filesystem::exists(fmtest::kProgram));
-  if (!x.Start("800x600x24")) GTEST_SKIP() << "Xvfb is not available";
   fmtest::Installation home;
+  fmtest::E2eOptions options;
+  options.home = home.dir();
   const std::string testerFile = home.dir() + "/Players/^tester.amt";
   std::string pro;
   {
-    fmtest::GameProcess game(home.dir(), "/NODEMO", fmtest::XGameEnvironment(x.display));
-    ASSERT_TRUE(game.Connect()) << game.Output();
+    fmtest::E2eGame game(options);
+    ASSERT_TRUE(game.Start()) << game.Why();
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-    fmtest::AwaitButton(desk.import, x.display, tmp / "screen.rgb", 0, 568, 400, 592, 3000, 40);
-    os::sleepms(500);
-    desk.SettingsRow(0, fmtest::kPracticeSettingsRows);
+    fmtest::AwaitButton(game, 0, 568, 400, 592, 3000, 40);
+    game.Advance(500);
+    fmtest::ClickSettingsRow(game, 0, fmtest::kPracticeSettingsRows);
     ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
-    os::sleepms(800);
+    game.Advance(800);
 
     // Golfers: New, "Tester", the third figure, Save changes.
-    desk.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
+    game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
     ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
-    os::sleepms(800);
-    desk.Click(25 + 46, 485 + 20);
+    game.Advance(800);
+    game.Click(25 + 46, 485 + 20);
     ASSERT_TRUE(game.AwaitState("screen=GolferEditorScreen", 10000)) << game.Output();
-    os::sleepms(800);
-    ASSERT_TRUE(desk.Do("type --delay 120 Tester"));
-    os::sleepms(300);
-    desk.Click(530, 213 + 8);
-    os::sleepms(500);
-    desk.Click(656 + 40, 565 + 8);
+    game.Advance(800);
+    ASSERT_TRUE(game.Type("Tester"));
+    game.Advance(300);
+    game.Click(530, 213 + 8);
+    game.Advance(500);
+    game.Click(656 + 40, 565 + 8);
     ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
     ASSERT_TRUE(std::filesystem::exists(testerFile)) << game.Output();
-    os::sleepms(800);
+    game.Advance(800);
     // Add Tester (first in Players, selected), then the first Opponent.
-    desk.Click(215 + 46, 240 + 20);
-    os::sleepms(500);
-    desk.Click(60, 350 + 10);
-    os::sleepms(500);
-    desk.Click(215 + 46, 240 + 20);
-    os::sleepms(500);
-    desk.Keep("golfers-tester-and-pro.png");
-    desk.Click(656 + 30, 565 + 8);  // Main menu
+    game.Click(215 + 46, 240 + 20);
+    game.Advance(500);
+    game.Click(60, 350 + 10);
+    game.Advance(500);
+    game.Click(215 + 46, 240 + 20);
+    game.Advance(500);
+    game.KeepFrame("golfers-tester-and-pro.ppm");
+    game.Click(656 + 30, 565 + 8);  // Main menu
     // The default round's golfer, who has no file, is left out (and said so).
     if (game.AwaitState("screen=ConfirmDialog", 5000)) {
-      os::sleepms(500);
-      desk.Click(300 + 380 - 135, 225 + 110 - 30);
+      game.Advance(500);
+      game.Click(300 + 380 - 135, 225 + 110 - 30);
     }
     ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
-    os::sleepms(800);
+    game.Advance(800);
 
     // Modes: Stroke (the second row), Main menu, then the tee.
-    desk.Click(kModesButtonX + 90, kModesButtonY + 32);
+    game.Click(kModesButtonX + 90, kModesButtonY + 32);
     ASSERT_TRUE(game.AwaitState("screen=ModesScreen", 10000)) << game.Output();
-    os::sleepms(500);
-    desk.Click(560, 204 + 36 * 1 + 8);
-    os::sleepms(500);
-    desk.Click(656 + 30, 565 + 8);
+    game.Advance(500);
+    game.Click(560, 204 + 36 * 1 + 8);
+    game.Advance(500);
+    game.Click(656 + 30, 565 + 8);
     ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
-    os::sleepms(500);
-    desk.Click(kTeeButtonX + 40, kTeeButtonY + 60);
+    game.Advance(500);
+    game.Click(kTeeButtonX + 40, kTeeButtonY + 60);
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 30000)) << game.Output();
     EXPECT_NE(game.Output().find("tee off: game type 0 on MARVEN, hole 1"), std::string::npos) << game.Output();
 
@@ -273,20 +240,22 @@ TEST(SettingsMenu, ANewGolferPlaysAStrokeHoleWithAProfessionalAndKeepsItsStatist
         fmtest::AimLine aim;
         ASSERT_TRUE(fmtest::ParseAim(aims[turns], &aim)) << aims[turns];
         ++turns;
-        os::sleepms(500);
-        const size_t shots = fmtest::TraceLines(out, "shot: ").size();
-        const size_t offers = fmtest::TraceLines(out, "after shot:").size();
-        fmtest::PlayedRound hands(desk.import, desk.xdotool, x.display, tmp / "screen.rgb", game);
+        // Counted once the turn is ready: the professional's lines of the
+        // turn before are all written by then.
+        ASSERT_TRUE(game.AwaitState(" swing=1", 60000)) << game.State() << "\n" << game.Output();
+        const size_t shots = fmtest::TraceLines(game.Output(), "shot: ").size();
+        const size_t offers = fmtest::TraceLines(game.Output(), "after shot:").size();
+        fmtest::PlayedRound hands(game);
         ASSERT_TRUE(hands.Swing(aim));
-        ASSERT_FALSE(fmtest::AwaitTrace(game, "shot: ", shots, 30000).empty()) << game.Output();
-        ASSERT_FALSE(fmtest::AwaitTrace(game, "after shot:", offers, 90000).empty()) << game.Output();
-        os::sleepms(500);
-        desk.Click(600, 580);  // Ok
+        ASSERT_FALSE(game.AwaitTrace("shot: ", shots, 30000).empty()) << game.Output();
+        ASSERT_FALSE(game.AwaitTrace("after shot:", offers, 90000).empty()) << game.Output();
+        game.Advance(500);
+        game.Click(600, 580);  // Ok
         continue;
       }
-      os::sleepms(500);
+      game.Advance(500);
     }
-    desk.Keep("stroke-hole-1.png");
+    game.KeepFrame("stroke-hole-1.ppm");
     ASSERT_TRUE(mine.holed) << "Tester's hole 1 not finished\n" << game.Output();
     ASSERT_FALSE(pro.empty()) << game.Output();
     ASSERT_TRUE(theirs.holed) << pro << "'s hole 1 not finished\n" << game.Output();
@@ -295,16 +264,16 @@ TEST(SettingsMenu, ANewGolferPlaysAStrokeHoleWithAProfessionalAndKeepsItsStatist
 
     // Settings, End game on the person's next turn: a stroke round asks
     // whether to save first; NO.
-    ASSERT_FALSE(fmtest::AwaitTrace(game, "aim (turn)", turns, 120000).empty()) << game.Output();
+    ASSERT_FALSE(game.AwaitTrace("aim (turn)", turns, 120000).empty()) << game.Output();
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 60000)) << game.Output();
-    os::sleepms(1500);
-    desk.SettingsRow(0, fmtest::kSettingsRows);
+    game.Advance(1500);
+    fmtest::ClickSettingsRow(game, 0, fmtest::kSettingsRows);
     if (!game.AwaitState("screen=MainMenuScreen", 5000)) {
-      ASSERT_TRUE(desk.Do("key n"));
+      ASSERT_TRUE(game.Letter('n'));
       ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
     }
-    desk.QuitFromMenu(game);
-    EXPECT_EQ(game.client.Send("close"), "ok");
+    QuitFromMenu(game);
+    EXPECT_TRUE(game.Close());
     EXPECT_EQ(game.Wait(), 0) << game.Output();
   }
   // What the hole left in Tester's file.
@@ -316,31 +285,31 @@ TEST(SettingsMenu, ANewGolferPlaysAStrokeHoleWithAProfessionalAndKeepsItsStatist
 
   // The next run: Golfers lists Tester first among the Players; its
   // profile shows the statistics page.
-  fmtest::GameProcess game(home.dir(), "/NODEMO", fmtest::XGameEnvironment(x.display));
-  ASSERT_TRUE(game.Connect()) << game.Output();
+  fmtest::E2eGame game(options);
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  fmtest::AwaitButton(desk.import, x.display, tmp / "screen.rgb", 0, 568, 400, 592, 3000, 40);
-  os::sleepms(500);
-  desk.SettingsRow(0, fmtest::kPracticeSettingsRows);
+  fmtest::AwaitButton(game, 0, 568, 400, 592, 3000, 40);
+  game.Advance(500);
+  fmtest::ClickSettingsRow(game, 0, fmtest::kPracticeSettingsRows);
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
-  os::sleepms(800);
-  desk.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
+  game.Advance(800);
+  game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
   ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
-  os::sleepms(800);
-  desk.Click(60, 170 + 10);  // Tester
-  os::sleepms(800);
-  const std::vector<uint16_t> listed = desk.Shot();
+  game.Advance(800);
+  game.Click(60, 170 + 10);  // Tester
+  game.Advance(800);
+  const std::vector<uint16_t> listed = game.Frame();
   EXPECT_GT(fmtest::WhitePixels(listed, 440, 400, 504, 440), 40) << "Tester's name under the portrait";
-  desk.Click(255 + 46, 485 + 20);  // Profile
+  game.Click(255 + 46, 485 + 20);  // Profile
   std::vector<uint16_t> profile;
   int lines = 0;
   for (int i = 0; i < 50 && lines < 600; ++i) {
-    profile = desk.Shot();
+    profile = game.Frame();
     lines = fmtest::WhitePixels(profile, 185, 115, 495, 515);
-    if (lines < 600) os::sleepms(100);
+    if (lines < 600) game.Advance(100);
   }
-  desk.Keep("golfers-tester-profile.png");
+  game.KeepFrame("golfers-tester-profile.ppm");
   EXPECT_GE(lines, 600) << "the statistics page's sixteen lines";
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

@@ -18,11 +18,11 @@
 
 #include <gtest/gtest.h>
 
-#include "app/main/app_main.h"
+#include "main/app_main.h"
 #include "front/main_menu.h"
 #include "os/instance.h"
-#include "os/time.h"
 #include "tests/support/control_client.h"
+#include "tests/support/e2e_game.h"
 #include "tests/support/game_process.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mkdata/title_art.h"
@@ -32,10 +32,22 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using fmtest::E2eGame;
+using fmtest::E2eOptions;
 using fmtest::GameProcess;
 using fmtest::Installation;
 using fmtest::kProgram;
 using fmtest::Likeness;
+
+// The program headless on an installation of the test's own, on its test
+// clock.
+E2eOptions Headless(const std::string& home, const std::string& args = "/NODEMO") {
+  E2eOptions o;
+  o.xserver = false;
+  o.home = home;
+  o.args = args;
+  return o;
+}
 
 int StampPixels(const std::vector<uint16_t>& frame) {
   return fmtest::StampPixels(frame, mkdata::kStampCornerLeft, mkdata::kStampCornerTop);
@@ -67,9 +79,9 @@ class Program : public ::testing::Test {
   }
   // Once the default round runs in the main loop, the player closes the
   // window: the game ends cleanly from there.
-  static void QuitFromTheRound(GameProcess& game) {
+  static void QuitFromTheRound(E2eGame& game) {
     ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-    EXPECT_EQ(game.client.Send("close"), "ok");
+    EXPECT_TRUE(game.Close());
   }
 };
 
@@ -77,17 +89,17 @@ TEST_F(Program, ShowsTheTitleThenTheLegalNoticeThenTheDefaultRound) {
   const std::vector<uint16_t> title = mkdata::titlepicture(), legal = mkdata::legalpicture();
   ASSERT_FALSE(title.empty());
   Installation home;
-  GameProcess game(home.dir(), "/NODEMO /GS");
-  ASSERT_TRUE(game.Connect()) << game.Output();
+  E2eGame game(Headless(home.dir(), "/NODEMO /GS"));
+  ASSERT_TRUE(game.Start()) << game.Why();
   // The title with its stamp in the plain corner.
   EXPECT_TRUE(game.AwaitFrame([&](const std::vector<uint16_t>& f) {
     return StampPixels(f) > 40 && Likeness(f, title, 0, mkdata::kStampCornerTop) > 0.97;
   })) << game.Output();
-  const uint32_t titleSeen = os::ticks();
-  // Then the legal notice, after two seconds at least.
+  const uint32_t titleSeen = game.Now();
+  // Then the legal notice, after two seconds of the game's time at least.
   EXPECT_TRUE(game.AwaitFrame([&](const std::vector<uint16_t>& f) { return Likeness(f, legal) > 0.97; }))
       << game.Output();
-  EXPECT_GE(os::ticks() - titleSeen, 1500u);
+  EXPECT_GE(game.Now() - titleSeen, 1900u);
   QuitFromTheRound(game);
   EXPECT_EQ(game.Wait(), 0) << game.Output();
   // The lock went with the process: the installation is free again.
@@ -99,22 +111,22 @@ TEST_F(Program, ShowsTheTitleThenTheLegalNoticeThenTheDefaultRound) {
 // player: it neither quits nor moves on by itself.
 TEST_F(Program, TheDefaultRoundWaitsForThePlayer) {
   Installation home;
-  GameProcess game(home.dir(), "/NODEMO");
-  ASSERT_TRUE(game.Connect());
+  E2eGame game(Headless(home.dir()));
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  os::sleepms(12000);
-  EXPECT_NE(game.client.State().find("screen=InRoundScreen credits=0 loop=1"), std::string::npos);
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  game.Advance(12000);
+  EXPECT_NE(game.State().find("screen=InRoundScreen credits=0 loop=1"), std::string::npos);
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
 TEST_F(Program, ClosingTheWindowEndsItCleanly) {
   Installation home;
-  GameProcess game(home.dir());
-  ASSERT_TRUE(game.Connect());
+  E2eGame game(Headless(home.dir(), ""));
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen")) << game.Output();
   // SDL's quit event is what a closed window gives.
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
@@ -132,8 +144,8 @@ TEST_F(Program, MissingFoldersAndCourses) {
     SCOPED_TRACE(c.leaveOut[0]);
     Installation home(c.leaveOut);
     if (!c.message) {
-      GameProcess game(home.dir());
-      ASSERT_TRUE(game.Connect());
+      E2eGame game(Headless(home.dir(), ""));
+      ASSERT_TRUE(game.Start()) << game.Why();
       QuitFromTheRound(game);
       EXPECT_EQ(game.Wait(), 0) << game.Output();
       // The players' folder was made on the way.
@@ -159,26 +171,24 @@ TEST_F(Program, ALastGameOfAnotherVersionIsReportedOverTheMenu) {
       const char word[] = {23, 0, 0, 0, 1, 2, 3, 4};
       f.write(word, sizeof word);
     }
-    GameProcess game(home.dir());
-    ASSERT_TRUE(game.Connect());
+    E2eGame game(Headless(home.dir(), ""));
+    ASSERT_TRUE(game.Start()) << game.Why();
     ASSERT_TRUE(game.AwaitState("screen=MessageDialog credits=0 loop=0")) << game.Output();
     if (answer == kEnter) {
-      EXPECT_EQ(game.client.Send("key Return"), "ok");
+      EXPECT_TRUE(game.Key("Return"));
     } else if (answer == kClickOk) {
       // The OK picture's middle, 200 and 260 pixels into the box at (200, 150).
-      const std::string ok = game.At(400, 410);
-      ASSERT_FALSE(ok.empty());
-      EXPECT_EQ(game.client.Send("move " + ok), "ok");
-      EXPECT_EQ(game.client.Send("click " + ok), "ok");
+      EXPECT_TRUE(game.Move(400, 410));
+      EXPECT_TRUE(game.ClickNow(400, 410));
     } else {
-      EXPECT_EQ(game.client.Send("close"), "ok");
+      EXPECT_TRUE(game.Close());
     }
     if (answer != kClose) {
       // Answered, the box is gone and the main loop runs: on the menu, or
       // on the credits where Enter's release reached the menu.
       ASSERT_TRUE(game.AwaitState("loop=1")) << game.Output();
-      EXPECT_EQ(game.client.State().find("MessageDialog"), std::string::npos);
-      EXPECT_EQ(game.client.Send("close"), "ok");
+      EXPECT_EQ(game.State().find("MessageDialog"), std::string::npos);
+      EXPECT_TRUE(game.Close());
     }
     EXPECT_EQ(game.Wait(), 0) << game.Output();
     EXPECT_NE(game.Output().find("Cannot open saved game, file format changed."), std::string::npos)
@@ -197,12 +207,12 @@ TEST_F(Program, ThePreferencesFileIsMadeOnTheFirstStartAndKeptByTheNext) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
   };
   {
-    GameProcess game(home.dir(), "/NODEMO");
-    ASSERT_TRUE(game.Connect());
+    E2eGame game(Headless(home.dir()));
+    ASSERT_TRUE(game.Start()) << game.Why();
     ASSERT_TRUE(game.AwaitState("loop=1")) << game.Output();
     EXPECT_TRUE(fs::exists(prefs));
     EXPECT_EQ(fs::file_size(prefs), 0u) << "made empty on the first start";
-    EXPECT_EQ(game.client.Send("close"), "ok");
+    EXPECT_TRUE(game.Close());
     EXPECT_EQ(game.Wait(), 0) << game.Output();
   }
   EXPECT_EQ(read(), mkdata::prefsfilebytes({}));
@@ -214,10 +224,10 @@ TEST_F(Program, ThePreferencesFileIsMadeOnTheFirstStartAndKeptByTheNext) {
     std::ofstream f(prefs, std::ios::binary);
     f.write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
   }
-  GameProcess game(home.dir(), "/NODEMO");
-  ASSERT_TRUE(game.Connect());
+  E2eGame game(Headless(home.dir()));
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("loop=1")) << game.Output();
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
   EXPECT_EQ(read(), mkdata::prefsfilebytes(off));
 }
@@ -227,61 +237,56 @@ TEST_F(Program, ThePreferencesFileIsMadeOnTheFirstStartAndKeptByTheNext) {
 // quits through the credits.
 TEST_F(Program, TheMenusQuitAsksFirst) {
   Installation home;
-  GameProcess game(home.dir(), "/NODEMO");
-  ASSERT_TRUE(game.Connect());
+  E2eGame game(Headless(home.dir()));
+  ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
   // The Settings tear-off's "End game" (the first of the practice round's
   // ten rows of 16 pixels ending at y 558), each pressed as a person
   // presses: the pointer comes over it, the button goes down, is held while
   // the screen follows the pointer to the row, and comes up.
-  const std::string settings = game.At(455, 580), quitGame = game.At(465, 406);
-  const auto press = [&](const std::string& at) {
-    EXPECT_EQ(game.client.Send("move " + at), "ok");
-    os::sleepms(300);
-    EXPECT_EQ(game.client.Send("down " + at), "ok");
-    os::sleepms(300);
-    EXPECT_EQ(game.client.Send("up " + at), "ok");
+  const auto press = [&](int x, int y) {
+    EXPECT_TRUE(game.Move(x, y));
+    game.Advance(300);
+    EXPECT_TRUE(game.Down(x, y));
+    game.Advance(300);
+    EXPECT_TRUE(game.Up(x, y));
   };
-  os::sleepms(500);
-  press(settings);
-  os::sleepms(1000);
-  press(quitGame);
+  game.Advance(500);
+  press(455, 580);
+  game.Advance(1000);
+  press(465, 406);
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0", 30000)) << game.Output();
-  const std::string quit = game.At(kQuitTextX + 12, kTextButtonsY + 8);
-  ASSERT_FALSE(quit.empty());
-  // The menu is on top before its buttons take presses (a loaded machine
-  // draws it in its time).
-  os::sleepms(1500);
-  press(quit);
+  // The menu is on top before its buttons take presses.
+  game.Advance(1500);
+  press(kQuitTextX + 12, kTextButtonsY + 8);
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
-  EXPECT_EQ(game.client.Send("key Escape"), "ok");
+  EXPECT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0")) << game.Output();
   // Esc on the menu asks too; CANCEL's letter answers no.
-  EXPECT_EQ(game.client.Send("key Escape"), "ok");
+  EXPECT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
-  EXPECT_EQ(game.client.Send("text c"), "ok");
+  EXPECT_TRUE(game.Type("c"));
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0")) << game.Output();
   // Esc once more; the panel at (300, 225), 380 x 110, has its OK 135 pixels left of its right
   // edge and 30 over its foot.
-  EXPECT_EQ(game.client.Send("key Escape"), "ok");
+  EXPECT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
   const int okX = 300 + 380 - 135, okY = 225 + 110 - 30;
   // Nothing is lit at first: the pointer comes over OK and lights it before
   // the click, as a player's does.
-  std::vector<uint16_t> unlit;
-  int w = 0, h = 0;
-  ASSERT_TRUE(game.client.Frame(&unlit, &w, &h));
-  const std::string ok = game.At(okX, okY);
-  EXPECT_EQ(game.client.Send("move " + ok), "ok");
+  const std::vector<uint16_t> unlit = game.Frame();
+  ASSERT_FALSE(unlit.empty());
+  EXPECT_TRUE(game.Move(okX, okY));
   EXPECT_TRUE(game.AwaitFrame([&](const std::vector<uint16_t>& f) {
     int changed = 0;
     for (int y = okY - 14; y < okY + 14; ++y)
-      for (int x = okX - 40; x < okX + 40; ++x) changed += f[size_t(y) * w + x] != unlit[size_t(y) * w + x];
+      for (int x = okX - 40; x < okX + 40; ++x)
+        changed += f[size_t(y) * fmtest::kFrameW + x] != unlit[size_t(y) * fmtest::kFrameW + x];
     return changed > 50;
   })) << "OK lit under the pointer";
-  EXPECT_EQ(game.client.Send("click " + ok), "ok");
+  EXPECT_TRUE(game.ClickNow(okX, okY));
   ASSERT_TRUE(game.AwaitState("credits=1")) << game.Output();
-  EXPECT_EQ(game.client.Send("close"), "ok");
+  EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
@@ -299,8 +304,8 @@ TEST_F(Program, ASecondGameOnOneInstallationIsRefused) {
     EXPECT_FALSE(fs::exists(refused.SocketPath()));
   }
   // A second installation on the same machine starts as usual.
-  GameProcess started(other.dir());
-  ASSERT_TRUE(started.Connect());
+  E2eGame started(Headless(other.dir(), ""));
+  ASSERT_TRUE(started.Start()) << started.Why();
   QuitFromTheRound(started);
   EXPECT_EQ(started.Wait(), 0) << started.Output();
   os::releaseinstance();
@@ -323,8 +328,8 @@ TEST_F(Program, ASecondGameIsRefusedWhereTheInstallationTakesNoLock) {
   int startedStatus = -1;
   std::string startedOutput;
   {
-    GameProcess started(home.dir(), "/NODEMO /GS");
-    if (started.Connect()) QuitFromTheRound(started);
+    E2eGame started(Headless(home.dir(), "/NODEMO /GS"));
+    if (started.Start()) QuitFromTheRound(started);
     startedStatus = started.Wait();
     startedOutput = started.Output();
   }

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/util/file_spec.h"
 #include "course/load/course_list.h"
 #include "round/game/game.h"

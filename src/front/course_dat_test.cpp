@@ -185,6 +185,7 @@ class CourseDatSearch : public testing::Test {
     gDiscDir = savedDisc_;
     gCourseDir = savedCourse_;
     unsetenv("FAIRMOOR_DISC");
+    unsetenv("FAIRMOOR_HOME");
   }
   void Put(const std::string& below, const std::string& text) {
     const std::string folder = tmp_.path() + "/" + below + "/DATA/COURSES/MARVEN";

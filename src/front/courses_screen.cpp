@@ -10,7 +10,7 @@
 
 #include "app/audio/ambience.h"
 #include "app/audio/sound_object.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/res/ffn_font.h"
 #include "app/res/uv_movie.h"
 #include "app/ui/image_button.h"

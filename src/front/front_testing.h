@@ -11,7 +11,7 @@
 
 #include "app/audio/audio_testing.h"
 #include "app/audio/game_audio.h"
-#include "app/main/app_main.h"
+#include "app/util/app_globals.h"
 #include "app/ui/live_screen_testing.h"
 #include "app/util/file_spec.h"
 #include "tests/support/paths.h"

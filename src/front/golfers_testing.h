@@ -17,6 +17,7 @@
 #include "course/load/course_list.h"
 #include "front/confirm_dialog.h"
 #include "front/front_testing.h"
+#include "front/golfer_editor.h"
 #include "front/golfers_screen.h"
 #include "os/files.h"
 #include "os/msgbox.h"
@@ -27,6 +28,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/commentary/commentary.h"
 #include "tests/support/temp_dir.h"
 
 namespace golferstest {
@@ -61,6 +63,7 @@ class GolfersTest : public fronttest::DialogTest {
   void TearDown() override {
     DeleteScreens();
     DrainClicks();
+    StopGolferComment();  // a professional picked spoke, into this test's sound objects
     delete gGame;
     gGame = nullptr;
     os::setwritefault(-1);
@@ -71,13 +74,23 @@ class GolfersTest : public fronttest::DialogTest {
     unsetenv("FAIRMOOR_DISC");
     DialogTest::TearDown();
   }
-  // Every screen on top, each deleted in turn.
+  // Every screen on top, each deleted in turn. A dialog or the clubs screen
+  // puts the one under it back as it goes; the golfer editor leaves that to
+  // whoever closes it, so the golfers screen under it is taken from where
+  // the editor keeps it, and the golfer it edited goes too.
   static void DeleteScreens() {
     while (gCurrentScreen) {
       Screen* s = gCurrentScreen;
       gCurrentScreen = nullptr;
+      const bool editor = s == gGolferEditor;
       delete s;
+      if (editor && !gCurrentScreen) {
+        gCurrentScreen = gGolferEditorPrevScreen;
+        gGolferEditorPrevScreen = nullptr;
+      }
     }
+    delete gEditedGolfer;
+    gEditedGolfer = nullptr;
   }
   // A menu image table of the test's own (its brushes live in the test's
   // memory), current; MenuImageTableDone puts the one before back.

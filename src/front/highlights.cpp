@@ -6,7 +6,7 @@
 #include <new>
 
 #include "app/audio/ambience.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/ui/image_button.h"
 #include "app/ui/scroll_list.h"
 #include "app/ui/text_control.h"
@@ -21,7 +21,7 @@
 #include "front/front_text.h"
 #include "front/golfer_text.h"
 #include "front/main_menu.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "round/files/saved_shot.h"
 #include "round/game/game.h"
 #include "round/game/saved_shot_game.h"

@@ -4,7 +4,7 @@
 #include <new>
 
 #include "app/audio/sound_object.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/res/uv_movie.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"

@@ -13,14 +13,14 @@
 #include <string>
 #include <vector>
 
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/ui/image_button.h"
 #include "app/ui/scroll_list.h"
 #include "app/ui/text_control.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "course/load/course_list.h"
-#include "app/main/startup.h"
+#include "app/util/file_spec.h"
 #include "course/load/scorecard.h"
 #include "front/course_dat.h"
 #include "front/courses_screen.h"

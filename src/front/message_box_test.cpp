@@ -16,7 +16,7 @@
 
 #include "app/audio/audio_testing.h"
 #include "app/audio/game_audio.h"
-#include "app/main/app_main.h"
+#include "app/util/app_globals.h"
 #include "app/res/vfile.h"
 #include "app/ui/generic_control.h"
 #include "front/front_testing.h"

@@ -5,7 +5,7 @@
 #include <new>
 
 #include "app/audio/ambience.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/ui/image_button.h"
 #include "app/ui/text_control.h"
 #include "app/util/app_globals.h"

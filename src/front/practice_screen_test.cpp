@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/ui/image_button.h"
 #include "app/util/app_globals.h"
 #include "course/load/course_list.h"

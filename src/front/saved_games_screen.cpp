@@ -6,7 +6,7 @@
 #include <new>
 
 #include "app/audio/ambience.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/res/vfile.h"
 #include "app/ui/image_button.h"
 #include "app/ui/scroll_list.h"
@@ -67,7 +67,8 @@ void DeleteGame() {
 // The n-th file of the folder, from 1; false when there is none.
 bool NthFile(int32_t n, char* name, size_t size) {
   if (n <= 0 || n > 0x7FFF) return false;
-  return FileSpec::GetNthFile(&gSavedGamesFolder, name, int16_t(n), size) == ERR_NONE && name[0];
+  return FileSpec::GetNthFileMatching(&gSavedGamesFolder, name, int16_t(n), IsSavedGameFileName, size) == ERR_NONE &&
+         name[0];
 }
 
 bool LoadNth(int32_t n) {

@@ -188,6 +188,23 @@ TEST_F(SavedGamesTest, TwoGoodFilesAndATruncatedOneListTwoGames) {
   EXPECT_EQ(Description(), "Stroke play at Nowhere Links\nHole 3, 4/2/1997");
 }
 
+// Leftovers of killed saves (this run's naming and an older one's, whole
+// or empty) are no games: one game is listed and nothing is reported.
+TEST_F(SavedGamesTest, LeftoversOfAKilledSaveAreNoGames) {
+  const auto game = mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, 3, k1997));
+  Put("game0001.dat", game);
+  Put(".game0001.dat.55.0.fmtmp", game);
+  Put("game0001.dat.tmp55.1", game);
+  Put(".game0002.dat.55.2.fmtmp", {});
+  Put("game0002.dat.tmp55.3", {});
+  OpenSavedGames();
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"Game #1"}));
+  EXPECT_EQ(gSavedGamesList->selected->value, 1);
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 TEST_F(SavedGamesTest, AnEmptyOrMissingFolderGivesAnEmptyScreenThatStillWorks) {
   OpenSavedGames();
   EXPECT_TRUE(std::filesystem::is_directory(Games())) << "the folder is made";

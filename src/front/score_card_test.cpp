@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/res/vfile.h"
 #include "app/util/app_globals.h"
 #include "course/anim/anim_list.h"

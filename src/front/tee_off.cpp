@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/audio/ambience.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/ui/control.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"

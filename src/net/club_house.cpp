@@ -351,7 +351,7 @@ int ReadRoomList(const uint8_t* block, uint32_t length, std::vector<RoomRow>* ou
   out->clear();
   if (!block || length < 8) return 0;
   const uint32_t count = getle32(block + 4);
-  if (count > 4 || length < 8 + kRoomEntrySize * count) return 0;
+  if (count > kMaxRoomEntries || length < 8 + kRoomEntrySize * count) return 0;
   for (uint32_t i = 0; i < count; ++i) {
     const uint8_t* e = block + 8 + kRoomEntrySize * i;
     RoomRow r;
@@ -365,7 +365,7 @@ int ReadRoomList(const uint8_t* block, uint32_t length, std::vector<RoomRow>* ou
 }
 
 std::vector<uint8_t> BuildRoomList(const std::vector<RoomRow>& rows) {
-  const uint32_t count = uint32_t(rows.size() > 4 ? 4 : rows.size());
+  const uint32_t count = uint32_t(rows.size() > kMaxRoomEntries ? kMaxRoomEntries : rows.size());
   std::vector<uint8_t> b(8 + kRoomEntrySize * count, 0);
   putleint(b.data(), SC_ROOM_LIST, 4);
   putleint(b.data() + 4, count, 4);
@@ -629,7 +629,7 @@ bool JoinClubHouseScreen::Idle() {
         std::vector<RoomRow> rows;
         // The transport took the record at its exact length for its count.
         const uint32_t count = b ? getle32(b + 4) : 0;
-        if (b && count <= 4 && ReadRoomList(b, 8 + kRoomEntrySize * count, &rows)) {
+        if (b && count <= kMaxRoomEntries && ReadRoomList(b, 8 + kRoomEntrySize * count, &rows)) {
           for (ScrollList* l : {proShopList, teeList})
             if (l) {
               l->Erase(0);

@@ -118,7 +118,8 @@ struct RoomRow {
 };
 constexpr uint8_t kRoomInGroup = 0x02;
 // The rows of a room list {u32 kind; u32 count; count entries of 24 bytes},
-// read within length; 0 for a count over 4 or a block too short for it.
+// read within length; 0 for a count over kMaxRoomEntries (everybody a
+// session holds) or a block too short for it.
 int ReadRoomList(const uint8_t* block, uint32_t length, std::vector<RoomRow>* out);
 // The host's room snapshot for a newcomer: Pro Shop rows, then the group.
 std::vector<uint8_t> BuildRoomList(const std::vector<RoomRow>& rows);

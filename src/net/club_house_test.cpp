@@ -11,6 +11,7 @@
 
 #include "app/audio/game_audio.h"
 #include "app/res/ffn_font.h"
+#include "main/app_main.h"
 #include "app/ui/image_button.h"
 #include "app/ui/live_screen_testing.h"
 #include "net/net_screen_testing.h"
@@ -216,6 +217,36 @@ TEST_F(ClubHouse, TheJoinerMirrorsTheRoomTheHostSends) {
   EXPECT_EQ(j->teeList->itemCount, 3);
 }
 
+// A joiner's window behind the host's (the program inactive): its
+// club-house still takes the host's room, unseen, so that both list every
+// player; a program without communications stays idle while inactive.
+TEST_F(ClubHouse, TheJoinersClubHouseTakesTheRoomWhileItsWindowIsInactive) {
+  EnterJoinClubHouse();
+  auto* j = dynamic_cast<JoinClubHouseScreen*>(gCurrentScreen);
+  ASSERT_NE(j, nullptr);
+  gNetTransport = transport_;
+  std::vector<RoomRow> rows(2);
+  rows[0].id = 1;
+  rows[0].inGroup = true;
+  std::strcpy(rows[0].name, "Hostess");
+  rows[1].id = 2;
+  std::strcpy(rows[1].name, "Ann");
+  const std::vector<uint8_t> list = BuildRoomList(rows);
+  for (bool communicating : {false, true}) {
+    SCOPED_TRACE(communicating ? "communicating" : "no communications");
+    auto* block = new uint8_t[list.size()];
+    std::memcpy(block, list.data(), list.size());
+    transport_->DeliverEvent(SESSION_ROOM_LIST, reinterpret_cast<os::lparam>(block));
+    gComm = communicating ? transport_ : nullptr;
+    SetAppActive(false);
+    EXPECT_EQ(MainIdleStep(), 1) << "nothing is shown: the caller may wait";
+    SetAppActive(true);
+    gComm = transport_;
+    EXPECT_EQ(j->teeList->itemCount, communicating ? 1 : 0);
+    EXPECT_EQ(j->proShopList->itemCount, communicating ? 1 : 0);
+  }
+}
+
 TEST_F(ClubHouse, TheChatInputTakesAtMost78CharactersLessTheName) {
   std::strcpy(gNetPlayerName, "TenLetters");
   EnterJoinClubHouse();
@@ -232,21 +263,29 @@ TEST_F(ClubHouse, TheChatInputTakesAtMost78CharactersLessTheName) {
   EXPECT_TRUE(j->chatInput->KeyDown(KEY_RIGHT));
 }
 
-TEST(RoomLists, AreReadWithinTheirBody) {
-  std::vector<RoomRow> rows(4);
-  for (int i = 0; i < 4; ++i) {
-    rows[size_t(i)].id = uint32_t(10 + i);
-    std::memset(rows[size_t(i)].name, 'A' + i, 15);
+// A room list carries everybody in the club-house, the host and a player
+// of each of its 32 peer slots: 33 rows, and a count past its body or past
+// that is refused.
+TEST(RoomLists, CarryEveryPlayerOfTheSessionAndAreReadWithinTheirBody) {
+  std::vector<RoomRow> rows(40);
+  for (size_t i = 0; i < rows.size(); ++i) {
+    rows[i].id = uint32_t(10 + i);
+    rows[i].inGroup = i % 5 == 0;
+    std::memset(rows[i].name, 'A' + int(i % 26), 15);
   }
   std::vector<uint8_t> b = BuildRoomList(rows);
-  ASSERT_EQ(b.size(), 8u + 24 * 4);
+  ASSERT_EQ(b.size(), 8u + 24 * 33) << "a session holds no more than 33";
   std::vector<RoomRow> got;
   ASSERT_EQ(ReadRoomList(b.data(), uint32_t(b.size()), &got), 1);
-  ASSERT_EQ(got.size(), 4u);
-  EXPECT_EQ(std::strlen(got[3].name), 15u);
-  // A count past the body or past four is refused.
+  ASSERT_EQ(got.size(), 33u);
+  for (size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].id, rows[i].id);
+    EXPECT_EQ(got[i].inGroup, rows[i].inGroup);
+  }
+  EXPECT_EQ(std::strlen(got[32].name), 15u);
   EXPECT_EQ(ReadRoomList(b.data(), uint32_t(b.size()) - 1, &got), 0);
-  putleint(b.data() + 4, 5, 4);
+  putleint(b.data() + 4, 34, 4);
+  b.resize(8 + 24 * 34);
   EXPECT_EQ(ReadRoomList(b.data(), uint32_t(b.size()), &got), 0);
   putleint(b.data() + 4, 0xFFFFFFFF, 4);
   EXPECT_EQ(ReadRoomList(b.data(), uint32_t(b.size()), &got), 0);

@@ -16,7 +16,6 @@
 #include "app/util/file_spec.h"
 
 VoiceProcessor* gVoiceProcessor = nullptr;
-CommTransport* gComm = nullptr;
 int32_t gModemLink = 0;
 FfnFontRecord* gArial9Font = nullptr;
 
@@ -37,6 +36,7 @@ void SetCommPhase(int phase) {
   if (gComm && gComm->phase) *gComm->phase = phase;
 }
 std::atomic<int> gCommModalDialog{0};
+MessageQueue* gCommQueue = nullptr;
 std::atomic<int32_t> gVoiceMessageCount{1};
 std::atomic<uint32_t> gCommAckInterval{kCommAckIntervalMs};
 std::atomic<uint32_t> gCommAckRetries{kCommAckRetries};
@@ -202,11 +202,7 @@ void StopComm() {
   // A recording in progress ends first, unsent: the record thread sends on
   // the transport, which is about to go.
   if (VoiceProcessor* v = gVoiceProcessor) v->CancelRecording();
-  if (LobbyLink* l = gLobbyLink) {
-    gLobbyLink = nullptr;
-    l->Close();
-    delete l;
-  }
+  CloseLobbyLink();
   // Close waits for the comm thread, so nothing received is handled by a
   // transport being deleted, nor handed to a voice processor being deleted.
   if (CommTransport* t = gCommTransport) {

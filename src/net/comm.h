@@ -11,6 +11,7 @@
 
 #include "net/comm_transport.h"
 #include "net/message_queue.h"
+#include "round/game/round_state.h"
 
 // Host names longer than this are refused.
 constexpr size_t kMaxHostName = 128;
@@ -90,7 +91,7 @@ constexpr uint32_t COMM_SYS_NOTICE = 3;
 
 
 // The transport as the game sees it: null outside network games.
-extern CommTransport* gComm;
+inline CommTransport*& gComm = gMachine.comm;
 
 // What the round's barriers and keep-alive read, set by the transports:
 // the acknowledgement retry period (3000 ms; 4000 ms over a modem link),
@@ -129,7 +130,7 @@ inline void SetCommModalDialog(uint32_t up) { gCommModalDialog = up ? 1 : 0; }
 // The number given to the next received voice message (1, 2, 3, ...).
 extern std::atomic<int32_t> gVoiceMessageCount;
 
-// The communication start-up queue, made once at start-up (app_main.h).
+// The communication start-up queue, made once at start-up (main/app_entry.cpp).
 extern MessageQueue* gCommQueue;
 
 // Voice chat: VoiceProcessor and gVoiceProcessor.

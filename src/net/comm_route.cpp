@@ -1,7 +1,10 @@
 // HandleCommMessage: where each received block goes. While a modal dialog
 // is up everything waits in the comm thread's deferred queue, except the two
 // probes that must be answered at once; otherwise the phase picks the game
-// (as WM_GOLF_MESSAGE on gMainWindow), the start-up queue, or the bin.
+// (as WM_GOLF_MESSAGE on gMainWindow), the start-up queue, or the bin. The
+// deferred and start-up queues are bounded: a flood of chat (and voice)
+// gives way oldest first; the round's and the start-up's own messages are
+// kept.
 //
 // What comes from the network is checked here before anything reads it:
 // unknown codes are dropped, host-only codes are taken from the host alone,
@@ -15,7 +18,7 @@
 #include "net/comm.h"
 #include "net/comm_block.h"
 #include "net/comm_thread.h"
-#include "round/game/game.h"
+#include "round/game/golf_codes.h"
 
 namespace {
 
@@ -73,7 +76,8 @@ constexpr Route kRoutes[] = {
     {GM_PLAYOFF_SETUP, To::postBlock, To::none, 4, true, 0},
     // The round checks that the wind comes from the turn's machine.
     {GM_SET_WIND, To::postBlock, To::none, 8, false, 0},
-    {GM_PLAYER_LOST, To::postWord1, To::none, 8, false, 0},
+    // The round checks who may declare a player lost.
+    {GM_PLAYER_LOST, To::postBlock, To::none, 8, false, 0},
     {GM_PING, To::postSender, To::none, 4, false, 0},
     {GM_PING_REPLY, To::postSender, To::none, 4, false, 0},
     {GM_CONCEDE, To::postSender, To::none, 4, false, 0},
@@ -84,6 +88,21 @@ constexpr Route kRoutes[] = {
     {STARTUP_READY, To::queueReady, To::queueReady, 4, false, 0},
     {STARTUP_NO_COURSE, To::queueReady, To::queueReady, 4, false, 0},
 };
+
+// What a peer may flood while the screens or a dialog keep the queues
+// from draining: chat lines and voice messages, which may go; the round's
+// and the start-up's own messages are never given up (up to the hard bound,
+// far past what a game sends while a dialog is up).
+bool ChatOrVoiceBlock(os::wparam, os::lparam block, uint32_t) {
+  const auto* p = reinterpret_cast<const uint8_t*>(block);
+  if (!p || getle32(p) == 0 || getle32(p + 4) < 4) return false;
+  const uint32_t code = getle32(p + 8);
+  return code == GM_CHAT || code == GM_VOICE_MESSAGE;
+}
+bool ChatEntry(os::wparam code, os::lparam, uint32_t) { return code == GM_CHAT; }
+
+const MessageQueue::Bounds kDeferredBounds{256, 1024, ChatOrVoiceBlock};
+const MessageQueue::Bounds kStartupBounds{256, 1024, ChatEntry};
 
 const Route* FindRoute(uint32_t code) {
   for (const Route& r : kRoutes)
@@ -120,7 +139,10 @@ int Phase() {
 }
 void Queue(os::wparam a, os::lparam b, uint32_t m, intptr_t block) {
   MessageQueue* q = StartupQueue();
-  if ((!q || !q->Push(a, b, m)) && block) FreeBlock(block);
+  os::Msg dropped;
+  bool tookOut = false;
+  if ((!q || !q->PushBounded(a, b, m, false, kStartupBounds, &dropped, &tookOut)) && block) FreeBlock(block);
+  if (tookOut) FreeBlock(dropped.lp);
 }
 
 void RouteSystem(const OwnedCommBlock& b, uint32_t code, bool inGame) {
@@ -169,9 +191,12 @@ void HandleCommMessage(uintptr_t wParam, intptr_t block, int pushFront) {
       if (sender) here->transport->SendCodeTo(sender, GM_PING_REPLY, 0);
       return;
     }
-    const int kept = pushFront ? here->deferred->PushFront(wParam, block, 0)
-                               : here->deferred->Push(wParam, block, 0);
+    os::Msg dropped;
+    bool tookOut = false;
+    const int kept = here->deferred->PushBounded(wParam, block, 0, pushFront != 0, kDeferredBounds, &dropped, &tookOut);
+    if (tookOut) FreeBlock(dropped.lp);
     if (kept) b.Release();
+    if (tookOut || !kept) Trace("Deferred queue full: a chat or voice message dropped (%d)", code);
     return;
   }
 

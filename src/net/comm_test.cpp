@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -379,6 +380,67 @@ TEST_F(CommTest, UnderADialogProbesAreAnsweredAndTheRestWaitsInOrder) {
   EXPECT_TRUE(Await(1, 200).empty()) << "each once";
 }
 
+// What a peer floods while a dialog keeps the deferred queue from draining:
+// its chat lines give way, oldest first; the round's messages all wait.
+TEST_F(CommTest, UnderADialogAFloodOfChatGivesWayAndNoRoundMessageIsLost) {
+  LoopbackTransport host(1), joiner(2);
+  LoopbackTransport::Link(host, joiner);
+  ASSERT_EQ(host.Open(), 1);
+  gCommPhase = COMM_PHASE_IN_GAME;
+  gCommModalDialog = 1;
+  for (uint32_t n = 0; n < 600; ++n) {
+    const auto chat = Words({GM_CHAT, n});
+    joiner.SendTo(1, chat.data(), uint32_t(chat.size()));
+    if (n % 100 == 0) {
+      const auto shot = Words({GM_REMOTE_SHOT, n});
+      joiner.SendTo(1, shot.data(), uint32_t(shot.size()));
+    }
+  }
+  const auto last = Words({GM_REMOTE_SHOT, 999});
+  joiner.SendTo(1, last.data(), uint32_t(last.size()));
+  // The comm thread puts all of it in the deferred queue in a few
+  // milliseconds; then the dialog closes.
+  os::sleepms(1000);
+  gCommModalDialog = 0;
+  std::vector<Seen> seen;
+  for (int i = 0; i < 400 && (seen.empty() || seen.back().block != last); ++i) {
+    auto more = Take();
+    seen.insert(seen.end(), more.begin(), more.end());
+    os::sleepms(5);
+  }
+  std::vector<uint32_t> shots, chats;
+  for (const Seen& s : seen) (s.a == GM_REMOTE_SHOT ? shots : chats).push_back(getle32(s.block.data() + 4));
+  EXPECT_EQ(shots, (std::vector<uint32_t>{0, 100, 200, 300, 400, 500, 999}));
+  EXPECT_LE(seen.size(), 256u);
+  ASSERT_FALSE(chats.empty());
+  EXPECT_EQ(chats.back(), 599u) << "the newest lines are kept";
+  EXPECT_TRUE(std::is_sorted(chats.begin(), chats.end()));
+}
+
+// In a club-house whose screen does not take its start-up queue, chat lines
+// make room, oldest first; the start-up's own entries are kept.
+TEST_F(CommTest, TheStartUpQueueGivesUpItsOldestChatLinesOnly) {
+  LoopbackTransport host(1), joiner(2);
+  LoopbackTransport::Link(host, joiner);
+  ASSERT_EQ(host.Open(), 1);
+  gCommPhase = COMM_PHASE_HOST_CLUBHOUSE;
+  joiner.SendCodeTo(1, STARTUP_READY, 0);
+  for (uint32_t n = 0; n < 400; ++n) {
+    const auto chat = Words({GM_CHAT, n});
+    joiner.SendTo(1, chat.data(), uint32_t(chat.size()));
+  }
+  joiner.SendCodeTo(1, STARTUP_NO_COURSE, 0);
+  // The comm thread routes the 402 messages in a few milliseconds; nobody
+  // takes the queue meanwhile.
+  os::sleepms(1000);
+  EXPECT_LE(gCommQueue->Count(), 256u);
+  const auto seen = Take();
+  ASSERT_GE(seen.size(), 3u);
+  EXPECT_EQ(seen.front().b, STARTUP_READY);
+  EXPECT_EQ(seen.back().b, STARTUP_NO_COURSE);
+  EXPECT_EQ(getle32(seen[seen.size() - 2].block.data() + 4), 399u);
+}
+
 // A transport whose replies hang until the test lets them go.
 class SlowReplies : public LoopbackTransport {
  public:
@@ -484,6 +546,41 @@ TEST(CommEvents, QueueCopiesAndTheDeliveryMode) {
   t.DeliverEvent(SESSION_CHAT, reinterpret_cast<os::lparam>(new uint8_t[4]{'h', 'i', 0, 0}));
   t.DeliverPeerEvent(SESSION_PEER_REMOVED, 3, nullptr);
   EXPECT_EQ(t.EventCount(), 2u);
+}
+
+// A flood of lobby events: the oldest chatter makes room, a session's state
+// is kept (up to the hard bound), and every block is freed either way.
+TEST(CommEvents, AFloodGivesUpTheOldestChatterNeverASessionsState) {
+  LoopbackTransport t(1);
+  auto chat = [](uint32_t n) {
+    auto* b = new uint8_t[8];
+    putleint(b, n, 4);
+    b[4] = 0;
+    return reinterpret_cast<os::lparam>(b);
+  };
+  t.DeliverPeerEvent(SESSION_PEER_ADDED, 2, "Alice");
+  for (uint32_t n = 0; n < 300; ++n) t.DeliverEvent(SESSION_CHAT, chat(n));
+  t.DeliverEvent(SESSION_ALL_READY, 0);
+  for (uint32_t n = 300; n < 400; ++n) t.DeliverEvent(LOBBY_CHAT, chat(n));
+  EXPECT_EQ(t.EventCount(), kEventQueueBound);
+  os::Msg m;
+  std::vector<uint32_t> codes, lines;
+  while (t.GetEvent(&m)) {
+    codes.push_back(uint32_t(m.wp));
+    if (m.wp == SESSION_CHAT || m.wp == LOBBY_CHAT) lines.push_back(getle32(reinterpret_cast<uint8_t*>(m.lp)));
+    FreeEventParam(uint32_t(m.wp), m.lp);
+  }
+  ASSERT_FALSE(codes.empty());
+  EXPECT_EQ(codes.front(), SESSION_PEER_ADDED);
+  EXPECT_EQ(std::count(codes.begin(), codes.end(), SESSION_ALL_READY), 1);
+  ASSERT_EQ(lines.size(), kEventQueueBound - 2);
+  EXPECT_EQ(lines.back(), 399u);
+  EXPECT_TRUE(std::is_sorted(lines.begin(), lines.end()));
+  // State events only: kept past the bound, up to the hard one.
+  for (uint32_t n = 0; n < kEventQueueHardBound + 50; ++n) t.DeliverEvent(SESSION_PLAYER_GROUPED, n);
+  EXPECT_EQ(t.EventCount(), kEventQueueHardBound);
+  ASSERT_EQ(t.GetEvent(&m), 1);
+  EXPECT_EQ(m.lp, 0);
 }
 
 }  // namespace

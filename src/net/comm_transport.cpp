@@ -3,12 +3,12 @@
 #include <cstring>
 #include <new>
 
+#include "app/util/log.h"
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "net/comm_block.h"
 #include "net/comm_thread.h"
 #include "os/time.h"
-#include "round/game/game.h"
 
 namespace {
 
@@ -143,8 +143,35 @@ void CommTransport::RunCommThread() {
   }
 }
 
+namespace {
+
+// The lobby's chatter: of the events that carry a block, the lines and
+// records that a later one replaces or that the player can miss; the
+// club-house's own list changes, like the events that change the state of
+// a session or a connection, are never the ones given up.
+bool LobbyChatter(os::wparam code, os::lparam, uint32_t) {
+  const uint32_t c = uint32_t(code);
+  return EventCarriesBlock(c) && c != SESSION_ROOM_LIST && c != SESSION_PLAYER_ENTERED && c != SESSION_PLAYER_LEFT;
+}
+
+const MessageQueue::Bounds kEventBounds{kEventQueueBound, kEventQueueHardBound, LobbyChatter};
+
+}  // namespace
+
 void CommTransport::DeliverEvent(uint32_t code, os::lparam param) {
-  if (!deliverToQueue_ || !eventQueue_.Push(code, param, 0)) FreeEventParam(code, param);
+  if (!deliverToQueue_) {
+    FreeEventParam(code, param);
+    return;
+  }
+  // A peer or a server that sends faster than the screens read gives up
+  // its oldest chatter, never a session's state.
+  os::Msg dropped;
+  bool tookOut = false;
+  const int queued = eventQueue_.PushBounded(code, param, 0, false, kEventBounds, &dropped, &tookOut);
+  if (tookOut) FreeEventParam(uint32_t(dropped.wp), dropped.lp);
+  if (!queued) FreeEventParam(code, param);
+  if ((tookOut || !queued) && !eventsDropped_.exchange(true))
+    LogError("Lobby events came faster than they were read: the oldest were dropped");
 }
 
 void CommTransport::DeliverPeerEvent(uint32_t code, uint32_t id, const char* name) {
@@ -158,6 +185,8 @@ void CommTransport::DeliverPeerEvent(uint32_t code, uint32_t id, const char* nam
 int CommTransport::GetEvent(os::Msg* out) {
   os::Msg m;
   if (!out || !eventQueue_.Pop(&m)) return 0;
+  // Logged once for each flood.
+  if (eventsDropped_.load() && eventQueue_.Count() == 0) eventsDropped_ = false;
   out->wp = m.wp;
   out->lp = m.lp;
   return 1;

@@ -50,6 +50,9 @@ constexpr uint32_t SESSION_PLAYER_UNGROUPED = 0x2508;
 constexpr uint32_t SESSION_CHAT = 0x2509;
 constexpr uint32_t COMM_NETWORK_ERROR = 0x2710;
 
+constexpr size_t kEventQueueBound = 256;
+constexpr size_t kEventQueueHardBound = 1024;
+
 // The host of every session; joiners count up from 2.
 constexpr uint32_t kHostPlayerId = 1;
 constexpr size_t kPlayerNameSize = 52;
@@ -113,7 +116,11 @@ class CommTransport {
   // dropped (with their blocks).
   void SetDeliverToQueue(int toQueue) { deliverToQueue_ = toQueue ? 1 : 0; }
   // Queues (code, param); any thread. A block parameter belongs to the queue
-  // from here on.
+  // from here on. The queue is bounded (kEventQueueBound): past it the
+  // oldest lobby chatter (chat lines, server records and messages, session
+  // updates) makes room, and with none left more chatter is refused; the
+  // events of a session's or a connection's state are always kept, up to
+  // kEventQueueHardBound. Dropping is logged once for each flood.
   void DeliverEvent(uint32_t code, os::lparam param);
   // Queues a peer event with a copy of the id and name (null: empty name).
   void DeliverPeerEvent(uint32_t code, uint32_t id, const char* name);
@@ -162,6 +169,7 @@ class CommTransport {
   os::Thread* commThread_ = nullptr;
   std::atomic<bool> threadReady_{false};
   std::atomic<bool> closing_{false};
+  std::atomic<bool> eventsDropped_{false};
 };
 
 // Owning pointer to the transport that StartComm built; gComm is the same

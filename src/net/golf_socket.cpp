@@ -1,19 +1,30 @@
 #include "net/golf_socket.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <memory>
 #include <new>
 
+#include "app/util/log.h"
 #include "os/thread.h"
 #include "os/time.h"
 
 namespace {
+
+// Private messages of the window: a socket's own posted event (wp the
+// registration's serial, lp as WM_SOCKET_EVENT's) and a request to start
+// the tick timer.
+constexpr uint32_t WM_SOCKET_POSTED = 0x403;
+constexpr uint32_t WM_SOCKET_TICKS = 0x404;
+constexpr uint32_t kTickTimer = 1;
 
 struct SocketRegistration {
   bool inUse = false;
   os::sockhandle s = os::INVALID_SOCK;
   SocketCallback callback = nullptr;
   void* context = nullptr;
+  uint32_t serial = 0;
 };
 struct LookupRegistration {
   bool inUse = false;
@@ -23,14 +34,21 @@ struct LookupRegistration {
 };
 
 struct SocketWindow {
-  std::recursive_mutex lock;
+  std::mutex startStop;           // one start or stop at a time
+  std::recursive_mutex dispatch;  // held while a handler runs
+  std::mutex lock;                // everything below
   bool running = false;
   int users = 0;
   os::hwnd window = 0;
   os::Thread* thread = nullptr;
-  os::Event started;
+  // The thread's start signal, one for each start: it lives until the
+  // thread is joined.
+  std::unique_ptr<os::Event> started;
+  uint32_t nextSerial = 1;
   SocketRegistration sockets[kSocketRegistrations];
   LookupRegistration lookups[kSocketRegistrations];
+  std::vector<GolfSocket*> ticking;  // asked for OnTick
+  bool timerOn = false;              // the window thread's own
 };
 
 SocketWindow& W() {
@@ -38,43 +56,112 @@ SocketWindow& W() {
   return w;
 }
 
-os::lresult SocketWindowProc(os::hwnd window, uint32_t message, os::wparam wp, os::lparam lp) {
+void CallSocket(const SocketRegistration& r, uint32_t event, int error) { r.callback(r.s, event, error, r.context); }
+
+// The registration that matches, copied under the lock; the dispatch lock
+// held keeps it valid while its handler runs (Close takes that lock first).
+template <class Match>
+bool FindRegistration(Match match, SocketRegistration* out) {
   SocketWindow& w = W();
-  if (message == WM_SOCKET_EVENT) {
-    std::lock_guard<std::recursive_mutex> hold(w.lock);
-    for (SocketRegistration& r : w.sockets)
-      if (r.inUse && r.s == os::sockhandle(wp)) {
-        r.callback(r.s, uint32_t(lp) & 0xFFFF, int(uint32_t(lp) >> 16), r.context);
-        break;
-      }
-    return 0;
-  }
-  if (message == WM_SOCKET_RESOLVED) {
-    std::lock_guard<std::recursive_mutex> hold(w.lock);
-    for (LookupRegistration& r : w.lookups)
-      if (r.inUse && r.handle == uint32_t(wp)) {
-        r.inUse = false;
-        r.callback(int(uint32_t(lp) >> 16), int(uint32_t(lp) & 0xFFFF), r.context);
-        break;
-      }
-    return 0;
-  }
-  if (message == os::WM_CLOSE) {
-    os::destroywindow(window);
-    return 0;
-  }
-  if (message == os::WM_DESTROY) {
-    os::postquitmessage(0);
-    return 0;
-  }
-  return os::defwindowproc(window, message, wp, lp);
+  std::lock_guard<std::mutex> hold(w.lock);
+  for (const SocketRegistration& r : w.sockets)
+    if (r.inUse && match(r)) {
+      *out = r;
+      return true;
+    }
+  return false;
 }
 
-void SocketWindowThread(void*) {
+void Tick(os::hwnd window) {
   SocketWindow& w = W();
-  w.window = os::createwindow("GolfSocketWnd", SocketWindowProc, 0, 0, 0, 0, 0, 0);
-  w.started.set();
-  if (!w.window) return;
+  std::vector<GolfSocket*> now;
+  {
+    std::lock_guard<std::mutex> hold(w.lock);
+    now = w.ticking;
+  }
+  const uint32_t at = os::ticks();
+  for (GolfSocket* s : now) {
+    {
+      // A handler of an earlier socket in this pass may have closed it.
+      std::lock_guard<std::mutex> hold(w.lock);
+      if (std::find(w.ticking.begin(), w.ticking.end(), s) == w.ticking.end()) continue;
+    }
+    if (s->OnTick(at)) continue;
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.ticking.erase(std::remove(w.ticking.begin(), w.ticking.end(), s), w.ticking.end());
+  }
+  std::lock_guard<std::mutex> hold(w.lock);
+  if (w.ticking.empty() && w.timerOn) {
+    os::killtimer(window, kTickTimer);
+    w.timerOn = false;
+  }
+}
+
+os::lresult SocketWindowProc(os::hwnd window, uint32_t message, os::wparam wp, os::lparam lp) {
+  SocketWindow& w = W();
+  const uint32_t event = uint32_t(lp) & 0xFFFF;
+  const int error = int(uint32_t(lp) >> 16);
+  SocketRegistration r;
+  switch (message) {
+    case WM_SOCKET_EVENT: {
+      std::lock_guard<std::recursive_mutex> hold(w.dispatch);
+      if (FindRegistration([wp](const SocketRegistration& x) { return x.s == os::sockhandle(wp); }, &r))
+        CallSocket(r, event, error);
+      return 0;
+    }
+    case WM_SOCKET_POSTED: {
+      std::lock_guard<std::recursive_mutex> hold(w.dispatch);
+      if (FindRegistration([wp](const SocketRegistration& x) { return x.serial == uint32_t(wp); }, &r))
+        CallSocket(r, event, error);
+      return 0;
+    }
+    case WM_SOCKET_RESOLVED: {
+      std::lock_guard<std::recursive_mutex> hold(w.dispatch);
+      LookupRegistration found;
+      {
+        std::lock_guard<std::mutex> held(w.lock);
+        for (LookupRegistration& l : w.lookups)
+          if (l.inUse && l.handle == uint32_t(wp)) {
+            found = l;
+            l.inUse = false;
+            break;
+          }
+      }
+      if (found.inUse) found.callback(int(uint32_t(lp) >> 16), int(uint32_t(lp) & 0xFFFF), found.context);
+      return 0;
+    }
+    case WM_SOCKET_TICKS: {
+      std::lock_guard<std::mutex> hold(w.lock);
+      if (!w.timerOn && !w.ticking.empty()) w.timerOn = os::settimer(window, kTickTimer, kSocketTickMs) != 0;
+      return 0;
+    }
+    case os::WM_TIMER: {
+      if (uint32_t(wp) != kTickTimer) return 0;
+      std::lock_guard<std::recursive_mutex> hold(w.dispatch);
+      Tick(window);
+      return 0;
+    }
+    case os::WM_CLOSE:
+      os::destroywindow(window);
+      return 0;
+    case os::WM_DESTROY:
+      os::postquitmessage(0);
+      return 0;
+    default:
+      return os::defwindowproc(window, message, wp, lp);
+  }
+}
+
+void SocketWindowThread(void* started) {
+  SocketWindow& w = W();
+  const os::hwnd window = os::createwindow("GolfSocketWnd", SocketWindowProc, 0, 0, 0, 0, 0, 0);
+  {
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.window = window;
+    w.timerOn = false;
+  }
+  static_cast<os::Event*>(started)->set();
+  if (!window) return;
   os::Msg m;
   while (os::getmessage(&m, 0, 0, 0)) os::dispatchmessage(&m);
 }
@@ -96,25 +183,46 @@ void HostLookupCallback(int error, int length, void* context) {
   static_cast<GolfSocket*>(context)->OnResolve(error, length);
 }
 
+void Unwatch(GolfSocket* s) {
+  SocketWindow& w = W();
+  std::lock_guard<std::mutex> hold(w.lock);
+  w.ticking.erase(std::remove(w.ticking.begin(), w.ticking.end(), s), w.ticking.end());
+}
+
 }  // namespace
 
-std::recursive_mutex& SocketWindowLock() { return W().lock; }
+std::recursive_mutex& SocketWindowLock() { return W().dispatch; }
 
 int StartSocketWindow() {
   SocketWindow& w = W();
-  std::lock_guard<std::recursive_mutex> hold(w.lock);
-  if (w.running) {
-    ++w.users;
-    return 1;
+  std::lock_guard<std::mutex> one(w.startStop);
+  {
+    std::lock_guard<std::mutex> hold(w.lock);
+    if (w.running) {
+      ++w.users;
+      return 1;
+    }
   }
   if (!os::startsockets()) return 0;
-  w.thread = os::startthread(SocketWindowThread, nullptr, 0);
-  if (!w.thread || !w.started.waitfor(10000) || !w.window) {
-    if (w.thread) os::jointhread(w.thread);
-    w.thread = nullptr;
+  auto started = std::make_unique<os::Event>();
+  os::Thread* thread = os::startthread(SocketWindowThread, started.get(), 0);
+  const bool ready = thread && started->waitfor(10000);
+  os::hwnd window = 0;
+  {
+    std::lock_guard<std::mutex> hold(w.lock);
+    window = w.window;
+  }
+  if (!ready || !window) {
+    if (window) os::postmessage(window, os::WM_CLOSE, 0, 0);
+    if (thread) os::jointhread(thread);
+    std::lock_guard<std::mutex> hold(w.lock);
+    w.window = 0;
     os::stopsockets();
     return 0;
   }
+  std::lock_guard<std::mutex> hold(w.lock);
+  w.thread = thread;
+  w.started = std::move(started);
   w.running = true;
   w.users = 1;
   return 1;
@@ -122,54 +230,72 @@ int StartSocketWindow() {
 
 int StopSocketWindow() {
   SocketWindow& w = W();
+  std::lock_guard<std::mutex> one(w.startStop);
   os::Thread* thread = nullptr;
   {
-    std::lock_guard<std::recursive_mutex> hold(w.lock);
+    std::lock_guard<std::mutex> hold(w.lock);
     if (!w.running || --w.users > 0) return 1;
     w.running = false;
     os::postmessage(w.window, os::WM_CLOSE, 0, 0);
     thread = w.thread;
     w.thread = nullptr;
   }
-  // Not under the lock: the thread may be in a handler that needs it.
+  // No lock held: the thread may be in a handler that needs one.
   os::jointhread(thread);
-  std::lock_guard<std::recursive_mutex> hold(w.lock);
+  std::lock_guard<std::mutex> hold(w.lock);
+  w.started.reset();
   w.window = 0;
+  w.ticking.clear();
   for (LookupRegistration& r : w.lookups)
     if (r.inUse) os::cancelasyncrequest(r.handle), r.inUse = false;
   os::stopsockets();
   return 1;
 }
 
-void SelectSocket(os::sockhandle s, uint32_t mask, SocketCallback callback, void* context) {
+bool SelectSocket(os::sockhandle s, uint32_t mask, SocketCallback callback, void* context) {
   SocketWindow& w = W();
-  std::lock_guard<std::recursive_mutex> hold(w.lock);
-  SocketRegistration* slot = nullptr;
-  for (SocketRegistration& r : w.sockets)
-    if (r.inUse && r.s == s) slot = &r;
-  if (!slot)
+  {
+    std::lock_guard<std::mutex> hold(w.lock);
+    SocketRegistration* slot = nullptr;
     for (SocketRegistration& r : w.sockets)
-      if (!r.inUse) {
-        slot = &r;
-        break;
-      }
-  if (!slot) return;
-  *slot = SocketRegistration{true, s, callback, context};
-  os::asyncselect(s, w.window, WM_SOCKET_EVENT, mask);
+      if (r.inUse && r.s == s) slot = &r;
+    if (!slot)
+      for (SocketRegistration& r : w.sockets)
+        if (!r.inUse) {
+          slot = &r;
+          break;
+        }
+    if (slot) {
+      const uint32_t serial = slot->inUse ? slot->serial : w.nextSerial++;
+      *slot = SocketRegistration{true, s, callback, context, serial};
+      os::asyncselect(s, w.window, WM_SOCKET_EVENT, mask);
+      return true;
+    }
+  }
+  LogError("Every socket registration is in use: a connection was refused");
+  return false;
 }
 
 void UnselectSocket(os::sockhandle s) {
   SocketWindow& w = W();
-  std::lock_guard<std::recursive_mutex> hold(w.lock);
+  std::lock_guard<std::mutex> hold(w.lock);
   for (SocketRegistration& r : w.sockets)
     if (r.inUse && r.s == s) r = SocketRegistration{};
   os::asyncselect(s, 0, 0, 0);
 }
 
+int SocketRegistrationsInUse() {
+  SocketWindow& w = W();
+  std::lock_guard<std::mutex> hold(w.lock);
+  int n = 0;
+  for (const SocketRegistration& r : w.sockets) n += r.inUse ? 1 : 0;
+  return n;
+}
+
 int StartHostLookup(const char* name, uint8_t* buffer, int length, LookupCallback callback, void* context,
                     uint32_t* handle) {
   SocketWindow& w = W();
-  std::lock_guard<std::recursive_mutex> hold(w.lock);
+  std::lock_guard<std::mutex> hold(w.lock);
   if (!w.running) return 0;
   LookupRegistration* slot = nullptr;
   for (LookupRegistration& r : w.lookups)
@@ -188,7 +314,7 @@ int StartHostLookup(const char* name, uint8_t* buffer, int length, LookupCallbac
 void CancelHostLookup(uint32_t handle) {
   if (!handle) return;
   SocketWindow& w = W();
-  std::lock_guard<std::recursive_mutex> hold(w.lock);
+  std::lock_guard<std::mutex> hold(w.lock);
   os::cancelasyncrequest(handle);
   for (LookupRegistration& r : w.lookups)
     if (r.inUse && r.handle == handle) r.inUse = false;
@@ -196,8 +322,21 @@ void CancelHostLookup(uint32_t handle) {
 
 void PostSocketEvent(os::sockhandle s, uint32_t event, int error) {
   SocketWindow& w = W();
-  std::lock_guard<std::recursive_mutex> hold(w.lock);
-  if (w.running) os::postmessage(w.window, WM_SOCKET_EVENT, os::wparam(s), os::lparam((uint32_t(error) << 16) | event));
+  std::lock_guard<std::mutex> hold(w.lock);
+  if (!w.running) return;
+  for (const SocketRegistration& r : w.sockets)
+    if (r.inUse && r.s == s) {
+      os::postmessage(w.window, WM_SOCKET_POSTED, os::wparam(r.serial), os::lparam((uint32_t(error) << 16) | event));
+      return;
+    }
+}
+
+void GolfSocket::WatchTicks() {
+  SocketWindow& w = W();
+  std::lock_guard<std::mutex> hold(w.lock);
+  if (!w.running) return;
+  if (std::find(w.ticking.begin(), w.ticking.end(), this) == w.ticking.end()) w.ticking.push_back(this);
+  os::postmessage(w.window, WM_SOCKET_TICKS, 0, 0);
 }
 
 const char* WinsockErrorName(int error) {
@@ -258,6 +397,7 @@ int GolfSocket::CreateDatagram(int fam, int proto) {
 
 int GolfSocket::Close() {
   std::lock_guard<std::recursive_mutex> hold(SocketWindowLock());
+  Unwatch(this);
   if (handle == os::INVALID_SOCK) return 1;
   UnselectSocket(handle);
   // Reset, not drained: the peer learns at once that the connection is gone.
@@ -273,8 +413,9 @@ int GolfSocket::Bind(const uint8_t* address) { return os::bind(handle, address) 
 
 int GolfSocket::BindDatagram(const uint8_t* address) {
   if (!Bind(address)) return 0;
-  SelectSocket(handle, os::FD_READ, SocketEventCallback, this);
-  return 1;
+  if (SelectSocket(handle, os::FD_READ, SocketEventCallback, this)) return 1;
+  lastError = os::WSAEMFILE;
+  return 0;
 }
 
 int GolfSocket::SetOption(int level, int option, const void* value, int length) {
@@ -285,7 +426,10 @@ int GolfSocket::GetLocalAddress(uint8_t* out) { return os::getsockname(handle, o
 int GolfSocket::GetPeerAddress(uint8_t* out) { return os::getpeername(handle, out) == 0 ? 1 : Failed(); }
 
 int GolfSocket::Connect(const uint8_t* address) {
-  SelectSocket(handle, os::FD_READ | os::FD_CONNECT | os::FD_CLOSE, SocketEventCallback, this);
+  if (!SelectSocket(handle, os::FD_READ | os::FD_WRITE | os::FD_CONNECT | os::FD_CLOSE, SocketEventCallback, this)) {
+    lastError = os::WSAEMFILE;
+    return 0;
+  }
   if (auto* stream = dynamic_cast<GolfStreamSocket*>(this)) std::memcpy(stream->peerAddress, address, 16);
   if (os::connect(handle, address) != 0 && os::wsagetlasterror() != os::WSAEWOULDBLOCK) return Failed();
   state = SOCK_CONNECTING;
@@ -293,7 +437,10 @@ int GolfSocket::Connect(const uint8_t* address) {
 }
 
 int GolfSocket::Listen(int backlog) {
-  SelectSocket(handle, os::FD_ACCEPT, SocketEventCallback, this);
+  if (!SelectSocket(handle, os::FD_ACCEPT, SocketEventCallback, this)) {
+    lastError = os::WSAEMFILE;
+    return 0;
+  }
   if (os::listen(handle, backlog) != 0) return Failed();
   state = SOCK_LISTENING;
   return 1;
@@ -319,6 +466,12 @@ int GolfSocket::Receive(void* buffer, int length) {
 }
 
 int GolfStreamSocket::Create(int fam, int proto) {
+  {
+    std::lock_guard<std::mutex> hold(outLock_);
+    out_.clear();
+    outAt_ = outBytes_ = 0;
+    outFailed_ = false;
+  }
   // SPX takes at most 20,000 bytes in one send.
   maxSendSize = fam == os::AF_IPX_W ? uint32_t(os::kSpxMaxSend) : 100000;
   if (!proto) proto = fam == os::AF_IPX_W ? os::NSPROTO_SPXII : 6;
@@ -372,41 +525,116 @@ int GolfStreamSocket::Accept(GolfStreamSocket* into, uint8_t* address) {
   into->addressLength = addressLength;
   into->maxSendSize = maxSendSize;
   into->state = SOCK_CONNECTED;
-  SelectSocket(s, os::FD_READ | os::FD_CLOSE, SocketEventCallback, into);
-  return 1;
+  if (SelectSocket(s, os::FD_READ | os::FD_WRITE | os::FD_CLOSE, SocketEventCallback, into)) return 1;
+  // No events could come for it: refused at once, not kept idle.
+  into->Close();
+  lastError = os::WSAEMFILE;
+  return 0;
 }
 
 int GolfStreamSocket::Send(const void* data, int length) {
-  std::lock_guard<std::recursive_mutex> hold(sendLock);
-  if (state != SOCK_CONNECTED || length <= 0) return 0;
+  if (length <= 0 || !data) return 0;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  int sent = 0;
-  uint32_t stalledSince = 0;
-  bool stalled = false;
-  while (sent < length) {
-    const int piece = int(std::min<uint32_t>(maxSendSize, uint32_t(length - sent)));
-    const int n = os::send(handle, bytes + sent, piece);
+  bool watch = false;
+  {
+    std::lock_guard<std::mutex> hold(outLock_);
+    if (state != SOCK_CONNECTED || outFailed_) return 0;
+    int at = 0;
+    const bool wasIdle = outBytes_ == 0;
+    if (wasIdle) {
+      // Nothing waits ahead: straight from the caller's bytes, and only
+      // what the connection does not take now is queued.
+      while (at < length) {
+        const int n = os::send(handle, bytes + at, int(std::min<uint32_t>(maxSendSize, uint32_t(length - at))));
+        if (n > 0) {
+          at += n;
+          continue;
+        }
+        const int err = n < 0 ? os::wsagetlasterror() : os::WSAEWOULDBLOCK;
+        if (err == os::WSAEWOULDBLOCK || err == os::WSAENOBUFS) break;
+        FailOutput(err);
+        return 0;
+      }
+      if (at == length) return length;
+      progressAt_ = os::ticks();
+    }
+    const size_t rest = size_t(length - at);
+    if (outBytes_ + rest > maxQueued) {
+      FailOutput(os::WSAENOBUFS);
+      return 0;
+    }
+    try {
+      out_.emplace_back(bytes + at, bytes + length);
+    } catch (const std::bad_alloc&) {
+      FailOutput(os::WSAENOBUFS);
+      return 0;
+    }
+    outBytes_ += rest;
+    if (!wasIdle && !Flush()) return 0;
+    watch = wasIdle;
+  }
+  // Bytes wait: the notification thread sees that they leave in time.
+  if (watch) WatchTicks();
+  return length;
+}
+
+size_t GolfStreamSocket::Queued() {
+  std::lock_guard<std::mutex> hold(outLock_);
+  return outBytes_;
+}
+
+bool GolfStreamSocket::Flush() {
+  while (outBytes_ > 0) {
+    const std::vector<uint8_t>& front = out_.front();
+    const int piece = int(std::min<size_t>(maxSendSize, front.size() - outAt_));
+    const int n = os::send(handle, front.data() + outAt_, piece);
     if (n > 0) {
-      sent += n;
-      stalled = false;
+      outAt_ += size_t(n);
+      outBytes_ -= size_t(n);
+      progressAt_ = os::ticks();
+      if (outAt_ == front.size()) {
+        out_.pop_front();
+        outAt_ = 0;
+      }
       continue;
     }
     const int err = n < 0 ? os::wsagetlasterror() : os::WSAEWOULDBLOCK;
-    if (err != os::WSAEWOULDBLOCK && err != os::WSAENOBUFS) {
-      lastError = err;
-      PostSocketEvent(handle, os::FD_CLOSE, err);
-      break;
-    }
-    if (!stalled) {
-      stalled = true;
-      stalledSince = os::ticks();
-    } else if (os::ticks() - stalledSince >= sendDeadlineMs) {
-      lastError = os::WSAEWOULDBLOCK;
-      break;
-    }
-    os::sleepms(2);
+    // Full: the rest goes when the connection says it can take more.
+    if (err == os::WSAEWOULDBLOCK || err == os::WSAENOBUFS) return true;
+    FailOutput(err);
+    return false;
   }
-  return sent;
+  return true;
+}
+
+void GolfStreamSocket::FailOutput(int error) {
+  outFailed_ = true;
+  out_.clear();
+  outAt_ = outBytes_ = 0;
+  lastError = error;
+  // The stream is out of step for good: the connection goes, on the
+  // notification thread, whichever thread found it.
+  PostSocketEvent(handle, os::FD_CLOSE, error);
+}
+
+void GolfStreamSocket::OnWrite(int) {
+  std::lock_guard<std::mutex> hold(outLock_);
+  if (handle != os::INVALID_SOCK && !outFailed_) Flush();
+}
+
+bool GolfStreamSocket::OnTick(uint32_t now) {
+  {
+    std::lock_guard<std::mutex> hold(outLock_);
+    if (outBytes_ == 0 || outFailed_ || handle == os::INVALID_SOCK) return false;
+    if (now - progressAt_ < sendTimeoutMs) return true;
+    outFailed_ = true;
+    out_.clear();
+    outAt_ = outBytes_ = 0;
+    lastError = os::WSAETIMEDOUT;
+  }
+  // The peer has taken nothing for the whole time-out: it is gone.
+  OnClose(os::WSAETIMEDOUT);
+  return false;
 }
 
 void DatagramSocket::OnRead(int) {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "net/comm.h"
 #include "net/golf_socket.h"
 #include "net/inet_records.h"
+#include "net/lobby_link.h"
+#include "net/net_transport.h"
 #include "net/net_golfer.h"
 #include "tests/servers/game_service.h"
 #include "tests/support/loopback_transport.h"
@@ -48,10 +51,13 @@ PlayerStatus Status(const char* course, uint16_t mode = 3, uint16_t level = 1) {
   return s;
 }
 
-// One lobby: a link, the transport its events go to, and what came.
-struct Lobby {
-  LoopbackTransport transport;
-  InternetLobbyLink link{&transport};
+// One lobby: a link, the transport its events go to, and what came. The
+// link is the lobby's own until it is handed over (to gLobbyLink).
+template <class Transport>
+struct LobbyOf {
+  Transport transport;
+  std::unique_ptr<InternetLobbyLink> owned = std::make_unique<InternetLobbyLink>(&transport);
+  InternetLobbyLink& link = *owned;
   std::vector<Event> events;
 
   // Takes the waiting events.
@@ -97,6 +103,8 @@ struct Lobby {
   }
 };
 
+using Lobby = LobbyOf<LoopbackTransport>;
+
 bool Eventually(const std::function<bool()>& pred) {
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   while (std::chrono::steady_clock::now() < until) {
@@ -125,7 +133,8 @@ class InternetLink : public testing::Test {
   }
   // Opens the link with a status given first, as the lobby screen does,
   // and waits for the accepted login and the complete list.
-  void Enter(Lobby& lobby, const char* course = "MARVEN") {
+  template <class L>
+  void Enter(L& lobby, const char* course = "MARVEN") {
     const PlayerStatus s = Status(course);
     ASSERT_EQ(lobby.link.Open(), 1);
     lobby.link.SendPlayerStatus(s);
@@ -290,6 +299,49 @@ TEST_F(InternetLink, WelcomeFillsTheCurrentSessionAndEventAndTheHostAddressIsThe
       if (e.code == LOBBY_SESSION_UPDATE && getle32(e.block.data() + 8) == 0) return true;
     return false;
   }));
+}
+
+// A game that starts leaves the directory: its transport's CloseLobby
+// closes the link, the server withdraws the game for the other lobbies, a
+// list asked for again no longer holds it, and what the lobby says no
+// longer reaches the started machine.
+TEST_F(InternetLink, AStartedGameIsWithdrawnAndHearsTheLobbyNoMore) {
+  LobbyOf<NetTransport> host;
+  Enter(host);
+  Lobby other;
+  std::strcpy(gNetPlayerName, "Bo");
+  Enter(other);
+  SessionRecord game{};
+  std::strcpy(game.name, "Friday");
+  game.gameMode = 3;
+  std::strcpy(game.course, "MARVEN");
+  host.link.CreateSession(&game);
+  ASSERT_TRUE(host.WaitForCode(LOBBY_LOGGED_IN));
+  ASSERT_TRUE(other.WaitForCode(LOBBY_SESSION_UPDATE));
+  ASSERT_EQ(server.Sessions().size(), 1u);
+
+  other.events.clear();
+  gLobbyLink = host.owned.release();
+  host.transport.CloseLobby();
+  EXPECT_EQ(gLobbyLink, nullptr) << "the link is closed and gone";
+  EXPECT_TRUE(other.WaitFor([](const std::vector<Event>& es) {
+    for (const Event& e : es)
+      if (e.code == LOBBY_SESSION_UPDATE && getle32(e.block.data() + 8) == 0) return true;
+    return false;
+  })) << "the started game was not withdrawn";
+  EXPECT_TRUE(Eventually([&] { return server.Sessions().empty(); }));
+  host.Take();
+  const size_t heard = host.events.size();
+  other.link.SendChat("anyone for nine holes?");
+  other.link.SetPlayerStatus(Status("MARVEN"));
+  ASSERT_TRUE(other.WaitForCode(LOBBY_CHAT));
+  ASSERT_TRUE(other.WaitForCode(LOBBY_SESSION_LIST));
+  SessionRecord r;
+  EXPECT_EQ(other.link.sessions.FindById(game.sessionId, &r), 0);
+  EXPECT_EQ(other.link.sessions.GetCount(), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  host.Take();
+  EXPECT_EQ(host.events.size(), heard) << "lobby events reached the started game";
 }
 
 // The lobby publishes its status again on every accepted login; a server

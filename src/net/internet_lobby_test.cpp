@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "app/main/app_main.h"
+#include "main/app_main.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/image_button.h"
 #include "front/dialog_image_button.h"

@@ -278,6 +278,18 @@ int RunPeer(const std::string& kind, std::string course, int readyFd, bool lossC
       } else if (line == "withdraw") {
         link->LeaveSession();
         link->SendChat("withdrawn");
+      } else if (line == "start") {
+        // The hosted game starts: its transport closes the lobby link, as
+        // the round's start does. What the lobby says from then on must not
+        // reach this machine: the exit code tells.
+        link->SendChat("starting");
+        gLobbyLink = link.release();
+        events.CloseLobby();
+        if (gLobbyLink) return 13;
+        seen.Take(events);
+        const size_t queued = events.EventCount();
+        os::sleepms(4000);
+        code = events.EventCount() == queued ? 0 : 4;
       } else if (line == "bye") {
         code = 0;
       } else if (!line.empty() && line[0] == 'x') {
@@ -287,7 +299,7 @@ int RunPeer(const std::string& kind, std::string course, int readyFd, bool lossC
     os::sleepms(5);
   }
   if (lossCheck) code = sawParentSoon ? 0 : 3;
-  link->Close();
+  if (link) link->Close();
   StopSocketWindow();
   return code < 0 ? 12 : code;
 }
@@ -391,6 +403,7 @@ class LanLobby : public testing::Test {
     return -1;
   }
   void Scenario(const std::string& k);
+  void StartedGameLeaves(const std::string& k);
 
   NetTransport events{2, CONN_TCPIP_LAN};
   std::unique_ptr<LanLobbyLink> link;
@@ -482,7 +495,42 @@ void LanLobby::Scenario(const std::string& k) {
   EXPECT_EQ(WaitChild(15000), 0);
 }
 
+// A hosted game that starts leaves the lobby: the other player's lobby sees
+// it withdrawn and no longer finds it when it asks for the games again, and
+// nothing said in the lobby reaches the started game's machine any more.
+void LanLobby::StartedGameLeaves(const std::string& k) {
+  Open(k);
+  StartPeer();
+  ASSERT_TRUE(WaitPeer(1));
+  link->SendChat("host");
+  ASSERT_TRUE(Heard("hosting"));
+  SessionRecord r;
+  ASSERT_TRUE(Until([&] { return link->sessions.FindById(0x7F000003, &r) == 1; }));
+  const size_t updates = seen.updates.size();
+  link->SendChat("start");
+  ASSERT_TRUE(Heard("starting"));
+  EXPECT_TRUE(Until([&] {
+    for (size_t i = updates; i < seen.updates.size(); ++i)
+      if (getle32(seen.updates[i].data() + 8) == 0) return true;
+    return false;
+  })) << "the started game was not withdrawn";
+  // The lobby talks on and asks for the games again: the game is not
+  // listed, and the started machine's queue takes none of it.
+  for (int i = 0; i < 5; ++i) {
+    link->SendChat(("after " + std::to_string(i)).c_str());
+    link->SetPlayerStatus(Status(course));
+    link->SendPlayerStatus(Status(course));
+    Until([] { return false; }, 300);
+  }
+  EXPECT_EQ(link->sessions.FindById(0x7F000003, &r), 0) << "a started game is still listed";
+  EXPECT_EQ(WaitChild(15000), 0) << "4: lobby events reached the started game";
+}
+
 TEST_F(LanLobby, TwoProcessesMeetOverUdp) { Scenario("tcp"); }
+
+TEST_F(LanLobby, AStartedGameLeavesTheLobbyOverUdp) { StartedGameLeaves("tcp"); }
+
+TEST_F(LanLobby, AStartedGameLeavesTheLobbyOverIpx) { StartedGameLeaves("ipx"); }
 
 TEST_F(LanLobby, TwoProcessesMeetOverIpx) { Scenario("ipx"); }
 

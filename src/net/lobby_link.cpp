@@ -8,6 +8,14 @@ LobbyLink* gLobbyLink = nullptr;
 SessionRecord gCurrentSession;
 SessionRecord gCurrentEvent;
 
+void CloseLobbyLink() {
+  if (LobbyLink* l = gLobbyLink) {
+    gLobbyLink = nullptr;
+    l->Close();
+    delete l;
+  }
+}
+
 namespace {
 
 void ReadText(const uint8_t* in, char* field, size_t size) {

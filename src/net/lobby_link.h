@@ -141,6 +141,10 @@ class LobbyLink {
 // The link StartComm made for the Internet and LAN connection types; null
 // otherwise.
 extern LobbyLink* gLobbyLink;
+// Closes and deletes gLobbyLink, if there is one: communications stop, or
+// the round starts and the game leaves the directory (a hosted game is
+// withdrawn, and nobody's lobby events reach this machine any more).
+void CloseLobbyLink();
 // The game or group the local player created or joined, and the
 // tournament that contains it (its name is the event name of the score
 // service).

@@ -6,10 +6,8 @@
 #include <new>
 
 #include "app/audio/ambience.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/res/ffn_font.h"
-#include "app/ui/adv_dialog.h"
-#include "app/ui/edit_field.h"
 #include "app/ui/scroll_list.h"
 #include "app/ui/shell_animation.h"
 #include "app/ui/text_control.h"
@@ -19,8 +17,6 @@
 #include "app/util/offscreen.h"
 #include "app/util/registry.h"
 #include "course/load/course_list.h"
-#include "front/course_dat.h"
-#include "front/dialog_image_button.h"
 #include "front/main_menu.h"
 #include "front/message_box.h"
 #include "lib/sys/byteorder.h"
@@ -50,15 +46,10 @@ const char* gNewSessionLabel = "New Game...";
 namespace {
 
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
-constexpr const char* kNewGroup = "New Group";
 constexpr const char* kCoursePrefix = "Course: ";
 // A players record of the game server lists at most this many players; a
 // count past it is cut (the block's length does not travel with the event).
 constexpr uint32_t kMostServerPlayers = 64;
-
-const char* const kModeNames[] = {"Tournament",   "Stroke front 9", "Stroke back 9", "Stroke all 18",
-                                  "Skins front 9", "Skins back 9",   "Skins all 18",  "Shoot-out"};
-const char* const kLevelNames[] = {"Novice", "Amateur", "Pro"};
 
 void Box(const char* text, const char* title = nullptr) { ShowMessageBox(text, 1, kBoxOk, title); }
 
@@ -89,88 +80,7 @@ Button* MakeButton(Screen* s, int32_t x, const char* text, FfnFont font, uint8_t
   return AddTo(s, t) ? t : nullptr;
 }
 
-void Redraw(ScrollList* l) {
-  if (!l) return;
-  l->Erase(0);
-  l->Draw(0);
-}
-
-// The first child of a top-level row (a tournament's "New Group").
-bool IsFirstChildOfTop(const ScrollListItem* row) {
-  if (!row || !row->list) return false;
-  for (ScrollListItem* top = row->list->head; top; top = top->next)
-    if (top->child == row) return true;
-  return false;
-}
-
-bool IsTopLevel(const ScrollListItem* row) {
-  if (!row || !row->list) return false;
-  for (ScrollListItem* top = row->list->head; top; top = top->next)
-    if (top == row) return true;
-  return false;
-}
-
-bool IsTournamentId(uint32_t id) {
-  SessionRecord r;
-  return id && gLobbyLink && gLobbyLink->sessions.FindGame(id, &r);
-}
-
-// The row of a tree with that data at top level only.
-ScrollListItem* FindTop(ScrollList* l, int32_t data) {
-  if (!l) return nullptr;
-  for (ScrollListItem* top = l->head; top; top = top->next)
-    if (top->value == data && top != l->head) return top;
-  return nullptr;
-}
-
-// The child row with that data under any top-level row, "New Group" rows
-// left out (they carry the tournament's id).
-ScrollListItem* FindGroupRow(ScrollList* l, int32_t data) {
-  if (!l) return nullptr;
-  for (ScrollListItem* top = l->head; top; top = top->next)
-    for (ScrollListItem* c = top->child; c; c = c->next)
-      if (c != top->child && c->value == data) return c;
-  return nullptr;
-}
-
-void RemoveRow(ScrollList* l, ScrollListItem* row) {
-  if (!l || !row) return;
-  if (l->selected == row) l->selected = nullptr;
-  if (l->hover == row) l->hover = nullptr;
-  l->RemoveItem(row);
-}
-
-// A tournament row and its "New Group" child.
-ScrollListItem* AddTournamentRow(ScrollList* l, const SessionRecord& r) {
-  char label[96];
-  FormatSessionLabel(r, label, sizeof label);
-  ScrollListItem* row = l->AddItem(label, int32_t(r.eventId), nullptr);
-  if (row) l->AddChildItem(row, kNewGroup, int32_t(r.eventId));
-  return row;
-}
-
-ScrollListItem* AddGameRow(ScrollList* l, const SessionRecord& r) {
-  char label[96];
-  FormatSessionLabel(r, label, sizeof label);
-  return l->AddItem(label, int32_t(r.sessionId), nullptr);
-}
-
-// Erased and emptied, nothing selected or hovered.
-void EmptyList(ScrollList* l) {
-  if (!l) return;
-  l->Erase(0);
-  l->Clear();
-  l->selected = nullptr;
-  l->hover = nullptr;
-}
-
-void ResetTree() {
-  if (!gLobbyGamesTree) return;
-  EmptyList(gLobbyGamesTree);
-  ScrollListItem::Select(gLobbyGamesTree->AddItem(gNewSessionLabel, 0, nullptr));
-}
-
-void ResetPlayers() { EmptyList(gLobbyPlayerList); }
+void ResetPlayers() { EmptyLobbyList(gLobbyPlayerList); }
 
 void AddPlayerRow(const char* name, uint32_t id) {
   if (!gLobbyPlayerList || gLobbyPlayerList->FindByData(int32_t(id))) return;
@@ -181,12 +91,6 @@ void AddPlayerRow(const char* name, uint32_t id) {
 void MarkAllDirty() {
   const Rect all{0, 0, 800, 600};
   InvalidateScreenRect(&all);
-}
-
-// The key of the course the lobby shows: the pop-up's selected row.
-void CourseKey(char* out, size_t size) {
-  out[0] = 0;
-  if (const CourseListEntry* e = GetSelectedCourseEntry()) CopyField(out, size, e->folder);
 }
 
 bool CourseListOpen() { return gLobbyCourseList && gLobbyCourseList->Visible(); }
@@ -213,99 +117,11 @@ void SetCourseButtonText() {
   gLobbyCourseButton->Draw(0);
 }
 
-// The record every creating action starts from.
-SessionRecord HostedRecord(const char* name, uint32_t mode, uint32_t level, uint32_t eventId) {
-  SessionRecord r;
-  CopyField(r.name, sizeof r.name, name);
-  if (gNetTransport) gNetTransport->HostSession(r.hostAddress);
-  CourseKey(r.course, sizeof r.course);
-  r.gameMode = uint16_t(mode);
-  r.level = uint16_t(level);
-  r.eventId = eventId;
-  r.players[0].playerId = gComm ? gComm->GetPlayerId() : 0;
-  r.players[0].flags = PLAYER_ENTRY_USED;
-  CopyField(r.players[0].name, sizeof r.players[0].name, gNetPlayerName);
-  return r;
-}
-
-// ---- the New Game dialog ----
-
-const char* const kModeChoices[] = {"Mode:",        "Tournament",   "Stroke front 9", "Stroke back 9",
-                                    "Stroke all 18", "Skins front 9", "Skins back 9",   "Skins all 18",
-                                    "Shoot-out",     nullptr};
-const char* const kLevelChoices[] = {"Level:", "Novice", "Amateur", "Pro", nullptr};
-
-class NewGameDialog : public AdvDialog {
- public:
-  NewGameDialog(uint32_t mode, uint32_t level)
-      : AdvDialog(nullptr, nullptr, (gScreenWidth - (gScreenWidth / 2 - 80)) / 2,
-                  (gScreenHeight - (gScreenHeight / 2 - 80)) / 2, &gFontsDir, "qrfadv.ffn", gScreenWidth / 2 - 80,
-                  gScreenHeight / 2 - 80) {
-    title = gNewSessionLabel;
-    hideOnEnd = 0;
-    redrawOwnerOnClose = 0;
-    const int32_t buttonY = gScreenHeight / 2 - 120;
-    const int32_t cancelX = (gScreenWidth / 2 - 80) - (gScreenWidth / 2 - 80) / 3;
-    AddDialogImageButton(this, 0, KEY_ESCAPE, "btncance.fsh", x + cancelX, y + buttonY, OnButton);
-    ok = AddDialogImageButton(this, 1, 0, "btnok.fsh", x + 109, y + buttonY, OnButton);
-    modeButton = new (std::nothrow) OptionButton(x + 80, y + 60, x + 240, y + 60, kModeChoices, font, this, 'm', 2, kShown);
-    if (modeButton && AddTo(this, modeButton)) modeButton->SetChoice(mode);
-    else modeButton = nullptr;
-    levelButton =
-        new (std::nothrow) OptionButton(x + 80, y + 85, x + 240, y + 85, kLevelChoices, font, this, 'l', 3, kShown);
-    if (levelButton && AddTo(this, levelButton)) levelButton->SetChoice(level);
-    else levelButton = nullptr;
-    nameField = new (std::nothrow) EditField(x + 80, y + 110, gScreenWidth / 2 - 180, font, this, "", 31, 0,
-                                             kAlignLeft, 4, CONTROL_KIND_TEXT_ENTRY, kShown);
-    if (nameField && AddTo(this, nameField)) {
-      nameField->fireCallback = [](GenericControl* c) {
-        if (auto* d = static_cast<NewGameDialog*>(OwnerDialog(c))) d->EndModal(1);
-      };
-      nameField->SetHighlight(1);
-      SetFocus(nameField);
-    } else {
-      nameField = nullptr;
-    }
-  }
-  void Present(int32_t update) override {
-    AdvDialog::Present(update);
-    if (font) {
-      SetFfnFont(font, &gOffscreens[gDrawnOffscreen], kAlignLeft, 0xFFFF, 0, 0, 1);
-      DrawFfnText(x + 20, y + 110, "Name:", 5);
-    }
-  }
-  static void OnButton(GenericControl* c) {
-    auto* d = static_cast<NewGameDialog*>(OwnerDialog(c));
-    if (!d) return;
-    if (c->id == 1 && (!d->nameField || !d->nameField->buffer[0])) {
-      Box(GetCommType() == CONN_INTERNET ? "Please enter a name for the Game/Tournament."
-                                         : "Please enter a name for the Game.",
-          "No name specified");
-      return;
-    }
-    d->EndModal(c->id);
-  }
-  DialogImageButton* ok = nullptr;
-  OptionButton* modeButton = nullptr;
-  OptionButton* levelButton = nullptr;
-  EditField* nameField = nullptr;
-};
-
 }  // namespace
 
-const char* LobbyModeName(uint32_t mode) { return mode < 8 ? kModeNames[mode] : ""; }
-const char* LobbyLevelName(uint32_t level) { return level < 3 ? kLevelNames[level] : ""; }
-
-void FormatSessionLabel(const SessionRecord& r, char* out, size_t size) {
-  std::snprintf(out, size, "%s <%s-%s>", r.name, LobbyLevelName(r.level), LobbyModeName(r.gameMode));
-}
-
-LobbyRowKind LobbyRowKindOf(const ScrollListItem* row) {
-  if (!row || !row->list) return LOBBY_ROW_NONE;
-  if (row == row->list->head) return LOBBY_ROW_FIRST;
-  if (IsFirstChildOfTop(row) && IsTournamentId(uint32_t(row->value))) return LOBBY_ROW_NEW_GROUP;
-  if (IsTopLevel(row) && IsTournamentId(uint32_t(row->value))) return LOBBY_ROW_TOURNAMENT;
-  return LOBBY_ROW_GAME;
+void LobbyCourseKey(char* out, size_t size) {
+  out[0] = 0;
+  if (const CourseListEntry* e = GetSelectedCourseEntry()) CopyField(out, size, e->folder);
 }
 
 // ---- the screen's controls ----
@@ -568,7 +384,7 @@ void NetLobbyScreen::HandleEvent(uint32_t code, intptr_t param) {
           std::memcpy(name, block + 24, kEntryNameSize - 1);
           AddPlayerRow(name, id);
         } else {
-          RemoveRow(gLobbyPlayerList, gLobbyPlayerList->FindByData(int32_t(id)));
+          RemoveLobbyRow(gLobbyPlayerList, gLobbyPlayerList->FindByData(int32_t(id)));
         }
         gLobbyPlayerList->Draw(0);
       }
@@ -609,14 +425,14 @@ void PublishPlayerStatus() {
   if (!gLobbyScreen) return;
   if (gLobbyScreen->netAnimation) gLobbyScreen->netAnimation->Start();
   ResetPlayers();
-  ResetTree();
-  Redraw(gLobbyPlayerList);
-  Redraw(gLobbyGamesTree);
+  ResetGamesTree();
+  RedrawLobbyList(gLobbyPlayerList);
+  RedrawLobbyList(gLobbyGamesTree);
   UpdateActionButton();
   PlayerStatus s;
   s.gameMode = uint16_t(gLobbyScreen->gameMode);
   s.level = uint16_t(gLobbyScreen->level);
-  CourseKey(s.course, sizeof s.course);
+  LobbyCourseKey(s.course, sizeof s.course);
   if (gLobbyLink) {
     gLobbyLink->SendPlayerStatus(s);
     gLobbyLink->SetPlayerStatus(s);
@@ -658,71 +474,6 @@ void UpdateActionButton() {
   b->Draw(0);
 }
 
-void RebuildGamesTree() {
-  if (!gLobbyGamesTree || !gLobbyLink) return;
-  if (gLobbyScreen && gLobbyScreen->netAnimation) gLobbyScreen->netAnimation->Pause();
-  ResetTree();
-  SessionList& list = gLobbyLink->sessions;
-  const uint32_t n = list.GetCount();
-  SessionRecord r, g;
-  for (uint32_t i = 0; i < n; ++i) {
-    if (!list.Get(i, &r)) continue;
-    if (r.eventId == 0) {
-      AddGameRow(gLobbyGamesTree, r);
-    } else if (r.sessionId == 0) {
-      ScrollListItem* t = AddTournamentRow(gLobbyGamesTree, r);
-      for (uint32_t j = 0; t && j < n; ++j)
-        if (list.Get(j, &g) && g.sessionId != 0 && g.eventId == r.eventId)
-          gLobbyGamesTree->AddChildItem(t, g.name, int32_t(g.sessionId));
-    }
-  }
-  ScrollListItem::Select(gLobbyGamesTree->head);
-  UpdateActionButton();
-  gLobbyGamesTree->Draw(0);
-}
-
-void OnSessionUpdate(intptr_t param) {
-  auto* block = reinterpret_cast<const uint8_t*>(param);
-  ScrollList* tree = gLobbyGamesTree;
-  if (!block || !tree) {
-    FreeBlock(param);
-    return;
-  }
-  const bool active = getle32(block + 8) != 0;
-  SessionRecord r;
-  ReadSessionRecord(block + 12, &r);
-  ScrollListItem* remembered = tree->selected;
-  tree->Erase(0);
-  ScrollListItem* added = nullptr;
-  auto drop = [&](ScrollListItem* row) {
-    if (!row) return;
-    if (row == remembered) remembered = nullptr;
-    RemoveRow(tree, row);
-  };
-  if (r.eventId == 0) {
-    drop(FindTop(tree, int32_t(r.sessionId)));
-    if (active) added = AddGameRow(tree, r);
-  } else if (r.sessionId == 0) {
-    if (active) added = AddTournamentRow(tree, r);
-    else drop(FindTop(tree, int32_t(r.eventId)));
-  } else {
-    drop(FindGroupRow(tree, int32_t(r.sessionId)));
-    ScrollListItem* t = active ? FindTop(tree, int32_t(r.eventId)) : nullptr;
-    if (t) tree->AddChildItem(t, r.name, int32_t(r.sessionId));
-  }
-  if (added) {
-    ScrollListItem::SetEnabled(added, 1);
-    ScrollListItem::Select(added);
-  }
-  if (remembered) {
-    ScrollListItem::Select(remembered);
-  } else {
-    tree->selected = nullptr;
-  }
-  UpdateActionButton();
-  tree->Draw(0);
-  FreeBlock(param);
-}
 
 void SendLobbyChat(GenericControl*) {
   ChatEntryField* input = gLobbyChatEntry;
@@ -775,129 +526,15 @@ void OnCourseSelected(GenericControl*) {
     if (row != gLobbyCourseRow) {
       // Only the players, games and chat of the new course are shown.
       gLobbyCourseRow = row;
-      EmptyList(gLobbyGamesTree);
-      EmptyList(gLobbyChatList);
-      Redraw(gLobbyChatList);
+      EmptyLobbyList(gLobbyGamesTree);
+      EmptyLobbyList(gLobbyChatList);
+      RedrawLobbyList(gLobbyChatList);
       PublishPlayerStatus();
     }
   }
   if (gLobbyCourseButton) gLobbyCourseButton->fireCallback = ShowCourseList;
 }
 
-// ---- the actions ----
-
-void OnActionButton(GenericControl*) {
-  if (!gLobbyGamesTree) return;
-  ScrollListItem* row = gLobbyGamesTree->selected;
-  switch (LobbyRowKindOf(row)) {
-    case LOBBY_ROW_NONE:
-    case LOBBY_ROW_FIRST:
-    case LOBBY_ROW_TOURNAMENT: NewGameCommand(); return;
-    case LOBBY_ROW_NEW_GROUP: AddTournamentGroup(uint32_t(row->value)); return;
-    case LOBBY_ROW_GAME: JoinLobbySession(uint32_t(row->value)); return;
-  }
-}
-
-void NewGameCommand() {
-  if (!gLobbyScreen) return;
-  auto* d = new (std::nothrow) NewGameDialog(gLobbyScreen->gameMode, gLobbyScreen->level);
-  if (!d) return;
-  const int32_t result = d->RunModal();
-  char name[32] = {};
-  if (d->nameField) CopyField(name, sizeof name, d->nameField->buffer);
-  const uint32_t mode = d->modeButton ? d->modeButton->GetChoice() : gLobbyScreen->gameMode;
-  const uint32_t level = d->levelButton ? d->levelButton->GetChoice() : gLobbyScreen->level;
-  delete d;
-  if (result == 1) AcceptNewGame(name, mode, level);
-}
-
-void AcceptNewGame(const char* name, uint32_t mode, uint32_t level) {
-  if (!gLobbyScreen) return;
-  CopyField(gLobbyScreen->gameName, sizeof gLobbyScreen->gameName, name);
-  gLobbyScreen->gameMode = mode < 8 ? mode : LOBBY_MODE_STROKE_ALL18;
-  gLobbyScreen->level = level < 3 ? level : 0;
-  if (gLobbyScreen->gameMode == LOBBY_MODE_TOURNAMENT && GetCommType() == CONN_INTERNET) CreateTournament();
-  else CreateLobbyGame();
-}
-
-void SetUpGameFromLobby() {
-  if (!gLobbyScreen) return;
-  const uint32_t mode = gLobbyScreen->gameMode;
-  uint16_t type = GAME_TYPE_STROKE, first = 0, count = 18;
-  if (mode == 0) {
-    type = GetCommType() == CONN_INTERNET ? GAME_TYPE_NET_TOURNAMENT : GAME_TYPE_TOURNAMENT;
-  } else if (mode <= 6) {
-    type = mode <= 3 ? GAME_TYPE_STROKE : GAME_TYPE_SKINS;
-    const uint32_t range = (mode - 1) % 3;
-    count = range == 2 ? 18 : 9;
-    first = range == 1 ? 9 : 0;
-  } else {
-    type = GAME_TYPE_SHOOTOUT;
-  }
-  if (!CreateGame(type) || !gGame) return;
-  SetUpNetGolfer(int32_t(gLobbyScreen->level));
-  GameHeader& h = gGame->header;
-  h.rounds = 1;
-  h.currentRound = 0;
-  if (mode <= 6) {
-    h.firstHole = first;
-    h.currentHole = first;
-    h.holeCount = count;
-  }
-  gGame->SetNetworkGame(1);
-  SetCurrentCourseIndex(&gGame->header, gLobbyCourseRow);
-  const ErrorCode err = LoadCourseDat();
-  if (err != ERR_NONE) ErrorBox(err, 0);
-}
-
-void CreateLobbyGame() {
-  if (!gLobbyScreen || !gLobbyLink) return;
-  SetUpGameFromLobby();
-  SessionRecord r = HostedRecord(gLobbyScreen->gameName, gLobbyScreen->gameMode, gLobbyScreen->level, 0);
-  gCurrentSession = r;
-  gLobbyLink->CreateSession(&gCurrentSession);
-  EnterHostClubHouse();
-}
-
-void CreateTournament() {
-  if (!gLobbyScreen || !gLobbyLink) return;
-  SetUpGameFromLobby();
-  SessionRecord r = HostedRecord(gLobbyScreen->gameName, 0, gLobbyScreen->level, 0);
-  gCurrentEvent = r;
-  gCurrentSession = r;
-  gCurrentSession.name[0] = 0;
-  // The server learns the tournament's name from this record; it answers
-  // with the creator's group (INET_WELCOME).
-  gLobbyLink->CreateSession(&gCurrentEvent);
-  EnterHostClubHouse();
-}
-
-void AddTournamentGroup(uint32_t eventId) {
-  if (!gLobbyScreen || !gLobbyLink) return;
-  SessionRecord t;
-  if (!gLobbyLink->sessions.FindGame(eventId, &t)) return;
-  gCurrentEvent = t;
-  gLobbyScreen->gameMode = t.gameMode < 8 ? t.gameMode : 0;
-  gLobbyScreen->level = t.level < 3 ? t.level : 0;
-  SetUpGameFromLobby();
-  SessionRecord r = HostedRecord("", t.gameMode, t.level, eventId);
-  std::memcpy(r.course, t.course, sizeof r.course);
-  gCurrentSession = r;
-  gLobbyLink->CreateSession(&gCurrentSession);
-  EnterHostClubHouse();
-}
-
-void JoinLobbySession(uint32_t sessionId) {
-  if (!gLobbyLink) return;
-  SessionRecord r;
-  if (!gLobbyLink->sessions.FindById(sessionId, &r)) return;
-  if (gNetTransport) gNetTransport->JoinSession(r.hostAddress);
-  gLobbyLink->LeaveLobby();
-  gCurrentSession = r;
-  if (r.eventId) gLobbyLink->sessions.FindGame(r.eventId, &gCurrentEvent);
-  SetUpNetGolfer(int32_t(r.level < 3 ? r.level : 0));
-  EnterJoinClubHouse();
-}
 
 // ---- entry and exit ----
 

@@ -12,6 +12,8 @@
 #include "app/ui/text_control.h"
 #include "course/load/course_list.h"
 #include "net/club_house.h"
+#include "net/lobby_actions.h"
+#include "net/lobby_games.h"
 #include "net/lobby_link.h"
 
 class ShellAnimation;
@@ -85,10 +87,6 @@ class NetLobbyScreen : public AdvMenu {
   char courseName[64] = {};
 };
 
-// Row kinds of the games tree, told apart by their place and data, never
-// by their text.
-enum LobbyRowKind { LOBBY_ROW_NONE, LOBBY_ROW_FIRST, LOBBY_ROW_TOURNAMENT, LOBBY_ROW_NEW_GROUP, LOBBY_ROW_GAME };
-
 extern NetLobbyScreen* gLobbyScreen;
 extern CoursePopupList* gLobbyCourseList;
 extern CourseButton* gLobbyCourseButton;
@@ -110,11 +108,6 @@ void ShowLobbyHelp(GenericControl* control = nullptr);
 // The screen's operations.
 void PublishPlayerStatus();
 void UpdateActionButton();
-// "Friday <Pro-Stroke all 18>".
-void FormatSessionLabel(const SessionRecord& record, char* out, size_t size);
-void RebuildGamesTree();
-// block: {u32 code; u32 length; u32 active; SessionRecord}, made with new[].
-void OnSessionUpdate(intptr_t block);
 void SendLobbyChat(GenericControl* control = nullptr);
 // The course choice: the course button opens the pop-up, a row of it makes
 // that course current.
@@ -123,19 +116,5 @@ void HideCourseList(GenericControl* control = nullptr);
 void OnCourseSelected(GenericControl* control = nullptr);
 // The entry of the pop-up's selected row, null without one.
 const CourseListEntry* GetSelectedCourseEntry();
-LobbyRowKind LobbyRowKindOf(const ScrollListItem* row);
-
-// The actions.
-void OnActionButton(GenericControl* control = nullptr);
-void NewGameCommand();
-// What OK of the New Game dialog goes on with.
-void AcceptNewGame(const char* name, uint32_t mode, uint32_t level);
-void CreateLobbyGame();
-void CreateTournament();
-void AddTournamentGroup(uint32_t eventId);
-void JoinLobbySession(uint32_t sessionId);
-void SetUpGameFromLobby();
-
-// Mode and level names.
-const char* LobbyModeName(uint32_t mode);
-const char* LobbyLevelName(uint32_t level);
+// The key of the course the lobby shows: the pop-up's selected row.
+void LobbyCourseKey(char* out, size_t size);

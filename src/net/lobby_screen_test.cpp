@@ -15,7 +15,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,7 +23,6 @@
 #include <functional>
 #include <iterator>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -43,6 +41,7 @@
 #include "app/util/input_poll.h"
 #include "app/util/registry.h"
 #include "course/load/course_list.h"
+#include "course/load/scorecard.h"
 #include "round/game/game.h"
 #include "net/club_house.h"
 #include "net/comm.h"
@@ -54,6 +53,7 @@
 #include "os/msgbox.h"
 #include "os/settings.h"
 #include "tests/support/paths.h"
+#include "tests/support/unless_done.h"
 
 namespace {
 
@@ -110,6 +110,7 @@ class Lobby : public uitest::LiveScreenTest {
     delete gGame;
     gGame = nullptr;
     FreeCourseList();
+    FreeScoreCard();  // a course chosen read its card into this test's memory
     gCommPhase = COMM_PHASE_IDLE;
     os::setmessageboxcapture({});
     unsetenv("FAIRMOOR_ADDR");
@@ -501,31 +502,14 @@ class LobbyCourses : public Lobby {
 
 // Ends the test program when a modal box asks again and again, which would
 // otherwise wait for keys for ever.
-class Deadline {
+class Deadline : public fmtest::UnlessDone {
  public:
   explicit Deadline(int seconds)
-      : thread_([this, seconds] {
-          std::unique_lock<std::mutex> lock(m_);
-          if (!cv_.wait_for(lock, std::chrono::seconds(seconds), [this] { return done_; })) {
-            std::fprintf(stdout, "deadline: a box kept asking\n");
-            std::fflush(stdout);
-            std::_Exit(1);
-          }
+      : UnlessDone(std::chrono::seconds(seconds), [] {
+          std::fprintf(stdout, "deadline: a box kept asking\n");
+          std::fflush(stdout);
+          std::_Exit(1);
         }) {}
-  ~Deadline() {
-    {
-      std::lock_guard<std::mutex> lock(m_);
-      done_ = true;
-    }
-    cv_.notify_all();
-    thread_.join();
-  }
-
- private:
-  std::mutex m_;
-  std::condition_variable cv_;
-  bool done_ = false;
-  std::thread thread_;
 };
 
 TEST_F(LobbyCourses, TheCourseButtonOpensThePopUpAndARowMakesItsCourseCurrent) {

@@ -31,6 +31,22 @@ class MessageQueue {
   // Takes the first entry into out's message, wp and lp (nothing else of
   // out is written); 0 when the queue is empty, out then untouched.
   int Pop(os::Msg* out);
+
+  // The bounds of a queue fed from the network, and which of its entries
+  // may be given up to keep within them.
+  struct Bounds {
+    size_t soft;  // from here on, entries that may go make room
+    size_t hard;  // never more than this
+    bool (*mayDrop)(os::wparam wParam, os::lparam lParam, uint32_t message);
+  };
+  // Push (or PushFront) within the bounds. At `soft` entries the oldest
+  // entry that may go is taken out to make room; with none, a new entry
+  // that may go is refused, and one that may not is queued still, up to
+  // `hard` entries. What was taken out is put in *dropped (the caller frees
+  // what it carries) and *tookOut set. 1 when the new entry was queued, 0
+  // when it was refused (it still belongs to the caller).
+  int PushBounded(os::wparam wParam, os::lparam lParam, uint32_t message, bool front, const Bounds& bounds,
+                  os::Msg* dropped, bool* tookOut);
   size_t Count();
 
  private:

@@ -72,13 +72,12 @@ uint32_t BuildModemPacket(uint8_t* out, const uint8_t* message, uint32_t total, 
   return length;
 }
 
-void BuildModemAnswer(uint8_t* out, bool nak, uint32_t serial, uint16_t index, uint32_t sender) {
+void BuildModemAnswer(uint8_t* out, bool nak, uint32_t sender) {
   std::memset(out, 0, MODEM_FRAME_OVERHEAD);
   std::memcpy(out, nak ? "QVNK" : "QVAK", 4);
-  putleint(out + 8, serial, 4);
   putleint(out + 12, MODEM_FRAME_OVERHEAD, 4);
   putleint(out + 18, MODEM_FRAME_OVERHEAD, 2);
-  putleint(out + 20, index, 2);
+  putleint(out + 20, 1, 2);
   putleint(out + 24, sender, 4);
 }
 
@@ -99,12 +98,10 @@ bool ModemHeaderSound(const ModemPacketHeader& h) {
 }
 
 namespace {
-ModemAnswer Answer(ModemAnswer::Kind kind, bool purge, uint32_t serial, uint16_t index) {
+ModemAnswer Answer(ModemAnswer::Kind kind, bool purge) {
   ModemAnswer a;
   a.kind = kind;
   a.purge = purge;
-  a.serial = serial;
-  a.index = index;
   return a;
 }
 }  // namespace
@@ -112,7 +109,7 @@ ModemAnswer Answer(ModemAnswer::Kind kind, bool purge, uint32_t serial, uint16_t
 bool ModemReassembly::Head(const ModemPacketHeader& h, ModemAnswer* answer) {
   *answer = ModemAnswer{};
   if (h.kind != ModemFrameKind::data || !ModemHeaderSound(h)) {
-    *answer = Answer(ModemAnswer::nak, true, 0, 0);
+    *answer = Answer(ModemAnswer::nak, true);
     return false;
   }
   // A message already delivered comes again when our acknowledgement was
@@ -121,7 +118,7 @@ bool ModemReassembly::Head(const ModemPacketHeader& h, ModemAnswer* answer) {
   const bool fits = open_ ? (h.serial == serial_ && h.total == total_)
                           : (h.serial == lastDelivered_ + 1 && h.index == 1);
   if (!fits) {
-    *answer = Answer(ModemAnswer::nak, true, h.serial, h.index);
+    *answer = Answer(ModemAnswer::nak, true);
     return false;
   }
   return true;
@@ -133,14 +130,14 @@ ModemAnswer ModemReassembly::Judge(const uint8_t* frame, bool* complete) {
   const ModemPacketHeader h = ReadModemHeader(frame);
   // Head has vouched for the header; these checks keep the buffers safe
   // whatever the caller passes.
-  if (h.kind != ModemFrameKind::data || !ModemHeaderSound(h)) return Answer(ModemAnswer::nak, true, 0, 0);
-  if (h.serial <= lastDelivered_) return Answer(ModemAnswer::ack, false, h.serial, h.index);
-  if (open_ && (h.serial != serial_ || h.total != total_)) return Answer(ModemAnswer::nak, true, h.serial, h.index);
-  if (open_ && h.index <= lastIndex_) return Answer(ModemAnswer::ack, false, h.serial, h.index);
+  if (h.kind != ModemFrameKind::data || !ModemHeaderSound(h)) return Answer(ModemAnswer::nak, true);
+  if (h.serial <= lastDelivered_) return Answer(ModemAnswer::ack, false);
+  if (open_ && (h.serial != serial_ || h.total != total_)) return Answer(ModemAnswer::nak, true);
+  if (open_ && h.index <= lastIndex_) return Answer(ModemAnswer::ack, false);
   if (Crc32(int32_t(h.payloadLength), frame + MODEM_HEADER_SIZE) != h.crc)
-    return Answer(ModemAnswer::nak, true, h.serial, h.index);
+    return Answer(ModemAnswer::nak, true);
   if (open_ ? h.index != lastIndex_ + 1 : (h.index != 1 || h.serial != lastDelivered_ + 1))
-    return Answer(ModemAnswer::nak, true, h.serial, h.index);
+    return Answer(ModemAnswer::nak, true);
   if (!open_) {
     message_.reset(new (std::nothrow) uint8_t[h.total]);
     if (!message_) {
@@ -155,17 +152,48 @@ ModemAnswer ModemReassembly::Judge(const uint8_t* frame, bool* complete) {
     lastIndex_ = 0;
     offset_ = 0;
   }
-  if (h.payloadLength > total_ - offset_) return Answer(ModemAnswer::nak, true, h.serial, h.index);
+  if (h.payloadLength > total_ - offset_) return Answer(ModemAnswer::nak, true);
   if (h.payloadLength) std::memcpy(message_.get() + offset_, frame + MODEM_HEADER_SIZE, h.payloadLength);
   offset_ += h.payloadLength;
   lastIndex_ = h.index;
   ++received_;
   if (received_ == expected_) *complete = offset_ == total_;
-  return Answer(ModemAnswer::ack, false, h.serial, h.index);
+  return Answer(ModemAnswer::ack, false);
 }
 
 void ModemReassembly::Delivered() {
   if (open_) lastDelivered_ = serial_;
   open_ = false;
   message_.reset();
+}
+
+void ModemAnswerLedger::Sent(uint32_t packet, uint32_t now, uint32_t answerTimeoutMs) {
+  Forget(now);
+  copies_.push_back(Copy{packet, now, answerTimeoutMs});
+}
+
+void ModemAnswerLedger::Forget(uint32_t now) {
+  // A NAK comes after the other side's purge, well inside two answer
+  // time-outs; a copy that old has had every answer it will get.
+  while (!copies_.empty() && now - copies_.front().sentAt >= 2 * copies_.front().timeoutMs) copies_.pop_front();
+}
+
+bool ModemAnswerLedger::Ack(uint32_t now, uint32_t current) {
+  Forget(now);
+  // Older copies past their time-out draw no ACK: the line keeps order, so
+  // their answers, if any, came before this one.
+  while (!copies_.empty() && now - copies_.front().sentAt >= copies_.front().timeoutMs) copies_.pop_front();
+  if (copies_.empty()) return true;
+  const uint32_t packet = copies_.front().packet;
+  copies_.pop_front();
+  return packet == current;
+}
+
+bool ModemAnswerLedger::Nak(uint32_t now, uint32_t current, uint32_t purgeMs) {
+  Forget(now);
+  // The oldest copy is the first the other side had to answer.
+  if (copies_.empty() || now - copies_.front().sentAt < purgeMs) return true;
+  const uint32_t packet = copies_.front().packet;
+  copies_.pop_front();
+  return packet == current;
 }

@@ -5,19 +5,21 @@
 // CRC of the payload, u32 message serial, u32 total message length, u16
 // payload length, u16 packet length (payload + 31), u16 packet index (from
 // 1), u16 reserved, u32 sender. A data packet is the header, its payload and
-// 3 zero bytes; an answer is the header and 3 zero bytes, 31 bytes in all,
-// and carries in its serial and index fields the packet it answers (0 and 0:
-// a frame too damaged to say).
+// 3 zero bytes; an answer is the header and 3 zero bytes, 31 bytes in all:
+// CRC 0, serial 0, total 31, payload 0, packet length 31, index 1. An answer
+// names no packet: it answers the oldest copy of a packet that the other
+// side has read and not answered yet (the line keeps order).
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 
 constexpr uint32_t MODEM_FRAME_OVERHEAD = 31;
 constexpr uint32_t MODEM_HEADER_SIZE = 28;
 constexpr uint32_t MODEM_MAX_PACKET = 4096;
 constexpr uint32_t MODEM_MAX_PAYLOAD = MODEM_MAX_PACKET - MODEM_FRAME_OVERHEAD;  // 4065
-// Thread messages from the reader to the writer: wp the serial, lp the index.
+// Thread messages from the reader to the writer (both parameters 0).
 constexpr uint32_t WM_MODEM_ACK = 0x500;
 constexpr uint32_t WM_MODEM_NAK = 0x501;
 // The largest message the link carries: the biggest game message and its
@@ -57,7 +59,7 @@ uint32_t ModemPayloadOf(uint32_t total, uint32_t index);
 uint32_t BuildModemPacket(uint8_t* out, const uint8_t* message, uint32_t total, uint32_t serial, uint16_t index,
                           uint32_t sender);
 // Writes a 31-byte answer.
-void BuildModemAnswer(uint8_t* out, bool nak, uint32_t serial, uint16_t index, uint32_t sender);
+void BuildModemAnswer(uint8_t* out, bool nak, uint32_t sender);
 
 // Whether a header can be trusted for what the reader does with it: an
 // answer is 31 bytes long; a data packet's lengths agree with each other and
@@ -68,8 +70,6 @@ bool ModemHeaderSound(const ModemPacketHeader& h);
 struct ModemAnswer {
   enum Kind { none, ack, nak } kind = none;
   bool purge = false;  // discard the input first
-  uint32_t serial = 0;
-  uint16_t index = 0;
 };
 
 // The receiver's reassembly, one message at a time, exactly: a packet is
@@ -103,4 +103,37 @@ class ModemReassembly {
   uint32_t offset_ = 0;
   uint32_t lastDelivered_ = 0;
   std::unique_ptr<uint8_t[]> message_;
+};
+
+// The writer's account of the copies it sent, to tell which packet an
+// answer belongs to: the answers name none, and a late answer to an
+// earlier packet's copy must never move the writer past a packet the
+// other side has not stored. The other side reads the copies in the order
+// sent and answers each it reads: an intact copy with an ACK at once, a
+// damaged one (and any that its purge throws away) with the NAK it sends
+// when the purge ends. So an ACK belongs to the oldest copy that can still
+// draw one, that is, whose answer time-out has not passed (a copy unanswered
+// that long was spoilt, or its answer was); and a NAK to the oldest copy sent
+// at least a purge time before it came. A NAK sooner than that answers no
+// copy of ours: its purge began before the copy came, so the copy was
+// thrown away (and its time-out brings it again) or is answered after it.
+class ModemAnswerLedger {
+ public:
+  // A copy of packet (the writer's running number of packets) was sent.
+  void Sent(uint32_t packet, uint32_t now, uint32_t answerTimeoutMs);
+  // An ACK came: true when it acknowledges packet `current`, false when it
+  // answers a copy of an earlier packet.
+  bool Ack(uint32_t now, uint32_t current);
+  // A NAK came: true when it asks for packet `current` again (also when it
+  // answers no copy: a resend is always harmless), false when it answers a
+  // copy of an earlier packet.
+  bool Nak(uint32_t now, uint32_t current, uint32_t purgeMs);
+  size_t Pending() const { return copies_.size(); }
+
+ private:
+  struct Copy {
+    uint32_t packet, sentAt, timeoutMs;
+  };
+  void Forget(uint32_t now);
+  std::deque<Copy> copies_;
 };

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "app/audio/ambience.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
 #include "app/util/error_box.h"

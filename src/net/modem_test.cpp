@@ -75,14 +75,17 @@ TEST(ModemFrame, MessagesAreCutIntoPacketsOf4065Bytes) {
     }
     EXPECT_EQ(joined, msg);
   }
-  uint8_t answer[31];
-  BuildModemAnswer(answer, true, 77, 3, 1);
-  const ModemPacketHeader h = ReadModemHeader(answer);
-  EXPECT_EQ(h.kind, ModemFrameKind::nak);
-  EXPECT_EQ(h.serial, 77u);
-  EXPECT_EQ(h.index, 3u);
-  EXPECT_EQ(h.packetLength, 31u);
-  EXPECT_TRUE(ModemHeaderSound(h));
+  // The answers, byte for byte: magic, CRC 0, serial 0, total 31, payload 0,
+  // packet length 31, index 1, reserved 0, the sender, 3 zero bytes.
+  for (bool nak : {false, true}) {
+    uint8_t answer[31];
+    std::memset(answer, 0xEE, sizeof answer);
+    BuildModemAnswer(answer, nak, 2);
+    const uint8_t want[31] = {'Q', 'V', nak ? uint8_t('N') : uint8_t('A'), 'K', 0, 0, 0, 0, 0, 0, 0, 0, 31, 0, 0, 0,
+                              0, 0, 31, 0, 1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(std::memcmp(answer, want, 31), 0) << (nak ? "NAK" : "ACK");
+    EXPECT_TRUE(ModemHeaderSound(ReadModemHeader(answer)));
+  }
 }
 
 TEST(ModemFrame, TimeOutsFollowTheLinkRate) {
@@ -91,6 +94,49 @@ TEST(ModemFrame, TimeOutsFollowTheLinkRate) {
   EXPECT_EQ(ModemAnswerTimeout(57600), 5000u);
   EXPECT_EQ(ModemPurgeTime(57600), 3000u);
   EXPECT_EQ(ModemAnswerTimeout(2400), 85333u);
+}
+
+// The writer's account of its copies, from the scenarios of a faulty line
+// (answer time-out 1000 ms, purge 300 ms): each row a copy sent or an
+// answer, and whether the answer counts for the packet in flight.
+TEST(ModemFrame, TheLedgerGivesEachAnswerToTheCopyItBelongsTo) {
+  struct Step {
+    char what;  // 's' a copy sent, 'a' an ACK, 'n' a NAK
+    uint32_t at, packet;
+    bool forCurrent;  // answers: counts for packet (the one in flight)
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"a clean packet", {{'s', 0, 1, false}, {'a', 10, 1, true}}},
+      {"an ACK lost: the copy after the time-out draws the ACK",
+       {{'s', 0, 1, false}, {'s', 1000, 1, false}, {'a', 1010, 1, true}, {'s', 1015, 2, false}, {'a', 1020, 2, true}}},
+      {"a damaged copy: its NAK after the purge, then the ACK of the next copy",
+       {{'s', 0, 1, false}, {'n', 350, 1, true}, {'s', 350, 1, false}, {'a', 360, 1, true}, {'s', 365, 2, false},
+        {'a', 370, 2, true}}},
+      {"a NAK late after the time-out: the third copy's ACK is late for packet 1",
+       {{'s', 0, 1, false}, {'s', 1000, 1, false}, {'n', 1200, 1, true}, {'s', 1200, 1, false}, {'a', 1210, 1, true},
+        {'s', 1215, 2, false}, {'a', 1220, 2, false}, {'a', 1230, 2, true}}},
+      {"a NAK sooner than a purge answers no copy: both copies draw ACKs",
+       {{'s', 0, 1, false}, {'a', 10, 1, true}, {'s', 15, 2, false}, {'n', 20, 2, true}, {'s', 20, 2, false},
+        {'a', 25, 2, true}, {'s', 30, 3, false}, {'a', 35, 3, false}, {'a', 40, 3, true}}},
+      {"a copy thrown away in the other side's purge costs its time-out, never a packet",
+       {{'s', 0, 1, false}, {'n', 100, 1, true}, {'s', 100, 1, false}, {'a', 110, 1, true}, {'s', 115, 2, false},
+        {'a', 120, 2, false}, {'s', 1115, 2, false}, {'a', 1120, 2, true}}},
+      {"copies older than two time-outs are forgotten", {{'s', 0, 1, false}, {'a', 2500, 5, true}}},
+      {"answers with no copy in flight count for nobody's", {{'n', 0, 0, true}, {'a', 5, 0, true}}},
+  };
+  for (const Case& c : cases) {
+    ModemAnswerLedger ledger;
+    int row = 0;
+    for (const Step& s : c.steps) {
+      ++row;
+      if (s.what == 's') ledger.Sent(s.packet, s.at, 1000);
+      else if (s.what == 'a') EXPECT_EQ(ledger.Ack(s.at, s.packet), s.forCurrent) << c.name << ", row " << row;
+      else EXPECT_EQ(ledger.Nak(s.at, s.packet, 300), s.forCurrent) << c.name << ", row " << row;
+    }
+  }
 }
 
 // One step of the receiver: a frame as sent (after a mutation) and what the
@@ -134,10 +180,6 @@ void RunSteps(const std::vector<Step>& steps) {
     EXPECT_EQ(a.kind, s.answer) << s.what;
     EXPECT_EQ(a.purge, s.purge) << s.what;
     EXPECT_EQ(delivered, s.delivered) << s.what;
-    if (a.kind != ModemAnswer::none && s.answer != ModemAnswer::nak) {
-      EXPECT_EQ(a.serial, s.serial) << s.what;
-      EXPECT_EQ(a.index, s.index) << s.what;
-    }
   }
 }
 
@@ -516,7 +558,7 @@ class ModemPeer : public ModemLink {
       Pump();
       if (Frame(20).empty()) continue;
       ++sends;
-      if (nak) Answer(true, 1, 1);
+      if (nak) Answer(true);
     }
     // Nothing more comes once it has failed.
     while (!Frame(300).empty()) ++sends;
@@ -526,9 +568,9 @@ class ModemPeer : public ModemLink {
     uint32_t written = 0;
     ASSERT_TRUE(os::commwrite(port_, data, uint32_t(n), &written));
   }
-  void Answer(bool nak, uint32_t serial, uint16_t index) {
+  void Answer(bool nak) {
     uint8_t a[31];
-    BuildModemAnswer(a, nak, serial, index, 1);
+    BuildModemAnswer(a, nak, 1);
     Write(a, 31);
   }
   void SendPacket(const std::vector<uint8_t>& msg, uint32_t serial, uint16_t index,
@@ -546,45 +588,190 @@ class ModemPeer : public ModemLink {
   std::unique_ptr<TestModem> link_;
 };
 
-TEST_F(ModemPeer, TheWriterResendsOnNakAndTimeOutAndIgnoresALateAck) {
+// The answers name no packet: the writer tells by its copies which packet
+// an answer is for (the peer here answers as the link's own reader does,
+// a NAK only after its purge).
+TEST_F(ModemPeer, TheWriterResendsOnNakAndTimeOutAndALateAnswerMovesNothingOn) {
   // Long enough that this thread always answers before a time-out it does
   // not wait for.
   link_->SetTimeoutsForTest(2000, 50);
+  auto nakAfterPurge = [&] {
+    os::sleepms(80);
+    Answer(true);
+  };
   const std::vector<uint8_t> msg = Bytes(5000, 3);  // two packets
   link_->SendTo(1, msg.data(), uint32_t(msg.size()));
-  // A corrupted packet: NAK, and the same packet again.
+  // A corrupted packet: NAK, and the same packet again at once.
   auto f = Frame();
   ASSERT_FALSE(f.empty());
   EXPECT_EQ(Head(f).serial, 1u);
   EXPECT_EQ(Head(f).index, 1u);
-  Answer(true, 1, 1);
+  nakAfterPurge();
+  uint32_t sent = os::ticks();
   auto again = Frame();
   EXPECT_EQ(again, f);
-  // A lost ACK: after the time-out the same packet again.
-  const uint32_t sent = os::ticks();
+  EXPECT_LT(os::ticks() - sent, 1000u);
+  // Its answer lost: after the time-out the same packet once more, and the
+  // ACK of that copy moves the writer on at once.
+  sent = os::ticks();
   again = Frame();
   EXPECT_EQ(again, f);
   EXPECT_GE(os::ticks() - sent, 1000u);
-  Answer(false, 1, 1);
+  Answer(false);
+  sent = os::ticks();
   auto second = Frame();
   ASSERT_FALSE(second.empty());
+  EXPECT_LT(os::ticks() - sent, 1000u);
+  EXPECT_EQ(Head(second).serial, 1u);
   EXPECT_EQ(Head(second).index, 2u);
-  // A late ACK of packet 1 while packet 2 is in flight counts for nothing:
-  // packet 2 comes again at the time-out, not the next message.
+  // Packet 2 unanswered comes again at its time-out; then the NAK of its
+  // first copy arrives late, and brings it a third time.
   const std::vector<uint8_t> next = Bytes(10, 4);
   link_->SendTo(1, next.data(), uint32_t(next.size()));
-  Answer(false, 1, 1);
   auto resent = Frame();
-  ASSERT_FALSE(resent.empty());
-  EXPECT_EQ(Head(resent).serial, 1u);
-  EXPECT_EQ(Head(resent).index, 2u);
-  Answer(false, 1, 2);
+  EXPECT_EQ(resent, second);
+  nakAfterPurge();
+  resent = Frame();
+  EXPECT_EQ(resent, second);
+  // The ACK of the second copy moves the writer on; the ACK of the third,
+  // which follows, is late for packet 2 and must not count for the next
+  // message: that comes again at its time-out.
+  Answer(false);
   auto third = Frame();
   ASSERT_FALSE(third.empty());
   EXPECT_EQ(Head(third).serial, 2u);
   EXPECT_EQ(Head(third).index, 1u);
-  Answer(false, 2, 1);
+  Answer(false);
+  sent = os::ticks();
+  auto thirdAgain = Frame();
+  EXPECT_EQ(thirdAgain, third);
+  EXPECT_GE(os::ticks() - sent, 1000u);
+  Answer(false);
+  EXPECT_TRUE(Frame(300).empty()) << "the message was acknowledged";
   EXPECT_EQ(boxes_->boxes().size(), 0u);
+}
+
+// A peer written from the frame table alone, with none of the link's code:
+// its frames are put together byte by byte and its CRC is worked bit by bit,
+// so that a mistake the link's writer and reader share cannot pass here.
+namespace tablepeer {
+
+uint32_t Crc(const uint8_t* p, size_t n) {
+  uint32_t c = 0xFFFFFFFFu;  // reflected 0xEDB88320, no final inversion
+  for (size_t i = 0; i < n; ++i) {
+    c ^= p[i];
+    for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1u)));
+  }
+  return c;
+}
+void Put(std::vector<uint8_t>& f, size_t at, uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) f[at + size_t(i)] = uint8_t(v >> (8 * i));
+}
+uint32_t Get(const std::vector<uint8_t>& f, size_t at, int bytes) {
+  uint32_t v = 0;
+  for (int i = 0; i < bytes; ++i) v |= uint32_t(f[at + size_t(i)]) << (8 * i);
+  return v;
+}
+std::vector<uint8_t> Packet(uint32_t serial, uint32_t total, const uint8_t* payload, uint32_t n, uint32_t index,
+                            uint32_t sender) {
+  std::vector<uint8_t> f(28 + n + 3, 0);
+  std::memcpy(f.data(), "QVPK", 4);
+  Put(f, 4, Crc(payload, n), 4);
+  Put(f, 8, serial, 4);
+  Put(f, 12, total, 4);
+  Put(f, 16, n, 2);
+  Put(f, 18, n + 31, 2);
+  Put(f, 20, index, 2);
+  Put(f, 24, sender, 4);
+  std::memcpy(f.data() + 28, payload, n);
+  return f;
+}
+std::vector<uint8_t> Answer(const char* magic, uint32_t sender) {
+  std::vector<uint8_t> f(31, 0);
+  std::memcpy(f.data(), magic, 4);
+  Put(f, 12, 31, 4);
+  Put(f, 18, 31, 2);
+  Put(f, 20, 1, 2);
+  Put(f, 24, sender, 4);
+  return f;
+}
+// The next whole frame from the port: 31 bytes, then the rest of its
+// packet length; empty when none comes within 10 s.
+std::vector<uint8_t> Read(os::CommPort* port) {
+  std::vector<uint8_t> f;
+  size_t want = 31;
+  const uint32_t start = os::ticks();
+  while (f.size() < want && os::ticks() - start < 10000) {
+    os::CommStat st{};
+    uint32_t errors = 0;
+    os::clearcommerror(port, &errors, &st);
+    if (!st.inQue) {
+      os::sleepms(1);
+      continue;
+    }
+    std::vector<uint8_t> b(std::min<size_t>(st.inQue, want - f.size()));
+    uint32_t got = 0;
+    os::commread(port, b.data(), uint32_t(b.size()), &got);
+    f.insert(f.end(), b.begin(), b.begin() + got);
+    if (want == 31 && f.size() == 31 && std::memcmp(f.data(), "QVPK", 4) == 0) want = Get(f, 18, 2);
+  }
+  return f.size() == want ? f : std::vector<uint8_t>{};
+}
+
+}  // namespace tablepeer
+
+TEST_F(ModemPeer, APeerWrittenFromTheFrameTableExchangesThreeMessagesWithTheLink) {
+  using namespace tablepeer;
+  // The link dialled this peer, the host: the link is player 2, the peer 1.
+  // Turn about, a message each way: one packet; three, the last empty; two.
+  const uint32_t sizes[3] = {8, 8130, 4066};
+  for (uint32_t turn = 0; turn < 3; ++turn) {
+    SCOPED_TRACE(turn);
+    const uint32_t serial = turn + 1;
+    // The link's message, packet by packet, each acknowledged as the table
+    // writes an acknowledge: serial 0, index 1.
+    const std::vector<uint8_t> out = Bytes(sizes[turn], 60 + turn);
+    link_->SendTo(1, out.data(), uint32_t(out.size()));
+    std::vector<uint8_t> got;
+    const uint32_t packets = sizes[turn] / 4065 + 1;
+    for (uint32_t index = 1; index <= packets; ++index) {
+      const std::vector<uint8_t> f = Read(port_);
+      ASSERT_GE(f.size(), 31u) << "packet " << index;
+      const uint32_t n = Get(f, 16, 2);
+      EXPECT_EQ(std::string(f.begin(), f.begin() + 4), "QVPK");
+      EXPECT_EQ(Get(f, 8, 4), serial);
+      EXPECT_EQ(Get(f, 12, 4), sizes[turn]);
+      EXPECT_EQ(n, std::min<uint32_t>(4065, sizes[turn] - (index - 1) * 4065));
+      EXPECT_EQ(Get(f, 18, 2), n + 31);
+      EXPECT_EQ(Get(f, 20, 2), index);
+      EXPECT_EQ(Get(f, 22, 2), 0u);
+      EXPECT_EQ(Get(f, 24, 4), 2u);
+      EXPECT_EQ(Get(f, 4, 4), Crc(f.data() + 28, n));
+      EXPECT_EQ(Get(f, 28 + n, 3), 0u) << "the trailer";
+      got.insert(got.end(), f.begin() + 28, f.begin() + 28 + n);
+      const std::vector<uint8_t> ack = tablepeer::Answer("QVAK", 1);
+      Write(ack.data(), ack.size());
+    }
+    EXPECT_TRUE(got == out);
+    // The peer's message: every packet draws an acknowledge exactly as the
+    // table writes it, from player 2.
+    const std::vector<uint8_t> in = Bytes(sizes[2 - turn], 90 + turn);
+    const uint32_t total = uint32_t(in.size());
+    for (uint32_t index = 1; index <= total / 4065 + 1; ++index) {
+      const uint32_t at = (index - 1) * 4065, n = std::min<uint32_t>(4065, total - at);
+      const std::vector<uint8_t> p = Packet(serial, total, in.data() + at, n, index, 1);
+      Write(p.data(), p.size());
+      EXPECT_EQ(Read(port_), tablepeer::Answer("QVAK", 2)) << "packet " << index;
+    }
+    ASSERT_TRUE(PumpUntil([&] { return link_->Count() == turn + 1; }, 5000));
+    const auto delivered = link_->Take();
+    EXPECT_EQ(delivered[turn].from, 1u);
+    EXPECT_TRUE(delivered[turn].bytes == in);
+  }
+  // Nothing was sent twice, and the link stands.
+  EXPECT_TRUE(Frame(300).empty());
+  EXPECT_EQ(boxes_->boxes().size(), 0u);
+  EXPECT_TRUE(link_->Connected());
 }
 
 TEST_F(ModemPeer, TheTwelfthNakEndsTheLinkOnce) {
@@ -620,16 +807,13 @@ TEST_F(ModemPeer, AFrameCutShortIsRefusedAfterAGapAndWhatFollowsIsRead) {
   const uint32_t n = BuildModemPacket(f, msg.data(), uint32_t(msg.size()), 1, 1, 1);
   struct Case {
     const char* what;
-    uint32_t cut, serial;
-    uint16_t index;
-  } cases[] = {{"a packet cut after its header", 1000, 1, 1}, {"a frame cut inside its header", 20, 0, 0}};
+    uint32_t cut;
+  } cases[] = {{"a packet cut after its header", 1000}, {"a frame cut inside its header", 20}};
   for (const Case& c : cases) {
     Write(f, c.cut);
     auto a = Frame(20000);
     ASSERT_FALSE(a.empty()) << c.what;
     EXPECT_EQ(Head(a).kind, ModemFrameKind::nak) << c.what;
-    EXPECT_EQ(Head(a).serial, c.serial) << c.what;
-    EXPECT_EQ(Head(a).index, c.index) << c.what;
   }
   Write(f, n);
   auto a = Frame();
@@ -647,8 +831,6 @@ TEST_F(ModemPeer, TheReaderRefusesWhatDoesNotBelongAndDeliversOnce) {
   auto a = Frame();
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(Head(a).kind, ModemFrameKind::ack);
-  EXPECT_EQ(Head(a).serial, 1u);
-  EXPECT_EQ(Head(a).index, 1u);
   struct Case {
     const char* what;
     std::vector<uint8_t> message;
@@ -668,12 +850,11 @@ TEST_F(ModemPeer, TheReaderRefusesWhatDoesNotBelongAndDeliversOnce) {
     EXPECT_EQ(Head(n).kind, ModemFrameKind::nak) << c.what;
   }
   // An ACK for the link's writer in the middle does not disturb the message.
-  Answer(false, 9, 9);
+  Answer(false);
   SendPacket(msg, 1, 2);
   a = Frame();
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(Head(a).kind, ModemFrameKind::ack);
-  EXPECT_EQ(Head(a).index, 2u);
   // The whole message again, as after a lost last ACK: acknowledged, not
   // delivered twice.
   SendPacket(msg, 1, 2);

@@ -315,13 +315,13 @@ void ModemTransport::PurgeInput() {
   } while (os::ticks() - start < length);
 }
 
-void ModemTransport::SendAckNak(bool nak, uint32_t serial, uint16_t index) {
+void ModemTransport::SendAckNak(bool nak) {
   if (CheckCarrier()) return;
   if (!LockWrite()) return;
-  std::lock_guard<std::timed_mutex> held(writeLock_, std::adopt_lock);
+  std::lock_guard<ModemWriteLock> held(writeLock_, std::adopt_lock);
   if (CheckCommErrors()) return;
   uint8_t frame[MODEM_FRAME_OVERHEAD];
-  BuildModemAnswer(frame, nak, serial, index, self_.id);
+  BuildModemAnswer(frame, nak, self_.id);
   uint32_t written = 0;
   if (!os::commwrite(port_, frame, sizeof frame, &written)) {
     Trace("Data transmission error while writing ACK or NAK: %d\n", 0);
@@ -334,10 +334,10 @@ void ModemTransport::SendAckNak(bool nak, uint32_t serial, uint16_t index) {
 
 void ModemTransport::Answer(const ModemAnswer& a) {
   if (a.purge) PurgeInput();
-  if (a.kind != ModemAnswer::none) SendAckNak(a.kind == ModemAnswer::nak, a.serial, a.index);
+  if (a.kind != ModemAnswer::none) SendAckNak(a.kind == ModemAnswer::nak);
 }
 
-ModemTransport::PortState ModemTransport::PollPort(uint32_t serial, uint16_t index, uint32_t* queued) {
+ModemTransport::PortState ModemTransport::PollPort(uint32_t* queued) {
   *queued = 0;
   if (CheckCarrier()) return PortState::ended;
   uint32_t errors = 0;
@@ -346,7 +346,7 @@ ModemTransport::PortState ModemTransport::PollPort(uint32_t serial, uint16_t ind
   if (errors) {
     Trace("Communications read error: %d\n", long(errors));
     PurgeInput();
-    SendAckNak(true, serial, index);
+    SendAckNak(true);
     return PortState::spoilt;
   }
   *queued = st.inQue;
@@ -370,7 +370,7 @@ void ModemTransport::ReaderThread() {
       uint32_t seen = 0, since = os::ticks();
       for (;;) {
         uint32_t queued = 0;
-        const PortState state = PollPort(0, 0, &queued);
+        const PortState state = PollPort(&queued);
         if (state == PortState::ended) return;
         if (state == PortState::spoilt) {
           seen = 0;
@@ -390,7 +390,7 @@ void ModemTransport::ReaderThread() {
         } else if (os::ticks() - since >= FrameGap()) {
           Trace("Frame cut short: %d bytes\n", long(queued));
           PurgeInput();
-          SendAckNak(true, 0, 0);
+          SendAckNak(true);
           seen = 0;
           continue;
         }
@@ -403,14 +403,11 @@ void ModemTransport::ReaderThread() {
         continue;
       }
       const ModemPacketHeader h = ReadModemHeader(buf.get());
+      // An answer is known by its magic alone: it carries nothing else, and
+      // a NAK for an answer damaged elsewhere would answer no packet of the
+      // other side's, which counts its answers.
       if (h.kind == ModemFrameKind::ack || h.kind == ModemFrameKind::nak) {
-        if (ModemHeaderSound(h)) {
-          os::postthreadmessage(writerId_.load(), h.kind == ModemFrameKind::ack ? WM_MODEM_ACK : WM_MODEM_NAK,
-                                h.serial, h.index);
-        } else {
-          PurgeInput();
-          SendAckNak(true, 0, 0);
-        }
+        os::postthreadmessage(writerId_.load(), h.kind == ModemFrameKind::ack ? WM_MODEM_ACK : WM_MODEM_NAK, 0, 0);
         continue;
       }
       ModemAnswer a;
@@ -431,7 +428,7 @@ void ModemTransport::ReaderThread() {
       while (have < h.packetLength) {
         if (stop_.IsSet()) return;
         uint32_t queued = 0;
-        const PortState state = PollPort(h.serial, h.index, &queued);
+        const PortState state = PollPort(&queued);
         if (state == PortState::ended) return;
         if (state == PortState::spoilt) {
           // The rest of this packet is gone with the purge.
@@ -449,7 +446,7 @@ void ModemTransport::ReaderThread() {
         if (os::ticks() - since >= FrameGap()) {
           Trace("Packet cut short: %d bytes\n", long(have));
           PurgeInput();
-          SendAckNak(true, h.serial, h.index);
+          SendAckNak(true);
           spoilt = true;
           break;
         }
@@ -486,7 +483,7 @@ void ModemTransport::WriterThread() {
   // left; false when the writer must end.
   auto send = [&](uint32_t length, const char* shortText) {
     if (!LockWrite()) return false;
-    std::lock_guard<std::timed_mutex> held(writeLock_, std::adopt_lock);
+    std::lock_guard<ModemWriteLock> held(writeLock_, std::adopt_lock);
     if (CheckCommErrors()) return false;
     uint32_t written = 0;
     if (!os::commwrite(port_, buf.get(), length, &written)) {
@@ -501,6 +498,9 @@ void ModemTransport::WriterThread() {
     }
     return true;
   };
+  // Which packet each answer belongs to (modem_frame.h).
+  ModemAnswerLedger ledger;
+  uint32_t packetNo = 0;
   os::Msg m;
   for (;;) {
     if (Stopping(50)) return;
@@ -512,17 +512,22 @@ void ModemTransport::WriterThread() {
       sendQueue_.pop_front();
     }
     if (CheckCarrier()) return;
-    // Answers that belong to nothing.
+    // Answers that came meanwhile belong to no packet in flight: they go,
+    // each answering the copy it belongs to.
     while (os::peekmessage(&m, os::HWND_THREADONLY, WM_MODEM_ACK, WM_MODEM_NAK, os::PM_REMOVE)) {
+      if (m.message == WM_MODEM_ACK) ledger.Ack(os::ticks(), 0);
+      else ledger.Nak(os::ticks(), 0, PurgeTime());
     }
     const uint32_t serial = nextSerial_;
     const uint32_t total = uint32_t(item.size());
     const uint32_t packets = ModemPacketCount(total);
     for (uint32_t index = 1; index <= packets; ++index) {
       const uint32_t length = BuildModemPacket(buf.get(), item.data(), total, serial, uint16_t(index), self_.id);
-      if (!send(length, "Transmission failed to send all data\n")) return;
+      if (++packetNo == 0) packetNo = 1;  // 0 is no packet
       uint32_t wait = AnswerTimeout();
+      if (!send(length, "Transmission failed to send all data\n")) return;
       uint32_t deadline = os::ticks() + wait;
+      ledger.Sent(packetNo, deadline - wait, wait);
       int naks = 0, timeouts = 0;
       for (;;) {
         if (CheckCarrier()) return;
@@ -541,6 +546,7 @@ void ModemTransport::WriterThread() {
           if (timeouts > 3 && wait < longer) wait = longer;
           if (!send(length, "Transmission failed - timeout\n")) return;
           deadline = os::ticks() + wait;
+          ledger.Sent(packetNo, deadline - wait, wait);
           continue;
         }
         if (!os::peekmessage(&m, os::HWND_THREADONLY, WM_MODEM_ACK, WM_MODEM_NAK, os::PM_REMOVE)) {
@@ -551,15 +557,13 @@ void ModemTransport::WriterThread() {
             return;
           continue;
         }
-        // Only an answer to the packet in flight counts; a NAK that could
-        // not name its packet asks for whatever is in flight.
-        const bool ours = m.wp == serial && uint32_t(m.lp) == index;
-        const bool unnamed = m.message == WM_MODEM_NAK && m.wp == 0 && m.lp == 0;
-        if (!ours && !unnamed) continue;
         if (m.message == WM_MODEM_ACK) {
+          // A late answer to a copy of an earlier packet moves nothing on.
+          if (!ledger.Ack(os::ticks(), packetNo)) continue;
           if (Stopping(5)) return;
           break;
         }
+        if (!ledger.Nak(os::ticks(), packetNo, PurgeTime())) continue;
         if (naks > 10) {
           Fail("Shutting down due to excessive communications errors");
           return;
@@ -567,6 +571,7 @@ void ModemTransport::WriterThread() {
         ++naks;
         if (!send(length, "Transmission failed - timeout\n")) return;
         deadline = os::ticks() + wait;
+        ledger.Sent(packetNo, deadline - wait, wait);
       }
     }
     ++nextSerial_;

@@ -11,6 +11,7 @@
 // leaves. Close and then delete (StopComm does both).
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "net/comm_transport.h"
 #include "net/modem_frame.h"
 #include "net/tapi_mgr.h"
+#include "os/thread.h"
 
 // The link speed the protocol's time-outs are computed from: 14,400 at
 // start, the call's negotiated rate once connected (2,400 when the modem
@@ -29,6 +31,28 @@ constexpr uint32_t kModemSafeRate = 2400;
 // The answer time-out and the purge time for a link rate, in ms.
 uint32_t ModemAnswerTimeout(uint32_t rate);
 uint32_t ModemPurgeTime(uint32_t rate);
+
+// The port's write turn, one writer at a time: a timed mutex whose waits
+// are on the game's clock, as every other wait of the link.
+class ModemWriteLock {
+ public:
+  bool try_lock_for(std::chrono::milliseconds d) {
+    std::unique_lock<std::mutex> lk(m_);
+    if (!free_.waitfor(lk, uint32_t(d.count()), [this] { return !held_; })) return false;
+    held_ = true;
+    return true;
+  }
+  void unlock() {
+    std::lock_guard<std::mutex> lk(m_);
+    held_ = false;
+    free_.notifyall();
+  }
+
+ private:
+  std::mutex m_;
+  os::ClockCondition free_;
+  bool held_ = false;
+};
 
 class ModemTransport;
 // The live instance.
@@ -95,11 +119,11 @@ class ModemTransport : public CommTransport {
   static void WriterProc(void* self) { static_cast<ModemTransport*>(self)->WriterThread(); }
   void ReaderThread();
   // The port's state for the reader: its queued input, or errors already
-  // answered (purge and NAK naming serial and index), or the end.
+  // answered (purge and NAK), or the end.
   enum class PortState { fine, spoilt, ended };
-  PortState PollPort(uint32_t serial, uint16_t index, uint32_t* queued);
+  PortState PollPort(uint32_t* queued);
   void WriterThread();
-  void SendAckNak(bool nak, uint32_t serial, uint16_t index);
+  void SendAckNak(bool nak);
   void PurgeInput();
   int CheckCarrier();
   int CheckCommErrors();
@@ -120,7 +144,7 @@ class ModemTransport : public CommTransport {
   os::CommPort* port_ = nullptr;  // the manager's, while it lives
   os::CommProperties props_{};
   ModemEvent stop_;
-  std::timed_mutex writeLock_;
+  ModemWriteLock writeLock_;
   std::mutex queueLock_;
   std::deque<std::vector<uint8_t>> sendQueue_;
   std::atomic<uint32_t> nextSerial_{0};

@@ -30,14 +30,16 @@ void MsgSocket::OnRead(int) {
 }
 
 int MsgSocket::SendFrame(uint32_t type, uint32_t length, const void* body) {
-  std::vector<uint8_t> frame(kFrameHeaderSize + length);
+  std::vector<uint8_t> frame;
+  try {
+    frame.resize(kFrameHeaderSize + length);
+  } catch (const std::bad_alloc&) {
+    return 0;
+  }
   putleint(frame.data(), length, 4);
   putleint(frame.data() + 4, type, 4);
   if (length) std::memcpy(frame.data() + kFrameHeaderSize, body, length);
-  std::lock_guard<std::recursive_mutex> hold(sendLock);
-  const int sent = Send(frame.data(), int(frame.size()));
-  if (sent == int(frame.size())) return 1;
-  // A frame cut short leaves the peer's reader out of step for good.
-  if (state == SOCK_CONNECTED) PostSocketEvent(handle, os::FD_CLOSE, lastError ? lastError : os::WSAESHUTDOWN);
-  return 0;
+  // Queued whole, so that frames sent from several threads never mix; a
+  // connection that cannot take it any more is being closed by Send.
+  return Send(frame.data(), int(frame.size())) == int(frame.size()) ? 1 : 0;
 }

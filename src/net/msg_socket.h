@@ -52,8 +52,8 @@ class MsgSocket : public GolfStreamSocket {
   void OnRead(int error) override;
   // The receiver owns the body (made with new[]; null for an empty body).
   virtual void OnMessage(uint32_t type, uint8_t* body, uint32_t length) = 0;
-  // Sends one frame whole: 1 when every byte went, 0 otherwise (and then
-  // the connection is closed, as its stream is no longer in step).
+  // Queues one frame whole (GolfStreamSocket::Send; never waits): 1, or 0
+  // when the connection is not up or cannot take it (it is then closed).
   int SendFrame(uint32_t type, uint32_t length, const void* body);
 
  protected:

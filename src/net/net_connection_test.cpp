@@ -134,6 +134,45 @@ TEST_F(NetConnectionTest, TheNetGolferIsTheLastMarkedFileThatLoads) {
   EXPECT_EQ(gNetConnectionScreen, nullptr);
 }
 
+// The player a network game left in "NetPlayr.dat" is found again as the
+// net golfer when no golfer file carries the mark: marked there, with a
+// golfer file that loads. A marked golfer file comes first.
+TEST_F(NetConnectionTest, ThePlayerOfTheNetPlayerFileIsFoundAgainWithoutAMarkedFile) {
+  MakeGolfer("Plain");
+  MakeGolfer("Joe");
+  auto record = [](const char* name, uint32_t flags) {
+    ::Player p;
+    p.InitDefaults(0, 1);
+    std::snprintf(p.name, sizeof p.name, "%s", name);
+    p.flags |= flags;
+    SaveNetPlayers(&p);
+  };
+  struct Case {
+    const char* what;
+    const char* recorded;
+    uint32_t flags;
+    const char* found;  // null: none
+  } cases[] = {{"marked, its file loads", "Joe", GOLFER_NET_IDENTITY, "Joe"},
+               {"not marked", "Joe", 0, nullptr},
+               {"marked, without a golfer file", "Nobody", GOLFER_NET_IDENTITY, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    record(c.recorded, c.flags);
+    char found[16] = "untouched";
+    EXPECT_EQ(FindNetGolfer(found, sizeof found), c.found != nullptr);
+    EXPECT_STREQ(found, c.found ? c.found : "untouched");
+    EXPECT_EQ(IsNetGolfer("JOE"), c.found != nullptr);
+    EXPECT_FALSE(IsNetGolfer("Plain"));
+  }
+  record("Joe", GOLFER_NET_IDENTITY);
+  MakeNetGolfer("Ann");
+  char found[16] = {};
+  ASSERT_TRUE(FindNetGolfer(found, sizeof found));
+  EXPECT_STREQ(found, "Ann") << "the marked golfer file comes first";
+  EnterNetConnection();
+  EXPECT_TRUE(OnNetConnection());
+}
+
 TEST_F(NetConnectionTest, WithoutANetGolferTheEditorOpensAndItsCancelReturnsToWhereItCameFrom) {
   MakeGolfer("Plain");
   char found[16] = "untouched";

@@ -33,13 +33,28 @@ void Check(const char* stored, void* context) {
   Player golfer;
   s->found = LoadGolferFile(&golfer, stored) == ERR_NONE && (golfer.flags & GOLFER_NET_IDENTITY);
 }
+
+// The player a network game left in "NetPlayr.dat", when it carries the net
+// golfer's mark and its golfer file still loads: the net golfer of this
+// machine even when its own file has lost the mark.
+bool NetPlayerFileGolfer(char* name, size_t size) {
+  Player recorded;
+  if (LoadNetPlayers(&recorded) != ERR_NONE || !(recorded.flags & GOLFER_NET_IDENTITY)) return false;
+  char stored[sizeof recorded.name];
+  std::snprintf(stored, sizeof stored, "%s", recorded.name);
+  Player golfer;
+  if (LoadGolferFile(&golfer, stored) != ERR_NONE) return false;
+  std::snprintf(name, size, "%s", golfer.name);
+  return true;
+}
 }  // namespace
 
 bool IsNetGolfer(const char* name) {
   if (!name || !*name) return false;
   Search s{name, false};
   EnumerateGolferFiles(Check, &s);
-  return s.found;
+  char recorded[sizeof(Golfer::name)];
+  return s.found || (NetPlayerFileGolfer(recorded, sizeof recorded) && SameNoCase(recorded, name));
 }
 
 namespace {
@@ -60,6 +75,7 @@ void Note(const char* stored, void* context) {
 bool FindNetGolfer(char* buffer, size_t size) {
   Walk w{};
   EnumerateGolferFiles(Note, &w);
+  if (!w.found) w.found = NetPlayerFileGolfer(w.name, sizeof w.name);
   if (!w.found || !buffer || !size) return w.found;
   std::snprintf(buffer, size, "%s", w.name);
   return true;

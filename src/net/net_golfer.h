@@ -10,7 +10,9 @@ extern char gNetPlayerName[16];
 bool IsNetGolfer(const char* name);
 // Copies the name of the net golfer into the buffer (size bytes; the last
 // marked file of the walk wins); false, the buffer untouched, when no file
-// that loads carries the mark.
+// that loads carries the mark. Without a marked file, the player a network
+// game left in "NetPlayr.dat" is the net golfer when it carries the mark
+// and its golfer file loads (IsNetGolfer answers for it too).
 bool FindNetGolfer(char* buffer, size_t size);
 // The golfer editor closed in net mode (cancelled non-zero): back to the
 // main menu when it was cancelled on the way from there, else the Net

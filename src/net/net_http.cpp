@@ -28,6 +28,7 @@ struct NetHttpEntry {
   int32_t majorVersion = 0, minorVersion = 0;
   int32_t statusCode = 0;
   int32_t contentLength = 0;
+  uint32_t replyStart = 0;  // when the reply's head was first waited for
 };
 
 NetHttpEntry gNetHttpHandles[kNetHttpHandles];
@@ -84,6 +85,7 @@ bool CopyField(char* to, size_t size, const char* from) {
 }
 
 bool Expired(uint32_t since) { return gClock->seconds() - since > kNetHttpLimitSeconds; }
+bool ReplyExpired(const NetHttpEntry* r) { return gClock->seconds() - r->replyStart > kNetHttpReplyLimitSeconds; }
 
 // One response line into the line buffer, its LF kept and a NUL after it.
 int NetHttpReadLine(os::sockhandle s) {
@@ -110,8 +112,11 @@ int NetHttpReadLine(os::sockhandle s) {
 }
 
 int NetHttpReadResponseHead(NetHttpHandle request, os::sockhandle s) {
+  NetHttpEntry* r = Entry(request, NETHTTP_REQUEST);
+  if (!r) return 0;
+  r->replyStart = gClock->seconds();
   for (;;) {
-    if (!NetHttpReadLine(s)) return 0;
+    if (ReplyExpired(r) || !NetHttpReadLine(s)) return 0;
     if (gLineBuffer[0] == '\r') return 1;
     NetHttpParseHeaderLine(request, gLineBuffer);
   }
@@ -319,7 +324,7 @@ int NetHttpReadData(NetHttpHandle request, void* buffer, uint32_t length, uint32
       have += uint32_t(k);
       continue;
     }
-    if (k < 0 && os::wsagetlasterror() == os::WSAEWOULDBLOCK && !Expired(start)) {
+    if (k < 0 && os::wsagetlasterror() == os::WSAEWOULDBLOCK && !Expired(start) && !ReplyExpired(r)) {
       gClock->sleepms(kNetHttpPollMs);
       continue;
     }

@@ -27,6 +27,9 @@ constexpr uint32_t kNetHttpQueryNumber = 0x20000000;
 constexpr uint32_t kNetHttpQueryStatusCode = 0x13;
 constexpr uint32_t kNetHttpQueryContentLength = 5;
 constexpr uint32_t kNetHttpLimitSeconds = 10;
+// A whole reply, head and body, however steadily its lines come: past it the
+// request fails as one to a silent server does.
+constexpr uint32_t kNetHttpReplyLimitSeconds = 30;
 constexpr uint32_t kNetHttpPollMs = 50;
 constexpr size_t kNetHttpLineBuffer = 1024;
 constexpr size_t kNetHttpSendBuffer = 2048;

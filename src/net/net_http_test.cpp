@@ -155,6 +155,23 @@ TEST_F(NetHttp, AStallMidLineFailsAfterTenSeconds) {
   NetHttpCloseHandle(c);
 }
 
+// A server that sends header lines for ever, each well inside the limit for
+// a line: the whole reply's limit ends the request as a silent server's.
+TEST_F(NetHttp, HeaderLinesWithoutEndFailAfterTheReplysLimit) {
+  fmtest::FakeHttpClock clock;
+  service.SetFault(ScoreFault::TrickleHeaders, 1);
+  const NetHttpHandle c = Connect();
+  ASSERT_NE(c, 0u);
+  const NetHttpHandle r = Request(c);
+  EXPECT_EQ(NetHttpSendRequest(r, nullptr, 0, "a", 1), 0);
+  EXPECT_GT(clock.ElapsedMs(), kNetHttpReplyLimitSeconds * 1000);
+  uint32_t status = 0, n = 4;
+  EXPECT_EQ(NetHttpQueryInfo(r, kNetHttpQueryNumber | kNetHttpQueryStatusCode, &status, &n, nullptr), 1)
+      << "the status line came";
+  NetHttpCloseHandle(r);
+  NetHttpCloseHandle(c);
+}
+
 TEST_F(NetHttp, TheEleventhHandleIsRefusedAndClosingASessionClosesItsChildren) {
   std::vector<NetHttpHandle> open = {session};
   const NetHttpHandle c = Connect();

@@ -1,5 +1,6 @@
 #include "net/net_startup.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -10,7 +11,6 @@
 #include "app/util/cursor.h"
 #include "app/util/log.h"
 #include "front/message_box.h"
-#include "front/player_name.h"
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "net/comm_block.h"
@@ -67,13 +67,24 @@ uint32_t EntryCode(const os::Msg& m) { return StartupEntryCode(m); }
 bool KnownGameType(uint32_t type) { return type <= GAME_TYPE_SHOOTOUT || type == GAME_TYPE_NET_TOURNAMENT; }
 
 // The 924-byte record into roster slot i; the names it carries made safe.
-void ReadGolferInto(Game* game, int32_t slot, const uint8_t* record) {
+void TakeGolferRecord(Game* game, int32_t slot, const uint8_t* record) {
   Player* p = game->roster ? game->roster->GetPlayer(slot) : nullptr;
   if (!p) return;
   RecordBuffer in(record, kGolferStreamBytes);
   p->ReadFromStream(&in);
   MakeRemoteNameSafe(p->name);
   MakeRemoteNameSafe(p->netName);
+}
+
+// Another machine's record, taken only with its indices in range (else
+// false, the slot untouched).
+bool ReadGolferInto(Game* game, int32_t slot, const uint8_t* record) {
+  Player read;
+  RecordBuffer probe(record, kGolferStreamBytes);
+  read.ReadFromStream(&probe);
+  if (!GolferRecordInRange(read)) return false;
+  TakeGolferRecord(game, slot, record);
+  return true;
 }
 
 void ChooseHolesFor(Game* game, int32_t players) {
@@ -87,8 +98,7 @@ void ChooseHolesFor(Game* game, int32_t players) {
 // does not fit the set-up block.
 bool BuildGameSetup(Game* game, uint32_t bufferBytes, std::vector<uint8_t>* out) {
   RecordBuffer stream;
-  const size_t room = bufferBytes ? kMaxSetupStream - kSetupIdBytes : kMaxSetupStream;
-  if (game->SaveToStream(&stream) != ERR_NONE || stream.Size() > room) return false;
+  if (game->SaveToStream(&stream) != ERR_NONE || stream.Size() > kMaxSetupStream) return false;
   const uint32_t n = uint32_t(stream.Size());
   out->assign(bufferBytes ? bufferBytes : kGameSetupHeaderBytes + n + 4, 0);
   uint8_t* b = out->data();
@@ -97,14 +107,9 @@ bool BuildGameSetup(Game* game, uint32_t bufferBytes, std::vector<uint8_t>* out)
   putleint(b + 12, gComm ? gComm->GetPlayerId() : 0, 4);
   putleint(b + 16, gLocalPlayer, 4);
   putleint(b + 24, game->gameType, 4);
+  // The roster's player ids travel in the stream; the club-house block is
+  // zero after it.
   std::memcpy(b + kGameSetupHeaderBytes, stream.Bytes().data(), n);
-  // The club-house block also names every slot's player id at its end: the
-  // settings stream does not carry them, and each machine of the group
-  // needs them to tell whose message is whose.
-  if (bufferBytes)
-    for (int32_t i = 0; i < kRosterSlots; ++i)
-      if (Player* p = game->roster->GetPlayer(i))
-        putleint(b + kSetupIdsOffset + 4 * i, (p->flags & GOLFER_ACTIVE) ? p->networkId : 0, 4);
   return true;
 }
 
@@ -121,9 +126,13 @@ int TakeGameSetup(const OwnedCommBlock& b) {
   if (gGame->LoadFromStream(&stream) != ERR_NONE) return 0;
   gGame->localPlayer = uint16_t(v.recipient);
   Game::SetCurrentPlayer(&gGame->header, 0);
-  if (b.length() == kGameSetupBytes)
-    for (int32_t i = 0; i < kRosterSlots; ++i)
-      if (Player* p = gGame->roster->GetPlayer(i)) p->networkId = getle32(b.payload() + kSetupIdsOffset + 4 * i);
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    Player* p = gGame->roster->GetPlayer(i);
+    if (p && (p->flags & GOLFER_ACTIVE) && !GolferRecordInRange(*p)) {
+      Trace("GAME_SETUP refused: a golfer out of range");
+      return 0;
+    }
+  }
   for (int32_t i = 0; i < kRosterSlots; ++i) {
     Player* p = gGame->roster->GetPlayer(i);
     if (p && (p->flags & GOLFER_ACTIVE)) {
@@ -207,10 +216,20 @@ int ReadCallerName(const uint8_t* bytes, uint32_t length, char name[16]) {
 
 void MakeRemoteNameSafe(char name[16]) {
   name[15] = 0;
-  char copy[16];
-  std::memcpy(copy, name, sizeof copy);
-  const bool bad = !IsValidPlayerName(copy) || std::strchr(name, '/') || std::strchr(name, '\\') ||
-                   std::strstr(name, "..");
+  // What a golfer's name field takes: Latin-1 characters, none of the ones
+  // a file name cannot hold, and not all blanks; a net golfer is never
+  // named for the operator.
+  bool blank = true, bad = std::strstr(name, "..") != nullptr;
+  std::string lower;
+  for (const char* p = name; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F || std::strchr("\"*/:<>?\\|", c)) bad = true;
+    if (c != ' ') blank = false;
+    lower += char(std::tolower(c));
+  }
+  bad = bad || blank || lower.find("operator") != std::string::npos || lower.find("o p e r a t o r") != std::string::npos;
+  const size_t length = std::strlen(name);
+  std::memset(name + length, 0, 16 - length);
   if (bad) {
     std::memset(name, 0, 16);
     std::strcpy(name, "Golfer");
@@ -280,7 +299,7 @@ StartupResult StartHostedGame(const HostGroup& group) {
   bool received[4] = {};
   for (int32_t i = 0; i < n; ++i) {
     if (i == k) {
-      ReadGolferInto(game, i, mine.data());
+      TakeGolferRecord(game, i, mine.data());
       received[i] = true;
     } else {
       comm->SendCodeTo(ids[size_t(i)], PLAYER_INFO_REQUEST, 0);
@@ -348,7 +367,10 @@ StartupResult StartHostedGame(const HostGroup& group) {
         StartupPause(500);
         return fail(STARTUP_STAYS);
       }
-      ReadGolferInto(game, row, v.golfer);
+      if (!ReadGolferInto(game, row, v.golfer)) {
+        Trace("PLAYER_INFO refused");
+        continue;
+      }
       game->roster->order[row] = uint16_t(row);
       game->roster->orderCopy[row] = uint16_t(row);
       received[row] = true;
@@ -544,7 +566,7 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
   // arrives; the wait only pops.
   for (int32_t i = 0; i < n; ++i) {
     if (ids[size_t(i)] == own) {
-      ReadGolferInto(game, i, mine.data());
+      TakeGolferRecord(game, i, mine.data());
       continue;
     }
     comm->SendCodeTo(ids[size_t(i)], PLAYER_INFO_REQUEST, 0);
@@ -585,7 +607,10 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
         Trace("PLAYER_INFO refused");
         continue;
       }
-      ReadGolferInto(game, i, v.golfer);
+      if (!ReadGolferInto(game, i, v.golfer)) {
+        Trace("PLAYER_INFO refused");
+        continue;
+      }
       got = true;
     }
   }
@@ -724,10 +749,6 @@ StartupResult ModemCallerGameSetup(intptr_t block) {
       return STARTUP_RESET;
     }
   }
-  // A modem pair: the host is player 1, this machine the other.
-  for (int32_t i = 0; i < kRosterSlots; ++i)
-    if (Player* p = gGame->roster->GetPlayer(i))
-      if (p->flags & GOLFER_ACTIVE) p->networkId = i == gGame->localPlayer ? gComm->GetPlayerId() : 1;
   while (!SetHostCourse()) {
     char title[64] = {};
     const char* t = gGame->header.courseEntry.name;

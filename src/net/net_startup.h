@@ -31,10 +31,6 @@ constexpr uint32_t kGameSetupHeaderBytes = 32;
 constexpr uint32_t kGameSetupBytes = 7500;
 constexpr uint32_t kMaxSetupStream = kGameSetupBytes - kGameSetupHeaderBytes;  // 7468
 constexpr uint32_t kCallerNameMax = 15;
-// The club-house set-up's last 16 bytes: the player id of each roster slot
-// (0 for an empty slot), after the zero-filled room behind the stream.
-constexpr uint32_t kSetupIdBytes = 16;
-constexpr uint32_t kSetupIdsOffset = kGameSetupBytes - kSetupIdBytes;
 
 // The waits' time-outs, in milliseconds.
 constexpr uint32_t kCollectIdleMs = 60000;   // host: no golfer record for this long
@@ -87,8 +83,10 @@ int ReadGameSetup(const uint8_t* bytes, uint32_t length, GameSetupView* out);
 // a block too short for the code and one character, or another code.
 int ReadCallerName(const uint8_t* bytes, uint32_t length, char name[16]);
 
-// A golfer name from another machine made fit to show: a name that is no
-// player name, or that holds a folder separator or "..", becomes "Golfer".
+// A golfer name from another machine made fit to show: one that a golfer's
+// name field could not have taken (a control character, a character no
+// file name holds, "..", all blanks, the operator's) becomes "Golfer"; any
+// other, digits and punctuation included, stays as the player typed it.
 void MakeRemoteNameSafe(char name[16]);
 
 // The local golfer (roster slot 0) made ready to send: its level kept over

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -23,13 +24,13 @@
 
 #include "app/util/app_globals.h"
 #include "roundui/screen_root.h"
-#include "app/main/startup.h"
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "course/load/course_list.h"
 #include "course/load/scorecard.h"
 #include "lib/sys/byteorder.h"
 #include "app/util/registry.h"
+#include "net/club_house.h"
 #include "net/comm_block.h"
 #include "net/modem_screen.h"
 #include "net/modem_startup.h"
@@ -307,6 +308,43 @@ class NetStartup : public testing::Test {
       (int(j) < grouped ? group_.tee : group_.proShop).push_back(uint32_t(j + 2));
   }
 
+  // One more joiner on the address enters the host's club-house while the
+  // group is what group_ holds: the host tells everybody, and gives the
+  // newcomer the room as its club-house does (the Pro Shop first, then the
+  // tee), built by the club-house's own BuildRoomList.
+  void Arrive(const char* address, const char* name, const uint8_t* hostAddress) {
+    Add(address, name);
+    const int j = int(machines_.size()) - 1;
+    ASSERT_EQ(T(j)->JoinSession(hostAddress), 1);
+    ASSERT_TRUE(WaitEvent(0, SESSION_PEER_ADDED));
+    for (int k = 0; k < 400 && !T(j)->InSession(); ++k) os::sleepms(5);
+    const uint32_t id = T(j)->GetPlayerId();
+    ASSERT_EQ(id, uint32_t(j + 1));
+    uint8_t entry[kRoomEntrySize] = {};
+    putleint(entry, id, 4);
+    std::strncpy(reinterpret_cast<char*>(entry + 8), name, 15);
+    T(0)->SendPlayerEntered(entry);
+    group_.proShop.push_back(id);
+    std::vector<RoomRow> rows;
+    for (const auto* ids : {&group_.proShop, &group_.tee})
+      for (uint32_t member : *ids) {
+        RoomRow r;
+        r.id = member;
+        r.inGroup = ids == &group_.tee;
+        std::strncpy(r.name, machines_[size_t(member - 1)]->netName, 15);
+        rows.push_back(r);
+      }
+    T(0)->SendRoomList(id, BuildRoomList(rows).data());
+    Install(j);
+    SetCommPhase(COMM_PHASE_JOIN_CLUBHOUSE);
+  }
+  // The host puts the player on the tee.
+  void Group(uint32_t id) {
+    T(0)->SendAddToGroup(id);
+    group_.proShop.erase(std::find(group_.proShop.begin(), group_.proShop.end(), id));
+    group_.tee.push_back(id);
+  }
+
   // ---- taking turns ----
 
   // Every body runs as its machine, one at a time; a pause of the start-up
@@ -569,6 +607,33 @@ TEST_F(NetStartup, ThreeMachinesMeshGatherTheGolfersAndTeeOffTogether) {
   EXPECT_FALSE(Saw(3, GM_START_ROUND));
 }
 
+// Five in the club-house: Alice and Bob on the tee with the host, then Cy
+// and Di come in and Di joins the group. Di learns of Bob only from the
+// room the host gave it (five rows): the group of four meshes, gathers,
+// starts and every one of its machines reaches the first tee.
+TEST_F(NetStartup, AGroupOfFourFormedAfterAFifthPlayerCameInStarts) {
+  Session({"Alice", "Bob"}, 2);
+  uint8_t address[16];
+  std::memcpy(address, T(0)->ListenAddress(), sizeof address);
+  Arrive("127.0.0.4", "Cy", address);
+  Arrive("127.0.0.5", "Di", address);
+  // The room the newcomers were given holds everybody.
+  ASSERT_TRUE(WaitEvent(4, SESSION_ROOM_LIST));
+  Group(5);
+  RunMachines({HostBody(true), JoinerBody(), JoinerBody(), JoinerBody(), JoinerBody()});
+  PumpFor(GM_START_ROUND, {0, 1, 2, 4});
+  for (int i : {0, 1, 2, 4}) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(machines_[size_t(i)]->result, STARTUP_STARTED);
+    EXPECT_TRUE(Saw(i, GM_START_ROUND));
+    EXPECT_TRUE(machines_[size_t(i)]->boxes.empty());
+  }
+  EXPECT_EQ(machines_[3]->result, STARTUP_LEAVES) << "Cy stayed in the Pro Shop";
+  for (int i : {1, 2, 4})
+    EXPECT_EQ(machines_[size_t(i)]->image, machines_[0]->image) << "machine " << i + 1 << ": "
+                                                               << Differ(machines_[size_t(i)]->image, machines_[0]->image);
+}
+
 TEST_F(NetStartup, AGroupOfTwoStartsWithoutAMesh) {
   Session({"Alice"}, 1);
   RunMachines({HostBody(false), JoinerBody()});
@@ -708,6 +773,17 @@ TEST_F(NetStartup, ARecordFromAStrangerOrAMalformedOneIsDroppedAndTheStartGoesOn
       {2, zeroCount},
       {2, Info(0, "Alice")},  // the modem form in the club-house
   };
+  // Records whose indices are out of range: club, level, shaft, tee set,
+  // golfer id, swing kind.
+  for (auto [at, value] : std::vector<std::pair<size_t, uint32_t>>{
+           {900, 17}, {901, 5}, {906, 3}, {914, 4}, {4, 9999}, {56, 11}}) {
+    Bytes b = Info(2, "Alice");
+    if (at == 4 || at == 56)
+      putleint(b.data() + 8 + at, value, 4);
+    else
+      b[8 + at] = uint8_t(value);
+    bad.push_back({2, b});
+  }
   for (auto& c : bad) Feed(host, c.sender, c.payload);
   // Then the real record, with a name that must not reach a file, and the
   // ready answer.
@@ -765,6 +841,13 @@ TEST_F(NetStartup, TheHostSendsEachPlayerItsSlotAndStartsOnTheReadyAnswer) {
       ASSERT_EQ(ReadGameSetup(b.payload(), b.length(), &v), 1);
       EXPECT_EQ(v.recipient, 1u);
       EXPECT_EQ(v.gameType, uint32_t(GAME_TYPE_STROKE));
+      // The players' ids travel in the stream, each after its golfer; the
+      // block is zero behind the stream to its last byte.
+      const uint8_t* stream = b.payload() + kGameSetupHeaderBytes;
+      EXPECT_EQ(getle32(stream + 822 + kGolferStreamBytes), 1u);
+      EXPECT_EQ(getle32(stream + 822 + kPlayerStreamBytes + kGolferStreamBytes), 2u);
+      EXPECT_TRUE(std::all_of(b.payload() + kGameSetupHeaderBytes + v.streamLength - 16,
+                              b.payload() + kGameSetupHeaderBytes + v.streamLength, [](uint8_t c) { return c == 0; }));
     }
     if (m.wp == 0) {
       EXPECT_EQ(m.message, 1u);
@@ -861,6 +944,42 @@ TEST_F(NetStartup, BadGameSetupsAndWrongSendersAreRefusedWithTheSetupBox) {
   }
 }
 
+// A set-up whose golfers' indices are in range starts once the host asks;
+// one with a golfer's club past the putter or its level past custom is
+// refused at once, however the host asks.
+TEST_F(NetStartup, AGameSetupWithAGolferOutOfRangeIsRefused) {
+  Session({"Alice"}, 1);
+  Install(0);
+  gGame->roster->GetPlayer(0)->networkId = 1;
+  const Bytes good = SetupFrom(gGame, 1);
+  struct Case {
+    const char* what;
+    size_t at;  // the host golfer's byte (slot 0), or none
+    uint8_t value;
+    StartupResult result;
+  } cases[] = {{"in range", 0, 0, STARTUP_STARTED},
+               {"club past the putter", 900, 17, STARTUP_LEAVES},
+               {"level past custom", 901, 9, STARTUP_LEAVES}};
+  Machine& joiner = *machines_[1];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    joiner.boxes.clear();
+    Bytes b = good;
+    if (c.at) b[kGameSetupHeaderBytes + 822 + c.at] = c.value;
+    Feed(joiner, 1, b);
+    FeedReady(joiner, STARTUP_READY_QUERY, 1);
+    RunMachines({[&] { joiner.result = JoinerStartupEntry(); }}, {1});
+    EXPECT_EQ(joiner.result, c.result);
+    if (c.result == STARTUP_LEAVES) {
+      ASSERT_EQ(joiner.boxes.size(), 1u);
+      EXPECT_EQ(joiner.boxes[0], "The Game Setup Failed");
+    }
+    Install(1);
+    DiscardStartupEntries(gCommQueue);
+    SetCommPhase(COMM_PHASE_JOIN_CLUBHOUSE);
+  }
+}
+
 // ---- the records ----
 
 TEST(StartupRecords, PlayerInfoIsTakenOnlyAtItsTwoSizesWithACountOfOneToFour) {
@@ -917,14 +1036,19 @@ TEST(StartupRecords, CallerNameIsCutTo15AndTerminated) {
   }
 }
 
+// A name another machine sends is kept as its player typed it, digits and
+// punctuation included; one that no golfer's name field takes becomes
+// "Golfer".
 TEST(StartupRecords, RemoteNamesThatCouldNameAFileAreReplaced) {
   struct Case {
     const char* in;
     const char* out;
   };
   const Case cases[] = {
-      {"Alice", "Alice"}, {"../etc", "Golfer"}, {"a/b", "Golfer"}, {"a\\b", "Golfer"},
-      {"x..y", "Golfer"}, {"", "Golfer"},       {"Operator", "Golfer"},
+      {"Alice", "Alice"},       {"Player 1", "Player 1"}, {"Jo-Ann", "Jo-Ann"}, {"J.R. Smith", "J.R. Smith"},
+      {"Ren\xe9" "e", "Ren\xe9" "e"}, {"../etc", "Golfer"},     {"a/b", "Golfer"},    {"a\\b", "Golfer"},
+      {"a:b", "Golfer"},        {"x..y", "Golfer"},       {"", "Golfer"},       {"   ", "Golfer"},
+      {"tab\tin", "Golfer"},     {"Operator", "Golfer"},   {"o p e r a t o r", "Golfer"},
   };
   for (const Case& c : cases) {
     char name[16] = {};

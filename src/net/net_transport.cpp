@@ -7,7 +7,9 @@
 #include "app/util/log.h"
 #include "front/message_box.h"
 #include "lib/sys/byteorder.h"
+#include "net/lobby_link.h"
 #include "net/ping_monitor.h"
+#include "os/time.h"
 
 NetTransport* gNetTransport = nullptr;
 
@@ -77,7 +79,7 @@ uint32_t ControlRecordLength(const uint8_t* r, uint32_t length) {
     case SC_ROOM_LIST: {
       if (length < 8) return 0;
       const uint32_t count = getle32(r + 4);
-      return count <= 4 ? 8 + kRoomEntrySize * count : 0;
+      return count <= kMaxRoomEntries ? 8 + kRoomEntrySize * count : 0;
     }
     case SC_PLAYER_ENTERED:
     case SC_PLAYER_LEFT: return 28;
@@ -110,6 +112,17 @@ void PeerSocket::OnConnect(int error) {
 void PeerSocket::OnClose(int) {
   Close();
   transport->Closed(this);
+}
+
+bool PeerSocket::OnTick(uint32_t now) {
+  if (unnamed && int32_t(now - nameBy) >= 0) {
+    CommTrace("a connection that never said who it is was closed", __FILE__, __LINE__);
+    unnamed = false;
+    OnClose(os::WSAETIMEDOUT);
+    return false;
+  }
+  const bool sending = GolfStreamSocket::OnTick(now);
+  return handle != os::INVALID_SOCK && (sending || unnamed);
 }
 
 void PeerSocket::OnMessage(uint32_t type, uint8_t* body, uint32_t length) {
@@ -170,6 +183,7 @@ int NetTransport::Close() {
 
 std::shared_ptr<PeerSocket> NetTransport::NewConnection(int toHost) {
   auto peer = std::make_shared<PeerSocket>(this, toHost);
+  peer->sendTimeoutMs = sendTimeoutMs_;
   std::lock_guard<std::recursive_mutex> t(lock_);
   connections_.push_back(peer);
   return peer;
@@ -359,6 +373,9 @@ void NetTransport::CloseLobby() {
   StopListening();
   lobbyClosed = 1;
   if (connType_ == CONN_INTERNET) StartPingMonitor(GetPingAddress());
+  // The game leaves the directory: a hosted game is withdrawn, and the
+  // lobby's events stop coming for the round.
+  CloseLobbyLink();
 }
 
 uint32_t NetTransport::GetPingAddress() {
@@ -479,7 +496,7 @@ void NetTransport::SendControl(uint32_t destination, const void* record, uint32_
 void NetTransport::SendRoomList(uint32_t destination, const uint8_t* record) {
   if (!record) return;
   const uint32_t count = getle32(record + 4);
-  if (count > 4) return;
+  if (count > kMaxRoomEntries) return;
   SendControl(destination, record, 8 + kRoomEntrySize * count);
 }
 
@@ -592,8 +609,25 @@ void NetTransport::Accept(ListenSocket* listener, int error) {
     DeliverEvent(COMM_NETWORK_ERROR, reinterpret_cast<os::lparam>(WinsockErrorName(error)));
     return;
   }
+  int unnamed = 0;
+  {
+    std::lock_guard<std::recursive_mutex> t(lock_);
+    for (const auto& c : connections_) unnamed += c->unnamed ? 1 : 0;
+  }
   auto peer = NewConnection(0);
-  if (!listener->Accept(peer.get(), nullptr)) Retire(peer.get());
+  if (!listener->Accept(peer.get(), nullptr)) {
+    Retire(peer.get());
+    return;
+  }
+  if (unnamed >= kMaxUnnamedConnections) {
+    LogError("Too many connections have not said who they are: one more was refused");
+    peer->Close();
+    Retire(peer.get());
+    return;
+  }
+  peer->nameBy = os::ticks() + joinTimeoutMs_;
+  peer->unnamed = true;
+  peer->WatchTicks();
 }
 
 void NetTransport::Connected(PeerSocket* peer, int error) {
@@ -659,6 +693,7 @@ void NetTransport::Control(PeerSocket* peer, uint8_t* record, uint32_t length) {
     case SC_JOIN_REQUEST: {
       if (!isHost || peer->toHost || peer->joinRequestTaken) return Drop("join request out of place");
       peer->joinRequestTaken = true;
+      peer->unnamed = false;
       TakeName(peer->name, record + 12);
       std::memcpy(peer->listenAddress, record + 28, 16);
       {
@@ -742,6 +777,7 @@ void NetTransport::Control(PeerSocket* peer, uint8_t* record, uint32_t length) {
       if (id == 0 || id == ownId_ || id == HostId() || !Announced(id) || FindPeer(id))
         return Drop("hello from a player the host did not name");
       peer->helloTaken = true;
+      peer->unnamed = false;
       peer->playerId = id;
       TakeName(peer->name, record + 12);
       if (auto shared = Shared(peer)) AddPeer(shared);

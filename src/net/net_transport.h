@@ -12,10 +12,18 @@
 // request once per connection). Anything else is dropped with a trace.
 //
 // Locks: the slots are guarded by the transport's lock; the socket
-// notification lock (golf_socket.h) comes before it where both are held,
-// and no socket is sent on or closed while the transport's lock is held.
+// notification lock (golf_socket.h) comes before it where both are held.
+// Sends never wait (golf_socket.h): a peer that stops reading delays no
+// other peer and no sender, and after its send time-out it is closed and
+// removed like a peer that left (SESSION_PEER_REMOVED, COMM_SYS_PLAYER_LEFT).
 // Connections are shared: a sender keeps the one it sends on alive, and a
 // connection that closed is freed only once no handler runs on it.
+//
+// What arrives is bounded: a connection accepted here must say who it is
+// (a join request to the host, a hello to a joiner) within the join
+// time-out or it is closed, and at most kMaxUnnamedConnections such
+// connections are held at a time (the next is refused, and that is
+// logged), so idle connections never take the socket registrations.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -46,7 +54,15 @@ constexpr uint32_t kMaxChat = 80;
 constexpr uint32_t kNetNameSize = 16;
 constexpr uint32_t kGameSendBuffer = 98304;
 constexpr uint32_t kMaxGamePayload = kGameSendBuffer - 12;  // 98292
-constexpr uint32_t kMaxControlRecord = 8 + kRoomEntrySize * 4;
+// A room list names everybody in the club-house: the host and a player of
+// every peer slot. It is the longest control record.
+constexpr uint32_t kMaxRoomEntries = kPeerSlots + 1;
+constexpr uint32_t kMaxControlRecord = 8 + kRoomEntrySize * kMaxRoomEntries;
+// How long a peer may take none of our bytes before it is taken for lost,
+// and how long an accepted connection may take to say who it is.
+constexpr uint32_t kPeerSendTimeoutMs = 5000;
+constexpr uint32_t kJoinTimeoutMs = 10000;
+constexpr int kMaxUnnamedConnections = 8;
 
 // The largest body a peer connection takes for a frame type.
 uint32_t PeerFrameMaxBody(uint32_t type);
@@ -74,6 +90,9 @@ class PeerSocket : public MsgSocket {
   void OnConnect(int error) override;
   void OnClose(int error) override;
   void OnMessage(uint32_t type, uint8_t* body, uint32_t length) override;
+  // Closes an accepted connection that has not said who it is in time, and
+  // one that stopped taking what it is sent.
+  bool OnTick(uint32_t now) override;
 
   int connectDone = 0;
   int toHost = 0;
@@ -83,6 +102,10 @@ class PeerSocket : public MsgSocket {
   bool joinRequestTaken = false;  // host side: one join request per connection
   bool helloTaken = false;        // a hello or its reply came
   int pendingIndex = -1;          // a joiner's connection to another joiner
+  // Accepted and not yet named by a join request or a hello: closed at
+  // nameBy (os::ticks()).
+  std::atomic<bool> unnamed{false};
+  uint32_t nameBy = 0;
   NetTransport* transport;
 };
 
@@ -133,6 +156,12 @@ class NetTransport : public CommTransport {
   void StopListening();
 
   uint32_t ActivityCount() const { return activity_.load(); }
+  // Tests: shorter time-outs for sends and for naming (0: the defaults),
+  // for the connections made from now on.
+  void SetTimeoutsForTest(uint32_t sendMs, uint32_t joinMs) {
+    sendTimeoutMs_ = sendMs ? sendMs : kPeerSendTimeoutMs;
+    joinTimeoutMs_ = joinMs ? joinMs : kJoinTimeoutMs;
+  }
   int InSession() const { return inSession_.load(); }
   const uint8_t* ListenAddress() const { return listenAddress_; }
 
@@ -180,6 +209,8 @@ class NetTransport : public CommTransport {
   int listCount_ = 0;
   bool allReadySent_ = false;
   bool opened_ = false;
+  std::atomic<uint32_t> sendTimeoutMs_{kPeerSendTimeoutMs};
+  std::atomic<uint32_t> joinTimeoutMs_{kJoinTimeoutMs};
 };
 
 // The one network transport (the last made), or null.

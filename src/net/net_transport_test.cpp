@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -10,10 +13,14 @@
 #include <thread>
 #include <vector>
 
+#include "../../tests/support/temp_dir.h"
 #include "app/util/app_globals.h"
+#include "app/util/registry.h"
 #include "lib/sys/byteorder.h"
 #include "net/comm_block.h"
+#include "os/settings.h"
 #include "os/socket.h"
+#include "os/thread.h"
 #include "os/time.h"
 #include "round/game/game.h"
 
@@ -69,7 +76,7 @@ TEST(FrameReader, AnOverLongHeaderIsRefusedBeforeAnyAllocation) {
     uint32_t type, length;
     bool ok;
   } rows[] = {{FRAME_GAME_DATA, 98304, true}, {FRAME_GAME_DATA, 98305, false}, {FRAME_GAME_DATA, 0xFFFFFFFF, false},
-              {FRAME_CONTROL, 104, true},   {FRAME_CONTROL, 105, false},     {7, 0x40000000, false}};
+              {FRAME_CONTROL, 800, true},   {FRAME_CONTROL, 801, false},     {7, 0x40000000, false}};
   for (const Row& row : rows) {
     FrameReader r(PeerFrameMaxBody);
     uint8_t h[8];
@@ -92,7 +99,7 @@ TEST(ControlRecords, ExactSizes) {
   } rows[] = {
       {Words({SC_JOIN_REQUEST}, 44), 44},    {Words({SC_JOIN_ACCEPT}, 56), 56}, {Words({SC_PEER_LIST, 1}), 24},
       {Words({SC_PEER_LIST, 2}), 40},        {Words({SC_PEER_LIST, 0}), 0},     {Words({SC_PEER_LIST, 3}), 0},
-      {Words({SC_ROOM_LIST, 4}), 104},       {Words({SC_ROOM_LIST, 5}), 0},     {Words({SC_CHAT, 80}), 88},
+      {Words({SC_ROOM_LIST, 4}), 104},       {Words({SC_ROOM_LIST, 33}), 800},  {Words({SC_ROOM_LIST, 34}), 0},     {Words({SC_CHAT, 80}), 88},
       {Words({SC_CHAT, 81}), 0},             {Words({0x99, 0}), 0},             {Words({SC_READY}), 0 + 8},
   };
   for (const Row& row : rows)
@@ -312,8 +319,11 @@ TEST_F(NetSession, AnUnresolvableHostGives11001) {
 // A scripted peer: a raw socket that sends what the test gives it.
 class Scripted {
  public:
-  explicit Scripted(const uint8_t* to) {
+  // receiveBuffer: a small one makes a connection that stops reading stall
+  // its sender soon.
+  explicit Scripted(const uint8_t* to, int receiveBuffer = 0) {
     s_ = os::socket(2, 1, 0);
+    if (receiveBuffer) os::setsockopt(s_, os::SOL_SOCKET_W, os::SO_RCVBUF_W, &receiveBuffer, sizeof receiveBuffer);
     os::connect(s_, to);
     for (int i = 0; i < 100; ++i) {
       uint8_t a[16];
@@ -327,6 +337,20 @@ class Scripted {
       const int n = os::send(s_, bytes.data() + at, int(bytes.size() - at));
       if (n > 0) at += size_t(n);
       else os::sleepms(1);
+    }
+  }
+  // Whether the other end closes the connection within ms (what it sent
+  // meanwhile is read and passed over).
+  bool ClosedWithin(uint32_t ms) {
+    const uint32_t start = os::ticks();
+    uint8_t b[4096];
+    for (;;) {
+      const int n = os::recv(s_, b, sizeof b);
+      if (n == 0 || (n < 0 && os::wsagetlasterror() != os::WSAEWOULDBLOCK)) return true;
+      if (n < 0) {
+        if (os::ticks() - start >= ms) return false;
+        os::sleepms(2);
+      }
     }
   }
 
@@ -528,10 +552,13 @@ struct StalledPair {
   ListenSocket listener{nullptr};
   struct Near : GolfStreamSocket {
     std::atomic<int> connected{0};
+    std::atomic<int> closedWith{0};
     void OnConnect(int e) override {
       GolfStreamSocket::OnConnect(e);
       connected = e == 0 ? 1 : -1;
     }
+    void OnClose(int e) override { closedWith = e; }
+    ~Near() override { Close(); }
   } near;
   os::sockhandle far = os::INVALID_SOCK;
   bool Make() {
@@ -550,59 +577,261 @@ struct StalledPair {
   }
 };
 
-TEST(GolfStreamSocketSend, AStalledReceiverEndsTheSendAtItsDeadlineWithTheBytesReallySent) {
+TEST(GolfStreamSocketSend, AReceiverThatStopsReadingNeverHoldsTheSenderAndIsClosedAtItsTimeOut) {
   ASSERT_EQ(StartSocketWindow(), 1);
   {
     StalledPair p;
     ASSERT_TRUE(p.Make());
-    p.near.sendDeadlineMs = 300;
-    std::vector<uint8_t> lots(16 << 20, 0x42);
-    const uint32_t t0 = os::ticks();
-    const int sent = p.near.Send(lots.data(), int(lots.size()));
-    const uint32_t took = os::ticks() - t0;
-    EXPECT_GT(sent, 0);
-    EXPECT_LT(sent, int(lots.size()));
-    EXPECT_GE(took, 300u);
-    EXPECT_LT(took, 3000u);
-    // What arrived is exactly what Send said went.
-    int got = 0;
-    uint8_t buf[65536];
-    for (int n; (n = os::recv(p.far, buf, sizeof buf)) > 0 || (n < 0 && os::wsagetlasterror() == os::WSAEWOULDBLOCK && got < sent);) {
-      if (n > 0) got += n;
-      else os::sleepms(1);
+    p.near.sendTimeoutMs = 300;
+    // Far more than the connection holds: every send returns at once, and
+    // what the connection cannot take waits in the queue, in order.
+    std::vector<uint8_t> piece(64 * 1024);
+    uint32_t slowest = 0;
+    int sent = 0;
+    for (int i = 0; i < 12; ++i) {
+      for (size_t k = 0; k < piece.size(); ++k) piece[k] = uint8_t(i * 31 + k);
+      const uint32_t t0 = os::ticks();
+      ASSERT_EQ(p.near.Send(piece.data(), int(piece.size())), int(piece.size()));
+      slowest = std::max(slowest, os::ticks() - t0);
+      sent += int(piece.size());
     }
-    EXPECT_EQ(got, sent);
+    EXPECT_LT(slowest, 100u);
+    EXPECT_GT(p.near.Queued(), 0u);
+    // Nothing leaves for the whole time-out: the connection is closed.
+    for (int i = 0; i < 300 && p.near.closedWith == 0; ++i) os::sleepms(10);
+    EXPECT_EQ(p.near.closedWith.load(), os::WSAETIMEDOUT);
+    EXPECT_EQ(p.near.Send(piece.data(), 10), 0) << "nothing more is taken";
+    // What arrived is a whole prefix of what was sent, in order.
+    std::vector<uint8_t> got(static_cast<size_t>(sent));
+    size_t have = 0;
+    for (int idle = 0; idle < 200 && have < got.size();) {
+      const int n = os::recv(p.far, got.data() + have, int(got.size() - have));
+      if (n > 0) {
+        have += size_t(n);
+        idle = 0;
+      } else {
+        if (n == 0 || os::wsagetlasterror() != os::WSAEWOULDBLOCK) break;
+        ++idle;
+        os::sleepms(1);
+      }
+    }
+    ASSERT_GT(have, 0u);
+    for (size_t k = 0; k < have; ++k)
+      if (got[k] != uint8_t((k / piece.size()) * 31 + k % piece.size())) {
+        ADD_FAILURE() << "byte " << k << " of " << have << " out of order";
+        break;
+      }
+  }
+  {
+    // A queue that would pass its bound closes the connection at once.
+    StalledPair p;
+    ASSERT_TRUE(p.Make());
+    p.near.maxQueued = 100000;
+    std::vector<uint8_t> big(400000, 1);
+    EXPECT_EQ(p.near.Send(big.data(), int(big.size())), 0);
+    for (int i = 0; i < 300 && p.near.closedWith == 0; ++i) os::sleepms(10);
+    EXPECT_EQ(p.near.closedWith.load(), os::WSAENOBUFS);
   }
   StopSocketWindow();
 }
 
-TEST_F(NetSession, ASendThatStallsHoldsNoLockOfTheTransport) {
+// The log file and settings of a test's own, for the lines LogError writes.
+class OwnLog {
+ public:
+  OwnLog() : settings_(os::settingspath()) {
+    os::setsettingspath(dir_.path() + "/settings.reg");
+    RegistryMgr("", 1).SetString("LogPath", dir_.path().c_str());
+  }
+  ~OwnLog() { os::setsettingspath(settings_); }
+  bool Holds(const char* text) const {
+    std::string log;
+    if (FILE* f = std::fopen((dir_.path() + "/QVLog.Log").c_str(), "r")) {
+      char line[512];
+      while (std::fgets(line, sizeof line, f)) log += line;
+      std::fclose(f);
+    }
+    return log.find(text) != std::string::npos;
+  }
+
+ private:
+  fmtest::TempDir dir_{"fm-log"};
+  std::string settings_;
+};
+
+// With every registration in use, a socket that needs one is refused at
+// once, and the refusal is logged: an accepted connection is closed, not
+// kept without events.
+TEST(SocketWindow, WithEveryRegistrationInUseAConnectionIsRefusedAndLogged) {
+  const OwnLog log;
+  ASSERT_EQ(StartSocketWindow(), 1);
+  {
+    struct Acceptor : GolfStreamSocket {
+      std::atomic<int> result{-1};
+      GolfStreamSocket into;
+      void OnAccept(int) override { result = Accept(&into, nullptr); }
+      ~Acceptor() override { Close(); }
+    } listener;
+    struct Quiet : DatagramSocket {
+      void OnMessage(uint8_t* block, int, const uint8_t*) override { delete[] block; }
+      ~Quiet() override { Close(); }
+    };
+    uint8_t a[16];
+    os::makesockaddr(a, 0x7F000001, 0);
+    ASSERT_TRUE(listener.Create(2, 0) && listener.Bind(a) && listener.Listen(5) && listener.GetLocalAddress(a));
+    std::vector<std::unique_ptr<Quiet>> taken;
+    uint8_t any[16];
+    os::makesockaddr(any, 0x7F000001, 0);
+    while (SocketRegistrationsInUse() < kSocketRegistrations) {
+      taken.push_back(std::make_unique<Quiet>());
+      ASSERT_TRUE(taken.back()->CreateDatagram(2, 0) && taken.back()->BindDatagram(any));
+    }
+    Quiet one;
+    ASSERT_EQ(one.CreateDatagram(2, 0), 1);
+    EXPECT_EQ(one.BindDatagram(any), 0);
+    EXPECT_EQ(one.lastError, os::WSAEMFILE);
+    {
+      Scripted client(a);
+      for (int i = 0; i < 300 && listener.result < 0; ++i) os::sleepms(5);
+      EXPECT_EQ(listener.result.load(), 0);
+      EXPECT_EQ(listener.lastError, os::WSAEMFILE);
+      EXPECT_TRUE(client.ClosedWithin(1000)) << "the connection is refused, not left idle";
+    }
+    EXPECT_TRUE(log.Holds("Every socket registration is in use"));
+    // Once registrations are free again, connections are taken.
+    taken.clear();
+    listener.result = -1;
+    Scripted client(a);
+    for (int i = 0; i < 300 && listener.result < 0; ++i) os::sleepms(5);
+    EXPECT_EQ(listener.result.load(), 1);
+  }
+  StopSocketWindow();
+}
+
+// Fails the test, rather than hang it, when what it watches deadlocks.
+class Watchdog {
+ public:
+  explicit Watchdog(uint32_t ms) : thread_([this, ms] {
+    if (!done_.waitfor(ms)) {
+      std::fprintf(stderr, "deadlocked: still waiting after %u ms\n", ms);
+      std::abort();
+    }
+  }) {}
+  ~Watchdog() {
+    done_.set();
+    thread_.join();
+  }
+
+ private:
+  os::Event done_;
+  std::thread thread_;
+};
+
+// Events of the host, gathered until each wanted (code, player id) has come.
+bool SawPeerEvents(NetTransport* t, std::vector<std::pair<uint32_t, uint32_t>> wanted, uint32_t ms) {
+  const uint32_t end = os::ticks() + ms;
+  os::Msg m;
+  while (!wanted.empty() && int32_t(end - os::ticks()) > 0) {
+    while (t->GetEvent(&m)) {
+      const uint32_t code = uint32_t(m.wp);
+      if (code == SESSION_PEER_ADDED || code == SESSION_PEER_REMOVED) {
+        const auto seen = std::make_pair(code, reinterpret_cast<PeerEvent*>(m.lp)->id);
+        wanted.erase(std::remove(wanted.begin(), wanted.end(), seen), wanted.end());
+      }
+      FreeEventParam(code, m.lp);
+    }
+    os::sleepms(2);
+  }
+  return wanted.empty();
+}
+
+// A player that joins and then never reads again, while the host's
+// notification thread relays a chat to it and the primary thread sends it
+// the round's largest messages: neither waits for it, a third player joins
+// meanwhile, and after its send time-out the stalled player is dropped as
+// one that left. (ctest --repeat until-fail:50 runs it fifty times.)
+TEST_F(NetSession, APeerThatStopsReadingIsDroppedAndHoldsUpNobodyElse) {
   NetTransport* host = Make("127.0.0.1", "Host");
+  host->SetTimeoutsForTest(500, 0);
   uint8_t address[16];
   ASSERT_EQ(host->HostSession(address), 1);
-  // A player that joins and then never reads again.
-  auto stalled = std::make_unique<Scripted>(address);
-  stalled->Send(Frame(FRAME_CONTROL, Words({SC_JOIN_REQUEST}, 44)));
-  ASSERT_TRUE(WaitEvent(host, SESSION_PEER_ADDED));
-  std::atomic<bool> done{false};
-  std::thread sender([&] {
-    std::vector<uint8_t> big(kMaxGamePayload, 7);
-    putleint(big.data(), GM_CHAT, 4);
-    for (int i = 0; i < 64 && !done; ++i) host->SendTo(2, big.data(), uint32_t(big.size()));
-    done = true;
+  NetTransport* alice = Make("127.0.0.2", "Alice");
+  ASSERT_EQ(alice->JoinSession(address), 1);
+  ASSERT_TRUE(SawPeerEvents(host, {{SESSION_PEER_ADDED, 2}}, 3000));
+  for (int k = 0; k < 200 && !alice->InSession(); ++k) os::sleepms(5);
+  ASSERT_TRUE(alice->InSession());
+  auto stalled = std::make_unique<Scripted>(address, 2048);
+  stalled->Send(Frame(FRAME_CONTROL, Words({SC_JOIN_REQUEST, 0, 0, 0x6C617453}, 44)));
+  ASSERT_TRUE(SawPeerEvents(host, {{SESSION_PEER_ADDED, 3}}, 3000));
+  NetTransport* bob = Make("127.0.0.3", "Bob");  // joins later, meanwhile
+  gCommPhase = COMM_PHASE_IN_GAME;
+
+  const Watchdog dog(20000);
+  std::atomic<bool> chatting{true};
+  std::thread chat([&] {
+    const std::string line(80, 'c');
+    while (chatting) {
+      alice->SendChat(line.c_str());
+      os::sleepms(1);
+    }
   });
-  os::sleepms(200);
-  ASSERT_FALSE(done.load()) << "the sends never stalled";
-  // Meanwhile the transport answers at once.
-  const uint32_t t0 = os::ticks();
+  std::vector<uint8_t> big(kMaxGamePayload, 7);
+  putleint(big.data(), GM_CHAT, 4);
+  // Far more than the connection takes, well inside its queue's bound.
+  uint32_t slowest = 0;
+  const uint32_t start = os::ticks();
+  for (int i = 0; i < 6; ++i) {
+    const uint32_t t0 = os::ticks();
+    host->SendTo(3, big.data(), uint32_t(big.size()));
+    slowest = std::max(slowest, os::ticks() - t0);
+  }
+  EXPECT_LT(slowest, 250u) << "a send waited for the player that does not read";
+  ASSERT_EQ(bob->JoinSession(address), 1);
+  EXPECT_TRUE(SawPeerEvents(host, {{SESSION_PEER_ADDED, 4}}, 5000)) << "the third player joins";
+  EXPECT_TRUE(SawPeerEvents(host, {{SESSION_PEER_REMOVED, 3}}, 5000)) << "the stalled player is dropped";
+  EXPECT_GE(os::ticks() - start, 400u) << "dropped at its send time-out, not before";
+  chatting = false;
+  chat.join();
+  // The game hears that player 3 left, and the others are still there.
+  bool left = false;
+  for (auto& g : Received(3000, 1))
+    if (g.first == GM_PLAYER_LEFT && getle32(g.second.data()) == 3) left = true;
+  EXPECT_TRUE(left);
+  EXPECT_FALSE(host->FindPeer(3));
   EXPECT_TRUE(host->FindPeer(2));
-  host->BuildPlayerList(1);
-  EXPECT_LT(os::ticks() - t0, 1000u);  // far below the send deadline of 5 s
-  // The player goes: the stalled send ends and the player is removed.
-  done = true;
-  stalled.reset();
-  sender.join();
-  EXPECT_TRUE(WaitEvent(host, SESSION_PEER_REMOVED, nullptr, 8000));
+  EXPECT_TRUE(host->FindPeer(4));
+}
+
+// Connections that never say who they are: at most kMaxUnnamedConnections
+// are held, each for the join time-out; the next is refused at once (and
+// the refusal logged); once they are gone a real player joins, and the
+// socket registrations are back as they were.
+TEST_F(NetSession, ConnectionsThatNeverJoinAreClosedAndCannotUseUpTheRegistrations) {
+  const OwnLog log;
+  NetTransport* host = Make("127.0.0.1", "Host");
+  host->SetTimeoutsForTest(0, 1500);
+  uint8_t address[16];
+  ASSERT_EQ(host->HostSession(address), 1);
+  const int before = SocketRegistrationsInUse();
+  std::vector<std::unique_ptr<Scripted>> idle;
+  // One at a time, each taken by the host before the next comes.
+  for (int i = 0; i < kMaxUnnamedConnections; ++i) {
+    idle.push_back(std::make_unique<Scripted>(address));
+    for (int k = 0; k < 200 && SocketRegistrationsInUse() < before + i + 1; ++k) os::sleepms(2);
+    ASSERT_EQ(SocketRegistrationsInUse(), before + i + 1);
+  }
+  Scripted refused(address);
+  EXPECT_TRUE(refused.ClosedWithin(500)) << "one past the bound is refused at once";
+  EXPECT_EQ(SocketRegistrationsInUse(), before + kMaxUnnamedConnections);
+  for (int i = 0; i < kMaxUnnamedConnections; ++i) EXPECT_TRUE(idle[size_t(i)]->ClosedWithin(5000)) << i;
+  idle.clear();
+  EXPECT_TRUE(log.Holds("Too many connections have not said who they are"));
+  NetTransport* joiner = Make("127.0.0.2", "Late");
+  ASSERT_EQ(joiner->JoinSession(address), 1);
+  EXPECT_TRUE(SawPeerEvents(host, {{SESSION_PEER_ADDED, 2}}, 3000));
+  joiner->LeaveSession();
+  EXPECT_TRUE(SawPeerEvents(host, {{SESSION_PEER_REMOVED, 2}}, 3000));
+  for (int i = 0; i < 100 && SocketRegistrationsInUse() != before; ++i) os::sleepms(10);
+  EXPECT_EQ(SocketRegistrationsInUse(), before);
 }
 
 }  // namespace

@@ -1,12 +1,13 @@
 #include "net/ping_monitor.h"
 
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <thread>
 
 #include "app/util/registry.h"
 #include "os/socket.h"
+#include "os/socket_icmp.h"
+#include "os/thread.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ constexpr uint32_t kBurstGapMs = 1000;
 
 struct Monitor {
   std::mutex lock;  // the target and the stop flag
-  std::condition_variable wake;
+  os::ClockCondition wake;  // on the game's clock
   bool running = false;
   bool stop = false;
   uint32_t target = 0;
@@ -35,7 +36,7 @@ Monitor& M() {
 bool WaitStop(uint32_t ms) {
   Monitor& m = M();
   std::unique_lock<std::mutex> hold(m.lock);
-  return m.wake.wait_for(hold, std::chrono::milliseconds(ms), [&m] { return m.stop; });
+  return m.wake.waitfor(hold, ms, [&m] { return m.stop; });
 }
 
 void PingThread() {
@@ -103,9 +104,9 @@ void StopPingMonitor() {
   {
     std::lock_guard<std::mutex> hold(m.lock);
     m.stop = true;
+    m.wake.notifyall();
   }
-  m.wake.notify_all();
-  if (m.thread.joinable()) m.thread.join();
+  os::jointhread(m.thread);
   os::icmpclose(m.icmp);
   m.icmp = -1;
   m.running = false;

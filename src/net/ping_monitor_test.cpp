@@ -8,7 +8,7 @@
 
 #include "app/util/registry.h"
 #include "os/settings.h"
-#include "os/socket.h"
+#include "os/socket_icmp.h"
 #include "os/time.h"
 #include "tests/support/temp_dir.h"
 

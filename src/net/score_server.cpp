@@ -142,6 +142,10 @@ int ScoreServerClient::GetLeaderBoard() {
 }
 
 int ScoreServerClient::TakeLeaderBoardReply(const uint8_t* reply, size_t length) {
+  if (!reply || length < kLeaderBoardHeaderBytes || length > kMaxLeaderBoardReply) return 0;
+  // More rows than a board holds: none is taken and the board held stays,
+  // but the exchange itself went through.
+  if (getleint(reply + kReplyCount, 4) > uint32_t(kMaxLeaderBoardRows)) return 1;
   uint32_t count = 0;
   if (!CheckLeaderBoardReply(reply, length, &count)) return 0;
   std::memcpy(header, reply, kLeaderBoardHeaderBytes);

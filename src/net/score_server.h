@@ -55,12 +55,14 @@ class ScoreServerClient {
   void AddPlayerScores(const char* name, uint32_t holesCompleted, const uint32_t* strokes);
   // 1 when the service answered 200.
   int UploadScoreCard();
-  // 1 when a whole board came; a short, failed or over-full reply gives 0
-  // and keeps the board held.
+  // 1 when a whole board came, and also when the reply counts more than 80
+  // rows (the board held then stays); a short or failed reply gives 0 and
+  // keeps the board held.
   int GetLeaderBoard();
   uint32_t GetLeaderBoardCount() const { return boardCount; }
   // A reply body as read from the service: taken (1) when it passes
-  // CheckLeaderBoardReply, else the board held stays (0).
+  // CheckLeaderBoardReply; one of 474 to 7834 bytes that counts more than
+  // 80 rows gives 1 and keeps the board held; else the board held stays (0).
   int TakeLeaderBoardReply(const uint8_t* reply, size_t length);
   // Row index's 48-byte entry into destination, its is-me word (offset 16)
   // set to 1 for this session's entrant, else 0; nothing past the count.

@@ -174,7 +174,8 @@ std::string RawBoard(const char* head, uint32_t count, size_t bodyBytes) {
 }
 
 // Every failing reply gives 0 and keeps the board held: two rows from the
-// first fetch stay, and no byte of a refused reply shows.
+// first fetch stay, and no byte of a refused reply shows. A reply that
+// counts more than 80 rows keeps the board too, and gives 1.
 TEST_F(ScoreClient, FailingRepliesGiveZeroAndKeepTheBoard) {
   client->BeginScoreCard("Marven Bay", pars, 1);
   ASSERT_EQ(Post("Ann", 1, {4}), 1);
@@ -185,7 +186,9 @@ TEST_F(ScoreClient, FailingRepliesGiveZeroAndKeepTheBoard) {
       {"404", ScoreFault::NotFound, "", 0},
       {"500 with a board after it", ScoreFault::ServerError, "", 0},
       {"a body over 7834 bytes", ScoreFault::OverlongBody, "", 0},
-      {"81 rows", ScoreFault::TooManyRows, "", 0},
+      {"81 rows, a body over 7834 bytes", ScoreFault::TooManyRows, "", 0},
+      // A count over 80 in a body of the allowed size: done, nothing taken.
+      {"a count of 81", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\r\nContent-Length: 566\r\n\r\n", 81, 566), 1},
       {"302", ScoreFault::Raw, RawBoard("HTTP/1.0 302 Found\r\nContent-Length: 474\r\n\r\n", 0, 474), 0},
       {"length 0", ScoreFault::Raw, "HTTP/1.0 200 OK\r\nContent-Length: 0\r\n\r\n", 0},
       {"length -1", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n", 0, 474), 0},

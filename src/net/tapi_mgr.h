@@ -9,13 +9,12 @@
 // another waits on the call event.
 #pragma once
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 
 #include "os/phone_line.h"
+#include "os/thread.h"
 
 // Result codes of the manager and of ModemTransport::WaitForConnection.
 constexpr int32_t MODEM_RESULT_CANCELLED = 5;
@@ -30,15 +29,14 @@ constexpr int32_t MODEM_RESULT_NO_ANSWER = 107;
 constexpr int32_t MODEM_RESULT_PICKED_UP = 108;
 constexpr int32_t MODEM_RESULT_REQUEST_FAILED = 109;
 
-// A manual-reset event: stays set until reset; every waiter sees it.
+// A manual-reset event: stays set until reset; every waiter sees it. Its
+// waits are on the game's clock.
 class ModemEvent {
  public:
   void Set() {
-    {
-      std::lock_guard<std::mutex> lk(m_);
-      set_ = true;
-    }
-    cv_.notify_all();
+    std::lock_guard<std::mutex> lk(m_);
+    set_ = true;
+    cv_.notifyall();
   }
   void Reset() {
     std::lock_guard<std::mutex> lk(m_);
@@ -51,12 +49,12 @@ class ModemEvent {
   // True when set within ms milliseconds.
   bool WaitFor(uint32_t ms) {
     std::unique_lock<std::mutex> lk(m_);
-    return cv_.wait_for(lk, std::chrono::milliseconds(ms), [&] { return set_; });
+    return cv_.waitfor(lk, ms, [&] { return set_; });
   }
 
  private:
   std::mutex m_;
-  std::condition_variable cv_;
+  os::ClockCondition cv_;
   bool set_ = false;
 };
 

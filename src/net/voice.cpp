@@ -13,6 +13,7 @@
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "os/files.h"
+#include "os/thread.h"
 #include "os/time.h"
 #include "os/voice.h"
 
@@ -173,8 +174,8 @@ VoiceProcessor::~VoiceProcessor() {
   else if (playing_)
     StopPlayback(0);
   quit_ = true;
-  if (playThread_.joinable()) playThread_.join();
-  if (recordThread_.joinable()) recordThread_.join();
+  os::jointhread(playThread_);
+  os::jointhread(recordThread_);
   {
     std::lock_guard<std::mutex> lock(queueLock_);
     queue_.clear();
@@ -216,7 +217,7 @@ int VoiceProcessor::StartRecording(const uint32_t* recipients, int32_t count, Vo
   if (!recipients || recording_) return 0;
   // The last recording's thread has ended or is about to (recording is
   // cleared as its last act).
-  if (recordThread_.joinable()) recordThread_.join();
+  os::jointhread(recordThread_);
   recording_ = 1;
   stopRequest_ = 0;
   progress_ = progress;
@@ -351,8 +352,9 @@ void VoiceProcessor::ReceiveMessage(int32_t number, intptr_t block) {
   if (!block) return;
   const auto* b = reinterpret_cast<const uint8_t*>(block);
   const uint32_t length = getle32(b + 4);
-  // A payload without room for its code holds no voice.
-  if (length < 4) return;
+  // A payload without room for its code, or with nothing after it, holds
+  // no voice (an empty one would be played from no bytes at all).
+  if (length <= 4) return;
   const uint32_t size = length - 4;
   // What cannot fit the playback room is never queued, in memory or file.
   if (size > maxRecord_) {

@@ -203,7 +203,8 @@ TEST_F(VoiceTest, PayloadsOutsideTheirRoomAreNeverQueued) {
     uint32_t payload;  // VoiceMessage bytes, the code included
     bool queued;
   } cases[] = {
-      {0, 0, false},         {0, 3, false},          {0, 4, true},          {0, 4 + 77175, true},
+      {0, 0, false},         {0, 3, false},          {0, 4, false},         {0, 5, true},
+      {0, 4 + 77175, true},
       {0, 4 + 77176, false}, {2, 4 + 112000, true},  {2, 4 + 112001, false}, {1, 2, false},
   };
   for (const Case& c : cases) {
@@ -495,8 +496,8 @@ TEST_F(VoiceTest, StartCommBuildsTheLanSetAndStopCommLeavesNothing) {
 }
 
 TEST_F(VoiceTest, TheModemTypesBuildAModemTransportAndNoLobby) {
-  // A telephone exchange of the test's own, with this machine's line.
-  fs::create_directories(dir_.path() + "/exchange");
+  // A telephone exchange of the test's own (the line makes it, closed to
+  // other users), with this machine's line.
   Keep("FAIRMOOR_EXCHANGE", dir_.path() + "/exchange");
   Keep("FAIRMOOR_PHONE", "5550171");
   RegistryMgr("Modem", 1).SetDword("LineDevice", 0);

@@ -52,6 +52,8 @@ uintptr_t gWaveInstance = 0;
 int64_t gWavePosition = 0;
 std::vector<int32_t> gAccumulator;
 std::atomic<bool> gHeld{false};
+// Models a test takes away, as on a system without that driver.
+std::atomic<bool> gRefused[3] = {false, false, false};
 std::atomic<uint64_t> gFramesOut{0};
 
 float dbgain(int32_t hundredths) {
@@ -288,6 +290,7 @@ void closedevice(SDL_AudioDeviceID d) {
 // Opens the device for a model; 0 on success, MMSYSERR_* otherwise.
 int32_t openmode(const AudioFormat& f, Mode mode) {
   if (!validformat(f)) return MMSYSERR_INVALPARAM;
+  if (gRefused[int(mode)].load()) return MMSYSERR_NODRIVER;
   std::lock_guard<std::mutex> dl(gDeviceLock);
   if (gDevice != 0) return MMSYSERR_ALLOCATED;
   {
@@ -341,6 +344,24 @@ bool audiopresent() {
   closedevice(d);
   return true;
 }
+
+namespace {
+
+// A model is there when it holds the device, or when the device is free and
+// opens; a device the other model holds is there for this one too.
+bool modelpresent(Mode mode) {
+  if (gRefused[int(mode)].load()) return false;
+  {
+    std::lock_guard<std::mutex> lock(gLock);
+    if (gMode != Mode::closed) return true;
+  }
+  return audiopresent();
+}
+
+}  // namespace
+
+bool bufferspresent() { return modelpresent(Mode::buffers); }
+bool waveoutpresent() { return modelpresent(Mode::waveout); }
 
 int32_t audioopen(const AudioFormat& format) { return openmode(format, Mode::buffers) == 0 ? 0 : -1; }
 
@@ -553,6 +574,11 @@ int64_t waveoutposition() {
 }
 
 void audiohold(bool held) { gHeld = held; }
+
+void audiorefuse(bool buffers, bool waveout) {
+  gRefused[int(Mode::buffers)] = buffers;
+  gRefused[int(Mode::waveout)] = waveout;
+}
 
 uint64_t audioframesout() { return gFramesOut; }
 

@@ -29,6 +29,11 @@ struct AudioFormat {
 // Whether an output device opens at all (it is opened and closed again).
 bool audiopresent();
 
+// Whether each model can be had: it holds the device, or the device is
+// free and opens (a device the other model holds counts as there).
+bool bufferspresent();
+bool waveoutpresent();
+
 // Frames the device takes per callback (the steps in which positions move).
 constexpr int32_t AUDIO_CALLBACK_FRAMES = 256;
 
@@ -126,6 +131,9 @@ int64_t waveoutposition();
 // While held, the device outputs silence and no position moves: a wedged
 // device.
 void audiohold(bool held);
+// Takes the models away (true) or gives them back, as on a system without
+// that driver: their opens fail and their probes answer absent.
+void audiorefuse(bool buffers, bool waveout);
 // Frames the device has output since it was opened.
 uint64_t audioframesout();
 

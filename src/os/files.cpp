@@ -533,9 +533,13 @@ bool writefileatomic(const std::string& name, const void* data, size_t bytes) {
   const bool replacing = ::stat(host.c_str(), &old) == 0;
   if (replacing && S_ISDIR(old.st_mode)) return fail(FILEERR_ACCESS_DENIED);
   static std::atomic<unsigned> counter{0};
-  char suffix[64];
-  std::snprintf(suffix, sizeof suffix, ".tmp%ld.%u", long(::getpid()), counter.fetch_add(1));
-  std::string tmp = host + suffix;
+  char tail[64];
+  std::snprintf(tail, sizeof tail, ".%ld.%u%s", long(::getpid()), counter.fetch_add(1), TEMPFILE_SUFFIX);
+  // Hidden and with an ending of its own, so that no listing of the game's
+  // files takes a leftover of a killed run for one of them.
+  const size_t slash = host.rfind('/');
+  const std::string base = slash == std::string::npos ? host : host.substr(slash + 1);
+  std::string tmp = join(folderof(host), "." + base + tail);
   int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
   if (fd < 0) return failerrno();
   bool ok = true;
@@ -556,6 +560,29 @@ bool writefileatomic(const std::string& name, const void* data, size_t bytes) {
     return false;
   }
   return syncfolder(folderof(host));
+}
+
+bool istempfilename(const std::string& name) {
+  const size_t n = name.size(), k = std::strlen(TEMPFILE_SUFFIX);
+  return n > k + 1 && name[0] == '.' && name.compare(n - k, k, TEMPFILE_SUFFIX) == 0;
+}
+
+int removetempfiles(const std::string& folder) {
+  std::vector<DirEntry> entries;
+  if (!listfolder(folder, entries)) return 0;
+  const std::string host = hostpath(folder);
+  // This run's own (a save going on now) carry its process number.
+  char mine[32];
+  std::snprintf(mine, sizeof mine, ".%ld.", long(::getpid()));
+  int removed = 0;
+  for (const DirEntry& e : entries) {
+    if (e.folder || !istempfilename(e.name)) continue;
+    const size_t tail = e.name.rfind('.', e.name.size() - std::strlen(TEMPFILE_SUFFIX) - 1);
+    const size_t pid = tail == std::string::npos ? tail : e.name.rfind('.', tail - 1);
+    if (pid != std::string::npos && e.name.compare(pid, std::strlen(mine), mine) == 0) continue;
+    if (::unlink(join(host, e.name).c_str()) == 0) ++removed;
+  }
+  return removed;
 }
 
 AppendResult appendrecord(const std::string& name, const void* data, size_t bytes, bool create) {

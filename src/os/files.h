@@ -138,6 +138,13 @@ bool readwholefile(const std::string& name, std::vector<uint8_t>& out);
 // that the new name survives a power loss.
 bool writefileatomic(const std::string& name, const void* data, size_t bytes);
 
+// The temporary files of writefileatomic: "." + the file's name + a number
+// + TEMPFILE_SUFFIX. One that a killed run left is removed by the next
+// start (removetempfiles, on a folder: how many it removed).
+constexpr const char* TEMPFILE_SUFFIX = ".fmtmp";
+bool istempfilename(const std::string& name);
+int removetempfiles(const std::string& folder);
+
 // Appends bytes to the end of a file as one record: all of them, or, when a
 // write fails part-way (a full disk), none, the file being cut back to its
 // old length. Appenders in this and other processes take turns through an

@@ -6,9 +6,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "tests/support/processes.h"
 
@@ -199,6 +202,47 @@ TEST_F(FilesTest, AtomicWriteReplacesAndLeavesNoTemporary) {
   // A folder that cannot hold the file: failure, and the old file stays.
   EXPECT_FALSE(os::writefileatomic("C:\\missing\\prefs.dat", text, 3));
   EXPECT_EQ(read("C:\\prefs.dat"), "new contents");
+}
+
+// A save killed before its rename leaves its temporary file: hidden, with
+// the ending no listing of the game's files takes, and removed by the next
+// run (a run's own are kept: they are saves going on now).
+TEST_F(FilesTest, AKilledSaveLeavesATemporaryFileTheNextRunRemoves) {
+  write("prefs.dat", "old");
+  std::string left;
+  for (int attempt = 0; attempt < 5 && left.empty(); ++attempt) {
+    const pid_t child = fork();
+    if (child == 0) {
+      std::vector<char> big(size_t(128) << 20, 'x');
+      os::writefileatomic("C:\PREFS.DAT", big.data(), big.size());
+      _exit(0);
+    }
+    for (int i = 0; i < 20000 && left.empty(); ++i) {
+      std::vector<os::DirEntry> e;
+      os::listfolder("C:", e);
+      for (const auto& d : e)
+        if (d.name != "prefs.dat") left = d.name;
+      if (left.empty()) usleep(100);
+    }
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+    if (left.empty()) write("prefs.dat", "old");
+  }
+  ASSERT_FALSE(left.empty()) << "the save always ended before it could be killed";
+  EXPECT_EQ(read("C:\prefs.dat"), "old") << "the file itself is the old one, whole";
+  EXPECT_EQ(left[0], '.');
+  EXPECT_TRUE(os::istempfilename(left)) << left;
+  EXPECT_EQ(left.find(".dat", left.size() - 4), std::string::npos) << left;
+  const std::string mine = ".prefs.dat." + std::to_string(getpid()) + ".7" + os::TEMPFILE_SUFFIX;
+  write(mine, "a save of this run, going on");
+  write(".hidden", "not ours");
+  EXPECT_EQ(os::removetempfiles("C:"), 1);
+  std::vector<os::DirEntry> e;
+  ASSERT_TRUE(os::listfolder("C:", e));
+  std::vector<std::string> names;
+  for (const auto& d : e) names.push_back(d.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{".hidden", mine, "prefs.dat"}));
 }
 
 TEST_F(FilesTest, AtomicWriteKeepsTheModeAndWritesThroughALink) {

@@ -1,7 +1,11 @@
 #include "os/msgbox.h"
 
 #include <SDL.h>
+#include <dirent.h>
+#include <signal.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,6 +13,7 @@
 #include <string>
 
 #include "os/clock_internal.h"
+#include "os/close_signal.h"
 #include "os/window_sdl.h"
 
 namespace os {
@@ -18,6 +23,9 @@ std::mutex gHookLock;
 MessageBoxHandler gCapture;
 MessageBoxHandler gDisplay;
 std::mutex gStderrLock;
+// Boxes on screen now. SDL shows each in a process of its own, forked from
+// this one, that the box's caller waits for.
+std::atomic<int> gOnScreen{0};
 
 struct Buttons {
   int count;
@@ -34,6 +42,11 @@ Buttons buttonsfor(unsigned style) {
     case MB_RETRYCANCEL: return {2, {"Retry", "Cancel"}, {IDRETRY, IDCANCEL}};
     default: return {1, {"OK"}, {IDOK}};
   }
+}
+
+int escapeanswer(unsigned style) {
+  Buttons b = buttonsfor(style);
+  return b.count > 1 ? b.id[b.count - 1] : b.id[0];
 }
 
 // A real screen only: the dummy and offscreen drivers have nobody to click.
@@ -70,16 +83,45 @@ int sdlbox(const char* text, const char* title, unsigned style) {
   box.numbuttons = b.count;
   box.buttons = data;
   int answer = 0;
-  testclockwait::External waiting;  // for a person
-  if (SDL_ShowMessageBox(&box, &answer) != 0) return 0;
-  // Closing the box without a button counts as its escape button.
-  if (answer < 0) answer = b.count > 1 ? b.id[b.count - 1] : b.id[0];
+  gOnScreen.fetch_add(1);
+  int shown;
+  {
+    testclockwait::External waiting;  // for a person
+    shown = SDL_ShowMessageBox(&box, &answer);
+  }
+  gOnScreen.fetch_sub(1);
+  // Closing the box without a button counts as its escape button; a box
+  // ended by the program's close is answered so too.
+  if (closesignalled()) return escapeanswer(style);
+  if (shown != 0) return 0;
+  if (answer < 0) answer = escapeanswer(style);
   return answer;
 }
 
 }  // namespace
 
 int messageboxdefault(unsigned style) { return buttonsfor(style).id[0]; }
+
+int messageboxesonscreen() { return gOnScreen.load(); }
+
+void endmessageboxes() {
+  if (gOnScreen.load() == 0) return;
+  // The program starts no other processes: each child is a box's.
+  DIR* tasks = opendir("/proc/self/task");
+  if (!tasks) return;
+  while (dirent* t = readdir(tasks)) {
+    if (t->d_name[0] == '.') continue;
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/self/task/%.20s/children", t->d_name);
+    FILE* f = std::fopen(path, "r");
+    if (!f) continue;
+    long pid = 0;
+    while (std::fscanf(f, "%ld", &pid) == 1)
+      if (pid > 1) kill(static_cast<pid_t>(pid), SIGKILL);
+    std::fclose(f);
+  }
+  closedir(tasks);
+}
 
 int messagebox(const char* text, const char* title, unsigned style) {
   if (!text) text = "";
@@ -97,6 +139,8 @@ int messagebox(const char* text, const char* title, unsigned style) {
     display = gDisplay;
   }
   if (capture) return capture(text, title, style);
+  // The program is closing: nobody is to be asked any more.
+  if (closesignalled()) return escapeanswer(style);
   int answer = 0;
   if (display) answer = display(text, title, style);
   else if (displayavailable()) answer = sdlbox(text, title, style);

@@ -54,4 +54,10 @@ void setmessageboxdisplay(MessageBoxHandler handler);
 // The answer a box gets when nobody can be asked.
 int messageboxdefault(unsigned style);
 
+// Ends the boxes on screen (the program's close); each is answered as its
+// escape button answers. Any thread.
+void endmessageboxes();
+// How many boxes are on the screen now.
+int messageboxesonscreen();
+
 }  // namespace os

@@ -13,9 +13,8 @@
 
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -28,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/thread.h"
 #include "os/time.h"
 #include "os/window.h"
 
@@ -35,7 +35,6 @@ namespace os {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 // Where a session's events go: the callback on the thread that made it.
 // Events wait in the sink and a posted message wakes its window, so that
@@ -112,6 +111,20 @@ std::string exchangefolder() {
   return (e && *e) ? e : "/tmp/fairmoor-exchange";
 }
 
+// The exchange's folder, made when missing. Whoever may write or search it
+// may plant a number's socket, answer our calls and hear what we send: it
+// must be this user's own, closed to everyone else, or no line uses it.
+bool exchangeusable(const std::string& folder) {
+  const char* why = nullptr;
+  struct stat st{};
+  if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) why = std::strerror(errno);
+  else if (::lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) why = "it is no folder";
+  else if (st.st_uid != ::geteuid()) why = "it belongs to another user";
+  else if (st.st_mode & 077) why = "other users may use it";
+  if (why) std::fprintf(stderr, "Fairmoor Links: the telephone exchange %s is refused: %s\n", folder.c_str(), why);
+  return why == nullptr;
+}
+
 // A number as the exchange files it: the dialling digits only, so that no
 // number typed into a phone book can name a path outside the exchange.
 std::string dialdigits(const char* number) {
@@ -123,8 +136,9 @@ std::string dialdigits(const char* number) {
 }
 
 bool socketpath(const std::string& digits, sockaddr_un* addr) {
-  std::string path = exchangefolder() + "/" + digits;
-  if (digits.empty() || path.size() >= sizeof addr->sun_path) return false;
+  const std::string folder = exchangefolder();
+  std::string path = folder + "/" + digits;
+  if (digits.empty() || path.size() >= sizeof addr->sun_path || !exchangeusable(folder)) return false;
   std::memset(addr, 0, sizeof *addr);
   addr->sun_family = AF_UNIX;
   std::memcpy(addr->sun_path, path.c_str(), path.size() + 1);
@@ -158,10 +172,10 @@ struct Conn {
       std::lock_guard<std::mutex> lk(m);
       closing = true;
     }
-    cv.notify_all();
+    cv.notifyall();
     ::shutdown(fd, SHUT_RDWR);
-    rxThread.join();
-    txThread.join();
+    jointhread(rxThread);
+    jointhread(txThread);
     ::close(fd);
   }
 
@@ -179,7 +193,7 @@ struct Conn {
       carrier = false;
       pending |= EV_RLSD;
     }
-    cv.notify_all();
+    cv.notifyall();
     if (was && onLost) onLost();
   }
 
@@ -206,7 +220,7 @@ struct Conn {
         rx.insert(rx.end(), buf, buf + n);
         pending |= EV_RXCHAR;
       }
-      cv.notify_all();
+      cv.notifyall();
     }
   }
 
@@ -224,7 +238,7 @@ struct Conn {
         uint64_t ready = b.releaseUs;
         if (fault.throttle && usPerByte > 0) ready = std::max(ready, lineFreeUs);
         if (ready > now) {
-          cv.wait_for(lk, std::chrono::microseconds(ready - now));
+          cv.waitonce(lk, ready);
           continue;
         }
         // Throttled output leaves in small pieces, so that the port's
@@ -246,7 +260,7 @@ struct Conn {
           if (b.sent >= b.bytes.size()) tx.pop_front();
         }
       }
-      cv.notify_all();
+      cv.notifyall();
       if (!ok) {
         LoseCarrier();
         return;
@@ -304,7 +318,7 @@ struct Conn {
   int fd;
   std::function<void()> onLost;
   std::mutex m;
-  std::condition_variable cv;
+  ClockCondition cv;  // its timed waits on the game's clock, as the port's time-outs are
   std::deque<uint8_t> rx;
   std::deque<Burst> tx;
   size_t txBytes = 0;
@@ -338,7 +352,7 @@ struct Call {
       if (dial.get_id() == std::this_thread::get_id())
         dial.detach();
       else
-        dial.join();
+        jointhread(dial);
     }
     if (!conn && fd >= 0) ::close(fd);
   }
@@ -578,8 +592,6 @@ uint32_t lineopen(LineApp* app, uint32_t device, Line** line, uint32_t version, 
   if (privileges & LINECALLPRIVILEGE_OWNER) {
     const char* own = ownNumber && *ownNumber ? ownNumber : defaultlinenumber();
     sockaddr_un addr;
-    const std::string folder = exchangefolder();
-    ::mkdir(folder.c_str(), 0700);
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     bool ok = fd >= 0 && socketpath(dialdigits(own), &addr);
     if (ok) {
@@ -613,7 +625,7 @@ uint32_t lineclose(Line* line) {
     const uint8_t stop = 1;
     if (::write(line->stopPipe[1], &stop, 1) != 1) {
     }
-    line->accept.join();
+    jointhread(line->accept);
   }
   if (line->listenFd >= 0) {
     // Only our own socket goes: another line may have taken the number since.
@@ -748,9 +760,9 @@ bool commread(CommPort* port, void* buffer, uint32_t size, uint32_t* got) {
     const uint64_t now = microseconds();
     if (now >= deadline) break;
     if (deadline == UINT64_MAX)
-      c.cv.wait(lk);
+      c.cv.waitonce(lk, NO_DEADLINE);
     else
-      c.cv.wait_for(lk, std::chrono::microseconds(deadline - now));
+      c.cv.waitonce(lk, deadline);
   }
   const size_t n = std::min<size_t>(size, c.rx.size());
   if (n == 0 && !c.carrier) return false;
@@ -758,7 +770,7 @@ bool commread(CommPort* port, void* buffer, uint32_t size, uint32_t* got) {
   c.rx.erase(c.rx.begin(), c.rx.begin() + long(n));
   if (got) *got = uint32_t(n);
   lk.unlock();
-  c.cv.notify_all();
+  c.cv.notifyall();
   return true;
 }
 
@@ -776,9 +788,9 @@ bool commwrite(CommPort* port, const void* data, uint32_t size, uint32_t* writte
     const uint64_t now = microseconds();
     if (now >= deadline) return true;  // timed out: nothing written
     if (deadline == UINT64_MAX)
-      c.cv.wait(lk);
+      c.cv.waitonce(lk, NO_DEADLINE);
     else
-      c.cv.wait_for(lk, std::chrono::microseconds(deadline - now));
+      c.cv.waitonce(lk, deadline);
   }
   if (!c.carrier || c.closing) return false;
   if (c.txAbort != abort) return true;
@@ -790,7 +802,7 @@ bool commwrite(CommPort* port, const void* data, uint32_t size, uint32_t* writte
   // The sender cannot tell what the line did to the bytes.
   if (written) *written = size;
   lk.unlock();
-  c.cv.notify_all();
+  c.cv.notifyall();
   return true;
 }
 
@@ -816,7 +828,7 @@ bool setcommmask(CommPort* port, uint32_t mask) {
     c.pending &= mask;
     c.maskGen++;
   }
-  c.cv.notify_all();
+  c.cv.notifyall();
   return true;
 }
 
@@ -834,7 +846,7 @@ bool waitcommevent(CommPort* port, uint32_t* events) {
     }
     if (c.mask == 0 || c.maskGen != gen) return true;  // released
     if (c.closing) return false;
-    c.cv.wait(lk);
+    c.cv.waitonce(lk, NO_DEADLINE);
   }
 }
 
@@ -862,7 +874,7 @@ bool purgecomm(CommPort* port, uint32_t flags) {
     if (flags & PURGE_RXABORT) c.rxAbort++;
     if (flags & PURGE_TXABORT) c.txAbort++;
   }
-  c.cv.notify_all();
+  c.cv.notifyall();
   return true;
 }
 

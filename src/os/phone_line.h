@@ -3,7 +3,10 @@
 // The exchange is a folder ($FAIRMOOR_EXCHANGE, else /tmp/fairmoor-exchange)
 // in which every line opened to answer calls listens on a Unix socket named
 // after its number (the one lineopen is given, else $FAIRMOOR_PHONE, else
-// "5550100"). Only the number's digits name the socket. Dialling connects to
+// "5550100"). The folder is this user's own and closed to everyone else:
+// made 0700 when missing; one that another user owns or may use is refused
+// (reported on standard error), and no line listens or dials through it.
+// Only the number's digits name the socket. Dialling connects to
 // that socket; the answering line is offered the call, and once it answers
 // both ends get a serial port over the socket. A line already in a call
 // answers "busy"; an offer not answered within the ring time ends with "no

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -277,6 +283,78 @@ TEST_F(PhoneLine, BusyNoAnswerAndRefusedCalls) {
   os::linecall call5 = 0;
   EXPECT_LT(os::linemakecall(second, &call5, "../../etc"), 0);
   os::lineclose(second);
+}
+
+// The exchange must be this user's own and closed to everyone else: another
+// user who could write or search it could plant a number's socket, answer
+// the call and hear all of it.
+TEST_F(PhoneLine, AnExchangeFolderOthersMayUseIsRefused) {
+  const std::string base = dir_.path();
+  auto squat = [](const std::string& path) {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0);
+    sockaddr_un a{};
+    a.sun_family = AF_UNIX;
+    std::strncpy(a.sun_path, path.c_str(), sizeof a.sun_path - 1);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0) << path;
+    EXPECT_EQ(::listen(fd, 4), 0);
+    return fd;
+  };
+  struct Row {
+    const char* name;
+    std::function<bool(const std::string&)> make;  // false: not possible here
+    bool usable;
+  } rows[] = {
+      {"missing (made 0700)", [](const std::string&) { return true; }, true},
+      {"this user's, 0700", [](const std::string& f) { return ::mkdir(f.c_str(), 0700) == 0; }, true},
+      {"others may search it", [](const std::string& f) { return ::mkdir(f.c_str(), 0700) == 0 && ::chmod(f.c_str(), 0711) == 0; }, false},
+      {"others may write it", [](const std::string& f) { return ::mkdir(f.c_str(), 0700) == 0 && ::chmod(f.c_str(), 0777) == 0; }, false},
+      {"a link to a good folder",
+       [&](const std::string& f) { return ::mkdir((f + ".real").c_str(), 0700) == 0 && ::symlink((f + ".real").c_str(), f.c_str()) == 0; },
+       false},
+      {"a file", [](const std::string& f) { return std::fclose(std::fopen(f.c_str(), "w")) == 0; }, false},
+      // Only where this test may give a folder away (it runs as root).
+      {"another user's", [](const std::string& f) { return ::mkdir(f.c_str(), 0700) == 0 && ::chown(f.c_str(), 65534, 65534) == 0; }, false},
+  };
+  int n = 0;
+  for (const Row& row : rows) {
+    const std::string folder = base + "/exchange" + std::to_string(n++);
+    if (!row.make(folder)) {
+      std::printf("skipped: %s\n", row.name);
+      continue;
+    }
+    setenv("FAIRMOOR_EXCHANGE", folder.c_str(), 1);
+    Ear ear;
+    os::Line* line = nullptr;
+    const uint32_t opened = os::lineopen(app_, 0, &line, os::kLineApiVersion, reinterpret_cast<uintptr_t>(&ear),
+                                         os::LINECALLPRIVILEGE_OWNER, os::LINEMEDIAMODE_DATAMODEM);
+    EXPECT_EQ(opened == 0, row.usable) << row.name;
+    if (line) os::lineclose(line);
+    // A socket planted under the number is never dialled.
+    int planted = -1;
+    struct stat st{};
+    if (!row.usable && ::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid())
+      planted = squat(folder + "/5550102");
+    Ear callerEar;
+    os::Line* caller = Open(callerEar, false);
+    os::linecall call = 0;
+    const int32_t request = os::linemakecall(caller, &call, "5550102");
+    if (row.usable) {
+      EXPECT_GT(request, 0) << row.name;
+      struct stat made{};
+      ASSERT_EQ(::lstat(folder.c_str(), &made), 0);
+      EXPECT_EQ(made.st_mode & 0777, 0700u) << row.name;
+    } else {
+      EXPECT_LT(request, 0) << row.name;
+    }
+    if (planted >= 0) {
+      os::sleepms(50);
+      EXPECT_LT(::accept(planted, nullptr, nullptr), 0) << row.name << ": the planted socket was dialled";
+      ::close(planted);
+    }
+    if (call) os::linedeallocatecall(call);
+    os::lineclose(caller);
+  }
+  setenv("FAIRMOOR_EXCHANGE", base.c_str(), 1);
 }
 
 TEST_F(PhoneLine, TheFaultTextIsParsed) {

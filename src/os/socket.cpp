@@ -1,13 +1,10 @@
 #include "os/socket.h"
+#include "os/thread.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
-#include <ifaddrs.h>
-#include <net/if.h>
-#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
-#include <netinet/ip_icmp.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -19,8 +16,6 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <condition_variable>
-#include <memory>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
@@ -31,9 +26,11 @@
 #include <thread>
 #include <vector>
 
+#include "os/socket_internal.h"
+
 namespace os {
 
-namespace {
+namespace sock {
 
 thread_local int tLastError = 0;
 
@@ -49,72 +46,6 @@ uint64_t NowMs() {
                       .count());
 }
 
-struct Delayed {
-  uint64_t due;
-  std::vector<uint8_t> bytes;
-  size_t sent = 0;
-};
-
-struct Entry {
-  bool stream = false;
-  bool bound = false;
-  bool listening = false;
-  hwnd window = 0;
-  uint32_t message = 0;
-  uint32_t mask = 0;
-  bool inEpoll = false;
-  uint32_t interest = 0;  // the epoll events asked for now
-  bool readArmed = true;
-  bool acceptArmed = true;
-  bool connecting = false;
-  bool connected = false;  // a stream that is neither watches nothing yet
-  bool writeWanted = false;
-  bool closeReported = false;
-  std::deque<Delayed> delayed;  // stream bytes held back by the fault harness
-  uint64_t lastDue = 0;
-  bool ipx = false;               // family 6: IPX datagrams or an SPX stream
-  bool broadcast = false;         // SO_BROADCAST set
-  bool receiveBroadcast = true;   // IPX_RECEIVE_BROADCAST
-  uint32_t ownIp = 0;             // host order: what an IPX wildcard bind answers as its node
-  // The instance-address half of a datagram socket bound twice (see the
-  // header): receives what is sent to this instance and sends.
-  int companion = -1;
-  bool companionInEpoll = false;
-  uint32_t companionInterest = 0;
-};
-
-struct DelayedDatagram {
-  uint64_t due;
-  sockhandle s;
-  std::vector<uint8_t> bytes;
-  sockaddr_in to;
-};
-
-struct Lookup {
-  hwnd window;
-  uint32_t message;
-  uint8_t* buffer;
-  int length;
-};
-
-struct State {
-  std::mutex mutex;
-  std::map<sockhandle, Entry> entries;
-  std::map<int, sockhandle> companions;  // companion descriptor -> its socket
-  std::vector<DelayedDatagram> datagrams;
-  std::map<uint32_t, Lookup> lookups;
-  uint32_t nextLookup = 1;
-  int users = 0;
-  int epoll = -1;
-  int wake = -1;
-  std::thread thread;
-  std::atomic<bool> stop{false};
-  NetFault fault;
-  std::mt19937 random{1};
-  bool faultRead = false;
-  const IcmpFake* icmpFake = nullptr;
-};
-
 State& S() {
   static State* s = new State;  // never destroyed: detached lookups may outlive main
   return *s;
@@ -127,21 +58,6 @@ void Wake() {
     (void)!::write(st.wake, &one, sizeof one);
   }
 }
-
-void ReadFaultFromEnvironment() {
-  State& st = S();
-  if (st.faultRead) return;
-  st.faultRead = true;
-  if (const char* text = std::getenv("FAIRMOOR_NETFAULT")) {
-    NetFault f;
-    if (parsenetfault(text, &f)) {
-      st.fault = f;
-      st.random.seed(f.seed);
-    }
-  }
-}
-
-double Chance() { return std::uniform_real_distribution<double>(0.0, 1.0)(S().random); }
 
 sockaddr_in ToSystem(const uint8_t* a) {
   sockaddr_in in{};
@@ -158,42 +74,21 @@ void FromSystem(const sockaddr_in& in, uint8_t* a) {
   std::memcpy(a + 4, &in.sin_addr.s_addr, 4);
 }
 
-constexpr uint32_t kIpxBroadcastIp = 0x7FFFFFFF;  // 127.255.255.255
-constexpr uint32_t kLoopbackIp = 0x7F000001;
-
-uint32_t Be32(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
-void PutBe32(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
-
-bool IpxToSystem(const uint8_t* a, bool binding, sockaddr_in* in) {
-  uint32_t ip;
-  uint16_t port;
-  const int err = ipxtoipv4(a, binding, &ip, &port);
-  if (err) return Fail(err), false;
-  *in = sockaddr_in{};
-  in->sin_family = AF_INET;
-  in->sin_addr.s_addr = htonl(ip);
-  in->sin_port = htons(port);
-  return true;
-}
-
-void FromSystemIpx(const sockaddr_in& in, uint32_t wildcardIp, uint8_t* a) {
-  uint32_t ip = ntohl(in.sin_addr.s_addr);
-  if (ip == 0) ip = wildcardIp;
-  uint8_t node[6];
-  ipxnode(node, ip);
-  makeipxaddr(a, kIpxNetwork, node, ntohs(in.sin_port));
-}
-
-// The socket's own address for the calls that give one back.
 void FromEntry(const Entry* e, const sockaddr_in& in, uint8_t* a) {
   if (e && e->ipx) FromSystemIpx(in, e->ownIp, a);
   else FromSystem(in, a);
 }
+
+Entry* Find(sockhandle s) {
+  auto it = S().entries.find(s);
+  return it == S().entries.end() ? nullptr : &it->second;
+}
+
+}  // namespace sock
+
+using namespace sock;
+
+namespace {
 
 // Asks epoll to watch one descriptor for `want` (nothing: not watched).
 void Watch(int fd, uint32_t want, bool& inEpoll, uint32_t& interest) {
@@ -304,46 +199,6 @@ void Handle(sockhandle s, uint32_t events) {
   Rearm(s, e);
 }
 
-// Sends what the fault harness held back and is due; the nearest due time
-// still waiting, or 0.
-uint64_t FlushDelayed(uint64_t now) {
-  State& st = S();
-  uint64_t next = 0;
-  auto keep = [&next](uint64_t due) { next = next ? std::min(next, due) : due; };
-  for (auto& [s, e] : st.entries) {
-    while (!e.delayed.empty()) {
-      Delayed& d = e.delayed.front();
-      if (d.due > now) {
-        keep(d.due);
-        break;
-      }
-      const ssize_t n = ::send(s, d.bytes.data() + d.sent, d.bytes.size() - d.sent, MSG_NOSIGNAL);
-      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-        keep(now + 1);
-        break;
-      }
-      if (n < 0) {
-        e.delayed.clear();
-        break;
-      }
-      d.sent += size_t(n);
-      if (d.sent >= d.bytes.size()) e.delayed.pop_front();
-    }
-  }
-  for (size_t i = 0; i < st.datagrams.size();) {
-    DelayedDatagram& d = st.datagrams[i];
-    if (d.due > now) {
-      keep(d.due);
-      ++i;
-      continue;
-    }
-    auto owner = st.entries.find(d.s);
-    if (owner != st.entries.end())
-      ::sendto(owner->second.companion >= 0 ? owner->second.companion : d.s, d.bytes.data(), d.bytes.size(), MSG_NOSIGNAL, reinterpret_cast<sockaddr*>(&d.to), sizeof d.to);
-    st.datagrams.erase(st.datagrams.begin() + long(i));
-  }
-  return next;
-}
 
 void Run() {
   State& st = S();
@@ -366,11 +221,6 @@ void Run() {
     // Idle means asleep: no timeout unless held-back bytes are waiting.
     timeout = next ? int(std::min<uint64_t>(next > now ? next - now : 1, 1000)) : -1;
   }
-}
-
-Entry* Find(sockhandle s) {
-  auto it = S().entries.find(s);
-  return it == S().entries.end() ? nullptr : &it->second;
 }
 
 }  // namespace
@@ -446,7 +296,7 @@ void stopsockets() {
     t = std::move(st.thread);
   }
   Wake();
-  if (t.joinable()) t.join();
+  jointhread(t);
   std::lock_guard<std::mutex> hold(st.mutex);
   ::close(st.epoll);
   ::close(st.wake);
@@ -847,35 +697,6 @@ int setsockopt(sockhandle s, int level, int option, const void* value, int lengt
   return r == 0 ? 0 : FailErrno();
 }
 
-int getsockopt(sockhandle s, int level, int option, void* value, int* length) {
-  if (!value || !length) return Fail(WSAEFAULT);
-  if (level != NSPROTO_IPX || option != IPX_ADDRESS) return Fail(WSAEINVAL);
-  if (*length < int(kIpxAddressDataSize)) return Fail(WSAEFAULT);
-  uint32_t ownIp;
-  {
-    std::lock_guard<std::mutex> hold(S().mutex);
-    Entry* e = Find(s);
-    if (!e) return Fail(WSAENOTSOCK);
-    if (!e->ipx) return Fail(WSAEINVAL);
-    ownIp = e->bound ? e->ownIp : instanceaddress() ? ntohl(instanceaddress()) : kLoopbackIp;
-  }
-  auto* out = static_cast<uint8_t*>(value);
-  int32_t adapter;
-  std::memcpy(&adapter, out, 4);
-  if (adapter != 0) return Fail(WSAEINVAL);  // one adapter only
-  std::memset(out + 4, 0, kIpxAddressDataSize - 4);
-  PutBe32(out + 4, kIpxNetwork);
-  ipxnode(out + 8, ownIp);
-  out[14] = 0;  // not a wide-area link
-  out[15] = 1;  // up
-  const int32_t largest = 1467;
-  const uint32_t speed = 100000;  // in 100 bit/s
-  std::memcpy(out + 16, &largest, 4);
-  std::memcpy(out + 20, &speed, 4);
-  *length = int(kIpxAddressDataSize);
-  return 0;
-}
-
 int getsockname(sockhandle s, uint8_t* address) {
   sockaddr_in in{};
   socklen_t len = sizeof in;
@@ -907,222 +728,6 @@ int asyncselect(sockhandle s, hwnd window, uint32_t message, uint32_t mask) {
   return 0;
 }
 
-uint32_t instanceaddress() {
-  const char* text = std::getenv("FAIRMOOR_ADDR");
-  uint32_t a = 0;
-  if (text && *text && parseipv4(text, &a)) return a;
-  return 0;
-}
-
-uint16_t lobbyport(uint16_t standard, int which) {
-  const char* text = std::getenv("FAIRMOOR_LOBBY_PORT");
-  if (!text || !*text) return standard;
-  char* end = nullptr;
-  const long v = std::strtol(text, &end, 10);
-  if (*end || v < 1024 || v > 65000) return standard;
-  return uint16_t(v + which);
-}
-
-std::string gethostname() {
-  char name[256] = {};
-  if (::gethostname(name, sizeof name - 1) != 0 || !name[0]) return "localhost";
-  return name;
-}
-
-bool parseipv4(const char* text, uint32_t* address) {
-  if (!text) return false;
-  in_addr a{};
-  if (inet_pton(AF_INET, text, &a) != 1) return false;
-  if (address) *address = a.s_addr;
-  return true;
-}
-
-void makesockaddr(uint8_t* out, uint32_t ip, uint16_t port) {
-  sockaddr_in in{};
-  in.sin_family = AF_INET;
-  in.sin_port = htons(port);
-  in.sin_addr.s_addr = htonl(ip);
-  FromSystem(in, out);
-}
-
-uint32_t sockaddrip(const uint8_t* a) {
-  uint32_t v;
-  std::memcpy(&v, a + 4, 4);
-  return ntohl(v);
-}
-
-uint16_t sockaddrport(const uint8_t* a) {
-  uint16_t v;
-  std::memcpy(&v, a + 2, 2);
-  return ntohs(v);
-}
-
-int ipxtoipv4(const uint8_t* a, bool binding, uint32_t* ip, uint16_t* port) {
-  if (!a) return WSAEFAULT;
-  if ((a[0] | a[1] << 8) != AF_IPX_W) return WSAEAFNOSUPPORT;
-  const uint32_t network = Be32(a + 2);
-  if (network != 0 && network != kIpxNetwork) return binding ? WSAEADDRNOTAVAIL : WSAENETUNREACH;
-  const uint8_t* node = a + 6;
-  bool zero = true, all = true;
-  for (int i = 0; i < 6; ++i) zero = zero && node[i] == 0, all = all && node[i] == 0xFF;
-  if (all && !binding) *ip = kIpxBroadcastIp;
-  else if (zero && binding) *ip = 0;
-  else if (!zero && !all && node[0] == 0 && node[1] == 0) *ip = Be32(node + 2);
-  else return WSAEADDRNOTAVAIL;
-  *port = uint16_t(a[12] << 8 | a[13]);
-  return 0;
-}
-
-void ipxnode(uint8_t* node, uint32_t ip) {
-  node[0] = node[1] = 0;
-  PutBe32(node + 2, ip);
-}
-
-uint32_t ipxnodeip(const uint8_t* node) { return Be32(node + 2); }
-
-void makeipxaddr(uint8_t* out, uint32_t network, const uint8_t* node, uint16_t socket) {
-  std::memset(out, 0, kSockAddrSize);
-  out[0] = AF_IPX_W;
-  PutBe32(out + 2, network);
-  if (node) std::memcpy(out + 6, node, 6);
-  out[12] = uint8_t(socket >> 8);
-  out[13] = uint8_t(socket);
-}
-
-int getbroadcastroutes(BroadcastRoute* out, int max) {
-  if (!out || max <= 0) return 0;
-  ifaddrs* list = nullptr;
-  if (getifaddrs(&list) != 0) return 0;
-  const uint32_t instance = ntohl(instanceaddress());
-  std::vector<BroadcastRoute> outer, loop;
-  for (ifaddrs* i = list; i; i = i->ifa_next) {
-    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP)) continue;
-    const uint32_t address = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr);
-    const uint32_t mask =
-        i->ifa_netmask ? ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr) : 0xFFFFFFFFu;
-    // The interface's own broadcast address where it has one; loopback has
-    // none, and its network's all-ones address serves.
-    uint32_t broadcast = address | ~mask;
-    if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr)
-      broadcast = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr);
-    if (instance) {
-      if ((address & mask) == (instance & mask)) {
-        out[0] = BroadcastRoute{instance, broadcast};
-        freeifaddrs(list);
-        return 1;
-      }
-      continue;
-    }
-    ((i->ifa_flags & IFF_LOOPBACK) ? loop : outer).push_back(BroadcastRoute{address, broadcast});
-  }
-  freeifaddrs(list);
-  const std::vector<BroadcastRoute>& use = outer.empty() ? loop : outer;
-  const int n = std::min(max, int(use.size()));
-  for (int i = 0; i < n; ++i) out[i] = use[size_t(i)];
-  return n;
-}
-
-namespace {
-
-// The addresses of a name, network order; the Winsock error, 0 on success.
-int Resolve(const std::string& name, std::vector<uint32_t>* out) {
-  uint32_t a;
-  if (parseipv4(name.c_str(), &a)) {
-    out->push_back(a);
-    return 0;
-  }
-  const uint32_t own = instanceaddress();
-  if (own && (name == gethostname() || name == "localhost")) {
-    out->push_back(own);
-    return 0;
-  }
-  // Names under .invalid never resolve; no resolver is asked.
-  const std::string tail = ".invalid";
-  if (name.empty() || name == "invalid" ||
-      (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0))
-    return WSAHOST_NOT_FOUND;
-  addrinfo hints{};
-  hints.ai_family = AF_INET;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* res = nullptr;
-  const int r = getaddrinfo(name.c_str(), nullptr, &hints, &res);
-  if (r != 0) return r == EAI_AGAIN ? WSATRY_AGAIN : r == EAI_MEMORY ? WSAENOBUFS : WSAHOST_NOT_FOUND;
-  for (addrinfo* i = res; i; i = i->ai_next)
-    if (i->ai_family == AF_INET) out->push_back(reinterpret_cast<sockaddr_in*>(i->ai_addr)->sin_addr.s_addr);
-  freeaddrinfo(res);
-  return out->empty() ? WSANO_DATA : 0;
-}
-
-}  // namespace
-
-uint32_t asyncgethostbyname(hwnd window, uint32_t message, const char* name, uint8_t* buffer, int length) {
-  if (!name || !buffer || length < 8) return 0;
-  State& st = S();
-  uint32_t handle;
-  {
-    std::lock_guard<std::mutex> hold(st.mutex);
-    handle = st.nextLookup++;
-    if (!handle) handle = st.nextLookup++;
-    st.lookups[handle] = Lookup{window, message, buffer, length};
-  }
-  std::string host(name);
-  std::thread([handle, host] {
-    std::vector<uint32_t> found;
-    const int err = Resolve(host, &found);
-    State& st = S();
-    std::lock_guard<std::mutex> hold(st.mutex);
-    auto it = st.lookups.find(handle);
-    if (it == st.lookups.end()) return;
-    Lookup l = it->second;
-    st.lookups.erase(it);
-    uint32_t written = 0;
-    if (!err) {
-      const size_t fit = std::min(found.size(), size_t(l.length - 4) / 4);
-      const uint32_t count = uint32_t(fit);
-      std::memcpy(l.buffer, &count, 4);  // the count in the machine's order
-      for (size_t i = 0; i < fit; ++i) std::memcpy(l.buffer + 4 + 4 * i, &found[i], 4);
-      written = uint32_t(4 + 4 * fit);
-    }
-    postmessage(l.window, l.message, wparam(handle), lparam((uint32_t(err) << 16) | (written & 0xFFFF)));
-  }).detach();
-  return handle;
-}
-
-int gethostbyname(const char* name, uint32_t* address, uint32_t timeoutMs) {
-  if (!name || !address) return WSAEFAULT;
-  uint32_t a;
-  if (parseipv4(name, &a)) {
-    *address = a;
-    return 0;
-  }
-  // The resolver cannot be given a time limit, so it runs on a thread of
-  // its own that ends by itself; the caller waits at most timeoutMs.
-  struct Answer {
-    std::mutex mutex;
-    std::condition_variable done;
-    bool ready = false;
-    int error = 0;
-    uint32_t address = 0;
-  };
-  auto answer = std::make_shared<Answer>();
-  std::string host(name);
-  std::thread([answer, host] {
-    std::vector<uint32_t> found;
-    const int err = Resolve(host, &found);
-    std::lock_guard<std::mutex> hold(answer->mutex);
-    answer->error = err;
-    if (!err) answer->address = found[0];
-    answer->ready = true;
-    answer->done.notify_all();
-  }).detach();
-  std::unique_lock<std::mutex> hold(answer->mutex);
-  if (!answer->done.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return answer->ready; }))
-    return WSATRY_AGAIN;
-  if (answer->error) return answer->error;
-  *address = answer->address;
-  return 0;
-}
-
 int pollwritable(sockhandle s) {
   pollfd p{};
   p.fd = s;
@@ -1136,115 +741,6 @@ int pollwritable(sockhandle s) {
   if (err) return Fail(wsaerror(err));
   if (p.revents & POLLHUP) return Fail(WSAECONNRESET);
   return 1;
-}
-
-int cancelasyncrequest(uint32_t handle) {
-  std::lock_guard<std::mutex> hold(S().mutex);
-  return S().lookups.erase(handle) ? 0 : WSAEINVAL;
-}
-
-void setnetfault(const NetFault& fault) {
-  std::lock_guard<std::mutex> hold(S().mutex);
-  S().faultRead = true;
-  S().fault = fault;
-  S().random.seed(fault.seed);
-}
-
-NetFault getnetfault() {
-  std::lock_guard<std::mutex> hold(S().mutex);
-  ReadFaultFromEnvironment();
-  return S().fault;
-}
-
-bool parsenetfault(const char* text, NetFault* out) {
-  if (!text || !out) return false;
-  NetFault f;
-  std::string all(text);
-  size_t at = 0;
-  while (at < all.size()) {
-    size_t end = all.find(',', at);
-    if (end == std::string::npos) end = all.size();
-    const std::string item = all.substr(at, end - at);
-    at = end + 1;
-    if (item.empty()) continue;
-    const size_t eq = item.find('=');
-    if (eq == std::string::npos) return false;
-    const std::string key = item.substr(0, eq), value = item.substr(eq + 1);
-    char* stop = nullptr;
-    const double v = std::strtod(value.c_str(), &stop);
-    if (value.empty() || *stop || v < 0) return false;
-    if (key == "drop" && v <= 1) f.dropChance = v;
-    else if (key == "dup" && v <= 1) f.duplicateChance = v;
-    else if (key == "dgdelay" && v <= 60000) f.datagramDelayMs = uint32_t(v);
-    else if (key == "delay" && v <= 60000) f.streamDelayMs = uint32_t(v);
-    else if (key == "jitter" && v <= 60000) f.streamJitterMs = uint32_t(v);
-    else if (key == "split") f.splitReads = v != 0;
-    else if (key == "seed" && v <= 4294967295.0) f.seed = uint32_t(v);
-    else return false;
-  }
-  *out = f;
-  return true;
-}
-
-void seticmpfake(const IcmpFake* fake) {
-  std::lock_guard<std::mutex> hold(S().mutex);
-  S().icmpFake = fake;
-}
-
-namespace {
-constexpr int kFakeIcmpHandle = 0x7FFF0000;
-
-uint16_t Checksum(const uint8_t* p, size_t n) {
-  uint32_t sum = 0;
-  for (size_t i = 0; i + 1 < n; i += 2) sum += uint32_t(p[i] << 8 | p[i + 1]);
-  if (n & 1) sum += uint32_t(p[n - 1] << 8);
-  while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-  return uint16_t(~sum);
-}
-}  // namespace
-
-int icmpopen() {
-  {
-    std::lock_guard<std::mutex> hold(S().mutex);
-    if (const IcmpFake* f = S().icmpFake) return f->available ? kFakeIcmpHandle : -1;
-  }
-  const int s = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_ICMP);
-  return s < 0 ? -1 : s;
-}
-
-void icmpclose(int handle) {
-  if (handle >= 0 && handle != kFakeIcmpHandle) ::close(handle);
-}
-
-int icmpsendecho(int handle, uint32_t target, const uint8_t* data, int length, int ttl, uint32_t timeoutMs) {
-  if (handle < 0 || length < 0 || length > 512 || (length && !data)) return 0;
-  if (handle == kFakeIcmpHandle) {
-    const IcmpFake* f;
-    {
-      std::lock_guard<std::mutex> hold(S().mutex);
-      f = S().icmpFake;
-    }
-    return f && f->echo && f->echo(target, data, length, ttl, f->context) ? 1 : 0;
-  }
-  ::setsockopt(handle, IPPROTO_IP, IP_TTL, &ttl, sizeof ttl);
-  uint8_t packet[8 + 512] = {};
-  static std::atomic<uint16_t> sequence{1};
-  const uint16_t seq = sequence++;
-  packet[0] = ICMP_ECHO;
-  packet[6] = uint8_t(seq >> 8);
-  packet[7] = uint8_t(seq);
-  if (length) std::memcpy(packet + 8, data, size_t(length));
-  const uint16_t sum = Checksum(packet, size_t(8 + length));
-  packet[2] = uint8_t(sum >> 8);
-  packet[3] = uint8_t(sum);
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = target;
-  if (::sendto(handle, packet, size_t(8 + length), 0, reinterpret_cast<sockaddr*>(&to), sizeof to) < 0) return 0;
-  pollfd p{handle, POLLIN, 0};
-  if (poll(&p, 1, int(timeoutMs)) <= 0) return 0;
-  uint8_t reply[600];
-  return ::recv(handle, reply, sizeof reply, MSG_DONTWAIT) >= 8 ? 1 : 0;
 }
 
 }  // namespace os

@@ -233,20 +233,4 @@ NetFault getnetfault();
 // Parses the text form; false (and nothing changed) when it is not one.
 bool parsenetfault(const char* text, NetFault* out);
 
-// ICMP echo over an ICMP datagram socket. The system may refuse such a
-// socket (ping_group_range): icmpopen then gives -1, and the echo is
-// missing. A test may stand in for the system (null gives it back).
-struct IcmpFake {
-  bool available = true;
-  // Called for every echo request instead of sending it; true for a reply.
-  bool (*echo)(uint32_t target, const uint8_t* data, int length, int ttl, void* context) = nullptr;
-  void* context = nullptr;
-};
-void seticmpfake(const IcmpFake* fake);
-int icmpopen();
-void icmpclose(int handle);
-// Sends one echo request to the IPv4 address (network order) and waits up
-// to timeoutMs for its reply; 1 when a reply came.
-int icmpsendecho(int handle, uint32_t target, const uint8_t* data, int length, int ttl, uint32_t timeoutMs);
-
 }  // namespace os

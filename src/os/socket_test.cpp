@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "os/socket_icmp.h"
 #include "os/time.h"
 #include "os/window.h"
 
@@ -540,6 +543,57 @@ TEST(Icmp, FakeStandsInAndMissingGivesNoHandle) {
   EXPECT_EQ(seen.ttl, 32);
   icmpclose(h);
   seticmpfake(nullptr);
+}
+
+// The reply that answers a request: an echo reply (type 0, code 0) with the
+// socket's identifier, the request's sequence and its data; a late reply
+// to an earlier request (another sequence) does not.
+TEST(Icmp, OnlyTheEchoOfThisRequestIsItsReply) {
+  const uint8_t data[4] = {'a', 'b', 'c', 'd'};
+  auto reply = [&](uint8_t type, uint16_t id, uint16_t seq, std::vector<uint8_t> body) {
+    std::vector<uint8_t> r = {type, 0, 0x12, 0x34, uint8_t(id >> 8), uint8_t(id), uint8_t(seq >> 8), uint8_t(seq)};
+    r.insert(r.end(), body.begin(), body.end());
+    return r;
+  };
+  const std::vector<uint8_t> abcd(data, data + 4);
+  struct Row {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    bool ours;
+  } rows[] = {
+      {"the echo", reply(0, 0x0102, 7, abcd), true},
+      {"a late reply to the request before", reply(0, 0x0102, 6, abcd), false},
+      {"another socket's", reply(0, 0x0103, 7, abcd), false},
+      {"the request itself", reply(8, 0x0102, 7, abcd), false},
+      {"an unreachable report", reply(3, 0x0102, 7, abcd), false},
+      {"other data", reply(0, 0x0102, 7, {'a', 'b', 'c', 'x'}), false},
+      {"the data cut short", reply(0, 0x0102, 7, {'a', 'b'}), false},
+      {"only a header's worth", reply(0, 0x0102, 7, {}), false},
+      {"7 bytes", {0, 0, 0, 0, 1, 2, 0}, false},
+  };
+  for (const Row& row : rows)
+    EXPECT_EQ(icmpechoreply(row.bytes.data(), int(row.bytes.size()), 0x0102, 7, data, 4), row.ours) << row.name;
+  EXPECT_TRUE(icmpechoreply(reply(0, 1, 2, {}).data(), 8, 1, 2, nullptr, 0));
+}
+
+// Where the system gives ICMP sockets: a reply that waits from an earlier
+// request is not taken for the answer to one that nobody answers.
+TEST(Icmp, AStaleReplyDoesNotAnswerALaterRequest) {
+  seticmpfake(nullptr);
+  const int h = icmpopen();
+  if (h < 0) GTEST_SKIP() << "this system gives no ICMP sockets";
+  const uint8_t data[8] = {1, 2, 3, 4, 5, 6, 7, 8};
+  // An echo of loopback whose reply is left waiting, unread.
+  EXPECT_EQ(icmpsendecho(h, htonl(0x7F000001), data, 8, 32, 1000), 1);
+  uint8_t request[16] = {8, 0, 0, 0, 0, 0, 0xFF, 0xF0};
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(0x7F000001);
+  ASSERT_GT(::sendto(h, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&to), sizeof to), 0);
+  os::sleepms(100);
+  // TEST-NET-1 answers nobody.
+  EXPECT_EQ(icmpsendecho(h, htonl(0xC0000201), data, 8, 32, 300), 0);
+  icmpclose(h);
 }
 
 }  // namespace

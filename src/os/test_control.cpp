@@ -8,6 +8,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -109,6 +110,35 @@ void takeinput() {
   }
 }
 
+void pushtext(const std::string& text) {
+  // A text event holds a few bytes: long texts go in pieces.
+  for (size_t i = 0; i < text.size();) {
+    SDL_Event e{};
+    e.type = SDL_TEXTINPUT;
+    size_t n = std::min(text.size() - i, sizeof e.text.text - 1);
+    // Never split a UTF-8 sequence.
+    while (n > 0 && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) --n;
+    if (n == 0) break;
+    std::memcpy(e.text.text, text.data() + i, n);
+    SDL_PushEvent(&e);
+    i += n;
+  }
+}
+
+// What the program's hook says: on the test clock asked now, since the
+// program has settled and its data stands still (a screen with nothing new
+// presents nothing, and its last answer may be old); else what it said at
+// the last presentation.
+std::string currentstate() {
+  std::function<std::string()> hook;
+  {
+    std::lock_guard<std::mutex> lk(gLock);
+    if (!testclock() || !gHook) return gState;
+    hook = gHook;
+  }
+  return hook();
+}
+
 bool sendall(int fd, const void* data, size_t n) {
   const char* p = static_cast<const char*>(data);
   while (n > 0) {
@@ -148,26 +178,30 @@ bool commandsettled(int fd, const std::string& verb, std::istringstream& in, con
   if (verb == "key" || verb == "keydown" || verb == "keyup") {
     std::string name;
     in >> name;
+    // SDL's names with a space ("Left Alt") are written with an underscore.
+    std::replace(name.begin(), name.end(), '_', ' ');
     if (name.empty() || SDL_GetScancodeFromName(name.c_str()) == SDL_SCANCODE_UNKNOWN)
       return answer(fd, "error unknown key\n");
-    pushkey(name, verb != "keyup", verb != "keydown");
+    // A key that types (a letter, as a keyboard gives it): its text comes
+    // between the press and the release.
+    // The text is the rest of the line after one space: " " types a space.
+    std::string text;
+    if (verb == "key" && in.peek() == ' ') {
+      in.get();
+      std::getline(in, text);
+    }
+    if (text.empty()) {
+      pushkey(name, verb != "keyup", verb != "keydown");
+    } else {
+      pushkey(name, true, false);
+      pushtext(text);
+      pushkey(name, false, true);
+    }
     takeinput();
     return answer(fd, "ok\n");
   }
   if (verb == "text") {
-    std::string text = line.size() > 5 ? line.substr(5) : "";
-    // A text event holds a few bytes: long texts go in pieces.
-    for (size_t i = 0; i < text.size();) {
-      SDL_Event e{};
-      e.type = SDL_TEXTINPUT;
-      size_t n = std::min(text.size() - i, sizeof e.text.text - 1);
-      // Never split a UTF-8 sequence.
-      while (n > 0 && i + n < text.size() && (static_cast<unsigned char>(text[i + n]) & 0xC0) == 0x80) --n;
-      if (n == 0) break;
-      std::memcpy(e.text.text, text.data() + i, n);
-      SDL_PushEvent(&e);
-      i += n;
-    }
+    pushtext(line.size() > 5 ? line.substr(5) : "");
     takeinput();
     return answer(fd, "ok\n");
   }
@@ -189,11 +223,7 @@ bool commandsettled(int fd, const std::string& verb, std::istringstream& in, con
     // clicked as a person clicks it.
     std::string name;
     in >> name;
-    std::string state;
-    {
-      std::lock_guard<std::mutex> lk(gLock);
-      state = gState;
-    }
+    const std::string state = currentstate();
     const std::string key = " @" + name + "=";
     const size_t at = name.empty() ? std::string::npos : state.find(key);
     int fx = 0, fy = 0;
@@ -240,11 +270,7 @@ bool commandsettled(int fd, const std::string& verb, std::istringstream& in, con
            sendall(fd, bytes.data(), bytes.size());
   }
   if (verb == "state") {
-    std::string state;
-    {
-      std::lock_guard<std::mutex> lk(gLock);
-      state = gState;
-    }
+    std::string state = currentstate();
     for (char& c : state)
       if (c == '\n' || c == '\r') c = ' ';
     return answer(fd, "state " + state + "\n");
@@ -352,6 +378,8 @@ void stoptestcontrol() {
     std::lock_guard<std::mutex> lk(gLock);
     c = gControl;
     gControl = nullptr;
+    // A control started again answers what is presented from then on.
+    gState.clear();
   }
   if (!c) return;
   c->stop.store(true);
@@ -369,6 +397,9 @@ void stoptestcontrol() {
   ::close(c->wake[1]);
   ::unlink(c->path.c_str());
   delete c;
+  // Nobody is left to move the test clock on: whatever still waits (the
+  // program is ending) waits on the wall clock's time.
+  settestclock(false);
 }
 
 bool testcontrolrunning() {

@@ -5,8 +5,11 @@
 // The socket is made with mode 0600, and only in a folder that the user
 // owns and that nobody else may write. One connection at a time; each
 // command is a line, and each gets one answer line:
-//   key NAME         a key pressed and released (SDL scancode names:
-//                    "Return", "Space", "A", "Left", ...)
+//   key NAME [TEXT]  a key pressed and released (SDL scancode names:
+//                    "Return", "Space", "A", "Left", "Left_Alt" for
+//                    "Left Alt", ...); with TEXT, the
+//                    characters it types between the two, as a keyboard
+//                    gives a letter
 //   keydown NAME     the key goes down (and stays down)
 //   keyup NAME       the key comes up
 //   text TEXT        characters typed
@@ -47,7 +50,8 @@ bool testcontrolrunning();
 
 // The program's answer to "state". It is asked on the thread that presents
 // frames, at each presentation, so that it may look at that thread's data;
-// "state" answers what it said last.
+// "state" answers what it said last. On the test clock "state" asks it
+// afresh, on the control's thread, once the program has settled.
 void settestcontrolstate(std::function<std::string()> hook);
 // From the display, after each presentation.
 void testcontrolpresented();

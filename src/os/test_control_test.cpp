@@ -131,6 +131,14 @@ TEST_F(TestControl, StateComesFromTheHookAtEachPresentation) {
   os::testcontrolpresented();
   EXPECT_EQ(c.State(), "screen=Menu2 extra");
   EXPECT_EQ(c.Send("frame"), "error no frame");
+
+  // A control started again has nothing presented yet.
+  c.Close();
+  os::stoptestcontrol();
+  ASSERT_TRUE(Start(path_));
+  fmtest::ControlClient again;
+  ASSERT_TRUE(again.Connect(path_, 2000));
+  EXPECT_EQ(again.State(), "");
 }
 
 // Clicks are given in the window's pixels: the test asks for its size.

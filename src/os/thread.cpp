@@ -103,6 +103,12 @@ void jointhread(Thread* t) {
   delete t;
 }
 
+void jointhread(std::thread& t) {
+  if (!t.joinable()) return;
+  testclockwait::External waiting;
+  t.join();
+}
+
 void detachthread(Thread* t) {
   if (!t || t->ownerdone.exchange(true)) return;
   pthread_detach(t->handle);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <thread>
 #include <pthread.h>
 
 #include "os/time.h"
@@ -36,6 +37,11 @@ Thread* currentthread();
 // Waits for the thread to end and frees the record. Does nothing for the
 // calling thread itself (it cannot wait for itself) or a detached thread.
 void jointhread(Thread* t);
+
+// Joins a thread of the standard library's making (when joinable): a
+// helper that waits on the game's clock may need the clock to move to end,
+// so the joiner waits outside the test clock.
+void jointhread(std::thread& t);
 
 // Lets the thread end on its own; its record is freed when it returns.
 void detachthread(Thread* t);

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -35,6 +36,7 @@ struct Sleeper {
   uint64_t deadline = NO_DEADLINE;
   bool parked = false;
   bool participant = false;  // the clock waits for it when it is not parked
+  int tid = 0;
 };
 
 std::atomic<bool> gOn{false};
@@ -71,6 +73,7 @@ thread_local SleeperSlot tSleeper;
 Sleeper& self() {
   if (!tSleeper.s) {
     tSleeper.s = std::make_unique<Sleeper>();
+    tSleeper.s->tid = int(gettid());
     gSleepers.push_back(tSleeper.s.get());
   }
   return *tSleeper.s;
@@ -92,8 +95,11 @@ void joinlocked(Sleeper& s) {
 }
 
 void settle(std::unique_lock<std::mutex>& g) {
-  if (!gSettled.wait_for(g, kSettleLimit, [] { return gBusy == 0; }))
-    std::fprintf(stderr, "Fairmoor Links: test clock: %d thread(s) still busy, time goes on\n", gBusy);
+  if (gSettled.wait_for(g, kSettleLimit, [] { return gBusy == 0; })) return;
+  std::string who;
+  for (const Sleeper* s : gSleepers)
+    if (s->participant && !s->parked) who += " " + std::to_string(s->tid);
+  std::fprintf(stderr, "Fairmoor Links: test clock: thread(s)%s still busy, time goes on\n", who.c_str());
 }
 
 // The process's first thread takes part from the start when the program

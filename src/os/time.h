@@ -52,7 +52,8 @@ uint32_t advancetestclock(uint32_t ms);
 // Waits until the program has settled at the current time (see above).
 void settletestclock();
 
-// For the os layer's own tests: switches the test clock on or off. Threads
+// For the os layer's own tests, and for the control's end (nobody is left
+// to move time on): switches the test clock on or off. Threads
 // started by startthread while it is on take part in settling (the calling
 // thread does not: it is the test's, which advances the clock); switch it
 // only while none of those runs.

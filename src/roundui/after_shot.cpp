@@ -155,7 +155,7 @@ void WaitForComputerChoice() {
   const uint32_t start = gAfterShotClock();
   for (;;) {
     gTickNow = os::ticks();
-    UpdateAllSoundObjects(1);
+    UpdateAllSoundObjects(1, CurrentBallDescending());
     if (gAfterShotClock() - start >= kComputerChoiceMs) break;
     os::sleepms(10);
   }
@@ -347,7 +347,8 @@ void OnTapInCommand(int32_t) {
     FlushScreen();
     PlaceInHole(p);
     p->AddStrokes(1, 0);
-    PlayCrowdReaction(1);
+    CrowdShot shot{};
+    PlayCrowdReaction(p->GetCrowdShot(&shot) ? &shot : nullptr, 1);
     p->AddStrokes(1, 1);
     if (gGame) gGame->RecordHoleStats();
     if (gToolbarStrip) gToolbarStrip->UpdateStatus();

@@ -15,13 +15,11 @@
 #include "net/comm.h"
 #include "net/net_golfer.h"
 #include "os/time.h"
-#include "round/game/game.h"
+#include "round/game/golf_codes.h"
 #include "roundui/in_round_screen.h"
 #include "roundui/screen_root.h"
 #include "roundui/target_arc.h"
 
-ChatWindow* gChatWindow = nullptr;
-int32_t gChatInputOpen = 0;
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include "app/ui/control.h"
 #include "app/ui/edit_field.h"
 #include "app/util/rect.h"
+#include "round/game/round_state.h"
 
 // The network message (100 bytes, little-endian): u32 0x703, the text (80
 // bytes, at most 78 characters), the sender's network name (16 bytes);
@@ -95,6 +96,6 @@ class ChatWindow : public Control {
 };
 
 // Present only in network rounds of more than one player.
-extern ChatWindow* gChatWindow;
+inline ChatWindow*& gChatWindow = gMachine.chatWindow;
 // Non-zero while its input line has the keyboard.
-extern int32_t gChatInputOpen;
+inline int32_t& gChatInputOpen = gMachine.chatInputOpen;

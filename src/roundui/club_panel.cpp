@@ -12,7 +12,6 @@
 #include "app/util/pixels.h"
 #include "course/anim/anim_list.h"
 #include "lib/gfx/window.h"
-#include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"

@@ -5,7 +5,7 @@
 
 #include "app/res/ffn_font.h"
 #include "app/ui/graphic_button.h"
-#include "app/ui/notice_dialog.h"
+#include "roundui/notice_dialog.h"
 #include "app/ui/static_graphic.h"
 #include "app/util/app_globals.h"
 #include "app/util/error_box.h"
@@ -99,7 +99,7 @@ int32_t RunGolfDialog(const char* text, int32_t buttons, int32_t deleteIt) {
   gCurrentScreen = dialog;
   dialog->Present();
   RefreshScreen();
-  RunKeyModalLoop(dialog);
+  RunKeyModalLoop(dialog, &dialog->result);
   const int32_t answer = dialog->result;
   if (deleteIt) delete dialog;
   gCurrentScreen = previous;

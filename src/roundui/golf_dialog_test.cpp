@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "app/main/app_main.h"
+#include "app/util/app_globals.h"
 #include "app/res/brush_table.h"
 #include "app/ui/graphic_button.h"
 #include "app/ui/main_loop_testing.h"

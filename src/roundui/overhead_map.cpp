@@ -519,7 +519,10 @@ void OverheadMap::DragAim(int32_t x, int32_t y) {
     GetMousePosition(&mx, &my);
     cur = Point{mx, my};
     TickAnimations();
-    UpdateAllSoundObjects(1);
+    UpdateAllSoundObjects(1, CurrentBallDescending());
+    // A short sleep between looks at the pointer: the drag must not keep a
+    // core busy.
+    os::sleepms(1);
   }
   TakeRelease(releases);
   UpdateShotInfo(0);

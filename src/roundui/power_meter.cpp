@@ -15,10 +15,11 @@
 #include "lib/gfx/window.h"
 #include "os/message.h"
 #include "os/time.h"
-#include "round/game/game.h"
+#include "round/game/golf_codes.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "round/player/swing_error.h"
+#include "roundui/club_panel.h"
 #include "roundui/toolbar.h"
 
 PowerMeter* gPowerMeter = nullptr;
@@ -81,20 +82,42 @@ void PowerMeter::SetPowerGuide(float fraction) {
 
 void PowerMeter::SetSideSpin(float value, int flag) {
   if (state >= METER_BACKSWING) return;
-  sideSpin = value < -gMaxSideSpin ? -gMaxSideSpin : value > gMaxSideSpin ? gMaxSideSpin : value;
-  if (!(sideSpin == sideSpin)) sideSpin = 0.0f;
+  sideSpin = ClampSideSpin(value);
   SetSpinIndicator(sideSpin, GetBackSpin(), flag);
 }
 
 void PowerMeter::SetBackSpin(float value, int flag) {
-  backSpin = value < 0.0f ? 0.0f : value > gMaxBackSpin ? gMaxBackSpin : value;
-  if (!(backSpin == backSpin)) backSpin = 0.0f;
+  backSpin = ClampBackSpin(value);
   SetSpinIndicator(sideSpin, GetBackSpin(), flag);
 }
 
-float PowerMeter::GetBackSpin() const {
-  if (!gCurPlayer || IsWood(gCurPlayer->club) || gCurPlayer->club >= CLUB_PUTTER) return 0.0f;
-  return backSpin;
+float PowerMeter::GetBackSpin() const { return gCurPlayer ? ClubBackSpin(backSpin, gCurPlayer->club) : 0.0f; }
+
+Swing PowerMeter::GetSwing() const {
+  Swing s;
+  s.powerGuide = powerGuide;
+  s.sideSpin = sideSpin;
+  s.backSpin = backSpin;
+  s.powerFactor = powerFactor;
+  s.sideSpinResult = sideSpinResult;
+  s.accuracyError = accuracyError;
+  s.mishitPowerScale = mishitPowerScale;
+  s.mishitLoftScale = mishitLoftScale;
+  return s;
+}
+
+Swing MeterSwing() { return gPowerMeter ? gPowerMeter->GetSwing() : Swing{}; }
+
+void LaunchFromMeter(BallState* ball, int autoClub, int struck, int useGuide) {
+  Swing swing = MeterSwing();
+  ball->Launch(swing, autoClub, struck, useGuide && gPowerMeter ? 1 : 0);
+  if (!struck) ShowPlannedLaunch(swing);
+}
+
+void ShowPlannedLaunch(const Swing& swing) {
+  if (!gCurPlayer) return;
+  if (gPowerMeter) gPowerMeter->SetPowerGuide(swing.powerGuide);
+  ClubPanel::ShowCurrentClub();
 }
 
 int32_t PowerMeter::GetGuidedMaximum() const { return int32_t(float(guideScale) * powerGuide); }
@@ -257,7 +280,7 @@ bool PowerMeter::Idle() {
   }
   const uint32_t capped = dt > kLongestTick ? kLongestTick : dt;
   const int32_t step = NeedleStep(capped, pace);
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, CurrentBallDescending());
   // A short sleep, not a yield: the loop must not keep a core busy.
   os::sleepms(1);
 
@@ -313,7 +336,7 @@ bool PowerMeter::Idle() {
   if (!moved) return true;
   gTickNow = now;
   lastTick = now;
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, CurrentBallDescending());
   FlushScreen();
   return true;
 }

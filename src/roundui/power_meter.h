@@ -13,13 +13,12 @@
 #include "app/ui/control.h"
 #include "app/util/rect.h"
 #include "app/util/memory.h"
+#include "round/physics/swing.h"
 
 struct BallState;
 struct Window;
 class Player;
 
-constexpr float gMaxSideSpin = 50.0f;
-constexpr float gMaxBackSpin = 50.0f;
 // The lower bound of the back-spin setting that aiming gives; nothing
 // stores into it.
 extern float gMinBackSpin;
@@ -117,6 +116,8 @@ class PowerMeter : public Control, public GameAllocated {
   void SetBackSpin(float value, int flag = 0);
   // 0 for the putter and the woods (clubs 0, 1, 4, 7) and without a player.
   float GetBackSpin() const;
+  // The settings and the last swing's results as the launch reads them.
+  Swing GetSwing() const;
   int32_t GetGuidedMaximum() const;
   // Re-arms for a new shot; 1 when the overlay must be composed again.
   bool PrepareShot();
@@ -212,3 +213,12 @@ class PowerMeter : public Control, public GameAllocated {
 
 // The in-round screen's meter; null while there is none.
 extern PowerMeter* gPowerMeter;
+
+// The meter's swing, or a swing of no settings without a meter.
+Swing MeterSwing();
+// After a planned launch: the guide it asks for goes to the meter, and the
+// club panel shows the club in hand.
+void ShowPlannedLaunch(const Swing& swing);
+// A launch on the meter's swing: a guided one only when there is a meter;
+// a planned one shows its guide and club as above.
+void LaunchFromMeter(BallState* ball, int autoClub, int struck, int useGuide);

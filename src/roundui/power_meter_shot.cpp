@@ -135,7 +135,8 @@ void PowerMeter::ComputeShot(BallState* ball, Player* player) {
   // 12. The launch from the meter's results.
   powerFactor = power;
   sideSpinResult = side;
-  ball->Launch(0, 1, 0);
+  Swing swing = GetSwing();
+  ball->Launch(swing, 0, 1, 0);
 
   // 13. How far the error turns the shot: the same miss at the aim beyond
   // 50 yards.

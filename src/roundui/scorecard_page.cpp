@@ -5,7 +5,6 @@
 #include <cstring>
 
 #include "app/audio/game_audio.h"
-#include "app/main/app_main.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "app/util/error_box.h"
@@ -16,7 +15,7 @@
 #include "app/util/timeout.h"
 #include "course/anim/anim_list.h"
 #include "course/load/scorecard.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "front/message_box.h"
 #include "os/window.h"
 #include "round/files/golfer_file.h"

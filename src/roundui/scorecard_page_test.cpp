@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/res/ffn_font.h"
 #include "app/util/memory.h"
 #include "course/load/course_list.h"
@@ -20,7 +20,7 @@
 #include "front/front_testing.h"
 #include "front/golfers_testing.h"
 #include "front/main_menu.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "front/tee_off.h"
 #include "os/files.h"
 #include "os/message.h"

@@ -10,7 +10,6 @@
 #include "round/player/player.h"
 #include "roundui/chat_window.h"
 
-int32_t gInputBlocked = 0;
 Screen* gReplayRoot = nullptr;
 
 namespace {
@@ -83,7 +82,7 @@ void DispatchKeyUp(int16_t vk) {
 }
 
 void TickActiveScreen() {
-  UpdateAllSoundObjects(0);
+  UpdateAllSoundObjects(0, CurrentBallDescending());
   if (gCurrentScreen) gCurrentScreen->Idle();
   // The round's animations and the one global time-out run only in a round.
   if (RoundInProgress() && gCurrentScreen) {

@@ -5,12 +5,13 @@
 #pragma once
 #include <cstdint>
 
+#include "round/game/round_state.h"
 #include "roundui/in_round_screen.h"
+
+#include "app/util/input_poll.h"
 
 class Screen;
 
-// While set, no input reaches the screens.
-extern int32_t gInputBlocked;
 // The roots of the round's screens: the in-round screen (in_round_screen.h)
 // and the replay screen; null while they are not up.
 extern Screen* gReplayRoot;

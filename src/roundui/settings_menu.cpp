@@ -1,6 +1,5 @@
 #include "roundui/settings_menu.h"
 
-#include "app/main/app_main.h"
 #include "app/util/app_globals.h"
 #include "course/anim/anim_list.h"
 #include "course/view/camera.h"

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "app/main/app_main.h"
+#include "app/util/app_globals.h"
 #include "app/util/rect.h"
 #include "course/anim/anim_list.h"
 #include "course/view/camera.h"

@@ -95,7 +95,7 @@ void AimPolar(const Vec3& ball, float* direction, float* radius) {
 void KeepGoing() {
   TickAnimations();
   gTickNow = os::ticks();
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, CurrentBallDescending());
 }
 
 bool AutoClub() { return gCurPlayer && gCurPlayer->clubByHand == 0; }
@@ -355,6 +355,11 @@ bool TargetArc::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
   return true;
 }
 
+namespace {
+// A held arrow key's steps: one a frame.
+constexpr uint32_t kKeyStepMs = 16;
+}  // namespace
+
 bool TargetArc::KeyDown(int16_t key) {
   if (!MatchKey(key) || !RoundRunning() || !Enabled()) return false;
   Player* p = gCurPlayer;
@@ -363,8 +368,17 @@ bool TargetArc::KeyDown(int16_t key) {
   const Vec3 b = p->GetBallState()->position;
   float d = Length(gAimPoint - b);
   const uint32_t vk = uint32_t(key - 0x100);
-  // The key's own press is one step even when it is up again already.
+  // The key's own press is one step even when it is up again already; a
+  // held key steps once a frame, at the same pace on every machine.
+  bool first = true;
+  uint32_t stepAt = 0;
   do {
+    if (!first) {
+      const int32_t early = int32_t(stepAt + kKeyStepMs - os::ticks());
+      if (early > 0) os::sleepms(uint32_t(early));
+    }
+    first = false;
+    stepAt = os::ticks();
     const bool ctrl = (os::getasynckeystate(os::VK_CONTROL) & 0x8000) != 0;
     const bool shift = (os::getasynckeystate(os::VK_SHIFT) & 0x8000) != 0;
     if (ctrl) {

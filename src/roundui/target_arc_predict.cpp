@@ -37,7 +37,7 @@ BallState TrialOf(const BallState& own) {
   BallState t(own);
   t.SetWind({0.0f, 0.0f, 0.0f});
   t.motion |= MOTION_TRIAL;
-  t.StartMotion();
+  t.StartMotion(gMainCamera);
   return t;
 }
 
@@ -86,7 +86,7 @@ void TargetArc::Predict(int autoClub) {
   BallState* own = p->GetBallState();
   PowerMeter* meter = gPowerMeter;
 
-  own->Launch(autoClub && p->club != CLUB_PUTTER ? 1 : 0, 0, 0);
+  LaunchFromMeter(own, autoClub && p->club != CLUB_PUTTER ? 1 : 0, 0, 0);
   const float guide = meter ? meter->powerGuide : 1.0f;
   const float side = meter ? meter->sideSpin : 0.0f;
   const float back = meter ? meter->GetBackSpin() : 0.0f;
@@ -104,9 +104,9 @@ void TargetArc::Predict(int autoClub) {
     BallState t = TrialOf(*own);
     int steps = 0;
     do {
-      t.Step(kArcTimeStep);
+      t.Step(kArcTimeStep, gMainCamera);
     } while (!OnGround(t) && (t.motion & MOTION_MOVING) && ++steps < kMaxShotSteps);
-    t.Step(kArcTimeStep);
+    t.Step(kArcTimeStep, gMainCamera);
     const Vec3 L = t.position;
     landingPoint = L;
     const Vec3 toAim = gAimPoint - S, toLanding = L - S, v = own->velocity;
@@ -133,7 +133,7 @@ void TargetArc::Predict(int autoClub) {
   {
     BallState t = TrialOf(*own);
     for (int k = 1; k <= kMaxShotSteps; ++k) {
-      t.Step(kArcTimeStep);
+      t.Step(kArcTimeStep, gMainCamera);
       if (OnGround(t) || !(t.motion & MOTION_MOVING)) break;
       n = k;
     }
@@ -159,7 +159,7 @@ void TargetArc::Predict(int autoClub) {
     uint8_t lastKind = kArcKindFlight;
     // The table holds 100 segments; a longer flight ends the ribbon there.
     for (int k = 0; k < kMaxShotSteps && !(gArcSegments && gArcSegmentCount >= kArcSegmentRoom); ++k) {
-      f.Step(kArcTimeStep);
+      f.Step(kArcTimeStep, gMainCamera);
       const Vec3 P = f.position;
       float z = 0.0f;
       ScreenOf(P, &qx, &qy, &z);

@@ -61,10 +61,10 @@ class Prediction : public testing::Test {
     BallState t(*hole_.player.GetBallState());
     t.SetWind({0.0f, 0.0f, 0.0f});
     t.motion |= MOTION_TRIAL;
-    t.StartMotion();
+    t.StartMotion(gMainCamera);
     std::vector<BallState> steps;
     for (int k = 0; k < kMaxShotSteps; ++k) {
-      t.Step(0.08f);
+      t.Step(0.08f, gMainCamera);
       steps.push_back(t);
       if (t.flags & BALL_ON_GROUND) break;
     }
@@ -181,7 +181,7 @@ TEST_F(Prediction, ForFortyStepsInTheAirTheHalfWidthsRunInEqualSteps) {
   bool found = false;
   for (float d = 40.0f; d < 200.0f && !found; d += 0.5f) {
     gAimPoint = own->position + Vec3{0.0f, -d, 0.0f};
-    own->Launch(0, 0, 0);
+    LaunchFromMeter(own, 0, 0, 0);
     if (Flight().size() == 41) {
       Predict(own->position + Vec3{0.0f, -d, 0.0f});
       found = true;

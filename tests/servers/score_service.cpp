@@ -40,7 +40,8 @@ bool ParseScoreFault(const std::string& text, ScoreFault* out) {
     ScoreFault fault;
   } kNames[] = {{"none", ScoreFault::None},         {"404", ScoreFault::NotFound},
                 {"500", ScoreFault::ServerError},   {"overlong", ScoreFault::OverlongBody},
-                {"81rows", ScoreFault::TooManyRows}, {"stall", ScoreFault::StallMidLine}};
+                {"81rows", ScoreFault::TooManyRows}, {"stall", ScoreFault::StallMidLine},
+                {"trickle", ScoreFault::TrickleHeaders}};
   for (const auto& n : kNames)
     if (text == n.name) {
       *out = n.fault;
@@ -219,6 +220,19 @@ void ScoreService::Serve(int fd) {
       WriteAll(fd, part.data(), part.size());
       uint8_t sink[256];
       for (int k = -1; !stop_ && k != 0 && k != -2;) k = ReadSome(fd, sink, sizeof sink, 50);
+      return;
+    }
+    case ScoreFault::TrickleHeaders: {
+      // Each line well inside the client's limit for a line; bounded, so
+      // that a client that never gives up still sees the server end.
+      const std::string status = "HTTP/1.0 200 OK\r\n";
+      if (!WriteAll(fd, status.data(), status.size())) return;
+      uint8_t sink[256];
+      for (int line = 0; !stop_ && line < 30000; ++line) {
+        const std::string header = "X-Still-Coming: " + std::to_string(line) + "\r\n";
+        if (!WriteAll(fd, header.data(), header.size())) return;
+        if (ReadSome(fd, sink, sizeof sink, 20) == 0) return;  // the client has gone
+      }
       return;
     }
     case ScoreFault::Raw: {

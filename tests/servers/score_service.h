@@ -22,9 +22,10 @@ enum class ScoreFault {
   OverlongBody,  // Content-Length 7835 and as many bytes
   TooManyRows,   // a board of 81 rows (Content-Length to match)
   StallMidLine,  // "HTTP/1.0 20" and then nothing until the client goes
+  TrickleHeaders,  // a status line, then a header line every 20 ms until the client goes
   Raw,           // the bytes of SetRawReply, as they stand
 };
-// "none", "404", "500", "overlong", "81rows", "stall"; false for others.
+// "none", "404", "500", "overlong", "81rows", "stall", "trickle"; false for others.
 bool ParseScoreFault(const std::string& text, ScoreFault* out);
 
 struct StoredCard {

@@ -8,13 +8,18 @@
 // every run and every machine.
 //
 //   fmtest::E2eGame game;                   // Xvfb 800x600, "/NODEMO"
-//   ASSERT_TRUE(game.Start()) << game.Output();
+//   ASSERT_TRUE(game.Start()) << game.Why();
 //   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 20000));
 //   game.Click(600, 580);                   // game pixels
 //   game.Advance(500);                      // half a second of game time
+//
+// Several programs that play together share one clock (see Instances in
+// game_instances.h): each one's advance moves all of them.
 #pragma once
+#include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -44,7 +49,7 @@ struct E2eOptions {
 };
 
 // The trace's lines that begin with the prefix, in the order written.
-inline std::vector<std::string> LinesWith(const std::string& output, const std::string& prefix) {
+inline std::vector<std::string> TraceLines(const std::string& output, const std::string& prefix) {
   std::vector<std::string> lines;
   size_t at = 0;
   while (at < output.size()) {
@@ -56,6 +61,14 @@ inline std::vector<std::string> LinesWith(const std::string& output, const std::
   return lines;
 }
 
+// How long a person's pointer rests on a point before a click (a list lights
+// its row, a button its face, under the pointer first), and how long the
+// button is held: a few of the main loop's frames.
+constexpr uint32_t kPointerRestMs = 100;
+constexpr uint32_t kClickHoldMs = 50;
+// The step in which waits let game time go on.
+constexpr uint32_t kWaitStepMs = 20;
+
 class E2eGame {
  public:
   explicit E2eGame(E2eOptions options = {}) : options_(std::move(options)) {}
@@ -65,6 +78,11 @@ class E2eGame {
   // The X server (when asked), the installation and the program, connected.
   // False with the reason in Why().
   bool Start() {
+    if (!Launch()) return false;
+    return Connect();
+  }
+  // The two halves of Start, for several programs started at once.
+  bool Launch() {
     if (options_.xserver) {
       xvfb_ = std::make_unique<Xvfb>();
       if (!xvfb_->Start(options_.screen.c_str())) return Fail("Xvfb did not start");
@@ -88,9 +106,9 @@ class E2eGame {
     }
     for (const auto& e : options_.env) env.push_back(e);
     process_ = std::make_unique<GameProcess>(home_, options_.args, env);
-    if (!process_->Connect()) return Fail("the program's test control did not answer");
     return true;
   }
+  bool Connect() { return process_->Connect() || Fail("the program's test control did not answer"); }
 
   const std::string& Why() const { return why_; }
   const std::string& Home() const { return home_; }
@@ -99,24 +117,37 @@ class E2eGame {
   ControlClient& Control() { return process_->client; }
   std::string Output() const { return process_ ? process_->Output() : why_; }
   bool Running() { return process_ && process_->Standing() == "running"; }
+  // Kills the program (SIGKILL) at once.
+  void Kill() { process_.reset(); }
 
   // ---- game time
 
-  // The game's time goes on by ms; the game time after it (0 when the
-  // program is gone).
+  // Several programs share one clock: an advance of any moves all.
+  void ShareClock(std::function<void(uint32_t)> advanceAll) { shared_ = std::move(advanceAll); }
+
+  // The game's time goes on by ms (on every program of a shared clock);
+  // the game time after it (0 when the program is gone).
   uint32_t Advance(uint32_t ms) {
+    if (!shared_) return AdvanceSelf(ms);
+    shared_(ms);
+    return Now();
+  }
+  // This program's time alone.
+  uint32_t AdvanceSelf(uint32_t ms) {
     uint32_t now = 0;
-    if (std::sscanf(Control().Send("advance " + std::to_string(ms)).c_str(), "ok %u", &now) != 1) return 0;
+    if (!process_ ||
+        std::sscanf(Control().Send("advance " + std::to_string(ms)).c_str(), "ok %u", &now) != 1)
+      return 0;
     return now;
   }
   uint32_t Now() {
     uint32_t now = 0;
-    std::sscanf(Control().Send("time").c_str(), "time %u", &now);
+    if (process_) std::sscanf(Control().Send("time").c_str(), "time %u", &now);
     return now;
   }
-  // Advances in steps of stepMs until test() holds; false after gameMs of
-  // game time or when the program ends.
-  bool Until(const std::function<bool()>& test, uint32_t gameMs, uint32_t stepMs = 20) {
+  // Advances in steps until test() holds; false after gameMs of game time
+  // or when the program ends.
+  bool Until(const std::function<bool()>& test, uint32_t gameMs, uint32_t stepMs = kWaitStepMs) {
     for (uint32_t spent = 0;; spent += stepMs) {
       if (test()) return true;
       if (spent >= gameMs || !Running()) return false;
@@ -126,13 +157,17 @@ class E2eGame {
   bool AwaitState(const std::string& text, uint32_t gameMs = 30000) {
     return Until([&] { return State().find(text) != std::string::npos; }, gameMs);
   }
+  // Until the test holds for the state.
+  bool AwaitThat(const std::function<bool(const std::string&)>& test, uint32_t gameMs = 30000) {
+    return Until([&] { return test(State()); }, gameMs);
+  }
   // The index-th line of the trace that begins with prefix (from 0), once
   // written; "" when it does not come within gameMs.
   std::string AwaitTrace(const std::string& prefix, size_t index, uint32_t gameMs = 60000) {
     std::string line;
     Until(
         [&] {
-          const std::vector<std::string> lines = LinesWith(Output(), prefix);
+          const std::vector<std::string> lines = TraceLines(Output(), prefix);
           if (lines.size() > index) line = lines[index];
           return !line.empty();
         },
@@ -147,52 +182,140 @@ class E2eGame {
         },
         gameMs);
   }
+  // A box (state "box=1") within gameMs, and its text; "" when none came.
+  std::string AwaitBox(uint32_t gameMs = 30000) {
+    std::string s;
+    if (!AwaitThat([&](const std::string& st) { return (s = st).find(" box=1 ") != std::string::npos; }, gameMs))
+      return "";
+    return Value(s, "boxtext");
+  }
   // The exit status once the program has ended within gameMs of game time
   // (the clock goes on meanwhile), else -1 (it is then killed).
   int Wait(uint32_t gameMs = 60000) {
-    for (uint32_t spent = 0; spent < gameMs && Running(); spent += 20) Advance(20);
+    // Once the control has gone (the program's last moments) the wall
+    // clock's time is the program's again.
+    for (uint32_t spent = 0; spent < gameMs && Running(); spent += kWaitStepMs)
+      if (AdvanceSelf(kWaitStepMs) == 0) return process_->Wait(150000);
     return process_->Wait(Running() ? 0 : 150000);
   }
 
   // ---- what it shows
 
-  std::string State() { return Control().State(); }
+  std::string State() { return process_ ? Control().State() : ""; }
+  // A field of a state: the text after "NAME=" to the next space, or the
+  // quoted text when it begins with a quote; "" when there is none.
+  static std::string Value(const std::string& state, const std::string& name) {
+    const std::string key = " " + name + "=";
+    size_t at = (" " + state).find(key);
+    if (at == std::string::npos) return "";
+    at += key.size() - 1;  // in the state itself
+    if (at < state.size() && state[at] == '"') {
+      const size_t end = state.find('"', at + 1);
+      return state.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+    }
+    return state.substr(at, state.find(' ', at) - at);
+  }
   // The last frame the program presented, 800 x 600 RGB565 (empty before one).
   std::vector<uint16_t> Frame() {
     std::vector<uint16_t> px;
     int w = 0, h = 0;
-    if (!Control().Frame(&px, &w, &h) || w != kFrameW || h != kFrameH) return {};
+    if (!process_ || !Control().Frame(&px, &w, &h) || w != kFrameW || h != kFrameH) return {};
     return px;
+  }
+  // The last frame as a binary PPM file, for a look at what went wrong.
+  bool SaveFrame(const std::string& path) {
+    const std::vector<uint16_t> px = Frame();
+    if (px.empty()) return false;
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return false;
+    std::fprintf(f, "P6\n%d %d\n255\n", kFrameW, kFrameH);
+    for (uint16_t p : px) {
+      const unsigned char rgb[3] = {uint8_t((p >> 11) << 3), uint8_t(((p >> 5) & 63) << 2), uint8_t((p & 31) << 3)};
+      std::fwrite(rgb, 1, 3, f);
+    }
+    return std::fclose(f) == 0;
+  }
+  // Keeps the frame where a person can look at it, when FM_SHOT_DIR names a
+  // folder.
+  void KeepFrame(const std::string& name) {
+    if (const char* dir = std::getenv("FM_SHOT_DIR"); dir && *dir) SaveFrame(std::string(dir) + "/" + name);
   }
 
   // ---- input, in the game's 800 x 600 pixels, taken at the current game time
 
-  bool Click(int x, int y) { return Pointer("click", x, y); }
-  bool Down(int x, int y) { return Pointer("down", x, y); }
-  bool Up(int x, int y) { return Pointer("up", x, y); }
-  bool Move(int x, int y) { return Pointer("move", x, y); }
-  bool Key(const std::string& name) { return Control().Send("key " + name) == "ok"; }
-  bool KeyDown(const std::string& name) { return Control().Send("keydown " + name) == "ok"; }
-  bool KeyUp(const std::string& name) { return Control().Send("keyup " + name) == "ok"; }
-  bool Type(const std::string& text) { return Control().Send("text " + text) == "ok"; }
-  // A click at the point the state names as " @name=X,Y" (a box's button).
-  bool Press(const std::string& name) { return Control().Send("press " + name) == "ok"; }
-  bool Close() { return Control().Send("close") == "ok"; }
+  // A person's click: the pointer comes to the point and rests there, the
+  // button goes down, is held a moment and comes up.
+  bool Click(int x, int y, bool right = false) {
+    if (!Move(x, y)) return false;
+    Advance(kPointerRestMs);
+    if (!Down(x, y, right)) return false;
+    Advance(kClickHoldMs);
+    return Up(x, y, right);
+  }
+  // The press and the release in one instant, where the pointer already is.
+  bool ClickNow(int x, int y) { return Pointer("click", x, y, false); }
+  bool Down(int x, int y, bool right = false) { return Pointer("down", x, y, right); }
+  bool Up(int x, int y, bool right = false) { return Pointer("up", x, y, right); }
+  bool Move(int x, int y) { return Pointer("move", x, y, false); }
+  // A key by its SDL name: "Return", "Escape", "Space", "A", ...; with
+  // text, the characters it types (a letter as a keyboard gives it).
+  bool Key(const std::string& name, const std::string& text = "") {
+    return Send("key " + name + (text.empty() ? "" : " " + text));
+  }
+  // A letter's key, as a person types it: Letter('n').
+  bool Letter(char c) {
+    return Key(std::string(1, char(std::toupper(static_cast<unsigned char>(c)))), std::string(1, c));
+  }
+  bool KeyDown(const std::string& name) { return Send("keydown " + name); }
+  bool KeyUp(const std::string& name) { return Send("keyup " + name); }
+  bool Type(const std::string& text) { return Send("text " + text); }
+  // A point the state names (" @NAME=X,Y": a box's "ok", a list's row),
+  // clicked as Click clicks.
+  bool Press(const std::string& name) {
+    int x = 0, y = 0;
+    if (std::sscanf(Value(State(), "@" + name).c_str(), "%d,%d", &x, &y) != 2) return false;
+    return Click(x, y);
+  }
+  // The control's own press of the point: the click at once, with no rest.
+  bool PressAtOnce(const std::string& name) { return Send("press " + name); }
+  // A click given again until the state holds the text: a screen that is
+  // still coming up may let the first one pass.
+  bool ClickUntil(int x, int y, const std::string& text, int tries = 4, uint32_t gameMs = 8000) {
+    for (int i = 0; i < tries; ++i) {
+      if (State().find(text) != std::string::npos) return true;
+      Click(x, y);
+      if (AwaitState(text, gameMs)) return true;
+    }
+    return false;
+  }
+  bool PressUntil(const std::string& name, const std::string& text, int tries = 4, uint32_t gameMs = 8000) {
+    for (int i = 0; i < tries; ++i) {
+      if (State().find(text) != std::string::npos) return true;
+      Press(name);
+      if (AwaitState(text, gameMs)) return true;
+    }
+    return false;
+  }
+  // The window's close box.
+  bool Close() { return Send("close"); }
 
  private:
   bool Fail(const std::string& why) {
     why_ = why;
     return false;
   }
-  bool Pointer(const std::string& verb, int x, int y) {
+  bool Send(const std::string& line) { return process_ && Control().Send(line) == "ok"; }
+  bool Pointer(const std::string& verb, int x, int y, bool right) {
+    if (!process_) return false;
     const std::string at = process_->At(x, y);
-    return !at.empty() && Control().Send(verb + " " + at) == "ok";
+    return !at.empty() && Send(verb + " " + at + (right ? " right" : ""));
   }
 
   E2eOptions options_;
   std::unique_ptr<Xvfb> xvfb_;
   std::unique_ptr<Installation> install_;
   std::unique_ptr<GameProcess> process_;
+  std::function<void(uint32_t)> shared_;
   std::string home_, why_, none_;
 };
 

@@ -44,7 +44,7 @@ class Installation {
       // without them, as on a fresh installation.
       if (name == os::INSTANCE_LOCK_NAME || name == "Players" || name == "Games" || name == "SAVESHOT" ||
           name == "qrfpro.dat" || name == "LastGame.dat" || name == "NetPlayr.dat" || name == "PHONE.LST" ||
-          name == "settings.reg")
+          name == "settings.reg" || name == "QVLog.Log")
         continue;
       if (name == "DATA") {
         // DATA is made afresh so that its folders can be left out one by one.
@@ -176,6 +176,7 @@ class GameProcess {
     return std::to_string(wx) + " " + std::to_string(wy);
   }
   const std::string& SocketPath() const { return socket_; }
+  pid_t Pid() const { return pid_; }
   fmtest::ControlClient client;
 
  private:

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,15 +16,9 @@
 #include <vector>
 
 #include "front/main_menu.h"
-#include "os/time.h"
 #include "tests/support/game_instances.h"
 #include "tests/support/played_round.h"
 #include "tests/support/x_screen.h"
-
-// Two sanitized instances render too slowly for the swing meter's presses
-// to land in time: the games that play a hole run in the plain build only.
-#define SKIP_HOLE_WHEN_SANITIZED() \
-  if (fmtest::kSanitized) GTEST_SKIP() << "two sanitized instances cannot swing in time"
 
 namespace fmtest::netplay {
 
@@ -89,20 +82,16 @@ inline AssertionResult ChooseNamed(Scripted& g, const std::string& option, const
 // From the start-up round to the main menu: Settings, its first row (End
 // game) once the list's lettering shows, and OK to anything it asks.
 inline AssertionResult ToMainMenu(Scripted& g) {
-  if (!g.Await("screen=InRoundScreen credits=0 loop=1", 120000)) return AssertionFailure() << "no start-up round";
+  if (!g.AwaitState("screen=InRoundScreen credits=0 loop=1", 120000)) return AssertionFailure() << "no start-up round";
   for (int attempt = 0; attempt < 4; ++attempt) {
     const std::string s = g.State();
     if (Has(s, "screen=MainMenuScreen")) return AssertionSuccess();
     if (Has(s, " box=1 ")) {
       g.Press(HasPoint(s, "no") ? "no" : "ok");
     } else if (Has(s, "screen=InRoundScreen")) {
-      g.Click(455, 580);
-      g.game().AwaitFrame([](const std::vector<uint16_t>& px) { return fmtest::WhitePixels(px, 430, 542, 510, 558) >= 20; },
-                          20000);
-      os::sleepms(300);  // the list's last rows draw
-      g.Click(465, fmtest::SettingsRowY(0, fmtest::kPracticeSettingsRows));
+      fmtest::ClickSettingsRow(g, 0, fmtest::kPracticeSettingsRows);
     }
-    if (g.Await("screen=MainMenuScreen", 15000)) return AssertionSuccess();
+    if (g.AwaitState("screen=MainMenuScreen", 15000)) return AssertionSuccess();
   }
   return AssertionFailure() << "the main menu never came: " << g.State();
 }
@@ -137,7 +126,7 @@ inline AssertionResult CreateFromLobby(Scripted& g, int mode, int level, const s
   if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(t, "edit0") == name; }, 10000))
     return AssertionFailure() << "the name is not in the field: " << g.State();
   if (!g.PressUntil("button1", "screen=HostClubHouseScreen")) return AssertionFailure() << "no club-house: " << g.State();
-  if (!g.Await("comm=2", 5000)) return AssertionFailure() << "phase: " << g.State();
+  if (!g.AwaitState("comm=2", 5000)) return AssertionFailure() << "phase: " << g.State();
   return AssertionSuccess();
 }
 
@@ -151,38 +140,9 @@ inline AssertionResult ListsPlayer(Scripted& g, const std::string& name, int tim
 // In the round of a network game, with its state to compare.
 inline bool InRound(const std::string& s) { return Has(s, "screen=InRoundScreen") && Has(s, "comm=6") && Has(s, " hash="); }
 
-// A deadline of the test's own, in steady time.
-class Deadline {
- public:
-  explicit Deadline(int seconds) : end_(std::chrono::steady_clock::now() + std::chrono::seconds(seconds)) {}
-  bool Passed() const { return std::chrono::steady_clock::now() > end_; }
-
- private:
-  std::chrono::steady_clock::time_point end_;
-};
-
-// One swing through the meter as a person swings: three presses timed from
-// the aim's pace.
-inline bool Swing(Scripted& g, const fmtest::AimLine& aim) {
-  const fmtest::SwingTimes t = fmtest::TimeSwing(aim);
-  if (t.power < 0 || t.accuracy < 0) return false;
-  // Held a while: the swing loop sees a press only while the button is
-  // still down when it looks, and two instances share the machine.
-  const int hold = 200;
-  if (!g.Move(630, 470)) return false;
-  os::sleepms(300);
-  g.Down(630, 470);
-  os::sleepms(hold);
-  g.Up(630, 470);
-  os::sleepms(uint32_t(std::max(0, t.power - hold)));
-  g.Down(630, 470);
-  os::sleepms(hold);
-  g.Up(630, 470);
-  os::sleepms(uint32_t(std::max(0, t.accuracy - hold)));
-  g.Down(630, 470);
-  os::sleepms(hold);
-  return g.Up(630, 470);
-}
+// One swing through the meter as a person swings it, the presses at the
+// game times the aim's pace gives (see PlayedRound::Swing).
+inline bool Swing(Scripted& g, const fmtest::AimLine& aim) { return fmtest::PlayedRound(g).Swing(aim); }
 
 // A match board (a skins game's table of skins) on this state: its OK is
 // pressed once for each showing of a board ("boards=" counts them), as a
@@ -220,25 +180,23 @@ struct HoleEnd {
 // turn's swing goes to the instance that holds the turn.
 // since: where each instance's output stood before the round (the start-up
 // round's lines do not count).
-inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& since) {
+inline HoleEnd PlayHole(Instances& lan, uint32_t gameSeconds, const std::vector<size_t>& since) {
   HoleEnd end;
-  Deadline deadline(seconds);
   std::vector<size_t> aims(size_t(lan.size()), 0);
-  std::vector<std::chrono::steady_clock::time_point> lastOk(size_t(lan.size()));
+  std::vector<uint32_t> lastOk(size_t(lan.size()), 0);
   std::vector<std::string> boards(size_t(lan.size())), firstHole(size_t(lan.size()));
-  while (!deadline.Passed()) {
+  for (uint32_t spent = 0; spent < gameSeconds * 1000; spent += 100) {
     bool allOn = true, allMenu = true;
     for (int i = 0; i < lan.size(); ++i) {
       Scripted& g = lan[i];
       const std::string s = g.State();
       if (s.empty()) {
-        end.why = fmtest::InstanceAddress(i) + " is gone (exit status " + std::to_string(g.game().Wait(5000)) + ")";
+        end.why = fmtest::InstanceAddress(i) + " is gone (" + g.Process().Standing() + ")";
         return end;
       }
       if (Has(s, " box=1 ")) {
         end.boxes.push_back(Scripted::Value(s, "boxtext"));
         g.Press(HasPoint(s, "ok") ? "ok" : "cancel");
-        os::sleepms(300);
         allOn = allMenu = false;
         continue;
       }
@@ -250,7 +208,7 @@ inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& 
       // gone: the screen stays up a moment after the game has started.
       allMenu = allMenu && ((Has(s, "screen=MainMenuScreen") && Has(s, "comm=0")) ||
                             (Has(s, "screen=ModemScreen") && !Has(s, "comm=6")));
-      const std::string all = g.game().Output();
+      const std::string all = g.Output();
       const std::string out = all.size() > since[size_t(i)] ? all.substr(since[size_t(i)]) : "";
       // On: this machine has seen every golfer hole out, or has gone on to
       // the next hole (a skins hole ends once it is decided).
@@ -265,20 +223,18 @@ inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& 
       if (!after.empty() && Has(s, "screen=ReplayScreen") && Has(s, " turn=1")) {
         // After this machine's shot its toolbar offers Ok (the others wait
         // for its choice); a click that does not take is given again.
-        const auto now = std::chrono::steady_clock::now();
-        if (now - lastOk[size_t(i)] > std::chrono::seconds(3)) {
+        const uint32_t now = g.Now();
+        if (lastOk[size_t(i)] == 0 || now - lastOk[size_t(i)] > 3000) {
           lastOk[size_t(i)] = now;
           g.Click(600, 580);
         }
         continue;
       }
-      if (turns.size() > aims[size_t(i)] && Has(s, " turn=1") && Has(s, "screen=InRoundScreen")) {
+      if (turns.size() > aims[size_t(i)] && Has(s, " turn=1") && Has(s, "screen=InRoundScreen") &&
+          Has(s, " swing=1")) {
         aims[size_t(i)] = turns.size();
         fmtest::AimLine aim;
-        if (fmtest::ParseAim(turns.back(), &aim)) {
-          os::sleepms(500);  // the turn's screen settles
-          Swing(g, aim);
-        }
+        if (fmtest::ParseAim(turns.back(), &aim)) Swing(g, aim);
       }
     }
     if (allMenu) {
@@ -289,25 +245,25 @@ inline HoleEnd PlayHole(Instances& lan, int seconds, const std::vector<size_t>& 
       end.played = true;
       return end;
     }
-    os::sleepms(100);
+    lan.Advance(100);
   }
-  end.why = "the hole did not end in " + std::to_string(seconds) + " s";
+  end.why = "the hole did not end in " + std::to_string(gameSeconds) + " s of game time";
   return end;
 }
 
 // The games of both instances are the same (hash of the game with the local
 // player masked), and so are their scores, once both have taken the last
 // message: polled, since each takes it on its own frame.
-inline AssertionResult SameGame(Instances& lan, int timeoutMs) {
+inline AssertionResult SameGame(Instances& lan, uint32_t gameMs) {
   std::string a, b;
-  for (int waited = 0; waited <= timeoutMs; waited += 100) {
+  for (uint32_t spent = 0; spent <= gameMs; spent += 100) {
     a = lan[0].State();
     b = lan[1].State();
     const std::string ha = Scripted::Value(a, "hash"), hb = Scripted::Value(b, "hash");
     if (!ha.empty() && ha == hb && Scripted::Value(a, "scores") == Scripted::Value(b, "scores") &&
         Scripted::Value(a, "hole") == Scripted::Value(b, "hole"))
       return AssertionSuccess();
-    os::sleepms(100);
+    lan.Advance(100);
   }
   return AssertionFailure() << "the games differ:\n" << a << "\n" << b;
 }
@@ -323,7 +279,7 @@ inline void PlayOneHole(Instances& lan, const std::vector<size_t>& since) {
   EXPECT_EQ(Scripted::Value(lan[0].State(), "local"), "0");
   EXPECT_EQ(Scripted::Value(lan[1].State(), "local"), "1");
   ASSERT_TRUE(SameGame(lan, 30000)) << "at the first tee";
-  const HoleEnd end = PlayHole(lan, 300, since);
+  const HoleEnd end = PlayHole(lan, 600, since);
   ASSERT_TRUE(end.played) << end.why << (end.left ? " (both left)" : "") << "\n" << lan.Outputs();
   EXPECT_TRUE(end.boxes.empty()) << end.boxes.front();
   EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();

@@ -69,8 +69,8 @@ class ShotPlayer : public Player {
   void PlayShot() override {
     if (gGame && gGame->IsNetworkGame() && gGame->IsLocalTurn()) SendRemoteShot(this);
     BallState local = ball;
-    local.StartMotion();
-    FlyToRest(&local, ShotSteps::kPlayed);
+    local.StartMotion(gMainCamera);
+    FlyToRest(&local, ShotSteps::kPlayed, gMainCamera);
     ball.position = local.position;
     ball.flags = local.flags;
     AddStrokes(1, 0);
@@ -154,7 +154,7 @@ inline void PlayAHoleAlike(NetRoundHarness& h, PhysicsHole& hole, const std::vec
       hole.meter.accuracyError = 0.0f;
       hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
       gAimPoint = cup;
-      pl->GetBallState()->Launch(0, 1, 0);
+      LaunchFromMeter(pl->GetBallState(), 0, 1, 0);
       pl->PlayShot();
     });
     ++shots[size_t(p)];

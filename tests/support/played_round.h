@@ -12,10 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "os/time.h"
 #include "roundui/power_meter.h"
-#include "tests/support/game_process.h"
-#include "tests/support/x_screen.h"
+#include "tests/support/e2e_game.h"
 
 namespace fmtest {
 
@@ -63,30 +61,6 @@ inline bool ParseShot(const std::string& line, ShotLine* s) {
                             &s->down.z, &s->rest.x, &s->rest.y, &s->rest.z, &s->lie);
   s->holed = line.find(" holed") != std::string::npos;
   return n == 12;
-}
-
-// The trace's lines that begin with the prefix.
-inline std::vector<std::string> TraceLines(const std::string& output, const std::string& prefix) {
-  std::vector<std::string> lines;
-  size_t at = 0;
-  while (at < output.size()) {
-    size_t end = output.find('\n', at);
-    if (end == std::string::npos) break;  // a line still being written
-    if (output.compare(at, prefix.size(), prefix) == 0) lines.push_back(output.substr(at, end - at));
-    at = end + 1;
-  }
-  return lines;
-}
-
-// The line of the prefix numbered index (from 0), once the program has
-// written it; "" after timeoutMs or when the program is gone.
-inline std::string AwaitTrace(fmtest::GameProcess& game, const std::string& prefix, size_t index, int timeoutMs) {
-  for (int waited = 0; waited <= timeoutMs; waited += 50) {
-    const std::vector<std::string> lines = TraceLines(game.Output(), prefix);
-    if (lines.size() > index) return lines[index];
-    os::sleepms(50);
-  }
-  return "";
 }
 
 // When a person presses the second and the third time to swing at the
@@ -153,76 +127,76 @@ constexpr bool kSanitized = false;
 constexpr bool kSanitized = false;
 #endif
 
-// The round on the screen of an X server, played through the pointer.
+// The middle of the swing meter's dial, in the game's pixels.
+constexpr int kDialX = 630, kDialY = 470;
+// How long each scripted press is held.
+constexpr uint32_t kPressHoldMs = 20;
+
+// The round played through the pointer as a person plays it, on the
+// program's test clock: the three presses of a swing land at the game
+// times the aim's pace gives, so a hole is played with the strokes its plan
+// gives, the same on every run and every machine.
 class PlayedRound {
  public:
-  PlayedRound(const std::string& import, const std::string& xdotool, const std::string& display,
-              const std::string& shot, fmtest::GameProcess& game)
-      : import_(import), xdotool_(xdotool), display_(display), shot_(shot), game_(game) {}
+  explicit PlayedRound(E2eGame& game) : game_(game) {}
 
-  std::vector<uint16_t> Shot() { return Screenshot(import_, display_, shot_); }
-  bool Do(const std::string& args) { return Xdotool(xdotool_, display_, args); }
-  bool Click(int x, int y) {
-    if (!Do("mousemove " + std::to_string(x) + " " + std::to_string(y))) return false;
-    os::sleepms(300);
-    return Do("click 1");
-  }
-  // The turn's aim: the next "aim (turn)" line.
-  bool AwaitTurn(AimLine* a) {
-    const std::string line = AwaitTrace(game_, "aim (turn)", turns_, 120000);
+  // The turn's aim (the next "aim (turn)" line), once the meter takes a
+  // swing.
+  bool AwaitTurn(AimLine* a, uint32_t gameMs = 120000) {
+    const std::string line = game_.AwaitTrace("aim (turn)", turns_, gameMs);
     if (line.empty() || !ParseAim(line, a)) return false;
     ++turns_;
-    os::sleepms(500);  // the turn's screen settles
-    return true;
+    return game_.AwaitState("swing=1", gameMs);
   }
-  // The three presses on the dial, timed from the aim's pace by xdotool
-  // itself, so that the shell's start-up does not count; with a screenshot
-  // taken atMs after the first press when asked.
-  bool Swing(const AimLine& a, std::vector<uint16_t>* during = nullptr, int atMs = 0) {
+  // The three presses on the dial: the first starts the backswing, the
+  // second comes when the needle reaches the power the guide asks for, the
+  // third when it is back at the line (a perfect accuracy). A press sent at
+  // time T is seen by the meter's next look, at T + 1, with the needle as
+  // it stood at T. With during, the frame atMs after the first press.
+  bool Swing(const AimLine& a, std::vector<uint16_t>* during = nullptr, uint32_t atMs = 0) {
     const SwingTimes t = TimeSwing(a);
     if (t.power < 0 || t.accuracy < 0) return false;
-    // After a drag in the view the game puts the pointer where the shot
-    // comes down; on a busy machine that move can land after this one, and
-    // the presses would then start another drag. The pointer is brought to
-    // the dial again until it stays there.
-    bool onDial = false;
-    for (int tries = 0; tries < 5 && !onDial; ++tries) {
-      if (!Do("mousemove 630 470")) return false;
-      os::sleepms(400);
-      int px = -1, py = -1;
-      onDial = PointerLocation(xdotool_, display_, &px, &py) && px == 630 && py == 470;
+    if (!game_.Move(kDialX, kDialY)) return false;
+    game_.Advance(kPointerRestMs);
+    const uint32_t start = game_.Now();
+    if (!game_.ClickNow(kDialX, kDialY)) return false;
+    std::vector<std::pair<uint32_t, bool>> steps = {{uint32_t(t.power), true},
+                                                    {uint32_t(t.power) + kPressHoldMs, false},
+                                                    {uint32_t(t.power + t.accuracy), true},
+                                                    {uint32_t(t.power + t.accuracy) + kPressHoldMs, false}};
+    for (const auto& [at, down] : steps) {
+      if (during && atMs >= game_.Now() - start && atMs < at) {
+        AdvanceTo(start + atMs);
+        *during = game_.Frame();
+        during = nullptr;
+      }
+      AdvanceTo(start + at);
+      if (!(down ? game_.Down(kDialX, kDialY) : game_.Up(kDialX, kDialY))) return false;
     }
-    if (!onDial) return false;
-    // Held a while: a slow machine's swing loop takes a press only while
-    // the button is still down when it looks.
-    const int hold = 100;
-    const auto s = [](int ms) { return " sleep " + std::to_string(ms / 1000.0); };
-    const std::string chain = "mousedown 1" + s(hold) + " mouseup 1" + s(t.power - hold) + " mousedown 1" + s(hold) +
-                              " mouseup 1" + s(t.accuracy - hold) + " mousedown 1" + s(hold) + " mouseup 1";
-    if (!during) return Do(chain);
-    // In the background, so that the screen can be taken during the swing.
-    if (std::system(("DISPLAY=" + display_ + " " + xdotool_ + " " + chain + " &").c_str()) != 0) return false;
-    os::sleepms(uint32_t(atMs));
-    *during = Shot();
-    // The chain runs on; it ends well within its own length.
-    os::sleepms(uint32_t(t.power + t.accuracy + 500));
+    if (during) {
+      AdvanceTo(start + atMs);
+      *during = game_.Frame();
+    }
     return true;
   }
   // The shot's line, then the toolbar's Ok, and the hole's count.
   bool AwaitShotAndOk(ShotLine* shot, std::string* strokes) {
-    const std::string line = AwaitTrace(game_, "shot:", shots_, 30000);
+    const std::string line = game_.AwaitTrace("shot:", shots_, 60000);
     if (line.empty() || !ParseShot(line, shot)) return false;
-    if (AwaitTrace(game_, "after shot:", shots_, 90000).empty()) return false;
+    if (game_.AwaitTrace("after shot:", shots_, 90000).empty()) return false;
     ++shots_;
-    os::sleepms(500);
-    if (!Click(600, 580)) return false;
-    *strokes = AwaitTrace(game_, "strokes:", shots_ - 1, 20000);
+    if (!game_.Click(600, 580)) return false;
+    *strokes = game_.AwaitTrace("strokes:", shots_ - 1, 20000);
     return !strokes->empty();
   }
+  size_t Shots() const { return shots_; }
 
  private:
-  std::string import_, xdotool_, display_, shot_;
-  fmtest::GameProcess& game_;
+  void AdvanceTo(uint32_t at) {
+    const uint32_t now = game_.Now();
+    if (int32_t(at - now) > 0) game_.Advance(at - now);
+  }
+  E2eGame& game_;
   size_t turns_ = 0, shots_ = 0;
 };
 

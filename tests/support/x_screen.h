@@ -1,5 +1,7 @@
-// Looking at and driving the program on a private X server as a person
-// would: screenshots of the whole screen, the pointer and keys by xdotool.
+// Looking at what the program shows, as a person would: a button's face
+// and label, white lettering, in the frames it presents; and, for the tests
+// that look at the X server's own screen, screenshots of it (ImageMagick's
+// import) and xdotool's pointer.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -12,8 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "os/time.h"
-#include "tests/support/game_process.h"
+#include "tests/support/e2e_game.h"
 
 namespace fmtest {
 
@@ -41,50 +42,42 @@ inline bool Xdotool(const std::string& xdotool, const std::string& display, cons
   return std::system(("DISPLAY=" + display + " " + xdotool + " " + args).c_str()) == 0;
 }
 
-// Where the pointer is on the screen; false when xdotool cannot say.
-inline bool PointerLocation(const std::string& xdotool, const std::string& display, int* x, int* y) {
-  FILE* out = popen(("DISPLAY=" + display + " " + xdotool + " getmouselocation").c_str(), "r");
-  if (!out) return false;
-  char line[256] = {};
-  const bool read = std::fgets(line, sizeof line, out) != nullptr;
-  const bool ended = pclose(out) == 0;
-  return read && ended && std::sscanf(line, "x:%d y:%d", x, y) == 2;
+// Copies a screenshot of the X screen where a person can look at it, when
+// FM_SHOT_DIR names a folder.
+inline void KeepShot(const std::string& import, const std::string& display, const char* name) {
+  const char* dir = std::getenv("FM_SHOT_DIR");
+  if (!dir) return;
+  (void)std::system((import + " -display " + display + " -window root png:" + dir + "/" + name + " 2>/dev/null").c_str());
 }
 
-// The game's environment on the X server. SDL unloads the X libraries it
-// loaded when it quits, and what they keep to the end is then known by no
-// name the leak checker's suppressions could match: leaks are looked for in
-// the headless runs, not here.
-inline std::vector<std::pair<std::string, std::string>> XGameEnvironment(const std::string& display) {
-  const char* asan = std::getenv("ASAN_OPTIONS");
-  const std::string noLeaks = std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0";
-  return {{"DISPLAY", display}, {"SDL_VIDEODRIVER", "x11"}, {"ASAN_OPTIONS", noLeaks}};
-}
-
-// A button's face (blue) and its light label pixels in a rectangle of the
-// screen, taken until both show or five seconds have passed.
+// A button's face (blue) and its light label pixels in a rectangle of a frame.
 struct FaceAndLabel {
   int face = 0, label = 0;
 };
-inline FaceAndLabel AwaitButton(const std::string& import, const std::string& display, const std::string& shot, int left,
-                         int top, int right, int bottom, int wantFace, int wantLabel) {
+inline FaceAndLabel ButtonPixels(const std::vector<uint16_t>& s, int left, int top, int right, int bottom) {
   FaceAndLabel got;
-  for (int i = 0; i < 50 && (got.face < wantFace || got.label < wantLabel); ++i) {
-    const std::vector<uint16_t> s = Screenshot(import, display, shot);
-    got = {};
-    for (int y = top; !s.empty() && y < bottom; ++y)
-      for (int x = left; x < right; ++x) {
-        const uint16_t p = s[size_t(y) * kFrameW + x];
-        const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
-        if (b > r + 4 && b * 2 > g) ++got.face;
-        if (r > 24 && g > 48 && b > 24) ++got.label;
-      }
-    if (got.face < wantFace || got.label < wantLabel) os::sleepms(100);
-  }
+  for (int y = top; !s.empty() && y < bottom; ++y)
+    for (int x = left; x < right; ++x) {
+      const uint16_t p = s[size_t(y) * kFrameW + x];
+      const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+      if (b > r + 4 && b * 2 > g) ++got.face;
+      if (r > 24 && g > 48 && b > 24) ++got.label;
+    }
+  return got;
+}
+// The same, taken until both show or five seconds of game time have passed.
+inline FaceAndLabel AwaitButton(E2eGame& game, int left, int top, int right, int bottom, int wantFace, int wantLabel) {
+  FaceAndLabel got;
+  game.Until(
+      [&] {
+        got = ButtonPixels(game.Frame(), left, top, right, bottom);
+        return got.face >= wantFace && got.label >= wantLabel;
+      },
+      5000, 100);
   return got;
 }
 
-// White letters (the panel's lines) in a rectangle of a screenshot.
+// White letters (the panel's lines) in a rectangle of a frame.
 inline int WhitePixels(const std::vector<uint16_t>& s, int left, int top, int right, int bottom) {
   int n = 0;
   for (int y = top; !s.empty() && y < bottom; ++y)
@@ -92,25 +85,19 @@ inline int WhitePixels(const std::vector<uint16_t>& s, int left, int top, int ri
   return n;
 }
 
-// Copies a screenshot where a person can look at it, when FM_SHOT_DIR names
-// a folder.
-inline void KeepShot(const std::string& import, const std::string& display, const char* name) {
-  const char* dir = std::getenv("FM_SHOT_DIR");
-  if (!dir) return;
-  (void)std::system((import + " -display " + display + " -window root png:" + dir + "/" + name + " 2>/dev/null").c_str());
-}
-
-// A click of the pointer at (cx, y), after it rested there a moment.
-inline void ClickAt(const std::string& xdotool, const std::string& display, int cx, int cy) {
-  ASSERT_TRUE(Xdotool(xdotool, display, "mousemove " + std::to_string(cx) + " " + std::to_string(cy)));
-  os::sleepms(300);
-  ASSERT_TRUE(Xdotool(xdotool, display, "click 1"));
-}
-
 // The middle of a row of the round's Settings list, counted from its top:
 // rows of 16 pixels whose last ends at y 558. A practice round's list has
 // ten rows ("Next hole" last), the other rounds' nine.
 constexpr int kPracticeSettingsRows = 10, kSettingsRows = 9;
 constexpr int SettingsRowY(int row, int rows) { return 558 - 8 - 16 * (rows - 1 - row); }
+
+// The round's Settings list opened from the toolbar, and one of its rows
+// clicked once the list's lettering shows.
+inline void ClickSettingsRow(E2eGame& game, int row, int rows) {
+  game.Click(455, 580);
+  game.Until([&] { return WhitePixels(game.Frame(), 430, 542, 510, 558) >= 20; }, 5000, 100);
+  game.Advance(300);  // the list's last rows draw
+  game.Click(465, SettingsRowY(row, rows));
+}
 
 }  // namespace fmtest

@@ -158,7 +158,7 @@ class AnnouncerOverBuiltSet : public audiotest::AudioTest {
   void Drain() {
     for (int frame = 0; frame < 10 && (gSpeechPlaying || gSpeechQueue); ++frame) {
       lib_.FinishAll();
-      UpdateAllSoundObjects(1);
+      UpdateAllSoundObjects(1, 0);
     }
   }
   Game* game_ = nullptr;

@@ -11,6 +11,7 @@
 #include "app/res/sprite.h"
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
+#include "app/util/memory_testing.h"
 #include "lib/sys/memman.h"
 #include "round/player/golfer_art.h"
 #include "round/player/golfer_profiles.h"
@@ -26,9 +27,9 @@ constexpr uint8_t kClear = 255;
 // The built data set's golfer art, read with the game's own loaders.
 class BuiltGolferArt : public testing::Test {
  protected:
+  memtest::GameMemory memory_;  // first: the members after it are made in it
   void SetUp() override {
     ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/GOLFER")) << "build the data target first";
-    if (!arenabase()) InitMemorySystem();
     setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
     gInstallDir = FileSpec{};
     ASSERT_EQ(FileSpec::SetProgramFolder(&gInstallDir), ERR_NONE);

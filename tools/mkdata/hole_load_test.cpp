@@ -17,6 +17,7 @@
 #include "app/res/sprite_bank.h"
 #include "app/res/vfile.h"
 #include "app/util/file_spec.h"
+#include "app/util/memory_testing.h"
 #include "course/anim/flag_sprites.h"
 #include "course/anim/impact_effects.h"
 #include "course/load/course_list.h"
@@ -47,8 +48,8 @@ namespace fs = std::filesystem;
 // A installation to load from: the built one, or a copy of its course.
 class HoleLoad : public testing::Test {
  protected:
+  memtest::GameMemory memory_;  // first: the members after it are made in it
   void SetUp() override {
-    if (!arenabase()) InitMemorySystem();
     ASSERT_TRUE(fs::exists(std::string(fmtest::DataDir()) + "/DATA/COURSES/MARVEN/H09.HBF"))
         << "the data set is built by the data target";
     char tmpl[] = "/tmp/fm-holeload-XXXXXX";
@@ -92,6 +93,9 @@ class HoleLoad : public testing::Test {
     course_ = FindCourse("MARVEN");
     ASSERT_GE(course_, 0);
     game_.header.courseIndex = uint16_t(course_);
+    // The flag stands in the first cup: the placement a new game draws
+    // depends on the random numbers earlier tests drew.
+    game_.header.pinPlacement = 0;
     gGame = &game_;
   }
   void UseBuilt() { Use(fmtest::DataDir(), tmp_ + "/nodisc"); }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <map>
 
+#include "app/util/memory_testing.h"
 #include "course/load/hole_description.h"
 #include "course/load/hole_objects.h"
 #include "course/terrain/hole_render.h"
@@ -28,8 +29,9 @@ class MarvenBlimp : public ::testing::TestWithParam<int> {
  protected:
   void TearDown() override {
     BlimpCam::FreeMap();
-    gGame = nullptr;
+    viewshots::UnloadBuiltHole();
   }
+  memtest::GameMemory memory_;  // first: the game is made in it
   Game game_;
 };
 

@@ -19,6 +19,7 @@
 #include "app/res/brush.h"
 #include "app/res/vfile.h"
 #include "app/util/file_spec.h"
+#include "app/util/memory_testing.h"
 #include "course/load/hole_data.h"
 #include "course/load/hole_objects.h"
 #include "course/load/hole_testing.h"
@@ -50,7 +51,6 @@ class MarvenHoles : public testing::Test {
   static void TearDownTestSuite() { std::filesystem::remove_all(root_); }
 
   void SetUp() override {
-    if (!arenabase()) InitMemorySystem();
     setenv("FAIRMOOR_HOME", root_.c_str(), 1);
     course_ = FileSpec{};
     ASSERT_EQ(FileSpec::SetProgramFolder(&course_), ERR_NONE);
@@ -82,6 +82,7 @@ class MarvenHoles : public testing::Test {
   static int32_t Card(const ScoreCardData& card, int t, int hole) { return card.tee[3 - t][hole - 1]; }
 
   static std::string root_;
+  memtest::GameMemory memory_;  // before the other members, which are made in it
   FileSpec courses_{}, course_{};
 };
 std::string MarvenHoles::root_;

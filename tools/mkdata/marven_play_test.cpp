@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/audio/audio_testing.h"
+#include "app/util/memory_testing.h"
 #include "app/util/random.h"
 #include "course/load/hole_loader.h"
 #include "course/terrain/hole_render.h"
@@ -25,8 +26,8 @@ namespace fs = std::filesystem;
 
 class MarvenPlay : public testing::Test {
  protected:
+  memtest::GameMemory memory_;  // first: the members after it are made in it
   void SetUp() override {
-    if (!arenabase()) InitMemorySystem();
     ASSERT_TRUE(fs::exists(std::string(fmtest::DataDir()) + "/DATA/COURSES/MARVEN/H09.HBF"))
         << "the data set is built by the data target";
     SetSoundLibrary(&sound_);

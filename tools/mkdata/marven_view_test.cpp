@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "app/util/memory_testing.h"
 #include "course/anim/anim_list.h"
 #include "course/anim/flag_sprites.h"
 #include "course/load/hole_loader.h"
@@ -19,6 +20,7 @@
 #include "course/terrain/hole_render.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
+#include "course/view/camera_testing.h"
 #include "tools/viewshot/view_shots.h"
 #include "tests/support/paths.h"
 
@@ -28,10 +30,17 @@ constexpr int32_t kW = 320, kH = 240;
 
 class MarvenView : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { targets_ = new viewshots::Targets(kW, kH); }
+  // The suite's views share one pair of windows, in one memory system.
+  static void SetUpTestSuite() {
+    memory_ = new memtest::GameMemory;
+    targets_ = new viewshots::Targets(kW, kH);
+  }
   static void TearDownTestSuite() {
     delete targets_;
     targets_ = nullptr;
+    viewshots::UnloadBuiltHole();
+    delete memory_;
+    memory_ = nullptr;
   }
   void SetUp() override {
     ASSERT_TRUE(targets_->ok());
@@ -44,9 +53,12 @@ class MarvenView : public ::testing::Test {
     const Vec3 k = Camera::PixelToCamera(&c, x, y, reinterpret_cast<const uint16_t*>(z->base), z->pitch);
     return Camera::CameraToWorld(&c, Camera::Unperspective(&c, k));
   }
+  static memtest::GameMemory* memory_;
   static viewshots::Targets* targets_;
+  cameratest::KeptCameras cameras_;
   Game game_;
 };
+memtest::GameMemory* MarvenView::memory_ = nullptr;
 viewshots::Targets* MarvenView::targets_ = nullptr;
 
 TEST_F(MarvenView, TheGreenLiesUnderThePin) {
@@ -225,10 +237,7 @@ class MarvenWholeView : public MarvenView {
     ASSERT_TRUE(targets_->ok());
     ASSERT_TRUE(viewshots::LoadBuiltHole(&game_, fmtest::DataDir(), 1)) << "the data set is built by the data target";
   }
-  void TearDown() override {
-    gViewCamera = nullptr;
-    MarvenView::TearDown();
-  }
+
   std::vector<uint16_t> Colours() {
     std::vector<uint16_t> v;
     for (int32_t y = 0; y < kH; ++y)

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 
-#include "app/main/startup.h"
+#include "main/startup.h"
 #include "app/res/brush.h"
 #include "app/util/cursor_testing.h"
 #include "app/util/file_spec.h"

@@ -57,8 +57,26 @@ inline bool LoadBuiltHole(Game* game, const std::string& dataDir, int hole) {
   if (FindCourse("MARVEN") < 0 && (BuildCourseList() != ERR_NONE || FindCourse("MARVEN") < 0)) return false;
   game->header.courseIndex = static_cast<uint16_t>(FindCourse("MARVEN"));
   game->header.currentHole = static_cast<uint16_t>(hole - 1);
+  // The flag in the first cup, which the views look at, whatever placement
+  // the game drew from the random numbers.
+  game->header.pinPlacement = 0;
   gGame = game;
   return game->LoadHoleData() == ERR_NONE;
+}
+
+// Undoes LoadBuiltHole for a test that ends: the hole and the course list
+// go, and the message boxes, the folders and the sound are as a process
+// starts with them. The memory system is the caller's.
+inline void UnloadBuiltHole() {
+  UnloadHole();
+  FreeHoleGrids();
+  FreeCourseList();
+  gGame = nullptr;
+  os::setmessageboxcapture({});
+  gAudioInitFailed = false;
+  unsetenv("FAIRMOOR_HOME");
+  unsetenv("FAIRMOOR_DISC");
+  gInstallDir = FileSpec{};
 }
 
 // The shapes every hole shares (the pin's waving flag among them) from the
@@ -184,6 +202,7 @@ struct Targets {
 struct SceneGolfer {
   Player player;
   bool framesLoaded = false;
+  bool imagesLoaded = false;  // the in-round images, which go with the golfer
   void Place(Camera* c, Spot spot) {
     LoadDefaultGolferProfiles();
     gCurPlayer = &player;
@@ -192,7 +211,10 @@ struct SceneGolfer {
     player.ballLiePoint = lie;
     player.ball.SetPosition(lie);
     player.ball.flags |= BALL_ON_GROUND;
-    if (!GetBallShape(0)) LoadInRoundImages(nullptr);
+    if (!GetBallShape(0)) {
+      LoadInRoundImages(nullptr);
+      imagesLoaded = true;
+    }
     player.ballAnimation->LoadShapes();
     const int32_t kind = spot == Spot::green ? SWING_PUTT : SWING_NORMAL;
     player.animations[0]->Close();
@@ -201,6 +223,7 @@ struct SceneGolfer {
   }
   ~SceneGolfer() {
     if (gCurPlayer == &player) gCurPlayer = nullptr;
+    if (imagesLoaded) FreeInRoundImages();
   }
 };
 

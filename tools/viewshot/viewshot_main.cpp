@@ -1,11 +1,15 @@
-// viewshot DATA-DIR OUT-DIR [HOLE...]: loads Marven Bay's holes (all
-// eighteen by default) from the built installation and writes, per hole,
-// the terrain view from the tee, from the green and beside the tree nearest
-// the tee as PNG files: "hNN-tee.png", "hNN-green.png", "hNN-tree.png" and
-// their depth windows in false colour ("hNN-tee-depth.png", ...), and the
-// Blimp Cam's overhead map of the hole ("hNN-blimp.png"). Each file is
-// written beside its place and renamed over it, so a good picture is never
-// left half-written.
+// viewshot DATA-DIR OUT-DIR [--raw] [HOLE...]: loads Marven Bay's holes
+// (all eighteen by default) from the built installation and writes, per
+// hole, the terrain view from the tee, from the green and beside the tree
+// nearest the tee as PNG files: "hNN-tee.png", "hNN-green.png",
+// "hNN-tree.png" and their depth windows in false colour
+// ("hNN-tee-depth.png", ...), and the Blimp Cam's overhead map of the hole
+// ("hNN-blimp.png"). With --raw each view is also written as "hNN-tee.raw":
+// the colour window's RGB565 pixels and then the depth codes, row by row,
+// little-endian u16, so that two renderers' views can be compared exactly
+// (the false colour of the depth picture folds neighbouring codes). Each
+// file is written beside its place and renamed over it, so a good picture
+// is never left half-written.
 #include <png.h>
 
 #include <cstdio>
@@ -39,6 +43,27 @@ bool WritePng(const std::string& path, const std::vector<uint8_t>& rgb, int widt
     png_write_end(png, nullptr);
   }
   png_destroy_write_struct(&png, &info);
+  ok = std::fclose(f) == 0 && ok;
+  if (ok) std::filesystem::rename(part, path);
+  else std::filesystem::remove(part);
+  return ok;
+}
+
+// Both windows of the view, exactly: colour, then depth.
+bool WriteRaw(const std::string& path, const viewshots::Targets& t) {
+  std::vector<uint8_t> bytes;
+  bytes.reserve(static_cast<size_t>(kWidth) * kHeight * 4);
+  for (const Window* w : {t.buffer.window, t.buffer.zbuffer})
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint16_t p = viewshots::Targets::At(w, x, y);
+        bytes.push_back(static_cast<uint8_t>(p & 0xff));
+        bytes.push_back(static_cast<uint8_t>(p >> 8));
+      }
+  const std::string part = path + ".part";
+  FILE* f = std::fopen(part.c_str(), "wb");
+  if (!f) return false;
+  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   ok = std::fclose(f) == 0 && ok;
   if (ok) std::filesystem::rename(part, path);
   else std::filesystem::remove(part);
@@ -105,12 +130,16 @@ bool WriteBlimpMap(const std::string& path) {
 
 int main(int argc, char** argv) {
   if (argc < 3) {
-    std::fprintf(stderr, "usage: viewshot DATA-DIR OUT-DIR [HOLE...]\n");
+    std::fprintf(stderr, "usage: viewshot DATA-DIR OUT-DIR [--raw] [HOLE...]\n");
     return 2;
   }
   const std::string data = argv[1], out = argv[2];
   std::vector<int> holes;
-  for (int k = 3; k < argc; ++k) holes.push_back(std::atoi(argv[k]));
+  bool raw = false;
+  for (int k = 3; k < argc; ++k) {
+    if (std::string(argv[k]) == "--raw") raw = true;
+    else holes.push_back(std::atoi(argv[k]));
+  }
   if (holes.empty())
     for (int h = 1; h <= 18; ++h) holes.push_back(h);
   std::filesystem::create_directories(out);
@@ -146,7 +175,8 @@ int main(int argc, char** argv) {
                     : spot == viewshots::Spot::green ? "green"
                                                      : "tree");
       const std::string base = out + "/" + name;
-      if (!WritePng(base + ".png", ColourRgb(t)) || !WritePng(base + "-depth.png", DepthRgb(t))) {
+      if (!WritePng(base + ".png", ColourRgb(t)) || !WritePng(base + "-depth.png", DepthRgb(t)) ||
+          (raw && !WriteRaw(base + ".raw", t))) {
         std::fprintf(stderr, "could not write %s\n", base.c_str());
         ++failures;
       }

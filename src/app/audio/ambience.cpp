@@ -5,7 +5,7 @@
 #include "app/audio/sound_object.h"
 #include "app/util/app_globals.h"
 #include "os/time.h"
-#include "round/files/preferences.h"
+#include "app/util/prefs_record.h"
 
 namespace {
 constexpr int32_t S = 1000;  // the tables give their intervals in seconds

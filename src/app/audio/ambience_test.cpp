@@ -56,7 +56,7 @@ TEST_F(AmbienceTest, RowsPlayWhenDueAndNeverAfterAStop) {
   std::set<SoundObject*> played;
   for (int s = 0; s < 120; ++s) {
     gTickNow += 1000;
-    UpdateAllSoundObjects(1);
+    UpdateAllSoundObjects(1, 0);
     for (const AmbientSoundDef& r : gClubhouseAmbience)
       if (r.sound->voice != -1) played.insert(r.sound);
   }
@@ -72,7 +72,7 @@ TEST_F(AmbienceTest, RowsPlayWhenDueAndNeverAfterAStop) {
   const size_t plays = lib_.plays.size();
   for (int s = 0; s < 300; ++s) {
     gTickNow += 1000;
-    UpdateAllSoundObjects(1);
+    UpdateAllSoundObjects(1, 0);
   }
   EXPECT_EQ(lib_.plays.size(), plays);
 

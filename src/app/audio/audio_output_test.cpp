@@ -25,7 +25,7 @@ TEST_F(AudioOutput, AClubStrikeFromTheDataSetIsHeard) {
   gSfxMtldrvr->Play();
   ASSERT_NE(gSfxMtldrvr->voice, -1);
   EXPECT_TRUE(waitfor([] {
-    UpdateAllSoundObjects(1);
+    UpdateAllSoundObjects(1, 0);
     return gSfxMtldrvr->voice == -1;
   })) << "the strike ends by itself";
   os::sleepms(600);  // the device's own buffers drain, then silence

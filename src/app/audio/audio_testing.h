@@ -17,7 +17,7 @@
 #include "app/res/testfiles.h"
 #include "app/util/app_globals.h"
 #include "app/util/random.h"
-#include "round/files/preferences.h"
+#include "app/util/prefs_record.h"
 #include "round/player/player.h"
 
 namespace audiotest {
@@ -163,7 +163,9 @@ class AudioTest : public restest::TempInstall {
     options_ = PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS | PREF_COMMENTARY;
     SetSoundLibrary(&lib_);
     gTickNow = 100000;
+    // Both indices: the second is left wherever earlier tests' draws took it.
     gRandIndex = 0;
+    gRandIndex2 = 0;
     InitGameAudio();
     ASSERT_TRUE(gAudioRunning);
   }

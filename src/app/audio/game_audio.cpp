@@ -6,8 +6,7 @@
 #include "app/util/app_globals.h"
 #include "app/util/memory.h"
 #include "snd/drv/snddrv.h"
-#include "round/files/preferences.h"
-#include "round/player/player.h"
+#include "app/util/prefs_record.h"
 
 // ---- The real library ------------------------------------------------------
 
@@ -196,13 +195,21 @@ void FadeOutAllSounds(int32_t duration) {
 
 std::recursive_mutex gSoundListLock;
 
-void UpdateAllSoundObjects(int allowRepeat) {
+void UpdateAllSoundObjects(int allowRepeat, int ballDescending) {
   if (!gAudioRunning || gAudioInitFailed) return;
   std::lock_guard<std::recursive_mutex> list(gSoundListLock);
   SoundObject* next = nullptr;
   for (SoundObject* o = gSoundList; o; o = next) {
     next = o->listNext;
-    o->Update(allowRepeat);
+    if (o->flags & SOUND_ARMED) {
+      // Waiting for the shown ball to start down; then it plays once.
+      if (ballDescending) {
+        o->flags &= ~(SOUND_ARMED | SOUND_WAIT_FOR_BALL);
+        o->Play();
+      }
+    } else {
+      o->Update(allowRepeat);
+    }
     if (o->flags & SOUND_DEAD) delete o;
   }
 }
@@ -241,10 +248,8 @@ const WindSetting kWind[3] = {
 
 }  // namespace
 
-void StartWindAmbience() {
+void StartWindAmbience(int strength) {
   if (!(gPrefs.options & PREF_SOUND_EFFECTS)) return;
-  // Calm outside a round.
-  const int strength = gCurPlayer ? gCurPlayer->GetWindSetting() : 0;
   if (strength >= 0 && strength < 3) {
     const WindSetting& w = kWind[strength];
     if (gSfxWind22s) {

@@ -87,12 +87,16 @@ void ShutdownGameAudio();
 void UnloadAllSounds();
 void MarkAllSoundsUnloaded();
 void FadeOutAllSounds(int32_t duration);
-// The per-frame service. The main loop's UpdateAllSounds (app/util) runs it
-// through its hook, which start-up installs.
-void UpdateAllSoundObjects(int allowRepeat);
+// The per-frame service: every sound object's Update, and the sounds that
+// wait for the ball (SOUND_WAIT_FOR_BALL) start once ballDescending says the
+// shown ball has started down (the round tells: CurrentBallDescending).
+void UpdateAllSoundObjects(int allowRepeat, int ballDescending);
 bool PauseAllSound();
 bool ResumeAllSound();
-void StartWindAmbience();
+// The wind loop and its gusts for the hole's wind setting (0 calm, 1, 2; the
+// round's player gives it, calm outside a round; any other value keeps the
+// last settings), and the course sounds' repeats.
+void StartWindAmbience(int strength);
 void StopWindAmbience();
 // Allows or defers the loading of sound files (the insert-disc prompt).
 void SetSoundLoading(int on);

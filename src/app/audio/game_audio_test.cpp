@@ -101,10 +101,24 @@ TEST_F(GameAudioTest, ADeadSoundIsDeletedInTheSamePassWithoutDisturbingTheWalk) 
   once->Play();
   lib_.Finish(once->voice);
   gTickNow += 100;
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, 0);
   for (SoundObject* o = gSoundList; o; o = o->listNext) EXPECT_NE(o, once);
   EXPECT_NE(first->voice, -1) << "the objects on both sides were served";
   EXPECT_NE(last->voice, -1);
+}
+
+TEST_F(GameAudioTest, ASoundThatWaitsForTheBallPlaysOnceThePassSaysItIsDown) {
+  PutSound("s.pat");
+  SoundObject waiting("s", SOUND_WAIT_FOR_BALL, nullptr);
+  waiting.Play();
+  EXPECT_EQ(waiting.voice, -1) << "armed, not started";
+  for (int repeat : {0, 1}) {
+    UpdateAllSoundObjects(repeat, 0);
+    EXPECT_EQ(waiting.voice, -1) << "the ball still climbs";
+  }
+  UpdateAllSoundObjects(0, 1);
+  EXPECT_NE(waiting.voice, -1) << "released as the ball starts down";
+  EXPECT_EQ(waiting.flags & (SOUND_ARMED | SOUND_WAIT_FOR_BALL), 0u);
 }
 
 TEST_F(GameAudioTest, FadeOutAllFadesEverySoundingObject) {
@@ -119,7 +133,7 @@ TEST_F(GameAudioTest, FadeOutAllFadesEverySoundingObject) {
                                                 "fade " + std::to_string(a.voice) + " 1000 0"}));
   lib_.Arrive(a.voice, 0);
   lib_.Arrive(b.voice, 0);
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, 0);
   EXPECT_EQ(a.repeatInterval, -1);
   EXPECT_EQ(a.voice, -1);
 }
@@ -185,9 +199,7 @@ class WindTest : public AudioTest {
     PutSound("wind-22s.pat");
     PutSound("windgust.pat");
     CreateSoundEffects();
-    gCurPlayer = &player_;
   }
-  Player player_;
 };
 
 TEST_F(WindTest, EachStrengthSetsTheWindAndTheGusts) {
@@ -205,8 +217,7 @@ TEST_F(WindTest, EachStrengthSetsTheWindAndTheGusts) {
     gSfxWind22s->SetVolumeRange(127, 127);
     gSfxWindgust->SetVolumeRange(90, 127);
     gSfxWindgust->SetPitchRange(59, 79);
-    player_.wind = uint8_t(c.strength);
-    StartWindAmbience();
+    StartWindAmbience(c.strength);
     EXPECT_EQ(gSfxWind22s->volumeLow, c.wv[0]) << c.strength;
     EXPECT_EQ(gSfxWind22s->volumeHigh, c.wv[1]) << c.strength;
     EXPECT_EQ(gSfxWind22s->pitchLow, c.wp[0]) << c.strength;
@@ -222,16 +233,14 @@ TEST_F(WindTest, EachStrengthSetsTheWindAndTheGusts) {
     EXPECT_EQ(gSfxWindgust->voice, -1) << "the gust starts through its repeat";
   }
   // A calm hole: however long the wait, no gust.
-  player_.wind = 0;
-  StartWindAmbience();
+  StartWindAmbience(0);
   for (int i = 0; i < 50; ++i) {
     gTickNow += 1000;
-    UpdateAllSoundObjects(1);
+    UpdateAllSoundObjects(1, 0);
     ASSERT_EQ(gSfxWindgust->voice, -1);
   }
   // An unknown strength keeps the last settings.
-  player_.wind = 7;
-  StartWindAmbience();
+  StartWindAmbience(7);
   EXPECT_EQ(gSfxWind22s->repeatInterval, 2300);
 }
 
@@ -242,11 +251,11 @@ TEST_F(WindTest, CourseSoundsRepeatAtTheirOwnIntervalsAndStopWithTheWind) {
   SoundObject* waves = new SoundObject("waves", 0, nullptr);
   ASSERT_TRUE(AddCourseSound(gulls, 30000));
   ASSERT_TRUE(AddCourseSound(waves, 0));  // a zero interval repeats at once
-  StartWindAmbience();
+  StartWindAmbience(0);
   EXPECT_EQ(gulls->repeatInterval, 30000);
   EXPECT_EQ(waves->repeatInterval, 0);
   EXPECT_EQ(waves->nextRepeatTick, gTickNow);
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, 0);
   EXPECT_NE(waves->voice, -1);
 
   StopWindAmbience();
@@ -265,7 +274,7 @@ TEST_F(WindTest, TheCourseSoundTableRefusesWhatDoesNotFit) {
   SoundObject extra("x", SOUND_LOAD_ON_PLAY, nullptr);
   EXPECT_FALSE(AddCourseSound(&extra, 5));
   EXPECT_EQ(gCourseSoundCount, kMaxCourseSounds);
-  StartWindAmbience();
+  StartWindAmbience(0);
   for (int i = 0; i < kMaxCourseSounds; ++i) EXPECT_EQ(gCourseSounds[i]->repeatInterval, 1000 + i);
   EXPECT_EQ(extra.repeatInterval, -1);
   DeleteCourseSounds();

@@ -5,8 +5,7 @@
 #include "app/audio/game_audio.h"
 #include "app/audio/sound_object.h"
 #include "app/util/random.h"
-#include "round/files/preferences.h"
-#include "round/player/player.h"
+#include "app/util/prefs_record.h"
 
 SoundObject* gSfxForenear = nullptr;
 SoundObject* gSfxWind22s = nullptr;
@@ -181,9 +180,7 @@ SoundObject* ChooseCrowdReaction(const CrowdShot& s, int holed) {
   return choice;
 }
 
-void PlayCrowdReaction(int holed) {
-  if (!(gPrefs.options & PREF_SOUND_EFFECTS)) return;
-  CrowdShot shot{};
-  if (!gCurPlayer || !gCurPlayer->GetCrowdShot(&shot)) return;
-  if (SoundObject* o = ChooseCrowdReaction(shot, holed)) o->Play();
+void PlayCrowdReaction(const CrowdShot* shot, int holed) {
+  if (!(gPrefs.options & PREF_SOUND_EFFECTS) || !shot) return;
+  if (SoundObject* o = ChooseCrowdReaction(*shot, holed)) o->Play();
 }

@@ -57,7 +57,7 @@ extern const SoundEffectDef kSoundEffects[kSoundEffectCount];
 
 void CreateSoundEffects();
 
-// What the crowd reacts to, gathered for the current player
+// What the crowd reacts to, gathered by the round for the current player
 // (Player::GetCrowdShot). Positions are yards.
 struct CrowdShot {
   float pin[3];    // the pin of the game's pin placement
@@ -79,4 +79,6 @@ constexpr int kLieFringe = 11;
 
 // The crowd sound for a shot (one of the crowd globals), or null for none.
 SoundObject* ChooseCrowdReaction(const CrowdShot& shot, int holed);
-void PlayCrowdReaction(int holed);
+// Plays the reaction to the current player's shot, which the round gathers
+// (Player::GetCrowdShot); null when the player has no finished shot.
+void PlayCrowdReaction(const CrowdShot* shot, int holed);

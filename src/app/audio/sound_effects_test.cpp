@@ -88,29 +88,18 @@ TEST_F(CrowdTest, ShotsThatStayOutByDistanceClubAndLie) {
 
 TEST_F(CrowdTest, TheReactionPlaysOnlyWithEffectsOnAndAShotToReactTo) {
   for (const SoundEffectDef& d : kSoundEffects) PutSound(std::string(d.name) + ".pat");
-  static CrowdShot shot = Shot(1, 3, 16, 4, 5);  // a bogey: clapping
-  PlayCrowdReaction(1);
-  EXPECT_TRUE(lib_.plays.empty()) << "no round, no crowd";
-  struct ShotPlayer : Player {
-    bool GetCrowdShot(CrowdShot* s) const override {
-      *s = shot;
-      return true;
-    }
-  } player;
-  Player idle;
-  gCurPlayer = &idle;
-  PlayCrowdReaction(1);
-  EXPECT_TRUE(lib_.plays.empty()) << "a player with no finished shot";
-  gCurPlayer = &player;
+  const CrowdShot shot = Shot(1, 3, 16, 4, 5);  // a bogey: clapping
+  PlayCrowdReaction(nullptr, 1);
+  EXPECT_TRUE(lib_.plays.empty()) << "no finished shot, no crowd";
   options_ = 0;
-  PlayCrowdReaction(1);
+  PlayCrowdReaction(&shot, 1);
   EXPECT_TRUE(lib_.plays.empty());
   options_ = PREF_SOUND_EFFECTS;
-  PlayCrowdReaction(1);
+  PlayCrowdReaction(&shot, 1);
   ASSERT_EQ(lib_.plays.size(), 1u);
   EXPECT_EQ(LastPlayed(), "PT clapbogi.pat");
   lib_.FinishAll();
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, 0);
   EXPECT_EQ(gSfxClapbogi->patchId, -1) << "the crowd unloads after playing";
 }
 

@@ -12,9 +12,7 @@
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "app/util/random.h"
-#include "round/files/preferences.h"
-#include "round/physics/ball_state.h"
-#include "round/player/player.h"
+#include "app/util/prefs_record.h"
 
 namespace {
 
@@ -300,14 +298,8 @@ void SoundObject::PickRandomParameters() {
 
 void SoundObject::Update(int allowRepeat) {
   if (!gAudioRunning) return;
-  if (flags & SOUND_ARMED) {
-    // Waiting for the shown ball to start down; then it plays once.
-    if (gCurPlayer && (gCurPlayer->GetBallState()->motion & MOTION_DESCENDING)) {
-      flags &= ~(SOUND_ARMED | SOUND_WAIT_FOR_BALL);
-      Play();
-    }
-    return;
-  }
+  // Waiting for the shown ball: the list's pass releases it.
+  if (flags & SOUND_ARMED) return;
   bool sounding = IsPlaying();
   if (sounding && (flags & SOUND_FADING_OUT) && gSoundLibrary->GetVol(voice) == 0) sounding = false;
   if (!sounding) {

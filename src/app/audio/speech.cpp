@@ -4,7 +4,7 @@
 
 #include "app/audio/game_audio.h"
 #include "app/audio/sound_object.h"
-#include "round/files/preferences.h"
+#include "app/util/prefs_record.h"
 
 SoundObject* gSpeechQueue = nullptr;
 bool gSpeechPlaying = false;

@@ -27,7 +27,7 @@ class SpeechTest : public audiotest::AudioTest {
         EXPECT_EQ(v.volume, 90);
       }
       lib_.FinishAll();
-      UpdateAllSoundObjects(1);
+      UpdateAllSoundObjects(1, 0);
     }
     return heard;
   }
@@ -63,7 +63,7 @@ TEST_F(SpeechTest, AMissingPhraseIsSkippedWithoutAGap) {
   QueueSpeech("three", "data|sounds|puttcomm", 0);
   StartSpeech();
   lib_.FinishAll();
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, 0);
   ASSERT_EQ(lib_.voices.size(), 1u) << "the phrase after the missing one starts in the same frame";
   EXPECT_EQ(lib_.patches[lib_.voices.begin()->second.def.slot], "PT three");
 }
@@ -73,7 +73,7 @@ TEST_F(SpeechTest, AQueueOfOnlyMissingPhrasesLeavesTheQueueFreeForTheNext) {
   StartSpeech();
   EXPECT_EQ(gSpeechQueue, nullptr);
   EXPECT_FALSE(gSpeechPlaying);
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, 0);
   QueueSpeech("four", "data|sounds|puttcomm", 0);
   StartSpeech();
   EXPECT_EQ(SpeakAll(), (std::vector<std::string>{"PT four"}));

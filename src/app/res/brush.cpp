@@ -259,6 +259,10 @@ ErrorCode Brush::Load(Brush* b, FileSpec* spec, const char* name, uint8_t option
       // Never more than the bank holds from the shape on.
       size = std::min(size, avail);
       uint32_t n = next ? next : size;
+      // The copy holds the image up to its next block (the bank's palette
+      // goes there): pixels that run past it would be read from beyond the
+      // copy by every draw that reaches the image's last rows (a scaled one).
+      if (!packed && next && pal && shapesize(shape) > next) goto done;
       if (!packed && next && !pal) {
         // The image's own attached blocks (its colour table) come with it,
         // so that the drawing never follows its chain out of the block.
@@ -320,6 +324,9 @@ done:
 
 ErrorCode LoadBrushFile(Brush* brush, FileSpec* spec, const char* name, uint8_t options, int32_t a, int32_t b) {
   if (!name) return ERR_NONE;
+  // Names come from image tables on disc: one that names another folder
+  // (a folder part, a drive, "..") is no image of this one.
+  if (std::strpbrk(name, "\\/|:") || std::strstr(name, "..")) return ERR_FILE_NOT_FOUND;
   const char* dot = std::strrchr(name, '.');
   if (!dot) return ERR_NONE;
   const char* ext = ".FSH";

@@ -98,7 +98,8 @@ struct Brush {
 bool IsDrawableImage(const uint8_t* shape);
 
 // Only ".FSH" names (any case) are loaded; other names load nothing and
-// give ERR_NONE.
+// give ERR_NONE. A name with a folder part, a drive or ".." is refused
+// (ERR_FILE_NOT_FOUND): the names come from files.
 ErrorCode LoadBrushFile(Brush* brush, FileSpec* spec, const char* name, uint8_t options, int32_t a, int32_t b);
 
 // The round's unpack cache (0 outside rounds) and the scratch bitmap.

@@ -106,6 +106,25 @@ TEST_F(BrushTableTest, TheCurrentTableIsNeverNull) {
   EXPECT_EQ(GetCurrentBrushTable(), none) << "a deleted table is no longer current";
 }
 
+// A name that leads out of the table's folder is refused, not cut down to
+// its last part (which here would find an image of that name all the same).
+TEST_F(BrushTableTest, NamesWithAFolderPartAreRefused) {
+  PutImage("ok.fsh");
+  PutImage("a.fsh");
+  Put("install/a.fsh", restest::MakeShapeBank());
+  std::filesystem::create_directories(dir_ + "/install/DATA/sub");
+  Put("install/DATA/sub/a.fsh", restest::MakeShapeBank());
+  const std::vector<std::string> bad = {"..\\a.fsh", "../a.fsh", "sub/a.fsh", "sub\\a.fsh", "sub|a.fsh",
+                                        "C:a.fsh",     "..a.fsh"};
+  std::vector<std::string> names = bad;
+  names.push_back("ok.fsh");
+  Put("install/DATA/t.tbl", Names(names));
+  BrushTable t("t.tbl", &data_);
+  ASSERT_EQ(t.count, int32_t(names.size()));
+  for (size_t i = 0; i < bad.size(); ++i) EXPECT_EQ(t.Get(int32_t(i))->image, 0) << bad[i];
+  EXPECT_NE(t.Get(int32_t(bad.size()))->image, 0);
+}
+
 TEST_F(BrushTableTest, AMissingTableFileGivesAnEmptyTable) {
   BrushTable t("gone.tbl", &data_);
   EXPECT_EQ(t.count, 0);

@@ -181,6 +181,28 @@ TEST_F(BrushTest, AnImageWhosePixelsRunIntoItsNextBlockIsRefused) {
   EXPECT_NE(brush.image, 0);
 }
 
+// The same with the bank's palette behind an 8-bit image: its copy ends at
+// the image's next block, where the palette goes, and a scaled draw reads
+// every row of the image.
+TEST_F(BrushTest, AnEightBitImageWhosePixelsRunIntoThePaletteIsRefused) {
+  const Bytes pal = Clut32({0xFF000000u, 0xFFFF0000u});
+  Bytes image = Cat(Header(SHAPE_8BIT, 16 + 8, 4, 24), Bytes(96, 1));
+  // Where the link points the bank sees a block of no kind that ends the chain.
+  std::fill(image.begin() + 24, image.begin() + 28, 0);
+  EXPECT_EQ(LoadBank(Bank({{"grfx", image}, {"!pal", pal}})), ERR_NONE);
+  EXPECT_EQ(brush.image, 0);
+  Clear(buffer.window, 0x1234);
+  Rect out{};
+  Brush::DrawScaled(&brush, &buffer, &out, 4, 24, 10, 0, nullptr);
+  EXPECT_EQ(At(10, 20), 0x1234);
+  Brush::Free(&brush);
+  const Bytes whole = Cat(Header(SHAPE_8BIT, 16 + 96, 4, 24), Bytes(96, 1));
+  ASSERT_EQ(LoadBank(Bank({{"grfx", whole}, {"!pal", pal}})), ERR_NONE);
+  ASSERT_NE(brush.image, 0);
+  Brush::DrawScaled(&brush, &buffer, &out, 4, 24, 10, 0, nullptr);
+  EXPECT_EQ(At(10, 20), R);
+}
+
 TEST_F(BrushTest, TheTranslucentBitLeavesTheKeyOutAndIsClearedInTheCopy) {
   ASSERT_EQ(LoadBank(Bank({{"grfx", Plain4x2(true)}})), ERR_NONE);
   EXPECT_EQ(brush.translucent, 1);

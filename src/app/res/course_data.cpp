@@ -2,15 +2,8 @@
 
 #include <cstring>
 #include <string>
-#include <utility>
 
-#include "app/audio/game_audio.h"
-#include "front/message_box.h"
 #include "os/files.h"
-#include "os/msgbox.h"
-#include "os/time.h"
-#include "round/game/game.h"
-#include "roundui/screen_root.h"
 
 FileSpec gCourseDir{};
 FileSpec gCourseVideoDir{};
@@ -26,12 +19,6 @@ struct DiscPrompt {
 const DiscPrompt kDiscPrompts[] = {
     {"MARVEN", "Please insert the Fairmoor Links Marven Bay Course Disc"},
 };
-
-
-const char* CourseKey() {
-  // The game's course: the key is its folder's name.
-  return gGame ? gGame->header.courseEntry.folder : "";
-}
 
 bool EqualNoCase(const char* a, const char* b) {
   for (;; ++a, ++b) {
@@ -56,17 +43,6 @@ bool HoldsCourseDat(FileSpec* spec) {
   return spec->label[0] && FileSpec::FolderExists(spec) && FileSpec::FileExists(spec, "COURSE.DAT");
 }
 
-// The box with the game's input unblocked and sound loads deferred.
-int ShowPrompt(const char* text, int buttons) {
-  os::sleepms(500);
-  const int32_t blocked = std::exchange(gInputBlocked, 0);
-  SetSoundLoading(0);
-  const int answer = ShowMessageBox(text, buttons);
-  gInputBlocked = blocked;
-  SetSoundLoading(1);
-  return answer;
-}
-
 }  // namespace
 
 void LocateGameDisc() {
@@ -78,9 +54,9 @@ void LocateGameDisc() {
   FileSpec::AppendPath(&gDiscDir, "QRFPRO");
 }
 
-void SetCourseDataPaths() {
+void SetCourseDataPathsFor(const char* key) {
   LocateGameDisc();
-  const char* key = CourseKey();
+  if (!key) key = "";
   if (!gInstallDir.label[0]) FileSpec::SetProgramFolder(&gInstallDir);
   gCourseDir = CourseFolder(gInstallDir, key);
   if (!HoldsCourseDat(&gCourseDir)) {
@@ -97,15 +73,6 @@ void SetCourseDataPaths() {
   }
 }
 
-int EnsureCourseData(int prompt) {
-  for (;;) {
-    const int chosen = gGame && SetCurrentCourseIndex(&gGame->header, gGame->header.courseIndex);
-    int available = chosen && FileSpec::FileExists(&gCourseDir, "COURSE.DAT");
-    if (available || !prompt) return available;
-    if (PromptInsertDisc(CourseKey(), 1) == PROMPT_CANCELLED) return 0;
-  }
-}
-
 const char* DiscPromptText(const char* courseKey) {
   if (!courseKey) return kGameDiscPrompt;
   char key[256];
@@ -115,17 +82,6 @@ const char* DiscPromptText(const char* courseKey) {
   for (const DiscPrompt& row : kDiscPrompts)
     if (EqualNoCase(key, row.key)) return row.text;
   return kGameDiscPrompt;
-}
-
-int PromptInsertDisc(const char* courseKey, int cancellable) {
-  int answer = ShowPrompt(DiscPromptText(courseKey), cancellable ? 2 : 1);
-  SetCourseDataPaths();
-  return answer == 1 ? 0 : PROMPT_CANCELLED;
-}
-
-void PromptForGameDisc() {
-  ShowPrompt(kGameDiscPrompt, 1);
-  SetCourseDataPaths();
 }
 
 int AppendUninstallLog(const char* path) {

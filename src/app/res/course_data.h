@@ -1,9 +1,7 @@
-// Where the game's data is: the game disc, the current course's folder
-// (installed first, on the disc second), the insert-disc prompt, and the
-// uninstall log of files the game copies to the player's disk.
-//
-// The current course is the game's (gGame's header); without a game there
-// is none.
+// Where the game's data is: the game disc, a course's folders (installed
+// first, on the disc second), the insert-disc prompts' texts, and the
+// uninstall log of files the game copies to the player's disk. Which course
+// is the current one is the game's: round/game/course_folders.h.
 #pragma once
 #include <cstdint>
 
@@ -21,17 +19,11 @@ extern const char kGameDiscPrompt[];
 
 
 void LocateGameDisc();
-void SetCourseDataPaths();
-// 1 when the current course's "COURSE.DAT" is at hand. With prompt set the
-// player is asked for the course's disc until it is there or the player
-// cancels (then 0).
-int EnsureCourseData(int prompt);
-// 0 when the player confirmed, PROMPT_CANCELLED when cancelled or closed.
-// A null key asks for the game disc.
-int PromptInsertDisc(const char* courseKey, int cancellable);
+// Finds the disc again, then fills gCourseDir and gCourseVideoDir for the
+// course of that key (its folder's name under DATA\COURSES).
+void SetCourseDataPathsFor(const char* courseKey);
 // The prompt text for a key (the course's own or the game disc's).
 const char* DiscPromptText(const char* courseKey);
-void PromptForGameDisc();
 
 // The uninstall log "ungolf.dat" in the installation folder, which stands
 // in for the system folder. It is appended to only when it exists. Records

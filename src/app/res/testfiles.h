@@ -14,6 +14,7 @@
 
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
+#include "app/util/memory_testing.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/shape_types.h"
 
@@ -84,9 +85,6 @@ inline Bytes MakeShapeBank(const char tag[5] = "SHPI") {
 class TempInstall : public testing::Test {
  protected:
   void SetUp() override {
-    // Other fixtures in the same program stop the memory manager when they
-    // end, so start it again whenever it is not running.
-    if (!arenabase()) InitMemorySystem();
     char tmpl[] = "/tmp/fm-res-XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir_ = tmpl;
@@ -117,6 +115,7 @@ class TempInstall : public testing::Test {
   void Put(const std::string& rel, const std::string& text) { Put(rel, B(text)); }
 
  protected:
+  memtest::GameMemory memory_;
   std::string dir_;
   FileSpec data_{};  // install\DATA
 };

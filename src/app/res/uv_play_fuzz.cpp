@@ -19,7 +19,7 @@
 #include "lib/sys/byteorder.h"
 #include "lib/sys/cpu.h"
 #include "lib/sys/threads.h"
-#include "round/files/preferences.h"
+#include "app/util/prefs_record.h"
 
 namespace {
 

@@ -2,17 +2,14 @@
 
 #include <cstring>
 
-#include "app/main/app_main.h"
 #include "app/util/app_globals.h"
 #include "app/util/error_box.h"
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
 #include "app/util/timeout.h"
-#include "net/comm.h"
 #include "os/message.h"
 #include "os/time.h"
 #include "os/window.h"
-#include "round/game/game.h"
 
 namespace {
 
@@ -158,11 +155,9 @@ void AdvDialog::DrawTitle() {
 
 int32_t AdvDialog::RunModal() {
   Present(1);
-  // The current game's flag is up while the loop runs, and stays up after
-  // a dialog opened over another until the outer one ends too.
-  const uint32_t outerUp = gGame ? gGame->modalDialogUp : 0;
-  if (gGame) gGame->modalDialogUp = 1;
-  SetCommModalDialog(gGame ? gGame->modalDialogUp : 0);
+  // The game's modal-dialog flag is up while the loop runs (the queue
+  // window raises it), and a dialog over another puts back what it found.
+  const os::lresult outerUp = os::sendmessage(gMainWindow, WM_MODAL_LOOP, 1, 0);
   timeoutStart = os::ticks();
   while (!done) {
     // Once the player has closed the window nobody is left to answer: the
@@ -209,11 +204,10 @@ int32_t AdvDialog::RunModal() {
       DispatchDeferredClick(m.wp, m.lp);
     } else {
       // Its bounded wait while inactive lets the time-out still be seen.
-      PacedIdleStep(ModalIdleStep);
+      PacedIdleStep(0);
     }
   }
-  if (gGame) gGame->modalDialogUp = outerUp;
-  SetCommModalDialog(gGame ? gGame->modalDialogUp : 0);
+  os::sendmessage(gMainWindow, WM_MODAL_LOOP, 0, outerUp);
   return result;
 }
 

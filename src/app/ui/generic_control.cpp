@@ -12,13 +12,24 @@
 #include "lib/gfx/colour.h"
 #include "lib/gfx/draw.h"
 #include "lib/gfx/window.h"
-#include "round/files/preferences.h"
+#include "app/util/prefs_record.h"
+#include "lib/sys/memman.h"
 
 namespace {
 
 const uint32_t kBothSoundOptions = PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS;
 
 FfnFont gTooltipFont = nullptr;
+// The start of the memory system the font's image was read into. A restart
+// empties the handle table under it, and the handle then names another
+// block: the font is forgotten (never freed) and read again. A built-in
+// face holds no block and stays.
+uint32_t gTooltipFontGeneration = 0;
+
+FfnFont TooltipFont() {
+  if (gTooltipFont && gTooltipFont->handle && gTooltipFontGeneration != memmangeneration()) gTooltipFont = nullptr;
+  return gTooltipFont;
+}
 
 struct Tooltip {
   GenericControl* owner = nullptr;
@@ -45,17 +56,21 @@ bool ClickSoundsAllowed() {
   return (gPrefs.options & kBothSoundOptions) == kBothSoundOptions;
 }
 
-FfnFont GetTooltipFont() { return gTooltipFont; }
-void SetTooltipFont(FfnFont font) { gTooltipFont = font; }
+FfnFont GetTooltipFont() { return TooltipFont(); }
+void SetTooltipFont(FfnFont font) {
+  gTooltipFont = font;
+  gTooltipFontGeneration = memmangeneration();
+}
 GenericControl* TooltipOwner() { return gTooltip.owner; }
 Rect TooltipRect() { return gTooltip.owner ? gTooltip.box : kEmptyRect; }
 
 GenericControl::GenericControl(Screen* owner_, int16_t hotKey, uint16_t id_, uint16_t kind_, uint32_t flags_,
                                uint32_t style_, const char* clickSoundName)
     : Control(flags_, id_, kind_, hotKey, owner_), style(style_) {
-  if (!gTooltipFont) {
+  if (!TooltipFont()) {
     // Tried again by every construction while it is missing; the controls
     // work without it.
+    gTooltipFontGeneration = memmangeneration();
     if (LoadFfnFont(&gTooltipFont, &gFontsDir, "arial9.ffn", 8) != ERR_NONE) ErrorBox(ERR_FILE_NOT_FOUND, 0);
   }
   rect = kEmptyRect;
@@ -191,7 +206,7 @@ bool GenericControl::Idle() {
 }
 
 void GenericControl::UpdateTooltip() {
-  const bool show = tooltipText && gTooltipFont && !gTooltip.owner && !gMouseButtonDown && Highlighted() &&
+  const bool show = tooltipText && TooltipFont() && !gTooltip.owner && !gMouseButtonDown && Highlighted() &&
                     gTickNow - gLastInputTime >= kTooltipDelay && !(style & (STYLE_LATCHED | STYLE_PENDING));
   if (show) {
     OffscreenBuffer* drawn = Drawn();

@@ -8,7 +8,7 @@
 #include "app/res/ffn_font.h"
 #include "app/ui/control.h"
 #include "os/window.h"
-#include "round/files/preferences.h"
+#include "app/util/prefs_record.h"
 
 class SoundObject;
 class GenericControl;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <set>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/rand_table.h"
 #include "tests/support/box_capture.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -284,6 +286,56 @@ TEST_F(Generic, AMissingTooltipFontIsReportedOnEveryConstructionAndTheControlsSt
   }
   gFontsDir = fonts;
   SetTooltipFont(kept);
+}
+
+// The tooltip font read from the fonts folder is a block of the memory
+// system: a restart of it takes the font along, and the next control reads
+// the font again rather than drawing with a handle that now names another
+// block. A built-in face holds no block and stays. (Without the fixture: its
+// screen lives in the memory system.)
+TEST(TooltipFont, ARestartOfTheMemorySystemReadsTheFontAgain) {
+  ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/FONTS/arial9.ffn"))
+      << "the data set is built by the data target";
+  const FfnFont kept = GetTooltipFont();
+  const FileSpec fonts = gFontsDir;
+  audiotest::FakeLibrary sounds;  // the controls' click sounds
+  SetSoundLibrary(&sounds);
+  if (arenabase()) restorememman();
+  InitMemorySystem();
+  setenv("FAIRMOOR_HOME", fmtest::DataDir(), 1);
+  gFontsDir = FileSpec{};
+  ASSERT_EQ(FileSpec::SetProgramFolder(&gFontsDir), ERR_NONE);
+  FileSpec::AppendPath(&gFontsDir, "DATA|FONTS");
+  SetTooltipFont(nullptr);
+  { Button a({0, 0, 10, 10}); }
+  const FfnFont before = GetTooltipFont();
+  ASSERT_NE(before, nullptr);
+  ASSERT_NE(before->handle, 0);
+
+  restorememman();
+  InitMemorySystem();
+  EXPECT_EQ(GetTooltipFont(), nullptr) << "gone with its memory";
+  const MemHandle other = AllocHandle(64, MEM_ZERO);
+  EXPECT_EQ(other, before->handle) << "the font's old number names a new block";
+  { Button b({0, 0, 10, 10}); }
+  FfnFont after = GetTooltipFont();
+  ASSERT_NE(after, nullptr);
+  EXPECT_NE(after->handle, other);
+  FreeFfnFont(&after);
+  FreeHandle(other);
+
+  FfnFont builtIn = MakeFfnFont(6, 10);
+  SetTooltipFont(builtIn);
+  restorememman();
+  InitMemorySystem();
+  EXPECT_EQ(GetTooltipFont(), builtIn);
+  FreeFfnFont(&builtIn);
+  ShutdownGameAudio();
+  SetSoundLibrary(nullptr);
+  restorememman();
+  SetTooltipFont(kept);
+  gFontsDir = fonts;
+  unsetenv("FAIRMOOR_HOME");
 }
 
 // Tooltips.

@@ -30,6 +30,7 @@
 #include "lib/sys/threads.h"
 #include "lib/sys/windisplay.h"
 #include "lib/sys/winthread.h"
+#include "main/main_testing.h"
 #include "os/display.h"
 #include "os/input.h"
 #include "os/time.h"
@@ -57,7 +58,7 @@ class LiveScreenTest : public testing::Test {
     const Rect screen{0, 0, kWidth, kHeight};
     ASSERT_TRUE(CreateDisplay(&screen, 16));
     zonereset();
-    gMainWindow = os::createwindow("live screen test", nullptr, 0, 0, 0, 0, 0, 0);
+    gMainWindow = os::createwindow("live screen test", maintest::ModalLoopQueueProc, 0, 0, 0, 0, 0, 0);
     ASSERT_NE(gMainWindow, 0u);
     for (size_t i = 0; i < kForwarded.size(); ++i) {
       saved_[i] = getmsghandler(kForwarded[i]);

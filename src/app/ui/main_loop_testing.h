@@ -14,7 +14,7 @@
 #include <functional>
 #include <string>
 
-#include "app/main/app_main.h"
+#include "main/app_main.h"
 #include "app/res/brush_table.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/live_screen_testing.h"
@@ -69,8 +69,14 @@ class MainLoopTest : public LiveScreenTest {
     gFontsDir = savedFonts_;
     gMenusDir = savedMenus_;
     unsetenv("FAIRMOOR_HOME");
+    // The program's procedure raises the destroyed flag as its window goes:
+    // that window goes here, before the flag is put down, and the base
+    // fixture gets a plain one to destroy.
+    if (os::iswindow(gMainWindow)) os::destroywindow(gMainWindow);
+    gMainWindow = os::createwindow("main loop test", nullptr, 0, 0, 0, 0, 0, 0);
     gMainWindowDestroyed = 0;
-    if (!os::iswindow(gMainWindow)) gMainWindow = os::createwindow("main loop test", nullptr, 0, 0, 0, 0, 0, 0);
+    gExitCleanupDone = 0;
+    gInputBlocked = 0;
     LiveScreenTest::TearDown();
   }
 

@@ -9,6 +9,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
+#include "lib/sys/memman.h"
 
 namespace {
 
@@ -17,6 +18,11 @@ const char* const kImageNames[IMAGE_COUNT] = {"plus.fsh",    "minus.fsh",   "thu
                                               "thumb-b.fsh", "track-t.fsh", "track-m.fsh", "track-b.fsh"};
 Brush gImages[IMAGE_COUNT];
 int32_t gLiveLists = 0;
+// The start of the memory system the pictures were loaded in. A restart
+// empties the handle table under them, and their handles then name other
+// blocks: the pictures, and the count of the lists that shared them, are
+// forgotten (never freed) and loaded again by the next list.
+uint32_t gImagesGeneration = 0;
 
 constexpr uint16_t kDefaultDisabled = 0xAD55, kDefaultNormal = 0xFFFF, kDefaultHover = 0xFFEA,
                    kDefaultSelected = 0x0F44;
@@ -116,6 +122,11 @@ ScrollList::ScrollList(int32_t left, int32_t top, int32_t visible, FfnFont font_
       hoverColour(kDefaultHover),
       selectedColour(kDefaultSelected),
       visibleRows(std::max(visible, 0)) {
+  if (gLiveLists > 0 && gImagesGeneration != memmangeneration()) {
+    gLiveLists = 0;
+    for (Brush& b : gImages) b = Brush{};
+  }
+  imagesGeneration_ = gImagesGeneration = memmangeneration();
   if (gLiveLists++ == 0) {
     for (int i = 0; i < IMAGE_COUNT; ++i) {
       gImages[i] = Brush{};
@@ -130,7 +141,8 @@ ScrollList::ScrollList(int32_t left, int32_t top, int32_t visible, FfnFont font_
 ScrollList::~ScrollList() {
   DeleteTree(head, &itemCount);
   head = nullptr;
-  if (--gLiveLists == 0)
+  // A list of a memory system that has since been restarted shares nothing.
+  if (imagesGeneration_ == gImagesGeneration && gLiveLists > 0 && --gLiveLists == 0)
     for (Brush& b : gImages) Brush::Free(&b), b = Brush{};
 }
 

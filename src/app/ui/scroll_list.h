@@ -91,6 +91,7 @@ class ScrollList : public GenericControl {
 
  private:
   bool pressOnBar_ = false;
+  uint32_t imagesGeneration_ = 0;  // the memory system its shared pictures are in
   void Redraw() override;
   ScrollListItem* ItemAtY(int32_t y) const;
   ScrollListItem* ParentOf(const ScrollListItem* item) const;

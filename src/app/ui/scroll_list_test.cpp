@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "app/ui/ui_testing.h"
+#include "app/util/file_spec.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -322,6 +326,57 @@ TEST_F(ScrollLists, OwnCopiesOfTextsWhenTheStyleAsks) {
   ScrollListItem* j = shared->AddItem(t.c_str(), 0, nullptr);
   EXPECT_EQ(j->text, t.c_str());
   EXPECT_EQ(LiveScrollLists(), 2);
+}
+
+// The lists share their scroll-bar pictures. A restart of the memory system
+// empties the handle table under them, so a list left over from before it
+// (as a test or a restart may leave one) must not make the next list draw
+// with handles that now name other blocks, nor free the new pictures when
+// it goes. (Without the fixture: its screen lives in the memory system.)
+TEST(ScrollListPictures, AMemorySystemRestartLoadsThemAgain) {
+  const fmtest::TempDir dir("fm-lists");
+  const FileSpec savedMenus = gMenusDir;
+  setenv("FAIRMOOR_HOME", dir.path().c_str(), 1);
+  std::filesystem::create_directories(dir / "MENUS");
+  auto track = [&](int width) {
+    const std::vector<uint8_t> bank = uitest::PictureBank(width, 10, 0x1234);
+    std::ofstream(dir / "MENUS/track-m.fsh", std::ios::binary)
+        .write(reinterpret_cast<const char*>(bank.data()), long(bank.size()));
+  };
+  gMenusDir = FileSpec{};
+  ASSERT_EQ(FileSpec::SetProgramFolder(&gMenusDir), ERR_NONE);
+  FileSpec::AppendPath(&gMenusDir, "MENUS");
+  auto make = [](FfnFont font) {
+    auto* l = new ScrollList(20, 10, 5, font, nullptr, 0, 0, 1, 0, CONTROL_ENABLED | CONTROL_VISIBLE, 0);
+    l->AddItem("item0", 0, nullptr);
+    return l;
+  };
+  const int32_t text = 5 * 6;  // "item0" in a font 6 pixels wide
+
+  if (arenabase()) restorememman();
+  InitMemorySystem();
+  FfnFont font = MakeFfnFont(6, 18);
+  track(7);
+  ScrollList* before = make(font);
+  EXPECT_EQ(before->list.right - before->list.left, text + 7 + 5) << "the track's width and its margin";
+
+  restorememman();
+  InitMemorySystem();
+  track(9);
+  ScrollList* after = make(font);
+  EXPECT_EQ(after->list.right - after->list.left, text + 9 + 5) << "the pictures were read again";
+  EXPECT_EQ(LiveScrollLists(), 1) << "the list of the old memory system shares nothing";
+  delete before;
+  EXPECT_EQ(LiveScrollLists(), 1);
+  after->Layout();
+  EXPECT_EQ(after->list.right - after->list.left, text + 9 + 5) << "the old list's end kept the new pictures";
+  delete after;
+  EXPECT_EQ(LiveScrollLists(), 0);
+
+  FreeFfnFont(&font);
+  restorememman();
+  gMenusDir = savedMenus;
+  unsetenv("FAIRMOOR_HOME");
 }
 
 }  // namespace

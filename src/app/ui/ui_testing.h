@@ -1,7 +1,9 @@
 // Test fixture of the interface framework: a small 16-bit screen with the
 // three off-screen buffers, the memory system, a queue window that receives
 // the deferred clicks, a fixed-pitch tooltip font, and a pointer the test
-// moves. Only the framework's own tests include it.
+// moves. Only the framework's own tests include it. A dialog's modal loop
+// gets the program's idle steps and raises the game's modal-dialog flag
+// through the queue window, as in the game.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -24,8 +26,9 @@
 #include "lib/sys/byteorder.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/shape_types.h"
+#include "main/main_testing.h"
 #include "os/window.h"
-#include "round/files/preferences.h"
+#include "app/util/prefs_record.h"
 
 namespace os {
 // The os layer's record of where the pointer is (the window thread calls it
@@ -91,7 +94,7 @@ class UiTest : public ::testing::Test {
     const Rect screen{0, 0, kW, kH};
     ASSERT_TRUE(CreateDisplay(&screen, 16));
     zonereset();
-    gMainWindow = os::createwindow("ui test queue", nullptr, 0, 0, 0, 0, 0, 0);
+    gMainWindow = os::createwindow("ui test queue", maintest::ModalLoopQueueProc, 0, 0, 0, 0, 0, 0);
     ASSERT_NE(gMainWindow, 0u);
     if (!GetTooltipFont()) SetTooltipFont(MakeFfnFont(6, 10));
     options_ = PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS;

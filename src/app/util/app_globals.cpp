@@ -1,13 +1,14 @@
 #include "app/util/app_globals.h"
 
-#include "app/main/app_main.h"
-#include "app/util/cursor.h"
+#include "os/time.h"
 
-os::hwnd gMainWindow = 0;
-Screen* gCurrentScreen = nullptr;
+AppMachine gAppMachine;
 uint32_t gTickNow = 0;
 uint32_t gLastInputTime = 0;
 int32_t gScreenWidth = 800, gScreenHeight = 600, gScreenDepth = 16;
+Rect gScreenRect{0, 0, 800, 600};
+int32_t gMainWindowDestroyed = 0;
+int32_t gExitCleanupDone = 0;
 int gAudioStarted = 0;
 
 namespace {
@@ -18,10 +19,17 @@ bool IsAppActive() { return gActive; }
 
 void SetAppActive(bool active) { gActive = active; }
 
-void DeactivateApplication() {
-  if (!gActive) return;
-  DeactivateGameParts();
-  ReleaseGameCursor();
-  gActive = false;
+int RequestIdleStep(int withExit) {
+  return static_cast<int>(os::sendmessage(gMainWindow, WM_IDLE_STEP, withExit ? 1 : 0, 0));
 }
 
+void PacedIdleStep(int withExit) {
+  const uint32_t start = os::ticks();
+  if (RequestIdleStep(withExit)) {
+    // Bounded, so that a flag set from outside the queue is seen soon.
+    os::waitmessage(100);
+    return;
+  }
+  const uint32_t spent = os::ticks() - start;
+  if (spent < kFramePeriodMs) os::waitmessage(kFramePeriodMs - spent);
+}

@@ -5,7 +5,6 @@ int16_t gErrorContext = 0;
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/main/app_main.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "lib/sys/fatal.h"
@@ -13,7 +12,6 @@ int16_t gErrorContext = 0;
 #include "os/input.h"
 #include "os/msgbox.h"
 #include "os/window.h"
-#include "roundui/golf_dialog.h"
 
 const char ErrorTable[kErrorCount][kErrorRowSize] = {
     "No Error",
@@ -61,7 +59,9 @@ constexpr const char* kProductName = "Fairmoor Links";
 void ShowBox(const char* text, int fatal) {
   // A box the player must answer: the game's own cursor cannot be drawn
   // while it is up, so the system pointer is shown.
-  if (!fatal) DeactivateApplication();
+  // The box takes the focus: the queue window is told, as the system would
+  // tell it, and its procedure deactivates the application.
+  if (!fatal) os::sendmessage(gMainWindow, os::WM_ACTIVATE, os::WA_INACTIVE, 0);
   os::setcursorvisible(true);
   for (int i = 0; i < 8 && os::showcursor(true) < 0; ++i) {
   }
@@ -112,15 +112,20 @@ int gModalDone = 0;
 
 void SetModalDone(int flag) { gModalDone = flag; }
 
-int RunKeyModalLoop(Screen* dialog) {
-  auto finish = [dialog](int32_t result) {
+int RunKeyModalLoop(Screen* dialog, int32_t* result) {
+  auto finish = [result](int32_t answer) {
     gModalDone = 1;
-    if (auto* d = dynamic_cast<GolfDialog*>(dialog)) d->result = result;
+    if (result) *result = answer;
   };
   while (gModalDone == 0) {
+    // Closed (the close box, or a close signal): nobody is left to answer.
+    if (gMainWindowDestroyed) {
+      finish(3);
+      break;
+    }
     os::Msg m;
     if (!os::peekmessage(&m, 0, 0, 0x3FF, os::PM_REMOVE)) {
-      PacedIdleStep(MainIdleStep);
+      PacedIdleStep(1);
       continue;
     }
     if (m.message == os::WM_CHAR) {

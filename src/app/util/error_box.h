@@ -65,10 +65,11 @@ ErrorCode MapWin32Error(uint32_t err);
 
 class Screen;
 // The keyboard-driven modal loop of the in-round message dialog. Pumps
-// messages 0 to 0x3FF until the modal-done flag is set: Enter gives the
-// result 1, Esc and "." give 3 (into the dialog when it is a GolfDialog),
-// other characters go to the dialog's Screen::KeyDown. Any message above
-// 0x3FF stays queued until the loop has ended. 0.
-int RunKeyModalLoop(Screen* dialog);
+// messages 0 to 0x3FF until the modal-done flag is set, and asks for the
+// main loop's idle step (RequestIdleStep) while none waits: Enter gives the
+// answer 1, Esc and "." give 3 (into the dialog's result field, when one is
+// given), other characters go to the dialog's Screen::KeyDown. Any message
+// above 0x3FF stays queued until the loop has ended. 0.
+int RunKeyModalLoop(Screen* dialog, int32_t* result);
 // The owner clears the flag before the loop; a button sets it to end it.
 void SetModalDone(int flag);

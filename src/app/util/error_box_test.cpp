@@ -7,13 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "app/main/app_main.h"
 #include "app/ui/control.h"
 #include "app/ui/ui_testing.h"
 #include "app/util/app_globals.h"
 #include "lib/sys/fatal.h"
 #include "lib/sys/windisplay.h"
-#include "net/comm.h"
 #include "os/msgbox.h"
 #include "os/window.h"
 #include "roundui/golf_dialog.h"
@@ -61,28 +59,38 @@ struct Box {
   unsigned style;
 };
 
+// The queue window: what it was sent about the game's activation.
+std::vector<os::wparam> gActivations;
+os::lresult QueueProc(os::hwnd w, uint32_t m, os::wparam wp, os::lparam lp) {
+  if (m == os::WM_ACTIVATE) gActivations.push_back(wp);
+  return os::defwindowproc(w, m, wp, lp);
+}
+
 class ErrorBoxes : public testing::Test {
  protected:
   void SetUp() override {
     boxes_.clear();
-    voice_.BlockRecording(0);
-    gVoiceProcessor = &voice_;
+    gActivations.clear();
+    gMainWindow = os::createwindow("error box queue", QueueProc, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(gMainWindow, 0u);
     os::setmessageboxcapture([](const char* text, const char* title, unsigned style) {
       boxes_.push_back({text, title, style});
       return os::IDOK;
     });
-    SetAppActive(true);
   }
   void TearDown() override {
     os::setmessageboxcapture({});
-    gVoiceProcessor = nullptr;
-    SetAppActive(true);
+    os::destroywindow(gMainWindow);
+    gMainWindow = 0;
   }
-  // The game's share of a deactivation stops voice recording: a deactivation
-  // shows there.
-  bool Deactivated() const { return voice_.RecordingBlocked() != 0; }
+  // A box that takes the focus tells the queue window that the game lost it
+  // (its procedure deactivates the application: main_tests).
+  static int Deactivations() {
+    int n = 0;
+    for (os::wparam wp : gActivations) n += (wp & 0xFFFF) == os::WA_INACTIVE ? 1 : 0;
+    return n;
+  }
   static inline std::vector<Box> boxes_;
-  VoiceProcessor voice_;
 };
 
 }  // namespace
@@ -92,8 +100,7 @@ TEST_F(ErrorBoxes, NoErrorShowsNothingAndKeepsTheAppActive) {
   ErrorBox(ERR_NONE, 1);
   ErrorBoxText(nullptr, 1);
   EXPECT_TRUE(boxes_.empty());
-  EXPECT_FALSE(Deactivated());
-  EXPECT_TRUE(IsAppActive());
+  EXPECT_EQ(Deactivations(), 0);
 }
 
 TEST_F(ErrorBoxes, NonFatalBoxDeactivatesShowsStopIconAndReturns) {
@@ -107,15 +114,11 @@ TEST_F(ErrorBoxes, NonFatalBoxDeactivatesShowsStopIconAndReturns) {
   EXPECT_EQ(boxes_[0].style & os::MB_TYPEMASK, os::MB_OK);
   EXPECT_NE(boxes_[0].style & os::MB_SETFOREGROUND, 0u);
   EXPECT_NE(err.find("memory was full"), std::string::npos);  // always on standard error too
-  EXPECT_TRUE(Deactivated());
-  EXPECT_TRUE(RestorePending()) << "the display is restored on the next activation";
-  EXPECT_FALSE(IsAppActive());
-  // A second box while inactive does not deactivate again.
-  voice_.BlockRecording(0);
+  EXPECT_EQ(Deactivations(), 1);
   ErrorBoxText("No courses found, please insert CD!", 0);
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].text, "No courses found, please insert CD!");
-  EXPECT_FALSE(Deactivated());
+  EXPECT_EQ(Deactivations(), 2);
 }
 
 namespace {
@@ -123,15 +126,11 @@ os::lresult Proc(os::hwnd w, uint32_t m, os::wparam wp, os::lparam lp) { return 
 }  // namespace
 
 TEST_F(ErrorBoxes, NonFatalBoxLeavesTheHiddenQueueWindowHidden) {
-  gMainWindow = os::createwindow("error box queue", Proc, 0, 0, 0, 0, 0, 0);
-  ASSERT_NE(gMainWindow, 0u);
   ASSERT_FALSE(os::iswindowvisible(gMainWindow));
   ErrorBoxText("Could not load DirectX drivers", 0);
   ErrorBox(ERR_DISK_FULL, 0);
   EXPECT_EQ(boxes_.size(), 2u);
   EXPECT_FALSE(os::iswindowvisible(gMainWindow));
-  os::destroywindow(gMainWindow);
-  gMainWindow = 0;
 }
 
 TEST_F(ErrorBoxes, NonFatalBoxBringsTheDisplayWindowBack) {
@@ -183,25 +182,26 @@ struct ModalLog {
 };
 ModalLog gModal;
 
-// The in-round message dialog, keeping the keys its Screen::KeyDown is given;
-// while it is the current screen the main loop's idle pass reaches its Idle.
+// The in-round message dialog, keeping the keys its Screen::KeyDown is given.
 class KeyDialog : public GolfDialog {
  public:
   bool KeyDown(int16_t key) override {
     keys.push_back(key);
     return true;
   }
-  bool Idle() override {
-    ++gModal.idles;
-    if (onIdle) onIdle();
-    return true;
-  }
   std::vector<int16_t> keys;
-  void (*onIdle)() = nullptr;
 };
 os::hwnd gModalWindow = 0;
+void (*gOnIdle)() = nullptr;
 
+// The queue window: the idle steps the loop asks for, and what it dispatched.
 os::lresult ModalProc(os::hwnd w, uint32_t m, os::wparam wp, os::lparam lp) {
+  if (m == WM_IDLE_STEP) {
+    EXPECT_EQ(wp, 1u) << "the main loop's own step, exit clean-up and all";
+    ++gModal.idles;
+    if (gOnIdle) gOnIdle();
+    return 0;
+  }
   if (m != os::WM_PAINT && m != os::WM_TIMER) gModal.dispatched.push_back(m);
   return os::defwindowproc(w, m, wp, lp);
 }
@@ -212,6 +212,8 @@ class KeyModal : public testing::Test {
     gModal = ModalLog{};
     gModalWindow = os::createwindow("key modal test", ModalProc, 0, 0, 0, 0, 0, 0);
     ASSERT_NE(gModalWindow, 0u);
+    gMainWindow = gModalWindow;
+    gOnIdle = nullptr;
     os::Msg m;
     while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
     gModal = ModalLog{};
@@ -219,6 +221,7 @@ class KeyModal : public testing::Test {
   }
   void TearDown() override {
     gCurrentScreen = nullptr;
+    gMainWindow = 0;
     os::destroywindow(gModalWindow);
   }
   static void Char(uint32_t c) { os::postmessage(gModalWindow, os::WM_CHAR, c, 0); }
@@ -234,7 +237,7 @@ TEST_F(KeyModal, EnterConfirmsAndOtherCharactersGoToTheDialog) {
   Char(0xE9);  // sign-extended from 8 bits
   Char(13);
   Char('b');  // after the end: left alone
-  EXPECT_EQ(RunKeyModalLoop(&dialog_), 0);
+  EXPECT_EQ(RunKeyModalLoop(&dialog_, &dialog_.result), 0);
   EXPECT_EQ(dialog_.keys, (std::vector<int16_t>{'a', int16_t(-23)}));
   EXPECT_EQ(dialog_.result, 1);
   EXPECT_EQ(gModal.dispatched, (std::vector<uint32_t>{os::WM_KEYUP}));
@@ -246,18 +249,18 @@ TEST_F(KeyModal, EnterConfirmsAndOtherCharactersGoToTheDialog) {
   EXPECT_EQ(left, (std::vector<uint32_t>{0x700, os::WM_CHAR}));
 }
 
-TEST_F(KeyModal, DotEndsTheDialogAsEscapeDoesAndIdleRunsMeanwhile) {
+TEST_F(KeyModal, DotEndsTheDialogAsEscapeDoesAndIdleStepsRunMeanwhile) {
   static uint32_t endKey = 0;
   for (uint32_t key : {uint32_t('.'), uint32_t(27)}) {
     endKey = key;
     gModal = ModalLog{};
     dialog_.result = 0;
     SetModalDone(0);
-    dialog_.onIdle = [] {
+    gOnIdle = [] {
       if (gModal.idles == 3) Char(endKey);
     };
     gCurrentScreen = &dialog_;
-    RunKeyModalLoop(&dialog_);
+    RunKeyModalLoop(&dialog_, &dialog_.result);
     EXPECT_EQ(gModal.idles, 3) << key;
     EXPECT_EQ(dialog_.result, 3) << key;
     EXPECT_TRUE(dialog_.keys.empty()) << key;
@@ -267,7 +270,7 @@ TEST_F(KeyModal, DotEndsTheDialogAsEscapeDoesAndIdleRunsMeanwhile) {
 TEST_F(KeyModal, AFlagSetBeforehandEndsAtOnce) {
   SetModalDone(1);
   Char('x');
-  RunKeyModalLoop(&dialog_);
+  RunKeyModalLoop(&dialog_, &dialog_.result);
   EXPECT_TRUE(dialog_.keys.empty());
   EXPECT_EQ(dialog_.result, 0);
 }
@@ -313,7 +316,7 @@ class KeyModalDialog : public uitest::UiTest {
     for (char c : typed) os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(uint8_t(c)), 0);
     dialog_->result = 0;
     SetModalDone(0);
-    EXPECT_EQ(RunKeyModalLoop(dialog_), 0);
+    EXPECT_EQ(RunKeyModalLoop(dialog_, &dialog_->result), 0);
     return dialog_->result;
   }
   GolfDialog* dialog_ = nullptr;
@@ -358,10 +361,10 @@ TEST_F(KeyModalDialog, GameAndCommMessagesWaitUntilTheLoopEnds) {
   EXPECT_EQ(m.wp, 9u);
 }
 
-TEST_F(KeyModalDialog, AScreenThatIsNotTheMessageDialogKeepsNoAnswer) {
+TEST_F(KeyModalDialog, WithoutAResultFieldTheAnswerOnlyEndsTheLoop) {
   Screen plain;
   os::postmessage(gMainWindow, os::WM_CHAR, '\r', 0);
   SetModalDone(0);
-  EXPECT_EQ(RunKeyModalLoop(&plain), 0);
+  EXPECT_EQ(RunKeyModalLoop(&plain, nullptr), 0);
   EXPECT_EQ(dialog_->result, 0);
 }

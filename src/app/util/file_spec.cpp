@@ -15,6 +15,8 @@ FileSpec gDiscDir{};
 FileSpec gUiDir{};
 FileSpec gMenusDir{};
 FileSpec gFontsDir{};
+FileSpec gIntroDir{};
+FileSpec gPlayersDir{};
 
 namespace {
 
@@ -76,7 +78,8 @@ std::string FilePath(const FileSpec* spec, const char* name) {
 
 ErrorCode LastError() { return MapWin32Error(os::lastfileerror()); }
 
-ErrorCode NthEntry(FileSpec* spec, char* name, int16_t index, size_t size, bool folders) {
+ErrorCode NthEntry(FileSpec* spec, char* name, int16_t index, size_t size, bool folders,
+                   bool (*match)(const char*) = nullptr) {
   if (size > 0) name[0] = 0;
   if (!FileSpec::ResolveVolume(spec)) return ERR_VOLUME_NOT_FOUND;
   std::vector<os::DirEntry> entries;
@@ -86,6 +89,7 @@ ErrorCode NthEntry(FileSpec* spec, char* name, int16_t index, size_t size, bool 
   int count = 0;
   for (const os::DirEntry& e : entries) {
     if (e.folder != folders) continue;
+    if (match && !match(e.name.c_str())) continue;
     if (++count == want) {
       CopyText(name, size, e.name.c_str());
       return ERR_NONE;
@@ -190,6 +194,16 @@ ErrorCode FileSpec::GetNthFolder(FileSpec* spec, char* name, int16_t index, size
 
 ErrorCode FileSpec::GetNthFile(FileSpec* spec, char* name, int16_t index, size_t size) {
   return NthEntry(spec, name, index, size, false);
+}
+
+ErrorCode FileSpec::GetNthFileMatching(FileSpec* spec, char* name, int16_t index, bool (*match)(const char*),
+                                       size_t size) {
+  return NthEntry(spec, name, index, size, false, match);
+}
+
+int FileSpec::RemoveTemporaryFiles(FileSpec* spec) {
+  if (!ResolveVolume(spec)) return 0;
+  return os::removetempfiles(FolderPath(spec));
 }
 
 bool FileSpec::FileExists(FileSpec* spec, const char* name) {
@@ -361,11 +375,11 @@ void SampleDiskRate() {
 
 bool IsDiskBusy() { return gRate > 4; }
 
-void WaitDiskIdle() {
+void WaitDiskIdle(int ballDescending) {
   const uint32_t start = os::ticks();
   do {
     gTickNow = os::ticks();
-    UpdateAllSoundObjects(1);
+    UpdateAllSoundObjects(1, ballDescending);
     os::yield();
     SampleDiskRate();
   } while (gRate > 4 && gTickNow - start < 5000);

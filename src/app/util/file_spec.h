@@ -38,6 +38,13 @@ struct FileSpec {
   // buffer's size.
   static ErrorCode GetNthFolder(FileSpec* spec, char* name, int16_t index, size_t size = kPathSize);
   static ErrorCode GetNthFile(FileSpec* spec, char* name, int16_t index, size_t size = kPathSize);
+  // As GetNthFile, counting only the files whose name match takes: a
+  // listing of one kind of file sees no other (a leftover, a stray file).
+  static ErrorCode GetNthFileMatching(FileSpec* spec, char* name, int16_t index, bool (*match)(const char*),
+                                      size_t size = kPathSize);
+  // Removes the temporary files that an interrupted save left in the
+  // folder; how many it removed.
+  static int RemoveTemporaryFiles(FileSpec* spec);
 
   // File operations: only the file name and extension of the name are used,
   // placed in the FileSpec's folder.
@@ -69,6 +76,10 @@ extern FileSpec gDiscDir;
 extern FileSpec gUiDir;
 extern FileSpec gMenusDir;
 extern FileSpec gFontsDir;
+// The installation's intro pictures (the disc's when the installation has
+// none) and the players' folder.
+extern FileSpec gIntroDir;
+extern FileSpec gPlayersDir;
 
 // The label of the first CD-ROM drive that holds "QRFPRO" at its root.
 ErrorCode FindGameDisc(char* label);
@@ -106,4 +117,4 @@ void SampleDiskRate();
 bool IsDiskBusy();
 // Waits, keeping the sounds going, until the disk is quiet; gives up after
 // a few seconds so a busy disk cannot hang the game.
-void WaitDiskIdle();
+void WaitDiskIdle(int ballDescending);

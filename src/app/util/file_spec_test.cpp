@@ -276,7 +276,7 @@ TEST_F(DiskRate, NeverBusyAndWaitReturnsAfterOneRoundOfTheSounds) {
   lib_.FinishAll();
   SampleDiskRate();
   EXPECT_FALSE(IsDiskBusy());
-  WaitDiskIdle();
+  WaitDiskIdle(0);
   EXPECT_EQ(sound.voice, -1) << "the wait updates the game's sounds once, which finds this one done";
   EXPECT_EQ(ReturnNoError(), ERR_NONE);
 }

@@ -4,11 +4,16 @@
 #pragma once
 #include <cstdint>
 
+#include "app/util/app_globals.h"
+
 extern int32_t gMouseX, gMouseY;   // last known cursor position, screen pixels
 extern int32_t gMouseButtonDown;   // 1 while a mouse button is held
 extern int32_t gKeyDown;           // 1 between a key-down and the next key-up
 extern uint32_t gLastButtonTime;   // when the window procedure last saw a button
 extern int32_t gInputPollFlag;     // 0 while a poll below drains messages
+// While set, no input reaches the screens (the round blocks it between
+// turns); the machine's, in app_globals.h.
+inline int32_t& gInputBlocked = gAppMachine.inputBlocked;
 
 // The pointer's position; a move counts as input. Removes one pending mouse
 // move of the main window.

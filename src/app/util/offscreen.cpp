@@ -191,6 +191,11 @@ void InvalidateScreenRect(const Rect* r) {
   gDirty = true;
 }
 
+void InvalidateScreenCoords(int32_t top, int32_t left, int32_t bottom, int32_t right) {
+  const Rect r{left, top, right, bottom};
+  InvalidateScreenRect(&r);
+}
+
 bool IsScreenDirty() { return gDirty; }
 
 int CopyBufferRect(OffscreenBuffer* dst, const Rect* dstRect, OffscreenBuffer* src, const Rect* srcRect) {

@@ -49,6 +49,8 @@ void FlushScreen();
 // to the screen. The empty rectangle is ignored, and so is everything while
 // the application is inactive.
 void InvalidateScreenRect(const Rect* r);
+// The same for a rectangle given as top, left, bottom, right (the 3D view's order).
+void InvalidateScreenCoords(int32_t top, int32_t left, int32_t bottom, int32_t right);
 // Whether a rectangle was marked since the last present.
 bool IsScreenDirty();
 

@@ -3,7 +3,7 @@
 #include <cctype>
 #include <cstdio>
 
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 
 void StrToUpper(char* text) {
   for (; *text; ++text) *text = char(std::toupper(static_cast<unsigned char>(*text)));

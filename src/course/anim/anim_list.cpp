@@ -19,7 +19,9 @@ void FreeEntry(AnimationEntry* e) { *e = AnimationEntry{nullptr, 0, 0}; }
 }  // namespace
 
 void AnimationList::Run() {
-  if (!IsAppActive()) return;
+  // Inactive or not: a window behind another still plays its shot to the
+  // end (the loops that wait on the list never see the activation, which
+  // only the main loop dispatches); only presenting waits for activation.
   const uint32_t now = os::ticks();
   // A due animation that is finished makes no pass, but it does not stand
   // in the way of a later one that is due and still running: a held sprite

@@ -189,7 +189,7 @@ void BallAnimation::StartPlayback() {
   insetEffect = mainEffect = nullptr;
   finalLieLost = IsLostBallLie(GetLieAt(gLandingPoint.x, gLandingPoint.y));
   ballState->SetVelocity(Vec3{0.0f, 0.0f, 0.0f});
-  ballState->GroundStep();
+  ballState->GroundStep(gMainCamera);
   gBallMoving = 1;
   OverheadMapImage::Reset();
   playing = 1;
@@ -464,7 +464,9 @@ ErrorCode BallAnimation::Update(int* done, uint32_t now) {
     PlaySounds();
     if (!crowdDone && ((st->flags & BALL_LEAVING_PIN) || now >= ReplayGetEndTime())) {
       crowdDone = 1;
-      PlayCrowdReaction((ReplayGetLastStateBits()->flags & BALL_HOLED) ? 1 : 0);
+      CrowdShot shot{};
+      PlayCrowdReaction(gCurPlayer && gCurPlayer->GetCrowdShot(&shot) ? &shot : nullptr,
+                        (ReplayGetLastStateBits()->flags & BALL_HOLED) ? 1 : 0);
     }
     if (st->flags & BALL_HOLED) gBallHoledFlag = 1;
     StartLandingEffect();

@@ -17,6 +17,7 @@
 #include "course/anim/golfer_animation.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
+#include "course/view/camera_testing.h"
 #include "lib/gfx/window.h"
 #include "round/game/game.h"
 #include "round/player/golfer_art.h"
@@ -40,8 +41,9 @@ class Figures : public restest::TempInstall {
  protected:
   void SetUp() override {
     TempInstall::SetUp();
-    if (!rowpoolexists()) initrow();
-    CreateScratchWindow();
+    ownRows_ = !rowpoolexists();
+    if (ownRows_) initrow();
+    ownScratch_ = !gScaledDrawScratch && CreateScratchWindow();
     for (OffscreenBuffer& b : gOffscreens) saved_.push_back(b);
     for (int k = 0; k < 3; ++k) {
       gOffscreens[k] = OffscreenBuffer{};
@@ -71,13 +73,15 @@ class Figures : public restest::TempInstall {
     ClearAnimations();
     gCurPlayer = nullptr;
     delete player_;
-    gViewCamera = nullptr;
     gScreenWidth = savedScreen_[0], gScreenHeight = savedScreen_[1];
     for (int k = 0; k < 3; ++k) {
       disposewindow(gOffscreens[k].window);
       disposewindow(gOffscreens[k].zbuffer);
       gOffscreens[k] = saved_[size_t(k)];
     }
+    // Both live in the memory that goes with the test.
+    if (ownScratch_) FreeScratchWindow();
+    if (ownRows_) termrow();
     TempInstall::TearDown();
   }
   static void Fill(OffscreenBuffer* b, uint16_t colour, uint16_t depth) {
@@ -117,6 +121,8 @@ class Figures : public restest::TempInstall {
   }
   std::vector<OffscreenBuffer> saved_;
   int32_t savedScreen_[2] = {};
+  cameratest::KeptCameras cameras_;  // the tests move them
+  bool ownRows_ = false, ownScratch_ = false;
   std::vector<uint16_t> clean_;
   Camera camera_{};
   Player* player_ = nullptr;

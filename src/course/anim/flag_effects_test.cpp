@@ -16,6 +16,7 @@
 #include "course/anim/flag_sprites.h"
 #include "course/anim/impact_effects.h"
 #include "course/view/camera.h"
+#include "course/view/camera_testing.h"
 #include "course/view/game_view.h"
 #include "lib/gfx/window.h"
 #include "round/game/game.h"
@@ -33,8 +34,9 @@ class Sprites : public restest::TempInstall {
  protected:
   void SetUp() override {
     TempInstall::SetUp();
-    if (!rowpoolexists()) initrow();
-    CreateScratchWindow();
+    ownRows_ = !rowpoolexists();
+    if (ownRows_) initrow();
+    ownScratch_ = !gScaledDrawScratch && CreateScratchWindow();
     for (OffscreenBuffer& b : gOffscreens) saved_.push_back(b);
     for (int k = 0; k < 3; ++k) {
       gOffscreens[k] = OffscreenBuffer{};
@@ -80,13 +82,15 @@ class Sprites : public restest::TempInstall {
     gUiDir = savedUi_;
     gCurPlayer = nullptr;
     gGame = nullptr;
-    gViewCamera = nullptr;
     gScreenWidth = savedScreen_[0], gScreenHeight = savedScreen_[1];
     for (int k = 0; k < 3; ++k) {
       disposewindow(gOffscreens[k].window);
       disposewindow(gOffscreens[k].zbuffer);
       gOffscreens[k] = saved_[size_t(k)];
     }
+    // Both live in the memory that goes with the test.
+    if (ownScratch_) FreeScratchWindow();
+    if (ownRows_) termrow();
     TempInstall::TearDown();
   }
   // The renderer's part: where it drew the pin (at the origin).
@@ -116,6 +120,8 @@ class Sprites : public restest::TempInstall {
   }
   std::vector<OffscreenBuffer> saved_;
   int32_t savedScreen_[2] = {};
+  cameratest::KeptCameras cameras_;  // the tests move them
+  bool ownRows_ = false, ownScratch_ = false;
   FileSpec ui_{}, savedUi_{};
   Camera camera_{};
   Game game_;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/audio/sound_effects.h"
+#include "app/util/app_globals.h"
 #include "app/util/memory.h"
 #include "course/anim/anim_list.h"
 #include "course/anim/ball_animation.h"
@@ -64,6 +65,7 @@ class Swing : public ::testing::Test {
     player_.ball.position = player_.ballLiePoint;
     ClearAnimations();
     saved_ = gViewCamera;
+    wasActive_ = IsAppActive();
   }
   void TearDown() override {
     ClearAnimations();
@@ -75,6 +77,8 @@ class Swing : public ::testing::Test {
     gReplayPlaying = 0;
     gLandingPoint = Vec3{};
     os::setmessageboxcapture(nullptr);
+    // The disc prompt's error box takes the program out of the foreground.
+    SetAppActive(wasActive_);
   }
   // A swing of 20 frames meeting the ball at 8, playing one frame a pass,
   // with a long-shot reaction of 30 yards.
@@ -95,6 +99,7 @@ class Swing : public ::testing::Test {
   Player player_;
   BallAnimation ball_{&player_.ball};
   Camera* saved_ = nullptr;
+  bool wasActive_ = true;
 };
 std::vector<std::string> Swing::boxes_;
 

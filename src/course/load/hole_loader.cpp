@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "app/audio/game_audio.h"
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/res/ffn_font.h"
 #include "app/res/sprite_bank.h"
 #include "app/res/vfile.h"
@@ -132,7 +132,7 @@ ErrorCode LoadHole(int32_t courseIndex, int32_t hole) {
     }
     err = LoadHoleDescription(&at.root, &at.folder, &at.ui, description, hole);
     if (at.pushed) PopBigFile();
-    if (err == ERR_NONE && !gScorecardData) err = LoadScoreCard(&at.folder);
+    if (err == ERR_NONE && !HeldScoreCard()) err = LoadScoreCard(&at.folder);
     // Without the lie bank or the card the round cannot be drawn or scored.
     if (err != ERR_NONE) {
       ErrorBox(err, 0);
@@ -175,7 +175,7 @@ ErrorCode UnloadHole() {
   FreeBrush(&gPinFlagBrush);
   for (Brush& b : gHorizonPieces) FreeBrush(&b);
   FreeLieTextureBank();
-  FreeHeldHandle(&gScorecardData);
+  FreeScoreCard();
   CloseImpactEffects();
   return ERR_NONE;
 }

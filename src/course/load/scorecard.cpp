@@ -5,10 +5,17 @@
 #include <cstring>
 
 #include "app/res/vfile.h"
+#include "lib/sys/memman.h"
 
 MemHandle gScorecardData = 0;
 
 namespace {
+
+// The block this module made and the start of the memory system it was
+// made in. A handle put into gScorecardData by anyone else is theirs to
+// vouch for.
+MemHandle gMadeCard = 0;
+uint32_t gMadeCardGeneration = 0;
 
 enum Keyword {
   KW_END, KW_KVB, KW_BLUE, KW_RED, KW_WHITE, KW_PAR, KW_HANDICAP, KW_HANDICAPL, KW_TOURNAMENT,
@@ -139,11 +146,28 @@ void ParseScoreCard(const char* text, uint32_t length, ScoreCardData* card) {
   }
 }
 
+MemHandle HeldScoreCard() {
+  if (!gScorecardData) return 0;
+  if (!IsValidHandle(gScorecardData) || (gScorecardData == gMadeCard && gMadeCardGeneration != memmangeneration()))
+    gScorecardData = 0;
+  return gScorecardData;
+}
+
+void FreeScoreCard() {
+  if (HeldScoreCard()) FreeHandle(gScorecardData);
+  gScorecardData = 0;
+}
+
+MemHandle MakeScoreCard() {
+  if (HeldScoreCard()) return gScorecardData;
+  gScorecardData = AllocHandle(sizeof(ScoreCardData), MEM_ZERO);
+  gMadeCard = gScorecardData;
+  gMadeCardGeneration = memmangeneration();
+  return gScorecardData;
+}
+
 ErrorCode LoadScoreCard(FileSpec* courseFolder) {
-  if (!gScorecardData) {
-    gScorecardData = AllocHandle(sizeof(ScoreCardData), MEM_ZERO);
-    if (!gScorecardData) return ERR_MEMORY_FULL;
-  }
+  if (!MakeScoreCard()) return ERR_MEMORY_FULL;
   auto* card = static_cast<ScoreCardData*>(LockHandle(gScorecardData));
   if (!card) return ERR_INVALID_HANDLE;
   uint32_t size = 0;

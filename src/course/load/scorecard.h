@@ -38,7 +38,18 @@ constexpr int kSlope = kHoles;  // index of the slope in a tee block
 inline int TeeBlockOfTeeSet(int teeSet) { return 3 - teeSet; }
 
 // The course's block, a handle of one ScoreCardData; 0 when none is held.
+// Of the course's lifetime: loaded with the course, kept from hole to hole.
 extern MemHandle gScorecardData;
+
+// gScorecardData, or 0 (and gScorecardData forgotten, not freed) when it
+// names no block, or when the block was made in a memory system that has
+// since been restarted: the restart empties the handle table, and the
+// number then names another block, or none.
+MemHandle HeldScoreCard();
+// The held block, or a new zeroed one; 0 when memory is full.
+MemHandle MakeScoreCard();
+// Frees the held block; gScorecardData is 0 afterwards.
+void FreeScoreCard();
 
 // ERR_NONE, ERR_MEMORY_FULL, ERR_INVALID_HANDLE (lock failed) or
 // ERR_FILE_NOT_FOUND. Fields the file does not give keep what they held.

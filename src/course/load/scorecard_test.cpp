@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "app/res/testfiles.h"
 #include "app/res/vfile.h"
+#include "lib/sys/memman.h"
 
 namespace {
 
@@ -153,6 +157,47 @@ TEST_F(ScoreCardFile, LoadedFromTheCourseFolderOrItsArchive) {
   EXPECT_EQ(card->par[2], 3);
   EXPECT_EQ(card->tee[TEE_RED][0], 320);
   UnlockHandle(gScorecardData);
+}
+
+// A restart of the memory system empties the handle table: the blocks of the
+// new start that get the card's old handle are never read or written as the
+// card, nor freed with it. A card someone else put in the global is kept.
+TEST_F(ScoreCardFile, ARestartOfTheMemorySystemTakesTheCard) {
+  FileSpec course = data_;
+  FileSpec::AppendPath(&course, "COURSES|MARVEN");
+  Put("install/DATA/COURSES/MARVEN/SCRCARD.ASC", kCard);
+  ASSERT_EQ(LoadScoreCard(&course), ERR_NONE);
+  ASSERT_EQ(HeldScoreCard(), gScorecardData);
+  const MemHandle old = gScorecardData;
+  restorememman();
+  InitMemorySystem();
+  std::vector<MemHandle> blocks;
+  for (int i = 0; i < 16; ++i) {
+    const MemHandle h = AllocHandle(sizeof(ScoreCardData), 0);
+    ASSERT_NE(h, 0);
+    std::memset(LockHandle(h), 0x5A, sizeof(ScoreCardData));
+    UnlockHandle(h);
+    blocks.push_back(h);
+  }
+  ASSERT_NE(std::find(blocks.begin(), blocks.end(), old), blocks.end()) << "the old number names a new block";
+  EXPECT_EQ(HeldScoreCard(), 0);
+  EXPECT_EQ(gScorecardData, 0);
+  ASSERT_EQ(LoadScoreCard(&course), ERR_NONE);
+  EXPECT_EQ(std::find(blocks.begin(), blocks.end(), gScorecardData), blocks.end());
+  FreeHandle(gScorecardData);
+  gScorecardData = blocks[3];
+  EXPECT_EQ(HeldScoreCard(), blocks[3]) << "a block of this start that another put in";
+  gScorecardData = kHandleSlots - 1;
+  EXPECT_EQ(HeldScoreCard(), 0) << "a number that names no block";
+  FreeScoreCard();
+  EXPECT_EQ(gScorecardData, 0);
+  for (MemHandle h : blocks) {
+    ASSERT_TRUE(IsValidHandle(h)) << h;
+    const auto* p = static_cast<const uint8_t*>(LockHandle(h));
+    EXPECT_EQ(std::count(p, p + sizeof(ScoreCardData), 0x5A), long(sizeof(ScoreCardData))) << h;
+    UnlockHandle(h);
+    FreeHandle(h);
+  }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "round/physics/ball_state.h"
 #include "round/physics/launch.h"
 #include "round/player/player.h"
+#include "roundui/power_meter.h"
 
 GridOverlayRequest gLastGridOverlay = {};
 PuttLine gPuttLine;
@@ -316,12 +317,12 @@ void PuttLine::Build() {
       int32_t s = 0, c = 0;
       fixsincos(int32_t(std::lround(angle * 65536.0f / (2.0f * kPi))) & 0xFFFF, &s, &c);
       gAimPoint = Vec3{ball.x + distance * float(s) / 65536.0f, ball.y + distance * float(c) / 65536.0f, ball.z + D.z};
-      b.Launch(0, 0, 1);
+      LaunchFromMeter(&b, 0, 0, 1);
       b.motion |= MOTION_TRIAL;
-      b.StartMotion();
+      b.StartMotion(gMainCamera);
       // Bounded: a ball that never comes to rest ends here.
       for (float t = 0.0f; b.IsStopped() && t < kMaxTrialPuttSeconds; t += kPuttStep) {
-        b.Step(kPuttStep);
+        b.Step(kPuttStep, gMainCamera);
         Append(b.position);
       }
       Store(b.position);

@@ -28,11 +28,27 @@ struct Piece {
 struct PieceList {
   Piece pieces[kCells + 16];
   int count = 0;
-  bool inside[kCells];
+  uint8_t inside[kCells];  // 1 for a cell inside
 };
 
-void AddRun(PieceList& list, int start, int length, bool inside) {
-  for (int c = start; c < start + length; ++c) list.inside[c] = inside;
+// A short stretch of one byte value, in a few stores (see CopyTexels).
+inline void FillBytes(uint8_t* d, uint8_t v, int n) {
+  const uint64_t q = 0x0101010101010101ull * v;
+  if (n >= 8) {
+    for (int i = 0; i + 8 <= n; i += 8) std::memcpy(d + i, &q, 8);
+    std::memcpy(d + n - 8, &q, 8);
+  } else if (n >= 4) {
+    std::memcpy(d, &q, 4);
+    std::memcpy(d + n - 4, &q, 4);
+  } else if (n > 0) {
+    d[0] = v;
+    d[n - 1] = v;
+    if (n == 3) d[1] = v;
+  }
+}
+
+void AddRun(PieceList& list, int start, int length, bool inside, bool cells) {
+  if (cells) FillBytes(list.inside + start, inside ? 1 : 0, length);
   while (length > 0) {
     const int cy = start / 16, cx = start % 16;
     const int n = length < 16 - cx ? length : 16 - cx;
@@ -42,17 +58,19 @@ void AddRun(PieceList& list, int start, int length, bool inside) {
   }
 }
 
-void DecodeMask(const uint8_t* mask, uint32_t bytes, PieceList& list) {
+// cells: also each cell's inside byte (the soft rules look above); the hard
+// layers need only the pieces.
+void DecodeMask(const uint8_t* mask, uint32_t bytes, PieceList& list, bool cells = false) {
   list.count = 0;
   int cell = 0;
   for (uint32_t i = 0; mask && i < bytes && cell < kCells; ++i) {
     int length = mask[i] & 0x7f;
     if (length == 0) break;
     if (length > kCells - cell) length = kCells - cell;
-    AddRun(list, cell, length, (mask[i] & 0x80) != 0);
+    AddRun(list, cell, length, (mask[i] & 0x80) != 0, cells);
     cell += length;
   }
-  if (cell < kCells) AddRun(list, cell, kCells - cell, false);
+  if (cell < kCells) AddRun(list, cell, kCells - cell, false, cells);
 }
 
 // Where one texture's texels come from as they are written.
@@ -73,6 +91,31 @@ Sampler Streamed(const uint8_t* t, uint32_t offset) { return {Sampler::streamed,
 Sampler Mapped16(const uint8_t* t, uint32_t phase) { return {Sampler::mapped16, t, phase}; }
 Sampler Mapped64(const uint8_t* t) { return {Sampler::mapped64, t, 0}; }
 
+// A stretch of texels of one block row: at most 64, mostly a few. A call to
+// memcpy (or the string move the compiler puts in its place) costs more
+// than these few stores.
+inline void CopyTexels(uint8_t* d, const uint8_t* s, int n) {
+  if (n >= 8) {
+    uint64_t q;
+    for (int i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&q, s + i, 8);
+      std::memcpy(d + i, &q, 8);
+    }
+    std::memcpy(&q, s + n - 8, 8);  // the tail, overlapping what is written
+    std::memcpy(d + n - 8, &q, 8);
+  } else if (n >= 4) {
+    uint32_t a, b;
+    std::memcpy(&a, s, 4);
+    std::memcpy(&b, s + n - 4, 4);
+    std::memcpy(d, &a, 4);
+    std::memcpy(d + n - 4, &b, 4);
+  } else if (n > 0) {
+    d[0] = s[0];
+    d[n - 1] = s[n - 1];
+    if (n == 3) d[1] = s[1];
+  }
+}
+
 struct Image {
   uint8_t* texels;
   int size;   // texels square
@@ -90,6 +133,13 @@ struct Image {
   // mapped-at-64 textures are copied as runs.
   void putCells(int cy, int c0, int c1, Sampler& s) {
     const int x0 = c0 * block, len = (c1 - c0 + 1) * block;
+    if (s.kind == Sampler::streamed && (s.pos & (kTextureTexels - 1)) + block * len <= kTextureTexels) {
+      // The piece's texels lie in one stretch of the texture.
+      const uint8_t* src = s.texels + (s.pos & (kTextureTexels - 1));
+      for (int by = 0; by < block; ++by) CopyTexels(texels + (cy * block + by) * size + x0, src + by * len, len);
+      s.pos += static_cast<uint32_t>(block * len);
+      return;
+    }
     for (int by = 0; by < block; ++by) {
       const int y = cy * block + by;
       uint8_t* dst = texels + y * size + x0;
@@ -97,12 +147,12 @@ struct Image {
         for (int done = 0; done < len;) {
           const uint32_t at = s.pos & (kTextureTexels - 1);
           const int run = std::min<int>(len - done, static_cast<int>(kTextureTexels - at));
-          std::memcpy(dst + done, s.texels + at, static_cast<size_t>(run));
+          CopyTexels(dst + done, s.texels + at, run);
           s.pos += static_cast<uint32_t>(run);
           done += run;
         }
       } else if (s.kind == Sampler::mapped64) {
-        std::memcpy(dst, s.texels + 64 * y + x0, static_cast<size_t>(len));
+        CopyTexels(dst, s.texels + 64 * y + x0, len);
       } else {
         for (int x = 0; x < len; ++x) dst[x] = s.at(x0 + x, y);
       }
@@ -269,12 +319,12 @@ const uint8_t* Kind2(const PatternInputs& in, const int32_t** coords) {
   Image img = ImageOf(gPattern32, 32);
   std::memcpy(img.texels, in.texels[0], 32 * 32);
   PieceList first;
-  DecodeMask(in.mask1, in.mask1Bytes, first);
+  DecodeMask(in.mask1, in.mask1Bytes, first, true);
   Sampler t2 = Streamed(in.texels[1], Draw());
   SoftLayer32(img, first, t2);
   if (in.mask2) {
     PieceList second;
-    DecodeMask(in.mask2, in.mask2Bytes, second);
+    DecodeMask(in.mask2, in.mask2Bytes, second, true);
     Sampler t3 = Streamed(in.texels[2], Draw());
     SoftLayer32(img, second, t3);
   }
@@ -301,13 +351,13 @@ const uint8_t* Soft64(const PatternInputs& in, const int32_t** coords, bool deta
   Image img = ImageOf(gPattern64, 64);
   std::memcpy(img.texels, in.texels[0], 64 * 64);
   PieceList first;
-  DecodeMask(in.mask1, in.mask1Bytes, first);
+  DecodeMask(in.mask1, in.mask1Bytes, first, true);
   const bool map2 = detail && (in.detail[0] || in.detail[1]);
   Sampler t2 = map2 ? Mapped64(in.texels[1]) : Streamed(in.texels[1], 0);
   SoftLayer64(img, first, t2);
   if (in.mask2) {
     PieceList second;
-    DecodeMask(in.mask2, in.mask2Bytes, second);
+    DecodeMask(in.mask2, in.mask2Bytes, second, true);
     Sampler t3 = detail && in.detail[2] ? Mapped64(in.texels[2]) : Streamed(in.texels[2], 0);
     SoftLayer64(img, second, t3);
   }
@@ -359,13 +409,13 @@ const uint8_t* Decal16(const uint8_t* mask, uint32_t bytes, int orientation, con
     if (length == 0) break;
     if (length > kCells - cell) length = kCells - cell;
     const bool inside = (mask[i] & 0x80) != 0;
-    std::memset(t + cell, inside ? kDecalShadow : kDecalNone, static_cast<size_t>(length));
+    FillBytes(t + cell, inside ? kDecalShadow : kDecalNone, length);
     if (soft && havePrevious && inside != previous && cell % 16 != 0) t[cell] = kDecalHalfShadow;
     havePrevious = true;
     previous = inside;
     cell += length;
   }
-  if (cell < kCells) std::memset(t + cell, kDecalNone, static_cast<size_t>(kCells - cell));
+  if (cell < kCells) FillBytes(t + cell, kDecalNone, kCells - cell);
   if (coords) *coords = PatternCoords(16, orientation);
   return gDecal16;
 }
@@ -381,7 +431,7 @@ const uint8_t* Decal2(const uint8_t* mask, uint32_t bytes, int orientation, cons
   Image img = ImageOf(gDecal32, 32);
   std::memset(img.texels, kDecalNone, 32 * 32);
   PieceList m;
-  DecodeMask(mask, bytes, m);
+  DecodeMask(mask, bytes, m, true);
   auto block = [&](int c, int cy) {
     for (int y = 0; y < 2; ++y)
       for (int x = 0; x < 2; ++x) img.put(c * 2 + x, cy * 2 + y, kDecalShadow);

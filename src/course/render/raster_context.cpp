@@ -5,6 +5,7 @@
 
 #include "app/util/offscreen.h"
 #include "course/render/mask_patterns.h"
+#include "course/render/triangle_fill.h"
 #include "course/terrain/hole_render.h"
 #include "lib/gfx/colour.h"
 #include "lib/gfx/window.h"
@@ -19,6 +20,7 @@ const uint8_t* gRecordShapes[kRecordImageSlots];
 RasterContext gRaster;
 uint8_t gPatternSource0[4096];
 uint8_t gPatternSource1[4096];
+const ShadeBlock* gShadeBlock;
 
 namespace {
 
@@ -28,6 +30,17 @@ namespace {
 uint8_t gClutDummy[kColourTableBytes];
 uint8_t gClutSaved[kColourTableBytes];
 uint8_t* gClutSlot = gClutDummy;
+
+ShadeBlock gShadeBlockStore;
+
+// The palettes as they are now, side by side; null when one is missing.
+const ShadeBlock* CopyShadeBlock() {
+  for (const uint16_t* p : gRasterInputs.shadePalettes)
+    if (!p) return nullptr;
+  for (int l = 0; l <= kRasterShadeLevels; ++l)
+    std::memcpy(gShadeBlockStore.px + 256 * l, gRasterInputs.shadePalettes[l], 512);
+  return &gShadeBlockStore;
+}
 
 using RecordRoutine = uint32_t (*)(const uint8_t*);
 
@@ -148,7 +161,9 @@ void RunColourList(const Camera*, OffscreenBuffer* colourTarget, const Rect*) {
   gRaster.targetBuffer = colourTarget;
   gRaster.targetWindow = colourTarget->window;
   setwindow(gRaster.targetWindow);
+  gShadeBlock = CopyShadeBlock();
   RunDisplayList(gColourList.base, gColourList.end);
+  gShadeBlock = nullptr;
   releasewindow();
 }
 

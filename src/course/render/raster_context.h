@@ -192,6 +192,10 @@ struct RasterInputs {
 extern RasterInputs gRasterInputs;
 void PublishRasterInputs();
 void WithdrawRasterInputs();
+// The shade palettes side by side (triangle_fill.h), copied from
+// gRasterInputs when a colour list starts to run and valid until it ends;
+// null at other times, and when a palette is missing.
+extern const struct ShadeBlock* gShadeBlock;
 
 // Slots that sprite batches, brush records and alpha records name.
 constexpr uint32_t kSpriteEntrySlots = 4096;

@@ -44,10 +44,12 @@ void Triangle(Fill fill, const int16_t* v, const uint8_t* texture, const int32_t
       FillTexturedTriangle(w, v, texture, coords, FlatPalette(flatShade), 0);
       break;
     case Fill::shadedNoise:
-      FillShadedNoiseTriangle(w, v, shades, texture, gRasterInputs.shadePalettes, dither);
+      if (gShadeBlock) FillShadedNoiseTriangle(w, v, shades, texture, *gShadeBlock, dither);
+      else FillShadedNoiseTriangle(w, v, shades, texture, gRasterInputs.shadePalettes, dither);
       break;
     case Fill::shadedTextured:
-      FillShadedTexturedTriangle(w, v, shades, texture, coords, gRasterInputs.shadePalettes, dither);
+      if (gShadeBlock) FillShadedTexturedTriangle(w, v, shades, texture, coords, *gShadeBlock, dither);
+      else FillShadedTexturedTriangle(w, v, shades, texture, coords, gRasterInputs.shadePalettes, dither);
       break;
   }
 }

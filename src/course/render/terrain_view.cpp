@@ -534,24 +534,48 @@ void UseLevel(int level) {
 
 // Projects the cell at the walk's position into the record at the colour
 // cursor; the depth of its first corner.
+// Grid points projected in this frame and zone, by a hash of their index:
+// a cell shares two corners with the cell before it in its row and two
+// with the cells of the row before, and a point projects the same every
+// time. Emptied at the start of a frame and when the walk leaves the far
+// zone (the height clamp changes).
+struct ProjectedPoint {
+  int32_t key;  // grid point index + 1; 0 none
+  ScreenVertex v;
+};
+constexpr int kPointCacheBits = 11;
+ProjectedPoint gPointCache[1 << kPointCacheBits];
+bool gPointCacheFarZone;
+
+void EmptyPointCache() {
+  std::memset(gPointCache, 0, sizeof gPointCache);
+  gPointCacheFarZone = f.farZone;
+}
+
 int32_t ProjectCell() {
   auto* r = reinterpret_cast<TerrainQuadRecord*>(f.colourCursor);
   const int32_t i = f.walk.ci, j = f.walk.cj, s = f.step;
   const int32_t ci[4] = {i, i + s, i, i + s}, cj[4] = {j, j, j + s, j + s};
-  int32_t first = 0;
+  if (gPointCacheFarZone != f.farZone) EmptyPointCache();
   for (int k = 0; k < 4; ++k) {
+    const int32_t point = ci[k] + cj[k] * f.W;
+    ProjectedPoint& slot = gPointCache[(static_cast<uint32_t>(point) * 2654435761u) >> (32 - kPointCacheBits)];
+    if (slot.key == point + 1) {
+      r->p[k] = slot.v;
+      continue;
+    }
     const int32_t* col = f.column + 2 * ci[k];
     const int32_t* rw = f.row + 2 * cj[k];
-    CameraPointFixed p{col[0] + rw[0], gHeights[ci[k] + cj[k] * f.W], col[1] + rw[1]};
+    CameraPointFixed p{col[0] + rw[0], gHeights[point], col[1] + rw[1]};
     // Ground between the eye and the focus never rises above the focus,
     // so it cannot hide the ball or the golfer.
     if (!f.farZone && p.depth <= f.nearDepth && p.height > f.focusHeight) p.height = f.focusHeight;
     r->p[k] = ProjectVertex(p, f.centreX, f.centreY, f.eyeHeight, f.focal);
-    if (k == 0) first = p.depth;
+    slot = ProjectedPoint{point + 1, r->p[k]};
   }
   f.emit.ci = i;
   f.emit.cj = j;
-  return first;
+  return f.column[2 * i + 1] + f.row[2 * j + 1];
 }
 
 bool AllLeft(const ScreenVertex* p) {
@@ -753,6 +777,7 @@ void RenderTerrainView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer*
   f.horizonLine = -5000;
   f.farZone = true;
   f.firstRow = true;
+  EmptyPointCache();
   f.record1 = f.record2 = gHorizonMode != 0;
   f.backdropDrawn = gHorizonMode == 0;
   camera->flagScreenX = camera->flagScreenY = -2048;

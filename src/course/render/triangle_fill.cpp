@@ -1,6 +1,7 @@
 #include "course/render/triangle_fill.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "app/util/rand_table.h"
@@ -24,6 +25,16 @@ struct Edge {
 
 // Short edges step by the routines' own rounding; longer ones exactly.
 constexpr int32_t kShortEdge = 2048;
+
+// 0x80000000 / (dy x 32768) for the short edges' dy (65536 / dy, rounded
+// down), looked up rather than divided on every edge.
+struct Reciprocals {
+  uint32_t r[kShortEdge];
+  constexpr Reciprocals() : r() {
+    for (int32_t dy = 1; dy < kShortEdge; ++dy) r[dy] = 0x80000000u / (static_cast<uint32_t>(dy) * 32768u);
+  }
+};
+constexpr Reciprocals kReciprocals;
 
 bool ShortEdge(int32_t dx, int32_t dy) { return dx > -kShortEdge && dx < kShortEdge && dy < kShortEdge; }
 
@@ -50,10 +61,17 @@ void SetEdge(Edge& E, const Corner* c, int s, int e) {
   const int32_t dx = c[e].x - c[s].x;
   E.x = int64_t{c[s].x} * 65536;
   for (int i = 0; i < NI; ++i) E.a[i] = c[s].a[i];
+  if (dy == 1) {
+    // One row (a zero-length edge at a triangle's foot among them): every
+    // family's step is the whole difference.
+    E.dx = int64_t{dx} * 65536;
+    for (int i = 0; i < NI; ++i) E.da[i] = int64_t{c[e].a[i]} - c[s].a[i];
+    return;
+  }
   if constexpr (!kIntegerFamily) {
     if (!FloatStep(dx, dy, &E.dx)) E.dx = int64_t{dx} * 65536 / dy;
   } else if (ShortEdge(dx, dy)) {
-    const uint32_t r = 0x80000000u / (static_cast<uint32_t>(dy) * 32768u);
+    const uint32_t r = kReciprocals.r[dy];
     E.dx = int64_t{dx} * r;
     for (int i = 0; i < NI; ++i) {
       const int64_t p = (int64_t{c[e].a[i]} - c[s].a[i]) * r;
@@ -69,6 +87,34 @@ template <int NI>
 void Advance(Edge& E, int64_t rows) {
   E.x += rows * E.dx;
   for (int i = 0; i < NI; ++i) E.a[i] += rows * E.da[i];
+}
+
+// An edge's position and steps held in locals while rows are drawn, so
+// that the pixel stores (which may alias anything) do not send the row
+// loop back to memory for them.
+template <int NI>
+struct EdgeRun {
+  int64_t x, dx;
+  int64_t a[NI > 0 ? NI : 1], da[NI > 0 ? NI : 1];
+  explicit EdgeRun(const Edge& E) : x(E.x), dx(E.dx) {
+    for (int i = 0; i < NI; ++i) a[i] = E.a[i], da[i] = E.da[i];
+  }
+  void Step() {
+    x += dx;
+    for (int i = 0; i < NI; ++i) a[i] += da[i];
+  }
+  void Store(Edge& E) const {
+    E.x = x;
+    for (int i = 0; i < NI; ++i) E.a[i] = a[i];
+  }
+};
+
+// (rv - lv) / n toward zero, as 64-bit division gives it: both differences
+// are held to an interpolant's limit (below 2^31), so a 32-bit division
+// does, and a span longer than any difference steps by 0.
+inline int32_t SpanStep(int64_t diff, int64_t n) {
+  if (n > INT32_MAX) return 0;
+  return static_cast<int32_t>(diff) / static_cast<int32_t>(n);
 }
 
 // The common walk. span(row, x, count, values, steps) writes count pixels
@@ -91,7 +137,8 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
   if (c[0].y < c[1].y && c[0].y < c[2].y) top = 0;
   else if (c[1].y <= c[0].y && c[1].y < c[2].y) top = 1;
   else top = 2;
-  const int a = (top + 2) % 3, b = (top + 1) % 3;
+  static constexpr int kBefore[3] = {2, 0, 1}, kAfter[3] = {1, 2, 0};
+  const int a = kBefore[top], b = kAfter[top];
   const int32_t bottom = std::max(c[a].y, c[b].y);
   if (c[top].y == bottom || bottom <= 0 || c[top].y > t.H - 1) return;
   const int32_t last = std::min(bottom, t.H - 1);
@@ -111,38 +158,70 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     y = 0;
   }
 
+  const int64_t wLast = t.W - 1;
+  int32_t lim[NI > 0 ? NI : 1] = {};
+  for (int i = 0; i < NI; ++i) lim[i] = limits[i];
   uint16_t* row = t.Row(y);
   for (;;) {
-    const Edge* L = &e1;
-    const Edge* R = &e2;
-    if (R->x < L->x) std::swap(L, R);
-    int64_t xl = L->x >> 16, xr = R->x >> 16;
-    if (xl <= t.W - 1 && xr > 0) {
-      int32_t v[3] = {}, d[3] = {};
-      if constexpr (NI > 0) {
-        const int64_t n = xr - xl + 1;
-        for (int i = 0; i < NI; ++i) {
-          int64_t lv = std::clamp<int64_t>(L->a[i], 0, limits[i]);
-          const int64_t rv = std::clamp<int64_t>(R->a[i], 0, limits[i]);
-          if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
-          d[i] = static_cast<int32_t>((rv - lv) / n);
-          if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, limits[i]);
-          v[i] = static_cast<int32_t>(lv);
+    // The rows until an edge ends (or the last row), stepped alike.
+    const int32_t rows = std::min({e1.rows, e2.rows, last - y + 1});
+    EdgeRun<NI> r1(e1), r2(e2);
+    for (int32_t n = 1;; ++n) {
+      const bool swap = r2.x < r1.x;
+      const EdgeRun<NI>& L = swap ? r2 : r1;
+      const EdgeRun<NI>& R = swap ? r1 : r2;
+      int64_t xl = L.x >> 16, xr = R.x >> 16;
+      if (xl <= wLast && xr > 0) {
+        int32_t v[3] = {}, d[3] = {};
+        if constexpr (NI > 0) {
+          const int64_t count = xr - xl + 1;
+          for (int i = 0; i < NI; ++i) {
+            int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
+            const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
+            if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
+            d[i] = SpanStep(rv - lv, count);
+            if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
+            v[i] = static_cast<int32_t>(lv);
+          }
         }
+        if (xl < 0) xl = 0;
+        if (xr > wLast) xr = wLast;
+        span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
       }
-      if (xl < 0) xl = 0;
-      if (xr > t.W - 1) xr = t.W - 1;
-      span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
+      if (n == rows) break;
+      r1.Step();
+      r2.Step();
+      ++y;
+      row += t.stride;
     }
     if (y == last) break;
+    // An edge that ends continues from its end to the other's; the other
+    // steps on. The second edge takes the first's end as it is now.
+    r1.Store(e1);
+    r2.Store(e2);
     for (Edge* E : {&e1, &e2}) {
       const Edge& other = E == &e1 ? e2 : e1;
-      if (--E->rows == 0) SetEdge<NI, kIntegerFamily>(*E, c, E->e, other.e);
+      E->rows -= rows;
+      if (E->rows == 0) SetEdge<NI, kIntegerFamily>(*E, c, E->e, other.e);
       else Advance<NI>(*E, 1);
     }
     ++y;
     row += t.stride;
   }
+}
+
+// count (>= 1) pixels of one colour, in 64-bit stores where the span is long
+// enough, the last one overlapping.
+inline void FillSpan16(uint16_t* p, int32_t count, uint16_t colour) {
+  if (count < 4) {
+    p[0] = colour;
+    p[count - 1] = colour;
+    if (count == 3) p[1] = colour;
+    return;
+  }
+  const uint64_t q = uint64_t{colour} * 0x0001000100010001ull;
+  for (int32_t i = 0; i + 4 <= count; i += 4) std::memcpy(p + i, &q, 8);
+  std::memcpy(p + count - 4, &q, 8);
 }
 
 const uint8_t* Texels(const uint8_t* texture) { return texture + 16; }
@@ -151,6 +230,11 @@ int32_t TexHeight(const uint8_t* texture) { return getle16(texture + 6); }
 
 inline uint16_t Darken34(uint16_t p) { return static_cast<uint16_t>(p - ((p & 0xe79c) >> 2)); }
 inline uint16_t Darken78(uint16_t p) { return static_cast<uint16_t>(p - ((p & 0xc718) >> 3)); }
+
+// The largest 16.16 coordinate inside a texture side of n texels. A side
+// of 32768 or more (a shape in a file may say so) would overflow int32:
+// its limit is the farthest coordinate 16.16 holds.
+int32_t CoordLimit(int32_t n) { return static_cast<int32_t>(std::min<int64_t>(int64_t{n} * 65536 - 1, INT32_MAX)); }
 
 // Largest 16.16 shade: level 15.99, so a dither of just under half a level
 // reaches the 17th palette pointer at most.
@@ -162,15 +246,13 @@ uint32_t TexelCountMask(const uint8_t* texture) {
   const uint32_t n = static_cast<uint32_t>(TexWidth(texture)) * static_cast<uint32_t>(TexHeight(texture));
   if (n == 0) return 0;
   // Round down to a power of two, so the mask never reaches past the texels.
-  uint32_t p = 1;
-  while (p * 2 <= n) p *= 2;
-  return p - 1;
+  return std::bit_floor(n) - 1;
 }
 
 void FillFlatTriangle(Window* window, const int16_t* vertices, uint16_t colour) {
   Walk<0, false>(window, vertices, nullptr, nullptr, -1,
                  [colour](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
-                   std::fill_n(row + x, count, colour);
+                   FillSpan16(row + x, count, colour);
                  });
 }
 
@@ -182,10 +264,12 @@ void DarkenTriangle(Window* window, const int16_t* vertices) {
                  });
 }
 
-void NoiseSpan(uint16_t* p, int32_t count, const uint8_t* texels, uint32_t mask, const uint16_t* palette) {
-  // A 16-bit counter from a random start; it wraps at the texel count so a
-  // long row never reads past the texture.
-  uint32_t k = (uint32_t{NextRandByte()} * 8) & mask;
+namespace {
+
+// count pixels of palette[texel], the texels read as a run from k that
+// wraps to 0 at mask + 1.
+inline void PaletteRuns(uint16_t* p, int32_t count, const uint8_t* texels, uint32_t k, uint32_t mask,
+                        const uint16_t* palette) {
   while (count > 0) {
     const int32_t run = std::min<int32_t>(count, static_cast<int32_t>(mask + 1 - k));
     const uint8_t* src = texels + k;
@@ -194,6 +278,14 @@ void NoiseSpan(uint16_t* p, int32_t count, const uint8_t* texels, uint32_t mask,
     count -= run;
     k = 0;
   }
+}
+
+}  // namespace
+
+void NoiseSpan(uint16_t* p, int32_t count, const uint8_t* texels, uint32_t mask, const uint16_t* palette) {
+  // A 16-bit counter from a random start; it wraps at the texel count so a
+  // long row never reads past the texture.
+  PaletteRuns(p, count, texels, (uint32_t{NextRandByte()} * 8) & mask, mask, palette);
 }
 
 void FillNoiseTriangle(Window* window, const int16_t* vertices, const uint8_t* texture,
@@ -206,8 +298,21 @@ void FillNoiseTriangle(Window* window, const int16_t* vertices, const uint8_t* t
                  });
 }
 
-void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
-                             const uint8_t* texture, ShadePaletteTable palettes, int dither) {
+namespace {
+
+// The shade palettes as the caller gives them, or side by side in one block.
+struct PaletteTable {
+  ShadePaletteTable t;
+  const uint16_t* Level(uint32_t level) const { return t[level]; }
+};
+struct PaletteBlock {
+  const uint16_t* px;
+  const uint16_t* Level(uint32_t level) const { return px + level * 256; }
+};
+
+template <class Palettes>
+void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                 const Palettes& palettes, int dither) {
   const int32_t values[3][3] = {{shades[0]}, {shades[1]}, {shades[2]}};
   const int32_t limits[1] = {kShadeLimit};
   const uint8_t* texels = Texels(texture);
@@ -220,15 +325,26 @@ void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int3
     int32_t s = v[0];
     const int32_t ds = d[0];
     if (dither) {
+      // The draws and texels indexed from the span's start, so that only
+      // the shade is carried from pixel to pixel; the shade is never
+      // negative (held to its limits), so the level is taken unsigned.
+      const uint8_t* const draws = gRandTable;
+      const uint32_t r0 = ri;
+      uint32_t u = static_cast<uint32_t>(s);
+      const uint32_t du = static_cast<uint32_t>(ds);
       for (int32_t i = 0; i < count; ++i) {
-        const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
-        p[i] = palettes[level][texels[k]];
-        k = (k + 1) & mask;
-        s += ds;
+        const uint32_t level = (u + draws[(r0 + static_cast<uint32_t>(i)) & 0xff] * 128u) >> 16;
+        p[i] = palettes.Level(level)[texels[(k + static_cast<uint32_t>(i)) & mask]];
+        u += du;
       }
+      ri = static_cast<uint8_t>(r0 + static_cast<uint32_t>(count));
+    } else if ((s >> 16) == static_cast<int32_t>((s + int64_t{ds} * (count - 1)) >> 16)) {
+      // One level from end to end (the shade moves one way): one palette,
+      // the texels in runs up to the counter's wrap.
+      PaletteRuns(p, count, texels, k, mask, palettes.Level(s >> 16));
     } else {
       for (int32_t i = 0; i < count; ++i) {
-        p[i] = palettes[s >> 16][texels[k]];
+        p[i] = palettes.Level(s >> 16)[texels[k]];
         k = (k + 1) & mask;
         s += ds;
       }
@@ -238,12 +354,60 @@ void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int3
   Walk<1, true>(window, vertices, values, limits, dither ? 0 : -1, span);
 }
 
+template <class Palettes>
+void ShadedTextured(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                    const int32_t* coords, const Palettes& palettes, int dither) {
+  const int32_t tw = TexWidth(texture), th = TexHeight(texture);
+  if (tw <= 0 || th <= 0) return;
+  const int32_t values[3][3] = {{coords[0], coords[1], shades[0]},
+                                {coords[2], coords[3], shades[1]},
+                                {coords[4], coords[5], shades[2]}};
+  const int32_t limits[3] = {CoordLimit(tw), CoordLimit(th), kShadeLimit};
+  const uint8_t* texels = Texels(texture);
+  Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
+                [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+                  uint16_t* p = row + x;
+                  int32_t u = v[0], w = v[1], s = v[2];
+                  const int32_t du = d[0], dw = d[1], ds = d[2];
+                  if (dither) {
+                    uint8_t ri = gRandIndex;
+                    for (int32_t i = 0; i < count; ++i) {
+                      const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
+                      p[i] = palettes.Level(level)[texels[(w >> 16) * tw + (u >> 16)]];
+                      u += du;
+                      w += dw;
+                      s += ds;
+                    }
+                    gRandIndex = ri;
+                  } else {
+                    for (int32_t i = 0; i < count; ++i) {
+                      p[i] = palettes.Level(s >> 16)[texels[(w >> 16) * tw + (u >> 16)]];
+                      u += du;
+                      w += dw;
+                      s += ds;
+                    }
+                  }
+                });
+}
+
+}  // namespace
+
+void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
+                             const uint8_t* texture, ShadePaletteTable palettes, int dither) {
+  ShadedNoise(window, vertices, shades, texture, PaletteTable{palettes}, dither);
+}
+
+void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
+                             const uint8_t* texture, const ShadeBlock& palettes, int dither) {
+  ShadedNoise(window, vertices, shades, texture, PaletteBlock{palettes.px}, dither);
+}
+
 void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t* texture,
                           const int32_t* coords, const uint16_t* palette, int mode) {
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
   const int32_t values[3][3] = {{coords[0], coords[1]}, {coords[2], coords[3]}, {coords[4], coords[5]}};
-  const int32_t limits[2] = {tw * 65536 - 1, th * 65536 - 1};
+  const int32_t limits[2] = {CoordLimit(tw), CoordLimit(th)};
   const uint8_t* texels = Texels(texture);
   if (mode == 1) {
     Walk<2, true>(window, vertices, values, limits, -1,
@@ -276,35 +440,11 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
 void FillShadedTexturedTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
                                 const uint8_t* texture, const int32_t* coords, ShadePaletteTable palettes,
                                 int dither) {
-  const int32_t tw = TexWidth(texture), th = TexHeight(texture);
-  if (tw <= 0 || th <= 0) return;
-  const int32_t values[3][3] = {{coords[0], coords[1], shades[0]},
-                                {coords[2], coords[3], shades[1]},
-                                {coords[4], coords[5], shades[2]}};
-  const int32_t limits[3] = {tw * 65536 - 1, th * 65536 - 1, kShadeLimit};
-  const uint8_t* texels = Texels(texture);
-  Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
-                [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
-                  uint16_t* p = row + x;
-                  int32_t u = v[0], w = v[1], s = v[2];
-                  const int32_t du = d[0], dw = d[1], ds = d[2];
-                  if (dither) {
-                    uint8_t ri = gRandIndex;
-                    for (int32_t i = 0; i < count; ++i) {
-                      const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
-                      p[i] = palettes[level][texels[(w >> 16) * tw + (u >> 16)]];
-                      u += du;
-                      w += dw;
-                      s += ds;
-                    }
-                    gRandIndex = ri;
-                  } else {
-                    for (int32_t i = 0; i < count; ++i) {
-                      p[i] = palettes[s >> 16][texels[(w >> 16) * tw + (u >> 16)]];
-                      u += du;
-                      w += dw;
-                      s += ds;
-                    }
-                  }
-                });
+  ShadedTextured(window, vertices, shades, texture, coords, PaletteTable{palettes}, dither);
+}
+
+void FillShadedTexturedTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
+                                const uint8_t* texture, const int32_t* coords, const ShadeBlock& palettes,
+                                int dither) {
+  ShadedTextured(window, vertices, shades, texture, coords, PaletteBlock{palettes.px}, dither);
 }

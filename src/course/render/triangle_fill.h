@@ -20,6 +20,11 @@ struct Rect;
 // of 17 pointers (the 17th equal to the 16th, for a dithered 15.99), each to
 // 256 RGB565 pixels indexed by texel.
 using ShadePaletteTable = const uint16_t* const*;
+// The same 17 palettes side by side, level l at px + 256 l: the shaded
+// fillers then find a pixel with one look-up instead of two.
+struct ShadeBlock {
+  uint16_t px[17 * 256];
+};
 
 void FillFlatTriangle(Window* window, const int16_t* vertices, uint16_t colour);
 // Each pixel p becomes p - ((p AND 0xe79c) >> 2): three quarters, without
@@ -32,6 +37,8 @@ void FillNoiseTriangle(Window* window, const int16_t* vertices, const uint8_t* t
 // Shades are three 16.16 levels; the noise repeats every 256 pixels.
 void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
                              const uint8_t* texture, ShadePaletteTable palettes, int dither);
+void FillShadedNoiseTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
+                             const uint8_t* texture, const ShadeBlock& palettes, int dither);
 // Affine mapping; coords are three {u, v} pairs in 16.16 texels. Mode 0:
 // palette[texel]. Mode 1, a shadow mask (no palette): texel 0xfe darkens to
 // three quarters, 0xfd to seven eighths, any other leaves the pixel.
@@ -39,6 +46,9 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
                           const int32_t* coords, const uint16_t* palette, int mode);
 void FillShadedTexturedTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
                                 const uint8_t* texture, const int32_t* coords, ShadePaletteTable palettes,
+                                int dither);
+void FillShadedTexturedTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
+                                const uint8_t* texture, const int32_t* coords, const ShadeBlock& palettes,
                                 int dither);
 
 // The mask of a texel counter over a texture: the texel count less one

@@ -155,6 +155,22 @@ TEST_F(TriangleFill, TexelReadsStayInsideTheTexture) {
   FillShadedTexturedTriangle(w, v, shades, texture.data(), coords, pal.table, 1);
   EXPECT_EQ(Px(w, 3, 3) & 0xff, texture[16 + 63 * 64]);
 
+  // A texture 40000 texels wide (a shape in a file may say so) keeps its
+  // coordinate limit inside int32: the farthest texels 16.16 can name, up
+  // to 32767, are read from their own places.
+  const int32_t tw = 40000, far = 32767;
+  std::vector<uint8_t> broad(16 + size_t{tw} * 2, 0);
+  broad[0] = 0x7B;
+  broad[4] = uint8_t(tw & 0xff), broad[5] = uint8_t(tw >> 8), broad[6] = 2;
+  for (int32_t i = 0; i < 2 * tw; ++i) broad[16 + size_t(i)] = uint8_t(1 + i % 200);
+  const int32_t right[6] = {(far - 15) << 16, 0, far << 16, 0, (far - 15) << 16, 1 << 16};
+  Window* end = Target(16, 16);
+  FillTexturedTriangle(end, v, broad.data(), right, pal.identity.data(), 0);
+  for (int x = 0; x < 8; ++x) {
+    const uint16_t p = Px(end, x, 0);
+    EXPECT_TRUE(p >= 1 + (far - 15) % 200 && p <= 1 + far % 200) << x << ": " << p;
+  }
+
   // The noise counter wraps at the texel count: a 16 x 16 texture under a
   // row of 800 pixels repeats every 256 pixels.
   const auto small = Texture(16, [](int i) { return i; });

@@ -67,6 +67,8 @@ struct WaterState {
   WaterRipple ripple{0, 0, 0, 1};
   // The reflection distance last used at each row, sized to the view.
   std::vector<uint16_t> rowMemory;
+  // Per row, the first and one past the last water column (none: equal).
+  std::vector<int16_t> spanLeft, spanRight;
 };
 WaterState gWater;
 
@@ -188,28 +190,62 @@ int DrawWaterReflection(OffscreenBuffer* colour, Window* depthWindow, uint8_t de
   const uint16_t sky = gHorizon.sky;
 
   auto Z = [&](int32_t x, int32_t y) { return int32_t(dep.Row(y)[x]); };
+
+  // The water's columns in each row, found along the rows (the depth window's
+  // own order), so that the column walk below reads the depth window only
+  // where a row holds water: everything else is the same count of random
+  // steps whatever it holds.
+  gWater.spanLeft.assign(size_t(h), 0);
+  gWater.spanRight.assign(size_t(h), 0);
+  int16_t* spanLeft = gWater.spanLeft.data();
+  int16_t* spanRight = gWater.spanRight.data();
+  for (int32_t y = 0; y < h; ++y) {
+    const uint16_t* zr = dep.Row(y);
+    uint16_t any = 0;
+    for (int32_t x = 0; x < w; ++x) any |= zr[x];
+    if (!(any & kWaterBit)) continue;
+    int32_t l = 0, r = w;
+    while (!(zr[l] & kWaterBit)) ++l;
+    while (!(zr[r - 1] & kWaterBit)) --r;
+    spanLeft[y] = int16_t(l);
+    spanRight[y] = int16_t(r);
+    box.left = std::min(box.left, l);
+    box.right = std::max(box.right, r);
+    box.top = std::min(box.top, y);
+    box.bottom = y + 1;
+  }
+
   int32_t lastDiff = 0;
   for (int32_t x = 0; x < w; ++x) {
     gRandIndex = gRandTable[gRandIndex];
+    if (x < box.left || x >= box.right) {
+      // A column without water: one step a pixel, nothing else changes.
+      gRandIndex = uint8_t(gRandIndex + h);
+      continue;
+    }
     int32_t k = 0;
     int32_t previous = 0;
-    for (int32_t y = 0; y < h; ++y) {
-      const int32_t z = Z(x, y);
-      if (!(z & kWaterBit)) {
-        previous = z;
-        if (lastDiff < 30) k = 0;
-        ++gRandIndex;
+    // Dry pixels not yet accounted: they step the random index, may clear k
+    // (the last difference does not change over them), and the last of
+    // them is the depth a water pixel below compares with.
+    int32_t dry = box.top;
+    for (int32_t y = box.top; y < box.bottom; ++y) {
+      if (x < spanLeft[y] || x >= spanRight[y] || !(Z(x, y) & kWaterBit)) {
+        ++dry;
         continue;
+      }
+      const int32_t z = Z(x, y);
+      if (dry > 0) {
+        gRandIndex = uint8_t(gRandIndex + dry);
+        if (lastDiff < 30) k = 0;
+        previous = Z(x, y - 1);
+        dry = 0;
       }
       if (previous != 0) {
         lastDiff = previous - z;
         // The water meets the foot of what stands above it.
         if (lastDiff > -46) k = 0, previous = 0;
       }
-      box.left = std::min(box.left, x);
-      box.top = std::min(box.top, y);
-      box.right = std::max(box.right, x + 1);
-      box.bottom = std::max(box.bottom, y + 1);
 
       uint16_t R;
       // Up to the first thing above that is neither water nor well in front
@@ -264,6 +300,7 @@ int DrawWaterReflection(OffscreenBuffer* colour, Window* depthWindow, uint8_t de
       }
       ++k;  // the next row down looks one row higher
     }
+    gRandIndex = uint8_t(gRandIndex + dry + (h - box.bottom));
   }
   if (BoxEmpty(box)) return 0;
   gWaterBox = box;

@@ -142,6 +142,38 @@ TEST_F(Water, TheReflectionStartsAtTheFootOfATrunkAndNotOfWhatStandsWellInFront)
   EXPECT_EQ(Px(Drawn(), 5, kShore + 2), skySeen);
 }
 
+// Dry ground inside the water's rows (an island) is a foot like the shore's:
+// the water just below it mirrors it.
+TEST_F(Water, AnIslandInTheLakeIsMirroredInTheWaterBelowIt) {
+  constexpr uint16_t kIsland = 0x8210;  // whole again from two halves
+  constexpr int kRow = 40;
+  // Seven columns wide, so that the jitter of the mirrored pixel (up to
+  // three columns) stays on it.
+  for (int x = 47; x <= 53; ++x) {
+    Set(depth_, x, kRow, uint16_t(WaterCode(kRow) & 0xfffe));
+    Set(Drawn(), x, kRow, kIsland);
+  }
+  ASSERT_EQ(Reflect(), 1);
+  EXPECT_EQ(Px(Drawn(), 50, kRow), kIsland) << "the island itself is not water";
+  EXPECT_EQ(Px(Drawn(), 50, kRow + 1), uint16_t(Half(kIsland) + Quarter(kTexel) + Quarter(kWaterPixel)));
+  EXPECT_EQ(Px(Drawn(), 50, kRow - 1), uint16_t(Half(kSky) + Quarter(kTexel) + Quarter(kWaterPixel)))
+      << "above it the water mirrors the sky";
+}
+
+// A view without water still walks every column: the shared index takes a
+// step of the table at each column and one a pixel, as the pass always did.
+TEST_F(Water, AViewWithoutWaterStepsTheRandomIndexAsTheColumnWalkDoes) {
+  for (int y = 0; y < VH; ++y)
+    for (int x = 0; x < VW; ++x) Set(depth_, x, y, y < kShore ? 0xfffe : uint16_t(WaterCode(y) & 0xfffe));
+  for (const uint8_t start : {0, 37, 200}) {
+    uint8_t expected = start;
+    for (int x = 0; x < VW; ++x) expected = uint8_t(gRandTable[expected] + VH);
+    gRandIndex = start;
+    EXPECT_EQ(Reflect(), 0);
+    EXPECT_EQ(gRandIndex, expected) << int(start);
+  }
+}
+
 TEST_F(Water, NothingWithoutWaterDepthModeOrTargets) {
   for (int y = 0; y < VH; ++y)
     for (int x = 0; x < VW; ++x) Set(depth_, x, y, 0xfffe);

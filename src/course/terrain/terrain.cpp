@@ -1,30 +1,12 @@
 #include "course/terrain/terrain.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "app/util/memory.h"
 #include "lib/sys/byteorder.h"
 
-int32_t gGridWidth = 0, gGridHeight = 0;
-int32_t gCellArrayWidth = 0, gCellArrayHeight = 0;
-float gGridCentreX = 0.0f, gGridCentreY = 0.0f;
-int32_t* gRowTable = nullptr;
-LevelExtent gLevelExtents[kDetailLevels] = {};
-
-HoleInfo* gHoleInfo = nullptr;
-int32_t* gHeights = nullptr;
-TerrainCell* gCells = nullptr;
-TerrainCell* gCoarseCells[kDetailLevels - 1] = {};
-const uint8_t* gLieMasks = nullptr;
-uint32_t gLieMaskBytes = 0;
-const uint8_t* gLieDetail = nullptr;
-uint32_t gLieDetailBytes = 0;
-const uint8_t* gLieCoarseDetail = nullptr;
-uint32_t gLieCoarseDetailBytes = 0;
-const uint8_t* gLiePatterns = nullptr;
-uint32_t gLiePatternBytes = 0;
-HoleObject* gHoleObjects = nullptr;
-const ObjectPicture* gObjectPictures = nullptr;
+HoleGrid gHoleGrid;
 
 // The queries run many times in every step of a shot: their helpers are
 // inlined whatever the optimiser's estimate.
@@ -39,6 +21,15 @@ struct GridSpot {
 
 [[gnu::always_inline]] inline int32_t Clamp(int32_t value, int32_t low, int32_t high) { return value < low ? low : value > high ? high : value; }
 
+// The grid's size as floats, for the point test.
+float gWidthF = 0.0f, gHeightF = 0.0f;
+
+// x + 0.5 for x >= 0, else x - 0.5 (that is x + -0.5, the same sum): the
+// half takes the sign of x + 0, which is +0 for -0 as the comparison with
+// 0 has it. As a select on x >= 0 the optimiser turned it into a branch,
+// which a random point mispredicts half the time.
+[[gnu::always_inline]] inline float AwayFromZero(float x) { return x + std::copysign(0.5f, x + 0.0f); }
+
 // The point test of every query: column floor(W/2 - x') and row
 // floor(y' + H/2) inside the grid, x' and y' the coordinates moved half a
 // yard away from 0. floor(a) lies in 0..W-1 exactly when 0 <= a < W, so the
@@ -47,14 +38,9 @@ struct GridSpot {
 // truncating them floors them.
 [[gnu::always_inline]] inline bool Locate(float x, float y, GridSpot* spot) {
   if (!gCells) return false;
-  // Both offsets are worked out and one chosen, so that the sign of a
-  // coordinate costs no branch.
-  const bool xPositive = x >= 0.0f, yPositive = y >= 0.0f;
-  const float column = gGridCentreX - (xPositive ? x + 0.5f : x - 0.5f);
-  const float row = (yPositive ? y + 0.5f : y - 0.5f) + gGridCentreY;
-  const bool on = (column >= 0.0f) & (column < static_cast<float>(gGridWidth)) & (row >= 0.0f) &
-                  (row < static_cast<float>(gGridHeight));
-  if (!on) return false;
+  const float column = gGridCentreX - AwayFromZero(x);
+  const float row = AwayFromZero(y) + gGridCentreY;
+  if (!((column >= 0.0f) & (column < gWidthF) & (row >= 0.0f) & (row < gHeightF))) return false;
   spot->u = gGridCentreX - x;
   spot->v = y + gGridCentreY;
   spot->i = Clamp(static_cast<int32_t>(spot->u), 0, gGridWidth - 1);
@@ -83,8 +69,6 @@ struct Triangle {
   const float h00 = HeightAt(s.i, s.j), h10 = HeightAt(i1, s.j);
   const float h01 = HeightAt(s.i, j1), h11 = HeightAt(i1, j1);
   t->t0 = {xi1, yj, h10};
-  // Either triangle's corners are chosen, not branched to: which one a
-  // point falls in is as good as random.
   const bool first = (y - x) <= (t->t0.y - t->t0.x);
   t->t1 = {xi, first ? yj : yj1, first ? h00 : h01};
   t->t2 = {first ? xi : xi1, yj1, first ? h01 : h11};
@@ -120,6 +104,8 @@ ErrorCode InitHoleGrid(int32_t width, int32_t height) {
   gGridHeight = gCellArrayHeight = height;
   gGridCentreX = static_cast<float>(width) / 2.0f;
   gGridCentreY = static_cast<float>(height) / 2.0f;
+  gWidthF = static_cast<float>(width);
+  gHeightF = static_cast<float>(height);
   for (int k = 0; k < kDetailLevels; ++k) {
     const int32_t s = kLevelStep[k];
     LevelExtent& e = gLevelExtents[k];
@@ -138,6 +124,7 @@ void ReleaseHoleGrid() {
   gRowTable = nullptr;
   gGridWidth = gGridHeight = gCellArrayWidth = gCellArrayHeight = 0;
   gGridCentreX = gGridCentreY = 0.0f;
+  gWidthF = gHeightF = 0.0f;
   for (LevelExtent& e : gLevelExtents) e = LevelExtent{};
 }
 
@@ -206,10 +193,39 @@ void CellIndexToPoint(int32_t cellIndex, Vec3* out) {
 float GetTerrainHeight(float x, float y) {
   GridSpot s;
   if (!Locate(x, y, &s)) return kOffGridHeight;
-  Triangle t;
-  GetCellTriangle(s, x, y, &t);
-  const Vec3 n = TriangleNormal(t);
-  return t.t0.z + (n.x * (t.t0.x - x) + n.y * (t.t0.y - y)) / n.z;
+  // The plane of the cell's triangle through its corner t0 = (i+1, j):
+  // t0.z + n.x (t0.x - x) + n.y (t0.y - y) over n.z, n = (t2 - t1) x (t0 - t1).
+  // The corners lie on whole and half yards, so both legs of either
+  // triangle are exactly one yard and the cross product comes out exactly
+  // (d1, -d2, 1) for the first triangle (t1 = (i, j), t2 = (i, j+1)) and
+  // (d2, d1 - d2, 1) for the second (t1 = (i, j+1), t2 = (i+1, j+1)), with
+  // d1 = t0.z - t1.z and d2 = t2.z - t1.z: the same values the general
+  // product rounds to (only the sign of a zero term can differ, and a zero
+  // added to t0.z's height, never -0, changes nothing), without its
+  // multiplications by 0 and 1 and without the division by 1.
+  const int32_t w = gGridWidth;
+  const int32_t i1 = s.i + 1 < w ? s.i + 1 : w - 1;
+  const int32_t j1 = s.j + 1 < gGridHeight ? s.j + 1 : gGridHeight - 1;
+  const int32_t* row0 = gHeights + s.j * w;
+  const int32_t* row1 = gHeights + j1 * w;
+  const float t0x = gGridCentreX - static_cast<float>(s.i + 1);
+  const float t0y = static_cast<float>(s.j) - gGridCentreY;
+  // Which triangle a point falls in is as good as random: both planes are
+  // worked out side by side and one taken, so that no branch depends on it.
+  const bool second = !((y - x) <= (t0y - t0x));
+  constexpr float kUnit = 1.0f / 65536.0f;
+  const float h00 = static_cast<float>(row0[s.i]) * kUnit, h10 = static_cast<float>(row0[i1]) * kUnit;
+  const float h01 = static_cast<float>(row1[s.i]) * kUnit, h11 = static_cast<float>(row1[i1]) * kUnit;
+  const float first = h10 + ((h10 - h00) * (t0x - x) + (0.0f - (h01 - h00)) * (t0y - y));
+  const float other = h10 + ((h11 - h01) * (t0x - x) + ((h10 - h01) - (h11 - h01)) * (t0y - y));
+  // One of the two by its bits: as a select the optimiser made it a branch.
+  uint32_t bits[2];
+  std::memcpy(&bits[0], &first, 4);
+  std::memcpy(&bits[1], &other, 4);
+  const uint32_t pick = bits[0] ^ ((bits[0] ^ bits[1]) & -static_cast<uint32_t>(second));
+  float z;
+  std::memcpy(&z, &pick, 4);
+  return z;
 }
 
 Vec3* GetTerrainNormal(Vec3* out, float x, float y) {
@@ -241,13 +257,12 @@ uint8_t GetCoarseLieAt(float x, float y) {
   return gCells[s.i + s.j * gGridWidth].lie & 0xF0;
 }
 
-uint8_t GetLieAt(float x, float y) {
-  GridSpot s;
-  if (!Locate(x, y, &s)) return kOffGridLie;
-  const TerrainCell& cell = gCells[s.i + s.j * gGridWidth];
-  const uint8_t lie = cell.lie & 0xF0;
-  const uint32_t r = cell.Record();
-  if (r == 0 || static_cast<uint64_t>(r) * kLieRecordBytes > gLieDetailBytes) return lie;
+namespace {
+
+// The refinement of a cell with a lie-map record: out of line, so that the
+// plain cells, most of the course, take no part of its cost.
+[[gnu::noinline]] uint8_t RefinedLie(const GridSpot& s, uint8_t lie, uint32_t r) {
+  if (static_cast<uint64_t>(r) * kLieRecordBytes > gLieDetailBytes) return lie;
   const uint8_t* record = gLieDetail + (r - 1) * kLieRecordBytes;
   const uint8_t classA = record[0], classB = record[1];
   if (classA == 0) return lie;
@@ -270,6 +285,17 @@ uint8_t GetLieAt(float x, float y) {
   if (MaskCovers(gLieMasks + mask2, gLieMaskBytes - mask2, p))
     result = static_cast<uint8_t>((result & 0x0F) | static_cast<uint8_t>(classB << 4));
   return result;
+}
+
+}  // namespace
+
+uint8_t GetLieAt(float x, float y) {
+  GridSpot s;
+  if (!Locate(x, y, &s)) return kOffGridLie;
+  const TerrainCell& cell = gCells[s.i + s.j * gGridWidth];
+  const uint8_t lie = cell.lie & 0xF0;
+  const uint32_t r = cell.Record();
+  return r == 0 ? lie : RefinedLie(s, lie, r);
 }
 
 void ApplyLieMask(uint8_t* buffer, const uint8_t* mask, uint32_t maskBytes, uint8_t value) {

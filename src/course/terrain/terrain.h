@@ -122,34 +122,64 @@ constexpr int32_t kMaxGridSide = 32767;
 // Largest number of grid points: each W x H array stays far below 4 GB.
 constexpr int32_t kMaxGridPoints = 1 << 24;
 
+// The loaded hole's grid and the arrays published for it, in one record
+// of the hole's lifetime (from its load to the next hole's). The globals
+// below are references into it. The machines of one process (the network
+// round tests) play the one hole loaded: they share it.
+struct HoleGrid {
+  int32_t gridWidth = 0, gridHeight = 0;
+  int32_t cellArrayWidth = 0, cellArrayHeight = 0;
+  float gridCentreX = 0.0f, gridCentreY = 0.0f;
+  int32_t* rowTable = nullptr;
+  LevelExtent levelExtents[kDetailLevels] = {};
+  HoleInfo* holeInfo = nullptr;
+  int32_t* heights = nullptr;
+  TerrainCell* cells = nullptr;
+  TerrainCell* coarseCells[kDetailLevels - 1] = {};
+  const uint8_t* lieMasks = nullptr;
+  uint32_t lieMaskBytes = 0;
+  const uint8_t* lieDetail = nullptr;
+  uint32_t lieDetailBytes = 0;
+  const uint8_t* lieCoarseDetail = nullptr;
+  uint32_t lieCoarseDetailBytes = 0;
+  const uint8_t* liePatterns = nullptr;
+  uint32_t liePatternBytes = 0;
+  HoleObject* holeObjects = nullptr;
+  const ObjectPicture* objectPictures = nullptr;
+};
+extern HoleGrid gHoleGrid;
+
 // The grid's size and its derived values (set by InitHoleGrid).
-extern int32_t gGridWidth, gGridHeight;
+inline int32_t& gGridWidth = gHoleGrid.gridWidth;
+inline int32_t& gGridHeight = gHoleGrid.gridHeight;
 // Second copies of W and H, read by the renderer.
-extern int32_t gCellArrayWidth, gCellArrayHeight;
+inline int32_t& gCellArrayWidth = gHoleGrid.cellArrayWidth;
+inline int32_t& gCellArrayHeight = gHoleGrid.cellArrayHeight;
 // W/2 and H/2.
-extern float gGridCentreX, gGridCentreY;
+inline float& gGridCentreX = gHoleGrid.gridCentreX;
+inline float& gGridCentreY = gHoleGrid.gridCentreY;
 // H + 1 entries, entry j = j * W.
-extern int32_t* gRowTable;
-extern LevelExtent gLevelExtents[kDetailLevels];
+inline int32_t*& gRowTable = gHoleGrid.rowTable;
+inline LevelExtent (&gLevelExtents)[kDetailLevels] = gHoleGrid.levelExtents;
 
 // The published arrays (null while nothing is published).
-extern HoleInfo* gHoleInfo;
-extern int32_t* gHeights;  // W x H, 16.16 yards, native byte order
-extern TerrainCell* gCells;  // .QF1, W x H
+inline HoleInfo*& gHoleInfo = gHoleGrid.holeInfo;
+inline int32_t*& gHeights = gHoleGrid.heights;  // W x H, 16.16 yards, native byte order
+inline TerrainCell*& gCells = gHoleGrid.cells;  // .QF1, W x H
 // .QF2, .QF4, .QF8: one cell per level point of steps 2, 4 and 8, index
 // (i / s) + (j / s) * the level's columns; bytes 0-1 name .QMB records.
-extern TerrainCell* gCoarseCells[kDetailLevels - 1];
-extern const uint8_t* gLieMasks;  // .QMD, run-length sub-cell masks
-extern uint32_t gLieMaskBytes;
-extern const uint8_t* gLieDetail;  // .QMT, records of the full-resolution cells
-extern uint32_t gLieDetailBytes;
-extern const uint8_t* gLieCoarseDetail;  // .QMB, records of the coarse cells
-extern uint32_t gLieCoarseDetailBytes;
-extern const uint8_t* gLiePatterns;  // .QM2, {u32 mask 1, u32 mask 2} offsets into .QMD
-extern uint32_t gLiePatternBytes;
-extern HoleObject* gHoleObjects;  // the 128 object types
+inline TerrainCell* (&gCoarseCells)[kDetailLevels - 1] = gHoleGrid.coarseCells;
+inline const uint8_t*& gLieMasks = gHoleGrid.lieMasks;  // .QMD, run-length sub-cell masks
+inline uint32_t& gLieMaskBytes = gHoleGrid.lieMaskBytes;
+inline const uint8_t*& gLieDetail = gHoleGrid.lieDetail;  // .QMT, records of the full-resolution cells
+inline uint32_t& gLieDetailBytes = gHoleGrid.lieDetailBytes;
+inline const uint8_t*& gLieCoarseDetail = gHoleGrid.lieCoarseDetail;  // .QMB, records of the coarse cells
+inline uint32_t& gLieCoarseDetailBytes = gHoleGrid.lieCoarseDetailBytes;
+inline const uint8_t*& gLiePatterns = gHoleGrid.liePatterns;  // .QM2, {u32 mask 1, u32 mask 2} offsets into .QMD
+inline uint32_t& gLiePatternBytes = gHoleGrid.liePatternBytes;
+inline HoleObject*& gHoleObjects = gHoleGrid.holeObjects;  // the 128 object types
 // The collision pictures of the 128 object types by id (null: none).
-extern const ObjectPicture* gObjectPictures;
+inline const ObjectPicture*& gObjectPictures = gHoleGrid.objectPictures;
 
 // Sets the grid size, its half sizes, the row table and the level extents.
 // ERR_UNKNOWN for a size outside 1..kMaxGridSide or above kMaxGridPoints

@@ -1,5 +1,6 @@
 // Hole grids of any bytes: cells, lie-map records, patterns and masks as a
 // damaged hole file may hold them. Every query stays inside its arrays.
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -47,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Vec3 n;
       GetTerrainNormal(&n, x, y);
       sink = sink + GetLieAt(x, y) + GetCoarseLieAt(x, y) + static_cast<uint32_t>(GetAverageHeight(x, y));
-      sink = sink + static_cast<uint32_t>(GetTerrainHeight(x, y) + n.x);
+      // The float folded by its bits: a height off the grid is -7, which no
+      // unsigned conversion may take.
+      sink = sink + std::bit_cast<uint32_t>(GetTerrainHeight(x, y) + n.x);
     }
   for (int32_t k = -1; k <= kPoints; ++k) sink = sink + static_cast<uint32_t>(FindObjectCell(k));
   ReleaseHoleGrid();

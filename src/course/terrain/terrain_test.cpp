@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -222,6 +223,65 @@ TEST(TerrainQueries, HeightsLieOnTheCellsTriangles) {
     EXPECT_FLOAT_EQ(n.x, first ? 3.0f : 7.0f);
     EXPECT_FLOAT_EQ(n.y, first ? -1.0f : -5.0f);
     EXPECT_EQ(n.z, 1.0f);
+  }
+}
+
+// The height of a point as the triangle's general plane gives it: the cross
+// product of the legs and the division by its z, in single precision, as
+// the query once worked it out. The query takes the legs' exact values in
+// place of the product: every height must come out bit for bit the same,
+// on rolling ground and flat, at the edges where the neighbours are held,
+// on the diagonals and at the half-yard rim of the grid.
+float PlaneHeight(const TestGrid& g, float x, float y) {
+  const float cx = static_cast<float>(g.w) / 2.0f, cy = static_cast<float>(g.h) / 2.0f;
+  const auto i = static_cast<int32_t>(cx - x), j = static_cast<int32_t>(y + cy);
+  const int32_t i1 = std::min(i + 1, g.w - 1), j1 = std::min(j + 1, g.h - 1);
+  auto z = [&](int32_t a, int32_t b) { return static_cast<float>(g.heights[static_cast<size_t>(a + b * g.w)]) * (1.0f / 65536.0f); };
+  const Vec3 t0{cx - static_cast<float>(i + 1), static_cast<float>(j) - cy, z(i1, j)};
+  const bool first = (y - x) <= (t0.y - t0.x);
+  const Vec3 t1{cx - static_cast<float>(i), static_cast<float>(first ? j : j + 1) - cy, first ? z(i, j) : z(i, j1)};
+  const Vec3 t2{cx - static_cast<float>(first ? i : i + 1), static_cast<float>(j + 1) - cy, first ? z(i, j1) : z(i1, j1)};
+  const Vec3 n = Cross(t2 - t1, t0 - t1);
+  return t0.z + (n.x * (t0.x - x) + n.y * (t0.y - y)) / n.z;
+}
+
+TEST(TerrainQueries, HeightsEqualTheGeneralPlaneBitForBit) {
+  TestGrid g(37, 23);
+  std::mt19937 rng(41);
+  for (int32_t& h : g.heights) {
+    // Whole, fractional, negative, zero and repeated heights, steep and flat.
+    switch (rng() % 4) {
+      case 0: h = 0; break;
+      case 1: h = static_cast<int32_t>(rng() % 200000) - 100000; break;
+      case 2: h = static_cast<int32_t>(rng()) >> 4; break;
+      default: h = static_cast<int32_t>(rng() % 8) * 65536; break;
+    }
+  }
+  ASSERT_TRUE(g.Publish());
+  auto same = [](float a, float b) {
+    uint32_t ba, bb;
+    std::memcpy(&ba, &a, 4);
+    std::memcpy(&bb, &b, 4);
+    return ba == bb;
+  };
+  std::uniform_real_distribution<float> u(0.5f, g.w - 0.5f), v(0.5f, g.h - 0.5f), unit(0.0f, 1.0f);
+  for (int k = 0; k < 200000; ++k) {
+    float x, y;
+    switch (k % 4) {
+      case 0: x = g.X(u(rng)), y = g.Y(v(rng)); break;
+      case 1: {  // on a diagonal
+        const float fu = unit(rng);
+        const auto ci = static_cast<float>(rng() % static_cast<uint32_t>(g.w - 1) + 1);
+        const auto cj = static_cast<float>(rng() % static_cast<uint32_t>(g.h - 1) + 1);
+        x = g.X(ci - 0.5f + fu * 0.5f), y = g.Y(cj + 0.5f - fu * 0.5f);
+        break;
+      }
+      case 2: x = g.X(g.w - 0.5f - unit(rng) * 0.75f), y = g.Y(v(rng)); break;  // the last columns
+      default: x = g.X(u(rng)), y = g.Y(g.h - 0.5f - unit(rng) * 0.75f); break;  // the last rows
+    }
+    if (!IsOnGrid(x, y)) continue;
+    const float got = GetTerrainHeight(x, y), want = PlaneHeight(g, x, y);
+    ASSERT_TRUE(same(got, want)) << x << "," << y << ": " << got << " against " << want;
   }
 }
 

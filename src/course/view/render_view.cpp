@@ -1,6 +1,5 @@
 #include "course/view/render_view.h"
 
-#include "app/main/app_main.h"
 #include "app/res/brush.h"
 #include "app/util/offscreen.h"
 #include "course/render/grid_overlay.h"

@@ -15,6 +15,7 @@
 #include "app/util/offscreen.h"
 #include "course/anim/anim_list.h"
 #include "course/view/camera.h"
+#include "course/view/camera_testing.h"
 #include "course/view/game_view.h"
 #include "lib/gfx/window.h"
 #include "round/game/game.h"
@@ -123,6 +124,7 @@ class ViewPages : public restest::TempInstall {
   Window* Colour(int16_t page) { return gOffscreens[page].window; }
   Window* Depth(int16_t page) { return gOffscreens[page].zbuffer; }
 
+  cameratest::KeptCameras cameras_;  // the tests move them
   std::vector<OffscreenBuffer> saved_;
   Window* windows_[3] = {};
   Window* depths_[3] = {};

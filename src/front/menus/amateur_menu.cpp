@@ -18,7 +18,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "front/menus/club_setup.h"
 #include "front/menus/golfer_menu.h"
 #include "front/menus/menu_images.h"

@@ -5,7 +5,7 @@
 
 #include "app/res/ffn_font.h"
 #include "app/util/offscreen.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "front/menus/menu_base.h"
 #include "round/player/golfer.h"
 

@@ -8,7 +8,7 @@
 #include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
 #include "app/res/van.h"
-#include "app/ui/change_disc.h"
+#include "front/change_disc.h"
 #include "app/ui/graphic_button.h"
 #include "app/ui/sliding_graphic.h"
 #include "app/ui/sparkle.h"
@@ -21,7 +21,7 @@
 #include "course/load/course_list.h"
 #include "front/course_dat.h"
 #include "front/main_menu.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "round/game/game.h"
 
 CourseMenu* gCourseMenu = nullptr;

@@ -11,7 +11,7 @@
 #include "app/ui/sparkle.h"
 #include "app/util/file_spec.h"
 #include "front/main_menu.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "front/menus/amateur_menu.h"
 #include "front/menus/menu_images.h"
 #include "front/menus/pros_menu.h"

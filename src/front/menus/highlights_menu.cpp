@@ -12,7 +12,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
 #include "front/main_menu.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "round/files/saved_shot.h"
 
 HighlightsMenu* gHighlightsMenu = nullptr;

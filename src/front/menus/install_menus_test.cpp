@@ -11,7 +11,7 @@
 
 #include "app/res/brush_table.h"
 #include "app/res/course_data.h"
-#include "app/ui/change_disc.h"
+#include "front/change_disc.h"
 #include "app/ui/graphic_button.h"
 #include "course/load/course_list.h"
 #include "course/load/scorecard.h"
@@ -285,19 +285,18 @@ TEST_F(HighlightsMenuTest, ListsTheShotsAndDeletesOnlyAfterYesUntilTheLastCloses
   EXPECT_EQ(GetSavedShotCount(), 0u);
 }
 
-TEST_F(HighlightsMenuTest, AFileThatIsNoShotsNameIsNeverDeleted) {
-  // A file of the folder that begins like a shot but is not named like one.
+TEST_F(HighlightsMenuTest, AFileThatIsNoShotsNameIsNeitherListedNorDeleted) {
+  // A file of the folder that begins like a shot but is not named like one
+  // (a copy a killed save left, say): the list is only of shots' names.
   PutShot("NOTES.TXT", "Odd one");
+  PutShot("SHOT0001.DAT", "Long drive");
   OpenHighlightsMenu();
   ASSERT_EQ(gCurrentScreen, gHighlightsMenu);
-  ASSERT_EQ(Rows(), std::vector<std::string>{"Odd one"});
+  ASSERT_EQ(Rows(), std::vector<std::string>{"Long drive"});
   ASSERT_TRUE(Key('d'));
-  AnswerBox();
-  Watch();
   ConfirmDialog::OnOk(nullptr);
+  EXPECT_FALSE(ShotThere("SHOT0001.DAT"));
   EXPECT_TRUE(ShotThere("NOTES.TXT"));
-  EXPECT_TRUE(Boxed("Could Not Delete File"));
-  EXPECT_EQ(gCurrentScreen, gHighlightsMenu);
 }
 
 // Saved games written by the builder into the installation's "Games".

@@ -11,7 +11,7 @@
 #include "app/ui/graphic_button.h"
 #include "app/ui/sliding_graphic.h"
 #include "app/ui/sparkle.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "app/res/van.h"
 #include "app/util/app_globals.h"
 #include "app/util/file_spec.h"

@@ -18,7 +18,7 @@
 #include "app/ui/toggle_button.h"
 #include "app/util/offscreen.h"
 #include "front/golfers_testing.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "front/menus/amateur_menu.h"
 #include "front/menus/club_setup.h"
 #include "front/menus/golfer_menu.h"

@@ -11,7 +11,7 @@
 #include "app/util/offscreen.h"
 #include "app/util/random.h"
 #include "front/main_menu.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "net/comm.h"
 #include "round/game/game.h"
 

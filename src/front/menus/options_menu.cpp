@@ -9,7 +9,7 @@
 #include "app/ui/toggle_button.h"
 #include "app/util/offscreen.h"
 #include "front/main_menu.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "round/files/preferences.h"
 #include "round/game/game.h"
 

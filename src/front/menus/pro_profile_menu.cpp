@@ -11,7 +11,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
 #include "app/util/random.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "front/menus/menu_images.h"
 #include "front/menus/pros_menu.h"
 #include "round/player/golfer.h"

@@ -13,7 +13,7 @@
 #include "app/ui/sparkle.h"
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "front/menus/amateur_menu.h"
 #include "front/menus/golfer_menu.h"
 #include "front/menus/menu_images.h"

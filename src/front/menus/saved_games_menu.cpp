@@ -7,7 +7,7 @@
 
 #include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
-#include "app/ui/change_disc.h"
+#include "front/change_disc.h"
 #include "app/ui/graphic_button.h"
 #include "app/ui/sliding_graphic.h"
 #include "app/ui/sparkle.h"
@@ -16,7 +16,7 @@
 #include "course/load/course_list.h"
 #include "front/main_menu.h"
 #include "front/menu_object.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
 #include "front/save_date.h"
 #include "round/files/saved_game.h"
 #include "round/game/game.h"
@@ -38,7 +38,9 @@ char gShownFile[kPathSize] = {};
 
 bool NthFile(int32_t n, char* name, size_t size) {
   if (n <= 0 || n > 0x7FFF) return false;
-  return FileSpec::GetNthFile(&gSavedGamesMenuFolder, name, int16_t(n), size) == ERR_NONE && name[0];
+  return FileSpec::GetNthFileMatching(&gSavedGamesMenuFolder, name, int16_t(n), IsSavedGameFileName, size) ==
+             ERR_NONE &&
+         name[0];
 }
 
 int32_t CountSavedGames() {

@@ -27,9 +27,10 @@ bool gInitialised = false;
 uint32_t gLuma[128];
 uint32_t gCb[128];
 uint32_t gCr[128];
-int32_t gQuant[64];  // index v * 8 + u
+// Index v * 8 + u, and a 65th of 0 that a token without a value writes.
+int32_t gQuant[65];
 
-int32_t gCoefs[6][64];
+int32_t gCoefs[6][65];
 int32_t gTemp[64];
 int32_t gLumaSamples[16][16];
 int32_t gCbSamples[8][8];
@@ -99,11 +100,23 @@ inline int64_t nearest(float f) {
   y[4 * ys] = static_cast<int32_t>(e3 - p3);
 }
 
+// Which coefficients of a block are not 0, as the decoder stored them: the
+// horizontal frequencies u that have any, and those that have any with
+// v > 0. The inverse transform skips what is 0 by them: a column with only
+// its v = 0 term transforms to that term in every row, and a row whose
+// terms past u = 0 are all 0 (every row, when only u = 0 has terms)
+// transforms to its u = 0 term in every sample, exactly as the full flow
+// gives it.
+struct Terms {
+  uint32_t columns = 0;  // bit u: some (u, v) is not 0
+  uint32_t deep = 0;     // bit u: some (u, v > 0) is not 0
+};
+
 // Columns: for each horizontal frequency u, over v into one value per row.
-void uvidctpass1(const int32_t* coefs) {
+void uvidctpass1(const int32_t* coefs, const Terms& t) {
   for (int u = 0; u < 8; ++u) {
     const int32_t* c = coefs + u;
-    if (!(c[8] | c[16] | c[24] | c[32] | c[40] | c[48] | c[56])) {
+    if (!(t.deep >> u & 1)) {
       for (int r = 0; r < 8; ++r) gTemp[r * 8 + u] = c[0];
       continue;
     }
@@ -112,7 +125,12 @@ void uvidctpass1(const int32_t* coefs) {
 }
 
 // Rows: each row's 8 values over u into its samples.
-void uvidctpass2(int32_t* out, int outpitch) {
+void uvidctpass2(int32_t* out, int outpitch, const Terms& t) {
+  if (t.columns <= 1) {
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c) out[r * outpitch + c] = gTemp[r * 8];
+    return;
+  }
   for (int r = 0; r < 8; ++r) transform(gTemp + r * 8, 1, out + r * outpitch, 1);
 }
 
@@ -130,6 +148,20 @@ struct BitReader {
     if (byte + 1 < size) v |= static_cast<uint32_t>(data[byte + 1]) << 8;
     return (v >> (bit & 7)) & ((1u << n) - 1);
   }
+  // The next 16 bits, within the three bytes at the position: four bytes
+  // at once while they lie inside the data.
+  uint32_t peek16() const {
+    const int byte = bit >> 3;
+    uint32_t v = 0;
+    if (byte + 4 <= size) {
+      v = static_cast<uint32_t>(data[byte]) | static_cast<uint32_t>(data[byte + 1]) << 8 |
+          static_cast<uint32_t>(data[byte + 2]) << 16;
+    } else {
+      for (int k = 0; k < 3; ++k)
+        if (byte + k < size) v |= static_cast<uint32_t>(data[byte + k]) << (8 * k);
+    }
+    return (v >> (bit & 7)) & 0xFFFF;
+  }
   uint32_t get(int n) {
     uint32_t v = peek(n);
     bit += n;
@@ -137,43 +169,77 @@ struct BitReader {
   }
 };
 
-inline int signed8(uint32_t v) { return static_cast<int8_t>(static_cast<uint8_t>(v)); }
-
-void uvdecodecoefs(BitReader& br, int32_t* coefs) {
-  std::memset(coefs, 0, 64 * sizeof(int32_t));
-  coefs[0] = signed8(br.get(8)) * gQuant[0];
-  int n = 1;
-  auto put = [&](int value) {
-    if (n < 64) {
-      int idx = uvzigzag[n];
-      coefs[idx] = value * gQuant[idx];
-    }
-    ++n;
-  };
-  while (n < 64) {
-    uint32_t t = br.peek(3);
-    switch (t) {
-      case 0: br.get(3); ++n; break;
-      case 4: br.get(3); n += 2; break;
-      case 2: br.get(3); put(1); break;
-      case 6: br.get(3); put(-1); break;
-      default: {
-        uint32_t f = br.get(8);
-        if (t == 1) {
-          n += 2 * static_cast<int>(f >> 3);
-        } else if (t == 5) {
-          n += 2 * static_cast<int>(f >> 3) + 1;
-        } else {
-          uint32_t s6 = f >> 2;
-          if (s6 == 63)
-            put(signed8(br.get(8)));
-          else
-            put(s6 & 32 ? static_cast<int>(s6) - 64 : static_cast<int>(s6));
-        }
-        break;
-      }
+// Every token by the 8 bits at its start (its first bit the lowest): its
+// bits, the zero coefficients it stands for, whether a value follows them
+// and the value (the escape's comes from the next 8 bits). A table in place
+// of a choice per token, which the processor guessed wrong for as often as
+// the tokens' kinds change.
+struct Token {
+  uint8_t bits, zeros, valued, escape;
+  int8_t value;
+};
+constexpr Token tokenof(uint32_t f) {
+  switch (f & 7) {
+    case 0: return {3, 1, 0, 0, 0};
+    case 4: return {3, 2, 0, 0, 0};
+    case 2: return {3, 0, 1, 0, 1};
+    case 6: return {3, 0, 1, 0, -1};
+    case 1: return {8, static_cast<uint8_t>(2 * (f >> 3)), 0, 0, 0};
+    case 5: return {8, static_cast<uint8_t>(2 * (f >> 3) + 1), 0, 0, 0};
+    default: {
+      const uint32_t s6 = f >> 2;
+      if (s6 == 63) return {16, 0, 1, 1, 0};
+      return {8, 0, 1, 0, static_cast<int8_t>(s6 & 32 ? static_cast<int>(s6) - 64 : static_cast<int>(s6))};
     }
   }
+}
+struct TokenTable {
+  Token t[256];
+  constexpr TokenTable() : t{} {
+    for (uint32_t f = 0; f < 256; ++f) t[f] = tokenof(f);
+  }
+};
+constexpr TokenTable kTokens;
+
+inline int signed8(uint32_t v) { return static_cast<int8_t>(static_cast<uint8_t>(v)); }
+
+// The block's coefficients into coefs, which holds 0 everywhere on entry;
+// the indexes written go to written (at most 64, and room for a 65th), so
+// that they alone are cleared after the block.
+Terms uvdecodecoefs(BitReader& br, int32_t* coefs, uint8_t* written, int& nwritten) {
+  Terms t;
+  coefs[0] = signed8(br.get(8)) * gQuant[0];
+  written[nwritten++] = 0;
+  int n = 1;
+  while (n < 64) {
+    const uint32_t bits = br.peek16();
+    const Token k = kTokens.t[bits & 0xFF];
+    const int value = k.escape ? signed8(bits >> 8) : k.value;
+    br.bit += k.bits;
+    n += k.zeros;
+    // A value at or past the 64th coefficient, or none, goes to the 65th,
+    // whose quantiser is 0.
+    const bool kept = k.valued && n < 64;
+    const int idx = kept ? uvzigzag[n] : 64;
+    const int32_t c = value * gQuant[idx];
+    coefs[idx] = c;
+    written[nwritten] = static_cast<uint8_t>(idx);
+    nwritten += kept;
+    n += k.valued;
+  }
+  // Which columns hold terms: the rows of frequencies ORed together.
+  uint32_t any[8], deep[8];
+  for (int u = 0; u < 8; ++u) {
+    uint32_t d = 0;
+    for (int v = 1; v < 8; ++v) d |= static_cast<uint32_t>(coefs[v * 8 + u]);
+    deep[u] = d;
+    any[u] = d | static_cast<uint32_t>(coefs[u]);
+  }
+  for (int u = 0; u < 8; ++u) {
+    t.columns |= static_cast<uint32_t>(any[u] != 0) << u;
+    t.deep |= static_cast<uint32_t>(deep[u] != 0) << u;
+  }
+  return t;
 }
 
 void uvconvertrow(int y, uint32_t* out) {
@@ -267,15 +333,20 @@ void uvdecodedcblock(int y0, int y1, int y2, int y3, int cb, int cr, void* desti
 
 void uvdecodeblock(const uint8_t* payload, int size, void* destination, int pitch) {
   BitReader br{payload, size < 0 ? 0 : size, 0};
-  for (int b = 0; b < 6; ++b) uvdecodecoefs(br, gCoefs[b]);
+  Terms terms[6];
+  uint8_t written[6][65];
+  int nwritten[6] = {};
+  for (int b = 0; b < 6; ++b) terms[b] = uvdecodecoefs(br, gCoefs[b], written[b], nwritten[b]);
   for (int b = 0; b < 4; ++b) {
-    uvidctpass1(gCoefs[b]);
-    uvidctpass2(&gLumaSamples[(b >> 1) * 8][(b & 1) * 8], 16);
+    uvidctpass1(gCoefs[b], terms[b]);
+    uvidctpass2(&gLumaSamples[(b >> 1) * 8][(b & 1) * 8], 16, terms[b]);
   }
-  uvidctpass1(gCoefs[4]);
-  uvidctpass2(&gCbSamples[0][0], 8);
-  uvidctpass1(gCoefs[5]);
-  uvidctpass2(&gCrSamples[0][0], 8);
+  uvidctpass1(gCoefs[4], terms[4]);
+  uvidctpass2(&gCbSamples[0][0], 8, terms[4]);
+  uvidctpass1(gCoefs[5], terms[5]);
+  uvidctpass2(&gCrSamples[0][0], 8, terms[5]);
+  for (int b = 0; b < 6; ++b)
+    for (int k = 0; k < nwritten[b]; ++k) gCoefs[b][written[b][k]] = 0;
   uint8_t* row = static_cast<uint8_t*>(destination);
   for (int y = 0; y < 16; ++y, row += pitch) uvconvertrow(y, reinterpret_cast<uint32_t*>(row));
 }

@@ -259,10 +259,12 @@ Block plaindecode(const std::vector<std::array<int, 64>>& values) {
 }
 
 // Random well-formed blocks of every token, values up to the escape's
-// extremes, at qualities from 0 to 100: what the plain decoder makes.
+// extremes, at qualities from 0 to 100: what the plain decoder makes. Some
+// blocks hold only their DC, or terms only in the first column or the first
+// row of frequencies, which the transform takes short cuts for.
 TEST_F(UvDecoder, RandomBlocksMatchAPlainDecoder) {
   std::mt19937 rng(1162);
-  for (int round = 0; round < 300; ++round) {
+  for (int round = 0; round < 400; ++round) {
     const int quality = round % 3 == 0 ? 0 : round % 3 == 1 ? 100 : static_cast<int>(rng() % 101);
     uvsetquality(quality);
     Bits s;
@@ -272,11 +274,15 @@ TEST_F(UvDecoder, RandomBlocksMatchAPlainDecoder) {
       v.fill(0);
       v[0] = static_cast<int8_t>(rng());
       s.put(static_cast<uint8_t>(v[0]), 8);
+      // 0: any terms; 1: DC only; 2: only u = 0; 3: only v = 0.
+      const uint32_t shape = round < 100 ? 0 : rng() % 4;
       for (int n = 1; n < 64;) {
         const int left = 64 - n;
         const uint32_t kind = rng() % 8;
-        if (kind >= static_cast<uint32_t>(density)) {  // zeros
-          const int run = 1 + static_cast<int>(rng() % std::min(left, 20));
+        const int idx = uvzigzag[n];
+        const bool allowed = shape == 0 || (shape == 2 && idx % 8 == 0) || (shape == 3 && idx < 8);
+        if (kind >= static_cast<uint32_t>(density) || !allowed) {  // zeros
+          const int run = allowed ? 1 + static_cast<int>(rng() % std::min(left, 20)) : 1;
           if (run == 1) {
             s.put(0, 3);
           } else if (run == 2 && rng() % 2) {

@@ -517,8 +517,15 @@ void delstream(CdStream* stream) {
       m->command = STREAM_STOP;
     }
     setevent(0, m->wake);
-    waitevent(m->ack);
-    removethread(threadsel(&m->thread));
+    // A reader stuck in a read does not answer; removethread gives up on it.
+    if (m->ack) m->ack->waitfor(REMOVETHREAD_WAIT_MS);
+    if (!removethread(threadsel(&m->thread))) {
+      // Still running: what it reads into and waits on stays, never freed
+      // under it; the streams are forgotten all the same.
+      gRoots = CdStreamRoots{};
+      gMain = nullptr;
+      return;
+    }
     closeevent(m->ack);
     closeevent(m->wake);
     freemutex(m->mutex);

@@ -1,11 +1,13 @@
 #include "lib/sys/fatal.h"
 
+#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "lib/sys/threads.h"
 #include "os/msgbox.h"
@@ -142,6 +144,17 @@ void abortmessage(const char* fmt, ...) {
 
   // Either button ends the program, and never with the status of success.
   if (primary && !gExiting.exchange(true)) {
+    // The exit list takes the library's locks again: whatever this thread
+    // held when the error struck is let go first.
+    releaseheldmutexes();
+    // An exit function that still waits for ever (on a thread that holds a
+    // lock) must not keep the process alive.
+    std::thread([] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(ABORT_EXIT_LIMIT_MS));
+      std::fprintf(stderr, "abortmessage - SHUTDOWN DID NOT END WITHIN %d MS.\n", ABORT_EXIT_LIMIT_MS);
+      std::fflush(nullptr);
+      std::_Exit(FATAL_HUNG_STATUS);
+    }).detach();
     std::exit(FATAL_EXIT_STATUS);  // runs the exit list
   }
   if (!primary)

@@ -16,6 +16,10 @@ extern constinit thread_local int fatalline;
 
 // Exit status of a process ended by a fatal error.
 constexpr int FATAL_EXIT_STATUS = 3;
+// After the box, the exit list of a fatal error on the primary thread has
+// this long; a shutdown that hangs past it ends with FATAL_HUNG_STATUS.
+constexpr int ABORT_EXIT_LIMIT_MS = 1000;
+constexpr int FATAL_HUNG_STATUS = 4;
 
 // Shows the message (with "FILE %s LINE %d" under it when fatalfile is set)
 // in the "Abort message:" box and ends the process. A call made while an

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -314,6 +315,22 @@ TEST_F(MemMan, RefusedReservationsQuietAndFatal) {
                 c.message);
   }
   EXPECT_EQ(freememblocks(), before);
+}
+
+// A fatal error raised under the memory lock lets go of it before the exit
+// list runs: a shutdown step whose thread still reserves memory ends.
+void reserveonanotherthread() {
+  std::thread([] { purgemem(reservememadrq("exit", 64, MB_RAM)); }).join();
+  std::fprintf(stderr, "exit list ran\n");
+}
+
+TEST_F(MemMan, AFatalErrorUnderTheMemoryLockLetsTheExitListReserve) {
+  EXPECT_EXIT(
+      {
+        onexit(reserveonanotherthread);
+        reservemem("x", 10, 0x500, 1);
+      },
+      ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "INVALID TYPE FLAGS(.|\n)*exit list ran");
 }
 
 TEST_F(MemMan, ReservationBeforeStartIsRefused) {

@@ -1,6 +1,10 @@
 #include "lib/sys/threads.h"
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <new>
 
@@ -23,14 +27,30 @@ void recordprimary() {
 // primary thread before any worker could claim the record by asking first.
 const bool gPrimaryRecorded = (recordprimary(), true);
 
-struct Start {
-  void (*fn)();
+// Told when a thread's function has returned, so that removethread can wait
+// for it a bounded time (a join cannot be given up).
+struct Finish {
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
 };
 
+struct Start {
+  void (*fn)();
+  std::shared_ptr<Finish> finish;
+};
+
+// The finish record of each joinable thread, by its handle.
+std::mutex gFinishLock;
+std::map<os::Thread*, std::shared_ptr<Finish>> gFinishes;
+
 void trampoline(void* p) {
-  Start s = *static_cast<Start*>(p);
+  Start s = std::move(*static_cast<Start*>(p));
   delete static_cast<Start*>(p);
   s.fn();
+  std::lock_guard<std::mutex> lock(s.finish->lock);
+  s.finish->done = true;
+  s.finish->ended.notify_all();
 }
 
 }  // namespace
@@ -48,13 +68,18 @@ int createthread(void (*fn)(), uint32_t stacksize, int priority, int, ThreadInfo
     return 0;
   }
   if (!fn) return 0;
-  Start* s = new (std::nothrow) Start{fn};
+  auto finish = std::make_shared<Finish>();
+  Start* s = new (std::nothrow) Start{fn, finish};
   if (!s) return 0;
+  // Registered before the thread can end, under the lock removethread takes.
+  std::unique_lock<std::mutex> finishes(gFinishLock);
   os::Thread* t = os::startthread(trampoline, s, stacksize);
   if (!t) {
     delete s;
     return 0;
   }
+  if (info) gFinishes[t] = finish;
+  finishes.unlock();
   recordprimary();
   ThreadInfo filled{t, stacksize, priority, 0, os::threadid(t)};
   if (info) {
@@ -69,23 +94,47 @@ int createthread(void (*fn)(), uint32_t stacksize, int priority, int, ThreadInfo
   return 1;
 }
 
-void removethread(ThreadSel thread) {
+int removethread(ThreadSel thread) {
   if (thread == THREAD_PRIMARY) {
     FATAL("removethread - CANNOT REMOVE THE MAIN THREAD.\n");
-    return;
+    return 0;
   }
   // A thread cannot wait for itself: it is only asked to stop, ends when
   // its function returns, and its owner still joins it.
   if (thread == THREAD_SELF) {
     os::requeststop(os::currentthread());
-    return;
+    return 1;
   }
   ThreadInfo* info = reinterpret_cast<ThreadInfo*>(thread);
-  if (!info->handle) return;
+  if (!info->handle) return 1;
   os::requeststop(info->handle);
-  if (os::threadid(info->handle) == os::currentthreadid()) return;
-  os::jointhread(info->handle);
+  if (os::threadid(info->handle) == os::currentthreadid()) return 1;
+  std::shared_ptr<Finish> finish;
+  {
+    std::lock_guard<std::mutex> lock(gFinishLock);
+    auto it = gFinishes.find(info->handle);
+    if (it != gFinishes.end()) {
+      finish = it->second;
+      gFinishes.erase(it);
+    }
+  }
+  bool ended = true;
+  if (finish) {
+    std::unique_lock<std::mutex> lock(finish->lock);
+    ended = finish->ended.wait_for(lock, std::chrono::milliseconds(REMOVETHREAD_WAIT_MS),
+                                   [&] { return finish->done; });
+  }
+  if (ended) {
+    os::jointhread(info->handle);
+  } else {
+    // A thread that does not stop must not hold up the shutdown: it is left
+    // to end on its own (nothing can kill it safely) and named in the trace.
+    debugmsg(nullptr, 1, "removethread - THREAD %llu DID NOT STOP WITHIN %d MS; LEFT RUNNING.\n",
+             static_cast<unsigned long long>(info->threadid), REMOVETHREAD_WAIT_MS);
+    os::detachthread(info->handle);
+  }
   info->handle = nullptr;
+  return ended ? 1 : 0;
 }
 
 void requestthreadstop(ThreadSel thread) {
@@ -178,6 +227,34 @@ bool growpool() {
 
 unsigned long addressof(const Mutex* m) { return static_cast<unsigned long>(reinterpret_cast<uintptr_t>(m)); }
 
+// The pool mutexes the calling thread holds, with their depths, so that a
+// fatal error can let go of them before the exit list needs them.
+struct Held {
+  Mutex* mutex;
+  int count;
+};
+constexpr int kHeldMax = 16;
+thread_local Held tHeld[kHeldMax];
+thread_local int tHeldCount = 0;
+
+void noteheld(Mutex* m) {
+  for (int i = 0; i < tHeldCount; ++i)
+    if (tHeld[i].mutex == m) {
+      ++tHeld[i].count;
+      return;
+    }
+  // Deeper nesting than this is not met; such a lock is only not released.
+  if (tHeldCount < kHeldMax) tHeld[tHeldCount++] = {m, 1};
+}
+
+void notereleased(Mutex* m) {
+  for (int i = 0; i < tHeldCount; ++i)
+    if (tHeld[i].mutex == m) {
+      if (--tHeld[i].count == 0) tHeld[i] = tHeld[--tHeldCount];
+      return;
+    }
+}
+
 }  // namespace
 
 Mutex* allocmutex() {
@@ -198,6 +275,7 @@ int lockmutex(Mutex* mutex) {
     return 0;
   }
   mutex->cs()->lock();
+  noteheld(mutex);
   return 1;
 }
 
@@ -207,14 +285,18 @@ void unlockmutex(Mutex* mutex) {
     FATAL("unlockmutex - ATTEMPTING TO UNLOCK AN UNALLOCATED MUTEX (%08lx).\n", addressof(mutex));
     return;
   }
+  notereleased(mutex);
   mutex->cs()->unlock();
 }
 
 void freemutex(Mutex* mutex) {
   if (!mutex) return;
-  std::lock_guard<std::mutex> lock(gPoolLock);
+  std::unique_lock<std::mutex> lock(gPoolLock);
   uint32_t expected = 0;
   if (!mutex->tag.compare_exchange_strong(expected, MUTEX_FREE_TAG)) {
+    // Not under the pool's lock: the exit list that the error runs frees
+    // mutexes of its own.
+    lock.unlock();
     FATAL("freemutex - FREEING AN UNALLOCATED MUTEX (%08lx).\n", addressof(mutex));
     return;
   }
@@ -226,4 +308,14 @@ void freemutex(Mutex* mutex) {
 int mutexpoolsize() {
   std::lock_guard<std::mutex> lock(gPoolLock);
   return gPoolSize;
+}
+
+int releaseheldmutexes() {
+  int released = 0;
+  while (tHeldCount > 0) {
+    Held h = tHeld[--tHeldCount];
+    for (int i = 0; i < h.count; ++i) h.mutex->cs()->unlock();
+    released += h.count;
+  }
+  return released;
 }

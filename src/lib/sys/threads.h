@@ -30,10 +30,14 @@ void initmainthread();
 int createthread(void (*fn)(), uint32_t stacksize, int priority, int unused, ThreadInfo* info);
 
 // Asks the thread to stop (threadstopping() turns true on it) and waits
-// until it has ended; the thread is never killed. A thread naming itself
+// until it has ended, at most REMOVETHREAD_WAIT_MS: a thread still running
+// then is named in the trace output and left to end on its own (it is never
+// killed), so that a shutdown goes on. Returns 1 when the thread has ended
+// (or is the caller), 0 when it was left running. A thread naming itself
 // (-1 or its own record) is only asked: it ends when its function returns
 // and its owner still removes it. The primary thread cannot be removed (fatal).
-void removethread(ThreadSel thread);
+int removethread(ThreadSel thread);
+constexpr int REMOVETHREAD_WAIT_MS = 2000;
 
 // Only asks the thread to stop. An owner whose thread waits on an event asks
 // first, then wakes it, then calls removethread.
@@ -77,6 +81,11 @@ Mutex* allocmutex();
 int lockmutex(Mutex* mutex);
 void unlockmutex(Mutex* mutex);
 void freemutex(Mutex* mutex);
+
+// Unlocks every pool mutex the calling thread holds, as often as it holds
+// it; returns how many locks it let go. A fatal error does this before its
+// exit list runs, so that nothing the list needs stays locked.
+int releaseheldmutexes();
 
 // How many records the pool holds (tests).
 int mutexpoolsize();

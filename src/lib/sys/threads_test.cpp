@@ -8,6 +8,7 @@
 #include <cstring>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "lib/sys/fatal.h"
@@ -187,6 +188,31 @@ TEST(Threads, RemoveThreadStopsAndJoins) {
   removethread(threadsel(&info));  // already gone: nothing happens
 }
 
+// A thread that never looks at its stop request holds up no shutdown: it is
+// given up after the bounded wait, named in the trace, and left to end.
+TEST(Threads, RemoveThreadGivesUpOnAThreadThatDoesNotStop) {
+  static std::atomic<bool> release{false};
+  static std::atomic<bool> finished{false};
+  release = false;
+  finished = false;
+  ThreadInfo info{};
+  ASSERT_EQ(createthread([] {
+              while (!release.load()) threadsleep(1);
+              finished = true;
+            },
+                         0, 0, -1, &info),
+            1);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(removethread(threadsel(&info)), 0);
+  const std::string trace = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(info.handle, nullptr);
+  EXPECT_FALSE(finished.load());
+  EXPECT_NE(trace.find("removethread - THREAD " + std::to_string(info.threadid) + " DID NOT STOP"), std::string::npos)
+      << trace;
+  release = true;
+  while (!finished.load()) threadsleep(1);
+}
+
 TEST(Threads, WaitingThreadIsAskedThenWokenThenJoined) {
   static Event ev;
   static std::atomic<bool> finished{false};
@@ -257,6 +283,54 @@ TEST(Events, AutoResetAcrossThreads) {
   closeevent(ping);
   closeevent(pong);
   EXPECT_EQ(waitevent(nullptr), nullptr);
+}
+
+// A fatal error lets go of what it holds before its exit list runs: the
+// list frees mutexes (the pool's lock) and waits for a thread that needs a
+// lock the failing code held. Each ends the process with its message
+// within the shutdown's limit (past it the status is FATAL_HUNG_STATUS).
+Mutex* gHeldByTheFailure = nullptr;
+
+void exitlistneedsthelocks() {
+  freemutex(allocmutex());
+  std::thread([] {
+    lockmutex(gHeldByTheFailure);
+    unlockmutex(gHeldByTheFailure);
+  }).join();
+  std::fprintf(stderr, "exit list ran\n");
+}
+
+TEST_F(ThreadsDeath, FatalErrorsEndThoughTheExitListNeedsTheirLocks) {
+  struct Case {
+    const char* what;
+    void (*fail)();
+    const char* message;
+  } cases[] = {
+      {"freeing a freed mutex",
+       [] {
+         Mutex* m = allocmutex();
+         freemutex(m);
+         freemutex(m);
+       },
+       "freemutex - FREEING AN UNALLOCATED MUTEX"},
+      {"an error under a held lock, nested",
+       [] {
+         lockmutex(gHeldByTheFailure);
+         lockmutex(gHeldByTheFailure);
+         FATAL("test - FAILED UNDER A LOCK.\n");
+       },
+       "test - FAILED UNDER A LOCK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          gHeldByTheFailure = allocmutex();
+          onexit(exitlistneedsthelocks);
+          c.fail();
+        },
+        ::testing::ExitedWithCode(FATAL_EXIT_STATUS), std::string(c.message) + "(.|\n)*exit list ran");
+  }
 }
 
 TEST_F(ThreadsDeath, RefusedOperations) {

@@ -440,6 +440,29 @@ TEST(UnpackHuffman, LongCodesRunsLiteralsAndTheExtraField) {
   }
 }
 
+// A random complete code of k symbols, random leaves of a code tree split
+// until it has k of them; the symbols of each length.
+std::vector<std::vector<uint8_t>> randomcode(std::mt19937& rng, size_t k, std::vector<uint8_t>& used) {
+  std::vector<int> lengths = {1, 1};
+  while (lengths.size() < k) {
+    const size_t at = rng() % lengths.size();
+    if (lengths[at] == 16) continue;
+    ++lengths[at];
+    lengths.push_back(lengths[at]);
+  }
+  std::vector<uint8_t> values(256);
+  for (int v = 0; v < 256; ++v) values[v] = uint8_t(v);
+  std::shuffle(values.begin(), values.end(), rng);
+  std::vector<std::vector<uint8_t>> sym(17);
+  used.clear();
+  for (size_t i = 0; i < k; ++i) {
+    sym[lengths[i]].push_back(values[i]);
+    used.push_back(values[i]);
+  }
+  while (sym.back().empty()) sym.pop_back();
+  return sym;
+}
+
 // Random complete codes of 2 to 256 symbols with lengths up to 16, long
 // random data of bytes, runs and literals: what comes out is what the items
 // say, whatever path of the decoder each code takes (two short codes to a
@@ -448,25 +471,9 @@ TEST(UnpackHuffman, LongCodesRunsLiteralsAndTheExtraField) {
 TEST(UnpackHuffman, RandomCodesAndDataDecodeAsWritten) {
   std::mt19937 rng(1627);
   for (int round = 0; round < 60; ++round) {
-    // Split random leaves of a code tree until it has k of them.
     const size_t k = round < 5 ? 2 + round : 2 + rng() % 255;
-    std::vector<int> lengths = {1, 1};
-    while (lengths.size() < k) {
-      const size_t at = rng() % lengths.size();
-      if (lengths[at] == 16) continue;
-      ++lengths[at];
-      lengths.push_back(lengths[at]);
-    }
-    std::vector<uint8_t> values(256);
-    for (int v = 0; v < 256; ++v) values[v] = uint8_t(v);
-    std::shuffle(values.begin(), values.end(), rng);
-    std::vector<std::vector<uint8_t>> sym(17);
     std::vector<uint8_t> used;
-    for (size_t i = 0; i < k; ++i) {
-      sym[lengths[i]].push_back(values[i]);
-      used.push_back(values[i]);
-    }
-    while (sym.back().empty()) sym.pop_back();
+    const auto sym = randomcode(rng, k, used);
     const uint8_t escape = used[rng() % k];
     std::vector<Item> items;
     Bytes want;
@@ -531,6 +538,238 @@ TEST(UnpackHuffman, DamagedBlocksAreErrors) {
   EXPECT_EQ(run(e.bytes).ret, UNPACK_DAMAGED);
   // A run before any output has nothing to repeat.
   EXPECT_EQ(run(huffblock(0x30, 0xFB, 3, 0xE5, {{}, {0x01, 0xE5}}, {{-1, 3}})).ret, UNPACK_DAMAGED);
+}
+
+// The Huffman format read straight as it is written, a bit at a time: the
+// reference for the decoder, which reads long blocks in several streams at
+// once, from guessed places, and must come to the same bytes, or to an
+// error, whatever the block holds. The size, or -1.
+int32_t slowhuffman(const Bytes& b, Bytes& out, size_t dstlen) {
+  out.clear();
+  if (b.size() < 5) return -1;
+  const uint8_t* p = b.data() + 2;
+  const uint64_t len = b.size() - 2;
+  uint64_t pos = 0;
+  bool bad = false;
+  auto peekbit = [&](uint64_t at) { return at < len * 8 ? (p[at >> 3] >> (7 - (at & 7))) & 1 : 0; };
+  auto get = [&](int n) {
+    uint32_t v = 0;
+    for (int i = 0; i < n; ++i) v = v << 1 | uint32_t(peekbit(pos + uint64_t(i)));
+    pos += uint64_t(n);
+    if (pos > len * 8) bad = true;
+    return v;
+  };
+  auto num = [&]() -> uint32_t {
+    if (bad) return 4;
+    int z = 0;
+    while (z < 24 && !peekbit(pos + uint64_t(z))) ++z;
+    if (z > 22) {
+      bad = true;
+      return 4;
+    }
+    get(z + 1);
+    return (1u << (z + 2)) + get(z + 2);
+  };
+  const bool extra = b[0] & 1;
+  get(extra ? 48 : 24);
+  const uint32_t size = getbeint(b.data() + (extra ? 5 : 2), 3);
+  const uint32_t escape = get(8);
+  uint32_t count[17] = {}, firstc[17] = {}, base[17] = {}, first = 0, nsym = 0;
+  int maxl = 0;
+  for (int l = 1; !bad; ++l) {
+    if (l > 16) return -1;
+    const uint32_t n = num() - 4;
+    if (bad || n > (1u << l) || first + n > (1u << l)) return -1;
+    count[l] = n, firstc[l] = first, base[l] = nsym;
+    nsym += n;
+    if (nsym > 256) return -1;
+    if (n > 0 && (((first + n) << (16 - l)) & 0xFFFF) == 0) {
+      maxl = l;
+      break;
+    }
+    first = (first + n) * 2;
+  }
+  if (bad || !maxl) return -1;
+  uint8_t sym[256];
+  bool used[256] = {};
+  uint32_t prev = 0xFF;
+  for (uint32_t k = 0; k < nsym; ++k) {
+    uint32_t d = num() - 3;
+    if (bad) return -1;
+    d = (d - 1) % (256 - k) + 1;
+    uint32_t x = prev;
+    while (d) {
+      x = (x + 1) & 0xFF;
+      if (!used[x]) --d;
+    }
+    used[x] = true;
+    sym[k] = uint8_t(x);
+    prev = x;
+  }
+  if (size > dstlen) return -1;
+  for (;;) {
+    uint32_t c = 0;
+    int l = 1;
+    for (;; ++l) {
+      c = c << 1 | uint32_t(peekbit(pos + uint64_t(l - 1)));
+      if (l > maxl) return -1;
+      if (count[l] && c >= firstc[l] && c - firstc[l] < count[l]) break;
+    }
+    get(l);
+    if (bad) return -1;
+    const uint32_t s = sym[base[l] + c - firstc[l]];
+    if (s != escape) {
+      if (out.size() >= size) return -1;
+      out.push_back(uint8_t(s));
+      continue;
+    }
+    const uint32_t r = num() - 4;
+    if (bad) return -1;
+    if (r > 0) {
+      if (out.empty() || size - out.size() < r) return -1;
+      out.insert(out.end(), r, out.back());
+    } else if (get(1) == 0) {
+      const uint32_t v = get(8);
+      if (bad || out.size() >= size) return -1;
+      out.push_back(uint8_t(v));
+    } else {
+      if (bad) return -1;
+      break;
+    }
+  }
+  if (out.size() != size) return -1;
+  const int passes = b[1] == 0xFB && (b[0] & 0xFE) == 0x32 ? 1 : b[1] == 0xFB && (b[0] & 0xFE) == 0x34 ? 2 : 0;
+  for (int pass = 0; pass < passes; ++pass) {
+    uint8_t sum = 0;
+    for (auto& v : out) v = sum = uint8_t(sum + v);
+  }
+  return int32_t(size);
+}
+
+// Long data as pictures hold it: stretches of a repeated short pattern
+// (which keeps a reading that starts out of step out of step), noise,
+// flat runs, a run after every byte (so that a reading that falls into
+// step does so just before a run, which repeats what came before), and
+// now and then an escaped byte; the items and the bytes.
+void longdata(std::mt19937& rng, const std::vector<uint8_t>& used, uint8_t escape, size_t n, std::vector<Item>& items,
+              Bytes& want) {
+  const size_t k = used.size();
+  while (want.size() < n) {
+    const uint32_t kind = rng() % 5;
+    const size_t stretch = 64 + rng() % 2000;
+    if (kind == 4) {  // a short run after every byte
+      for (size_t i = 0; i < stretch / 4; ++i) {
+        const uint8_t v = used[rng() % k];
+        if (v == escape) continue;
+        items.push_back({0, v});
+        want.push_back(v);
+        const uint32_t r = 1 + rng() % 5;
+        items.push_back({-1, r});
+        want.insert(want.end(), r, v);
+      }
+      continue;
+    }
+    if (kind == 0) {  // a pattern of two to four symbols
+      uint8_t pat[4];
+      const size_t period = 2 + rng() % 3;
+      for (size_t i = 0; i < period; ++i) {
+        do pat[i] = used[rng() % k];
+        while (pat[i] == escape);
+      }
+      for (size_t i = 0; i < stretch; ++i) {
+        items.push_back({0, pat[i % period]});
+        want.push_back(pat[i % period]);
+      }
+    } else if (kind == 1 && !want.empty()) {  // runs
+      // Now and then longer than a stream decoding ahead has room for.
+      const uint32_t r = 1 + (rng() % 50 == 0 ? 12000 + rng() % 20000 : rng() % 8 == 0 ? rng() % 3000 : rng() % 40);
+      items.push_back({-1, r});
+      want.insert(want.end(), r, want.back());
+    } else {  // noise of the short codes mostly, literals now and then
+      for (size_t i = 0; i < stretch; ++i) {
+        if (rng() % 97 == 0) {
+          const uint8_t v = uint8_t(rng());
+          items.push_back({-2, v});
+          want.push_back(v);
+          continue;
+        }
+        const uint8_t v = used[std::min(rng() % k, rng() % k)];
+        if (v == escape) continue;
+        items.push_back({0, v});
+        want.push_back(v);
+      }
+    }
+  }
+}
+
+// Blocks long enough to be read in parts: every byte as written, with every
+// kind of code, pattern, run and literal at the parts' edges.
+TEST(UnpackHuffman, LongBlocksDecodeAsWritten) {
+  std::mt19937 rng(3034);
+  for (int round = 0; round < 16; ++round) {
+    std::vector<uint8_t> used;
+    const size_t k = round < 4 ? 3 + round : 3 + rng() % 250;
+    const auto sym = randomcode(rng, k, used);
+    const uint8_t escape = used[rng() % k];
+    std::vector<Item> items;
+    Bytes want;
+    longdata(rng, used, escape, 50000 + rng() % 200000, items, want);
+    const uint8_t code = uint8_t(0x30 + 2 * (round % 3));
+    Bytes expect = want;
+    for (int pass = 0; pass < (code - 0x30) / 2; ++pass) {
+      uint8_t sum = 0;
+      for (auto& v : expect) v = sum = uint8_t(sum + v);
+    }
+    const Bytes block = huffblock(code, 0xFB, uint32_t(want.size()), escape, sym, items, round % 5 == 0);
+    const Result r = run(block, want.size());
+    ASSERT_EQ(r.ret, int32_t(want.size())) << "round " << round;
+    ASSERT_EQ(r.out, expect) << "round " << round;
+  }
+}
+
+// Long blocks damaged anywhere, a few bits or a cut, and given too little
+// or too much room: the decoder ends as the format read straight ends, with
+// the same bytes or the same error.
+TEST(UnpackHuffman, DamagedLongBlocksEndAsTheFormatReadStraight) {
+  std::mt19937 rng(3035);
+  int good = 0, bad = 0;
+  for (int round = 0; round < 32; ++round) {
+    std::vector<uint8_t> used;
+    const auto sym = randomcode(rng, 4 + rng() % 60, used);
+    const uint8_t escape = used[rng() % used.size()];
+    std::vector<Item> items;
+    Bytes want;
+    longdata(rng, used, escape, 40000 + rng() % 80000, items, want);
+    Bytes block = huffblock(0x30, 0xFB, uint32_t(want.size()), escape, sym, items);
+    size_t dstlen = want.size();
+    switch (round % 4) {
+      case 0:  // bits flipped past the header
+        for (int f = 0; f < 1 + round % 3; ++f) block[40 + rng() % (block.size() - 40)] ^= uint8_t(1 << (rng() % 8));
+        break;
+      case 1:  // cut short
+        block.resize(40 + rng() % (block.size() - 40));
+        break;
+      case 2:  // room for a little less than the data
+        dstlen = want.size() - 1 - rng() % 100;
+        putbeint(block.data() + 2, uint32_t(dstlen), 3);
+        break;
+      default:  // a size larger than the data
+        dstlen = want.size() + 1 + rng() % 100;
+        putbeint(block.data() + 2, uint32_t(dstlen), 3);
+        break;
+    }
+    Bytes ref;
+    const int32_t wantret = slowhuffman(block, ref, dstlen);
+    const Result r = run(block, dstlen);
+    ASSERT_EQ(r.ret, wantret < 0 ? UNPACK_DAMAGED : wantret) << "round " << round;
+    if (wantret >= 0) {
+      ASSERT_EQ(r.out, ref) << "round " << round;
+      ++good;
+    } else {
+      ++bad;
+    }
+  }
+  EXPECT_GT(bad, 16);
 }
 
 // ---- byte pairs (0x46) ---------------------------------------------------

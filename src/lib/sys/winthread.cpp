@@ -1,6 +1,7 @@
 #include "lib/sys/winthread.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
 
@@ -664,7 +665,10 @@ void closemainwindow() {
   gSavedScreenSaver = gSavedPowerOff = 0;
   debugmsg(&debuggfxchannel, 4, "[WIND] stopping main window thread\n");
   sendwinmessage(WM_LIB_STOPTHREAD, 0, 0, 0);
-  while (windisplay.window.load()) {
+  // A window thread that no longer answers must not hold up the shutdown:
+  // removethread then gives up on it too.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(REMOVETHREAD_WAIT_MS);
+  while (windisplay.window.load() && std::chrono::steady_clock::now() < limit) {
     threadsleep(0);
     systemtask(0);
   }

@@ -16,6 +16,7 @@
 #include "course/load/course_list.h"
 #include "course/load/hole_description.h"
 #include "course/terrain/terrain.h"
+#include "course/view/camera.h"
 #include "round/ai/shot_plan.h"
 #include "round/ai/trial_shots.h"
 #include "round/game/game.h"
@@ -43,8 +44,8 @@ inline int PlayOneShot(Player* p, HoleResult* result) {
   BallState& ball = *p->GetBallState();
   const Vec3 from = p->ballLiePoint;
   const uint8_t startLie = ball.GetLieByte();
-  ball.StartMotion();
-  FlyToRest(&ball, ShotSteps::kPlayed);
+  ball.StartMotion(gMainCamera);
+  FlyToRest(&ball, ShotSteps::kPlayed, gMainCamera);
   ++result->strokes;
   p->AddStrokes(1, 0);
   if (ball.motion & MOTION_MOVING) {

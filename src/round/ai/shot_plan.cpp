@@ -18,7 +18,6 @@
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
-#include "roundui/power_meter.h"
 
 namespace {
 
@@ -136,10 +135,7 @@ void AiPlanShot(Vec3* out) {
   gAi.plan.club = onGreen ? CLUB_PUTTER : CLUB_DRIVER;
   gAi.plan.distance = gAi.pinDistance;
   gAi.plan.direction = gAi.pinDirection;
-  if (gPowerMeter) {
-    gPowerMeter->SetSideSpin(0.0f);
-    gPowerMeter->SetBackSpin(0.0f);
-  }
+  gAi.swing.sideSpin = gAi.swing.backSpin = 0.0f;
   gAi.best.direction = gAi.plan.direction;
   gAi.best.distance = gAi.plan.distance;
   AiStepClub(2);

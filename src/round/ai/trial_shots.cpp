@@ -6,6 +6,7 @@
 #include "app/util/cursor.h"
 #include "course/load/hole_description.h"
 #include "course/terrain/terrain.h"
+#include "course/view/camera.h"
 #include "lib/sys/fixed.h"
 #include "round/physics/flight.h"
 #include "round/physics/launch.h"
@@ -13,7 +14,6 @@
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
-#include "roundui/power_meter.h"
 
 int32_t gAiTrialFlight = 0;
 AiSimBall gSimBall;
@@ -151,12 +151,10 @@ void AiSimulate(int mode) {
   Player* g = gAi.golfer;
   g->club = static_cast<uint8_t>(gAi.plan.club);
   gAimPoint = AiPointAtPolar(gAi.plan.distance, gAi.plan.direction);
-  if (gPowerMeter) {
-    gPowerMeter->SetSideSpin(gAi.plan.sideSpin * gMaxSideSpin);
-    gPowerMeter->SetBackSpin(gAi.plan.backSpin);
-  }
+  gAi.swing.sideSpin = ClampSideSpin(gAi.plan.sideSpin * gMaxSideSpin);
+  gAi.swing.backSpin = ClampBackSpin(gAi.plan.backSpin);
   own.flags |= BALL_KEEP_AIM;
-  own.Launch(0, 0, 0);
+  own.Launch(gAi.swing, 0, 0, 0);
   own.flags &= ~BALL_KEEP_AIM;
 
   // The flight writes the carry point of the shot shown; a trial is no shot.
@@ -165,7 +163,7 @@ void AiSimulate(int mode) {
   b.flags |= BALL_KEEP_AIM;
   if (mode == kAiTrialFast) b.motion |= MOTION_TRIAL;
   else b.motion &= ~MOTION_TRIAL;
-  b.StartMotion();
+  b.StartMotion(gMainCamera);
   gAiTrialFlight = 1;
   ++gAi.trialsFlown;
   // Cleared for every trial: one that never lands has no first contact.
@@ -174,10 +172,10 @@ void AiSimulate(int mode) {
   for (int n = 1; n <= kMaxShotSteps && (b.motion & MOTION_MOVING); ++n) {
     if (n % kCursorEvery == 0) StepWaitCursor();
     if (b.motion & MOTION_ROLLING) {
-      b.Step(0.04f);
-      if (b.motion & MOTION_MOVING) b.Step(0.04f);
+      b.Step(0.04f, gMainCamera);
+      if (b.motion & MOTION_MOVING) b.Step(0.04f, gMainCamera);
     } else {
-      b.Step(0.08f);
+      b.Step(0.08f, gMainCamera);
     }
     if (!touched && b.GetGroundContacts() >= 1) {
       touched = true;

@@ -10,11 +10,12 @@
 #include <cstdint>
 
 #include "round/physics/ball_state.h"
+#include "round/physics/swing.h"
 
 class Player;
 
-// Nonzero while a planner's trial flight is being stepped; the first
-// flagstick then never collides.
+// Nonzero while a planner's trial flight is being stepped (a trial's
+// lifetime); the first flagstick then never collides.
 extern int32_t gAiTrialFlight;
 
 // Categories of a trial's outcome, best first.
@@ -109,7 +110,12 @@ struct AiState {
   int32_t teePlan = 0;  // 1 while the professional's tee plan runs
   uint32_t trialsFlown = 0;  // since the plan began
   int32_t categoryMemory[kAiCategoryMemory] = {};
+  // The swing of the last trial: the spins it was launched with and the
+  // guide it asked for. After the plan they are the meter's settings.
+  Swing swing;
 };
+// Of the plan's lifetime (AiPlanShot starts it afresh), but for the
+// category memory, which lasts from shot to shot.
 extern AiState gAi;
 
 // Trial modes.

@@ -4,7 +4,6 @@
 #pragma once
 #include <cstdint>
 
-#include "app/main/startup.h"
 #include "app/util/file_spec.h"
 #include "round/game/game.h"
 #include "round/player/roster.h"

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <vector>
 
-#include "app/main/startup.h"
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
+#include "course/terrain/terrain.h"
 #include "front/player_name.h"
 #include "round/files/record_buffer.h"
 #include "round/game/game.h"
+#include "round/player/clubs.h"
+#include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 
@@ -214,17 +216,23 @@ std::string GolferNameOfFileStem(const std::string& stem, bool* ok) {
   return out;
 }
 
+bool IsGolferFileName(const char* name) {
+  const size_t n = name ? std::strlen(name) : 0;
+  if (n < 5) return false;
+  const char* end = name + n - 4;
+  return end[0] == '.' && std::tolower(static_cast<unsigned char>(end[1])) == 'a' &&
+         std::tolower(static_cast<unsigned char>(end[2])) == 'm' && std::tolower(static_cast<unsigned char>(end[3])) == 't';
+}
+
 void EnumerateGolferFiles(GolferFileCallback callback, void* context) {
   char entry[kPathSize];
   for (int16_t n = 1; n > 0; ++n) {
-    if (FileSpec::GetNthFile(&gPlayersDir, entry, n, sizeof entry) != ERR_NONE) break;
-    // The first character (normally "^") is dropped unseen.
+    if (FileSpec::GetNthFileMatching(&gPlayersDir, entry, n, IsGolferFileName, sizeof entry) != ERR_NONE) break;
+    // The first character (normally "^") is dropped unseen, and the name
+    // ends in ".amt" (a name that only holds it is no golfer's file).
     std::string stem;
-    for (const char* p = entry[0] ? entry + 1 : entry; *p; ++p)
-      stem += char(std::tolower(static_cast<unsigned char>(*p)));
-    const size_t dot = stem.find(".amt");
-    if (dot == std::string::npos) continue;
-    stem.resize(dot);
+    for (const char* p = entry + 1; *p; ++p) stem += char(std::tolower(static_cast<unsigned char>(*p)));
+    stem.resize(stem.size() - 4);
     bool mapped = false;
     const std::string name = GolferNameOfFileStem(stem, &mapped);
     RecordBuffer file;
@@ -313,6 +321,14 @@ ErrorCode LoadGolferFile(Golfer* golfer, const char* name) {
   file.Seek(statsAt);
   ReadBlock(&file, &golfer->stats, kStatsWords, true);
   return ERR_NONE;
+}
+
+bool GolferRecordInRange(const Golfer& g) {
+  constexpr uint8_t kShaftKinds = 3;  // stiff, regular, flex
+  for (int32_t kind : g.swingKind)
+    if (kind < 0 || kind > kNoSwingKind) return false;
+  return g.club <= CLUB_PUTTER && g.level <= CUSTOM && g.teeSet < kTeeSets && g.shaft < kShaftKinds &&
+         g.golferId >= 0 && g.golferId < GetProfileGolferCount();
 }
 
 ErrorCode DeleteGolferFile(const char* name) {

@@ -18,6 +18,8 @@ constexpr uint32_t GOLFER_FILE_VERSION = 0x17;
 constexpr uint32_t kGolferFileBytes = 164;
 constexpr uint32_t kPlayerRecordBytes = 930;
 constexpr uint32_t kGolferStreamBytes = 924;
+// A player in the game stream: the golfer stream form and the network id.
+constexpr uint32_t kPlayerStreamBytes = kGolferStreamBytes + 4;
 // Where the settings tail begins in a player record, and its length.
 constexpr uint32_t kRecordSettingsOffset = 906;
 constexpr uint32_t kRecordSettingsBytes = 24;
@@ -42,6 +44,9 @@ std::string GolferNameOfFileStem(const std::string& stem, bool* ok);
 // with the name stored in it (also while a resumed saved game is the game).
 using GolferFileCallback = void (*)(const char* name, void* context);
 void EnumerateGolferFiles(GolferFileCallback callback, void* context);
+// A golfer file's name: one that ends in ".amt" (any case), after at least
+// the one character the listing drops.
+bool IsGolferFileName(const char* name);
 
 // Writes the golfer's file. create 0 updates only a file that exists (a
 // missing one is no error and nothing is written); create 1 makes it. A
@@ -56,6 +61,12 @@ ErrorCode SaveGolferFile(Golfer* golfer, int create);
 // settings and flags and takes only the statistics.
 ErrorCode LoadGolferFile(Golfer* golfer, const char* name);
 ErrorCode DeleteGolferFile(const char* name);
+
+// A golfer record from another machine is used only with its indices in
+// range: club up to the putter, level up to custom, a tee set of the
+// course's four, a shaft of three, a golfer id of the profile table and
+// each swing kind up to "none".
+bool GolferRecordInRange(const Golfer& golfer);
 
 // Writes "NetPlayr.dat" from the player, without its statistics and score
 // card (both blocks are let go first), active and not out. Failures are

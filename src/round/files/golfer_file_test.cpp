@@ -16,6 +16,8 @@
 #include "os/files.h"
 #include "round/files/files_fixture.h"
 #include "round/files/record_buffer.h"
+#include "round/player/clubs.h"
+#include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "tests/support/temp_dir.h"
@@ -322,6 +324,18 @@ TEST_F(GolferFiles, TheListingTakesEachFilesStoredName) {
   EXPECT_EQ(Listed(), (std::vector<std::string>{"Ann Lee", "Bo", "Bo"}));
 }
 
+// A save killed before its rename leaves its temporary file (today's name,
+// and an older run's, which held ".amt" inside): neither is a golfer.
+TEST_F(GolferFiles, LeftoversOfAKilledSaveListNoGolferTwice) {
+  mkdata::GolferFacts zed = Facts();
+  zed.name = "Zed";
+  const Bytes bytes = mkdata::golferfilebytes(zed);
+  for (const char* name : {"^zed.amt", ".^zed.amt.4242.0.fmtmp", "^zed.amt.tmp4242.1", "^zed.amt.tmp4242.2"})
+    Put(name, bytes);
+  Put(".^zed.amt.4242.3.fmtmp", {});
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"Zed"}));
+}
+
 TEST_F(GolferFiles, WhoIsWrittenAndWhen) {
   Player pro;
   Fill(&pro, Facts());
@@ -466,6 +480,41 @@ TEST(PlayerRecords, TheSettingsTailAloneIsRewritten) {
   const Bytes changed = mkdata::playerrecordbytes(want);
   expect.insert(expect.end(), changed.begin(), changed.end());
   EXPECT_EQ(buf.Bytes(), expect);
+}
+
+// The bounds a golfer record from another machine is taken within, each at
+// its edge and one past it.
+TEST(PlayerRecords, ARemoteRecordsIndicesAreInRangeOrItIsRefused) {
+  LoadDefaultGolferProfiles();
+  const int32_t ids = GetProfileGolferCount();
+  ASSERT_GT(ids, 4);
+  struct Case {
+    const char* what;
+    void (*set)(Golfer*, int32_t ids);
+    bool taken;
+  } cases[] = {
+      {"a new golfer", [](Golfer*, int32_t) {}, true},
+      {"the putter", [](Golfer* g, int32_t) { g->club = CLUB_PUTTER; }, true},
+      {"past the putter", [](Golfer* g, int32_t) { g->club = CLUB_PUTTER + 1; }, false},
+      {"custom level", [](Golfer* g, int32_t) { g->level = CUSTOM; }, true},
+      {"past custom", [](Golfer* g, int32_t) { g->level = CUSTOM + 1; }, false},
+      {"the fourth tee set", [](Golfer* g, int32_t) { g->teeSet = 3; }, true},
+      {"a fifth tee set", [](Golfer* g, int32_t) { g->teeSet = 4; }, false},
+      {"flex shaft", [](Golfer* g, int32_t) { g->shaft = 2; }, true},
+      {"a fourth shaft", [](Golfer* g, int32_t) { g->shaft = 3; }, false},
+      {"the last profile", [](Golfer* g, int32_t n) { g->golferId = n - 1; }, true},
+      {"past the profiles", [](Golfer* g, int32_t n) { g->golferId = n; }, false},
+      {"a negative id", [](Golfer* g, int32_t) { g->golferId = -1; }, false},
+      {"no swing kind", [](Golfer* g, int32_t) { g->swingKind[1] = kNoSwingKind; }, true},
+      {"past no swing kind", [](Golfer* g, int32_t) { g->swingKind[1] = kNoSwingKind + 1; }, false},
+      {"a negative swing kind", [](Golfer* g, int32_t) { g->swingKind[0] = -1; }, false},
+  };
+  for (const Case& c : cases) {
+    Golfer g;
+    g.InitDefaults(0, 1);
+    c.set(&g, ids);
+    EXPECT_EQ(GolferRecordInRange(g), c.taken) << c.what;
+  }
 }
 
 TEST(PlayerRecords, TheStreamFormLeavesOutMoneyAndSkins) {

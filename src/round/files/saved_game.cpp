@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "app/main/startup.h"
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "course/load/course_list.h"
@@ -33,7 +32,7 @@ constexpr int kCourseHoleCount = 18;
 constexpr int kPinPlacements = 3;
 
 void WriteScorecard(RecordBuffer* out) {
-  auto* p = gScorecardData && GetHandleSize(gScorecardData) >= kCourseScorecardBytes
+  auto* p = HeldScoreCard() && GetHandleSize(gScorecardData) >= kCourseScorecardBytes
                 ? static_cast<const uint32_t*>(LockHandle(gScorecardData))
                 : nullptr;
   if (!p) {
@@ -45,8 +44,8 @@ void WriteScorecard(RecordBuffer* out) {
 }
 
 int ReadScorecard(RecordBuffer* in) {
-  if (!gScorecardData) gScorecardData = AllocHandle(kCourseScorecardBytes, MEM_ZERO);
-  if (!gScorecardData) return ERR_MEMORY_FULL;
+  static_assert(sizeof(ScoreCardData) == kCourseScorecardBytes);
+  if (!MakeScoreCard()) return ERR_MEMORY_FULL;
   auto* p = GetHandleSize(gScorecardData) >= kCourseScorecardBytes ? static_cast<uint32_t*>(LockHandle(gScorecardData))
                                                                      : nullptr;
   if (!p) return ERR_INVALID_HANDLE;
@@ -96,6 +95,8 @@ int SavedGameNumber(const char* name) {
 }
 
 }  // namespace
+
+bool IsSavedGameFileName(const char* name) { return name && SavedGameNumber(name) != 0; }
 
 int CheckSavedGameVersion(const uint8_t* bytes, uint32_t size) {
   if (!bytes || size < 4) return kSavedGameOtherVersion;

@@ -22,13 +22,17 @@ constexpr uint32_t kSavedGameVersion = 24;
 // this program makes, and a file of another version.
 constexpr int kSavedGameUnreadable = 1;
 constexpr int kSavedGameOtherVersion = 5;
+
+// The set-up of the last game, in the installation folder.
+constexpr const char* kLastGameFile = "LastGame.dat";
+
 // The file's parts: options and header up to the first player record, the
 // base body up to the mode's fields, and the largest file (a shoot-out).
 constexpr uint32_t kSavedGameHeadBytes = 836;
 constexpr uint32_t kSavedGameBaseBytes = 5788;
 constexpr uint32_t kSavedGameMaxBytes = 9554;
 // The stream of every mode but the tournament.
-constexpr uint32_t kGameStreamBytes = 5714;
+constexpr uint32_t kGameStreamBytes = 5730;
 // Where the stream holds the machine's own player index (after six words).
 constexpr uint32_t kGameStreamLocalPlayerOffset = 24;
 constexpr uint32_t kCourseScorecardBytes = 1180;
@@ -39,6 +43,10 @@ constexpr const char* kSavedGameName = "game%04d.dat";
 // 0 when it is the current one, else kSavedGameOtherVersion (also for fewer
 // than four bytes).
 int CheckSavedGameVersion(const uint8_t* bytes, uint32_t size);
+
+// A name the "Games" folder keeps games under: "game%04d.dat" (any case),
+// numbered 1 to 9999. Its listings see no other file.
+bool IsSavedGameFileName(const char* name);
 
 // The installation's "Games" folder, made when missing. 0 or the code.
 ErrorCode OpenSavedGameFolder(FileSpec* folder);

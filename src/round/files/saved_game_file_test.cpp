@@ -311,11 +311,11 @@ TEST_F(SavedGames, TheStreamIsTheBuildersAndItsLengthIsChecked) {
   gGame->localPlayer = 2;
   RecordBuffer out;
   ASSERT_EQ(gGame->SaveToStream(&out), ERR_NONE);
-  ASSERT_EQ(out.Size(), 5714u);
+  ASSERT_EQ(out.Size(), 5730u);
   EXPECT_EQ(out.Bytes(), mkdata::gamestreambytes(Stroke(), 1, 2));
   // By hand: orderCopy before order.
-  EXPECT_EQ(getle16(&out.Bytes()[4518]), 3u);
-  EXPECT_EQ(getle16(&out.Bytes()[4526]), kNoOrderEntry);
+  EXPECT_EQ(getle16(&out.Bytes()[4534]), 3u);
+  EXPECT_EQ(getle16(&out.Bytes()[4542]), kNoOrderEntry);
 
   Game* other = filestest::MakeGame(GAME_TYPE_STROKE);
   ASSERT_TRUE(other);
@@ -336,6 +336,16 @@ TEST_F(SavedGames, TheStreamIsTheBuildersAndItsLengthIsChecked) {
   putle32(&bad[24], 4);  // a fifth local player
   RecordBuffer badIn(bad);
   EXPECT_EQ(other->LoadFromStream(&badIn), ERR_READ);
+
+  // Each player's network id travels with it: a machine that takes the
+  // game knows whose messages are whose.
+  for (int i = 0; i < kRosterSlots; ++i) gGame->roster->GetPlayer(i)->networkId = uint32_t(2 * i + 1);
+  RecordBuffer withIds;
+  ASSERT_EQ(gGame->SaveToStream(&withIds), ERR_NONE);
+  EXPECT_EQ(getle32(&withIds.Bytes()[822 + 924]), 1u);
+  RecordBuffer idsIn(withIds.Bytes());
+  ASSERT_EQ(other->LoadFromStream(&idsIn), ERR_NONE);
+  for (int i = 0; i < kRosterSlots; ++i) EXPECT_EQ(other->roster->GetPlayer(i)->networkId, uint32_t(2 * i + 1));
 }
 
 TEST_F(SavedGames, TheLastGameTakesThePlayersSettingsInPlace) {

@@ -226,7 +226,7 @@ ErrorCode LoadSavedShotList() {
   char name[kPathSize] = {};
   std::vector<uint8_t> head;
   for (int16_t n = 1; code == ERR_NONE && n > 0; ++n) {
-    if (FileSpec::GetNthFile(&folder, name, n, sizeof name) != ERR_NONE) break;
+    if (FileSpec::GetNthFileMatching(&folder, name, n, IsSavedShotFileName, sizeof name) != ERR_NONE) break;
     code = ReadFileHead(&folder, name, kSavedShotHeaderBytes, &head);
     if (code != ERR_NONE) break;
     // A damaged file does not hide the ones after it.

@@ -258,6 +258,22 @@ TEST_F(SavedShotFiles, TheListSkipsDamagedFilesAndGoesOn) {
   EXPECT_FALSE(GetSavedShotHeader(2, &h));
 }
 
+// Leftovers of killed saves, whole or empty, of this run's naming and an
+// older one's: the list shows each shot once and reads no leftover.
+TEST_F(SavedShotFiles, LeftoversOfAKilledSaveAreNoShots) {
+  const Bytes shot = Shot("SHOT0001.DAT", "first");
+  Put("SHOT0001.DAT", shot);
+  Put(".SHOT0001.DAT.77.0.fmtmp", shot);
+  Put("SHOT0001.DAT.tmp77.1", shot);
+  Put(".SHOT0002.DAT.77.2.fmtmp", {});
+  Put("SHOT0002.DAT.tmp77.3", {});
+  for (int pass = 0; pass < 2; ++pass) {
+    EXPECT_EQ(LoadSavedShotList(), ERR_NONE);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"SHOT0001.DAT"}));
+  }
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 TEST_F(SavedShotFiles, AnEmptyOrMissingFolderListsNothing) {
   std::filesystem::remove_all(Folder());
   EXPECT_EQ(LoadSavedShotList(), ERR_NONE);

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/util/error_box.h"
 #include "round/game/game.h"
 #include "round/game/internet_tournament.h"

@@ -1,6 +1,6 @@
 #include "round/game/game.h"
 
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
 #include "app/util/memory.h"
@@ -25,12 +25,6 @@
 #include "round/player/roster.h"
 #include "roundui/in_round_screen.h"
 
-Game* gGame = nullptr;
-uint32_t gGolfState = 0;
-int32_t gEndingGame = 0;
-int32_t gCameraPlaced = 0;
-uint32_t gLocalNetworkId = 0;
-uint16_t gLocalPlayer = 0;
 
 namespace {
 

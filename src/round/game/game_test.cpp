@@ -14,6 +14,7 @@
 #include "round/physics/surface.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
+#include "round/physics/shot_flight.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "roundui/replay.h"

@@ -190,7 +190,7 @@ int32_t Game::RestartHole() {
     Player* p = roster->GetPlayer(i);
     if (!p || !(p->flags & GOLFER_ACTIVE)) continue;
     p->GetBallState()->SetPosition(p->ballLiePoint);
-    p->GetBallState()->GroundStep();
+    p->GetBallState()->GroundStep(gMainCamera);
   }
   if (gCurPlayer) gCurPlayer->PlanShot();
   RefreshHoleDisplay();

@@ -51,6 +51,7 @@ bool CarriesBlock(uint32_t state) {
     case GM_PLAYOFF_SETUP:
     case GM_RELAYED_BLOCK:
     case GM_SET_WIND:
+    case GM_PLAYER_LOST:
       return true;
     default:
       return false;
@@ -198,7 +199,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       }
       SetExcludeRect(nullptr, 0);
       Post(GM_SYNC_TURN);
-      StartWindAmbience();
+      StartWindAmbience(gCurPlayer ? gCurPlayer->GetWindSetting() : 0);
       break;
 
     case GM_SYNC_TURN:
@@ -439,18 +440,21 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       break;
 
     case GM_PLAYER_LEFT:
-    case GM_PLAYER_LOST:
+    case GM_PLAYER_LOST: {
+      uint32_t id = uint32_t(data);
+      if (state == GM_PLAYER_LOST && !TakePlayerLost(block, &id)) break;
       // This machine's own farewell (or load failure) comes back to it too.
-      if (uint32_t(data) == gLocalNetworkId && (IsNetworkGame() || state == GM_PLAYER_LOST)) break;
+      if (id == gLocalNetworkId && (IsNetworkGame() || state == GM_PLAYER_LOST)) break;
       if (gameOver) break;
       if (!IsNetworkGame()) {
         lastOutcome = OUTCOME_CONCEDED;
         Post(GM_END_GAME, 0);
         break;
       }
-      if (state == GM_PLAYER_LOST && gComm) gComm->DropPlayer(uint32_t(data));
-      NetPlayerLeft(uint32_t(data));
+      if (state == GM_PLAYER_LOST && gComm) gComm->DropPlayer(id);
+      NetPlayerLeft(id);
       break;
+    }
 
     case os::WM_TIMER:
       if (dialogOpen) break;

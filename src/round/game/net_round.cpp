@@ -30,12 +30,6 @@
 #include "roundui/replay_screen.h"
 #include "roundui/screen_root.h"
 
-uint32_t gAckTimer = 0;
-uint32_t gBarrierState = 0;
-int32_t gBarrierDone = 0;
-uint32_t gKeepAliveTimer = 0;
-int32_t gKeepAliveMisses = 0;
-int32_t gKeepAliveArmed = 0;
 
 namespace {
 
@@ -163,6 +157,29 @@ void SendRemoteShot(Player* shooter) {
   gComm->Broadcast(gLocalPlayer, bytes, sizeof bytes);
 }
 
+int TakePlayerLost(const OwnedCommBlock& block, uint32_t* id) {
+  if (!block.valid() || block.length() < 8) return 0;
+  const uint32_t sender = block.sender();
+  const uint32_t lost = block.Word(4);
+  const bool mine = sender == gLocalNetworkId;
+  const bool host = gComm && sender == gComm->HostId();
+  const bool turn = gCurPlayer && sender == gCurPlayer->networkId;
+  if (!mine && !host && !turn && sender != lost) {
+    CommTrace("Player lost from a machine that may not say so: dropped", __FILE__, __LINE__);
+    return 0;
+  }
+  *id = lost;
+  return 1;
+}
+
+void PostPlayerLost(uint32_t id) {
+  uint8_t lost[8];
+  putle32(lost, GM_PLAYER_LOST);
+  putle32(lost + 4, id);
+  if (const intptr_t b = MakeCommBlock(gLocalNetworkId, lost, sizeof lost))
+    if (!os::postmessage(gMainWindow, WM_GOLF_MESSAGE, GM_PLAYER_LOST, b)) OwnedCommBlock gone(b);
+}
+
 // ------------------------------------------------------------- barriers
 
 void Game::ResetRetryCounts() {
@@ -253,7 +270,7 @@ void Game::AckTimerTick() {
       char text[64];
       std::snprintf(text, sizeof text, "Communication with %.16s has been lost.", p->name);
       Notice(text, 5000);
-      Post(GM_PLAYER_LOST, intptr_t(p->networkId));
+      PostPlayerLost(p->networkId);
     } else if (gComm) {
       gComm->SendCodeTo(p->networkId, GM_ACK_REQUEST, gBarrierState);
     }
@@ -459,48 +476,13 @@ void Game::NetPlayerLeft(uint32_t id) {
 // ------------------------------------------------------ machine record
 
 void NetRoundContext::Capture() {
-  game = gGame;
-  curPlayer = gCurPlayer;
-  comm = gComm;
-  window = gMainWindow;
-  currentScreen = gCurrentScreen;
-  chatWindow = gChatWindow;
-  chatInputOpen = gChatInputOpen;
-  shotBall = gShotBall;
-  golfState = gGolfState;
-  endingGame = gEndingGame;
-  cameraPlaced = gCameraPlaced;
-  inputBlocked = gInputBlocked;
-  localNetworkId = gLocalNetworkId;
-  localPlayer = gLocalPlayer;
-  ackTimer = gAckTimer;
-  barrierState = gBarrierState;
-  barrierDone = gBarrierDone;
-  keepAliveTimer = gKeepAliveTimer;
-  keepAliveMisses = gKeepAliveMisses;
-  keepAliveArmed = gKeepAliveArmed;
+  app = gAppMachine;
+  machine = gMachine;
+  round = gRound;
 }
 
 void NetRoundContext::Install() const {
-  gGame = game;
-  gCurPlayer = curPlayer;
-  gComm = comm;
-  gMainWindow = window;
-  gCurrentScreen = currentScreen;
-  gChatWindow = chatWindow;
-  gChatInputOpen = chatInputOpen;
-  // The whole record: the shot ball is this machine's own.
-  std::memcpy(static_cast<void*>(&gShotBall), &shotBall, sizeof gShotBall);
-  gGolfState = golfState;
-  gEndingGame = endingGame;
-  gCameraPlaced = cameraPlaced;
-  gInputBlocked = inputBlocked;
-  gLocalNetworkId = localNetworkId;
-  gLocalPlayer = localPlayer;
-  gAckTimer = ackTimer;
-  gBarrierState = barrierState;
-  gBarrierDone = barrierDone;
-  gKeepAliveTimer = keepAliveTimer;
-  gKeepAliveMisses = keepAliveMisses;
-  gKeepAliveArmed = keepAliveArmed;
+  gAppMachine = app;
+  gMachine = machine;
+  gRound = round;
 }

@@ -8,7 +8,9 @@
 #pragma once
 #include <cstdint>
 
+#include "app/util/app_globals.h"
 #include "os/window.h"
+#include "round/game/round_state.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/vector.h"
 
@@ -19,12 +21,12 @@ class Player;
 class Screen;
 
 // The barrier and the keep-alive of this machine.
-extern uint32_t gAckTimer;       // the running acknowledgement timer's id, 0 when none
-extern uint32_t gBarrierState;   // the state the running barrier waits for
-extern int32_t gBarrierDone;     // later acknowledgements are ignored
-extern uint32_t gKeepAliveTimer; // the keep-alive timer's id, 0 when none
-extern int32_t gKeepAliveMisses; // probes sent without an answer
-extern int32_t gKeepAliveArmed;  // the watch is on
+inline uint32_t& gAckTimer = gRound.ackTimer;              // the running acknowledgement timer's id, 0 when none
+inline uint32_t& gBarrierState = gRound.barrierState;      // the state the running barrier waits for
+inline int32_t& gBarrierDone = gRound.barrierDone;         // later acknowledgements are ignored
+inline uint32_t& gKeepAliveTimer = gRound.keepAliveTimer;  // the keep-alive timer's id, 0 when none
+inline int32_t& gKeepAliveMisses = gRound.keepAliveMisses; // probes sent without an answer
+inline int32_t& gKeepAliveArmed = gRound.keepAliveArmed;   // the watch is on
 
 // 1 for the three barrier states.
 bool IsBarrierState(uint32_t state);
@@ -57,30 +59,29 @@ void WriteBallPosition(const BallPosition& p, uint8_t* out);
 // of 0 or 1.
 int ReadBallPosition(const uint8_t* in, uint32_t length, BallPosition* p);
 
+// GM_PLAYER_LOST as it arrives: a code message naming the lost player's id
+// (*id). Taken (1) only from this machine itself, the session's host, the
+// machine of the player in play (which declares lost those that stay
+// silent at its barriers), or about the sender itself (a farewell); from
+// anybody else it is refused (0), so that no machine can drop another.
+class OwnedCommBlock;
+int TakePlayerLost(const OwnedCommBlock& block, uint32_t* id);
+// Posts GM_PLAYER_LOST about the player to this machine's own game.
+void PostPlayerLost(uint32_t id);
+
 // Builds the shot of gCurPlayer's launched ball and sends it to every
 // machine; the condition bytes out of range are brought in first. Called
 // by Player::PlayShot on the machine whose turn it is.
 void SendRemoteShot(Player* shooter);
 
-// One machine's round globals. Several machines of one process (the round
+// One machine's records. Several machines of one process (the round
 // tests) each keep one and install it before their messages are handled.
 struct NetRoundContext {
-  Game* game = nullptr;
-  Player* curPlayer = nullptr;
-  CommTransport* comm = nullptr;
-  os::hwnd window = 0;
-  Screen* currentScreen = nullptr;
-  ChatWindow* chatWindow = nullptr;
-  int32_t chatInputOpen = 0;
-  BallState shotBall;
-  uint32_t golfState = 0;
-  int32_t endingGame = 0, cameraPlaced = 0, inputBlocked = 0;
-  uint32_t localNetworkId = 0;
-  uint16_t localPlayer = 0;
-  uint32_t ackTimer = 0, barrierState = 0, keepAliveTimer = 0;
-  int32_t barrierDone = 0, keepAliveMisses = 0, keepAliveArmed = 0;
+  AppMachine app;
+  MachineState machine;
+  RoundState round;
 
-  // Takes the globals as they stand / puts this record's back.
+  // Takes the records as they stand / puts this context's back, whole.
   void Capture();
   void Install() const;
 };

@@ -10,6 +10,8 @@
 
 #include <cmath>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstring>
 #include <memory>
 #include <ostream>
@@ -17,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "app/util/app_globals.h"
+#include "course/anim/anim_list.h"
 #include "course/view/game_view.h"
 #include "lib/sys/byteorder.h"
 #include "os/message.h"
@@ -31,13 +35,77 @@
 #include "round/game/match_modes.h"
 #include "round/physics/flight.h"
 #include "round/physics/physics_testing.h"
+#include "roundui/chat_window.h"
+#include "roundui/screen_root.h"
 #include "tests/support/modem_call.h"
 #include "tests/support/net_hole.h"
 #include "tests/support/net_round_harness.h"
 #include "tests/support/net_transport_factory.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/unless_done.h"
 
 namespace {
+
+// A machine's records travel whole: every global of them (the shot ball
+// included, with the fields a ball-state assignment would keep) comes back
+// as it was captured, and a reset clears them.
+TEST(MachineRecords, AContextSwapsEveryGlobalOfTheMachineWholeAndAResetClearsThem) {
+  NetRoundContext before;
+  before.Capture();
+  ResetRoundState();
+  Game game;
+  PhysicsHole hole;
+  gGame = &game;
+  gCurPlayer = &hole.player;
+  gMainWindow = os::hwnd(7);
+  gChatInputOpen = 1;
+  gInputBlocked = 1;
+  gGolfState = GM_TAKE_TURN;
+  gLocalNetworkId = 3;
+  gLocalPlayer = 2;
+  gAckTimer = 0x717;
+  gKeepAliveArmed = 1;
+  gAimPoint = {1.0f, 2.0f, 3.0f};
+  gShotBall.Init();
+  gShotBall.position = {4.0f, 5.0f, 6.0f};
+  gShotBall.rimContacts = 2;  // kept by an assignment, carried by the swap
+  gShotBall.swingResult = -1;
+  NetRoundContext first;
+  first.Capture();
+
+  ResetRoundState();
+  gAppMachine = AppMachine{};
+  EXPECT_EQ(gGame, nullptr);
+  EXPECT_EQ(gCurPlayer, nullptr);
+  EXPECT_EQ(gGolfState, 0u);
+  EXPECT_EQ(gAckTimer, 0u);
+  EXPECT_EQ(gInputBlocked, 0);
+  EXPECT_EQ(gAimPoint, (Vec3{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(gShotBall.rimContacts, 0u);
+  gGolfState = GM_SHOT_DONE;
+  NetRoundContext second;
+  second.Capture();
+
+  first.Install();
+  EXPECT_EQ(gGame, &game);
+  EXPECT_EQ(gCurPlayer, &hole.player);
+  EXPECT_EQ(gMainWindow, os::hwnd(7));
+  EXPECT_EQ(gChatInputOpen, 1);
+  EXPECT_EQ(gInputBlocked, 1);
+  EXPECT_EQ(gGolfState, uint32_t(GM_TAKE_TURN));
+  EXPECT_EQ(gLocalNetworkId, 3u);
+  EXPECT_EQ(gLocalPlayer, 2u);
+  EXPECT_EQ(gAckTimer, 0x717u);
+  EXPECT_EQ(gKeepAliveArmed, 1);
+  EXPECT_EQ(gAimPoint, (Vec3{1.0f, 2.0f, 3.0f}));
+  EXPECT_EQ(gShotBall.position, (Vec3{4.0f, 5.0f, 6.0f}));
+  EXPECT_EQ(gShotBall.rimContacts, 2u);
+  EXPECT_EQ(gShotBall.swingResult, -1);
+  second.Install();
+  EXPECT_EQ(gGolfState, uint32_t(GM_SHOT_DONE));
+  EXPECT_EQ(gShotBall.rimContacts, 0u);
+  before.Install();
+}
 
 using fmtest::kProbeNames;
 using fmtest::MakeProbe;
@@ -260,6 +328,39 @@ TEST_P(NetRound, LeaverAtABarrierIsAcknowledgedOnItsBehalfOrEndsTheGame) {
   }
 }
 
+// Who may declare a player lost: the host, the machine of the player in
+// play, or the player itself (its farewell); from any other machine the
+// message is refused and the player plays on.
+TEST_P(NetRound, APlayerIsLostOnlyOnTheWordOfTheHostTheTurnsMachineOrItself) {
+  struct Case {
+    const char* what;
+    int sender;    // machine (network id - 1)
+    uint32_t lost;  // network id
+    int turn;      // the slot in play
+    bool taken;
+  } cases[] = {{"a joiner about another", 2, 2, 0, false},
+               {"a joiner about itself", 2, 3, 0, true},
+               {"the host about a joiner", 0, 3, 1, true},
+               {"the turn's machine about another", 1, 3, 1, true},
+               {"a joiner whose turn it is not", 1, 3, 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetRoundHarness h(Transports(), MakeProbe, 3);
+    for (int i = 0; i < 3; ++i) h.As(i, [&] { Game::SetCurrentPlayer(&h.At(i).game->header, uint16_t(c.turn)); });
+    h.As(c.sender, [&] {
+      for (int i = 0; i < 3; ++i)
+        if (i != c.sender) gComm->SendCodeTo(uint32_t(i + 1), GM_PLAYER_LOST, c.lost);
+    });
+    for (int i = 0; i < 3; ++i) {
+      if (i == c.sender || uint32_t(i + 1) == c.lost) continue;
+      ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(i, GM_PLAYER_LOST) >= 1; })) << "machine " << i + 1;
+      h.PumpFor(10);
+      const bool active = h.At(i).game->roster->GetPlayer(int32_t(c.lost - 1))->flags & GOLFER_ACTIVE;
+      EXPECT_EQ(active, !c.taken) << "machine " << i + 1;
+    }
+  }
+}
+
 // Acknowledgements that must not count: late ones, from nobody of the
 // game, and of the wrong size.
 TEST_P(NetRound, AcknowledgementsThatDoNotCountAreIgnored) {
@@ -284,6 +385,35 @@ TEST_P(NetRound, AcknowledgementsThatDoNotCountAreIgnored) {
   EXPECT_EQ(h.Handled(0, GM_TURN_READY), 1);
 }
 
+// Every machine's first player at the physics hole's tee, the machines at
+// the turn.
+void AtTheTee(NetRoundHarness& h) {
+  for (int i = 0; i < h.Count(); ++i)
+    h.As(i, [&] {
+      gCurPlayer = h.At(i).game->roster->GetPlayer(0);
+      BallState* b = gCurPlayer->GetBallState();
+      b->Init();
+      b->PlaceAtRest({0.0f, PhysicsHole::kTeeY, 0.0f});
+      gCurPlayer->ballLiePoint = b->position;
+      gGolfState = GM_SYNC_TURN;
+    });
+}
+
+// The first machine's player drives with the first wood, as the meter gives
+// the power and side spin, aimed 100 yards down the hole and `aside` across.
+void Drive(NetRoundHarness& h, PhysicsHole& hole, float power, float side, float aside) {
+  h.As(0, [&] {
+    gCurPlayer->club = 1;
+    hole.meter.powerFactor = power;
+    hole.meter.sideSpinResult = side;
+    hole.meter.accuracyError = 0.0f;
+    hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
+    gAimPoint = gCurPlayer->GetBallState()->position + Vec3{aside, -100.0f, 0.0f};
+    LaunchFromMeter(gCurPlayer->GetBallState(), 0, 1, 0);
+    gCurPlayer->PlayShot();
+  });
+}
+
 // A hole's shot in step: the shooter's shot travels as 224 bytes, the other
 // machine plays it from them and rests bit for bit where the shooter's
 // ball rests; after the shot barrier the shooter's position is checked,
@@ -293,25 +423,8 @@ TEST_P(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired
     SCOPED_TRACE(diverge ? "a diverging ball" : "in step");
     PhysicsHole hole;
     NetRoundHarness h(Transports(), MakeProbe, 2);
-    for (int i = 0; i < 2; ++i)
-      h.As(i, [&] {
-        auto* p = static_cast<ShotPlayer*>(gCurPlayer);
-        p->GetBallState()->Init();
-        p->GetBallState()->PlaceAtRest({0.0f, PhysicsHole::kTeeY, 0.0f});
-        p->ballLiePoint = p->GetBallState()->position;
-        gGolfState = GM_SYNC_TURN;
-      });
-    h.As(0, [&] {
-      auto* p = static_cast<ShotPlayer*>(gCurPlayer);
-      p->club = 1;
-      hole.meter.powerFactor = 0.93f;
-      hole.meter.sideSpinResult = 0.2f;
-      hole.meter.accuracyError = 0.0f;
-      hole.meter.mishitPowerScale = hole.meter.mishitLoftScale = 1.0f;
-      gAimPoint = p->GetBallState()->position + Vec3{4.0f, -100.0f, 0.0f};
-      p->GetBallState()->Launch(0, 1, 0);
-      p->PlayShot();
-    });
+    AtTheTee(h);
+    Drive(h, hole, 0.93f, 0.2f, 4.0f);
     auto* shooter = static_cast<ShotPlayer*>(h.At(0).game->roster->GetPlayer(0));
     auto* copy = static_cast<ShotPlayer*>(h.At(1).game->roster->GetPlayer(0));
     ASSERT_TRUE(h.PumpUntil([&] { return copy->shots == 1; }));
@@ -334,6 +447,106 @@ TEST_P(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired
     EXPECT_EQ(h.Handled(1, GM_SHOT_DONE), 1);
     EXPECT_EQ(h.Handled(0, GM_SHOT_DONE), 1) << "the shooter goes on from its own position coming back";
     h.As(1, [] { EXPECT_EQ(gKeepAliveArmed, 0) << "the shooter showed it is alive"; });
+  }
+}
+
+// An animation that plays for a while, as a shot's swing and flight do:
+// it reaches its last frame only by being updated. 0 ms plays for ever.
+class TimedAnimation : public Animation {
+ public:
+  explicit TimedAnimation(uint32_t ms) : end_(os::ticks() + ms), forever_(ms == 0) {}
+  int IsDue(uint32_t) override { return 1; }
+  int IsFinished() override { return finished_; }
+  ErrorCode Update(int* done, uint32_t now) override {
+    finished_ = !forever_ && int32_t(now - end_) >= 0;
+    *done = finished_;
+    return ERR_NONE;
+  }
+
+ private:
+  uint32_t end_;
+  bool forever_;
+  int finished_ = 0;
+};
+
+// A player whose shot, replayed on another machine, plays out its
+// animations as Player::PlayShot does after the flight.
+class ReplayingPlayer : public ShotPlayer {
+ public:
+  explicit ReplayingPlayer(uint32_t playMs) : playMs_(playMs) {}
+  void PlayShot() override {
+    ShotPlayer::PlayShot();
+    if (gGame && gGame->IsLocalTurn()) return;
+    TimedAnimation shown(playMs_);
+    AddAnimation(ANIM_SPRITE, &shown, 0, 0, 0);
+    if (onReplay) onReplay();
+    const auto start = std::chrono::steady_clock::now();
+    closed = PlayOutShotAnimations();
+    playedMs = int(std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count());
+    ForgetAnimation(&shown);
+  }
+  std::function<void()> onReplay;
+  int closed = -1;
+  int playedMs = -1;
+
+ private:
+  uint32_t playMs_;
+};
+
+// The program's window inactive (behind another's): the replay of the
+// other machine's shot still plays to its end; the shooter's machine that
+// went meanwhile is then seen to have left, named in a box, and this
+// machine plays on. A close ends a replay that would play for ever.
+TEST_P(NetRound, AReplayPlaysOutWithTheWindowInactiveAndItsShooterGoneIsSeenAfter) {
+  struct Case {
+    const char* what;
+    uint32_t playMs;
+    bool closes;
+  } cases[] = {{"a replay of a few hundred milliseconds", 300, false}, {"one that would never end", 0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    PhysicsHole hole;
+    auto games = [&](int machine, int machines) {
+      Game* g = MakeProbe(machine, machines);
+      if (machine == 1) {
+        auto* replaying = new ReplayingPlayer(c.playMs);
+        replaying->Assign(*g->roster->players[0]);
+        delete g->roster->players[0];
+        g->roster->players[0] = replaying;
+      }
+      return g;
+    };
+    NetRoundHarness h(Transports(), games, 2);
+    AtTheTee(h);
+    SetAppActive(false);
+    Drive(h, hole, 0.9f, 0.0f, 0.0f);
+    // The shooter's program ends while its shot is replayed.
+    auto* replay = static_cast<ReplayingPlayer*>(h.At(1).game->roster->GetPlayer(0));
+    replay->onReplay = [&] {
+      if (GetParam() == Over::sockets)
+        static_cast<NetTransport*>(h.At(0).transport.get())->LeaveSession();
+      else
+        h.At(1).transport->DropPlayer(1);
+    };
+    {
+      // A replay that never ends is ended by the close, and seen to be.
+      const os::hwnd window = h.At(1).window;
+      fmtest::UnlessDone watchdog(std::chrono::milliseconds(3000),
+                                  [window] { os::postmessage(window, os::WM_CLOSE, 0, 0); });
+      ASSERT_TRUE(h.PumpUntil([&] { return replay->closed >= 0; }, 10000));
+    }
+    SetAppActive(true);
+    if (c.closes) {
+      EXPECT_EQ(replay->closed, 1) << "the close ends it";
+      continue;
+    }
+    EXPECT_EQ(replay->closed, 0) << "it played out, " << replay->playedMs << " ms";
+    EXPECT_LT(replay->playedMs, 2000);
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_PLAYER_LEFT) >= 1; }));
+    EXPECT_TRUE(Boxed("Ann has left the game")) << (boxes.empty() ? "no box" : boxes.back());
+    EXPECT_FALSE(h.At(1).game->roster->GetPlayer(0)->flags & GOLFER_ACTIVE);
+    EXPECT_EQ(h.At(1).game->header.currentPlayer, 1) << "this machine's player plays on";
   }
 }
 

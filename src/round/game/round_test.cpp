@@ -22,7 +22,6 @@
 #include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/live_screen_testing.h"
-#include "app/main/startup.h"
 #include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
 #include "course/load/course_list.h"
@@ -158,7 +157,7 @@ class Rounds : public uitest::LiveScreenTest {
   // then played.
   static void Swing() {
     AimAtPin(nullptr, &gMainCamera);
-    gCurPlayer->GetBallState()->Launch(0, 0, 0);
+    LaunchFromMeter(gCurPlayer->GetBallState(), 0, 0, 0);
     gCurPlayer->PlayShot();
   }
   static uint32_t Strokes(::Player* p) {

@@ -582,10 +582,15 @@ void ShootoutGame::GolfMessage(uint32_t state, intptr_t data) {
       }
       return;
     }
-    case GM_PLAYER_LOST:
-      if (uint32_t(data) == gLocalNetworkId) return;
-      if (IsNetworkGame() && IsHost() && gComm) gComm->DropPlayer(uint32_t(data));
-      [[fallthrough]];
+    case GM_PLAYER_LOST: {
+      if (!IsNetworkGame()) return Game::GolfMessage(state, data);
+      OwnedCommBlock block(data);
+      uint32_t id = 0;
+      if (!TakePlayerLost(block, &id) || id == gLocalNetworkId) return;
+      if (IsHost() && gComm) gComm->DropPlayer(id);
+      PlayerLeft(id);
+      return;
+    }
     case GM_PLAYER_LEFT:
       if (!IsNetworkGame()) return Game::GolfMessage(state, data);
       PlayerLeft(uint32_t(data));

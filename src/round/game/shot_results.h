@@ -1,7 +1,8 @@
 // What the shot being played leaves for the views, cameras and animations:
 // where the ball came to rest and first came down, how far it carried, and
 // whether the main view and the inset follow it. The shot (play_shot.cpp)
-// sets them for every stroke before the shot cameras are shown.
+// sets them for every stroke before the shot cameras are shown: they are
+// of the shot's lifetime, until the next shot.
 #pragma once
 #include <cstdint>
 

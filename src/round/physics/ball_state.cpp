@@ -9,7 +9,6 @@
 
 const float kAirDensity = static_cast<float>(1.2 / (1.09 * 1.09 * 1.09));
 
-BallState gShotBall;
 
 namespace {
 
@@ -120,7 +119,7 @@ Vec3 BallState::SetWind(Vec3 w) {
   return old;
 }
 
-void BallState::StartMotion() {
+void BallState::StartMotion(const Camera& view) {
   flightTime = 0.0f;
   lastPinDistance = 10000.0f;
   flags &= ~(BALL_HOLED | BALL_LEAVING_PIN | BALL_WATER_LANDING | BALL_SAND_LANDING | BALL_HIT_TALL_OBJECT |
@@ -132,7 +131,7 @@ void BallState::StartMotion() {
   motion |= detail << MOTION_PREV_LIE_DETAIL_SHIFT;
   shotStart = stepStart = groundPoint = prevGroundPoint = position;
   if (gCurPlayer) lastPlayablePoint = gCurPlayer->ballLiePoint;
-  GroundStep();
+  GroundStep(view);
   flags |= BALL_ON_GROUND;
   motion &= ~MOTION_FAST;
 }

@@ -11,6 +11,9 @@
 
 #include "round/physics/vector.h"
 
+struct Camera;
+struct Swing;
+
 // flags word: lie class in bits 0-3, a second nibble carried with it in
 // bits 4-7, then single bits; bits 16-31 belong to no one here.
 constexpr uint32_t BALL_LIE_MASK = 0x0000000Fu;
@@ -124,29 +127,34 @@ struct BallState {
   // Despite its name: 1 while the ball is still moving, 0 once it is at
   // rest. Callers step the ball until it returns 0.
   int IsStopped() const { return (motion & MOTION_MOVING) ? 1 : 0; }
+  // The flight and ground steps take the view the shot is seen from (the
+  // main camera): the course objects stand as pictures facing it, and a
+  // landing in water or sand counts as a splash only far from its eye.
+  //
   // Starts a launched shot's motion from the present position, with one
   // ground step.
-  void StartMotion();
-  // Velocity and spin of a shot from the club, power, spins and lie.
+  void StartMotion(const Camera& view);
+  // Velocity and spin of a shot from the club, the swing and the lie.
   // Planning (struck 0) keeps the aim point reachable and in view, may let
-  // the shot caddie choose the club (autoClub) and shows the power as the
-  // meter's guide (or takes the guide's power, useGuide); struck takes the
-  // meter's swing. struck wins over useGuide.
-  void Launch(int autoClub, int struck, int useGuide);
+  // the shot caddie choose the club (autoClub), takes the swing's spin
+  // settings (and with useGuide its guide's power) and leaves in the
+  // swing's powerGuide the guide the plan asks of the meter; struck takes
+  // the swing's results. struck wins over useGuide.
+  void Launch(Swing& swing, int autoClub, int struck, int useGuide);
   // Turns gAimPoint toward the main camera's view while it lies more than
   // 45 degrees off it, unless the keep-aim flag is set.
   void KeepAimInView();
   // One motion step of dt seconds, then the ground step. A trial ball
   // (MOTION_TRIAL) takes one Euler step in float; any other ball a
   // three-stage step in double. A ball at rest is left alone.
-  BallState* Step(float dt);
+  BallState* Step(float dt, const Camera& view);
   // One ground test after a motion step (contact, bounce, roll, rest).
-  void GroundStep();
+  void GroundStep(const Camera& view);
   // The contact model of one ground test.
-  void GroundForces();
+  void GroundForces(const Camera& view);
   // 1 when the point is inside a course object's picture (answering the
   // hit unless this is a trial), or the ball has collided already.
-  int TestCollision(Vec3 point);
+  int TestCollision(Vec3 point, const Camera& view);
   // Ends the motion: the ball rests on the ground with the lie under it.
   void Stop();
   // The slope of a resting lie toward the pin into the lie detail (for
@@ -175,5 +183,4 @@ void WriteBallStateImage(const BallState& ball, uint8_t* out);
 // beyond the 192 bytes read).
 void ReadBallStateImage(BallState* ball, const uint8_t* in);
 
-// The ball of the shot in play.
-extern BallState gShotBall;
+// The ball of the shot in play, gShotBall, is the round's (round_state.h).

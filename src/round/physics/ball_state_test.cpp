@@ -7,6 +7,7 @@
 
 #include "course/terrain/terrain.h"
 #include "course/terrain/terrain_testing.h"
+#include "course/view/camera.h"
 #include "lib/sys/byteorder.h"
 #include "round/player/player.h"
 
@@ -184,7 +185,7 @@ TEST(BallState, StartMotionClearsTheShotsFlags) {
   b.motion = 0xFFFFFF00u | LIE_DETAIL_UPHILL;
   b.rimContacts = 3;
   b.position = {1, 2, 3};
-  b.StartMotion();
+  b.StartMotion(gMainCamera);
   gCurPlayer = nullptr;
   EXPECT_EQ(b.flags, 0xFFFF0900u | LIE_FAIRWAY) << "on ground and keep aim stay";
   EXPECT_EQ(b.motion, 0xFFC90040u | (LIE_DETAIL_UPHILL << MOTION_PREV_LIE_DETAIL_SHIFT));
@@ -221,7 +222,7 @@ TEST(BallState, PositionAndRestTakeTheTerrainsLie) {
   EXPECT_EQ(b.spin, (Vec3{0, 0, 0}));
   EXPECT_EQ(b.IsStopped(), 0);
   EXPECT_NE(b.flags & BALL_ON_GROUND, 0u);
-  b.GroundStep();
+  b.GroundStep(gMainCamera);
   EXPECT_EQ(b.groundPoint, (Vec3{grid.X(5.5f), grid.Y(3.5f), 2.0f}));
 }
 

@@ -164,7 +164,7 @@ Vec3 ComputeMagnusTerm(const BallState& ball, Vec3 w, Vec3 n) {
   return (kMagnusCoupling * Length(w) / lc) * c;
 }
 
-BallState* BallState::Step(float dt) {
+BallState* BallState::Step(float dt, const Camera& view) {
   if (!(motion & MOTION_MOVING)) return this;
   stepStart = position;
   prevGroundPoint = groundPoint;
@@ -188,12 +188,12 @@ BallState* BallState::Step(float dt) {
   // The step that first meets the ground still records where it met it,
   // so that the carry ends at the touch-down point, not a step short.
   const bool carrying = GetGroundContacts() == 0;
-  GroundStep();
+  GroundStep(view);
   if (carrying) gCarryPoint = position;
   return this;
 }
 
-int FlyToRest(BallState* ball, ShotSteps steps) {
+int FlyToRest(BallState* ball, ShotSteps steps, const Camera& view) {
   int rounds = 0;
   while (rounds < kMaxShotSteps && (ball->motion & MOTION_MOVING)) {
     ++rounds;
@@ -202,18 +202,18 @@ int FlyToRest(BallState* ball, ShotSteps steps) {
       case ShotSteps::kTrial: {
         const float full = steps == ShotSteps::kPlayed ? 0.1f : 0.08f;
         if (ball->motion & MOTION_ROLLING) {
-          ball->Step(full * 0.5f);
-          if (ball->motion & MOTION_MOVING) ball->Step(full * 0.5f);
+          ball->Step(full * 0.5f, view);
+          if (ball->motion & MOTION_MOVING) ball->Step(full * 0.5f, view);
         } else {
-          ball->Step(full);
+          ball->Step(full, view);
         }
         break;
       }
       case ShotSteps::kPrediction:
         if (ball->flags & BALL_ON_GROUND) {
-          for (int k = 0; k < 3 && (ball->motion & MOTION_MOVING); ++k) ball->Step(1.0f / 30.0f);
+          for (int k = 0; k < 3 && (ball->motion & MOTION_MOVING); ++k) ball->Step(1.0f / 30.0f, view);
         } else {
-          ball->Step(0.1f);
+          ball->Step(0.1f, view);
         }
         break;
     }

@@ -8,6 +8,7 @@
 #include "round/physics/vector.h"
 
 struct BallState;
+struct Camera;
 
 // The lift coefficient of a spin rate: 0.0033 per unit up to 16.67, then
 // 1.1 x (0.05 + 0.00086 per unit beyond it); 0 for a negative rate.
@@ -42,4 +43,4 @@ enum class ShotSteps {
 };
 // Steps a started ball until it rests or kMaxShotSteps rounds have run;
 // the number of rounds run. The ball's trial bit chooses the integrator.
-int FlyToRest(BallState* ball, ShotSteps steps);
+int FlyToRest(BallState* ball, ShotSteps steps, const Camera& view);

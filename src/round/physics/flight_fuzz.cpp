@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t how = data[kBallStateImageBytes] >> 5;
   const ShotSteps steps = how % 3 == 0 ? ShotSteps::kPlayed : how % 3 == 1 ? ShotSteps::kTrial : ShotSteps::kPrediction;
   const bool finite = Finite(ball.position) && Finite(ball.velocity) && Finite(ball.spin);
-  if (FlyToRest(&ball, steps) > kMaxShotSteps) __builtin_trap();
+  if (FlyToRest(&ball, steps, gMainCamera) > kMaxShotSteps) __builtin_trap();
   if (finite && !(Finite(ball.position) && Finite(ball.velocity) && Finite(ball.spin))) __builtin_trap();
   return 0;
 }

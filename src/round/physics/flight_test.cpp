@@ -52,9 +52,9 @@ TEST(ShotFidelity, ShotsEndWhereTheFormulasPutThem) {
     hole.TeeUp();
     hole.player.GetBallState()->SetWind({0.0f, c.windY, 0.0f});
     hole.Swing(c.power, c.side);
-    hole.meter.backSpin = c.backSpin;
+    hole.swing.backSpin = c.backSpin;
     const BallState r = hole.Strike(c.club);
-    hole.meter.backSpin = 0;
+    hole.swing.backSpin = 0;
     if (!std::isnan(c.along)) {
       EXPECT_NEAR(r.shotStart.y - r.position.y, c.along, 1.0f) << c.name;
     }
@@ -88,13 +88,13 @@ TEST(ShotFidelity, RepeatedShotsRestBitForBit) {
     hole.player.club = static_cast<uint8_t>(s.club);
     BallState* b = hole.player.GetBallState();
     gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-    b->Launch(0, 1, 0);
+    b->Launch(hole.swing, 0, 1, 0);
     if (s.trial) b->motion |= MOTION_TRIAL;
     uint8_t image[2][kBallStateImageBytes];
     for (auto& out : image) {
       BallState copy = *b;
-      copy.StartMotion();
-      FlyToRest(&copy, s.trial ? ShotSteps::kTrial : ShotSteps::kPlayed);
+      copy.StartMotion(gMainCamera);
+      FlyToRest(&copy, s.trial ? ShotSteps::kTrial : ShotSteps::kPlayed, gMainCamera);
       EXPECT_EQ(copy.IsStopped(), 0);
       WriteBallStateImage(copy, out);
     }
@@ -113,11 +113,11 @@ TEST(ShotFidelity, EveryShotComesToRestLongBeforeTheStepCap) {
     hole.player.club = static_cast<uint8_t>(club);
     BallState* b = hole.player.GetBallState();
     gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-    b->Launch(0, 1, 0);
+    b->Launch(hole.swing, 0, 1, 0);
     for (ShotSteps steps : {ShotSteps::kPlayed, ShotSteps::kPrediction}) {
       BallState shot = *b;
-      shot.StartMotion();
-      EXPECT_LT(FlyToRest(&shot, steps), 200) << GetClubLongName(club);
+      shot.StartMotion(gMainCamera);
+      EXPECT_LT(FlyToRest(&shot, steps, gMainCamera), 200) << GetClubLongName(club);
       EXPECT_EQ(shot.IsStopped(), 0) << GetClubLongName(club);
     }
   }
@@ -130,7 +130,7 @@ TEST(ShotFidelity, NoLoopStepsMoreThan550Rounds) {
     BallState b = PhysicsHole::Moving({0.0f, 100.0f, 5.0f}, {0.0f, -0.1f, 0.0f}, false);
     b.gravity = {0.0f, 0.0f, 0.0f};
     b.dragTerm = 0.0f;
-    EXPECT_EQ(FlyToRest(&b, steps), kMaxShotSteps);
+    EXPECT_EQ(FlyToRest(&b, steps, gMainCamera), kMaxShotSteps);
     EXPECT_EQ(b.IsStopped(), 1) << "a ball that never lands is left where the cap finds it";
   }
 }
@@ -164,9 +164,9 @@ TEST(Aerodynamics, LowSpinStopsAtOnceAndStaysStopped) {
   PhysicsHole hole;
   BallState b = PhysicsHole::Moving({0.0f, 100.0f, 20.0f}, {0.0f, -5.0f, 0.0f}, false);
   b.SetSpin({0.0f, 0.0f, 1.0005f});
-  b.Step(0.1f);
+  b.Step(0.1f, gMainCamera);
   EXPECT_EQ(b.spin, (Vec3{0.0f, 0.0f, 0.0f}));
-  b.Step(0.1f);
+  b.Step(0.1f, gMainCamera);
   EXPECT_EQ(b.spin, (Vec3{0.0f, 0.0f, 0.0f}));
 }
 
@@ -176,7 +176,7 @@ TEST(Aerodynamics, AStepOfABallAtRestChangesNothing) {
   b->velocity = {1.0f, 2.0f, 3.0f};
   uint8_t before[kBallStateImageBytes], after[kBallStateImageBytes];
   WriteBallStateImage(*b, before);
-  b->Step(0.1f);
+  b->Step(0.1f, gMainCamera);
   WriteBallStateImage(*b, after);
   EXPECT_EQ(std::memcmp(before, after, sizeof before), 0);
 }
@@ -188,13 +188,13 @@ TEST(Aerodynamics, TheCarryPointFollowsTheBallUntilItTouchesDown) {
   hole.player.club = CLUB_7_IRON;
   BallState* b = hole.player.GetBallState();
   gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-  b->Launch(0, 1, 0);
+  b->Launch(hole.swing, 0, 1, 0);
   BallState s = *b;
-  s.StartMotion();
+  s.StartMotion(gMainCamera);
   Vec3 touchDown{};
   while (s.IsStopped()) {
     const uint32_t before = s.GetGroundContacts();
-    s.Step(0.1f);
+    s.Step(0.1f, gMainCamera);
     if (before == 0) {
       EXPECT_EQ(gCarryPoint, s.position);
       if (s.GetGroundContacts() == 1) touchDown = s.position;
@@ -210,7 +210,7 @@ TEST(Aerodynamics, TheCarryPointFollowsTheBallUntilItTouchesDown) {
 TEST(Aerodynamics, AStepThatOverflowsKeepsNoInfinity) {
   PhysicsHole hole;
   BallState b = PhysicsHole::Moving({0.0f, 100.0f, 20.0f}, {0.0f, -3.0e38f, 0.0f}, false);
-  b.Step(0.1f);
+  b.Step(0.1f, gMainCamera);
   EXPECT_EQ(b.IsStopped(), 0);
   EXPECT_EQ(b.position.x, 0.0f);
   EXPECT_EQ(b.position.y, 100.0f);
@@ -223,7 +223,7 @@ TEST(Aerodynamics, AStepThatOverflowsKeepsNoInfinity) {
   broken.velocity = {NAN, 1.0f, 0.0f};
   broken.spin = {0.0f, INFINITY, 0.0f};
   broken.motion |= MOTION_MOVING;
-  broken.Step(0.1f);
+  broken.Step(0.1f, gMainCamera);
   EXPECT_EQ(broken.IsStopped(), 0);
   EXPECT_EQ(broken.position, (Vec3{1.0f, 90.0f, 0.0f}));
   EXPECT_EQ(broken.velocity, (Vec3{0.0f, 0.0f, 0.0f}));

@@ -170,7 +170,7 @@ void ResolveObjectCollision(BallState* b, int32_t cell, float sideOffset) {
   v = v * 0.5f;
 }
 
-int BallState::TestCollision(Vec3 p) {
+int BallState::TestCollision(Vec3 p, const Camera& view) {
   if (flags & BALL_COLLIDED) return 1;
   int32_t cell;
   if (!gCells || !CellOf(p.x, p.y, false, &cell)) return 0;
@@ -191,11 +191,11 @@ int BallState::TestCollision(Vec3 p) {
 
   Vec3 base;
   CellIndexToPoint(home, &base);
-  if (!(Camera::WorldToCamera(&gMainCamera, base).z > gMainCamera.eyeDistance)) return 0;
+  if (!(Camera::WorldToCamera(&view, base).z > view.eyeDistance)) return 0;
   const Vec3 r = p - base;
   const float height = FixedToFloat(object.height);
   if (r.z <= 0.0f || r.z >= height) return 0;
-  const int32_t rel = (AngleOfVector(r.x, r.y) - 0x8000 - gMainCamera.heading) & 0xFFFF;
+  const int32_t rel = (AngleOfVector(r.x, r.y) - 0x8000 - view.heading) & 0xFFFF;
   int side;
   if (rel >= 0xC000) side = 1;
   else if (rel <= 0x4000) side = 0;
@@ -238,7 +238,7 @@ int BallState::TestCollision(Vec3 p) {
   return 1;
 }
 
-void BallState::GroundForces() {
+void BallState::GroundForces(const Camera& view) {
   const float s = Length(velocity);
   motion &= ~MOTION_ROLLING;
   flags &= ~BALL_ON_GROUND;
@@ -267,7 +267,7 @@ void BallState::GroundForces() {
   SetLie(lie >> 4);
 
   if (velocity.z < 0.0f) {
-    const Vec3 eye = gMainCamera.focus;
+    const Vec3 eye = view.focus;
     if (Length(position - eye) > 0.75f * Length(gAimPoint - eye)) {
       if (IsWaterLie(lie)) flags |= BALL_WATER_LANDING;
       else if (IsSandLie(lie)) flags |= BALL_SAND_LANDING;
@@ -368,7 +368,7 @@ void BallState::GroundForces() {
   }
 }
 
-void BallState::GroundStep() {
+void BallState::GroundStep(const Camera& view) {
   const float s = Length(velocity);
   int32_t cell;
   if (!CellOf(position.x, position.y, true, &cell)) {
@@ -378,7 +378,7 @@ void BallState::GroundStep() {
     return;
   }
   motion = s >= kFastSpeed ? motion | MOTION_FAST : motion & ~MOTION_FAST;
-  GroundForces();
+  GroundForces(view);
   if (flags & BALL_HOLED) {
     Stop();
     return;
@@ -390,7 +390,7 @@ void BallState::GroundStep() {
   int hit = (flags & BALL_COLLIDED) ? 1 : 0;
   for (int k = 0; k < kCollisionSubSteps && !hit; ++k) {
     p = p + delta;
-    hit = TestCollision(p);
+    hit = TestCollision(p, view);
   }
   flags = hit ? flags | BALL_COLLIDED : flags & ~BALL_COLLIDED;
 

@@ -30,7 +30,7 @@ TEST(Cup, DropHopOrRunOver) {
   };
   for (const Case& c : cases) {
     BallState b = Moving({PhysicsHole::kCupX, PhysicsHole::kCupY, 0.0f}, {c.speed, 0.0f, 0.0f}, true);
-    b.GroundStep();
+    b.GroundStep(gMainCamera);
     EXPECT_EQ((b.flags & BALL_HOLED) != 0, c.holed) << c.speed;
     EXPECT_EQ((b.motion & MOTION_CUP_HOP) != 0, c.hop) << c.speed;
     if (c.holed) {
@@ -48,7 +48,7 @@ TEST(Cup, TheRimTurnsASlowBallFiveDegreesAtMostThreeTimes) {
   PhysicsHole hole;
   BallState b = Moving({PhysicsHole::kCupX, PhysicsHole::kCupY + 0.075f, 0.0f}, {2.0f, 0.0f, 0.0f}, true);
   b.stepStart = b.position - Vec3{0.2f, 0.0f, 0.0f};
-  b.GroundStep();
+  b.GroundStep(gMainCamera);
   EXPECT_EQ(b.rimContacts, 1);
   EXPECT_TRUE(b.motion & MOTION_RIM_DEFLECTED);
   EXPECT_NEAR(std::fabs(std::atan2(b.velocity.y, b.velocity.x)), 0.08723f, 2e-3f);
@@ -56,7 +56,7 @@ TEST(Cup, TheRimTurnsASlowBallFiveDegreesAtMostThreeTimes) {
   b.rimContacts = 3;
   const Vec3 v = {2.0f, 0.0f, 0.0f};
   b.velocity = v;
-  b.GroundStep();
+  b.GroundStep(gMainCamera);
   EXPECT_EQ(b.rimContacts, 3);
   EXPECT_EQ(b.velocity, v);
 }
@@ -65,10 +65,10 @@ TEST(Ground, TheThirtySecondSlowStepStops) {
   PhysicsHole hole;
   BallState b = Moving({0.0f, 100.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, true);
   for (int k = 1; k <= 31; ++k) {
-    b.GroundStep();
+    b.GroundStep(gMainCamera);
     ASSERT_EQ(b.IsStopped(), 1) << "slow step " << k;
   }
-  b.GroundStep();
+  b.GroundStep(gMainCamera);
   EXPECT_EQ(b.IsStopped(), 0);
   EXPECT_EQ(b.GetLie(), LIE_FAIRWAY);
 }
@@ -78,7 +78,7 @@ TEST(Ground, OutOfBoundsStopsAPlayedBallButNotATrial) {
   for (bool trial : {false, true}) {
     BallState b = Moving({-55.0f, -250.0f, 0.0f}, {0.0f, -3.0f, 0.0f}, true);
     if (trial) b.motion |= MOTION_TRIAL;
-    b.GroundStep();
+    b.GroundStep(gMainCamera);
     EXPECT_EQ(b.GetLie(), LIE_OB);
     EXPECT_EQ(b.IsStopped(), trial ? 1 : 0) << (trial ? "trial" : "played");
   }
@@ -87,7 +87,7 @@ TEST(Ground, OutOfBoundsStopsAPlayedBallButNotATrial) {
 TEST(Ground, WaterStopsTheBallInIt) {
   PhysicsHole hole;
   BallState b = Moving({-55.0f, -170.0f, 0.0f}, {0.0f, -3.0f, 0.0f}, true);
-  b.GroundStep();
+  b.GroundStep(gMainCamera);
   EXPECT_EQ(b.IsStopped(), 0);
   EXPECT_TRUE(b.motion & MOTION_IN_WATER);
 }
@@ -99,16 +99,16 @@ TEST(Ground, ACourseCodeOfZeroNamesNoLie) {
   hole.grid.C(PhysicsHole::Column(5.5f), PhysicsHole::Row(100.5f)).lie = LIE_NONE;
   ASSERT_TRUE(hole.grid.Publish(&hole.info));
   BallState b = Moving({5.5f, 100.5f, 0.0f}, {0.0f, -3.0f, 0.0f}, true);
-  b.GroundStep();
+  b.GroundStep(gMainCamera);
   EXPECT_EQ(b.GetLie(), LIE_NONE);
   EXPECT_EQ(b.IsStopped(), 1);
   EXPECT_FALSE(b.motion & MOTION_IN_WATER);
   gWaterLie = LIE_NONE << 4;  // still 0: names nothing
-  b.GroundStep();
+  b.GroundStep(gMainCamera);
   EXPECT_EQ(b.IsStopped(), 1);
   gWaterLie = LIE_FAIRWAY << 4;
   b.position = {6.5f, 100.5f, 0.0f};
-  b.GroundStep();
+  b.GroundStep(gMainCamera);
   EXPECT_EQ(b.IsStopped(), 0) << "a course that names fairway its water";
   gWaterLie = 0;
 }
@@ -119,13 +119,13 @@ TEST(Ground, ABallOffTheMapFallsOutOfBounds) {
   PhysicsHole hole;
   for (float x : {81.0f, 1.0e30f, -1.0e30f}) {
     BallState b = Moving({x, 0.0f, 5.0f}, {0.0f, 0.0f, -1.0f}, false);
-    b.GroundStep();
+    b.GroundStep(gMainCamera);
     EXPECT_EQ(b.GetLie(), LIE_OB) << x;
     EXPECT_TRUE(b.motion & MOTION_DESCENDING);
     EXPECT_EQ(b.IsStopped(), 1);
-    EXPECT_EQ(b.TestCollision(b.position), 0);
+    EXPECT_EQ(b.TestCollision(b.position, gMainCamera), 0);
     b.position.z = -6.0f;
-    b.GroundStep();
+    b.GroundStep(gMainCamera);
     EXPECT_EQ(b.IsStopped(), 0) << x;
   }
 }
@@ -138,7 +138,7 @@ TEST(Ground, AFastSteepLandingPlugsInSand) {
   };
   for (const Case& c : {Case{{0.0f, -5.0f, -30.0f}, true}, Case{{0.0f, -30.0f, -5.0f}, false}}) {
     BallState b = Moving({-55.0f, -90.0f, 0.01f}, c.velocity, false);
-    b.GroundStep();
+    b.GroundStep(gMainCamera);
     EXPECT_EQ(b.GetLieDetail() == LIE_DETAIL_BURIED, c.buried);
     EXPECT_EQ(b.IsStopped(), c.buried ? 0 : 1);
     EXPECT_EQ(b.GetGroundContacts(), 1u);
@@ -153,7 +153,7 @@ TEST(Objects, ATreeHitHalvesSpeedAndKillsSpinOncePerShot) {
   const Vec3 v{0.0f, -30.0f, 0.0f};
   BallState b = Moving(start, v, false);
   b.SetSpin({20.0f, 0.0f, 0.0f});
-  b.Step(0.1f);
+  b.Step(0.1f, gMainCamera);
   ASSERT_TRUE(b.flags & BALL_COLLIDED);
   EXPECT_EQ(b.lastHitObject, TREE_0);
   EXPECT_EQ(b.spin, (Vec3{0.0f, 0.0f, 0.0f}));
@@ -162,12 +162,12 @@ TEST(Objects, ATreeHitHalvesSpeedAndKillsSpinOncePerShot) {
   EXPECT_TRUE(b.flags & BALL_HIT_TALL_OBJECT);
   b.position = start;
   b.velocity = v;
-  b.Step(0.1f);
+  b.Step(0.1f, gMainCamera);
   EXPECT_GT(Length(b.velocity), 0.9f * Length(v)) << "a second pass is not answered";
 
   BallState trial = Moving(start, v, false);
   trial.motion |= MOTION_TRIAL;
-  trial.Step(0.1f);
+  trial.Step(0.1f, gMainCamera);
   EXPECT_TRUE(trial.flags & BALL_COLLIDED);
   EXPECT_GT(Length(trial.velocity), 0.9f * Length(v)) << "a trial's hit is noted, not answered";
 }
@@ -177,9 +177,9 @@ TEST(Objects, OnlyObjectsBeyondTheCamerasPivotAreHit) {
   // The eye stands 10.35 yards behind the focus: here 8.35 short of the tree.
   PhysicsHole::LookFrom({PhysicsHole::kTreeX, PhysicsHole::kTreeY - 2.0f, 0.0f}, 0);
   BallState b = Moving({PhysicsHole::kTreeX + 0.5f, PhysicsHole::kTreeY - 0.5f, 3.0f}, {0, -1, 0}, false);
-  EXPECT_EQ(b.TestCollision(b.position), 0);
+  EXPECT_EQ(b.TestCollision(b.position, gMainCamera), 0);
   PhysicsHole::LookFrom({0.0f, PhysicsHole::kTeeY, 0.0f}, 0);
-  EXPECT_EQ(b.TestCollision(b.position), 1);
+  EXPECT_EQ(b.TestCollision(b.position, gMainCamera), 1);
 }
 
 struct Flagstick {
@@ -205,23 +205,23 @@ TEST(Objects, TheFlagstick) {
   const Vec3 v{1.0f, -2.0f, -0.5f}, w{5.0f, 0.0f, 1.0f};
   BallState air = Moving(at, v, false);
   air.SetSpin(w);
-  EXPECT_EQ(air.TestCollision(at), 1);
+  EXPECT_EQ(air.TestCollision(at, gMainCamera), 1);
   EXPECT_EQ(air.lastHitObject, PIN_FLAG1);
   EXPECT_EQ(air.velocity, v);
   EXPECT_EQ(air.spin, w);
 
   BallState ground = Moving(at, v, true);
   ground.SetSpin(w);
-  EXPECT_EQ(ground.TestCollision(at), 1);
+  EXPECT_EQ(ground.TestCollision(at, gMainCamera), 1);
   EXPECT_NEAR(HorizontalLength(ground.velocity), HorizontalLength(v) * 0.4f * 0.5f, 1e-3f);
   EXPECT_EQ(ground.spin, (Vec3{0.0f, 0.0f, 0.0f}));
 
   hole.player.ballLiePoint = {PhysicsHole::kCupX + 3.0f, PhysicsHole::kCupY, 0.0f};
   BallState putt = Moving(at, v, true);
-  EXPECT_EQ(putt.TestCollision(at), 0) << "the flag is out for a ball on the green";
+  EXPECT_EQ(putt.TestCollision(at, gMainCamera), 0) << "the flag is out for a ball on the green";
   hole.player.ballLiePoint = {0.0f, PhysicsHole::kTeeY, 0.0f};
   gAiTrialFlight = 1;
-  EXPECT_EQ(putt.TestCollision(at), 0);
+  EXPECT_EQ(putt.TestCollision(at, gMainCamera), 0);
   gAiTrialFlight = 0;
 }
 
@@ -253,10 +253,10 @@ TEST(Objects, ABallBeyondThePicturesEdgeIsNoHit) {
   PhysicsHole hole;
   for (float side : {2.2f, 3.9f}) {
     BallState b = Moving({PhysicsHole::kTreeX + side, PhysicsHole::kTreeY - 0.2f, 3.0f}, {0, -1, 0}, false);
-    EXPECT_EQ(b.TestCollision(b.position), 0) << side;
+    EXPECT_EQ(b.TestCollision(b.position, gMainCamera), 0) << side;
   }
   BallState b = Moving({PhysicsHole::kTreeX + 1.0f, PhysicsHole::kTreeY - 0.2f, 3.0f}, {0, -1, 0}, false);
-  EXPECT_EQ(b.TestCollision(b.position), 1);
+  EXPECT_EQ(b.TestCollision(b.position, gMainCamera), 1);
 }
 
 // The drop moves a ball one yard out of a footprint along the footprint's

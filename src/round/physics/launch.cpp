@@ -6,12 +6,10 @@
 #include "round/physics/flight.h"
 #include "round/physics/surface.h"
 #include "round/player/clubs.h"
+#include "round/physics/swing.h"
 #include "round/player/player.h"
-#include "roundui/club_panel.h"
-#include "roundui/power_meter.h"
 
 float gShotTimeScale = 0.0f;
-Vec3 gAimPoint{0.0f, 0.0f, 0.0f};
 
 namespace {
 
@@ -48,12 +46,11 @@ void BallState::KeepAimInView() {
   }
 }
 
-void BallState::Launch(int autoClub, int struck, int useGuide) {
+void BallState::Launch(Swing& swing, int autoClub, int struck, int useGuide) {
   Player* player = gCurPlayer;
   if (!player) return;
   if (struck) useGuide = 0;
   const bool planning = !struck;
-  PowerMeter* meter = gPowerMeter;
   const uint32_t lie = GetLie();
   const bool buried = GetLieDetail() == LIE_DETAIL_BURIED;
 
@@ -95,7 +92,7 @@ void BallState::Launch(int autoClub, int struck, int useGuide) {
   const float byDistance = C > 0.0f ? D / C : 1.0f;
   float p;
   if (struck) {
-    p = meter ? meter->powerFactor : 1.0f;
+    p = swing.powerFactor;
   } else if (putter) {
     p = byDistance;
     const float feet = kYardFeet * D;
@@ -107,21 +104,21 @@ void BallState::Launch(int autoClub, int struck, int useGuide) {
       }
     }
   } else if (useGuide) {
-    p = meter ? meter->powerGuide : byDistance;
+    p = swing.powerGuide;
   } else {
     p = byDistance;
   }
-  if (planning) {
-    if (meter) meter->SetPowerGuide(p / GetShotTypeFactor(player->shotType));
-    ClubPanel::ShowCurrentClub();
-  }
-  if (struck && meter) p = p * meter->mishitPowerScale;
+  // The guide the plan asks of the meter; the caller shows it.
+  if (planning) swing.powerGuide = p / GetShotTypeFactor(player->shotType);
+  if (struck) p = p * swing.mishitPowerScale;
 
-  const float launchSpeed = GetClubLaunchSpeed(club, this, player->shaft);
+  // The back spin as the settings give it to the club in hand.
+  const float backSetting = ClubBackSpin(swing.backSpin, club);
+  const float launchSpeed = GetClubLaunchSpeed(club, this, player->shaft, backSetting);
   if (!(p >= kMinimumPower)) p = kMinimumPower;
   power = p;
   float s = std::sqrt(p) * launchSpeed;
-  float loft = GetClubEffectiveLoft(club) * kPi / 180.0f;
+  float loft = GetClubEffectiveLoft(club, backSetting) * kPi / 180.0f;
 
   // The ground's slope along the line of the shot (none on the tee).
   Vec3 n{0.0f, 0.0f, 1.0f};
@@ -136,7 +133,7 @@ void BallState::Launch(int autoClub, int struck, int useGuide) {
   if (slope > 0.0f && (player->shotCaddie == 1 || struck)) s = s * (1.0f - (slope / gRad5Degrees) * kUphillLoss);
 
   float sideSpin = 0.0f;
-  if (!IsRoughOrSand(lie) && meter) sideSpin = (struck ? meter->sideSpinResult : meter->sideSpin) * p;
+  if (!IsRoughOrSand(lie)) sideSpin = (struck ? swing.sideSpinResult : swing.sideSpin) * p;
 
   launchBackSpin = 0.0f;
   if (!putter) {
@@ -159,10 +156,10 @@ void BallState::Launch(int autoClub, int struck, int useGuide) {
       s = s * (1.0f + 0.15f * k);
       launchBackSpin = launchBackSpin + 25.0f * k;
     }
-    if (struck && meter) s = s - s * meter->accuracyError / 10.0f;
+    if (struck) s = s - s * swing.accuracyError / 10.0f;
   }
   if ((lie == LIE_SAND || lie == LIE_BUNKER) && !buried && (player->shotCaddie == 1 || struck)) s = s * kSandSpeed;
-  if (struck && meter) loft = loft * meter->mishitLoftScale;
+  if (struck) loft = loft * swing.mishitLoftScale;
 
   float theta = loft + slope;
   if (theta > kSteepestLaunch && theta < kUpperLaunchLimit) theta = kSteepestLaunch;
@@ -177,13 +174,13 @@ void BallState::Launch(int autoClub, int struck, int useGuide) {
 
   float back = launchBackSpin;
   const bool ironOrWedge = !IsWood(club) && !putter;
-  if (ironOrWedge && !IsRoughOrSand(lie) && swingResult != -1 && meter) {
-    const float m = meter->GetBackSpin() * p;
+  if (ironOrWedge && !IsRoughOrSand(lie) && swingResult != -1) {
+    const float m = backSetting * p;
     if (m > launchBackSpin) back = m;
   }
   if (!(back >= 0.0f)) back = 0.0f;
   if (back > kMaxLaunchBackSpin) back = kMaxLaunchBackSpin;
-  if (struck && meter) back = back - meter->accuracyError * back * 0.5f;
+  if (struck) back = back - swing.accuracyError * back * 0.5f;
   const float side = sideSpin < 0.0f ? sideSpin * 1.5f : sideSpin * 0.5f;
   SetSpinFromAxis(v, side, back);
 }

@@ -3,14 +3,16 @@
 // lie into the ball's velocity and spin.
 #pragma once
 
+#include "round/game/round_state.h"
 #include "round/physics/vector.h"
 
 // The straight-line distance in yards from the ball to the aim point, as the
-// last launch worked it out (after its corrections).
+// last launch worked it out (after its corrections): the shot's lifetime.
 extern float gShotTimeScale;
 // Where the shot is aimed: set by the target arc, the overhead map and the
-// computer opponents; a planned launch keeps it reachable and in view.
-extern Vec3 gAimPoint;
+// computer opponents; a planned launch keeps it reachable and in view. The
+// round's (round_state.h).
+inline Vec3& gAimPoint = gRound.aimPoint;
 
 // Putts shorter than this are aimed this far; other shots at least 1 yard.
 constexpr float kMinimumPuttAim = 0.5f;

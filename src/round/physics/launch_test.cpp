@@ -15,7 +15,7 @@ BallState* StrikeOnly(PhysicsHole& hole, uint32_t club, Vec3 from) {
   BallState* b = from.y == PhysicsHole::kTeeY ? hole.TeeUp() : hole.PlaceBall(from);
   hole.player.club = static_cast<uint8_t>(club);
   gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-  b->Launch(0, 1, 0);
+  b->Launch(hole.swing, 0, 1, 0);
   return b;
 }
 
@@ -32,11 +32,11 @@ TEST(Putts, AFullBandRollsAboutItsLength) {
     hole.player.club = CLUB_PUTTER;
     gAimPoint = b->position + Vec3{0.0f, -band.feet * 0.99f / 3.0f, 0.0f};
     hole.Swing(1.0f);
-    b->Launch(0, 1, 0);
+    b->Launch(hole.swing, 0, 1, 0);
     EXPECT_EQ(b->spin, (Vec3{0.0f, 0.0f, 0.0f})) << "a putt has no spin";
     BallState s = *b;
-    s.StartMotion();
-    FlyToRest(&s, ShotSteps::kPlayed);
+    s.StartMotion(gMainCamera);
+    FlyToRest(&s, ShotSteps::kPlayed, gMainCamera);
     EXPECT_EQ(s.IsStopped(), 0);
     EXPECT_NEAR(PhysicsHole::Total(s) * 3.0f, band.rolls, 0.05f * band.rolls) << band.feet << " ft band";
   }
@@ -63,7 +63,7 @@ TEST(Putts, PlannedPuttsTakeTheirAimAndPowerFromTheBands) {
     BallState* b = hole.PlaceBall({30.0f, -210.0f, 0.0f});
     hole.player.club = static_cast<uint8_t>(c.club);
     gAimPoint = b->position + Vec3{0.0f, -c.aimYards, 0.0f};
-    b->Launch(0, 0, 0);
+    b->Launch(hole.swing, 0, 0, 0);
     EXPECT_NEAR(gShotTimeScale, c.launchedAt, 1e-5f) << c.aimYards;
     EXPECT_NEAR(Length(gAimPoint - b->position), c.launchedAt, 1e-5f) << c.aimYards;
     if (!std::isnan(c.power)) {
@@ -82,7 +82,7 @@ TEST(Launch, EdgeCases) {
   };
   for (const Loft& l : {Loft{9.0f, 88.2f}, Loft{9.5f, -85.0f}, Loft{1.0f, 10.0f}}) {
     hole.Swing(1.0f);
-    hole.meter.mishitLoftScale = l.factor;
+    hole.swing.mishitLoftScale = l.factor;
     const BallState* b = StrikeOnly(hole, CLUB_DRIVER, tee);
     EXPECT_NEAR(Elevation(b->velocity), l.elevation, 0.05f) << "loft x " << l.factor;
   }
@@ -100,7 +100,7 @@ TEST(Launch, EdgeCases) {
   };
   for (const Spin& s : spins) {
     hole.Swing(s.power, s.side);
-    hole.meter.mishitPowerScale = s.powerFactor;
+    hole.swing.mishitPowerScale = s.powerFactor;
     const BallState* b = StrikeOnly(hole, s.club, fairway);
     EXPECT_NEAR(b->launchBackSpin, s.launchBackSpin, 1e-3f) << GetClubLongName(s.club);
     EXPECT_NEAR(HorizontalLength(b->spin), s.backRate, 1e-3f) << GetClubLongName(s.club);
@@ -111,7 +111,7 @@ TEST(Launch, EdgeCases) {
   hole.Swing(1.0f);
   BallState* b = hole.PlaceBall(fairway);
   gAimPoint = b->position;
-  b->Launch(0, 1, 0);
+  b->Launch(hole.swing, 0, 1, 0);
   EXPECT_EQ(b->velocity, (Vec3{0.0f, 0.0f, 0.0f}));
   EXPECT_TRUE(std::isfinite(b->spin.x) && std::isfinite(b->spin.y) && std::isfinite(b->spin.z));
 }
@@ -139,16 +139,16 @@ TEST(Launch, APlannedShotKeepsItsAimWithinReach) {
   hole.player.club = CLUB_7_IRON;
   const Vec3 far = b->position + Vec3{0.0f, -300.0f, 0.0f};
   gAimPoint = far;
-  b->Launch(0, 0, 0);
+  b->Launch(hole.swing, 0, 0, 0);
   EXPECT_NEAR(Length(gAimPoint - b->position), 151.0f, 1e-3f);
   EXPECT_NEAR(gShotTimeScale, 151.0f, 1e-3f);
-  EXPECT_NEAR(hole.meter.powerGuide, 1.0f, 1e-6f);
+  EXPECT_NEAR(hole.swing.powerGuide, 1.0f, 1e-6f);
   gAimPoint = b->position + Vec3{0.0f, -75.5f, 0.0f};
-  b->Launch(0, 0, 0);
-  EXPECT_NEAR(hole.meter.powerGuide, 0.5f, 1e-6f);
+  b->Launch(hole.swing, 0, 0, 0);
+  EXPECT_NEAR(hole.swing.powerGuide, 0.5f, 1e-6f);
   hole.Swing(1.0f);
   gAimPoint = far;
-  b->Launch(0, 1, 0);
+  b->Launch(hole.swing, 0, 1, 0);
   EXPECT_EQ(gAimPoint, far);
 }
 
@@ -158,9 +158,9 @@ TEST(Launch, TheCaddieChoosesTheClubWhenAsked) {
   BallState* b = hole.PlaceBall({0.0f, 200.0f, 0.0f});
   hole.player.club = CLUB_DRIVER;
   gAimPoint = b->position + Vec3{0.0f, -160.0f, 0.0f};
-  b->Launch(0, 0, 0);
+  b->Launch(hole.swing, 0, 0, 0);
   EXPECT_EQ(hole.player.club, CLUB_DRIVER);
-  b->Launch(1, 0, 0);
+  b->Launch(hole.swing, 1, 0, 0);
   EXPECT_EQ(hole.player.club, CLUB_6_IRON);
 }
 

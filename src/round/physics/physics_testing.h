@@ -18,6 +18,7 @@
 #include "round/physics/flight.h"
 #include "round/physics/launch.h"
 #include "round/physics/surface.h"
+#include "round/physics/swing.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "roundui/power_meter.h"
@@ -46,6 +47,9 @@ struct PhysicsHole {
   std::vector<uint8_t> treePixels;
   Game game;
   Player player;
+  // The swing the physics tests launch with; the meter is there for the
+  // tests of the rooms above that swing through it.
+  ::Swing swing;
   PowerMeter meter;
 
   // Grid column and row of a world point (its cell).
@@ -161,12 +165,11 @@ struct PhysicsHole {
     return b;
   }
 
-  // A swing of the meter: power, side spin; no error, no factors.
+  // A struck swing: power, side spin; no error, no factors, no settings.
   void Swing(float power, float sideSpin = 0.0f) {
-    meter.powerFactor = power;
-    meter.sideSpinResult = sideSpin;
-    meter.accuracyError = 0.0f;
-    meter.mishitPowerScale = meter.mishitLoftScale = 1.0f;
+    swing = ::Swing{};
+    swing.powerFactor = power;
+    swing.sideSpinResult = sideSpin;
   }
 
   // Strikes the golfer's ball with the club toward -y and flies it to rest;
@@ -175,10 +178,10 @@ struct PhysicsHole {
     player.club = static_cast<uint8_t>(club);
     BallState* b = player.GetBallState();
     gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
-    b->Launch(0, 1, 0);
+    b->Launch(swing, 0, 1, 0);
     BallState shot = *b;
-    shot.StartMotion();
-    FlyToRest(&shot, steps);
+    shot.StartMotion(gMainCamera);
+    FlyToRest(&shot, steps, gMainCamera);
     return shot;
   }
 

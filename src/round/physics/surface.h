@@ -25,13 +25,14 @@ struct SurfaceTable {
 };
 
 // The defaults (stop speeds filled in by InitPhysicsConstants) and the
-// working table the physics reads.
+// working table the physics reads, the course's (reset for every course).
 extern SurfaceTable gDefaultSurfaces;
 extern SurfaceTable gSurfaceTable;
 
 // Launch angles in radians: 5, 1.5 and 7 degrees.
 extern float gRad5Degrees, gRad1_5Degrees, gRad7Degrees;
-// Where the ball first came down in the present shot.
+// Where the ball first came down in the present shot (the shot's
+// lifetime: every flight step writes it until the first contact).
 extern Vec3 gCarryPoint;
 
 // Once at start-up: the defaults' stop speeds, the launch angles and the

@@ -4,9 +4,11 @@
 
 #include "app/util/cursor.h"
 #include "course/terrain/terrain.h"
-#include "front/menu_text.h"
+#include "app/res/menu_text.h"
+#include "course/view/camera.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
+#include "round/physics/swing.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "roundui/power_meter.h"
@@ -59,11 +61,8 @@ int32_t ByShaft(int32_t d, uint32_t shaft) {
 
 bool OnGreen(const BallState* ball) { return ball && ball->GetLie() == LIE_GREEN; }
 
-// The power meter's back spin as the launch reads it: at most 50.
-float MeterBackSpin() {
-  const float b = gPowerMeter ? gPowerMeter->GetBackSpin() : 0.0f;
-  return b > gMaxBackSpin ? gMaxBackSpin : b;
-}
+// The back-spin setting as the launch reads it: at most 50.
+float HeldBackSpin(float b) { return b > gMaxBackSpin ? gMaxBackSpin : b; }
 
 bool IsShortTypeShot(uint32_t shotType) {
   return shotType == SHOT_TYPE_PITCH || shotType == SHOT_TYPE_CHIP || shotType == SHOT_TYPE_PUNCH;
@@ -112,7 +111,7 @@ int32_t GetClubMaxReach(uint32_t club, uint32_t shaft, uint32_t shotType) {
   return GetClubMaxDistance(club, shaft);
 }
 
-float GetClubLaunchSpeed(uint32_t club, const BallState* ball, uint32_t shaft) {
+float GetClubLaunchSpeed(uint32_t club, const BallState* ball, uint32_t shaft, float backSpin) {
   if (club >= CLUB_PUTTER) {
     const float feet = gShotTimeScale * 3.0f;
     int k = 0;
@@ -124,11 +123,11 @@ float GetClubLaunchSpeed(uint32_t club, const BallState* ball, uint32_t shaft) {
   if (shaft == 1) s = s * 0.94f;
   else if (shaft == 2) s = s * 0.89f;
   if (ProInPlay() && club == CLUB_DRIVER) s = s * (static_cast<float>(DrivingDistance()) / kReferenceDrive);
-  return s * (1.0f - (MeterBackSpin() / 50.0f) * 0.2f);
+  return s * (1.0f - (HeldBackSpin(backSpin) / 50.0f) * 0.2f);
 }
 
-float GetClubEffectiveLoft(uint32_t club) {
-  return static_cast<float>(Row(club).loft) * (1.0f + MeterBackSpin() / 50.0f);
+float GetClubEffectiveLoft(uint32_t club, float backSpin) {
+  return static_cast<float>(Row(club).loft) * (1.0f + HeldBackSpin(backSpin) / 50.0f);
 }
 
 uint32_t AutoSelectClub(const Golfer* golfer, uint8_t lieCode, float distance, int useMaximum) {
@@ -192,7 +191,7 @@ int IsShortWedgeShot(uint32_t club) {
   return ThirdReachesAim() ? 1 : 0;
 }
 
-void AimBallAt(BallState* ball, Vec3 target, const Golfer* golfer) {
+void AimBallAt(BallState* ball, Vec3 target, const Golfer* golfer, float backSpin) {
   const float dx = target.x - ball->position.x, dy = target.y - ball->position.y;
   const float h = std::sqrt(dx * dx + dy * dy);
   const int32_t full = GetClubDistance(golfer->club, ball, golfer->shaft);
@@ -200,8 +199,8 @@ void AimBallAt(BallState* ball, Vec3 target, const Golfer* golfer) {
   float frac = full > 0 ? h / static_cast<float>(full) : 1.0f;
   if (!(frac > 0.0f)) frac = 0.0f;
   if (frac > 1.0f) frac = 1.0f;
-  const float speed = GetClubLaunchSpeed(golfer->club, ball, golfer->shaft) * std::sqrt(frac);
-  float elevation = GetClubEffectiveLoft(golfer->club) * 0.8f;
+  const float speed = GetClubLaunchSpeed(golfer->club, ball, golfer->shaft, backSpin) * std::sqrt(frac);
+  float elevation = GetClubEffectiveLoft(golfer->club, backSpin) * 0.8f;
   if (elevation > 88.2f && elevation < 91.8f) elevation = 88.2f;
   const float radians = elevation * 3.14159265358979f / 180.0f;
   const float c = CosOfRadians(radians);
@@ -227,8 +226,8 @@ void AimAtPin(GameView* view, Camera* camera) {
     p->club = CLUB_PUTTER;
   ball->SetVelocity({0.0f, 0.0f, 0.0f});
   ball->SetSpin({0.0f, 0.0f, 0.0f});
-  ball->GroundStep();
-  AimBallAt(ball, pin, p);
+  ball->GroundStep(gMainCamera);
+  AimBallAt(ball, pin, p, gPowerMeter ? gPowerMeter->GetBackSpin() : 0.0f);
 }
 
 void RefreshHoleView() {

@@ -74,6 +74,9 @@ extern const float gPuttLaunchSpeeds[kPuttBands];
 constexpr float kReferenceDrive = 275.0f;
 
 inline bool IsWood(uint32_t club) { return club == 0 || club == 1 || club == 4 || club == 7; }
+// The back-spin setting as a club takes it: none for the woods and the
+// putter.
+inline float ClubBackSpin(float setting, uint32_t club) { return IsWood(club) || club >= CLUB_PUTTER ? 0.0f : setting; }
 inline bool IsWedge(uint32_t club) { return club >= 13 && club <= 15; }
 inline bool IsClubInBag(uint32_t bag, uint32_t club) { return club < kClubCount && ((bag >> club) & 1u); }
 // "driver" .. "putter", as lists of saved shots show them.
@@ -100,9 +103,10 @@ int32_t GetClubMaxReach(uint32_t club, uint32_t shaft, uint32_t shotType);
 
 // yd/s: the putter's by the aim distance's band; on the green the table's;
 // else with the shaft, a professional's drive and the meter's back spin.
-float GetClubLaunchSpeed(uint32_t club, const BallState* ball, uint32_t shaft);
-// loft x (1 + back spin / 50), the back spin as the power meter reads it.
-float GetClubEffectiveLoft(uint32_t club);
+// backSpin is the back-spin setting as the club takes it (ClubBackSpin).
+float GetClubLaunchSpeed(uint32_t club, const BallState* ball, uint32_t shaft, float backSpin);
+// loft x (1 + back spin / 50).
+float GetClubEffectiveLoft(uint32_t club, float backSpin);
 
 // The shortest club in the bag whose reach (maximum distance when
 // useMaximum, else normal distance) is at least the distance less 0.05
@@ -125,8 +129,8 @@ int IsShortWedgeShot(uint32_t club);
 
 // The default launch toward a target: the golfer's club at the share of its
 // launch speed that the distance calls for, at 0.8 of its effective loft,
-// without spin.
-void AimBallAt(BallState* ball, Vec3 target, const Golfer* golfer);
+// without spin; backSpin is the back-spin setting the club takes.
+void AimBallAt(BallState* ball, Vec3 target, const Golfer* golfer, float backSpin);
 // The default aim of a ball away from the tee: the club for the pin (when
 // the shot caddie chooses, or the putter on the green), the ball settled
 // and launched toward the pin. The camera and the target arc follow the aim

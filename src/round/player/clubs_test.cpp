@@ -77,7 +77,7 @@ TEST_F(Clubs, AProfessionalOutsideTheTableDrivesTheReferenceDistance) {
   MakePro(kFirstProGolferId + kMaxPros + 3);
   EXPECT_EQ(GetClubDistance(CLUB_DRIVER, &player_.ball, 0), 250);
   EXPECT_EQ(GetClubMaxDistance(CLUB_DRIVER, 0), 275);
-  EXPECT_EQ(GetClubLaunchSpeed(CLUB_DRIVER, &player_.ball, 0), 72.8f);
+  EXPECT_EQ(GetClubLaunchSpeed(CLUB_DRIVER, &player_.ball, 0, 0.0f), 72.8f);
 }
 
 TEST_F(Clubs, ShotTypes) {
@@ -103,11 +103,11 @@ TEST_F(Clubs, PutterSpeedsByBand) {
   } cases[] = {{1, 2.076f}, {2, 3.29f}, {3, 4.66f}, {6, 4.66f}, {13, 6.63f}, {26, 9.49f}, {30, 9.49f}, {300, 9.49f}};
   for (const auto& c : cases) {
     gShotTimeScale = c.yards;
-    EXPECT_EQ(GetClubLaunchSpeed(CLUB_PUTTER, &player_.ball, 2), c.speed) << c.yards;
+    EXPECT_EQ(GetClubLaunchSpeed(CLUB_PUTTER, &player_.ball, 2, 0.0f), c.speed) << c.yards;
   }
 }
 
-TEST_F(Clubs, LaunchSpeedAndLoftWithTheMetersBackSpin) {
+TEST_F(Clubs, LaunchSpeedAndLoftWithTheBackSpinSetting) {
   PowerMeter meter;
   gPowerMeter = &meter;
   meter.SetBackSpin(80.0f);
@@ -125,16 +125,16 @@ TEST_F(Clubs, LaunchSpeedAndLoftWithTheMetersBackSpin) {
   for (const auto& c : cases) {
     player_.club = uint8_t(c.club);
     player_.ball.SetLie(c.lie);
-    EXPECT_NEAR(GetClubLaunchSpeed(c.club, &player_.ball, c.shaft), c.speed, 1e-4f) << c.club;
-    EXPECT_EQ(GetClubEffectiveLoft(c.club), c.loft) << c.club;
+    EXPECT_NEAR(GetClubLaunchSpeed(c.club, &player_.ball, c.shaft, meter.GetBackSpin()), c.speed, 1e-4f) << c.club;
+    EXPECT_EQ(GetClubEffectiveLoft(c.club, meter.GetBackSpin()), c.loft) << c.club;
   }
   meter.SetBackSpin(25.0f);
   player_.club = CLUB_9_IRON;
-  EXPECT_EQ(GetClubEffectiveLoft(CLUB_9_IRON), 34.5f);
+  EXPECT_EQ(GetClubEffectiveLoft(CLUB_9_IRON, meter.GetBackSpin()), 34.5f);
   gPowerMeter = nullptr;
   MakePro(kTestPro);
   player_.ball.SetLie(LIE_FAIRWAY);
-  EXPECT_NEAR(GetClubLaunchSpeed(CLUB_DRIVER, &player_.ball, 1), 72.8f * 0.94f * 284.0f / 275.0f, 1e-4f);
+  EXPECT_NEAR(GetClubLaunchSpeed(CLUB_DRIVER, &player_.ball, 1, 0.0f), 72.8f * 0.94f * 284.0f / 275.0f, 1e-4f);
 }
 
 TEST_F(Clubs, AutomaticChoice) {
@@ -235,14 +235,14 @@ TEST_F(Clubs, DefaultLaunchTowardATarget) {
   player_.club = CLUB_7_IRON;
   for (const auto& c : cases) {
     player_.ball.spin = {1, 2, 3};
-    AimBallAt(&player_.ball, c.target, &player_);
+    AimBallAt(&player_.ball, c.target, &player_, 0.0f);
     const Vec3 v = player_.ball.velocity;
     EXPECT_NEAR(Length(v), c.speed, 1e-3f) << c.target.x << "," << c.target.y;
     EXPECT_NEAR(v.z / HorizontalLength(v), tan152, 2e-3f) << "at 0.8 of the loft";
     EXPECT_NEAR(v.x * c.target.y - v.y * c.target.x, 0.0f, 1e-3f) << "toward the target";
     EXPECT_EQ(player_.ball.spin, (Vec3{0, 0, 0}));
   }
-  AimBallAt(&player_.ball, player_.ball.position, &player_);
+  AimBallAt(&player_.ball, player_.ball.position, &player_, 0.0f);
   EXPECT_EQ(player_.ball.velocity, (Vec3{0, 0, 0})) << "no distance: no launch, and no NaN";
 }
 

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/res/course_data.h"
+#include "round/game/course_folders.h"
 #include "app/res/sprite.h"
 #include "app/util/cursor.h"
 #include "course/anim/anim_list.h"

@@ -72,6 +72,7 @@ struct GolferProfileTable {
   int32_t spare[kMaxProfileGolfers];
 };
 
+// The program's, for its whole run.
 extern GolferProfileTable gGolferProfiles;
 
 void LoadDefaultGolferProfiles();

@@ -28,6 +28,7 @@
 #include "round/game/net_round.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/flight.h"
+#include "round/physics/shot_flight.h"
 #include "round/physics/surface.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"
@@ -57,16 +58,6 @@ bool IsPutter(uint32_t club) { return club == CLUB_PUTTER; }
 
 }  // namespace
 
-uint32_t ShotFrameInterval(float* pace, uint32_t club, uint32_t motion) {
-  if (!IsPutter(club)) {
-    *pace += (motion & MOTION_DESCENDING) ? -0.03f : 0.015f;
-    if (*pace < 1.0f) *pace = 1.0f;
-    if (*pace > 1.4f) *pace = 1.4f;
-  }
-  // The product is rounded as the wider register holds it, not as a float.
-  return uint32_t(std::lround(100.0 * double(*pace)));
-}
-
 void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uint8_t restLie, float carry,
                      int32_t* snapMain, int32_t* secondView) {
   *snapMain = (mainViewOption & MAIN_VIEW_MASK) != 0 ? 1 : 0;
@@ -79,10 +70,28 @@ void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uin
   }
 }
 
+namespace {
+
+// The flight as the interface keeps it: the replay's frames and the lies
+// the in-flight commentary reads.
+void PresentShotFlight(const ShotResult& shot) {
+  for (const ShotFrame& f : shot.frames) {
+    BallState status;
+    status.flags = f.flags;
+    status.lastHitObject = f.lastHitObject;
+    status.motion = f.motion;
+    ReplayAddFrame(f.time, &f.position, &status, &f.spin);
+  }
+  gFirstLandingLie = shot.firstLandingLie;
+  gRestLie = shot.restLie;
+}
+
+}  // namespace
+
 int OtherBallShown(const Vec3& other, const Vec3& shooter) { return Length(other - shooter) > kHiddenBallDistance; }
 
 int PlayOutShotAnimations() {
-  WaitDiskIdle();
+  WaitDiskIdle(CurrentBallDescending());
   SetAnimationsClock(0);
   for (;;) {
     if (QuitPending()) return 1;
@@ -96,7 +105,7 @@ int PlayOutShotAnimations() {
     const uint32_t next = NextAnimationDue(now);
     if (busy && (next == kNeverDue || int32_t(next - now) <= 0)) TickAnimations();
     gTickNow = now = os::ticks();
-    UpdateAllSoundObjects(1);
+    UpdateAllSoundObjects(1, CurrentBallDescending());
     if (!busy) return 0;
     const uint32_t due = NextAnimationDue(now);
     const int32_t wait = due == kNeverDue ? int32_t(kAnimationFrameMs) : int32_t(due - now);
@@ -132,7 +141,7 @@ void Player::PlayShot() {
     gChatWindow->Refresh();
     if (gCurrentScreen) gCurrentScreen->SetCapture(0);
   }
-  BallState local = ball;
+  const BallState launched = ball;
   gCurrentScreen = nullptr;
 
   // The whole flight and roll, recorded; the turn's machine sends the shot
@@ -140,27 +149,13 @@ void Player::PlayShot() {
   ReplayFreeBuffer();
   const ErrorCode recording = ReplayStartRecording(0);
   if (game && game->IsNetworkGame() && game->IsLocalTurn()) SendRemoteShot(this);
-  gShotBall = local;
-  local.StartMotion();
-  ReplayAddFrame(0, &local.position, &local, &local.spin);
-  float pace = 1.0f;
-  uint32_t frameTime = 0;
-  gFirstLandingLie = 0;
-  for (int i = 0; i < kMaxShotSteps; ++i) {
-    if (!(local.motion & MOTION_MOVING)) break;
-    if (local.motion & MOTION_ROLLING) {
-      local.Step(0.05f);
-      if (local.motion & MOTION_MOVING) local.Step(0.05f);
-    } else {
-      local.Step(0.1f);
-    }
-    if (local.GetGroundContacts() == 1 && (local.flags & BALL_ON_GROUND)) gFirstLandingLie = local.GetLieByte();
-    frameTime += ShotFrameInterval(&pace, shotClub, local.motion);
-    ReplayAddFrame(frameTime, &local.position, &local, &local.spin);
-  }
+  gShotBall = launched;
+  ShotResult shot = FlyShot(launched, shotClub, gMainCamera);
+  PresentShotFlight(shot);
+  BallState& local = shot.ball;
+  uint32_t frameTime = shot.flightMs;
   const Vec3 start = gMainCamera.focus;
-  const float carry = Length(gCarryPoint - start);
-  gRestLie = local.GetLieByte();
+  const float carry = Length(shot.carryPoint - start);
 
   // The views of the shot.
   const int putt = IsOnGreen();
@@ -173,7 +168,7 @@ void Player::PlayShot() {
   ReplayStopRecording(frameTime);
   {
     // The round's trace: where the shot first came down and came to rest.
-    const Vec3 from = ballLiePoint, down = gCarryPoint, rest = local.position;
+    const Vec3 from = ballLiePoint, down = shot.carryPoint, rest = local.position;
     char line[256];
     std::snprintf(line, sizeof line,
                   "shot: hole %u club %u from (%.1f, %.1f, %.1f) touch-down (%.1f, %.1f, %.1f) "
@@ -184,7 +179,7 @@ void Player::PlayShot() {
     DebugOutput(line);
   }
   // The carry: from where the ball was struck to where it first came down.
-  CommentBallInFlight(startLie, int32_t(Length(gCarryPoint - ballLiePoint)), shotClub);
+  CommentBallInFlight(startLie, int32_t(Length(shot.carryPoint - ballLiePoint)), shotClub);
   lastPlayablePoint = local.lastPlayablePoint;
   gShotSpeechStarted = gBallHoledFlag = gShotCommentState = 0;
 

@@ -21,9 +21,12 @@
 #include "round/physics/surface.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
+#include "round/ai/trial_shots.h"
+#include "roundui/power_meter.h"
 #include "roundui/target_arc.h"
 
-Player* gCurPlayer = nullptr;
+int CurrentBallDescending() { return gCurPlayer && (gCurPlayer->GetBallState()->motion & MOTION_DESCENDING) ? 1 : 0; }
+
 int32_t gDemoMode = 0;
 
 namespace {
@@ -90,6 +93,15 @@ void Player::TakeTurn() {
   if (!gDemoMode) FlushInput();
 }
 
+namespace {
+// The planner's spins become the meter's settings.
+void TakePlannedSpins() {
+  if (!gPowerMeter || !gCurPlayer) return;
+  gPowerMeter->SetSideSpin(gAi.swing.sideSpin);
+  gPowerMeter->SetBackSpin(gAi.swing.backSpin);
+}
+}  // namespace
+
 void Player::PlanShot() {
   BeginWaitCursor();
   // The camera goes to the ball.
@@ -104,7 +116,8 @@ void Player::PlanShot() {
   }
   Vec3 aim = gAimPoint;
   AiPlanShot(&aim);
-  ball.Launch(0, 0, 0);
+  TakePlannedSpins();
+  LaunchFromMeter(&ball, 0, 0, 0);
   plannedShot = ball;
   Camera::FacePoint(&gMainCamera, aim, 0);
   Camera::PlaceBehind(&gMainCamera);
@@ -153,9 +166,9 @@ void Player::PlaceOnTee() {
 
 void Player::PlaceBall(float distance, Vec3 target) {
   ball.SetPosition(ballLiePoint);
-  ball.GroundStep();
+  ball.GroundStep(gMainCamera);
   if (CaddieSelectsClub()) club = uint8_t(AutoSelectClub(this, LIE_TEE << 4, distance, 0));
-  AimBallAt(&ball, target, this);
+  AimBallAt(&ball, target, this, gPowerMeter ? gPowerMeter->GetBackSpin() : 0.0f);
 }
 
 void Player::CreateTargetArc(const Vec3& aim) {
@@ -171,7 +184,7 @@ void Player::CreateTargetArc(const Vec3& aim) {
 void Player::StopBall() {
   ball.SetSpin({0.0f, 0.0f, 0.0f});
   ball.SetVelocity({0.0f, 0.0f, 0.0f});
-  ball.GroundStep();
+  ball.GroundStep(gMainCamera);
 }
 
 ErrorCode Player::GetHoleScore(uint32_t* strokes, uint32_t* putts) {
@@ -231,7 +244,14 @@ void ComputerPlayer::AutoPlay() {
 void ComputerPlayer::PlanShot() {
   ball.SetWind({0.0f, 0.0f, 0.0f});
   Player::PlanShot();
+  const uint32_t flown = gAi.trialsFlown;
   AiRefineComputerShot();
+  // The refined plan's last trial leaves its spins and guide on the meter,
+  // as a caddie's plan does.
+  if (gAi.trialsFlown != flown) {
+    TakePlannedSpins();
+    ShowPlannedLaunch(gAi.swing);
+  }
 }
 
 int IsSandLie(uint8_t code) { return code == (LIE_SAND << 4) || code == (LIE_BUNKER << 4) ? 1 : 0; }

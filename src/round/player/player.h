@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "round/game/round_state.h"
 #include "round/game/shot_results.h"
 #include "round/player/golfer.h"
 
@@ -133,13 +134,11 @@ int IsSandLie(uint8_t code);
 int IsWaterLie(uint8_t code);
 int IsLostBallLie(uint8_t code);
 
-// The shot's play, its steps that the tests read alone: the replay
-// interval of the next frame in ms (the pace factor runs from 1.0 to 1.4
-// while the ball climbs, back while it descends; a putt keeps 100 ms); the
-// views after the shot from the options (main view, second view), the
+// The shot's play, its steps that the tests read alone (the replay
+// interval of a frame is ShotFrameInterval, shot_flight.h): the views
+// after the shot from the options (main view, second view), the
 // putt, the rest lie code and the carry; whether another player's ball at
 // other is drawn beside the shooter's ball.
-uint32_t ShotFrameInterval(float* pace, uint32_t club, uint32_t motion);
 void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uint8_t restLie, float carry,
                      int32_t* snapMain, int32_t* secondView);
 int OtherBallShown(const Vec3& other, const Vec3& shooter);
@@ -149,11 +148,15 @@ int PlayOutShotAnimations();
 
 // What the shot leaves for the animations, shot cameras, replay and
 // commentary besides its results (shot_results.h): the replay's length and
-// the shot cameras' random index.
+// the shot cameras' random index. Of the shot's lifetime.
 extern uint32_t gReplayLengthMs;
 extern uint8_t gShotCameraRandomIndex;
 
-// The player in play, null outside a round.
-extern Player* gCurPlayer;
-// Nonzero while the demonstration round plays: input is not flushed.
+// The player in play, null outside a round (the round's, round_state.h).
+inline Player*& gCurPlayer = gRound.curPlayer;
+// 1 when the current player's ball has started down: the sounds that wait
+// for the ball (the comment on a ball in flight) play then.
+int CurrentBallDescending();
+// Nonzero while the demonstration round plays: input is not flushed. The
+// program's: the front end sets it for the round it starts.
 extern int32_t gDemoMode;

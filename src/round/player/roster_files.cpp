@@ -91,14 +91,14 @@ int Roster::UpdateLastGameFile(FileSpec* folder, const char* fileName) {
 
 namespace {
 
-using RecordOp = int (Golfer::*)(RecordBuffer*);
+using RecordOp = void (*)(Player*, RecordBuffer*);
 
 // The file form puts order first, the stream form orderCopy.
 int ReadPlayersAndOrder(Roster* r, RecordBuffer* in, size_t each, RecordOp read, bool orderFirst) {
   if (in->Remaining() < kRosterSlots * each + 16) return ERR_READ;
   for (int32_t i = 0; i < kRosterSlots; ++i) {
     if (Player* p = r->GetPlayer(i))
-      (p->*read)(in);
+      read(p, in);
     else
       in->Skip(each);
   }
@@ -130,15 +130,21 @@ int Roster::SaveToFile(RecordBuffer* file) {
 }
 
 int Roster::LoadFromFile(RecordBuffer* file) {
-  return ReadPlayersAndOrder(this, file, kPlayerRecordBytes, &Golfer::ReadRecord, true);
+  return ReadPlayersAndOrder(this, file, kPlayerRecordBytes, [](Player* p, RecordBuffer* in) { p->ReadRecord(in); },
+                             true);
 }
 
+// In the stream each player is its golfer stream form followed by its
+// network id: the machines that take the game learn from it whose messages
+// are whose.
 int Roster::SaveToStream(RecordBuffer* stream) {
   for (int32_t i = 0; i < kRosterSlots; ++i) {
-    if (players[i])
+    if (players[i]) {
       players[i]->WriteToStream(stream);
-    else
-      stream->Zeros(kGolferStreamBytes);
+      stream->PutU32(players[i]->networkId);
+    } else {
+      stream->Zeros(kPlayerStreamBytes);
+    }
   }
   WriteOrder(stream, orderCopy);
   WriteOrder(stream, order);
@@ -146,5 +152,11 @@ int Roster::SaveToStream(RecordBuffer* stream) {
 }
 
 int Roster::LoadFromStream(RecordBuffer* stream) {
-  return ReadPlayersAndOrder(this, stream, kGolferStreamBytes, &Golfer::ReadFromStream, false);
+  return ReadPlayersAndOrder(
+      this, stream, kPlayerStreamBytes,
+      [](Player* p, RecordBuffer* in) {
+        p->ReadFromStream(in);
+        p->networkId = in->U32();
+      },
+      false);
 }

@@ -6,6 +6,7 @@
 #include "course/load/hole_data.h"
 #include "course/load/hole_objects.h"
 #include "course/terrain/terrain.h"
+#include "course/view/camera.h"
 #include "round/game/game.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/flight.h"
@@ -97,10 +98,10 @@ int32_t PredictLanding(float power, float sideSpin, float backSpin, BallState* r
   meter->SetSideSpin(sideSpin);
   meter->SetBackSpin(backSpin);
   BallState b(*gCurPlayer->GetBallState());
-  b.Launch(0, 0, 1);
+  LaunchFromMeter(&b, 0, 0, 1);
   b.motion &= ~MOTION_TRIAL;
-  b.StartMotion();
-  FlyToRest(&b, ShotSteps::kPrediction);
+  b.StartMotion(gMainCamera);
+  FlyToRest(&b, ShotSteps::kPrediction, gMainCamera);
   meter->powerGuide = guide;
   meter->sideSpin = side;
   meter->backSpin = back;

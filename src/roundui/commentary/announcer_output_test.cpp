@@ -60,7 +60,7 @@ TEST_F(AnnouncerOutput, ANextHoleCallFromTheDataSetIsHeardAsSpeech) {
   AnnounceNextHole();
   ASSERT_TRUE(gSpeechPlaying) << "the call found its phrase";
   EXPECT_TRUE(waitfor([] {
-    UpdateAllSoundObjects(1);
+    UpdateAllSoundObjects(1, 0);
     return !gSpeechPlaying;
   })) << "the phrase ends by itself";
   os::sleepms(600);

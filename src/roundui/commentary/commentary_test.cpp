@@ -155,7 +155,7 @@ class AnnouncerTest : public audiotest::AudioTest {
     for (int frame = 0; frame < 20 && (gSpeechPlaying || gSpeechQueue); ++frame) {
       for (auto& [h, v] : lib_.voices) heard.push_back(lib_.patches[v.def.slot].substr(3));
       lib_.FinishAll();
-      UpdateAllSoundObjects(1);
+      UpdateAllSoundObjects(1, 0);
     }
     return heard;
   }
@@ -233,14 +233,14 @@ TEST_F(AnnouncerTest, TheInFlightClipWaitsForTheShownBallToComeDown) {
   human()->GetBallState()->motion = MOTION_MOVING;
   QueueSpeech("FTEE1", CommentCueTable[COMMENT_FOLDER_INFLIGHT], kInFlightSpeechOption);
   ResumeCommentary();
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, CurrentBallDescending());
   EXPECT_TRUE(lib_.voices.empty()) << "armed while the ball climbs";
   // The tee shot's result, queued after it, waits behind it.
   SayCues(COMMENT_FOLDER_TEEHAZ, "AT4FAIR");
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, CurrentBallDescending());
   EXPECT_TRUE(lib_.voices.empty());
   human()->GetBallState()->motion |= MOTION_DESCENDING;
-  UpdateAllSoundObjects(1);
+  UpdateAllSoundObjects(1, CurrentBallDescending());
   EXPECT_EQ(lib_.voices.size(), 1u) << "played as the ball starts down";
   EXPECT_EQ(Heard(), (std::vector<std::string>{"FTEE1", "AT4FAIR"}));
   // One that is never released goes with the next turn's emptying.

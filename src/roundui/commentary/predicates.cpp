@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "course/terrain/terrain.h"
+#include "course/view/camera.h"
 #include "round/ai/shot_plan.h"
 #include "round/game/game.h"
 #include "round/game/tournament_standings.h"
@@ -140,14 +141,14 @@ float EstimatePuttBreak() {
   const float len = std::sqrt(d.x * d.x + d.y * d.y);
   if (len == 0.0f) return 0.0f;
   BallState trial(*gCurPlayer->GetBallState());
-  trial.StartMotion();
+  trial.StartMotion(gMainCamera);
   const Vec3 start = trial.position;
   // A step count, not the clock, ends the trial: the same answer on every
   // machine however fast it is.
   for (int32_t n = 0; n < kPuttBreakSteps && (trial.motion & MOTION_MOVING); ++n) {
     const Vec3 gone = trial.position - start;
     if (std::sqrt(gone.x * gone.x + gone.y * gone.y + gone.z * gone.z) >= distance) break;
-    trial.Step(0.2f);
+    trial.Step(0.2f, gMainCamera);
   }
   const float nx = d.y / len, ny = -d.x / len;
   const Vec3 t = trial.position;

@@ -46,7 +46,7 @@ void iSNDdirectforgetprobe() { probeanswer = -1; }
 int32_t iSNDdirectprobe() {
   if (probeanswer >= 0) return probeanswer;
   // No device that opens: nothing to offer, and the driver falls back.
-  if (!os::audiopresent()) {
+  if (!os::bufferspresent()) {
     probeanswer = 0;
     return 0;
   }

@@ -16,6 +16,27 @@ TEST_F(DriverTest, QueryAnswersWhatEachBackEndOffers) {
   EXPECT_EQ(uint32_t(SNDquerydevice(SND_DRIVER_WAVEOUT)), 0x2A0Fu | SND_DEVICE_PRESENT);
 }
 
+// Each back-end's probe asks for what that back-end needs: without the
+// looping buffers the wave-out ring is still there, the query offers it and
+// the start falls back to it; without either the game runs silent.
+TEST_F(DriverTest, WaveOutIsChosenWhereOnlyItsDeviceModelIsThere) {
+  os::audiorefuse(true, false);
+  iSNDdirectforgetprobe();
+  EXPECT_EQ(SNDquerydevice(SND_DRIVER_DIRECTSOUND), 0);
+  EXPECT_EQ(uint32_t(SNDquerydevice(SND_DRIVER_WAVEOUT)), 0x2A0Fu | SND_DEVICE_PRESENT);
+  EXPECT_EQ(uint32_t(SNDquerydevice(0)), 0x2A0Fu | SND_DEVICE_PRESENT);
+  EXPECT_EQ(SNDinit(ALL, 0), 0);
+  EXPECT_EQ(sndstate.activedriver, SND_DRIVER_WAVEOUT);
+  EXPECT_TRUE(os::waveoutisopen());
+  EXPECT_EQ(SNDrestore(), 0);
+  os::audiorefuse(true, true);
+  iSNDdirectforgetprobe();
+  EXPECT_EQ(SNDquerydevice(0), 0);
+  EXPECT_EQ(SNDinit(ALL, 0), SNDERR_NOTINIT);
+  os::audiorefuse(false, false);
+  iSNDdirectforgetprobe();
+}
+
 struct ConfigCase {
   uint32_t flags;
   int32_t driver;

@@ -57,7 +57,7 @@ void releaseblocks() { blocks.clear(); }
 }  // namespace
 
 int32_t iSNDwaveoutcaps() {
-  if (!os::audiopresent()) return 0;
+  if (!os::waveoutpresent()) return 0;
   // The layer takes all four formats at each of the wave-out rates.
   return 0x201 | 0x202 | 0x204 | 0x208 | 0x801 | 0x802 | 0x804 | 0x808 | 0x2001 | 0x2002 | 0x2004 | 0x2008;
 }

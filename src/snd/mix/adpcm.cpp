@@ -131,6 +131,13 @@ int32_t produce(BlockState<CH, INT>& s, Sample<INT>* tmp) {
   if (V == LOOPED) {
     const int32_t lsb = s.loopstart / kBlockFrames, leb = s.loopend / kBlockFrames;
     if (s.block == lsb) std::memcpy(s.saved, s.chan, sizeof s.chan);
+    if (s.offset == 0 && s.block != leb) {
+      // A whole block inside the loop: straight where it goes.
+      decodeblock<CH, INT>(s.data + static_cast<size_t>(s.block) * BB, s.chan, tmp);
+      ++s.block;
+      s.p += kBlockFrames;
+      return kBlockFrames;
+    }
     Sample<INT> blk[kBlockFrames * CH];
     decodeblock<CH, INT>(s.data + static_cast<size_t>(s.block) * BB, s.chan, blk);
     const int32_t end = s.block == leb ? s.loopend - leb * kBlockFrames : kBlockFrames - 1;
@@ -193,14 +200,17 @@ int32_t blockdecode(void* st, int32_t n, void** outp) {
     o = c;
   }
   while (o < n) {
+    // A block decodes straight into the output while a whole one fits, and
+    // through a copy only at the end of the request.
     Sample<INT> tmp[kBlockFrames * CH];
-    const int32_t got = (V == LOOPED && s.loopend < 0) ? 0 : produce<V, CH, INT>(s, tmp);
+    Sample<INT>* to = n - o >= kBlockFrames ? out + o * CH : tmp;
+    const int32_t got = (V == LOOPED && s.loopend < 0) ? 0 : produce<V, CH, INT>(s, to);
     if (got <= 0) {
       PcmIo<2, CH, INT>::silence(out, o, n - o);
       break;
     }
     const int32_t use = got < n - o ? got : n - o;
-    std::memcpy(out + o * CH, tmp, sizeof(Sample<INT>) * CH * use);
+    if (to == tmp) std::memcpy(out + o * CH, tmp, sizeof(Sample<INT>) * CH * use);
     o += use;
     if (use < got) {
       std::memcpy(s.left, tmp + use * CH, sizeof(Sample<INT>) * CH * (got - use));

@@ -2,6 +2,9 @@
 // clear and leave-MMX operations.
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "snd/mix/stages.h"
 
@@ -54,10 +57,25 @@ void iSNDfloatout16mono(int32_t frames, const void* mix, void* destination) {
   }
 }
 
+// The mix buffer and the destination are apart, so the order of the
+// samples is free: eight at a time, each limited to the 16-bit range (not
+// a number to 0) and rounded by the processor's conversion, which rounds
+// to nearest in the same mode as nearbyint, then the rest one by one.
 void iSNDfloatout16stereo(int32_t frames, const void* mix, void* destination) {
   const float* m = static_cast<const float*>(mix);
   uint8_t* d = static_cast<uint8_t*>(destination);
-  for (int32_t i = 2 * frames - 1; i >= 0; --i) put16(d, i, roundsat16(m[i]));
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128 hi = _mm_set1_ps(32767.0f), lo = _mm_set1_ps(-32768.0f);
+  auto limited = [&](const float* at) {
+    const __m128 v = _mm_loadu_ps(at);
+    const __m128 number = _mm_and_ps(v, _mm_cmpeq_ps(v, v));
+    return _mm_cvtps_epi32(_mm_max_ps(_mm_min_ps(number, hi), lo));
+  };
+  for (; i + 8 <= 2 * frames; i += 8)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 2 * i), _mm_packs_epi32(limited(m + i), limited(m + i + 4)));
+#endif
+  for (; i < 2 * frames; ++i) put16(d, i, roundsat16(m[i]));
 }
 
 // ---- MMX set -----------------------------------------------------------------
@@ -89,6 +107,14 @@ void iSNDmmxout16mono(int32_t frames, const void* mix, void* destination) {
 void iSNDmmxout16stereo(int32_t frames, const void* mix, void* destination) {
   const uint32_t* m = static_cast<const uint32_t*>(mix);
   uint8_t* d = static_cast<uint8_t*>(destination);
+#if defined(__SSE2__)
+  // Apart from the mix buffer, as above: doubled with saturation from the
+  // last group of four frames to the first, then the frames before them.
+  for (; frames >= 4; frames -= 4) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + frames - 4));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * (frames - 4)), _mm_adds_epi16(v, v));
+  }
+#endif
   for (int32_t i = frames - 1; i >= 0; --i) {
     put16(d, 2 * i, iSNDsat16(2 * lo16(m[i])));
     put16(d, 2 * i + 1, iSNDsat16(2 * hi16(m[i])));

@@ -2,6 +2,9 @@
 // left and right levels.
 #include <bit>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "snd/mix/stages.h"
 
@@ -85,13 +88,37 @@ inline int32_t sample16(const uint8_t* p, int index) {
   return v;
 }
 
-// The accumulator words are walked as pairs of 16-bit halves, left first.
+// The accumulator words are walked as pairs of 16-bit halves, left first:
+// four frames at a time in the packed instructions the set is named for
+// (the high half of each product, added with saturation), the rest one by
+// one.
 template <int BYTES, int CH>
 void mmxmix(GainState* g, int32_t frames, const void* source, void* destination) {
   const uint8_t* s = static_cast<const uint8_t*>(source);
   int16_t* d = static_cast<int16_t*>(destination);
   const int16_t wl = g->wl, wr = g->wr;
-  for (int32_t i = 0; i < frames; ++i) {
+  int32_t i = 0;
+#if defined(__SSE2__)
+  const __m128i w = _mm_setr_epi16(wl, wr, wl, wr, wl, wr, wl, wr);
+  for (; i + 4 <= frames; i += 4) {
+    __m128i x;
+    if (BYTES == 2 && CH == 2) {
+      x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * i));
+    } else if (BYTES == 2) {
+      x = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 2 * i));
+      x = _mm_unpacklo_epi16(x, x);
+    } else {
+      alignas(16) uint8_t bytes[16] = {};
+      std::memcpy(bytes, s + CH * i, 4 * CH);
+      // Each byte above a zero byte: the sample times 256.
+      x = _mm_unpacklo_epi8(_mm_setzero_si128(), _mm_load_si128(reinterpret_cast<const __m128i*>(bytes)));
+      if (CH == 1) x = _mm_unpacklo_epi16(x, x);
+    }
+    __m128i* at = reinterpret_cast<__m128i*>(d + 2 * i);
+    _mm_storeu_si128(at, _mm_adds_epi16(_mm_loadu_si128(at), _mm_mulhi_epi16(x, w)));
+  }
+#endif
+  for (; i < frames; ++i) {
     const int32_t xl = sample16<BYTES>(s, CH * i);
     const int32_t xr = CH == 1 ? xl : sample16<BYTES>(s, CH * i + 1);
     d[2 * i] = addsat16(d[2 * i], mulhigh(xl, wl));

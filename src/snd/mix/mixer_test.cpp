@@ -362,4 +362,111 @@ INSTANTIATE_TEST_SUITE_P(Sets, Mixer, ::testing::Values(false, true),
 INSTANTIATE_TEST_SUITE_P(Sets, MixerDeath, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Mmx" : "Float"; });
 
+
+// ---- The whole mixer against its output as it was ------------------------
+
+// Sixteen voices of every kind the mixer plays (8-bit and 16-bit, mono and
+// stereo PCM, block ADPCM, IMA; once and looped; at the output rate, above
+// and below it, point sampled and interpolated; levels inverted, ramped,
+// loud enough to saturate; with and without a reverb send), with level
+// and rate changes and a stop on the way, mixed to each output format:
+// every output byte, as a 64-bit FNV-1a hash.
+uint64_t GoldenMix(bool mmx, uint32_t format) {
+  const int saved = cpummx;
+  cpummx = mmx ? 1 : 0;
+  const uint32_t flags = format | 0x800;
+  iSNDmixinit(flags, nullptr);
+  reverbstate.lowpass[0] = reverbstate.lowpass[1] = 0;
+  iSNDfxinitreverb(22050);
+  uint32_t seed = 20230;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u, seed >> 8; };
+  constexpr int32_t kFrames = 40000;
+  std::vector<std::vector<uint8_t>> data(16);
+  struct Voice {
+    uint32_t format;
+    int32_t compression, loopstart, loopend, left, right, priority, send;
+    uint32_t rate;
+  };
+  const Voice voices[16] = {
+      {MIXFMT_16MONO, MIXCOMP_NONE, -1, -1, 127, 127, 0, 0, 0x10000},
+      {MIXFMT_16MONO, MIXCOMP_NONE, 1000, kFrames - 1, 100, 40, 50, 0, 0x10800},
+      {MIXFMT_16MONO, MIXCOMP_NONE, -1, -1, -80, 127, 50, 0, 0xF000},
+      {MIXFMT_16MONO, MIXCOMP_NONE, -1, -1, 60, 60, 10, 0, 0x10800},
+      {MIXFMT_16STEREO, MIXCOMP_NONE, 500, kFrames - 1, 127, 90, 0, 0, 0x10000},
+      {MIXFMT_16STEREO, MIXCOMP_NONE, -1, -1, 70, -70, 50, 40, 0x14000},
+      {MIXFMT_8MONO, MIXCOMP_NONE, 0, kFrames - 1, 127, 20, 50, 0, 0x8000},
+      {MIXFMT_8STEREO, MIXCOMP_NONE, -1, -1, 90, 127, 0, 0, 0x10000},
+      {MIXFMT_16MONO, MIXCOMP_BLOCKADPCM, 280, kFrames - 1, 127, 127, 0, 64, 0x10000},
+      {MIXFMT_16STEREO, MIXCOMP_BLOCKADPCM, -1, -1, 50, 110, 50, 0, 0x10200},
+      {MIXFMT_16MONO, MIXCOMP_IMA, 3000, kFrames - 1, 127, 80, 50, 100, 0x10400},
+      {MIXFMT_16STEREO, MIXCOMP_IMA, -1, -1, 40, 127, 0, 0, 0x10000},
+      {MIXFMT_16MONO, MIXCOMP_NONE, 0, kFrames - 1, 127, 127, 0, 0, 0x10000},
+      {MIXFMT_16MONO, MIXCOMP_NONE, -1, -1, 127, 0, 30, 0, 0xC000},
+      {MIXFMT_8STEREO, MIXCOMP_NONE, -1, -1, 30, 50, 30, 20, 0xC000},
+      {MIXFMT_16MONO, MIXCOMP_NONE, 0, kFrames - 1, 64, 64, 0, 127, 0x10000},
+  };
+  for (int v = 0; v < 16; ++v) {
+    const Voice& x = voices[v];
+    const int channels = x.format == MIXFMT_16STEREO || x.format == MIXFMT_8STEREO ? 2 : 1;
+    size_t bytes;
+    if (x.compression == MIXCOMP_BLOCKADPCM) {
+      bytes = static_cast<size_t>((kFrames + 27) / 28 * 15 * channels);
+    } else if (x.compression == MIXCOMP_IMA) {
+      bytes = static_cast<size_t>(channels == 1 ? (kFrames + 1) / 2 : kFrames);
+    } else {
+      bytes = static_cast<size_t>(kFrames * channels * (x.format == MIXFMT_8MONO || x.format == MIXFMT_8STEREO ? 1 : 2));
+    }
+    std::vector<uint8_t>& d = data[static_cast<size_t>(v)];
+    d.resize(bytes);
+    for (size_t i = 0; i < bytes; ++i) {
+      if (v == 12) {
+        d[i] = static_cast<uint8_t>(i & 1 ? (i & 2 ? 0x7F : 0x80) : 0xF0);  // near full scale
+      } else {
+        d[i] = static_cast<uint8_t>(next());
+      }
+    }
+    if (x.compression == MIXCOMP_BLOCKADPCM) {
+      const size_t block = static_cast<size_t>(15 * channels);
+      for (size_t b = 0; b < bytes; b += block) {
+        d[b] = static_cast<uint8_t>((next() % 4) << 4 | (channels == 1 ? next() % 13 : next() % 4));
+        if (channels == 2) d[b + 1] = static_cast<uint8_t>((next() % 13) << 4 | next() % 13);
+      }
+    }
+    iSNDmixstart(v, x.format, x.compression, MIXPLAY_MEMORY, d.data(), kFrames, x.loopstart, x.loopend, x.left,
+                 x.right, x.rate, x.priority, x.send);
+  }
+  const int32_t bytesperframe = format == MIXFMT_16STEREO ? 4 : format == MIXFMT_8MONO ? 1 : 2;
+  std::vector<uint8_t> out(static_cast<size_t>(1008 * bytesperframe));
+  uint64_t hash = 14695981039346656037ull;
+  for (int request = 0; request < 60; ++request) {
+    if (request == 10) iSNDmixsetlevels(13, 0, 127);
+    if (request == 15) iSNDmixsetlevels(1, -127, 127);
+    if (request == 20) iSNDmixsetrate(2, 0x12000);  // up to down: the history starts again
+    if (request == 25) iSNDmixsetrate(1, 0x11000);
+    if (request == 30) iSNDmixstop(4);
+    if (request == 35) iSNDmixsetlevels(10, 20, 0);
+    iSNDmixbuf(out.data(), 1008);
+    for (uint8_t b : out) hash = (hash ^ b) * 1099511628211ull;
+  }
+  iSNDmixinit(flags, nullptr);
+  cpummx = saved;
+  return hash;
+}
+
+// The hashes the mixer gave for this scenario before its stages worked on
+// several frames at once: the same bytes, in both sets and every format.
+TEST(MixerGolden, EveryStageMixesAsItDidBefore) {
+  struct Case {
+    bool mmx;
+    uint32_t format;
+    uint64_t hash;
+  } cases[] = {
+      {false, MIXFMT_16STEREO, 0x21053c6f7ec71b77ull}, {false, MIXFMT_16MONO, 0x8377efde48fa57d0ull},
+      {false, MIXFMT_8STEREO, 0x74734f9aaaaa7a6eull},  {false, MIXFMT_8MONO, 0x1c33ddac41c37000ull},
+      {true, MIXFMT_16STEREO, 0xae41a641ff7442adull},  {true, MIXFMT_16MONO, 0x6a3574b704726313ull},
+      {true, MIXFMT_8STEREO, 0x70398787fced0703ull},   {true, MIXFMT_8MONO, 0x9c02c98764d353f9ull},
+  };
+  for (const Case& c : cases) EXPECT_EQ(GoldenMix(c.mmx, c.format), c.hash) << "mmx " << c.mmx << " format " << c.format;
+}
+
 }  // namespace

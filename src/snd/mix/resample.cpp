@@ -7,6 +7,10 @@
 // state and read in front of the new source frames, so that frames a source
 // hands out in place inside its sample data are never written to.
 #include <cstring>
+#include <type_traits>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "snd/mix/stages.h"
 
@@ -119,6 +123,100 @@ void equalresample(ResamplerState*, int32_t, const void* source, void** output) 
   *output = const_cast<void*>(source);
 }
 
+// Output frames j .. n - 1 of a mono source read straight from src (the
+// frame at index i is src[i - nhist]), from position p on: four at a time
+// where the set's arithmetic allows it, as many as are left one by one.
+// Answers the index of the last pair's first frame, and leaves p past the
+// last step.
+template <class F>
+int32_t straightmono(const typename F::T* src, int32_t nhist, int32_t pos, int32_t j, int32_t n, uint64_t& p,
+                     uint64_t r, typename F::T* out) {
+  using T = typename F::T;
+  int32_t idx = pos + whole(p);
+#if defined(__SSE2__)
+  // The four fractions from the low halves of the positions, which 32-bit
+  // sums give exactly; the samples by index, built into registers (through
+  // memory, four small stores would not reach the one wide load).
+  const uint32_t r32 = static_cast<uint32_t>(r);
+  const __m128i steps = _mm_setr_epi32(0, static_cast<int32_t>(r32), static_cast<int32_t>(2 * r32), static_cast<int32_t>(3 * r32));
+  const __m128i low = _mm_set1_epi32(0xFFFF);
+  auto fractions = [&] { return _mm_and_si128(_mm_add_epi32(_mm_set1_epi32(static_cast<int32_t>(p)), steps), low); };
+  if constexpr (std::is_same_v<F, Mmx16Fmt>) {
+    // Each frame's pair of samples is one 32-bit word, its weights
+    // (65535 - t) / 2 and t / 2 another: the sum of both products,
+    // shifted by 15, as the scalar member has it.
+    for (; j + 4 <= n; j += 4) {
+      const __m128i t = fractions();
+      const __m128i weights = _mm_or_si128(_mm_srli_epi32(_mm_sub_epi32(low, t), 1), _mm_slli_epi32(_mm_srli_epi32(t, 1), 16));
+      int32_t pair[4];
+      for (int k = 0; k < 4; ++k, p += r) {
+        idx = pos + whole(p);
+        std::memcpy(&pair[k], src + (idx - nhist), 4);
+      }
+      const __m128i sum = _mm_madd_epi16(_mm_setr_epi32(pair[0], pair[1], pair[2], pair[3]), weights);
+      const __m128i v = _mm_srai_epi32(sum, 15);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + j), _mm_packs_epi32(v, v));
+    }
+  } else if constexpr (std::is_same_v<F, FloatFmt>) {
+    // s0 * (1 - w) + s1 * w lane by lane, in the same order of operations.
+    const __m128 one = _mm_set1_ps(1.0f), unit = _mm_set1_ps(MIX_FRACUNIT);
+    for (; j + 4 <= n; j += 4) {
+      const __m128 w = _mm_mul_ps(_mm_cvtepi32_ps(fractions()), unit);
+      __m128 pairs[2];
+      for (int k = 0; k < 4; k += 2, p += 2 * r) {
+        const float* a = src + (pos + whole(p) - nhist);
+        const float* b = src + (pos + whole(p + r) - nhist);
+        pairs[k / 2] = _mm_loadh_pi(_mm_loadl_pi(_mm_setzero_ps(), reinterpret_cast<const __m64*>(a)), reinterpret_cast<const __m64*>(b));
+      }
+      idx = pos + whole(p - r);
+      const __m128 s0 = _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(2, 0, 2, 0));
+      const __m128 s1 = _mm_shuffle_ps(pairs[0], pairs[1], _MM_SHUFFLE(3, 1, 3, 1));
+      _mm_storeu_ps(out + j, _mm_add_ps(_mm_mul_ps(s0, _mm_sub_ps(one, w)), _mm_mul_ps(s1, w)));
+    }
+  }
+#endif
+  for (; j < n; ++j, p += r) {
+    idx = pos + whole(p);
+    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
+    T s0, s1;
+    std::memcpy(&s0, src + (idx - nhist), sizeof(T));
+    std::memcpy(&s1, src + (idx - nhist) + 1, sizeof(T));
+    out[j] = F::interp(s0, s1, t);
+  }
+  return idx;
+}
+
+// Output frames 0 .. n - 1 of an interpolating member from position p on
+// (frame indexes counted from pos): those that reach into the history, then
+// those that lie wholly in the new source frames, read without asking where
+// each frame is. Answers the index of the last pair's first frame, and
+// leaves p past the last step.
+template <class F, int CH>
+int32_t interpolate(const Virtual<F, CH>& v, int32_t pos, int32_t n, uint64_t& p, uint64_t r, typename F::T* out) {
+  using T = typename F::T;
+  int32_t idx = 0;
+  int32_t j = 0;
+  for (; j < n; ++j, p += r) {
+    idx = pos + whole(p);
+    if (idx >= v.nhist) break;
+    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
+    for (int c = 0; c < CH; ++c) out[CH * j + c] = F::interp(v.at(idx, c), v.at(idx + 1, c), t);
+  }
+  if (CH == 1 && j < n) return straightmono<F>(v.src, v.nhist, pos, j, n, p, r, out);
+  for (; j < n; ++j, p += r) {
+    idx = pos + whole(p);
+    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
+    const T* s = v.src + static_cast<size_t>(idx - v.nhist) * CH;
+    for (int c = 0; c < CH; ++c) {
+      T s0, s1;
+      std::memcpy(&s0, s + c, sizeof(T));
+      std::memcpy(&s1, s + CH + c, sizeof(T));
+      out[CH * j + c] = F::interp(s0, s1, t);
+    }
+  }
+  return idx;
+}
+
 int32_t downneeded(ResamplerState* rs, int32_t n) {
   if (n <= 0) return 0;
   const int32_t k = lastpair(rs, n);
@@ -136,12 +234,7 @@ void downresample(ResamplerState* rs, int32_t n, const void* source, void** outp
   const uint64_t r = rs->step;
   const int32_t pos = rs->position;
   uint64_t p = rs->fraction;
-  int32_t idx = 0;
-  for (int32_t j = 0; j < n; ++j, p += r) {
-    idx = pos + whole(p);
-    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
-    for (int c = 0; c < CH; ++c) out[CH * j + c] = F::interp(v.at(idx, c), v.at(idx + 1, c), t);
-  }
+  const int32_t idx = interpolate(v, pos, n, p, r, out);
   MixFrame b;
   v.frame(idx + 1, b);
   rs->b = b;
@@ -164,12 +257,7 @@ void upresample(ResamplerState* rs, int32_t n, const void* source, void** output
   T* out = static_cast<T*>(*output);
   const uint64_t r = rs->step;
   uint64_t p = rs->fraction;
-  int32_t idx = 0;
-  for (int32_t j = 0; j < n; ++j, p += r) {
-    idx = whole(p);
-    const uint32_t t = static_cast<uint32_t>(p & 0xFFFF);
-    for (int c = 0; c < CH; ++c) out[CH * j + c] = F::interp(v.at(idx, c), v.at(idx + 1, c), t);
-  }
+  const int32_t idx = interpolate(v, 0, n, p, r, out);
   MixFrame a, b;
   v.frame(idx, a);
   v.frame(idx + 1, b);

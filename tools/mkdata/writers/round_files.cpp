@@ -219,7 +219,10 @@ std::vector<uint8_t> gamestreambytes(const SavedGameFacts& s, uint32_t networkGa
   o.u32(localPlayer);
   for (uint16_t v : {s.rounds, s.firstHole, s.holeCount, s.pinPlacement, s.round, s.hole, s.currentPlayer}) o.u16(v);
   for (const std::string& c : s.course) o.text(c, 260);
-  for (const GolferFacts& g : s.roster.players) o.bytes(golferstreambytes(g));
+  for (const GolferFacts& g : s.roster.players) {
+    o.bytes(golferstreambytes(g));
+    o.u32(g.networkId);
+  }
   for (uint16_t v : s.roster.orderCopy) o.u16(v);
   for (uint16_t v : s.roster.order) o.u16(v);
   o.block(s.scorecard, 1180);

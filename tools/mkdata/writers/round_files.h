@@ -43,6 +43,7 @@ struct GolferFacts {
   uint32_t viewOptions = 0;
   uint8_t caddie = 0, shotCaddie = 0, mulligans = 0, teeSet = 0, powerGuide = 0;
   float cameraSide = 0.0f, cameraHeight = 0.0f;
+  uint32_t networkId = 0;  // the game stream's only
 };
 
 // The golfer file, 164 bytes (the mulligan byte holds the rule, the low
@@ -91,8 +92,8 @@ struct SavedGameFacts {
 // at the end; the offset table holds the offsets of the last roster written
 // (the snapshot roster in a shoot-out).
 std::vector<uint8_t> savedgamebytes(const SavedGameFacts& s);
-// The game stream sent before a network round: 5714 bytes, 6294 for a
-// tournament.
+// The game stream sent before a network round: 5730 bytes, 6310 for a
+// tournament; each player is its golfer stream form and its network id.
 std::vector<uint8_t> gamestreambytes(const SavedGameFacts& s, uint32_t networkGame, uint32_t localPlayer);
 
 // A saved shot, "SHOT%04d.DAT" or "SHOTBEST.DAT" in "SAVESHOT": 700 bytes,

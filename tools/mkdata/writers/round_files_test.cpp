@@ -55,18 +55,20 @@ TEST(RoundFiles, SavedGamesOfEveryMode) {
   EXPECT_EQ(mkdata::savedgamebytes(skins).size(), 5906u + 720);
 }
 
-TEST(RoundFiles, TheStreamPutsOrderCopyFirst) {
+TEST(RoundFiles, TheStreamPutsEachPlayersIdAfterItAndOrderCopyFirst) {
   SavedGameFacts s;
   s.roster.order = {0xFFFF, 1, 2, 3};
   s.roster.orderCopy = {3, 2, 1, 0};
+  s.roster.players[1].networkId = 7;
   const std::vector<uint8_t> b = mkdata::gamestreambytes(s, 1, 2);
-  ASSERT_EQ(b.size(), 5714u);
+  ASSERT_EQ(b.size(), 5730u);
   EXPECT_EQ(getle32(&b[20]), 1u);
   EXPECT_EQ(getle32(&b[24]), 2u);
-  EXPECT_EQ(getle16(&b[4518]), 3u);
-  EXPECT_EQ(getle16(&b[4526]), 0xFFFFu);
+  EXPECT_EQ(getle32(&b[822 + 928 + 924]), 7u) << "the second player's id after its 924 bytes";
+  EXPECT_EQ(getle16(&b[4534]), 3u);
+  EXPECT_EQ(getle16(&b[4542]), 0xFFFFu);
   s.gameType = 2;
-  EXPECT_EQ(mkdata::gamestreambytes(s, 0, 0).size(), 6294u);
+  EXPECT_EQ(mkdata::gamestreambytes(s, 0, 0).size(), 6310u);
 }
 
 }  // namespace

@@ -1,0 +1,20 @@
+// SIGTERM and SIGINT as the window's close box: the first one posts the
+// close a person's click on the close box gives (the program then saves
+// what its close saves and ends), ends an open message box as its escape
+// button would, and is seen by the modal loops; a second one ends the
+// process at once.
+#pragma once
+
+namespace os {
+
+// Installs the handlers and starts the thread that turns a signal into the
+// close. Later calls do nothing. Returns false when it could not.
+bool installclosesignals();
+
+// True once a close signal has come.
+bool closesignalled();
+
+// Exit status of a process ended by the second signal: 128 + its number.
+int closesignalstatus(int signo);
+
+}  // namespace os

@@ -1,0 +1,55 @@
+#include "round/physics/shot_flight.h"
+
+#include <gtest/gtest.h>
+
+#include "round/physics/physics_testing.h"
+
+namespace {
+
+// The played shot's flight: the same rest as the stepping loop gives, a
+// frame at the start and one a step whose times the pace gives, and the
+// carry point and lies the presentation reads.
+TEST(ShotFlight, RecordsEveryStepOfTheFlightToRest) {
+  PhysicsHole hole;
+  hole.TeeUp();
+  hole.Swing(1.0f, 10.0f);
+  hole.player.club = CLUB_7_IRON;
+  BallState* b = hole.player.GetBallState();
+  gAimPoint = b->position + Vec3{0.0f, -100.0f, 0.0f};
+  b->Launch(hole.swing, 0, 1, 0);
+
+  BallState stepped = *b;
+  stepped.StartMotion(gMainCamera);
+  const int steps = FlyToRest(&stepped, ShotSteps::kPlayed, gMainCamera);
+  const Vec3 carry = gCarryPoint;
+
+  const ShotResult shot = FlyShot(*b, CLUB_7_IRON, gMainCamera);
+  EXPECT_EQ(shot.ball.IsStopped(), 0);
+  EXPECT_EQ(shot.ball.position, stepped.position);
+  EXPECT_EQ(shot.carryPoint, carry);
+  ASSERT_EQ(shot.frames.size(), size_t(steps) + 1);
+  EXPECT_EQ(shot.frames.front().time, 0u);
+  EXPECT_EQ(shot.frames.front().position, b->position);
+  EXPECT_EQ(shot.frames.back().position, shot.ball.position);
+  EXPECT_EQ(shot.frames.back().time, shot.flightMs);
+  for (size_t i = 1; i < shot.frames.size(); ++i) {
+    const uint32_t gap = shot.frames[i].time - shot.frames[i - 1].time;
+    EXPECT_TRUE(gap >= 100u && gap <= 140u) << i << ": " << gap;
+  }
+  EXPECT_EQ(shot.restLie, shot.ball.GetLieByte());
+  EXPECT_NE(shot.firstLandingLie, 0u) << "the ball came down";
+  EXPECT_EQ(shot.objectHit, 0u);
+  EXPECT_EQ(b->IsStopped(), 0) << "the launched ball is left as it was";
+}
+
+// A putt's frames are 100 ms apart; the flight never runs past its cap.
+TEST(ShotFlight, APuttsFramesAreEvenAndTheFlightIsBounded) {
+  PhysicsHole hole;
+  BallState rolling = PhysicsHole::Moving({0.0f, 100.0f, 0.0f}, {0.0f, -2.0f, 0.0f}, true);
+  const ShotResult putt = FlyShot(rolling, CLUB_PUTTER, gMainCamera);
+  ASSERT_GE(putt.frames.size(), 2u);
+  for (size_t i = 1; i < putt.frames.size(); ++i) EXPECT_EQ(putt.frames[i].time - putt.frames[i - 1].time, 100u);
+  EXPECT_LE(putt.frames.size(), size_t(kMaxShotSteps) + 1);
+}
+
+}  // namespace
