@@ -15,10 +15,12 @@
 #include <fstream>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/time.h"
 #include "os/window.h"
+#include "os/window_internal.h"
 
 namespace {
 
@@ -407,6 +409,67 @@ TEST_F(OsDisplayOnX, APictureBetweenBarsTakesItsRectanglesWithoutASeam) {
     }
   EXPECT_EQ(bar, (131 - 60) * 45);
   EXPECT_EQ(wrong, 0) << "window at " << wx << "," << wy;
+  os::destroypage(page);
+  os::destroywindow(w);
+}
+
+// Idle, the window's thread sleeps in SDL's wait on X: what it waits for
+// still reaches it there, a message posted from another thread, its timer,
+// and a click from the X server (which the wait must leave for the pump).
+TEST_F(OsDisplayOnX, AsleepOnItsWindowTheThreadTakesAPostATimerAndAClick) {
+  const std::string xdotool = Which("xdotool");
+  if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+  constexpr int W = 40, H = 30;
+  os::hwnd w = os::createwindow("asleep", Proc, os::WS_VISIBLE, 0, 16, 24, W, H);
+  ASSERT_NE(w, 0u);
+  os::Page* page = os::createpage(W, H, 16);
+  ShowMapped(w, page);
+  ASSERT_TRUE(os::windowing::sdlcanwait());
+  // Waits (at most five seconds) for a message of the kind, handing the
+  // others on.
+  const auto await = [&](uint32_t kind, os::wparam* wp) {
+    for (int i = 0; i < 50; ++i) {
+      os::waitmessage(100);
+      os::Msg m;
+      while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) {
+        if (m.message == kind) {
+          if (wp) *wp = m.wp;
+          return true;
+        }
+        os::dispatchmessage(&m);
+      }
+    }
+    return false;
+  };
+  const uint64_t owner = os::windowing::myqueueid();
+  std::thread poster([&] {
+    os::sleepms(50);  // while the owner waits
+    os::postthreadmessage(owner, os::WM_USER + 7, 42, 0);
+  });
+  os::wparam wp = 0;
+  EXPECT_TRUE(await(os::WM_USER + 7, &wp));
+  EXPECT_EQ(wp, 42u);
+  poster.join();
+
+  ASSERT_NE(os::settimer(w, 3, 30), 0u);
+  wp = 0;
+  EXPECT_TRUE(await(os::WM_TIMER, &wp));
+  EXPECT_EQ(wp, 3u);
+  os::killtimer(w, 3);
+
+  // The pointer comes into the window first, so that the click's press is
+  // the first event of its own wait.
+  int wx = 0, wy = 0;
+  ASSERT_TRUE(os::getwindowpos(w, &wx, &wy));
+  const std::string x = "DISPLAY=" + x_.display + " " + xdotool + " ";
+  const std::string move = x + "mousemove " + std::to_string(wx + W / 2) + " " + std::to_string(wy + H / 2);
+  std::thread mover([&] { (void)std::system(move.c_str()); });
+  EXPECT_TRUE(await(os::WM_MOUSEMOVE, nullptr));
+  mover.join();
+  std::thread clicker([&] { (void)std::system((x + "click 1").c_str()); });
+  EXPECT_TRUE(await(os::WM_LBUTTONDOWN, nullptr));
+  EXPECT_TRUE(await(os::WM_LBUTTONUP, nullptr));
+  clicker.join();
   os::destroypage(page);
   os::destroywindow(w);
 }

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
@@ -300,6 +301,28 @@ void translate(hwnd w, const SDL_Event& ev, PumpState& ps) {
 }
 
 }  // namespace
+
+bool sdlcanwait() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return false;
+  return !(SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_NumJoysticks() > 0);
+}
+
+void sdlwait(uint64_t until) {
+  const uint64_t now = microseconds();
+  if (until <= now) return;
+  const uint64_t ms = std::min<uint64_t>((until - now + 999) / 1000, INT32_MAX);
+  // The event stays queued: pumpsdl reads it with the rest.
+  SDL_WaitEventTimeout(nullptr, int(ms));
+}
+
+void sdlwake() {
+  // An event of no meaning to the window (pumpsdl passes it by): pushed
+  // while the owner sleeps in SDL's wait, SDL wakes it.
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
+}
 
 void pumpsdl(hwnd w) {
   SDL_PumpEvents();
