@@ -121,6 +121,16 @@ TEST_F(WindowFit, WithoutAWindowManagerTheWholePictureFillsTheScreenAndTheMeterT
   const std::string swing = game.AwaitTrace("swing:", 0, 10000);
   ASSERT_FALSE(swing.empty()) << "no swing\n" << game.Output();
   EXPECT_FALSE(game.AwaitTrace("shot:", 0, 30000).empty()) << game.Output();
+
+  // The way the picture reaches the screen was chosen once, with the first
+  // window, and named: Xvfb draws without a graphics processor, so it is
+  // the window surface, whatever windows came after.
+  const std::string output = game.Output();
+  const std::string named = "Fairmoor Links: the picture is shown through ";
+  size_t times = 0;
+  for (size_t at = output.find(named); at != std::string::npos; at = output.find(named, at + 1)) ++times;
+  EXPECT_EQ(times, 1u) << output;
+  EXPECT_NE(output.find(named + "the window surface (software)."), std::string::npos) << output;
 }
 
 }  // namespace
