@@ -1,7 +1,14 @@
 // The display of the os layer: a short list of 16-bit modes, a mode switch,
 // pages of pixels in memory that can be locked for drawing, and the
 // presentation of a page (or of rectangles of it) in the SDL window, scaled
-// to the window's size by SDL's software renderer.
+// to fit the window keeping its shape (black bars beside it).
+//
+// Only what changed reaches the window, at most once a refresh of the
+// screen: a presentation copies the pixels and marks what they changed, and
+// the window's thread hands those parts over, through SDL's window surface
+// (drawn here, without loading a graphics stack) or, where the machine has
+// a graphics processor, through an accelerated renderer; the way is chosen
+// with the first window and named on standard error.
 //
 // There is no video memory and no exclusive screen here: the mode switch
 // only changes the size the window shows, a page never goes away unless a
@@ -94,7 +101,9 @@ void swappages(Page* a, Page* b);
 // Presents the page in the window; presentrects only the rectangles given
 // (x, y, width, height; clipped to the page). The pixels are copied before
 // the call returns, so the page may be drawn again at once; the window's
-// thread puts them on the screen (at once when called on that thread).
+// thread puts what they changed on the screen (at once when called on that
+// thread, unless the window showed a frame less than a refresh ago: then
+// with the next refresh, together with whatever comes meanwhile).
 // 8-bit pages go through the palette below. False when the window has no
 // SDL window.
 struct PresentRect {
@@ -110,5 +119,19 @@ void setpresentpalette(const uint8_t entries[256][4]);
 bool lastframe(std::vector<uint16_t>* pixels, int* width, int* height);
 // Counts every presentation (tests).
 uint32_t presentcount();
+// Counts the presentations that the window made (tests).
+uint32_t windowpresentcount();
+
+// Where a picture of picturew x pictureh lies in a window of windoww x
+// windowh: as large as fits with its shape kept, centred.
+struct PicturePlace {
+  int x, y, width, height;
+};
+PicturePlace fitpicture(int windoww, int windowh, int picturew, int pictureh);
+// A window point to the picture's pixel it shows (outside the picture for a
+// point on a bar, as for one outside the window), and a picture pixel to the
+// middle of the window pixels that show it.
+void windowtopicture(int windoww, int windowh, int picturew, int pictureh, int* x, int* y);
+void picturetowindow(int windoww, int windowh, int picturew, int pictureh, int* x, int* y);
 
 }  // namespace os

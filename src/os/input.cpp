@@ -4,6 +4,7 @@
 
 #include <atomic>
 
+#include "os/display.h"
 #include "os/window_sdl.h"
 
 namespace os {
@@ -97,12 +98,13 @@ bool warppointer(hwnd window, int x, int y) {
     getlogicalsize(window, &lw, &lh);
     SDL_GetWindowSize(s, &ww, &wh);
     int sx = x, sy = y;
+    int nx = x, ny = y;  // as the polling code reads it back (see maptological)
     if (lw > 0 && lh > 0 && ww > 0 && wh > 0) {
-      sx = static_cast<int>(static_cast<int64_t>(x) * ww / lw);
-      sy = static_cast<int>(static_cast<int64_t>(y) * wh / lh);
+      picturetowindow(ww, wh, lw, lh, &sx, &sy);
+      picturetostretched(ww, wh, lw, lh, &nx, &ny);
     }
     SDL_WarpMouseInWindow(s, sx, sy);
-    notepointer(sx, sy);
+    notepointer(nx, ny);
   });
 }
 

@@ -17,11 +17,15 @@ std::mutex gLock;
 namespace {
 
 // How often a thread that owns the SDL window looks for SDL events while it
-// waits for messages. SDL cannot wake a condition variable, so we poll. On
-// the test clock the input comes through the control, which wakes the
-// thread itself: what else the window system says can wait a frame.
+// waits for messages, where it cannot sleep in SDL's own wait: SDL cannot
+// wake a condition variable, so we poll. On the test clock the input comes
+// through the control, which wakes the thread itself: what else the window
+// system says can wait a frame.
 constexpr uint64_t kPumpIntervalUs = 4000;
 constexpr uint64_t kTestClockPumpIntervalUs = 16000;
+// Asleep in SDL's wait, the thread still looks round this often, for what
+// SDL keeps on timers of its own.
+constexpr uint64_t kLongestSdlWaitUs = 100000;
 
 std::unordered_map<uint64_t, std::shared_ptr<Queue>> gQueues;
 
@@ -127,8 +131,23 @@ uint64_t nextdue(const Queue& q) {
   return d;
 }
 
-void waitfor(Queue& q, std::unique_lock<std::mutex>& lk, uint64_t deadline) {
+// pumps: the caller reads SDL's events after the wait (service), so that
+// the wait can end on them.
+void waitfor(Queue& q, std::unique_lock<std::mutex>& lk, uint64_t deadline, bool pumps) {
   uint64_t limit = nextdue(q);
+  if (pumps && q.sdlwin && !testclock() && sdlcanwait()) {
+    // Idle, the window's thread sleeps until the window system or a post
+    // (wake) has something, instead of waking every few milliseconds.
+    const uint64_t now = microseconds();
+    limit = std::min({limit, deadline, now + kLongestSdlWaitUs});
+    if (limit <= now) return;
+    q.insdl = true;
+    lk.unlock();
+    sdlwait(limit);
+    lk.lock();
+    q.insdl = false;
+    return;
+  }
   if (q.sdlwin) limit = std::min(limit, microseconds() + (testclock() ? kTestClockPumpIntervalUs : kPumpIntervalUs));
   limit = std::min(limit, deadline);
   uint64_t seen = q.arrivals;
@@ -154,6 +173,10 @@ uint64_t myqueueid() { return tQueue.id; }
 void wake(Queue& q) {
   ++q.arrivals;
   q.cv.notifyall();
+  if (q.insdl) {
+    q.insdl = false;  // one event ends the sleep
+    sdlwake();
+  }
 }
 
 void wakethread(uint64_t thread) {
@@ -257,7 +280,7 @@ int getmessage(Msg* msg, hwnd window, uint32_t min, uint32_t max) {
   for (;;) {
     service(*q, lk);
     if (fetch(*q, msg, window, min, max, true)) return msg->message == WM_QUIT ? 0 : 1;
-    waitfor(*q, lk, UINT64_MAX);
+    waitfor(*q, lk, UINT64_MAX, true);
   }
 }
 
@@ -277,7 +300,7 @@ bool waitmessage(uint32_t timeout) {
     Msg m;
     if (fetch(*q, &m, 0, 0, 0, false)) return true;
     if (microseconds() >= deadline) return false;
-    waitfor(*q, lk, deadline);
+    waitfor(*q, lk, deadline, true);
   }
 }
 
@@ -292,7 +315,7 @@ WaitResult waitmessageorstop(uint32_t min, uint32_t max, uint32_t timeout) {
     Msg m;
     if (fetch(*q, &m, HWND_THREADONLY, min, max, false)) return WaitResult::message;
     if (microseconds() >= deadline) return WaitResult::timeout;
-    waitfor(*q, lk, deadline);
+    waitfor(*q, lk, deadline, false);
   }
 }
 

@@ -3,12 +3,15 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "os/display.h"
 #include "os/input.h"
 #include "os/time.h"
 #include "os/window_internal.h"
+#include "os/window_sdl.h"
 
 namespace os::windowing {
 
@@ -28,17 +31,34 @@ uint32_t mouseflags() {
   return f;
 }
 
-// Window coordinates to the logical (display mode) coordinates.
+// A window point to the picture's pixel it shows (in the display mode's
+// pixels), where the picture is scaled to fit the window. The pointer is
+// noted for the polling code in window pixels of the picture stretched over
+// the whole window, which is what that code scales back to the mode.
 void maptological(hwnd w, int* x, int* y) {
-  std::lock_guard<std::mutex> lk(gLock);
-  WindowRec* r = findrec(w);
-  if (!r || !r->sdl) return;
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(r->sdl, &ww, &wh);
-  if (ww > 0 && wh > 0 && r->logicalw > 0 && r->logicalh > 0) {
-    *x = static_cast<int>(static_cast<int64_t>(*x) * r->logicalw / ww);
-    *y = static_cast<int>(static_cast<int64_t>(*y) * r->logicalh / wh);
+  int ww = 0, wh = 0, lw = 0, lh = 0;
+  {
+    std::lock_guard<std::mutex> lk(gLock);
+    WindowRec* r = findrec(w);
+    if (r && r->sdl) {
+      SDL_GetWindowSize(r->sdl, &ww, &wh);
+      lw = r->logicalw;
+      lh = r->logicalh;
+    }
   }
+  if (ww <= 0 || wh <= 0 || lw <= 0 || lh <= 0) {
+    notepointer(*x, *y);
+    return;
+  }
+  if (picturefills(ww, wh, lw, lh)) {
+    notepointer(*x, *y);
+    windowtopicture(ww, wh, lw, lh, x, y);
+    return;
+  }
+  windowtopicture(ww, wh, lw, lh, x, y);
+  int px = *x, py = *y;
+  picturetostretched(ww, wh, lw, lh, &px, &py);
+  notepointer(px, py);
 }
 
 void post(hwnd w, uint32_t message, wparam wp, lparam lp, bool awaitingtext = false) {
@@ -181,7 +201,6 @@ void buttonevent(hwnd w, const SDL_MouseButtonEvent& b) {
   const bool down = b.type == SDL_MOUSEBUTTONDOWN;
   setkeyheld(vk, down);
   int x = b.x, y = b.y;
-  notepointer(x, y);
   maptological(w, &x, &y);
   uint32_t message = down ? (b.clicks >= 2 && b.clicks % 2 == 0 ? downmsg + 2 : downmsg) : downmsg + 1;
   post(w, message, mouseflags(), makelparam(x, y));
@@ -206,6 +225,8 @@ void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
       break;
     case SDL_WINDOWEVENT_SHOWN:
     case SDL_WINDOWEVENT_EXPOSED:
+      // What the window showed may be gone; the display has it all still.
+      showwholeframe(w);
       invalidatewindow(w);
       break;
     case SDL_WINDOWEVENT_MOVED: {
@@ -229,6 +250,7 @@ void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
         }
       }
       post(w, WM_SIZE, 0, makelparam(e.data1, e.data2));
+      showwholeframe(w);
       invalidatewindow(w);
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -236,6 +258,7 @@ void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
       break;
     case SDL_WINDOWEVENT_RESTORED:
       post(w, WM_SIZE, 0, 0);
+      showwholeframe(w);
       invalidatewindow(w);
       break;
     case SDL_WINDOWEVENT_CLOSE:
@@ -257,7 +280,6 @@ void translate(hwnd w, const SDL_Event& ev, PumpState& ps) {
       break;
     case SDL_MOUSEMOTION: {
       int x = ev.motion.x, y = ev.motion.y;
-      notepointer(x, y);
       maptological(w, &x, &y);
       postmove(w, mouseflags(), makelparam(x, y));
       break;
@@ -279,6 +301,28 @@ void translate(hwnd w, const SDL_Event& ev, PumpState& ps) {
 }
 
 }  // namespace
+
+bool sdlcanwait() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return false;
+  return !(SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_NumJoysticks() > 0);
+}
+
+void sdlwait(uint64_t until) {
+  const uint64_t now = microseconds();
+  if (until <= now) return;
+  const uint64_t ms = std::min<uint64_t>((until - now + 999) / 1000, INT32_MAX);
+  // The event stays queued: pumpsdl reads it with the rest.
+  SDL_WaitEventTimeout(nullptr, int(ms));
+}
+
+void sdlwake() {
+  // An event of no meaning to the window (pumpsdl passes it by): pushed
+  // while the owner sleeps in SDL's wait, SDL wakes it.
+  SDL_Event e{};
+  e.type = SDL_USEREVENT;
+  SDL_PushEvent(&e);
+}
 
 void pumpsdl(hwnd w) {
   SDL_PumpEvents();

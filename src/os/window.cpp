@@ -82,10 +82,21 @@ hwnd createwindow(const char* title, windowproc proc, uint32_t style, uint32_t e
     uint32_t flags = SDL_WINDOW_SHOWN;
     if (style & WS_POPUP) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
     if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
-    int sx = x < -4000 ? SDL_WINDOWPOS_CENTERED : x;
-    int sy = y < -4000 ? SDL_WINDOWPOS_CENTERED : y;
     auto open = [&] {
-      return SDL_CreateWindow(title ? title : "", sx, sy, std::max(width, 1), std::max(height, 1), flags);
+      int sx = x < -4000 ? SDL_WINDOWPOS_CENTERED : x;
+      int sy = y < -4000 ? SDL_WINDOWPOS_CENTERED : y;
+      int sw = std::max(width, 1), sh = std::max(height, 1);
+      SDL_Rect screen;
+      if ((style & WS_POPUP) && SDL_GetDisplayBounds(0, &screen) == 0 && screen.w > 0 && screen.h > 0) {
+        // Made over the whole screen: without a window manager nobody
+        // resizes a full-screen window, and SDL would draw for the screen's
+        // size into a window of the size asked.
+        sx = screen.x;
+        sy = screen.y;
+        sw = screen.w;
+        sh = screen.h;
+      }
+      return SDL_CreateWindow(title ? title : "", sx, sy, sw, sh, flags);
     };
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) sdl = open();
     if (!sdl && !headlessvideo()) {

@@ -45,6 +45,7 @@ struct Queue {
   int quitcode = 0;
   uint64_t arrivals = 0;  // counts every new item, so that a waiter sees it
   hwnd sdlwin = 0;
+  bool insdl = false;  // asleep in SDL's own wait: a wake sends it an event
   ClockCondition cv;
 };
 
@@ -103,6 +104,15 @@ void destroysdl(SDL_Window* w);
 // Reads the SDL events waiting and posts their messages for window w; run on
 // the thread that owns it, gLock not held.
 void pumpsdl(hwnd w);
+// Whether the owner of the SDL window can sleep in SDL's own wait, which
+// the window system's events and sdlwake end: on X, unless a joystick is
+// open (SDL then polls it every millisecond, where our own poll is slower).
+bool sdlcanwait();
+// Sleeps in SDL until an event comes or the clock reaches until
+// (microseconds); gLock not held.
+void sdlwait(uint64_t until);
+// Ends a sleep in sdlwait from any thread.
+void sdlwake();
 
 }  // namespace windowing
 }  // namespace os

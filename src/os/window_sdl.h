@@ -16,6 +16,15 @@ bool getlogicalsize(hwnd window, int* width, int* height);
 // The display's part of an SDL window (its renderer) goes before the window
 // does; called on the owning thread (os/display.cpp).
 void sdlwindowclosing(SDL_Window* window);
+// The window has lost what it showed (exposed, resized): the last frame is
+// shown whole again. On the owning thread.
+void showwholeframe(hwnd window);
+// Whether the picture, fitted to the window (see fitpicture), fills it.
+bool picturefills(int windoww, int windowh, int picturew, int pictureh);
+// A picture pixel to a window pixel that code which scales window pixels to
+// the picture's by the window's size takes for it: the pointer as the
+// polling code reads it where bars are beside the picture.
+void picturetostretched(int windoww, int windowh, int picturew, int pictureh, int* x, int* y);
 // Whether SDL's video runs on a driver without a screen (dummy, offscreen);
 // before it starts, whether such a driver is asked for.
 bool headlessvideo();

@@ -18,17 +18,24 @@
 
 namespace fmtest {
 
-// The whole X screen as RGB565, or empty when it cannot be taken.
-inline std::vector<uint16_t> Screenshot(const std::string& import, const std::string& display, const std::string& file) {
+// The whole screen of width x height as RGB565, or empty when it cannot be
+// taken or has another size.
+inline std::vector<uint16_t> Screenshot(const std::string& import, const std::string& display, const std::string& file,
+                                        int width, int height) {
   const std::string cmd = import + " -display " + display + " -window root -depth 8 rgb:" + file + " 2>/dev/null";
   if (std::system(cmd.c_str()) != 0) return {};
   std::ifstream in(file, std::ios::binary);
   std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (rgb.size() != size_t(kFrameW) * kFrameH * 3) return {};
-  std::vector<uint16_t> px(size_t(kFrameW) * kFrameH);
+  if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) return {};
+  std::vector<uint16_t> px(size_t(width) * size_t(height));
   for (size_t i = 0; i < px.size(); ++i)
     px[i] = uint16_t((rgb[3 * i] >> 3) << 11 | (rgb[3 * i + 1] >> 2) << 5 | rgb[3 * i + 2] >> 3);
   return px;
+}
+
+// The whole screen of the game's size (800 x 600).
+inline std::vector<uint16_t> Screenshot(const std::string& import, const std::string& display, const std::string& file) {
+  return Screenshot(import, display, file, kFrameW, kFrameH);
 }
 
 inline bool Xdotool(const std::string& xdotool, const std::string& display, const std::string& args) {

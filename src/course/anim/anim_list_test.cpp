@@ -20,6 +20,7 @@ class RecordingAnimation : public Animation {
  public:
   explicit RecordingAnimation(std::string n) : name(std::move(n)) {}
   int IsDue(uint32_t) override { return due; }
+  uint32_t NextDue(uint32_t) override { return nextDue; }
   int IsFinished() override { return finished; }
   void Stop() override { gCalls.push_back(name + ":stop"); }
   ErrorCode Update(int* done, uint32_t) override {
@@ -36,6 +37,7 @@ class RecordingAnimation : public Animation {
 
   std::string name;
   int due = 0, finished = 0, reportDone = 0;
+  uint32_t nextDue = kNeverDue;
 };
 
 class AnimationListTest : public ::testing::Test {
@@ -136,6 +138,42 @@ TEST_F(AnimationListTest, NothingDueOrOnlyAFinishedOneDueDrawsNothing) {
   golfer->due = 1;
   RunAnimationsNow();
   EXPECT_EQ(gCalls, (std::vector<std::string>{"caddie:erase", "golfer:erase", "caddie:update", "golfer:update"}));
+}
+
+// The shot's loop sleeps until the earliest frame any listed animation has
+// to show: finished ones say nothing, a looping one (the pin's flag) still
+// does, and times are compared across the millisecond clock's wrap.
+TEST_F(AnimationListTest, TheNextDueTimeIsTheEarliestOfTheUnfinishedOnes) {
+  struct Listed {
+    uint32_t next;
+    int finished, looping;
+  };
+  struct Case {
+    const char* what;
+    uint32_t now;
+    std::vector<Listed> listed;
+    uint32_t want;
+  } cases[] = {
+      {"nothing listed", 1000, {}, kNeverDue},
+      {"none has a frame coming", 1000, {{kNeverDue, 0, 0}, {kNeverDue, 0, 0}}, kNeverDue},
+      {"the earlier of two", 1000, {{1140, 0, 0}, {1120, 0, 0}}, 1120},
+      {"one due now", 1000, {{1140, 0, 0}, {1000, 0, 0}}, 1000},
+      {"a finished one is passed over", 1000, {{1050, 1, 0}, {1120, 0, 0}}, 1120},
+      {"a looping one counts", 1000, {{1120, 0, 0}, {1110, 0, 1}}, 1110},
+      {"before the wrap comes first", 0xFFFFFFF0u, {{0x10, 0, 0}, {0xFFFFFFF8u, 0, 0}}, 0xFFFFFFF8u},
+      {"after the wrap is later", 0xFFFFFFF0u, {{0xFFFFFFF8u, 0, 0}, {0x10, 0, 0}}, 0xFFFFFFF8u},
+  };
+  for (const Case& c : cases) {
+    ClearAnimations();
+    for (const Listed& l : c.listed) {
+      RecordingAnimation* a = Make("a");
+      a->nextDue = l.next;
+      a->finished = l.finished;
+      a->looping = l.looping;
+      ASSERT_EQ(AddAnimation(ANIM_SPRITE, a, 0, 0, 0), 0) << c.what;
+    }
+    EXPECT_EQ(NextAnimationDue(c.now), c.want) << c.what;
+  }
 }
 
 TEST_F(AnimationListTest, DoneEntriesAreErasedAndFreedAsTheyAreMarkedWithoutAStop) {

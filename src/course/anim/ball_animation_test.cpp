@@ -23,6 +23,7 @@
 #include "round/files/preferences.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/launch.h"
+#include "round/physics/shot_flight.h"
 #include "round/physics/vector.h"
 #include "round/player/clubs.h"
 #include "round/player/roster.h"
@@ -158,6 +159,43 @@ class Ball : public ViewPages {
   uint32_t savedOptions_ = 0;
   char savedNames_[kLieClasses][kLieNameSize] = {};
 };
+
+// The shot's loop draws the views when an animation has a frame due: the
+// ball's come at its recording's frame times, which the flight spaces by
+// ShotFrameInterval, so ticked every millisecond it is drawn once a frame,
+// never between, and once more past the end to stop.
+TEST_F(Ball, TickedEveryMillisecondTheBallIsDrawnAtItsRecordingsFrameTimesOnly) {
+  std::vector<Frame> frames;
+  float pace = 1.0f;
+  uint32_t t = 0;
+  for (int k = 0; k < 12; ++k) {
+    // Up for eight frames, then down: the intervals grow, then shrink.
+    const uint32_t motion = kMoving | (k >= 8 ? MOTION_DESCENDING : 0);
+    frames.push_back({t, {0, 50 - float(k), 20 - float(k)}, 0, motion, 0});
+    t += ShotFrameInterval(&pace, 5, motion);
+  }
+  Record(frames);
+  ball_->hold = 0;
+  ball_->StartPlayback();
+  ASSERT_EQ(ball_->playing, 1);
+  const uint32_t base = ReplayRewind();
+  const uint32_t end = base + frames.back().time + 10 + 1;
+  std::vector<uint32_t> drawn;
+  int done = 0;
+  for (uint32_t now = base; now <= end + 5 && ball_->playing; ++now) {
+    const uint32_t due = ball_->NextDue(now);
+    ASSERT_NE(due, kNeverDue) << "while it plays";
+    if (int32_t(due - now) > 0) continue;
+    drawn.push_back(now - base);
+    ball_->Update(&done, now);
+  }
+  std::vector<uint32_t> want;
+  for (size_t k = 1; k < frames.size(); ++k) want.push_back(frames[k].time);
+  want.push_back(end - base);
+  EXPECT_EQ(drawn, want);
+  EXPECT_EQ(ball_->playing, 0);
+  for (size_t k = 1; k < want.size() - 1; ++k) EXPECT_GE(want[k] - want[k - 1], 100u) << k;
+}
 
 TEST_F(Ball, LandingInSandPlaysOncePerTouchdownAndAgainAfterABounce) {
   std::vector<int> landtraps;
