@@ -166,27 +166,36 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     // The rows until an edge ends (or the last row), stepped alike.
     const int32_t rows = std::min({e1.rows, e2.rows, last - y + 1});
     EdgeRun<NI> r1(e1), r2(e2);
-    for (int32_t n = 1;; ++n) {
-      const bool swap = r2.x < r1.x;
-      const EdgeRun<NI>& L = swap ? r2 : r1;
-      const EdgeRun<NI>& R = swap ? r1 : r2;
+    // One row from the left edge L to the right edge R. With one or two
+    // interpolants it is written out for each order of the edges (a
+    // reference chosen between them kept both edges in memory); with three
+    // the two copies ran short of registers and were slower.
+    const auto between = [&](const EdgeRun<NI>& L, const EdgeRun<NI>& R) {
       int64_t xl = L.x >> 16, xr = R.x >> 16;
-      if (xl <= wLast && xr > 0) {
-        int32_t v[3] = {}, d[3] = {};
-        if constexpr (NI > 0) {
-          const int64_t count = xr - xl + 1;
-          for (int i = 0; i < NI; ++i) {
-            int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
-            const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
-            if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
-            d[i] = SpanStep(rv - lv, count);
-            if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
-            v[i] = static_cast<int32_t>(lv);
-          }
+      if (xl > wLast || xr <= 0) return;
+      int32_t v[3] = {}, d[3] = {};
+      if constexpr (NI > 0) {
+        const int64_t count = xr - xl + 1;
+        for (int i = 0; i < NI; ++i) {
+          int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
+          const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
+          if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
+          d[i] = SpanStep(rv - lv, count);
+          if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
+          v[i] = static_cast<int32_t>(lv);
         }
-        if (xl < 0) xl = 0;
-        if (xr > wLast) xr = wLast;
-        span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
+      }
+      if (xl < 0) xl = 0;
+      if (xr > wLast) xr = wLast;
+      span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
+    };
+    for (int32_t n = 1;; ++n) {
+      if constexpr (NI < 3) {
+        if (r2.x < r1.x) between(r2, r1);
+        else between(r1, r2);
+      } else {
+        const bool swap = r2.x < r1.x;
+        between(swap ? r2 : r1, swap ? r1 : r2);
       }
       if (n == rows) break;
       r1.Step();
