@@ -166,10 +166,9 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     // The rows until an edge ends (or the last row), stepped alike.
     const int32_t rows = std::min({e1.rows, e2.rows, last - y + 1});
     EdgeRun<NI> r1(e1), r2(e2);
-    // One row from the left edge L to the right edge R. With one or two
-    // interpolants it is written out for each order of the edges (a
-    // reference chosen between them kept both edges in memory); with three
-    // the two copies ran short of registers and were slower.
+    // One row from the left edge L to the right edge R, written out for
+    // each order of the edges: a reference chosen between them kept both
+    // edges in memory.
     const auto between = [&](const EdgeRun<NI>& L, const EdgeRun<NI>& R) {
       int64_t xl = L.x >> 16, xr = R.x >> 16;
       if (xl > wLast || xr <= 0) return;
@@ -190,13 +189,8 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
       span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
     };
     for (int32_t n = 1;; ++n) {
-      if constexpr (NI < 3) {
-        if (r2.x < r1.x) between(r2, r1);
-        else between(r1, r2);
-      } else {
-        const bool swap = r2.x < r1.x;
-        between(swap ? r2 : r1, swap ? r1 : r2);
-      }
+      if (r2.x < r1.x) between(r2, r1);
+      else between(r1, r2);
       if (n == rows) break;
       r1.Step();
       r2.Step();
