@@ -313,9 +313,11 @@ struct PaletteBlock {
   const uint16_t* Level(uint32_t level) const { return px + level * 256; }
 };
 
-template <class Palettes>
-void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
-                 const Palettes& palettes, int dither) {
+// The dithered and plain fills are made apart, so that neither tests for
+// the dither on each row.
+template <bool dither, class Palettes>
+void ShadedNoiseAs(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                   const Palettes& palettes) {
   const int32_t values[3][3] = {{shades[0]}, {shades[1]}, {shades[2]}};
   const int32_t limits[1] = {kShadeLimit};
   const uint8_t* texels = Texels(texture);
@@ -327,7 +329,7 @@ void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades,
     uint32_t k = (uint32_t{gRandTable[ri++]} * 8) & mask;
     int32_t s = v[0];
     const int32_t ds = d[0];
-    if (dither) {
+    if constexpr (dither) {
       // The draws and texels indexed from the span's start, so that only
       // the shade is carried from pixel to pixel; the shade is never
       // negative (held to its limits), so the level is taken unsigned.
@@ -358,8 +360,15 @@ void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades,
 }
 
 template <class Palettes>
-void ShadedTextured(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
-                    const int32_t* coords, const Palettes& palettes, int dither) {
+void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                 const Palettes& palettes, int dither) {
+  if (dither) ShadedNoiseAs<true>(window, vertices, shades, texture, palettes);
+  else ShadedNoiseAs<false>(window, vertices, shades, texture, palettes);
+}
+
+template <bool dither, class Palettes>
+void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                      const int32_t* coords, const Palettes& palettes) {
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
   const int32_t values[3][3] = {{coords[0], coords[1], shades[0]},
@@ -372,7 +381,7 @@ void ShadedTextured(Window* window, const int16_t* vertices, const int32_t* shad
                   uint16_t* p = row + x;
                   int32_t u = v[0], w = v[1], s = v[2];
                   const int32_t du = d[0], dw = d[1], ds = d[2];
-                  if (dither) {
+                  if constexpr (dither) {
                     uint8_t ri = gRandIndex;
                     for (int32_t i = 0; i < count; ++i) {
                       const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
@@ -391,6 +400,13 @@ void ShadedTextured(Window* window, const int16_t* vertices, const int32_t* shad
                     }
                   }
                 });
+}
+
+template <class Palettes>
+void ShadedTextured(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                    const int32_t* coords, const Palettes& palettes, int dither) {
+  if (dither) ShadedTexturedAs<true>(window, vertices, shades, texture, coords, palettes);
+  else ShadedTexturedAs<false>(window, vertices, shades, texture, coords, palettes);
 }
 
 }  // namespace
