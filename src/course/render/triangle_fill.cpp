@@ -166,28 +166,31 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     // The rows until an edge ends (or the last row), stepped alike.
     const int32_t rows = std::min({e1.rows, e2.rows, last - y + 1});
     EdgeRun<NI> r1(e1), r2(e2);
-    for (int32_t n = 1;; ++n) {
-      const bool swap = r2.x < r1.x;
-      const EdgeRun<NI>& L = swap ? r2 : r1;
-      const EdgeRun<NI>& R = swap ? r1 : r2;
+    // One row from the left edge L to the right edge R, written out for
+    // each order of the edges: a reference chosen between them kept both
+    // edges in memory.
+    const auto between = [&](const EdgeRun<NI>& L, const EdgeRun<NI>& R) {
       int64_t xl = L.x >> 16, xr = R.x >> 16;
-      if (xl <= wLast && xr > 0) {
-        int32_t v[3] = {}, d[3] = {};
-        if constexpr (NI > 0) {
-          const int64_t count = xr - xl + 1;
-          for (int i = 0; i < NI; ++i) {
-            int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
-            const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
-            if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
-            d[i] = SpanStep(rv - lv, count);
-            if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
-            v[i] = static_cast<int32_t>(lv);
-          }
+      if (xl > wLast || xr <= 0) return;
+      int32_t v[3] = {}, d[3] = {};
+      if constexpr (NI > 0) {
+        const int64_t count = xr - xl + 1;
+        for (int i = 0; i < NI; ++i) {
+          int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
+          const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
+          if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
+          d[i] = SpanStep(rv - lv, count);
+          if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
+          v[i] = static_cast<int32_t>(lv);
         }
-        if (xl < 0) xl = 0;
-        if (xr > wLast) xr = wLast;
-        span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
       }
+      if (xl < 0) xl = 0;
+      if (xr > wLast) xr = wLast;
+      span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
+    };
+    for (int32_t n = 1;; ++n) {
+      if (r2.x < r1.x) between(r2, r1);
+      else between(r1, r2);
       if (n == rows) break;
       r1.Step();
       r2.Step();
@@ -310,9 +313,11 @@ struct PaletteBlock {
   const uint16_t* Level(uint32_t level) const { return px + level * 256; }
 };
 
-template <class Palettes>
-void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
-                 const Palettes& palettes, int dither) {
+// The dithered and plain fills are made apart, so that neither tests for
+// the dither on each row.
+template <bool dither, class Palettes>
+void ShadedNoiseAs(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                   const Palettes& palettes) {
   const int32_t values[3][3] = {{shades[0]}, {shades[1]}, {shades[2]}};
   const int32_t limits[1] = {kShadeLimit};
   const uint8_t* texels = Texels(texture);
@@ -324,7 +329,7 @@ void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades,
     uint32_t k = (uint32_t{gRandTable[ri++]} * 8) & mask;
     int32_t s = v[0];
     const int32_t ds = d[0];
-    if (dither) {
+    if constexpr (dither) {
       // The draws and texels indexed from the span's start, so that only
       // the shade is carried from pixel to pixel; the shade is never
       // negative (held to its limits), so the level is taken unsigned.
@@ -355,8 +360,15 @@ void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades,
 }
 
 template <class Palettes>
-void ShadedTextured(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
-                    const int32_t* coords, const Palettes& palettes, int dither) {
+void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                 const Palettes& palettes, int dither) {
+  if (dither) ShadedNoiseAs<true>(window, vertices, shades, texture, palettes);
+  else ShadedNoiseAs<false>(window, vertices, shades, texture, palettes);
+}
+
+template <bool dither, class Palettes>
+void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                      const int32_t* coords, const Palettes& palettes) {
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
   const int32_t values[3][3] = {{coords[0], coords[1], shades[0]},
@@ -369,7 +381,7 @@ void ShadedTextured(Window* window, const int16_t* vertices, const int32_t* shad
                   uint16_t* p = row + x;
                   int32_t u = v[0], w = v[1], s = v[2];
                   const int32_t du = d[0], dw = d[1], ds = d[2];
-                  if (dither) {
+                  if constexpr (dither) {
                     uint8_t ri = gRandIndex;
                     for (int32_t i = 0; i < count; ++i) {
                       const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
@@ -388,6 +400,13 @@ void ShadedTextured(Window* window, const int16_t* vertices, const int32_t* shad
                     }
                   }
                 });
+}
+
+template <class Palettes>
+void ShadedTextured(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                    const int32_t* coords, const Palettes& palettes, int dither) {
+  if (dither) ShadedTexturedAs<true>(window, vertices, shades, texture, coords, palettes);
+  else ShadedTexturedAs<false>(window, vertices, shades, texture, coords, palettes);
 }
 
 }  // namespace
