@@ -1,0 +1,90 @@
+// The README's table of environment variables against the code: every
+// variable the program, its tests and their support read is in the table,
+// and every name in the table is read somewhere.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/support/paths.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Read(const fs::path& p) {
+  std::ifstream f(p, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The names in the first column of the table under "## Configuration and files".
+std::set<std::string> TableNames(const std::string& readme) {
+  std::set<std::string> names;
+  const size_t section = readme.find("\n## Configuration and files");
+  if (section == std::string::npos) return names;
+  std::istringstream lines(readme.substr(section + 1));
+  std::string line;
+  std::getline(lines, line);
+  bool inTable = false;
+  const std::regex name("`([A-Z][A-Z0-9_]+)`");
+  while (std::getline(lines, line)) {
+    if (line.rfind("## ", 0) == 0) break;
+    if (line.rfind("|", 0) != 0) {
+      if (inTable) break;  // the first table only
+      continue;
+    }
+    inTable = true;
+    const std::string first = line.substr(0, line.find('|', 1));
+    for (std::sregex_iterator m(first.begin(), first.end(), name), end; m != end; ++m) names.insert((*m)[1]);
+  }
+  return names;
+}
+
+bool IsSource(const fs::path& p) {
+  const std::string e = p.extension().string();
+  return e == ".cpp" || e == ".h" || e == ".c";
+}
+
+}  // namespace
+
+TEST(Readme, ItsEnvironmentTableNamesEveryVariableTheCodeReadsAndNoOther) {
+  const fs::path root = fmtest::SourceDir();
+  const std::set<std::string> table = TableNames(Read(root / "README.md"));
+  ASSERT_FALSE(table.empty()) << "no table under \"## Configuration and files\" in README.md";
+
+  // What reads a variable: getenv and SDL_getenv with the name, the file
+  // layer's envfolder, the test paths' Lookup, and the named constants the
+  // test control, the test clock and the temporary folders read through.
+  const std::regex read(
+      R"re((?:getenv|envfolder|Lookup)\(\s*"([A-Z][A-Z0-9_]+)"|(?:_VARIABLE|kVar)\s*=\s*"([A-Z][A-Z0-9_]+)")re");
+  std::set<std::string> readByCode;
+  for (const char* dir : {"src", "tests/support"})
+    for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
+      if (!e.is_regular_file() || !IsSource(e.path())) continue;
+      const std::string text = Read(e.path());
+      for (std::sregex_iterator m(text.begin(), text.end(), read), end; m != end; ++m)
+        readByCode.insert((*m)[1].matched ? (*m)[1].str() : (*m)[2].str());
+    }
+  ASSERT_GT(readByCode.size(), 10u) << "the patterns found almost nothing: the test is broken";
+  for (const std::string& n : readByCode) EXPECT_TRUE(table.count(n)) << n << " is read by the code but not in the README";
+
+  // And the other way: each name in the table is read somewhere, by the
+  // code, the tests or the scripts.
+  std::string everything;
+  for (const char* dir : {"src", "tests", "scripts", "cmake", "tools", "bench", ".ci"}) {
+    if (!fs::exists(root / dir)) continue;
+    for (const auto& e : fs::recursive_directory_iterator(root / dir))
+      if (e.is_regular_file() && e.path().extension() != ".png") everything += Read(e.path());
+  }
+  for (const char* file : {"check", "play", "CMakeLists.txt"}) everything += Read(root / file);
+  for (const std::string& n : table) {
+    const std::regex word("\\b" + n + "\\b");
+    EXPECT_TRUE(std::regex_search(everything, word)) << n << " is in the README but nothing reads it";
+  }
+}
