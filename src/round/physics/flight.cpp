@@ -189,6 +189,12 @@ BallState* BallState::Step(float dt, const Camera& view) {
   // so that the carry ends at the touch-down point, not a step short.
   const bool carrying = GetGroundContacts() == 0;
   GroundStep(view);
+  // The bounce and the roll can overflow on such a record too.
+  if (!(Finite(position) && Finite(velocity) && Finite(spin))) {
+    position = Finite(stepStart) ? stepStart : Vec3{0.0f, 0.0f, 0.0f};
+    Stop();
+    return this;
+  }
   if (carrying) gCarryPoint = position;
   return this;
 }

@@ -4,8 +4,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "round/physics/physics_testing.h"
+#include "tests/support/paths.h"
 
 namespace {
 
@@ -228,6 +233,17 @@ TEST(Aerodynamics, AStepThatOverflowsKeepsNoInfinity) {
   EXPECT_EQ(broken.position, (Vec3{1.0f, 90.0f, 0.0f}));
   EXPECT_EQ(broken.velocity, (Vec3{0.0f, 0.0f, 0.0f}));
   EXPECT_EQ(broken.spin, (Vec3{0.0f, 0.0f, 0.0f}));
+  // A record the fuzzing found: an absurd lift flies finitely from 10,000
+  // yards up but overflows the bounce where the ball comes down; the flight
+  // ends, with finite numbers.
+  std::ifstream seed(std::string(fmtest::SourceDir()) + "/tests/fuzz-seeds/flight_fuzz/lofted_overflows_bounce",
+                     std::ios::binary);
+  const std::vector<uint8_t> found{std::istreambuf_iterator<char>(seed), {}};
+  ASSERT_GT(found.size(), kBallStateImageBytes);
+  BallState lofted;
+  ReadBallStateImage(&lofted, found.data());
+  EXPECT_LE(FlyToRest(&lofted, ShotSteps::kTrial, gMainCamera), kMaxShotSteps);
+  EXPECT_TRUE(std::isfinite(lofted.position.z) && std::isfinite(lofted.velocity.z) && std::isfinite(lofted.spin.y));
 }
 
 }  // namespace
