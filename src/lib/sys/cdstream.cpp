@@ -78,8 +78,13 @@ void emptyring(CdStream* s) {
 }
 
 void reclaim(CdStream* s) {
+  // A wrap straight after a wrap finds nothing between: a damaged ring (a
+  // wrap mark at its start) would turn for ever.
+  bool wrapped = false;
   while (s->live > s->ready) {
     if (s->reclaim + 8 > s->bufsize || loadtag(s->bufstart + s->reclaim) == CHUNK_WRAP) {
+      if (wrapped) break;
+      wrapped = true;
       s->reclaim = 0;
       continue;
     }
@@ -89,6 +94,7 @@ void reclaim(CdStream* s) {
     s->held -= int(size - 8);
     s->reclaim += align4(size);
     --s->live;
+    wrapped = false;
   }
   if (s->live == 0) emptyring(s);
 }
@@ -96,8 +102,11 @@ void reclaim(CdStream* s) {
 // Drops the published chunks not yet handed out.
 void discard(CdStream* s) {
   int32_t at = s->consumer;
+  bool wrapped = false;
   while (s->ready > 0) {
     if (at + 8 > s->bufsize || loadtag(s->bufstart + at) == CHUNK_WRAP) {
+      if (wrapped) break;
+      wrapped = true;
       at = 0;
       continue;
     }
@@ -106,6 +115,7 @@ void discard(CdStream* s) {
     at += align4(size);
     --s->ready;
     --s->live;
+    wrapped = false;
   }
   s->publish = s->consumer;
   if (s->live == 0) emptyring(s);
