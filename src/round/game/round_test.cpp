@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -45,6 +46,8 @@
 #include "round/game/match_modes.h"
 #include "round/game/saved_shot_game.h"
 #include "round/physics/ball_state.h"
+#include "round/physics/launch.h"
+#include "round/physics/shot_flight.h"
 #include "round/physics/surface.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
@@ -794,4 +797,81 @@ TEST_F(Rounds, AWholeMatchOfFourProfessionalsEndsAtItsLastBoardAndTheMainMenu) {
     gCurrentScreen = nullptr;
     delete menu;
   }
+}
+
+namespace {
+
+// The binary angle of the game view's wind that blows along the horizontal
+// direction (dx, dy): the view's wind vector is (-sin w, -cos w) x speed.
+int32_t WindBlowingAlong(float dx, float dy) {
+  return int32_t(std::lround(std::atan2(-dx, -dy) * 65536.0 / (2.0 * 3.14159265358979))) & 0xFFFF;
+}
+
+Vec3 Flat(Vec3 v) {
+  const float n = std::sqrt(v.x * v.x + v.y * v.y);
+  return n > 0.0f ? Vec3{v.x / n, v.y / n, 0.0f} : Vec3{0.0f, 0.0f, 0.0f};
+}
+float FlatDot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y; }
+
+// A perfect swing through the meter's own shot, with the game's "Wind:"
+// setting and the view's direction as given, from the ball and aim given;
+// the flight to rest.
+ShotResult MeterShot(const BallState& from, Vec3 aim, uint8_t club, uint8_t setting, int32_t direction) {
+  ::Player* p = gCurPlayer;
+  BallState* ball = p->GetBallState();
+  *ball = from;
+  gAimPoint = aim;
+  p->club = club;
+  p->wind = setting;
+  gGame->view->windDirection = direction;
+  gPowerMeter->powerMark = gPowerMeter->guideScale;
+  gPowerMeter->accuracyMark = 0;
+  gPowerMeter->ComputeShot(ball, p);
+  return FlyShot(*ball, club, gMainCamera);
+}
+
+}  // namespace
+
+TEST_F(Rounds, TheGamesWindSettingBlowsTheMetersDriveAlongAcrossAndAgainst) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  ASSERT_NE(gGame->view, nullptr);
+  ASSERT_NE(gPowerMeter, nullptr);
+  const BallState tee = *gCurPlayer->GetBallState();
+  const Vec3 aim = gAimPoint;
+  const ShotResult calm = MeterShot(tee, aim, CLUB_DRIVER, 0, 0);
+  EXPECT_EQ(calm.ball.wind.x, 0.0f);
+  const Vec3 along = Flat(calm.ball.position - tee.position);
+  const Vec3 right{along.y, -along.x, 0.0f};
+  const float calmCarry = FlatDot(calm.carryPoint - tee.position, along);
+  // Strong is 20 mph; the bands allow for the hole's ground under the
+  // landing and the roll.
+  const struct {
+    const char* name;
+    Vec3 blowing;
+    float lateralLow, lateralHigh, carryLow, carryHigh;
+  } cases[] = {
+      {"across", right, 12.0f, 18.0f, -4.0f, 4.0f},
+      {"along", along, -2.5f, 2.5f, 14.0f, 24.0f},
+      {"against", along * -1.0f, -2.5f, 2.5f, -20.0f, -10.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShotResult r = MeterShot(tee, aim, CLUB_DRIVER, 2, WindBlowingAlong(c.blowing.x, c.blowing.y));
+    const Vec3 moved = r.ball.position - calm.ball.position;
+    const float lateral = FlatDot(moved, right);
+    const float carry = FlatDot(r.carryPoint - tee.position, along) - calmCarry;
+    EXPECT_GE(lateral, c.lateralLow);
+    EXPECT_LE(lateral, c.lateralHigh);
+    EXPECT_GE(carry, c.carryLow);
+    EXPECT_LE(carry, c.carryHigh);
+  }
+  // The putter is not blown: the same stroke in a strong wind and in calm.
+  const ShotResult stillPutt = MeterShot(tee, tee.position + along * 6.0f, CLUB_PUTTER, 0, 0);
+  const ShotResult windyPutt =
+      MeterShot(tee, tee.position + along * 6.0f, CLUB_PUTTER, 2, WindBlowingAlong(right.x, right.y));
+  EXPECT_EQ(windyPutt.ball.wind.x, 0.0f);
+  EXPECT_EQ(windyPutt.ball.wind.y, 0.0f);
+  EXPECT_EQ(windyPutt.ball.position.x, stillPutt.ball.position.x);
+  EXPECT_EQ(windyPutt.ball.position.y, stillPutt.ball.position.y);
 }
