@@ -27,6 +27,7 @@
 #include "app/util/file_spec.h"
 #include "course/load/course_list.h"
 #include "course/load/hole_description.h"
+#include "course/load/hole_objects.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
@@ -874,4 +875,73 @@ TEST_F(Rounds, TheGamesWindSettingBlowsTheMetersDriveAlongAcrossAndAgainst) {
   EXPECT_EQ(windyPutt.ball.wind.y, 0.0f);
   EXPECT_EQ(windyPutt.ball.position.x, stillPutt.ball.position.x);
   EXPECT_EQ(windyPutt.ball.position.y, stillPutt.ball.position.y);
+}
+
+namespace {
+
+// A ball struck from start at speed toward the point, rising at climb
+// yards a second, in calm air and without spin, seen from behind its start.
+ShotResult StruckToward(const BallState& from, Vec3 start, Vec3 toward, float speed, float climb) {
+  gMainCamera.focus = start;
+  Camera::FacePoint(&gMainCamera, toward, 0);
+  Camera::PlaceBehind(&gMainCamera);
+  BallState b = from;
+  b.position = start;
+  const Vec3 d = Flat(toward - start);
+  b.SetVelocity({d.x * speed, d.y * speed, climb});
+  b.SetSpin({0.0f, 0.0f, 0.0f});
+  b.SetWind({0.0f, 0.0f, 0.0f});
+  b.flags &= ~BALL_COLLIDED;
+  return FlyShot(b, CLUB_7_IRON, gMainCamera);
+}
+
+}  // namespace
+
+TEST_F(Rounds, ABallStruckIntoATreeOfTheHoleDropsAtItAndOneOverItFliesOn) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  ASSERT_NE(gObjectPictures, nullptr) << "the pictures are published with the grids";
+  const BallState tee = *gCurPlayer->GetBallState();
+  constexpr float kRunUp = 25.0f;
+  int tried = 0;
+  bool shown = false;
+  // A tall tree of the hole with open ground before it toward the tee: the
+  // same shot with the tree's picture taken away reaches past it untouched.
+  for (int32_t cell = 0; cell < gGridWidth * gGridHeight && !shown; ++cell) {
+    const uint8_t id = gCells[cell].object;
+    if (id < TREE_0 || id > TREE_35 || FixedToFloat(gHoleObjects[id].height) < 8.0f) continue;
+    ObjectPicture* own = &gObjectPictureTable[gHoleObjects[id].alias > 0 ? gHoleObjects[id].alias : id];
+    ASSERT_NE(own->pixels, nullptr) << "tree type " << int(id) << " has its picture";
+    Vec3 base;
+    CellIndexToPoint(cell, &base);
+    const Vec3 back = Flat(tee.position - base);
+    Vec3 start = base + back * kRunUp;
+    start.z = GetTerrainHeight(start.x, start.y) + 0.05f;
+    const uint8_t lie = GetLieAt(start.x, start.y) >> 4;
+    if (lie != LIE_FAIRWAY && lie != LIE_ROUGH && lie != LIE_HEAVY_ROUGH) continue;
+    const ObjectPicture kept = *own;
+    *own = ObjectPicture{};
+    const ShotResult open = StruckToward(tee, start, base, 25.0f, 7.0f);
+    *own = kept;
+    if (open.objectHit != 0 || Length(open.ball.position - start) < kRunUp + 5.0f) continue;
+    ++tried;
+    SCOPED_TRACE(testing::Message() << "tree " << int(id) << " at (" << base.x << ", " << base.y << ")");
+
+    const ShotResult trunk = StruckToward(tee, start, base, 25.0f, 7.0f);
+    EXPECT_EQ(trunk.objectHit, id);
+    // Struck in the air the ball loses all but a few yards a second and
+    // drops at the trunk, where the open shot ran on.
+    EXPECT_LT(Length(Flat(trunk.ball.position - base)), 4.0f);
+    // The hit is in the recording the ball's animation plays it and its
+    // sound from.
+    bool recorded = false;
+    for (const ShotFrame& f : trunk.frames) recorded = recorded || ((f.flags & BALL_COLLIDED) && f.lastHitObject == id);
+    EXPECT_TRUE(recorded);
+
+    const ShotResult over = StruckToward(tee, start, base, 25.0f, 22.0f);
+    EXPECT_EQ(over.objectHit, 0);
+    EXPECT_GT(FlatDot(over.ball.position - start, back * -1.0f), kRunUp);
+    shown = true;
+  }
+  EXPECT_TRUE(shown) << "no tall tree with open ground before it (" << tried << " tried)";
 }

@@ -5,6 +5,7 @@
 // while a shot plays.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/audio/game_audio.h"
 #include "app/ui/screen.h"
@@ -176,6 +177,12 @@ void Player::PlayShot() {
                   game ? unsigned(game->header.currentHole) + 1 : 0u, unsigned(shotClub), double(from.x),
                   double(from.y), double(from.z), double(down.x), double(down.y), double(down.z), double(rest.x),
                   double(rest.y), double(rest.z), unsigned(gRestLie >> 4), (local.flags & BALL_HOLED) ? " holed" : "");
+    // The object the ball struck, by its type id, for whoever reads why a
+    // shot came up short.
+    if (shot.objectHit) {
+      const size_t used = std::strlen(line);
+      std::snprintf(line + used, sizeof line - used, " hit object %u", unsigned(shot.objectHit));
+    }
     DebugOutput(line);
   }
   // The carry: from where the ball was struck to where it first came down.
