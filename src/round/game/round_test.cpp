@@ -25,6 +25,7 @@
 #include "app/ui/live_screen_testing.h"
 #include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
+#include "app/util/random.h"
 #include "course/load/course_list.h"
 #include "course/load/hole_description.h"
 #include "course/load/hole_objects.h"
@@ -944,4 +945,124 @@ TEST_F(Rounds, ABallStruckIntoATreeOfTheHoleDropsAtItAndOneOverItFliesOn) {
     shown = true;
   }
   EXPECT_TRUE(shown) << "no tall tree with open ground before it (" << tried << " tried)";
+}
+
+// The professional plans in the round's wind: its trials fly in it, so a
+// plan that the drift would cost the fairway turns upwind (one that keeps
+// the fairway stands), and the planned ball goes off in that wind.
+TEST_F(Rounds, AComputerProfessionalOnTheTeePlansInTheWindAimingUpwindWhereTheDriftWouldCostIt) {
+  ProfessionalsMatch(GAME_TYPE_SKINS, 1);
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  ::Player* pro = gCurPlayer;
+  ASSERT_NE(pro, nullptr);
+  ASSERT_FALSE(pro->IsHuman());
+  ASSERT_EQ(pro->GetBallState()->GetLie(), LIE_TEE);
+  const BallState tee = *pro->GetBallState();
+  const Camera camera = gMainCamera;
+  // The professional's own plan, from the same tee and the same random
+  // numbers, in the wind given; where it aims and where its ball rests.
+  struct Plan {
+    Vec3 aim, wind;
+    uint8_t restLie;
+  };
+  auto plan = [&](uint8_t seed, uint8_t setting, int32_t direction) {
+    *pro->GetBallState() = tee;
+    gMainCamera = camera;
+    gRandIndex = seed;
+    gRandIndex2 = uint8_t(seed * 7 + 3);
+    pro->wind = setting;
+    gGame->view->windDirection = direction;
+    pro->PlanShot();
+    const ShotResult r = FlyShot(*pro->GetBallState(), pro->club, gMainCamera);
+    return Plan{gAimPoint, pro->GetBallState()->wind, uint8_t(r.restLie >> 4)};
+  };
+  int upwind = 0, downwind = 0, kept = 0;
+  constexpr int kPlays = 10;
+  for (int k = 0; k < kPlays; ++k) {
+    const uint8_t seed = uint8_t(k * 23 + 5);
+    SCOPED_TRACE(int(seed));
+    const Plan calm = plan(seed, 0, 0);
+    const Vec3 line = Flat(calm.aim - tee.position);
+    const Vec3 right{line.y, -line.x, 0.0f};
+    const int32_t across = WindBlowingAlong(right.x, right.y);
+    const Plan windy = plan(seed, 2, across);
+    EXPECT_EQ(windy.wind, CurrentWind()) << "the planned ball goes off in the round's wind";
+    EXPECT_GT(FlatDot(windy.wind, right), 9.0f);
+    // Blown to the right, a plan that turns turns to the left.
+    const float turn = FlatDot(Flat(windy.aim - tee.position), right);
+    if (turn < -0.001f) ++upwind;
+    if (turn > 0.001f) ++downwind;
+    if (windy.restLie == LIE_FAIRWAY || windy.restLie == LIE_GREEN || windy.restLie == LIE_FRINGE) ++kept;
+  }
+  EXPECT_GE(upwind, 1) << "some plan allows for the wind";
+  EXPECT_EQ(downwind, 0) << "no plan turns with the wind";
+  EXPECT_GE(kept, 8) << "rests on the fairway or the green in " << kept << " of " << kPlays;
+}
+
+namespace {
+
+std::vector<uint8_t> ReadWhole(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t buf[1024];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+void WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+// A drive saved in a strong cross wind replays in that wind to the same
+// rest; the same record as a writer before the wind reached the ball left
+// it (the ball's wind zero) replays in calm air, well upwind of it.
+TEST_F(Rounds, ASavedShotReplaysInTheWindItWasPlayedInAndAnOlderOneInCalm) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  Game* round = gGame;
+  ::Player* golfer = gCurPlayer;
+  const Vec3 from = golfer->GetBallState()->position;
+  const Vec3 line = Flat(gAimPoint - from);
+  const Vec3 right{line.y, -line.x, 0.0f};
+  golfer->wind = 2;
+  gGame->view->windDirection = WindBlowingAlong(right.x, right.y);
+  Swing();
+  const BallState rest = *golfer->GetBallState();
+  const char* saved = SaveShot("Windy", nullptr, 0.0f);
+  ASSERT_NE(saved, nullptr);
+  const std::string name = saved;
+  const std::string path = std::string(fmtest::DataDir()) + "/" + kSavedShotFolder + "/" + name;
+  struct Remove {
+    std::string path;
+    ~Remove() { std::filesystem::remove(path); }
+  } removeAfter{path};
+  Game::Post(GM_OK, 0);
+  Pump(GM_TAKE_TURN);
+
+  auto replayRest = [&]() {
+    if (StartSavedShotReplay(name.c_str()) != ERR_NONE) return Vec3{1e9f, 1e9f, 1e9f};
+    const Vec3 at = gCurPlayer->GetBallState()->position;
+    gGame->GolfMessage(GM_OK, 0);
+    HighlightsScreen::OnMainMenu(nullptr);
+    return at;
+  };
+  const Vec3 windy = replayRest();
+  EXPECT_EQ(gGame, round);
+  EXPECT_EQ(std::memcmp(&windy, &rest.position, sizeof windy), 0) << windy.x << "," << windy.y;
+
+  std::vector<uint8_t> bytes = ReadWhole(path);
+  ASSERT_EQ(bytes.size(), size_t(kSavedShotBytes));
+  constexpr size_t kBallWind = 148;  // the ball image's wind vector
+  std::fill_n(bytes.begin() + kSavedShotBallOffset + kBallWind, 12, uint8_t{0});
+  WriteWhole(path, bytes);
+  const Vec3 calm = replayRest();
+  EXPECT_LT(FlatDot(calm - windy, right), -8.0f) << "upwind of the windy rest";
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
