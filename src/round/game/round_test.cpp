@@ -572,6 +572,20 @@ TEST_F(Rounds, EveryCallOfAWholeRoundIsAPhraseOfTheDataSet) {
   gPrefs.options = options;
 }
 
+// The shot just played kept as a highlight, its file gone with the test.
+struct KeptShot {
+  explicit KeptShot(const char* description) {
+    if (const char* saved = SaveShot(description, nullptr, 0.0f)) {
+      name = saved;
+      path = std::string(fmtest::DataDir()) + "/" + kSavedShotFolder + "/" + name;
+    }
+  }
+  ~KeptShot() {
+    if (!path.empty()) std::filesystem::remove(path);
+  }
+  std::string name, path;
+};
+
 // A shot kept as a highlight on hole 7 with two strokes on the card, then
 // replayed: the replay stands on hole 7, shows the two strokes and the ball
 // comes to rest exactly where it did; its Ok gives the round back.
@@ -588,14 +602,9 @@ TEST_F(Rounds, ASavedShotIsReplayedToTheSameRest) {
   Swing();
   const BallState rest = *golfer->GetBallState();
   const uint32_t heading = uint32_t(gMainCamera.heading);
-  const char* saved = SaveShot("Hole seven", nullptr, 0.0f);
-  ASSERT_NE(saved, nullptr);
-  const std::string name = saved;
-  const std::string path = std::string(fmtest::DataDir()) + "/" + kSavedShotFolder + "/" + name;
-  struct Remove {
-    std::string path;
-    ~Remove() { std::filesystem::remove(path); }
-  } removeAfter{path};
+  const KeptShot kept("Hole seven");
+  ASSERT_FALSE(kept.name.empty());
+  const std::string& name = kept.name;
   Game::Post(GM_OK, 0);
   Pump(GM_TAKE_TURN);
   golfer->GetBallState()->position = {0.0f, 0.0f, 0.0f};
@@ -1035,14 +1044,9 @@ TEST_F(Rounds, ASavedShotReplaysInTheWindItWasPlayedInAndAnOlderOneInCalm) {
   gGame->view->windDirection = WindBlowingAlong(right.x, right.y);
   Swing();
   const BallState rest = *golfer->GetBallState();
-  const char* saved = SaveShot("Windy", nullptr, 0.0f);
-  ASSERT_NE(saved, nullptr);
-  const std::string name = saved;
-  const std::string path = std::string(fmtest::DataDir()) + "/" + kSavedShotFolder + "/" + name;
-  struct Remove {
-    std::string path;
-    ~Remove() { std::filesystem::remove(path); }
-  } removeAfter{path};
+  const KeptShot kept("Windy");
+  ASSERT_FALSE(kept.name.empty());
+  const std::string& name = kept.name;
   Game::Post(GM_OK, 0);
   Pump(GM_TAKE_TURN);
 
@@ -1057,11 +1061,11 @@ TEST_F(Rounds, ASavedShotReplaysInTheWindItWasPlayedInAndAnOlderOneInCalm) {
   EXPECT_EQ(gGame, round);
   EXPECT_EQ(std::memcmp(&windy, &rest.position, sizeof windy), 0) << windy.x << "," << windy.y;
 
-  std::vector<uint8_t> bytes = ReadWhole(path);
+  std::vector<uint8_t> bytes = ReadWhole(kept.path);
   ASSERT_EQ(bytes.size(), size_t(kSavedShotBytes));
   constexpr size_t kBallWind = 148;  // the ball image's wind vector
   std::fill_n(bytes.begin() + kSavedShotBallOffset + kBallWind, 12, uint8_t{0});
-  WriteWhole(path, bytes);
+  WriteWhole(kept.path, bytes);
   const Vec3 calm = replayRest();
   EXPECT_LT(FlatDot(calm - windy, right), -8.0f) << "upwind of the windy rest";
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
