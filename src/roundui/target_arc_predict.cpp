@@ -1,6 +1,6 @@
 // The target arc's flight prediction: the shot launched as the interface
-// has set it up, then up to three trial flights of copies of the golfer's
-// ball in the shot's wind: one to correct the aim for the shot's curve, one to count
+// has set it up, then up to three windless trial flights of copies of the
+// golfer's ball: one to correct the aim for the shot's curve, one to count
 // the steps in the air (which sets how fast the ribbon narrows), one that
 // records the ribbon's segments in screen space.
 #include <cmath>
@@ -32,10 +32,11 @@ bool HasLength(float dx, float dy) { return dx != 0.0f || dy != 0.0f; }
 
 bool OnGround(const BallState& b) { return (b.flags & BALL_ON_GROUND) != 0; }
 
-// A copy of the golfer's ball to fly, in the wind the launch gave it: one
-// force evaluation a step.
+// A copy of the golfer's ball to fly: no wind, one force evaluation a step.
+// The arc shows the shot as struck; allowing for the wind is the golfer's.
 BallState TrialOf(const BallState& own) {
   BallState t(own);
+  t.SetWind({0.0f, 0.0f, 0.0f});
   t.motion |= MOTION_TRIAL;
   t.StartMotion(gMainCamera);
   return t;

@@ -280,7 +280,7 @@ TEST_F(Prediction, ForAComputerGolferTheAimTurnsByTheCurveAndNothingIsRecorded) 
   EXPECT_EQ(arc_.rect, (Rect{1, 2, 3, 4}));
 }
 
-TEST_F(Prediction, TheRealBallTakesTheRoundsWindAndTheTrialsLeaveItWhereItLies) {
+TEST_F(Prediction, TheRealBallTakesTheRoundsWindAndTheWindlessTrialsLeaveItWhereItLies) {
   BallState* own = Tee();
   own->SetWind({3.0f, 1.0f, 0.0f});
   const Vec3 at = own->position;
@@ -297,4 +297,10 @@ TEST_F(Prediction, TheRealBallTakesTheRoundsWindAndTheTrialsLeaveItWhereItLies) 
   EXPECT_EQ(own->position, at);
   EXPECT_EQ(own->motion & MOTION_TRIAL, 0u);
   EXPECT_GT(Length(own->velocity), 1.0f) << "launched for the shot";
+  // The arc shows where the shot as struck comes down, wind or none.
+  const Vec3 windy = arc_.landingPoint;
+  hole_.player.wind = 0;
+  Predict(at + Vec3{0.0f, -150.0f, 0.0f});
+  EXPECT_EQ(own->wind, (Vec3{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(arc_.landingPoint, windy);
 }
