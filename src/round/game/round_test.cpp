@@ -941,7 +941,7 @@ TEST_F(Rounds, ABallStruckIntoATreeOfTheHoleDropsAtItAndOneOverItFliesOn) {
     EXPECT_EQ(trunk.objectHit, id);
     // Struck in the air the ball loses all but a few yards a second and
     // drops at the trunk, where the open shot ran on.
-    EXPECT_LT(Length(Flat(trunk.ball.position - base)), 4.0f);
+    EXPECT_LT(HorizontalLength(trunk.ball.position - base), 4.0f);
     // The hit is in the recording the ball's animation plays it and its
     // sound from.
     bool recorded = false;
@@ -1069,4 +1069,32 @@ TEST_F(Rounds, ASavedShotReplaysInTheWindItWasPlayedInAndAnOlderOneInCalm) {
   const Vec3 calm = replayRest();
   EXPECT_LT(FlatDot(calm - windy, right), -8.0f) << "upwind of the windy rest";
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+// A ball running at the flagstick along the green from 6 yards, played
+// from off the green: the stick stops it beside the hole, where the same
+// ball without the stick's picture runs on well past.
+TEST_F(Rounds, ABallRunningIntoTheFlagstickStopsBesideIt) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  ASSERT_FALSE(gCurPlayer->IsOnGreen()) << "the stick stands for a ball played from off the green";
+  Vec3 pin;
+  gGame->GetPinPosition(&pin);
+  const BallState tee = *gCurPlayer->GetBallState();
+  Vec3 start = pin + Flat(tee.position - pin) * 6.0f;
+  start.z = GetTerrainHeight(start.x, start.y);
+  ObjectPicture* stick = &gObjectPictureTable[PIN_FLAG1];
+  ASSERT_NE(stick->pixels, nullptr) << "the flagstick has its picture";
+  const ObjectPicture kept = *stick;
+  for (float speed : {9.0f, 12.0f}) {
+    SCOPED_TRACE(speed);
+    *stick = ObjectPicture{};
+    const ShotResult open = StruckToward(tee, start, pin, speed, 0.0f);
+    *stick = kept;
+    EXPECT_EQ(open.objectHit, 0);
+    EXPECT_FALSE(open.ball.flags & BALL_HOLED) << "too fast for the cup";
+    EXPECT_GT(HorizontalLength(open.ball.position - pin), 8.0f) << "runs on past the hole";
+    const ShotResult hit = StruckToward(tee, start, pin, speed, 0.0f);
+    EXPECT_EQ(hit.objectHit, PIN_FLAG1);
+    EXPECT_LT(HorizontalLength(hit.ball.position - pin), 1.5f);
+  }
 }
