@@ -12,6 +12,7 @@
 #include "app/util/input_poll.h"
 #include "app/util/log.h"
 #include "app/util/offscreen.h"
+#include "course/view/game_view.h"
 #include "lib/gfx/window.h"
 #include "os/message.h"
 #include "os/time.h"
@@ -103,6 +104,7 @@ Swing PowerMeter::GetSwing() const {
   s.accuracyError = accuracyError;
   s.mishitPowerScale = mishitPowerScale;
   s.mishitLoftScale = mishitLoftScale;
+  s.wind = CurrentWind();
   return s;
 }
 

@@ -172,7 +172,5 @@ void PowerMeter::ComputeShot(BallState* ball, Player* player) {
     fixsincos(int32_t(turned * 65536.0f / kTwoPi), &s16, &c16);
     ball->SetVelocity({h * (float(c16) / 65536.0f), h * (float(s16) / 65536.0f), v.z});
   }
-  // 17. The wind reaches every shot but a putt; the view that keeps the
-  // current wind comes with the 3-D view.
-  (void)putter;
+  // 17. The launch gave the ball the swing's wind (none to a putt).
 }

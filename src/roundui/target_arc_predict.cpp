@@ -33,6 +33,7 @@ bool HasLength(float dx, float dy) { return dx != 0.0f || dy != 0.0f; }
 bool OnGround(const BallState& b) { return (b.flags & BALL_ON_GROUND) != 0; }
 
 // A copy of the golfer's ball to fly: no wind, one force evaluation a step.
+// The arc shows the shot as struck; allowing for the wind is the golfer's.
 BallState TrialOf(const BallState& own) {
   BallState t(own);
   t.SetWind({0.0f, 0.0f, 0.0f});

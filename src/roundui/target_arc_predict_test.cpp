@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/util/app_globals.h"
+#include "course/view/game_view.h"
 #include "os/msgbox.h"
 #include "round/physics/physics_testing.h"
 #include "round/player/swing_error.h"
@@ -279,13 +280,27 @@ TEST_F(Prediction, ForAComputerGolferTheAimTurnsByTheCurveAndNothingIsRecorded) 
   EXPECT_EQ(arc_.rect, (Rect{1, 2, 3, 4}));
 }
 
-TEST_F(Prediction, TheRealBallKeepsItsWindAndTheTrialsLeaveItWhereItLies) {
+TEST_F(Prediction, TheRealBallTakesTheRoundsWindAndTheWindlessTrialsLeaveItWhereItLies) {
   BallState* own = Tee();
   own->SetWind({3.0f, 1.0f, 0.0f});
   const Vec3 at = own->position;
+  // The round's wind, strong across the hole: the launch gives it to the
+  // ball in place of what it held.
+  hole_.game.view = new GameView;
+  hole_.game.view->windDirection = 0x4000;
+  hole_.player.wind = 2;
+  Vec3 wind{};
+  hole_.game.view->GetWindVector(&wind);
+  ASSERT_GT(std::fabs(wind.x), 9.0f);
   Predict(at + Vec3{0.0f, -150.0f, 0.0f});
-  EXPECT_EQ(own->wind, (Vec3{3.0f, 1.0f, 0.0f}));
+  EXPECT_EQ(own->wind, wind);
   EXPECT_EQ(own->position, at);
   EXPECT_EQ(own->motion & MOTION_TRIAL, 0u);
   EXPECT_GT(Length(own->velocity), 1.0f) << "launched for the shot";
+  // The arc shows where the shot as struck comes down, wind or none.
+  const Vec3 windy = arc_.landingPoint;
+  hole_.player.wind = 0;
+  Predict(at + Vec3{0.0f, -150.0f, 0.0f});
+  EXPECT_EQ(own->wind, (Vec3{0.0f, 0.0f, 0.0f}));
+  EXPECT_EQ(arc_.landingPoint, windy);
 }

@@ -1,6 +1,7 @@
 // Hole descriptions of any bytes, over a lie bank and an object image of
 // the fuzz folder: the parser stays inside its lines and tables, refuses
-// paths out of the folder and leaves nothing behind when the hole goes.
+// paths out of the folder, makes the collision pictures of the types it
+// loads and leaves nothing behind when the hole goes.
 #include <cstddef>
 #include <cstdint>
 
@@ -9,6 +10,7 @@
 #include "course/load/hole_data.h"
 #include "course/load/hole_description.h"
 #include "course/load/hole_loader.h"
+#include "course/load/hole_objects.h"
 #include "course/load/hole_loading_testing.h"
 #include "round/files/preferences.h"
 
@@ -23,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   files.put("lies.fsh", bank.data(), bank.size());
   files.put("tree.fsh", image.data(), image.size());
   files.put("H01.hnf", data, size);
-  LoadHoleDescription(folder, folder, folder, "H01.hnf", 1);
+  if (LoadHoleDescription(folder, folder, folder, "H01.hnf", 1) == ERR_NONE) BuildObjectPictures();
   UnloadHole();
   FreeHoleGrids();
   files.clear();

@@ -132,6 +132,7 @@ ErrorCode LoadHole(int32_t courseIndex, int32_t hole) {
     }
     err = LoadHoleDescription(&at.root, &at.folder, &at.ui, description, hole);
     if (at.pushed) PopBigFile();
+    if (err == ERR_NONE) BuildObjectPictures();
     if (err == ERR_NONE && !HeldScoreCard()) err = LoadScoreCard(&at.folder);
     // Without the lie bank or the card the round cannot be drawn or scored.
     if (err != ERR_NONE) {

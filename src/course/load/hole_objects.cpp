@@ -1,14 +1,55 @@
 #include "course/load/hole_objects.h"
 
+#include <vector>
+
 #include "course/load/hole_data.h"
+#include "lib/gfx/shape.h"
+#include "lib/sys/byteorder.h"
+#include "lib/sys/shape_types.h"
 
 HoleObject gHoleObjectTable[kHoleObjectTypes];
+ObjectPicture gObjectPictureTable[kHoleObjectTypes];
 
 namespace {
 
+// The pixels of each picture, owned here so that no picture points into a
+// handle that the memory system may move or free.
+std::vector<uint8_t> gPicturePixels[kHoleObjectTypes];
+
 bool HoldsImage(const Brush& b) { return b.image != 0 || b.packedImage != 0; }
 
+void ClearPicture(int id) {
+  gObjectPictureTable[id] = ObjectPicture{};
+  std::vector<uint8_t>().swap(gPicturePixels[id]);
+}
+
+// The picture of a type's own unpacked 8-bit image; none when the shape's
+// rows do not fit the block that holds it.
+void BuildPicture(int id) {
+  ClearPicture(id);
+  const HoleObject& o = gHoleObjectTable[id];
+  if (o.alias != 0 || !o.image.image) return;
+  LockedHandle block(o.image.image);
+  if (!block.data || block.bytes < SHAPE_HEADER_BYTES || block.data[0] != SHAPE_8BIT) return;
+  const int32_t width = getle16(block.data + 4), height = getle16(block.data + 6);
+  const uint64_t bytes = uint64_t(width) * uint64_t(height);
+  if (width <= 0 || height <= 0 || bytes > block.bytes - SHAPE_HEADER_BYTES) return;
+  gPicturePixels[id].assign(block.data + SHAPE_HEADER_BYTES, block.data + SHAPE_HEADER_BYTES + bytes);
+  ObjectPicture& pic = gObjectPictureTable[id];
+  pic.width = width;
+  pic.height = height;
+  pic.stride = width;
+  pic.centreColumn = o.image.hotX;
+  pic.baseRow = o.image.hotY;
+  pic.pixels = gPicturePixels[id].data();
+  pic.pixelBytes = uint32_t(bytes);
+}
+
 }  // namespace
+
+void BuildObjectPictures() {
+  for (int id = 0; id < kHoleObjectTypes; ++id) BuildPicture(id);
+}
 
 ErrorCode MarkObjectFootprints() {
   LockedHandle info(gHoleInfoHandle);
@@ -53,6 +94,7 @@ void PlaceObjectFootprint(HoleInfo* info, TerrainCell* cells, int32_t homeCell, 
 }
 
 void ReleaseHoleObject(HoleObject* o) {
+  if (o >= gHoleObjectTable && o < gHoleObjectTable + kHoleObjectTypes) ClearPicture(int(o - gHoleObjectTable));
   if (o->alias == 0) {
     if (HoldsImage(o->image)) Brush::Free(&o->image);
     if (HoldsImage(o->insetImage)) Brush::Free(&o->insetImage);

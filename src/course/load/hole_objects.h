@@ -63,4 +63,15 @@ ErrorCode MarkObjectFootprints();
 void PlaceObjectFootprint(HoleInfo* info, TerrainCell* cells, int32_t homeCell, uint8_t id);
 
 // Releases a type's images: its own are freed, shared ones only forgotten.
+// Its collision picture goes with them.
 void ReleaseHoleObject(HoleObject* object);
+
+// The collision pictures of the types by id, published with the types by
+// the grid lock: each a copy of its type's own 8-bit image (the key colour
+// 0xFF clear), its foot at the image's hot spot. A type without an image of
+// its own, or whose image is not a plain 8-bit shape, has none (and then
+// never collides, but through the type it shares a picture with).
+extern ObjectPicture gObjectPictureTable[kHoleObjectTypes];
+// Builds every type's picture from its image; once for each loaded hole,
+// after its description.
+void BuildObjectPictures();

@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <vector>
+
 #include "course/load/hole_testing.h"
+#include "lib/gfx/shape.h"
+#include "lib/sys/byteorder.h"
+#include "lib/sys/shape_types.h"
 
 namespace {
 
@@ -142,6 +148,60 @@ TEST(HoleObjects, ReleaseFreesOwnImagesAndForgetsSharedOnes) {
   EXPECT_FALSE(IsValidHandle(inset));
   EXPECT_FALSE(IsValidHandle(map));
   EXPECT_EQ(own.mapImage.packedImage, 0);
+}
+
+// A type's image as a shape block: the header's type, width and height,
+// then the given pixel bytes (which need not fill the rows).
+void GiveShape(uint8_t id, uint8_t type, int32_t width, int32_t height, const std::vector<uint8_t>& pixels) {
+  HoleObject& o = gHoleObjectTable[id];
+  o.image.image = AllocHandle(uint32_t(SHAPE_HEADER_BYTES + pixels.size()), MEM_ZERO);
+  auto* p = static_cast<uint8_t*>(LockHandle(o.image.image));
+  p[0] = type;
+  putle16(p + 4, uint32_t(width));
+  putle16(p + 6, uint32_t(height));
+  std::copy(pixels.begin(), pixels.end(), p + SHAPE_HEADER_BYTES);
+  UnlockHandle(o.image.image);
+  o.image.width = width;
+  o.image.height = height;
+  o.image.hotX = width / 2;
+  o.image.hotY = height - 1;
+}
+
+TEST(CollisionPictures, ComeFromEachTypesOwnPlainEightBitImageAndGoWithIt) {
+  HeldHole hole(4, 4);
+  // A 3 x 2 tree whose right column is clear, and its picture.
+  GiveShape(0x20, SHAPE_8BIT, 3, 2, {7, 7, 0xFF, 7, 7, 0xFF});
+  // Types that cannot stand as a picture: rows past the block's end, a
+  // 16-bit image, an image of no size, no image, a shared image.
+  GiveShape(0x21, SHAPE_8BIT, 4, 4, {1, 2, 3, 4, 5});
+  GiveShape(0x22, SHAPE_16BIT, 2, 2, std::vector<uint8_t>(8, 1));
+  GiveShape(0x23, SHAPE_8BIT, 0, 5, {1});
+  gHoleObjectTable[0x25].image = gHoleObjectTable[0x20].image;
+  gHoleObjectTable[0x25].alias = 0x20;
+  BuildObjectPictures();
+
+  const ObjectPicture& tree = gObjectPictureTable[0x20];
+  ASSERT_NE(tree.pixels, nullptr);
+  EXPECT_EQ(tree.width, 3);
+  EXPECT_EQ(tree.height, 2);
+  EXPECT_EQ(tree.stride, 3);
+  EXPECT_EQ(tree.centreColumn, 1);
+  EXPECT_EQ(tree.baseRow, 1);
+  EXPECT_EQ(tree.pixelBytes, 6u);
+  EXPECT_EQ(tree.pixels[1 * tree.stride + 2], kClearObjectPixel);
+  EXPECT_EQ(tree.pixels[1 * tree.stride + 1], 7);
+  for (uint8_t id : {0x21, 0x22, 0x23, 0x24, 0x25}) {
+    SCOPED_TRACE(int(id));
+    EXPECT_EQ(gObjectPictureTable[id].pixels, nullptr);
+    EXPECT_EQ(gObjectPictureTable[id].width, 0);
+  }
+  // The picture is a copy: the image freed, it stays readable until its
+  // type is released with it.
+  ReleaseHoleObject(&gHoleObjectTable[0x25]);
+  EXPECT_NE(gObjectPictureTable[0x20].pixels, nullptr);
+  ReleaseHoleObject(&gHoleObjectTable[0x20]);
+  EXPECT_EQ(gObjectPictureTable[0x20].pixels, nullptr);
+  for (uint8_t id : {0x21, 0x22, 0x23}) ReleaseHoleObject(&gHoleObjectTable[id]);
 }
 
 }  // namespace

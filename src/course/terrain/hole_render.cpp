@@ -85,6 +85,7 @@ ErrorCode LockHoleGrids() {
   a.coarseDetail = LockForPublish(gHoleData.coarseDetail, &a.coarseDetailBytes);
   a.patterns = LockForPublish(gHoleData.patterns, &a.patternBytes);
   a.objects = gHoleObjectTable;
+  a.pictures = gObjectPictureTable;
   if (!a.masks || !a.detail || !a.coarseDetail || !a.patterns || a.info->width != gGridWidth ||
       a.info->height != gGridHeight || !PublishHoleGrids(a)) {
     UnlockHoleGrids();

@@ -119,6 +119,12 @@ Vec3* GameView::GetWindVector(Vec3* out) const {
   return out;
 }
 
+Vec3 CurrentWind() {
+  Vec3 w{0.0f, 0.0f, 0.0f};
+  if (gGame && gGame->view) gGame->view->GetWindVector(&w);
+  return w;
+}
+
 void GetViewFrameRect(const Rect* r, Rect* out) {
   *out = Rect{r->left - 1, r->top - 1, r->right + 11, r->bottom + 11};
 }

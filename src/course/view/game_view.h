@@ -56,6 +56,10 @@ class GameView : public GameAllocated {
   Rect insetFrameRect{};
 };
 
+// The wind the current shot is played in: the game view's, calm while no
+// game or view stands.
+Vec3 CurrentWind();
+
 // 1 once the inset is drawn for this shot; the turn's refresh clears it.
 extern int32_t gInsetViewReady;
 

@@ -11,6 +11,7 @@
 #include "course/load/scorecard.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
+#include "course/view/game_view.h"
 #include "lib/sys/fixed.h"
 #include "round/ai/trial_shots.h"
 #include "round/game/game.h"
@@ -110,8 +111,9 @@ void AiPlanShot(Vec3* out) {
   gAi.results = AiResults{};
   gAi.trialsFlown = 0;
   BallState& ball = *g->GetBallState();
-  // The game's wind comes with the game view; until then the ball keeps the
-  // wind its player gave it.
+  // Every trial flies in the game's wind, so the plan allows for it.
+  gAi.swing.wind = CurrentWind();
+  ball.SetWind(gAi.swing.wind);
   if (gGame) gGame->GetPinPosition(&gAi.pin);
   else gAi.pin = {0.0f, 0.0f, 0.0f};
   gAi.ball = ball.position;

@@ -419,15 +419,33 @@ void Drive(NetRoundHarness& h, PhysicsHole& hole, float power, float side, float
 // ball rests; after the shot barrier the shooter's position is checked,
 // and a diverging ball is put where the shooter's is.
 TEST_P(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired) {
-  for (bool diverge : {false, true}) {
-    SCOPED_TRACE(diverge ? "a diverging ball" : "in step");
+  const struct {
+    const char* name;
+    bool diverge, windy;
+  } cases[] = {{"in step", false, false}, {"a diverging ball", true, false}, {"in a strong wind", false, true}};
+  float calmX = 0.0f;
+  for (const auto& c : cases) {
+    const bool diverge = c.diverge;
+    SCOPED_TRACE(c.name);
     PhysicsHole hole;
     NetRoundHarness h(Transports(), MakeProbe, 2);
     AtTheTee(h);
+    // The shooter's round wind, strong across the hole: the shot carries
+    // it to the other machine with the ball.
+    if (c.windy)
+      h.As(0, [&] {
+        gCurPlayer->wind = 2;
+        h.At(0).game->view->windDirection = 0x4000;
+      });
     Drive(h, hole, 0.93f, 0.2f, 4.0f);
     auto* shooter = static_cast<ShotPlayer*>(h.At(0).game->roster->GetPlayer(0));
     auto* copy = static_cast<ShotPlayer*>(h.At(1).game->roster->GetPlayer(0));
     ASSERT_TRUE(h.PumpUntil([&] { return copy->shots == 1; }));
+    if (c.windy) {
+      EXPECT_LT(shooter->GetBallState()->position.x, calmX - 5.0f) << "blown toward -x";
+    } else {
+      calmX = shooter->GetBallState()->position.x;
+    }
     EXPECT_EQ(shooter->shots, 1) << "the shooter's own copy is not played again";
     // The same shot once more: the other machine is no longer at the turn.
     h.As(0, [&] { SendRemoteShot(shooter); });

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -24,8 +25,10 @@
 #include "app/ui/live_screen_testing.h"
 #include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
+#include "app/util/random.h"
 #include "course/load/course_list.h"
 #include "course/load/hole_description.h"
+#include "course/load/hole_objects.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
@@ -45,6 +48,8 @@
 #include "round/game/match_modes.h"
 #include "round/game/saved_shot_game.h"
 #include "round/physics/ball_state.h"
+#include "round/physics/launch.h"
+#include "round/physics/shot_flight.h"
 #include "round/physics/surface.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
@@ -568,6 +573,20 @@ TEST_F(Rounds, EveryCallOfAWholeRoundIsAPhraseOfTheDataSet) {
   gPrefs.options = options;
 }
 
+// The shot just played kept as a highlight, its file gone with the test.
+struct KeptShot {
+  explicit KeptShot(const char* description) {
+    if (const char* saved = SaveShot(description, nullptr, 0.0f)) {
+      name = saved;
+      path = std::string(fmtest::DataDir()) + "/" + kSavedShotFolder + "/" + name;
+    }
+  }
+  ~KeptShot() {
+    if (!path.empty()) std::filesystem::remove(path);
+  }
+  std::string name, path;
+};
+
 // A shot kept as a highlight on hole 7 with two strokes on the card, then
 // replayed: the replay stands on hole 7, shows the two strokes and the ball
 // comes to rest exactly where it did; its Ok gives the round back.
@@ -584,14 +603,9 @@ TEST_F(Rounds, ASavedShotIsReplayedToTheSameRest) {
   Swing();
   const BallState rest = *golfer->GetBallState();
   const uint32_t heading = uint32_t(gMainCamera.heading);
-  const char* saved = SaveShot("Hole seven", nullptr, 0.0f);
-  ASSERT_NE(saved, nullptr);
-  const std::string name = saved;
-  const std::string path = std::string(fmtest::DataDir()) + "/" + kSavedShotFolder + "/" + name;
-  struct Remove {
-    std::string path;
-    ~Remove() { std::filesystem::remove(path); }
-  } removeAfter{path};
+  const KeptShot kept("Hole seven");
+  ASSERT_FALSE(kept.name.empty());
+  const std::string& name = kept.name;
   Game::Post(GM_OK, 0);
   Pump(GM_TAKE_TURN);
   golfer->GetBallState()->position = {0.0f, 0.0f, 0.0f};
@@ -799,5 +813,294 @@ TEST_F(Rounds, AWholeMatchOfFourProfessionalsEndsAtItsLastBoardAndTheMainMenu) {
     auto* menu = gCurrentScreen;
     gCurrentScreen = nullptr;
     delete menu;
+  }
+}
+
+namespace {
+
+// The binary angle of the game view's wind that blows along the horizontal
+// direction (dx, dy): the view's wind vector is (-sin w, -cos w) x speed.
+int32_t WindBlowingAlong(float dx, float dy) {
+  return int32_t(std::lround(std::atan2(-dx, -dy) * 65536.0 / (2.0 * 3.14159265358979))) & 0xFFFF;
+}
+
+Vec3 Flat(Vec3 v) {
+  const float n = std::sqrt(v.x * v.x + v.y * v.y);
+  return n > 0.0f ? Vec3{v.x / n, v.y / n, 0.0f} : Vec3{0.0f, 0.0f, 0.0f};
+}
+float FlatDot(Vec3 a, Vec3 b) { return a.x * b.x + a.y * b.y; }
+
+// A perfect swing through the meter's own shot, with the game's "Wind:"
+// setting and the view's direction as given, from the ball and aim given;
+// the flight to rest.
+ShotResult MeterShot(const BallState& from, Vec3 aim, uint8_t club, uint8_t setting, int32_t direction) {
+  ::Player* p = gCurPlayer;
+  BallState* ball = p->GetBallState();
+  *ball = from;
+  gAimPoint = aim;
+  p->club = club;
+  p->wind = setting;
+  gGame->view->windDirection = direction;
+  gPowerMeter->powerMark = gPowerMeter->guideScale;
+  gPowerMeter->accuracyMark = 0;
+  gPowerMeter->ComputeShot(ball, p);
+  return FlyShot(*ball, club, gMainCamera);
+}
+
+}  // namespace
+
+TEST_F(Rounds, TheGamesWindSettingBlowsTheMetersDriveAlongAcrossAndAgainst) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  ASSERT_NE(gGame->view, nullptr);
+  ASSERT_NE(gPowerMeter, nullptr);
+  const BallState tee = *gCurPlayer->GetBallState();
+  const Vec3 aim = gAimPoint;
+  const ShotResult calm = MeterShot(tee, aim, CLUB_DRIVER, 0, 0);
+  EXPECT_EQ(calm.ball.wind.x, 0.0f);
+  const Vec3 along = Flat(calm.ball.position - tee.position);
+  const Vec3 right{along.y, -along.x, 0.0f};
+  const float calmCarry = FlatDot(calm.carryPoint - tee.position, along);
+  // Strong is 20 mph; the bands allow for the hole's ground under the
+  // landing and the roll.
+  const struct {
+    const char* name;
+    Vec3 blowing;
+    float lateralLow, lateralHigh, carryLow, carryHigh;
+  } cases[] = {
+      {"across", right, 12.0f, 18.0f, -4.0f, 4.0f},
+      {"along", along, -2.5f, 2.5f, 14.0f, 24.0f},
+      {"against", along * -1.0f, -2.5f, 2.5f, -20.0f, -10.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ShotResult r = MeterShot(tee, aim, CLUB_DRIVER, 2, WindBlowingAlong(c.blowing.x, c.blowing.y));
+    const Vec3 moved = r.ball.position - calm.ball.position;
+    const float lateral = FlatDot(moved, right);
+    const float carry = FlatDot(r.carryPoint - tee.position, along) - calmCarry;
+    EXPECT_GE(lateral, c.lateralLow);
+    EXPECT_LE(lateral, c.lateralHigh);
+    EXPECT_GE(carry, c.carryLow);
+    EXPECT_LE(carry, c.carryHigh);
+  }
+  // The putter is not blown: the same stroke in a strong wind and in calm.
+  const ShotResult stillPutt = MeterShot(tee, tee.position + along * 6.0f, CLUB_PUTTER, 0, 0);
+  const ShotResult windyPutt =
+      MeterShot(tee, tee.position + along * 6.0f, CLUB_PUTTER, 2, WindBlowingAlong(right.x, right.y));
+  EXPECT_EQ(windyPutt.ball.wind.x, 0.0f);
+  EXPECT_EQ(windyPutt.ball.wind.y, 0.0f);
+  EXPECT_EQ(windyPutt.ball.position.x, stillPutt.ball.position.x);
+  EXPECT_EQ(windyPutt.ball.position.y, stillPutt.ball.position.y);
+}
+
+namespace {
+
+// A ball struck from start at speed toward the point, rising at climb
+// yards a second, in calm air and without spin, seen from behind its start.
+ShotResult StruckToward(const BallState& from, Vec3 start, Vec3 toward, float speed, float climb) {
+  gMainCamera.focus = start;
+  Camera::FacePoint(&gMainCamera, toward, 0);
+  Camera::PlaceBehind(&gMainCamera);
+  BallState b = from;
+  b.position = start;
+  const Vec3 d = Flat(toward - start);
+  b.SetVelocity({d.x * speed, d.y * speed, climb});
+  b.SetSpin({0.0f, 0.0f, 0.0f});
+  b.SetWind({0.0f, 0.0f, 0.0f});
+  b.flags &= ~BALL_COLLIDED;
+  return FlyShot(b, CLUB_7_IRON, gMainCamera);
+}
+
+}  // namespace
+
+TEST_F(Rounds, ABallStruckIntoATreeOfTheHoleDropsAtItAndOneOverItFliesOn) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  ASSERT_NE(gObjectPictures, nullptr) << "the pictures are published with the grids";
+  const BallState tee = *gCurPlayer->GetBallState();
+  constexpr float kRunUp = 25.0f;
+  int tried = 0;
+  bool shown = false;
+  // A tall tree of the hole with open ground before it toward the tee: the
+  // same shot with the tree's picture taken away reaches past it untouched.
+  for (int32_t cell = 0; cell < gGridWidth * gGridHeight && !shown; ++cell) {
+    const uint8_t id = gCells[cell].object;
+    if (id < TREE_0 || id > TREE_35 || FixedToFloat(gHoleObjects[id].height) < 8.0f) continue;
+    ObjectPicture* own = &gObjectPictureTable[gHoleObjects[id].alias > 0 ? gHoleObjects[id].alias : id];
+    ASSERT_NE(own->pixels, nullptr) << "tree type " << int(id) << " has its picture";
+    Vec3 base;
+    CellIndexToPoint(cell, &base);
+    const Vec3 back = Flat(tee.position - base);
+    Vec3 start = base + back * kRunUp;
+    start.z = GetTerrainHeight(start.x, start.y) + 0.05f;
+    const uint8_t lie = GetLieAt(start.x, start.y) >> 4;
+    if (lie != LIE_FAIRWAY && lie != LIE_ROUGH && lie != LIE_HEAVY_ROUGH) continue;
+    const ObjectPicture kept = *own;
+    *own = ObjectPicture{};
+    const ShotResult open = StruckToward(tee, start, base, 25.0f, 7.0f);
+    *own = kept;
+    if (open.objectHit != 0 || Length(open.ball.position - start) < kRunUp + 5.0f) continue;
+    ++tried;
+    SCOPED_TRACE(testing::Message() << "tree " << int(id) << " at (" << base.x << ", " << base.y << ")");
+
+    const ShotResult trunk = StruckToward(tee, start, base, 25.0f, 7.0f);
+    EXPECT_EQ(trunk.objectHit, id);
+    // Struck in the air the ball loses all but a few yards a second and
+    // drops at the trunk, where the open shot ran on.
+    EXPECT_LT(HorizontalLength(trunk.ball.position - base), 4.0f);
+    // The hit is in the recording the ball's animation plays it and its
+    // sound from.
+    bool recorded = false;
+    for (const ShotFrame& f : trunk.frames) recorded = recorded || ((f.flags & BALL_COLLIDED) && f.lastHitObject == id);
+    EXPECT_TRUE(recorded);
+
+    const ShotResult over = StruckToward(tee, start, base, 25.0f, 22.0f);
+    EXPECT_EQ(over.objectHit, 0);
+    EXPECT_GT(FlatDot(over.ball.position - start, back * -1.0f), kRunUp);
+    shown = true;
+  }
+  EXPECT_TRUE(shown) << "no tall tree with open ground before it (" << tried << " tried)";
+}
+
+// The professional plans in the round's wind: its trials fly in it, so a
+// plan that the drift would cost the fairway turns upwind (one that keeps
+// the fairway stands), and the planned ball goes off in that wind.
+TEST_F(Rounds, AComputerProfessionalOnTheTeePlansInTheWindAimingUpwindWhereTheDriftWouldCostIt) {
+  ProfessionalsMatch(GAME_TYPE_SKINS, 1);
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  ::Player* pro = gCurPlayer;
+  ASSERT_NE(pro, nullptr);
+  ASSERT_FALSE(pro->IsHuman());
+  ASSERT_EQ(pro->GetBallState()->GetLie(), LIE_TEE);
+  const BallState tee = *pro->GetBallState();
+  const Camera camera = gMainCamera;
+  // The professional's own plan, from the same tee and the same random
+  // numbers, in the wind given; where it aims and where its ball rests.
+  struct Plan {
+    Vec3 aim, wind;
+    uint8_t restLie;
+  };
+  auto plan = [&](uint8_t seed, uint8_t setting, int32_t direction) {
+    *pro->GetBallState() = tee;
+    gMainCamera = camera;
+    gRandIndex = seed;
+    gRandIndex2 = uint8_t(seed * 7 + 3);
+    pro->wind = setting;
+    gGame->view->windDirection = direction;
+    pro->PlanShot();
+    const ShotResult r = FlyShot(*pro->GetBallState(), pro->club, gMainCamera);
+    return Plan{gAimPoint, pro->GetBallState()->wind, uint8_t(r.restLie >> 4)};
+  };
+  int upwind = 0, downwind = 0, kept = 0;
+  constexpr int kPlays = 10;
+  for (int k = 0; k < kPlays; ++k) {
+    const uint8_t seed = uint8_t(k * 23 + 5);
+    SCOPED_TRACE(int(seed));
+    const Plan calm = plan(seed, 0, 0);
+    const Vec3 line = Flat(calm.aim - tee.position);
+    const Vec3 right{line.y, -line.x, 0.0f};
+    const int32_t across = WindBlowingAlong(right.x, right.y);
+    const Plan windy = plan(seed, 2, across);
+    EXPECT_EQ(windy.wind, CurrentWind()) << "the planned ball goes off in the round's wind";
+    EXPECT_GT(FlatDot(windy.wind, right), 9.0f);
+    // Blown to the right, a plan that turns turns to the left.
+    const float turn = FlatDot(Flat(windy.aim - tee.position), right);
+    if (turn < -0.001f) ++upwind;
+    if (turn > 0.001f) ++downwind;
+    if (windy.restLie == LIE_FAIRWAY || windy.restLie == LIE_GREEN || windy.restLie == LIE_FRINGE) ++kept;
+  }
+  EXPECT_GE(upwind, 1) << "some plan allows for the wind";
+  EXPECT_EQ(downwind, 0) << "no plan turns with the wind";
+  EXPECT_GE(kept, 8) << "rests on the fairway or the green in " << kept << " of " << kPlays;
+}
+
+namespace {
+
+std::vector<uint8_t> ReadWhole(const std::string& path) {
+  std::vector<uint8_t> bytes;
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    uint8_t buf[1024];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.insert(bytes.end(), buf, buf + n);
+    std::fclose(f);
+  }
+  return bytes;
+}
+void WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+}  // namespace
+
+// A drive saved in a strong cross wind replays in that wind to the same
+// rest; the same record as a writer before the wind reached the ball left
+// it (the ball's wind zero) replays in calm air, well upwind of it.
+TEST_F(Rounds, ASavedShotReplaysInTheWindItWasPlayedInAndAnOlderOneInCalm) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  Game* round = gGame;
+  ::Player* golfer = gCurPlayer;
+  const Vec3 from = golfer->GetBallState()->position;
+  const Vec3 line = Flat(gAimPoint - from);
+  const Vec3 right{line.y, -line.x, 0.0f};
+  golfer->wind = 2;
+  gGame->view->windDirection = WindBlowingAlong(right.x, right.y);
+  Swing();
+  const BallState rest = *golfer->GetBallState();
+  const KeptShot kept("Windy");
+  ASSERT_FALSE(kept.name.empty());
+  const std::string& name = kept.name;
+  Game::Post(GM_OK, 0);
+  Pump(GM_TAKE_TURN);
+
+  auto replayRest = [&]() {
+    if (StartSavedShotReplay(name.c_str()) != ERR_NONE) return Vec3{1e9f, 1e9f, 1e9f};
+    const Vec3 at = gCurPlayer->GetBallState()->position;
+    gGame->GolfMessage(GM_OK, 0);
+    HighlightsScreen::OnMainMenu(nullptr);
+    return at;
+  };
+  const Vec3 windy = replayRest();
+  EXPECT_EQ(gGame, round);
+  EXPECT_EQ(std::memcmp(&windy, &rest.position, sizeof windy), 0) << windy.x << "," << windy.y;
+
+  std::vector<uint8_t> bytes = ReadWhole(kept.path);
+  ASSERT_EQ(bytes.size(), size_t(kSavedShotBytes));
+  constexpr size_t kBallWind = 148;  // the ball image's wind vector
+  std::fill_n(bytes.begin() + kSavedShotBallOffset + kBallWind, 12, uint8_t{0});
+  WriteWhole(kept.path, bytes);
+  const Vec3 calm = replayRest();
+  EXPECT_LT(FlatDot(calm - windy, right), -8.0f) << "upwind of the windy rest";
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+// A ball running at the flagstick along the green from 6 yards, played
+// from off the green: the stick stops it beside the hole, where the same
+// ball without the stick's picture runs on well past.
+TEST_F(Rounds, ABallRunningIntoTheFlagstickStopsBesideIt) {
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  ASSERT_FALSE(gCurPlayer->IsOnGreen()) << "the stick stands for a ball played from off the green";
+  Vec3 pin;
+  gGame->GetPinPosition(&pin);
+  const BallState tee = *gCurPlayer->GetBallState();
+  Vec3 start = pin + Flat(tee.position - pin) * 6.0f;
+  start.z = GetTerrainHeight(start.x, start.y);
+  ObjectPicture* stick = &gObjectPictureTable[PIN_FLAG1];
+  ASSERT_NE(stick->pixels, nullptr) << "the flagstick has its picture";
+  const ObjectPicture kept = *stick;
+  for (float speed : {9.0f, 12.0f}) {
+    SCOPED_TRACE(speed);
+    *stick = ObjectPicture{};
+    const ShotResult open = StruckToward(tee, start, pin, speed, 0.0f);
+    *stick = kept;
+    EXPECT_EQ(open.objectHit, 0);
+    EXPECT_FALSE(open.ball.flags & BALL_HOLED) << "too fast for the cup";
+    EXPECT_GT(HorizontalLength(open.ball.position - pin), 8.0f) << "runs on past the hole";
+    const ShotResult hit = StruckToward(tee, start, pin, speed, 0.0f);
+    EXPECT_EQ(hit.objectHit, PIN_FLAG1);
+    EXPECT_LT(HorizontalLength(hit.ball.position - pin), 1.5f);
   }
 }

@@ -55,8 +55,8 @@ TEST(ShotFidelity, ShotsEndWhereTheFormulasPutThem) {
   };
   for (const Case& c : cases) {
     hole.TeeUp();
-    hole.player.GetBallState()->SetWind({0.0f, c.windY, 0.0f});
     hole.Swing(c.power, c.side);
+    hole.swing.wind = {0.0f, c.windY, 0.0f};
     hole.swing.backSpin = c.backSpin;
     const BallState r = hole.Strike(c.club);
     hole.swing.backSpin = 0;
@@ -73,6 +73,21 @@ TEST(ShotFidelity, ShotsEndWhereTheFormulasPutThem) {
     if (!std::isnan(c.total)) {
       EXPECT_NEAR(PhysicsHole::Total(r), c.total, 1.0f) << c.name;
     }
+  }
+}
+
+// The swing's wind goes with the launch to every club but the putter, in
+// place of whatever wind the ball held.
+TEST(ShotFidelity, TheSwingsWindReachesEveryClubButThePutter) {
+  PhysicsHole hole;
+  const Vec3 across{5.0f, -1.0f, 0.0f}, zero{0.0f, 0.0f, 0.0f};
+  for (uint32_t club : {uint32_t(CLUB_DRIVER), uint32_t(CLUB_7_IRON), uint32_t(CLUB_PUTTER)}) {
+    hole.TeeUp();
+    hole.player.GetBallState()->SetWind({-2.0f, 2.0f, 0.0f});
+    hole.Swing(0.5f);
+    hole.swing.wind = across;
+    hole.Strike(club);
+    EXPECT_EQ(hole.player.GetBallState()->wind, club == CLUB_PUTTER ? zero : across) << GetClubLongName(club);
   }
 }
 

@@ -183,4 +183,6 @@ void BallState::Launch(Swing& swing, int autoClub, int struck, int useGuide) {
   if (struck) back = back - swing.accuracyError * back * 0.5f;
   const float side = sideSpin < 0.0f ? sideSpin * 1.5f : sideSpin * 0.5f;
   SetSpinFromAxis(v, side, back);
+  // A putt rolls below the wind.
+  SetWind(putter ? Vec3{0.0f, 0.0f, 0.0f} : swing.wind);
 }

@@ -5,6 +5,7 @@
 // caddie from their plan, the aiming aids from the meter's settings; the
 // launch reads nothing else of the interface.
 #pragma once
+#include "round/physics/vector.h"
 
 // The limits of the spin settings.
 constexpr float gMaxSideSpin = 50.0f;
@@ -25,6 +26,11 @@ struct Swing {
   float accuracyError = 0.0f;
   float mishitPowerScale = 1.0f;
   float mishitLoftScale = 1.0f;
+
+  // The round's wind where the shot is played (yards a second, z 0); the
+  // launch gives it to the ball of every club but the putter, so that a
+  // trial, a prediction and the struck shot fly through the same air.
+  Vec3 wind{};
 };
 
 // The settings held in their ranges (a NaN becomes 0), as the meter and the

@@ -5,6 +5,7 @@
 // while a shot plays.
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "app/audio/game_audio.h"
 #include "app/ui/screen.h"
@@ -176,6 +177,17 @@ void Player::PlayShot() {
                   game ? unsigned(game->header.currentHole) + 1 : 0u, unsigned(shotClub), double(from.x),
                   double(from.y), double(from.z), double(down.x), double(down.y), double(down.z), double(rest.x),
                   double(rest.y), double(rest.z), unsigned(gRestLie >> 4), (local.flags & BALL_HOLED) ? " holed" : "");
+    // The wind the ball flew in and the object it struck (by its type id),
+    // for whoever reads why a shot went where it did.
+    if (launched.wind.x != 0.0f || launched.wind.y != 0.0f) {
+      const size_t used = std::strlen(line);
+      std::snprintf(line + used, sizeof line - used, " wind (%.2f, %.2f)", double(launched.wind.x),
+                    double(launched.wind.y));
+    }
+    if (shot.objectHit) {
+      const size_t used = std::strlen(line);
+      std::snprintf(line + used, sizeof line - used, " hit object %u", unsigned(shot.objectHit));
+    }
     DebugOutput(line);
   }
   // The carry: from where the ball was struck to where it first came down.
