@@ -431,7 +431,7 @@ int InactiveIdleStep() {
 
 }  // namespace
 
-int MainIdleStep() {
+int IdleStep() {
   if (!IsAppActive()) return InactiveIdleStep();
   if (gQuitRequested) {
     ExitCleanup();

@@ -36,6 +36,7 @@
 #include "roundui/target_arc.h"
 #include "roundui/after_shot.h"
 #include "roundui/chat_window.h"
+#include "roundui/club_panel.h"
 #include "roundui/commentary/commentary.h"
 #include "roundui/mic_button.h"
 #include "roundui/replay.h"
@@ -129,6 +130,7 @@ void Player::PlayShot() {
   if (gWindIndicator) gWindIndicator->RestoreBackground();
   if (MicButton* mic = gMicButton) mic->RestoreBackground();
   if (gChatWindow) gChatWindow->RestoreBackground();
+  if (gClubDisplay) gClubDisplay->RestoreBackground();
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
   OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
   if (!gHeadlessRun && drawn->window && erase->window) {
