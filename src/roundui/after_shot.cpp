@@ -457,7 +457,7 @@ void FinishShotCommand() {
     p->ballLiePoint.z = GetTerrainHeight(p->ballLiePoint.x, p->ballLiePoint.y);
   }
   if (gGame) gGame->shotInProgress = 0;
-  if (gChatWindow && gChatWindow->owner && gChatWindow->owner->focus == gChatWindow) gChatWindow->Refresh();
+  if (gChatWindow && gChatWindow->HoldsFocus()) gChatWindow->Refresh();
   gCurrentScreen = nullptr;
   SetAnimationsSuspended(1);
   if (gToolbarStrip) {
