@@ -85,7 +85,10 @@ void ClubListSelected(ScrollListItem* item) {
     // Chosen by hand: the aim keeps it until the player or the shot changes it.
     p->club = uint8_t(club);
     p->clubByHand = 1;
-    if (gTargetArc && gGame && p->IsHuman() && gGame->IsLocalTurn()) gTargetArc->Refresh(0, 0);
+    if (gTargetArc && gGame && p->IsHuman() && gGame->IsLocalTurn()) {
+      gTargetArc->Refresh(0, 0);
+      TraceAim("clubs");
+    }
   }
   menu->DrawButton(0);
   FlushScreen();
