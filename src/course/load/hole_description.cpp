@@ -275,7 +275,9 @@ void SoundLine(const char* args) {
     delete sound;
     return;
   }
+  // Unloaded until it plays; its first Play loads it again.
   sound->Unload();
+  sound->flags |= SOUND_LOAD_ON_PLAY;
   interval = interval < 0 ? 0 : (interval > 86400 ? 86400 : interval);
   volume = volume < 0 ? 0 : (volume > 127 ? 127 : volume);
   sound->SetVolumeRange(volume / 2, volume);

@@ -138,6 +138,7 @@ TEST_F(HoleFiles, AmbientSoundsFollowTheirChance) {
     ASSERT_LE(gCourseSoundCount, 2);
     EXPECT_STREQ(gCourseSounds[0]->name, "surf.pat");
     EXPECT_EQ(gCourseSoundIntervals[0], 20000);
+    EXPECT_TRUE(gCourseSounds[0]->flags & SOUND_LOAD_ON_PLAY) << "unloaded until its first play loads it";
     EXPECT_EQ(gCourseSounds[0]->volumeLow, 50);
     EXPECT_EQ(gCourseSounds[0]->volumeHigh, 100);
     EXPECT_EQ(gCourseSounds[0]->panLow, 10);
