@@ -35,6 +35,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "roundui/after_shot.h"
+#include "roundui/chat_window.h"
 #include "roundui/club_panel.h"
 #include "roundui/golfer_overlay.h"
 #include "roundui/hole_info.h"
@@ -623,6 +624,29 @@ TEST_F(InRound, TheSwingLocksTheSettingsAndTheMapUntilItsShotIsComputed) {
   EXPECT_EQ(gPowerMeter->state, METER_IDLE);
   EXPECT_TRUE(settings->Enabled());
   EXPECT_TRUE(gOverheadMap->Enabled());
+}
+
+TEST_F(InRound, RotateViewInANetworkGameLetsTheChatAndTheCaptureGo) {
+  ShowInRoundScreen();
+  game_.SetNetworkGame(1);
+  gChatWindow = new ChatWindow();
+  gChatWindow->KeyDown(int16_t('h'));  // the player is typing a line
+  ASSERT_EQ(gInRoundRoot->captured, 1u);
+  ASSERT_TRUE(gChatWindow->HoldsFocus());
+  TearOffMenu* settings = SettingsMenu();
+  ASSERT_NE(settings, nullptr);
+  ScrollListItem* rotate = nullptr;
+  for (ScrollListItem* i = settings->list->head; i; i = i->next)
+    if (i->value == kSettingsRotateView) rotate = i;
+  ASSERT_NE(rotate, nullptr);
+  // The dialog is answered with Esc.
+  os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(27), 0);
+  OnSettingsMenuPick(rotate);
+  EXPECT_EQ(gInRoundRoot->captured, 0u) << "the screen's capture is released for the dialog";
+  EXPECT_EQ(gCurrentScreen, gInRoundRoot);
+  delete gChatWindow;
+  EXPECT_EQ(gChatWindow, nullptr);
+  game_.SetNetworkGame(0);
 }
 
 TEST_F(InRound, TheShotsEndHidesBothPinFlags) {
