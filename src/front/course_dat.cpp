@@ -1,12 +1,14 @@
 #include "front/course_dat.h"
 
 #include <cstring>
-#include <vector>
 
 #include "round/game/course_folders.h"
+#include "app/res/menu_text.h"
 #include "app/util/file_spec.h"
+#include "app/util/memory.h"
 #include "course/load/course_list.h"
 #include "round/game/game.h"
+#include "roundui/golf_dialog.h"
 
 CourseMapPos gCourseMapPos[kCourseMapHoles];
 char gCourseDescription[kCourseDescriptionSize];
@@ -110,6 +112,39 @@ ErrorCode ParseCourseDat(const char* text, uint32_t length, CourseMapPos* positi
   return ERR_NONE;
 }
 
+namespace {
+
+// The descriptor's bytes (at most kCourseDatLimit of them) in a buffer of
+// the game's memory: ERR_MEMORY_FULL when none can be had, ERR_READ for a
+// short read.
+ErrorCode ReadCourseDat(FileSpec* folder, char** text, uint32_t* length) {
+  *text = nullptr;
+  *length = 0;
+  FileHandle file = kNoFile;
+  if (const ErrorCode opened = FileSpec::OpenFile(folder, "COURSE.DAT", 1, &file); opened != ERR_NONE) return opened;
+  uint32_t size = 0;
+  ErrorCode err = GetFileLength(file, &size);
+  if (err == ERR_NONE && size > kCourseDatLimit) size = kCourseDatLimit;
+  if (err == ERR_NONE && size == 0) err = ERR_READ;
+  if (err == ERR_NONE && !(*text = static_cast<char*>(AllocPtr(size, 0)))) err = ERR_MEMORY_FULL;
+  if (err == ERR_NONE && ReadFileBytes(file, *text, size) != size) err = ERR_READ;
+  CloseFile(file);
+  if (err == ERR_NONE) {
+    *length = size;
+  } else {
+    FreePtr(*text);
+    *text = nullptr;
+  }
+  return err;
+}
+
+}  // namespace
+
+void CourseInfoOutOfMemory() {
+  RunGolfDialog(gMenuLabels[kCourseInfoMemoryRow], 1, 1);
+  ErrorBox(ERR_MEMORY_FULL, 1);
+}
+
 ErrorCode LoadCourseDat() {
   gErrorContext = kCourseLoadContext;
   CourseListEntry entry{};
@@ -131,11 +166,12 @@ ErrorCode LoadCourseDat() {
         FileSpec::AppendPath(&folder, entry.folder) != ERR_NONE || !FileSpec::FileExists(&folder, "COURSE.DAT"))
       continue;
     found = true;
-    std::vector<uint8_t> bytes;
-    err = ReadFileHead(&folder, "COURSE.DAT", kCourseDatLimit, &bytes);
-    if (err == ERR_NONE)
-      err = ParseCourseDat(reinterpret_cast<const char*>(bytes.data()), uint32_t(bytes.size()), gCourseMapPos,
-                           gCourseDescription);
+    char* text = nullptr;
+    uint32_t length = 0;
+    err = ReadCourseDat(&folder, &text, &length);
+    if (err == ERR_MEMORY_FULL) CourseInfoOutOfMemory();
+    if (err == ERR_NONE) err = ParseCourseDat(text, length, gCourseMapPos, gCourseDescription);
+    FreePtr(text);
   }
   if (found && (FileSpec::FileExists(&folder, "COURSE.DAT") || !FileSpec::FileExists(&gCourseDir, "COURSE.DAT")))
     gCourseDir = folder;

@@ -33,8 +33,13 @@ ErrorCode ParseCourseDat(const char* text, uint32_t length, CourseMapPos* positi
 // disc's, else the disc is asked for until the file is there or the player
 // gives up (ERR_FILE_NOT_FOUND). gCourseDir becomes the folder where the
 // file was found. 0 or the code for ErrorBox; after an error the two keep
-// what they held.
+// what they held. Without memory for the file's bytes the program ends
+// after its notice (CourseInfoOutOfMemory).
 ErrorCode LoadCourseDat();
+// The in-round message dialog's out-of-memory notice (row 2 of the menu
+// labels, "... GAME WILL EXIT."), then the fatal memory error box.
+constexpr int kCourseInfoMemoryRow = 2;
+void CourseInfoOutOfMemory();
 // GetCourseEntry of the current course, then LoadCourseDat, either code
 // shown by ErrorBox (not fatal).
 void LoadCurrentCourseInfo();

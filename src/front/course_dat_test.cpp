@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +18,8 @@
 #include "app/res/course_data.h"
 #include "app/util/file_spec.h"
 #include "course/load/course_list.h"
+#include "front/menu_object.h"
+#include "lib/sys/fatal.h"
 #include "os/files.h"
 #include "os/msgbox.h"
 #include "round/game/game.h"
@@ -234,6 +238,43 @@ TEST_F(CourseDatSearch, AShortFileIsAReadErrorAndTheFolderIsStillTaken) {
   Put("QRFPRO", "");
   EXPECT_EQ(LoadCourseDat(), ERR_READ);
   EXPECT_TRUE(prompts.empty());
+}
+
+// No memory for the file's bytes: the notice, then the fatal memory box and
+// the end of the program (as the front end has it, where the menu object
+// keeps the in-round dialog away). The address space is held to what the
+// process has, so the buffer's pages cannot be had.
+TEST_F(CourseDatSearch, NoMemoryForTheFileEndsTheProgramWithTheMemoryBox) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow needs the address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer's shadow needs the address space";
+#endif
+#endif
+  Put("INST", Descriptor({"Installed."}));
+  GTEST_FLAG_SET(death_test_style, "fast");
+  const auto starved = [] {
+    os::setmessageboxcapture([](const char* text, const char*, unsigned) {
+      std::fprintf(stderr, "box: %s\n", text ? text : "");
+      return os::IDOK;
+    });
+    MenuObject menu;
+    gMenuObject = &menu;
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    unsigned long kb = 0;
+    while (std::getline(status, line))
+      if (std::sscanf(line.c_str(), "VmSize: %lu kB", &kb) == 1) break;
+    rlimit held{};
+    held.rlim_cur = held.rlim_max = rlim_t(kb) * 1024;
+    setrlimit(RLIMIT_AS, &held);
+    LoadCourseDat();
+    std::fprintf(stderr, "went on\n");
+    std::_Exit(0);
+  };
+  const std::string box = std::string("box: ") + ErrorMessage(ERR_MEMORY_FULL);
+  EXPECT_EXIT(starved(), testing::ExitedWithCode(FATAL_EXIT_STATUS), box);
 }
 
 }  // namespace

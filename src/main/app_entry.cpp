@@ -60,11 +60,13 @@
 #include "os/test_control.h"
 #include "os/time.h"
 #include "round/game/game.h"
+#include "roundui/club_panel.h"
 #include "roundui/leader_board.h"
 #include "roundui/match_results.h"
 #include "roundui/power_meter.h"
 #include "app/util/input_poll.h"
 #include "roundui/screen_root.h"
+#include "roundui/tear_off_menu.h"
 
 os::hwnd gLibWindow = 0;
 
@@ -201,7 +203,9 @@ std::string GameState() {
                   " local=" + std::to_string(gGame->GetLocalPlayer()) +
                   " turn=" + std::to_string(gGame->IsLocalTurn()) + " golfstate=" + std::to_string(gGolfState) +
                   " boards=" + std::to_string(gMatchPanels.panels) +
-                  " swing=" + std::to_string(gPowerMeter && gPowerMeter->TakesSwing()) + " scores=";
+                  " swing=" + std::to_string(gPowerMeter && gPowerMeter->TakesSwing()) +
+                  " club=" + std::to_string(gCurPlayer ? int(gCurPlayer->club) : -1) +
+                  " clublabel=" + Quoted(gClubLabel) + " scores=";
   const int32_t n = gGame->roster->CountActive();
   for (int32_t i = 0; i < n; ++i) {
     uint32_t strokes = 0, putts = 0;
@@ -278,6 +282,8 @@ std::string TestControlState() {
   if (gConfigurationScreen && gCurrentScreen == gConfigurationScreen)
     s += ListRows("protocols", gConfigProtocolList) + ListRows("modems", gConfigModemList);
   if (gModemScreen) s += ModemScreenState();
+  // The Clubs list while it is open, its rows by the items' order.
+  if (TearOffMenu* clubs = ClubsTearOff(); clubs && clubs->ListOpen()) s += ListRows("clubs", clubs->list);
   if (gClubHouse) {
     s += ListRows("proshop", gClubHouse->proShopList) + ListRows("tee", gClubHouse->teeList);
     if (auto* host = dynamic_cast<HostClubHouseScreen*>(gClubHouse))
@@ -431,7 +437,7 @@ int InactiveIdleStep() {
 
 }  // namespace
 
-int MainIdleStep() {
+int IdleStep() {
   if (!IsAppActive()) return InactiveIdleStep();
   if (gQuitRequested) {
     ExitCleanup();

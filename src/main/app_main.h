@@ -42,8 +42,8 @@ bool InitApplication();
 // active. Returns 1 while the application is inactive (the caller may wait
 // for a message), else 0; inactive, a network game's screen is still
 // ticked, with nothing shown.
-int MainIdleStep();
-// The same pass without the way out that MainIdleStep takes on an exit
+int IdleStep();
+// The same pass without the way out that IdleStep takes on an exit
 // request: for the modal loops, whose dialog that clean-up would free under
 // them. The exit waits for the main loop.
 int ModalIdleStep();

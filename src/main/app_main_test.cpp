@@ -340,11 +340,11 @@ TEST_F(Spine, IdleStepDrawsNothingWhileInactive) {
   const Rect r{0, 0, 5, 5};
   InvalidateScreenRect(&r);
   DeactivateApplication();
-  EXPECT_EQ(MainIdleStep(), 1);
+  EXPECT_EQ(IdleStep(), 1);
   EXPECT_EQ(screen_.idles, 0);
   EXPECT_EQ(pixelof(display_, 1, 1), 0u);
   SetAppActive(true);
-  EXPECT_EQ(MainIdleStep(), 0);
+  EXPECT_EQ(IdleStep(), 0);
   EXPECT_EQ(screen_.idles, 1);
   EXPECT_EQ(pixelof(display_, 1, 1), 0x1111u);
 }
@@ -362,7 +362,7 @@ TEST_F(Spine, AnExitFromAModalLoopCleansUpOnce) {
   gShutDownDone = 0;
   gCommQueue = new MessageQueue;
   gQuitRequested = 1;
-  EXPECT_EQ(MainIdleStep(), 0);
+  EXPECT_EQ(IdleStep(), 0);
   EXPECT_EQ(gExitCleanupDone, 1);
   EXPECT_EQ(gMainWindowDestroyed, 1);
   EXPECT_EQ(gCommQueue, nullptr);
@@ -371,7 +371,7 @@ TEST_F(Spine, AnExitFromAModalLoopCleansUpOnce) {
   EXPECT_EQ(gGame, nullptr);
   EXPECT_EQ(idles, 0);
   gMainWindowDestroyed = 0;
-  EXPECT_EQ(MainIdleStep(), 0);  // nothing again
+  EXPECT_EQ(IdleStep(), 0);  // nothing again
   ExitCleanup();
   EXPECT_EQ(gMainWindowDestroyed, 0);
 }

@@ -198,7 +198,7 @@ os::lresult MainWindowProc(os::hwnd w, uint32_t message, os::wparam wp, os::lpar
       HandleCommMessage(wp, lp, 0);
       return 0;
     case WM_IDLE_STEP:
-      return wp ? MainIdleStep() : ModalIdleStep();
+      return wp ? IdleStep() : ModalIdleStep();
     case WM_MODAL_LOOP: {
       // The current game's flag is up while a dialog's loop runs, and stays
       // up after a dialog opened over another until the outer one ends too.

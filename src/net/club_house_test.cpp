@@ -239,7 +239,7 @@ TEST_F(ClubHouse, TheJoinersClubHouseTakesTheRoomWhileItsWindowIsInactive) {
     transport_->DeliverEvent(SESSION_ROOM_LIST, reinterpret_cast<os::lparam>(block));
     gComm = communicating ? transport_ : nullptr;
     SetAppActive(false);
-    EXPECT_EQ(MainIdleStep(), 1) << "nothing is shown: the caller may wait";
+    EXPECT_EQ(IdleStep(), 1) << "nothing is shown: the caller may wait";
     SetAppActive(true);
     gComm = transport_;
     EXPECT_EQ(j->teeList->itemCount, communicating ? 1 : 0);

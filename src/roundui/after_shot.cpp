@@ -17,6 +17,7 @@
 #include "app/util/refresh.h"
 #include "course/anim/anim_list.h"
 #include "course/anim/ball_animation.h"
+#include "course/anim/flag_sprites.h"
 #include "course/load/hole_description.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
@@ -436,6 +437,9 @@ void FinishShotCommand() {
   if (gShotCamera) gShotCamera->EraseFrame(0);
   Player* p = gCurPlayer;
   if (p && p->ballAnimation) p->ballAnimation->SetView(&gMainCamera);
+  // The next player's view draws the pin anew; no flag waves until it does.
+  gMainFlag.Hide();
+  gInsetFlag.Hide();
   if (gSkipToolbarRefresh) {
     gSkipToolbarRefresh = 0;
   } else {
@@ -453,7 +457,7 @@ void FinishShotCommand() {
     p->ballLiePoint.z = GetTerrainHeight(p->ballLiePoint.x, p->ballLiePoint.y);
   }
   if (gGame) gGame->shotInProgress = 0;
-  if (gChatWindow && gChatWindow->owner && gChatWindow->owner->focus == gChatWindow) gChatWindow->Refresh();
+  if (gChatWindow && gChatWindow->HoldsFocus()) gChatWindow->Refresh();
   gCurrentScreen = nullptr;
   SetAnimationsSuspended(1);
   if (gToolbarStrip) {

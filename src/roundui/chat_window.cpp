@@ -164,8 +164,10 @@ void ChatInput::SetFocus(int on) {
     gChatInputOpen = 1;
     line->SetText("");
     if (OnRoundScreen()) {
+      // Only the line is ticked while the player types.
       gCurrentScreen->SetCapture(1);
       line->SetHighlight(1);
+      gCurrentScreen->SetFocus(line);
     }
     ShowInput(0);
   } else {
@@ -199,6 +201,12 @@ void ChatInput::Send() {
 
 // ----------------------------------------------------------------- window
 
+bool ChatWindow::HoldsFocus() const {
+  const Control* typed = input ? input->line : nullptr;
+  if (!typed) return false;
+  return (owner && owner->focus == typed) || (gCurrentScreen && gCurrentScreen->focus == typed);
+}
+
 ChatWindow::ChatWindow() : Control(CONTROL_ENABLED | CONTROL_VISIBLE, 0, 0, 0, nullptr) {
   chatFont = ChatFont();
   int32_t h = 12;
@@ -220,6 +228,10 @@ ChatWindow::ChatWindow() : Control(CONTROL_ENABLED | CONTROL_VISIBLE, 0, 0, 0, n
 }
 
 ChatWindow::~ChatWindow() {
+  // No screen may keep the line as its focus once it is gone.
+  if (input && input->line)
+    for (Screen* s : {owner, gCurrentScreen, static_cast<Screen*>(gInRoundRoot), static_cast<Screen*>(gReplayRoot)})
+      if (s && s->focus == input->line) s->SetCapture(0);
   if (input) delete input->line;
   delete input;
   if (gChatWindow == this) gChatWindow = nullptr;

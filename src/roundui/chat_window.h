@@ -74,6 +74,9 @@ class ChatWindow : public Control {
   virtual void Refresh();
   // Sets bit 15 again under both parts, drawing nothing.
   void RestoreBackground();
+  // Whether the input line is the focus control of the window's screen
+  // (or of the screen on top, which borrows the window).
+  bool HoldsFocus() const;
   // A received message (its payload); refused unless it is a ChatMessage.
   void AddReceivedMessage(const uint8_t* payload, uint32_t length);
   void AddReceivedMessage(const ChatMessage& m);

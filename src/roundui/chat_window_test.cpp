@@ -11,11 +11,13 @@
 
 #include "app/audio/game_audio.h"
 #include "app/res/ffn_font.h"
+#include "app/ui/screen.h"
 #include "net/comm.h"
 #include "lib/sys/byteorder.h"
 #include "net/net_golfer.h"
 #include "os/msgbox.h"
 #include "os/time.h"
+#include "roundui/screen_root.h"
 #include "tests/support/net_round_harness.h"
 
 namespace {
@@ -122,6 +124,37 @@ TEST_F(Chat, KeysThatOpenCloseAndSend) {
     }
     h.As(0, [&] { delete gChatWindow; });
   }
+}
+
+// On the round's screen the open line is the screen's focus control and
+// holds its capture; closing it, or the window going, lets both go.
+TEST_F(Chat, TheOpenLineIsTheRoundScreensFocusUntilItCloses) {
+  NetRoundHarness h(MakeLoopbackTransports, MakeStroke, 2);
+  h.As(0, [&] {
+    Screen replay;
+    Screen* savedReplay = gReplayRoot;
+    Screen* savedCurrent = gCurrentScreen;
+    gReplayRoot = gCurrentScreen = &replay;
+    gChatWindow = new ChatWindow();
+    Control* line = gChatWindow->input->line;
+    EXPECT_FALSE(gChatWindow->HoldsFocus());
+    Type(gChatWindow, "hi");
+    EXPECT_EQ(replay.focus, line);
+    EXPECT_EQ(replay.captured, 1u);
+    EXPECT_TRUE(gChatWindow->HoldsFocus());
+    gChatWindow->KeyDown(KEY_ESCAPE);
+    EXPECT_EQ(replay.focus, nullptr);
+    EXPECT_EQ(replay.captured, 0u);
+    EXPECT_FALSE(gChatWindow->HoldsFocus());
+    // Open when the window goes: the screen keeps no pointer to its line.
+    Type(gChatWindow, "bye");
+    ASSERT_EQ(replay.focus, line);
+    delete gChatWindow;
+    EXPECT_EQ(replay.focus, nullptr);
+    EXPECT_EQ(replay.captured, 0u);
+    gReplayRoot = savedReplay;
+    gCurrentScreen = savedCurrent;
+  });
 }
 
 TEST_F(Chat, SeventyNinthCharacterIsRefused) {

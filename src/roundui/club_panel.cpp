@@ -12,10 +12,12 @@
 #include "app/util/pixels.h"
 #include "course/anim/anim_list.h"
 #include "lib/gfx/window.h"
+#include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "roundui/power_meter.h"
+#include "roundui/target_arc.h"
 #include "roundui/tear_off_menu.h"
 #include "roundui/toolbar.h"
 #include "roundui/wind_indicator.h"
@@ -78,7 +80,16 @@ void ClubListSelected(ScrollListItem* item) {
   menu->ShowList(0, 1);
   menu->EraseButton(0);
   menu->SetText(gClubLabel);
-  if (gCurPlayer) gCurPlayer->club = uint8_t(club);
+  Player* p = gCurPlayer;
+  if (p) {
+    // Chosen by hand: the aim keeps it until the player or the shot changes it.
+    p->club = uint8_t(club);
+    p->clubByHand = 1;
+    if (gTargetArc && gGame && p->IsHuman() && gGame->IsLocalTurn()) {
+      gTargetArc->Refresh(0, 0);
+      TraceAim("clubs");
+    }
+  }
   menu->DrawButton(0);
   FlushScreen();
 }

@@ -462,15 +462,20 @@ ErrorCode UpdateHoleButtons() {
       std::snprintf(text, sizeof text, "%s", name);
     const uint16_t type = gGame ? gGame->gameType : uint16_t(GAME_TYPE_STROKE);
     if (type != GAME_TYPE_SKINS && type != GAME_TYPE_SHOOTOUT && gGame) {
-      const uint32_t rounds = gGame->header.currentRound;
-      const uint32_t last = gGame->header.currentHole;
+      const GameHeader& h = gGame->header;
+      uint32_t rounds = h.currentRound, last = h.currentHole;
+      // A tournament's play-off holes come after the last round's 18.
+      if (type == GAME_TYPE_TOURNAMENT && gGame->playoff) {
+        rounds = h.rounds > 0 ? h.rounds - 1u : 0u;
+        last = kHoles;
+      }
       int32_t total = 0, part = 0;
       ErrorCode err = ERR_NONE;
       for (uint32_t r = 0; r < rounds && err == ERR_NONE; ++r) {
         err = p->ScoreToPar(r, 0, kHoles, &part);
         if (err == ERR_NONE) total += part;
       }
-      if (err == ERR_NONE) err = p->ScoreToPar(rounds, 0, last, &part);
+      if (err == ERR_NONE) err = p->ScoreToPar(rounds, h.firstHole, last, &part);
       if (err == ERR_NONE) {
         total += part;
         char score[16];

@@ -20,6 +20,7 @@
 #include "app/ui/live_screen_testing.h"
 #include "app/ui/text_control.h"
 #include "app/util/file_spec.h"
+#include "course/anim/flag_sprites.h"
 #include "course/load/hole_description.h"
 #include "course/load/hole_loader.h"
 #include "course/load/scorecard.h"
@@ -34,6 +35,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "roundui/after_shot.h"
+#include "roundui/chat_window.h"
 #include "roundui/club_panel.h"
 #include "roundui/golfer_overlay.h"
 #include "roundui/hole_info.h"
@@ -605,6 +607,56 @@ TEST_F(InRound, TheClubsListOffersTheBagAndItsChoiceBecomesTheClubInHand) {
   EXPECT_FALSE(clubs->ListOpen());
   EXPECT_EQ(std::strncmp(clubs->text, "2i  ", 4), 0) << clubs->text;
   EXPECT_EQ(gClubDisplay->club, int32_t(CLUB_2_IRON));
+  EXPECT_EQ(player_.clubByHand, 1u) << "the aim keeps a club picked by hand";
+}
+
+TEST_F(InRound, TheSwingLocksTheSettingsAndTheMapUntilItsShotIsComputed) {
+  ShowInRoundScreen();
+  TearOffMenu* settings = SettingsMenu();
+  ASSERT_NE(settings, nullptr);
+  ASSERT_NE(gOverheadMap, nullptr);
+  settings->Enable(1, 0);
+  gOverheadMap->Enable(1, 0);
+  gPowerMeter->BeginSwing();
+  EXPECT_FALSE(settings->Enabled());
+  EXPECT_FALSE(gOverheadMap->Enabled());
+  gPowerMeter->FinishSwing();
+  EXPECT_EQ(gPowerMeter->state, METER_IDLE);
+  EXPECT_TRUE(settings->Enabled());
+  EXPECT_TRUE(gOverheadMap->Enabled());
+}
+
+TEST_F(InRound, RotateViewInANetworkGameLetsTheChatAndTheCaptureGo) {
+  ShowInRoundScreen();
+  game_.SetNetworkGame(1);
+  gChatWindow = new ChatWindow();
+  gChatWindow->KeyDown(int16_t('h'));  // the player is typing a line
+  ASSERT_EQ(gInRoundRoot->captured, 1u);
+  ASSERT_TRUE(gChatWindow->HoldsFocus());
+  TearOffMenu* settings = SettingsMenu();
+  ASSERT_NE(settings, nullptr);
+  ScrollListItem* rotate = nullptr;
+  for (ScrollListItem* i = settings->list->head; i; i = i->next)
+    if (i->value == kSettingsRotateView) rotate = i;
+  ASSERT_NE(rotate, nullptr);
+  // The dialog is answered with Esc.
+  os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(27), 0);
+  OnSettingsMenuPick(rotate);
+  EXPECT_EQ(gInRoundRoot->captured, 0u) << "the screen's capture is released for the dialog";
+  EXPECT_EQ(gCurrentScreen, gInRoundRoot);
+  delete gChatWindow;
+  EXPECT_EQ(gChatWindow, nullptr);
+  game_.SetNetworkGame(0);
+}
+
+TEST_F(InRound, TheShotsEndHidesBothPinFlags) {
+  ShowInRoundScreen();
+  gMainFlag.SetShown(1);
+  gInsetFlag.SetShown(1);
+  FinishShotCommand();
+  EXPECT_EQ(gMainFlag.IsShown(), 0);
+  EXPECT_EQ(gInsetFlag.IsShown(), 0);
+  GolfMessages();
 }
 
 TEST(HoleTexts, DistancesHeightsAndScores) {
@@ -655,6 +707,37 @@ TEST_F(InRound, TheStatusNamesTheGolferAsTheGameShowsIt) {
     EXPECT_STREQ(gHoleStrokesText, "0");
     EXPECT_EQ(gHoleStrokesLabel->x, gPlayerStatusLabel->rect.right + 15);
   }
+}
+
+TEST_F(InRound, ATournamentPlayOffCountsTheLastRoundWhole) {
+  ShowInRoundScreen();
+  // One over in the first round, two under on the last round's 18th; the
+  // play-off then replays hole 1 of the last round.
+  const auto* card = static_cast<const ScoreCardData*>(LockHandle(gScorecardData));
+  ASSERT_NE(card, nullptr);
+  const uint32_t par4 = card->par[3], par18 = card->par[17];
+  UnlockHandle(gScorecardData);
+  ASSERT_EQ(player_.SetHoleScore(0, 3, par4 + 1, 2), ERR_NONE);
+  ASSERT_EQ(player_.SetHoleScore(1, 17, par18 - 2, 1), ERR_NONE);
+  game_.header.rounds = 2;
+  game_.header.firstHole = 0;
+  game_.header.currentRound = 1;
+  game_.header.currentHole = 0;
+  const struct {
+    uint16_t type;
+    int32_t playoff;
+    const char* text;
+  } cases[] = {{GAME_TYPE_TOURNAMENT, 1, "Alex  (-1)"},
+               {GAME_TYPE_TOURNAMENT, 0, "Alex  (+1)"},
+               {GAME_TYPE_STROKE, 1, "Alex  (+1)"}};
+  for (const auto& c : cases) {
+    player_.flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+    game_.gameType = c.type;
+    game_.playoff = c.playoff;
+    ASSERT_EQ(gToolbarStrip->UpdateStatus(), ERR_NONE);
+    EXPECT_STREQ(gPlayerStatusText, c.text) << c.type << " play-off " << c.playoff;
+  }
+  game_.playoff = 0;
 }
 
 TEST_F(InRound, TheHeaderLoadsAHolesPictureOnceAndItsParWithIt) {

@@ -21,6 +21,9 @@
 #include "round/player/player.h"
 #include "round/player/swing_error.h"
 #include "roundui/club_panel.h"
+#include "roundui/overhead_map.h"
+#include "roundui/settings_menu.h"
+#include "roundui/tear_off_menu.h"
 #include "roundui/toolbar.h"
 
 PowerMeter* gPowerMeter = nullptr;
@@ -178,6 +181,16 @@ bool PowerMeter::MatchKey(int16_t key) {
   return false;
 }
 
+namespace {
+
+// The Settings tear-off and the overhead map, off for the swing.
+void EnableSwingLockedControls(int on) {
+  if (TearOffMenu* settings = SettingsMenu()) settings->Enable(on, 0);
+  if (gOverheadMap) gOverheadMap->Enable(on, 0);
+}
+
+}  // namespace
+
 void PowerMeter::RunSwing() {
   Player* p = gCurPlayer;
   if (!p) return;
@@ -230,6 +243,8 @@ void PowerMeter::BeginSwing() {
   if (!p) return;
   powerMark = accuracyMark = kNeedleUnset;
   inOverlay = 0;
+  // Nothing may end the game or move the aim while the swing is taken.
+  EnableSwingLockedControls(0);
   if (p->level == SIMULATION) ApplySwingError(p->club, &powerGuide, &sideSpin, &backSpin);
 
   startPace = minPace = pace = SwingStartPace(p);
@@ -263,6 +278,7 @@ void PowerMeter::StartDownswing() {
 }
 
 void PowerMeter::FinishSwing() {
+  EnableSwingLockedControls(1);
   Player* p = gCurPlayer;
   if (p) ComputeShot(p->GetBallState(), p);
   state = METER_IDLE;
@@ -282,7 +298,8 @@ bool PowerMeter::Idle() {
   }
   const uint32_t capped = dt > kLongestTick ? kLongestTick : dt;
   const int32_t step = NeedleStep(capped, pace);
-  UpdateAllSoundObjects(1, CurrentBallDescending());
+  // Due repeats wait while the swing is taken: no gust over the needle.
+  UpdateAllSoundObjects(0, CurrentBallDescending());
   // A short sleep, not a yield: the loop must not keep a core busy.
   os::sleepms(1);
 
@@ -338,7 +355,7 @@ bool PowerMeter::Idle() {
   if (!moved) return true;
   gTickNow = now;
   lastTick = now;
-  UpdateAllSoundObjects(1, CurrentBallDescending());
+  UpdateAllSoundObjects(0, CurrentBallDescending());
   FlushScreen();
   return true;
 }

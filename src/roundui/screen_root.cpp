@@ -82,7 +82,8 @@ void DispatchKeyUp(int16_t vk) {
 }
 
 void TickActiveScreen() {
-  UpdateAllSoundObjects(0, CurrentBallDescending());
+  // Repeats and ambience play while the player stands on the tee.
+  UpdateAllSoundObjects(1, CurrentBallDescending());
   if (gCurrentScreen) gCurrentScreen->Idle();
   // The round's animations and the one global time-out run only in a round.
   if (RoundInProgress() && gCurrentScreen) {

@@ -16,6 +16,7 @@
 #include "os/window.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
+#include "roundui/chat_window.h"
 #include "roundui/in_round_screen.h"
 #include "roundui/power_meter.h"
 #include "roundui/scorecard_page.h"
@@ -140,6 +141,12 @@ void OnSettingsMenuPick(ScrollListItem* item) {
       RedrawRound();
       break;
     case kSettingsRotateView:
+      // The dialog drags the view: the chat's panels go, and no screen
+      // keeps the mouse.
+      if (gGame && gGame->IsNetworkGame() && gChatWindow) {
+        gChatWindow->Refresh();
+        if (gCurrentScreen) gCurrentScreen->ReleaseCapture();
+      }
       RestoreCleanView();
       if (OpenRotateViewDialog(kRotateViewMode)) {
         RefreshInRoundScreen(1);

@@ -31,10 +31,13 @@ bool writefixturedisc(const std::string& root) {
   std::vector<uint8_t> filler(kFixtureFillerBytes);
   for (size_t i = 0; i < filler.size(); ++i) filler[i] = uint8_t(i * 131 + (i >> 9));
   const std::string name = "FILLER.BIN";
+  // Its field is the second built-in one.
+  static const uint8_t kMarker[4] = {1, 1, 1, 1};
   if (!writecoursedat((folder / "COURSE.DAT").string(), d) ||
       !writescrcard((folder / "SCRCARD.ASC").string(), marvenscorecard()) || pictureBytes.empty() ||
       !os::writefileatomic((folder / "picture.van").string(), pictureBytes.data(), pictureBytes.size()) ||
-      !os::writefileatomic((folder / name).string(), filler.data(), filler.size())) {
+      !os::writefileatomic((folder / name).string(), filler.data(), filler.size()) ||
+      !os::writefileatomic((folder / kAltProfilesMarker).string(), kMarker, sizeof kMarker)) {
     std::fprintf(stderr, "mkdata: cannot write the fixture course in %s\n", folder.c_str());
     return false;
   }

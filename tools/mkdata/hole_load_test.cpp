@@ -313,6 +313,8 @@ TEST_F(HoleLoad, ALooseCourseDescriptionServesFromTheInstallationOnly) {
   boxes_.clear();
   EXPECT_EQ(Load(1), ERR_USER_ABORT);  // cancelled at the prompt
   EXPECT_EQ(prompts_, 1);
+  ASSERT_EQ(boxes_.size(), 2u);
+  EXPECT_EQ(boxes_.back(), kHoleNeedsDiscText) << "the end of the load says why";
 }
 
 TEST_F(HoleLoad, TheHoleArchiveWinsOverTheCourseArchiveAndItsOwnDescriptionOverTheShared) {
@@ -337,12 +339,14 @@ TEST_F(HoleLoad, TheHoleArchiveWinsOverTheCourseArchiveAndItsOwnDescriptionOverT
   EXPECT_TRUE(boxes_.empty());
 }
 
-TEST_F(HoleLoad, FailuresOfTheDescriptionAndTheHorizonFailTheLoadAfterOneBox) {
+TEST_F(HoleLoad, ABadDescriptionOrAMissingCardIsToldAndTheHoleLoadsAHorizonFailsIt) {
   const std::string install = Copy("install");
   const std::string folder = install + "/DATA/COURSES/MARVEN";
-  // Hole 3 without its lie bank; hole 4's horizon without piece 7.
+  // Hole 3 with a texture its lie bank does not hold; hole 4's horizon
+  // without piece 7.
+  std::string three(reinterpret_cast<const char*>(mkdata::holedescription(3).data()), mkdata::holedescription(3).size());
   mkdata::BigArchive broken;
-  ASSERT_TRUE(broken.add("H03.hnf", Text("TEXTUREFILE data\\courses\\marven\\nolies.fsh\r\nEND\r\n")));
+  ASSERT_TRUE(broken.add("H03.hnf", Text("TEXTUREFILE data\\courses\\marven\\lies.fsh\r\nTEXTURE x 3 none\r\n" + three)));
   ASSERT_TRUE(broken.write(folder + "/H03.viv"));
   mkdata::BigArchive horizon;
   for (int k = 0; k < kHorizonPieces; ++k) {
@@ -352,8 +356,23 @@ TEST_F(HoleLoad, FailuresOfTheDescriptionAndTheHorizonFailTheLoadAfterOneBox) {
     ASSERT_TRUE(horizon.add(name, mkdata::shapebankbytes(mkdata::horizonbank(k)), true));
   }
   Use(install, tmp_ + "/nodisc");
-  EXPECT_EQ(Load(3), ERR_FILE_NOT_FOUND);
+  EXPECT_EQ(Load(3), ERR_NONE);
   EXPECT_EQ(boxes_.size(), 1u);
+  EXPECT_NE(gScorecardData, 0) << "the card is read after a failed description";
+  EXPECT_EQ(LockHoleGrids(), ERR_NONE) << "the hole is there to play";
+  UnlockHoleGrids();
+  // Without the score card the hole loads after its box.
+  fs::rename(folder + "/SCRCARD.ASC", folder + "/SCRCARD.OLD");
+  boxes_.clear();
+  EXPECT_EQ(Load(2), ERR_NONE);
+  EXPECT_EQ(Boxes(ErrorMessage(ERR_FILE_NOT_FOUND)), 1);
+  ASSERT_NE(gScorecardData, 0) << "an empty card stands in";
+  EXPECT_EQ(static_cast<const ScoreCardData*>(LockHandle(gScorecardData))->par[1], 0);
+  UnlockHandle(gScorecardData);
+  EXPECT_EQ(LockHoleGrids(), ERR_NONE);
+  UnlockHoleGrids();
+  fs::rename(folder + "/SCRCARD.OLD", folder + "/SCRCARD.ASC");
+  boxes_.clear();
   ASSERT_EQ(Load(4), ERR_NONE);
   ASSERT_TRUE(horizon.write(folder + "/horiz.viv"));
   boxes_.clear();

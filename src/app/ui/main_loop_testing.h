@@ -103,7 +103,7 @@ class MainLoopTest : public LiveScreenTest {
     // The close may have been queued right behind the last input, with no
     // idle pass between them on a busy machine: give the screen the passes
     // that the pause above meant to give it.
-    for (int i = 0; i < 3; ++i) MainIdleStep();
+    for (int i = 0; i < 3; ++i) IdleStep();
   }
 
   // ---- input, as the player gives it

@@ -164,8 +164,14 @@ void SetObjectMeasures(HoleObject* o, const Brush& image, double yards) {
 }
 
 // A shape of the bank usable as a palette or a class texture.
+// A shade palette is stored either as a 16-bit picture of 256 pixels or as
+// a 16-bit colour table whose width counts its entries; the entries follow
+// the header alike.
 bool IsPaletteShape(const uint8_t* s) {
-  return s && s[0] == SHAPE_16BIT && uint32_t{getle16(s + 4)} * getle16(s + 6) >= kPaletteEntries;
+  if (!s) return false;
+  const uint32_t w = getle16(s + 4), h = getle16(s + 6);
+  if (s[0] == CLUT_16BIT) return w >= kPaletteEntries;
+  return s[0] == SHAPE_16BIT && w * h >= kPaletteEntries;
 }
 bool IsClassTexture(const uint8_t* s) {
   return s && s[0] == SHAPE_8BIT && getle16(s + 4) >= kClassTextureSide && getle16(s + 6) >= kClassTextureSide;
@@ -269,7 +275,9 @@ void SoundLine(const char* args) {
     delete sound;
     return;
   }
+  // Unloaded until it plays; its first Play loads it again.
   sound->Unload();
+  sound->flags |= SOUND_LOAD_ON_PLAY;
   interval = interval < 0 ? 0 : (interval > 86400 ? 86400 : interval);
   volume = volume < 0 ? 0 : (volume > 127 ? 127 : volume);
   sound->SetVolumeRange(volume / 2, volume);

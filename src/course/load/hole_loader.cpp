@@ -74,7 +74,10 @@ ErrorCode LocateHole(const CourseListEntry& entry, int32_t hole, HoleLocation* a
       SetWaitCursor(0);
       const int answer = PromptInsertDisc(courseArchive, 1);
       BeginWaitCursor();
-      if (answer == PROMPT_CANCELLED) return ERR_USER_ABORT;
+      if (answer == PROMPT_CANCELLED) {
+        ErrorBoxText(kHoleNeedsDiscText, 0);
+        return ERR_USER_ABORT;
+      }
       at->root = gDiscDir;
     }
     at->folder = at->root;
@@ -109,6 +112,12 @@ ErrorCode LocateHole(const CourseListEntry& entry, int32_t hole, HoleLocation* a
 
 }  // namespace
 
+const char kHoleNeedsDiscText[] = "The hole cannot be loaded without the course disc.";
+
+void ShowHoleLoadError(ErrorCode err) {
+  if (err != ERR_USER_ABORT) ErrorBox(err, 0);
+}
+
 ErrorCode LoadHole(int32_t courseIndex, int32_t hole) {
   ErrorCode err;
   HoleLocation at;
@@ -130,15 +139,14 @@ ErrorCode LoadHole(int32_t courseIndex, int32_t hole) {
     } else {
       std::snprintf(description, sizeof description, "course.hnf");
     }
-    err = LoadHoleDescription(&at.root, &at.folder, &at.ui, description, hole);
+    // A bad line of the description or a missing card is told and the hole
+    // is played without what it would have given. The card is read after a
+    // failed description too: the round is still scored.
+    ErrorBox(LoadHoleDescription(&at.root, &at.folder, &at.ui, description, hole), 0);
     if (at.pushed) PopBigFile();
-    if (err == ERR_NONE) BuildObjectPictures();
-    if (err == ERR_NONE && !HeldScoreCard()) err = LoadScoreCard(&at.folder);
-    // Without the lie bank or the card the round cannot be drawn or scored.
-    if (err != ERR_NONE) {
-      ErrorBox(err, 0);
-      return err;
-    }
+    // The objects' collision pictures from what the description loaded.
+    BuildObjectPictures();
+    if (!HeldScoreCard()) ErrorBox(LoadScoreCard(&at.folder), 0);
   }
 
   char archive[16];

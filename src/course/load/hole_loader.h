@@ -9,9 +9,14 @@
 #include "app/util/file_spec.h"
 
 // Hole numbers count from 1. 0 on success; a failed description or score
-// card shows its box and fails the load, as do the hole data files and the
-// horizon pieces. Cancel at the disc prompt gives ERR_USER_ABORT.
+// card shows its box and the load goes on; the hole data files and the
+// horizon pieces fail it. Cancel at the disc prompt shows kHoleNeedsDiscText
+// and gives ERR_USER_ABORT.
 ErrorCode LoadHole(int32_t courseIndex, int32_t hole);
+extern const char kHoleNeedsDiscText[];
+// The box of a failed hole load, but none after a cancelled disc prompt,
+// which has said why already.
+void ShowHoleLoadError(ErrorCode err);
 // Horizon piece k (0..11) "%s%02d.fsh" of gHorizonName from the course
 // folder; a failure is shown and returned.
 ErrorCode LoadHorizonPiece(int k);

@@ -138,6 +138,7 @@ TEST_F(HoleFiles, AmbientSoundsFollowTheirChance) {
     ASSERT_LE(gCourseSoundCount, 2);
     EXPECT_STREQ(gCourseSounds[0]->name, "surf.pat");
     EXPECT_EQ(gCourseSoundIntervals[0], 20000);
+    EXPECT_TRUE(gCourseSounds[0]->flags & SOUND_LOAD_ON_PLAY) << "unloaded until its first play loads it";
     EXPECT_EQ(gCourseSounds[0]->volumeLow, 50);
     EXPECT_EQ(gCourseSounds[0]->volumeHigh, 100);
     EXPECT_EQ(gCourseSounds[0]->panLow, 10);
@@ -229,6 +230,36 @@ TEST_F(HoleFiles, ClassTexturesTheirColoursAndTheStripeBlends) {
   EXPECT_EQ(Info().firstHorizonPiece, 4);
   EXPECT_STREQ(gHorizonName, "bay");
   EXPECT_EQ(Info().flags & HOLE_MOWING_STRIPES, 0);
+}
+
+TEST_F(HoleFiles, ShadePalettesStoredAsColourTablesShadeAsPicturesDo) {
+  const std::string lines = "TEXTURE fairway 1 fair\r\nTEXTURE green 7 gren\r\n";
+  struct Loaded {
+    std::vector<uint16_t> palettes;
+    std::vector<uint32_t> colours;
+  };
+  auto load = [&](uint8_t type) {
+    Put("install/DATA/COURSES/TEST/lies.fsh", holetest::LieBank(true, type));
+    Loaded l;
+    EXPECT_EQ(Describe(lines), ERR_NONE) << int(type);
+    for (int s = 0; s <= kShadeLevels; ++s)
+      for (int k = 0; k < 256; ++k)
+        l.palettes.push_back(gLieTextures.palettes[s] ? getle16(gLieTextures.palettes[s] + 2 * k) : 0);
+    for (int c : {1, 7})
+      for (int s = 0; s < kShadeLevels; ++s) l.colours.push_back(gLieMapColours[c][s]);
+    UnloadHole();
+    return l;
+  };
+  const Loaded pictures = load(SHAPE_16BIT), tables = load(CLUT_16BIT);
+  EXPECT_EQ(pictures.palettes[5 * 256 + 3], 6 * 0x0841 + 3);
+  EXPECT_EQ(pictures.palettes[255], 0xF81F);
+  EXPECT_EQ(tables.palettes, pictures.palettes);
+  EXPECT_EQ(tables.colours, pictures.colours);
+  // A palette of another kind is no shade palette.
+  for (uint8_t type : {CLUT_RGB888, SHAPE_8BIT}) {
+    Put("install/DATA/COURSES/TEST/lies.fsh", holetest::LieBank(true, type));
+    EXPECT_NE(Describe(lines), ERR_NONE) << int(type);
+  }
 }
 
 TEST_F(HoleFiles, BanksAndImagesOutsideTheirFolderOrMissingFailTheParse) {

@@ -47,12 +47,13 @@ inline Bytes Shape(uint8_t type, int w, int h, const Bytes& pixels, int hotX = 0
   s.insert(s.end(), pixels.begin(), pixels.end());
   return s;
 }
-// A palette shape of 256 RGB565 entries, entry k = colour(k).
+// A palette shape of 256 RGB565 entries, entry k = colour(k): a 16-bit
+// picture (SHAPE_16BIT) or a colour table (CLUT_16BIT).
 template <typename F>
-Bytes Palette(F colour) {
+Bytes Palette(F colour, uint8_t type = SHAPE_16BIT) {
   Bytes px(512);
   for (int k = 0; k < 256; ++k) putle16(&px[size_t(2 * k)], colour(k));
-  return Shape(SHAPE_16BIT, 256, 1, px);
+  return Shape(type, 256, 1, px);
 }
 inline Bytes Texture(uint8_t index) { return Shape(SHAPE_8BIT, 64, 64, Bytes(4096, index)); }
 // A 16-bit image of w x h pixels.
@@ -83,14 +84,15 @@ inline Bytes ImageFile(int w, int h, int hotX, uint16_t colour = 0x07E0) {
 }
 
 // A lie texture bank: the sixteen shade palettes (palette s gives entry k
-// the colour s * 0x0841 + k) and textures "fair", "strp" and "gren" of one
+// the colour s * 0x0841 + k, stored as paletteType) and textures "fair", "strp" and "gren" of one
 // index each.
-inline Bytes LieBank(bool withAllPalettes = true) {
+inline Bytes LieBank(bool withAllPalettes = true, uint8_t paletteType = SHAPE_16BIT) {
   std::vector<std::pair<std::string, Bytes>> shapes;
   for (int s = 1; s <= (withAllPalettes ? 16 : 15); ++s) {
     char name[16];  // room for any int, so the name is never cut
     std::snprintf(name, sizeof name, "pl%02d", s);
-    shapes.push_back({name, Palette([s](int k) { return uint32_t(k == 1 ? 0xF800 : (s * 0x0841 + k) & 0xFFFF); })});
+    shapes.push_back(
+        {name, Palette([s](int k) { return uint32_t(k == 1 ? 0xF800 : (s * 0x0841 + k) & 0xFFFF); }, paletteType)});
   }
   shapes.push_back({"fair", Texture(1)});
   shapes.push_back({"strp", Texture(2)});

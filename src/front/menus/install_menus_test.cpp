@@ -5,6 +5,7 @@
 // little and a copy that fails half-way; NEXT and the disc change; listing
 // and deleting highlights; stepping through, deleting and resuming saved
 // games.
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -23,6 +24,7 @@
 #include "front/save_date.h"
 #include "round/files/saved_game.h"
 #include "round/files/saved_shot.h"
+#include "round/player/golfer_profiles.h"
 #include "tools/mkdata/fixture_disc.h"
 #include "tools/mkdata/writers/round_files.h"
 #include "tests/support/paths.h"
@@ -221,6 +223,24 @@ TEST_F(InstallMenus, NextStepsRoundTheCoursesAndTheDiscChangeFindsTheDiscsCourse
   EXPECT_EQ(gCurrentScreen, gCourseMenu);
   EXPECT_STREQ(gGame->header.courseEntry.folder, "MARVEN");
   EXPECT_STREQ(gCourseBeforeDisc, "MARVEN");
+}
+
+TEST_F(InstallMenus, TheDiscsCourseBringsItsOwnFieldOfProfessionalsAndMarvenTheFirstBack) {
+  const ProStats marvenPro = *GetProStats(kGenericGolfers);
+  const int32_t marvenGolfers = GetProfileGolferCount();
+  const ProStats& second = AltGolferProfiles().stats[0];
+  ASSERT_NE(std::memcmp(&marvenPro, &second, sizeof second), 0) << "the two fields differ";
+
+  ASSERT_EQ(SetCurrentCourse(&gGame->header, mkdata::kFixtureCourse, 0), 1);
+  EXPECT_EQ(GetProfileGolferCount(), kGenericGolfers + AltGolferProfiles().header[1]);
+  ASSERT_NE(GetProStats(kGenericGolfers), nullptr);
+  EXPECT_EQ(GetProStats(kGenericGolfers)->drivingDistance, second.drivingDistance);
+  EXPECT_EQ(std::memcmp(GetProStats(kGenericGolfers), &second, sizeof second), 0);
+  EXPECT_EQ(gGolferProfiles.figure[kGenericGolfers][5], AltGolferProfiles().figure[kGenericGolfers][5]);
+
+  ASSERT_EQ(SetCurrentCourse(&gGame->header, "MARVEN", 0), 1);
+  EXPECT_EQ(GetProfileGolferCount(), marvenGolfers);
+  EXPECT_EQ(std::memcmp(GetProStats(kGenericGolfers), &marvenPro, sizeof marvenPro), 0);
 }
 
 // Saved shots written by the builder into the installation's SAVESHOT.

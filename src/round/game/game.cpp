@@ -21,6 +21,7 @@
 #include "net/comm.h"
 #include "os/message.h"
 #include "round/player/clubs.h"
+#include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "roundui/in_round_screen.h"
@@ -103,6 +104,8 @@ int SetCurrentCourseIndex(GameHeader* header, int32_t index) {
   header->courseEntry = entry;
   header->courseIndex = uint16_t(index);
   SetCourseDataPaths();
+  // A course may bring its own field of professionals.
+  ChooseGolferProfiles(&gCourseDir);
   if (gGame) gGame->RefreshComputerPro();
   return 1;
 }

@@ -180,7 +180,7 @@ int32_t Game::RestartHole() {
   const ErrorCode err = LoadHoleData();
   if (err != ERR_NONE) {
     // An unloaded hole is never set up: the round ends here.
-    ErrorBox(err, 0);
+    ShowHoleLoadError(err);
     EndRound();
     return 0;
   }

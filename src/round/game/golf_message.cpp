@@ -12,6 +12,7 @@
 #include "app/util/offscreen.h"
 #include "app/util/random.h"
 #include "app/util/timeout.h"
+#include "course/load/hole_loader.h"
 #include "course/anim/anim_list.h"
 #include "course/terrain/hole_render.h"
 #include "course/view/game_view.h"
@@ -142,7 +143,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
         if (gVoiceProcessor) gVoiceProcessor->BlockRecording(0);
         Post(GM_SETUP_HOLE);
       } else {
-        ErrorBox(err, 0);
+        ShowHoleLoadError(err);
         FailHoleLoad();
       }
       break;
@@ -162,7 +163,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       if (err != ERR_NONE) {
         // A hole that cannot load ends the round as the first one does: it
         // is never set up unloaded.
-        ErrorBox(err, 0);
+        ShowHoleLoadError(err);
         FailHoleLoad();
         break;
       }

@@ -63,7 +63,8 @@ void InternetTournamentGame::CreateScorecard() {
   client->Open();
   uint32_t pars[kScoreCardHoles];
   ReadPars(pars);
-  client->BeginScoreCard(header.courseEntry.description, pars, header.currentRound);
+  // The course by its title, the descriptor's first descriptive line.
+  client->BeginScoreCard(header.courseEntry.name, pars, header.currentRound);
   std::memset(board, 0, sizeof board);
   boardCount = 0;
   PostHoleScore(1);

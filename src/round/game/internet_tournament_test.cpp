@@ -79,7 +79,8 @@ class NetTournament : public testing::Test {
     game = new InternetTournamentGame;
     gGame = game;
     game->noBoardPauseMs = 0;
-    std::strcpy(game->header.courseEntry.description, "Marven Bay^Links");
+    std::strcpy(game->header.courseEntry.name, "Marven Bay^Links");
+    std::strcpy(game->header.courseEntry.description, "Windswept dunes");
     Player* me = game->roster->GetPlayer(0);
     me->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
     std::strcpy(me->name, "Ann");

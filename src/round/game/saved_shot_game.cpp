@@ -10,6 +10,7 @@
 #include "course/anim/anim_list.h"
 #include "course/anim/golfer_animation.h"
 #include "course/load/course_list.h"
+#include "course/load/hole_loader.h"
 #include "course/terrain/hole_render.h"
 #include "course/terrain/terrain.h"
 #include "course/view/blimp_cam.h"
@@ -201,7 +202,7 @@ ErrorCode StartSavedShotReplay(const char* fileName) {
   if (failed == ERR_NONE) return ERR_NONE;
   // Never an empty game: the error, the replay taken down, the highlights
   // again.
-  ErrorBox(failed, 0);
+  ShowHoleLoadError(failed);
   replay->EndRound();
   delete replay;
   OpenHighlightsScreen();

@@ -37,6 +37,7 @@
 #include "roundui/target_arc.h"
 #include "roundui/after_shot.h"
 #include "roundui/chat_window.h"
+#include "roundui/club_panel.h"
 #include "roundui/commentary/commentary.h"
 #include "roundui/mic_button.h"
 #include "roundui/replay.h"
@@ -130,6 +131,7 @@ void Player::PlayShot() {
   if (gWindIndicator) gWindIndicator->RestoreBackground();
   if (MicButton* mic = gMicButton) mic->RestoreBackground();
   if (gChatWindow) gChatWindow->RestoreBackground();
+  if (gClubDisplay) gClubDisplay->RestoreBackground();
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
   OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
   if (!gHeadlessRun && drawn->window && erase->window) {
