@@ -6,9 +6,9 @@
 // 18), the second sees it and joins; the host puts the joiner on the tee and
 // tees off; both play the first hole of the course through the swing meter,
 // and both end it with the same game. The same over IPX/SPX, chosen on the
-// Configuration screen; and over a network that loses, doubles, delays and
-// splits, where the hole either ends alike or both instances say why and go
-// back to the main menu.
+// Configuration screen; over a network that loses, doubles, delays, splits
+// and stalls, where the hole still ends with the same game on both; and
+// with the host killed mid-hole, where the joiner says so and goes back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -75,7 +75,8 @@ AssertionResult EnterLan(Scripted& g) {
 }
 
 // Create, the New Game dialog: Stroke all 18 (3), Pro (2), "Friday", OK.
-AssertionResult CreateFriday(Scripted& g) { return CreateFromLobby(g, 3, 2, "Friday"); }
+// mode: another of the dialog's modes (its row in the lobby then given).
+AssertionResult CreateFriday(Scripted& g, int mode = 3) { return CreateFromLobby(g, mode, 2, "Friday"); }
 
 // The game's row, then Join. The host's announcement is repeated a few
 // times at first, and each repeat puts the row in afresh, unselected, and
@@ -84,10 +85,10 @@ AssertionResult CreateFriday(Scripted& g) { return CreateFromLobby(g, 3, 2, "Fri
 // end), which is cancelled, or meets nothing at all (the click aimed at
 // "Join" lands beside the emptied button), and the lobby stays as it was.
 // Either way the row is chosen again, as a person would.
-AssertionResult JoinFriday(Scripted& g) {
+AssertionResult JoinFriday(Scripted& g, const std::string& gameRow) {
   std::string s;
-  if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "games", kGameRow) >= 0; }, 60000))
-    return AssertionFailure() << "no " << kGameRow << " among " << Scripted::Value(s, "games");
+  if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "games", gameRow) >= 0; }, 60000))
+    return AssertionFailure() << "no " << gameRow << " among " << Scripted::Value(s, "games");
   auto joined = [](const std::string& t) { return Has(t, "screen=JoinClubHouseScreen"); };
   auto dialog = [](const std::string& t) { return Has(t, "NewGameDialog"); };
   for (int attempt = 0; attempt < 8; ++attempt) {
@@ -98,7 +99,7 @@ AssertionResult JoinFriday(Scripted& g) {
       if (!g.AwaitThat([&](const std::string& t) { return Has(s = t, "screen=NetLobbyScreen"); }, 10000))
         return AssertionFailure() << "the dialog stays: " << s;
     }
-    const std::string row = "games." + std::to_string(RowIndex(s, "games", kGameRow));
+    const std::string row = "games." + std::to_string(RowIndex(s, "games", gameRow));
     if (!HasPoint(s, row)) return AssertionFailure() << "the row does not show: " << s;
     g.Press(row);
     if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "action") == "Join"; }, 10000))
@@ -134,7 +135,9 @@ AssertionResult TeeOff(Scripted& host, const std::string& joiner) {
 // Both instances from the start-up round into the LAN lobby, each listing
 // the other; then the game created, joined and teed off.
 // *since: where each instance's output stood before the tee-off.
-void IntoGame(Instances& lan, const std::string& protocol, std::vector<size_t>* since) {
+// mode, row: the New Game dialog's mode and the game's row in the lobby.
+void IntoGame(Instances& lan, const std::string& protocol, std::vector<size_t>* since, int mode = 3,
+              const std::string& row = kGameRow) {
   ASSERT_TRUE(lan.ConnectAll()) << lan.Outputs();
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToMainMenu(lan[i])) << lan.Outputs();
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToNetConnection(lan[i], kNames[i])) << lan.Outputs();
@@ -144,8 +147,8 @@ void IntoGame(Instances& lan, const std::string& protocol, std::vector<size_t>* 
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterLan(lan[i])) << lan.Outputs();
   ASSERT_TRUE(ListsPlayer(lan[0], kNames[1], 60000)) << lan.Outputs();
   ASSERT_TRUE(ListsPlayer(lan[1], kNames[0], 60000)) << lan.Outputs();
-  ASSERT_TRUE(CreateFriday(lan[0])) << lan.Outputs();
-  ASSERT_TRUE(JoinFriday(lan[1])) << lan.Outputs();
+  ASSERT_TRUE(CreateFriday(lan[0], mode)) << lan.Outputs();
+  ASSERT_TRUE(JoinFriday(lan[1], row)) << lan.Outputs();
   since->clear();
   for (int i = 0; i < lan.size(); ++i) since->push_back(lan.Game(i).Output().size());
   ASSERT_TRUE(TeeOff(lan[0], kNames[1])) << lan.Outputs();
@@ -174,25 +177,84 @@ TEST_F(LanGame, TheSameOverIpxChosenOnTheConfigurationScreen) {
   MeetAndPlay("IPX/SPX");
 }
 
-// Datagrams lost, doubled and late, stream bytes late and split: the game
-// either ends the hole alike, or both instances say what went wrong and go
-// back to the main menu, all within the test's deadline.
-TEST_F(LanGame, UnderNetworkFaultsTheHoleEndsAlikeOrBothLeaveWithAMessage) {
+// Whether a golfer has struck the hole's first shot on this output.
+bool FirstShotStruck(const std::string& out) { return !fmtest::TraceLines(out, "shot:").empty(); }
+
+// The lobby's datagrams lost and doubled (10 % each) and late, every
+// stream's bytes 250 +/- 250 ms late and read in random pieces, and the
+// joiner's reads stalled for 2 s once the hole's first shot is struck:
+// both still end the hole with the same game, without a box.
+TEST_F(LanGame, UnderNetworkFaultsBothEndTheHoleWithTheSameGame) {
   Instances lan(2, {{"FAIRMOOR_NETFAULT", "drop=0.1,dup=0.1,dgdelay=500,delay=250,jitter=250,split=1,seed=7"}});
   std::vector<size_t> since;
   IntoGame(lan, "", &since);
   if (HasFatalFailure()) return;
-  bool started = true;
-  for (int i = 0; i < 2 && started; ++i) started = lan[i].AwaitThat(InRound, 120000);
-  const HoleEnd end = PlayHole(lan, 600, since);
-  if (end.played) {
-    EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
-    return;
+  bool stalled = false;
+  PlayOneHole(lan, since, [&](Instances& both, const std::vector<std::string>& outputs) {
+    if (stalled || !FirstShotStruck(outputs[0])) return;
+    stalled = true;
+    EXPECT_TRUE(both[1].StallNetworkReads(2000));
+  });
+  EXPECT_TRUE(stalled) << "the hole ended before its first shot";
+}
+
+// The one program left, played on as a person would (its turns swung,
+// boxes answered, the after-shot Ok given) until it is back at the main
+// menu; the boxes' texts.
+AssertionResult OnToTheMainMenu(Scripted& g, std::vector<std::string>* boxes) {
+  std::string s;
+  uint32_t lastOk = 0;
+  std::string board;
+  // Turns swung so far: one "swing:" line for each.
+  size_t aims = fmtest::TraceLines(g.Output(), "swing:").size();
+  for (uint32_t spent = 0; spent < 120000; spent += 100) {
+    s = g.State();
+    if (Has(s, "screen=MainMenuScreen") && Has(s, "comm=0")) return AssertionSuccess();
+    const std::vector<std::string> turns = fmtest::TraceLines(g.Output(), "aim (turn)");
+    if (turns.size() > aims && Has(s, " turn=1") && Has(s, "screen=InRoundScreen") && Has(s, " swing=1")) {
+      aims = turns.size();
+      fmtest::AimLine aim;
+      if (fmtest::ParseAim(turns.back(), &aim)) fmtest::netplay::Swing(g, aim);
+    } else if (TakeAwayBoard(g, s, "", &board)) {
+    } else if (Has(s, " box=1 ")) {
+      boxes->push_back(Scripted::Value(s, "boxtext"));
+      g.Press(HasPoint(s, "ok") ? "ok" : "cancel");
+    } else if (Has(s, "screen=ReplayScreen") && Has(s, " turn=1") && (lastOk == 0 || g.Now() - lastOk > 3000)) {
+      lastOk = g.Now();
+      g.Click(600, 580);
+    }
+    g.Advance(100);
   }
-  ASSERT_TRUE(end.left) << end.why << "\n" << lan.Outputs();
-  ASSERT_FALSE(end.boxes.empty()) << "both left without a word";
-  for (const std::string& text : end.boxes) EXPECT_FALSE(text.empty());
-  (void)started;
+  return AssertionFailure() << "not back at the main menu: " << s;
+}
+
+// The host's program killed once the hole's first shot is struck: the
+// joiner says communication was lost, goes back to the main menu, and its
+// net golfer's files are whole (Net Connection finds the golfer again, no
+// editor asked for).
+TEST_F(LanGame, TheHostKilledMidHoleLeavesTheJoinerAtTheMainMenuWithItsGolfer) {
+  Instances lan(2);
+  std::vector<size_t> since;
+  // Skins, which two must play: a stroke game goes on with the one left.
+  IntoGame(lan, "", &since, 4, "Friday <Pro-Skins front 9>");
+  if (HasFatalFailure()) return;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << lan.Outputs();
+  bool killed = false;
+  PlayHole(lan, 300, since, [&](Instances& both, const std::vector<std::string>& outputs) {
+    if (killed || !FirstShotStruck(outputs[1])) return;
+    killed = true;
+    both.Game(0).Kill();
+  });
+  ASSERT_TRUE(killed) << "the hole ended before its first shot";
+  std::vector<std::string> boxes;
+  ASSERT_TRUE(OnToTheMainMenu(lan[1], &boxes)) << lan.Outputs();
+  const bool told = std::any_of(boxes.begin(), boxes.end(), [](const std::string& t) {
+    return Has(t, "Alice has left the game") || Has(t, "has been lost.") ||
+           Has(t, "All players have left the game. Now returning to the Main Menu.");
+  });
+  EXPECT_TRUE(told) << "boxes: " << testing::PrintToString(boxes);
+  ASSERT_TRUE(lan[1].ClickUntil(kNetworkButtonX + 90, kNetworkButtonY + 32, "screen=NetConnectionScreen"))
+      << "the net golfer is not found again: " << lan[1].State();
 }
 
 // On a real X display: the lobby of the instance shown there lists the other

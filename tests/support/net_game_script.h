@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -179,8 +180,11 @@ struct HoleEnd {
 // instances have moved on from it; boxes are answered and noted. Each
 // turn's swing goes to the instance that holds the turn.
 // since: where each instance's output stood before the round (the start-up
-// round's lines do not count).
-inline HoleEnd PlayHole(Instances& lan, uint32_t gameSeconds, const std::vector<size_t>& since) {
+// round's lines do not count). during: what the test does besides, at each
+// step of the hole (a fault given mid-hole), with the outputs since then.
+using DuringHole = std::function<void(Instances&, const std::vector<std::string>& outputs)>;
+inline HoleEnd PlayHole(Instances& lan, uint32_t gameSeconds, const std::vector<size_t>& since,
+                        const DuringHole& during = {}) {
   HoleEnd end;
   std::vector<size_t> aims(size_t(lan.size()), 0);
   std::vector<uint32_t> lastOk(size_t(lan.size()), 0);
@@ -191,7 +195,7 @@ inline HoleEnd PlayHole(Instances& lan, uint32_t gameSeconds, const std::vector<
       Scripted& g = lan[i];
       const std::string s = g.State();
       if (s.empty()) {
-        end.why = fmtest::InstanceAddress(i) + " is gone (" + g.Process().Standing() + ")";
+        end.why = fmtest::InstanceAddress(i) + " is gone (" + g.Standing() + ")";
         return end;
       }
       if (Has(s, " box=1 ")) {
@@ -237,6 +241,14 @@ inline HoleEnd PlayHole(Instances& lan, uint32_t gameSeconds, const std::vector<
         if (fmtest::ParseAim(turns.back(), &aim)) Swing(g, aim);
       }
     }
+    if (during) {
+      std::vector<std::string> outputs;
+      for (int i = 0; i < lan.size(); ++i) {
+        const std::string all = lan[i].Output();
+        outputs.push_back(all.size() > since[size_t(i)] ? all.substr(since[size_t(i)]) : "");
+      }
+      during(lan, outputs);
+    }
     if (allMenu) {
       end.left = true;
       return end;
@@ -271,7 +283,7 @@ inline AssertionResult SameGame(Instances& lan, uint32_t gameMs) {
 // Both in the round, each with its own golfer (host 0, the other 1) and the
 // same game at the first tee; the hole played through the swing meter; then
 // the same game on both.
-inline void PlayOneHole(Instances& lan, const std::vector<size_t>& since) {
+inline void PlayOneHole(Instances& lan, const std::vector<size_t>& since, const DuringHole& during = {}) {
   for (int i = 0; i < 2; ++i)
     ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << "no round on " << fmtest::InstanceAddress(i) << "\n"
                                                    << lan.Outputs();
@@ -279,7 +291,7 @@ inline void PlayOneHole(Instances& lan, const std::vector<size_t>& since) {
   EXPECT_EQ(Scripted::Value(lan[0].State(), "local"), "0");
   EXPECT_EQ(Scripted::Value(lan[1].State(), "local"), "1");
   ASSERT_TRUE(SameGame(lan, 30000)) << "at the first tee";
-  const HoleEnd end = PlayHole(lan, 600, since);
+  const HoleEnd end = PlayHole(lan, 600, since, during);
   ASSERT_TRUE(end.played) << end.why << (end.left ? " (both left)" : "") << "\n" << lan.Outputs();
   EXPECT_TRUE(end.boxes.empty()) << end.boxes.front();
   EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
