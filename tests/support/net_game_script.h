@@ -131,6 +131,60 @@ inline AssertionResult CreateFromLobby(Scripted& g, int mode, int level, const s
   return AssertionSuccess();
 }
 
+// The game's row, then Join. The host's announcement is repeated a few
+// times at first, and each repeat puts the row in afresh, unselected, and
+// empties the action button: a Join click that comes just after one opens
+// the New Game dialog (the empty button still takes a click at its left
+// end), which is cancelled, or meets nothing at all (the click aimed at
+// "Join" lands beside the emptied button), and the lobby stays as it was.
+// Either way the row is chosen again, as a person would.
+inline AssertionResult JoinGame(Scripted& g, const std::string& gameRow) {
+  std::string s;
+  if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "games", gameRow) >= 0; }, 60000))
+    return AssertionFailure() << "no " << gameRow << " among " << Scripted::Value(s, "games");
+  auto joined = [](const std::string& t) { return Has(t, "screen=JoinClubHouseScreen"); };
+  auto dialog = [](const std::string& t) { return Has(t, "NewGameDialog"); };
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    s = g.State();
+    if (joined(s)) break;
+    if (dialog(s)) {  // a click that opened it late
+      g.Press("button0");  // Cancel
+      if (!g.AwaitThat([&](const std::string& t) { return Has(s = t, "screen=NetLobbyScreen"); }, 10000))
+        return AssertionFailure() << "the dialog stays: " << s;
+    }
+    const std::string row = "games." + std::to_string(RowIndex(s, "games", gameRow));
+    if (!HasPoint(s, row)) return AssertionFailure() << "the row does not show: " << s;
+    g.Press(row);
+    if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "action") == "Join"; }, 10000))
+      continue;
+    g.Press("action");
+    auto answered = [&](const std::string& t) { return joined(s = t) || dialog(t); };
+    if (g.AwaitThat(answered, 5000)) continue;
+    // Nothing yet: a lobby whose button no longer offers Join lost the
+    // click; one that still offers it may only be slow.
+    if (Has(s, "screen=NetLobbyScreen") && Scripted::Value(s, "action") != "Join") continue;
+    if (!g.AwaitThat(answered, 25000)) return AssertionFailure() << "not joined: " << s;
+  }
+  if (!joined(s)) return AssertionFailure() << "Join never took: " << s;
+  if (!g.AwaitState("comm=3", 5000)) return AssertionFailure() << "phase: " << g.State();
+  return AssertionSuccess();
+}
+
+// The host puts the joiner on the tee and tees off.
+inline AssertionResult TeeOff(Scripted& host, const std::string& joiner) {
+  std::string s;
+  if (!host.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "proshop", joiner) >= 0; }, 60000))
+    return AssertionFailure() << joiner << " never reaches the Pro Shop: " << s;
+  const std::string row = "proshop." + std::to_string(RowIndex(s, "proshop", joiner));
+  host.Press(row);
+  host.Advance(200);
+  host.Press("add");
+  if (!host.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "tee", joiner) >= 0; }, 20000))
+    return AssertionFailure() << joiner << " not on the tee: " << s;
+  host.Press("teeoff");
+  return AssertionSuccess();
+}
+
 inline AssertionResult ListsPlayer(Scripted& g, const std::string& name, int timeoutMs) {
   std::string s;
   if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "lobbyplayers", name) >= 0; }, timeoutMs))
