@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -82,21 +83,35 @@ AssertionResult CreateFriday(Scripted& g, int mode = 3) { return CreateFromLobby
 // the other; then the game created, joined and teed off.
 // *since: where each instance's output stood before the tee-off.
 // mode, row: the New Game dialog's mode and the game's row in the lobby.
+// toFront(i): what brings instance i's window to the front before it is
+// used, where windows share a display (one behind takes no click).
 void IntoGame(Instances& lan, const std::string& protocol, std::vector<size_t>* since, int mode = 3,
-              const std::string& row = kGameRow) {
+              const std::string& row = kGameRow, const std::function<void(int)>& toFront = [](int) {}) {
   ASSERT_TRUE(lan.ConnectAll()) << lan.Outputs();
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToMainMenu(lan[i])) << lan.Outputs();
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToNetConnection(lan[i], kNames[i])) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) {
+    toFront(i);
+    ASSERT_TRUE(ToMainMenu(lan[i])) << lan.Outputs();
+  }
+  for (int i = 0; i < 2; ++i) {
+    toFront(i);
+    ASSERT_TRUE(ToNetConnection(lan[i], kNames[i])) << lan.Outputs();
+  }
   if (!protocol.empty()) {
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(SetProtocol(lan[i], protocol)) << lan.Outputs();
   }
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterLan(lan[i])) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) {
+    toFront(i);
+    ASSERT_TRUE(EnterLan(lan[i])) << lan.Outputs();
+  }
   ASSERT_TRUE(ListsPlayer(lan[0], kNames[1], 60000)) << lan.Outputs();
   ASSERT_TRUE(ListsPlayer(lan[1], kNames[0], 60000)) << lan.Outputs();
+  toFront(0);
   ASSERT_TRUE(CreateFriday(lan[0], mode)) << lan.Outputs();
+  toFront(1);
   ASSERT_TRUE(JoinGame(lan[1], row)) << lan.Outputs();
   since->clear();
   for (int i = 0; i < lan.size(); ++i) since->push_back(lan.Game(i).Output().size());
+  toFront(0);
   ASSERT_TRUE(TeeOff(lan[0], kNames[1])) << lan.Outputs();
 }
 
@@ -142,6 +157,14 @@ TEST_F(LanGame, UnderNetworkFaultsBothEndTheHoleWithTheSameGame) {
     EXPECT_TRUE(both[1].StallNetworkReads(2000));
   });
   EXPECT_TRUE(stalled) << "the hole ended before its first shot";
+}
+
+// A box that tells the joiner its host (Alice) is gone: gone from the game,
+// its communication lost, or nobody left to play with.
+bool TellsOfTheLostHost(const std::string& text) {
+  return Has(text, "Alice has left the game") || Has(text, "Communication with Alice has been lost.") ||
+         Has(text, "Communication with current player has been lost.") ||
+         Has(text, "All players have left the game. Now returning to the Main Menu.");
 }
 
 // The one program left, played on as a person would (its turns swung,
@@ -194,13 +217,121 @@ TEST_F(LanGame, TheHostKilledMidHoleLeavesTheJoinerAtTheMainMenuWithItsGolfer) {
   ASSERT_TRUE(killed) << "the hole ended before its first shot";
   std::vector<std::string> boxes;
   ASSERT_TRUE(OnToTheMainMenu(lan[1], &boxes)) << lan.Outputs();
-  const bool told = std::any_of(boxes.begin(), boxes.end(), [](const std::string& t) {
-    return Has(t, "Alice has left the game") || Has(t, "has been lost.") ||
-           Has(t, "All players have left the game. Now returning to the Main Menu.");
-  });
+  const bool told = std::any_of(boxes.begin(), boxes.end(), TellsOfTheLostHost);
   EXPECT_TRUE(told) << "boxes: " << testing::PrintToString(boxes);
   ASSERT_TRUE(lan[1].ClickUntil(kNetworkButtonX + 90, kNetworkButtonY + 32, "screen=NetConnectionScreen"))
       << "the net golfer is not found again: " << lan[1].State();
+}
+
+// What a command prints, or "" when it fails.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (pclose(p) != 0) out.clear();
+  }
+  return out;
+}
+
+// Two programs' windows on one X display: the joiner's behind the host's
+// and without the focus while a skins hole is played to its end; then, as
+// the host's next shot flies, the host's program killed: the joiner, still
+// behind, says communication was lost, and its window's close ends it.
+TEST_F(LanGame, BehindTheHostsWindowTheJoinerPlaysTheHoleAndClosesOnceTheHostIsLost) {
+  const std::string xdotool = fmtest::Which("xdotool");
+  if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+  Instances lan(2, {}, "/NODEMO", {}, {true, false}, true);
+  const std::string display = lan[0].Display();
+  const auto windows = [&](int i, const std::string& then) {
+    return CommandOutput("DISPLAY=" + display + " " + xdotool + " search --all --pid " +
+                         std::to_string(lan.Game(i).Process().Pid()) + " --name '' " + then + " 2>/dev/null");
+  };
+  // As a person brings a window forward: raised, given the focus, which
+  // the program then has.
+  const auto toFront = [&](int i) {
+    for (int tries = 0; tries < 20; ++tries) {
+      const std::string mine = windows(i, "");  // printed only when nothing follows
+      windows(i, "windowraise windowfocus");
+      lan.Advance(300);
+      const std::string focus = CommandOutput("DISPLAY=" + display + " " + xdotool + " getwindowfocus");
+      if (!mine.empty() && !focus.empty() && mine.find(focus) != std::string::npos) return;
+    }
+    ADD_FAILURE() << "the window of " << fmtest::InstanceAddress(i) << " never took the focus";
+  };
+  std::vector<size_t> since;
+  IntoGame(lan, "", &since, 4, "Friday <Pro-Skins front 9>", toFront);
+  if (HasFailure()) return;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << lan.Outputs();
+  // The joiner had the focus last and loses it to the host's window.
+  toFront(1);
+  toFront(0);
+
+  // Whoever holds the turn brings their window forward to swing; the other
+  // plays the shot out behind it.
+  int front = 0;
+  const DuringHole turnsToFront = [&](Instances& both, const std::vector<std::string>&) {
+    for (int i = 0; i < 2; ++i)
+      if (i != front && Has(both[i].State(), " turn=1")) {
+        toFront(i);
+        front = i;
+      }
+  };
+  const HoleEnd first = PlayHole(lan, 600, since, turnsToFront);
+  ASSERT_TRUE(first.played) << first.why << "\n" << lan.Outputs();
+  EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
+
+  // The next hole, once both are at it (its boards taken away): the host
+  // killed as soon as it has swung.
+  const std::string firstHole = Scripted::Value(lan[0].State(), "hole");
+  std::string boards[2];
+  uint32_t lastOk = 0;
+  const bool atNext = lan[0].Until(
+      [&] {
+        turnsToFront(lan, {});
+        bool both = true;
+        for (int i = 0; i < 2; ++i) {
+          const std::string t = lan[i].State();
+          if (Has(t, "screen=ReplayScreen") && Has(t, " turn=1") && (lastOk == 0 || lan[i].Now() - lastOk > 3000)) {
+            lastOk = lan[i].Now();
+            lan[i].Click(600, 580);  // the holing shot's Ok
+          }
+          both = !TakeAwayBoard(lan[i], t, "", &boards[i]) && both && InRound(t) &&
+                 Scripted::Value(t, "hole") != firstHole;
+        }
+        return both;
+      },
+      60000);
+  ASSERT_TRUE(atNext) << lan.Outputs();
+  std::vector<size_t> now;
+  for (int i = 0; i < 2; ++i) now.push_back(lan.Game(i).Output().size());
+  bool killed = false;
+  const HoleEnd second = PlayHole(lan, 300, now, [&](Instances& both, const std::vector<std::string>& outputs) {
+    if (killed) return;
+    if (fmtest::TraceLines(outputs[0], "swing:").empty()) return turnsToFront(both, outputs);
+    killed = true;
+    ASSERT_EQ(front, 0) << "the host swung behind the joiner's window";
+    both.Game(0).Kill();
+  });
+  ASSERT_TRUE(killed) << "the host never swung on the next hole: " << second.why << (second.played ? " (played)" : "")
+                      << "\n" << lan.Outputs();
+  Scripted& joiner = lan[1];
+  std::string s, board;
+  bool told = false;
+  for (uint32_t spent = 0; spent < 120000 && !told; spent += 100) {
+    s = joiner.State();
+    if (TakeAwayBoard(joiner, s, "", &board)) {
+    } else if (Has(s, " box=1 ")) {
+      const std::string text = Scripted::Value(s, "boxtext");
+      told = TellsOfTheLostHost(text);
+      if (!told) joiner.Press(HasPoint(s, "ok") ? "ok" : "cancel");
+    }
+    if (!told) joiner.Advance(100);
+  }
+  ASSERT_TRUE(told) << "no word of the lost host: " << s << "\n" << lan.Outputs();
+  // The window's close, with the box still up, ends the program.
+  ASSERT_TRUE(joiner.Close());
+  EXPECT_EQ(joiner.Wait(60000), 0) << lan.Outputs();
 }
 
 // On a real X display: the lobby of the instance shown there lists the other
