@@ -48,7 +48,7 @@ constexpr const char* kTournamentRow = "Spring <Pro-Tournament>";
 // has closed, and the server's greeting ("Message from Server:") when it
 // shows, are answered, and the lobby lists the golfer from the server's
 // list.
-AssertionResult EnterInternet(Scripted& g) {
+AssertionResult EnterInternet(Scripted& g, const std::string& golfer = kGolfer) {
   if (!g.Press("internet")) return AssertionFailure() << "no Internet button: " << g.State();
   bool helped = false, greeted = false;
   std::string s;
@@ -61,19 +61,19 @@ AssertionResult EnterInternet(Scripted& g) {
       helped = true;
       if (!g.PressUntil("ok", "screen=NetLobbyScreen")) return AssertionFailure() << "the help stays: " << g.State();
     } else if (Has(s, " box=1 ")) {
-      if (Scripted::Value(s, "boxtext") != std::string("Welcome, ") + kGolfer + ".")
+      if (Scripted::Value(s, "boxtext") != "Welcome, " + golfer + ".")
         return AssertionFailure() << "a box: " << Scripted::Value(s, "boxtext");
       greeted = true;
       g.Press("ok");
       g.AwaitThat([](const std::string& t) { return !Has(t, " box=1 "); }, 5000);
-    } else if (helped && Has(s, "screen=NetLobbyScreen") && RowIndex(s, "lobbyplayers", kGolfer) >= 0) {
+    } else if (helped && Has(s, "screen=NetLobbyScreen") && RowIndex(s, "lobbyplayers", golfer) >= 0) {
       // The greeting comes before the list; it is lost when it comes while
       // the Connecting box is still up.
       return AssertionSuccess();
     }
     g.Advance(50);
   }
-  return AssertionFailure() << "the lobby with the help, the greeting and " << kGolfer << " never came (help "
+  return AssertionFailure() << "the lobby with the help, the greeting and " << golfer << " never came (help "
                             << helped << ", greeting " << greeted << "): " << s;
 }
 
@@ -199,6 +199,28 @@ TEST_F(InternetGame, ATournamentGroupPlaysAHoleAndTheBoardShowsItsCard) {
   if (board[0].toPar) std::snprintf(toPar, sizeof toPar, "%+d", board[0].toPar);
   EXPECT_EQ(row, "1 " + std::string(kGolfer) + " 1 " + std::to_string(board[0].strokes) + " " + toPar)
       << "the game's board and the service's";
+}
+
+// Two programs on the game server: the first creates "Friday" (stroke play,
+// all 18, Pro), the second finds it in the server's list and joins; the
+// host puts it on the tee and tees off; both play the first hole alike.
+TEST_F(InternetGame, TwoProgramsMeetOnTheGameServerAndPlayAHoleAlike) {
+  ServerProgram games("fm_game_server"), scores("fm_score_server");
+  ASSERT_TRUE(games.Started()) << games.Output();
+  ASSERT_TRUE(scores.Started()) << scores.Output();
+  const char* const names[] = {"Ann", "Ben"};
+  Instances net(2, {}, "/NODEMO /GS " + games.HostSetting() + " /TS " + scores.HostSetting());
+  ASSERT_TRUE(net.ConnectAll()) << net.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(fmtest::netplay::ToMainMenu(net[i])) << net.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(fmtest::netplay::ToNetConnection(net[i], names[i])) << net.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterInternet(net[i], names[i])) << net.Outputs();
+  ASSERT_TRUE(fmtest::netplay::ListsPlayer(net[0], names[1], 60000)) << net.Outputs();
+  ASSERT_TRUE(fmtest::netplay::CreateFromLobby(net[0], 3, 2, "Friday")) << net.Outputs();
+  ASSERT_TRUE(fmtest::netplay::JoinGame(net[1], "Friday <Pro-Stroke all 18>")) << net.Outputs();
+  std::vector<size_t> since;
+  for (int i = 0; i < 2; ++i) since.push_back(net.Game(i).Output().size());
+  ASSERT_TRUE(fmtest::netplay::TeeOff(net[0], names[1])) << net.Outputs();
+  fmtest::netplay::PlayOneHole(net, since);
 }
 
 }  // namespace

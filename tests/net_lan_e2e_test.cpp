@@ -6,15 +6,16 @@
 // 18), the second sees it and joins; the host puts the joiner on the tee and
 // tees off; both play the first hole of the course through the swing meter,
 // and both end it with the same game. The same over IPX/SPX, chosen on the
-// Configuration screen; and over a network that loses, doubles, delays and
-// splits, where the hole either ends alike or both instances say why and go
-// back to the main menu.
+// Configuration screen; over a network that loses, doubles, delays, splits
+// and stalls, where the hole still ends with the same game on both; and
+// with the host killed mid-hole, where the joiner says so and goes back.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -75,79 +76,42 @@ AssertionResult EnterLan(Scripted& g) {
 }
 
 // Create, the New Game dialog: Stroke all 18 (3), Pro (2), "Friday", OK.
-AssertionResult CreateFriday(Scripted& g) { return CreateFromLobby(g, 3, 2, "Friday"); }
-
-// The game's row, then Join. The host's announcement is repeated a few
-// times at first, and each repeat puts the row in afresh, unselected, and
-// empties the action button: a Join click that comes just after one opens
-// the New Game dialog (the empty button still takes a click at its left
-// end), which is cancelled, or meets nothing at all (the click aimed at
-// "Join" lands beside the emptied button), and the lobby stays as it was.
-// Either way the row is chosen again, as a person would.
-AssertionResult JoinFriday(Scripted& g) {
-  std::string s;
-  if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "games", kGameRow) >= 0; }, 60000))
-    return AssertionFailure() << "no " << kGameRow << " among " << Scripted::Value(s, "games");
-  auto joined = [](const std::string& t) { return Has(t, "screen=JoinClubHouseScreen"); };
-  auto dialog = [](const std::string& t) { return Has(t, "NewGameDialog"); };
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    s = g.State();
-    if (joined(s)) break;
-    if (dialog(s)) {  // a click that opened it late
-      g.Press("button0");  // Cancel
-      if (!g.AwaitThat([&](const std::string& t) { return Has(s = t, "screen=NetLobbyScreen"); }, 10000))
-        return AssertionFailure() << "the dialog stays: " << s;
-    }
-    const std::string row = "games." + std::to_string(RowIndex(s, "games", kGameRow));
-    if (!HasPoint(s, row)) return AssertionFailure() << "the row does not show: " << s;
-    g.Press(row);
-    if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "action") == "Join"; }, 10000))
-      continue;
-    g.Press("action");
-    auto answered = [&](const std::string& t) { return joined(s = t) || dialog(t); };
-    if (g.AwaitThat(answered, 5000)) continue;
-    // Nothing yet: a lobby whose button no longer offers Join lost the
-    // click; one that still offers it may only be slow.
-    if (Has(s, "screen=NetLobbyScreen") && Scripted::Value(s, "action") != "Join") continue;
-    if (!g.AwaitThat(answered, 25000)) return AssertionFailure() << "not joined: " << s;
-  }
-  if (!joined(s)) return AssertionFailure() << "Join never took: " << s;
-  if (!g.AwaitState("comm=3", 5000)) return AssertionFailure() << "phase: " << g.State();
-  return AssertionSuccess();
-}
-
-// The host puts the joiner on the tee and tees off.
-AssertionResult TeeOff(Scripted& host, const std::string& joiner) {
-  std::string s;
-  if (!host.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "proshop", joiner) >= 0; }, 60000))
-    return AssertionFailure() << joiner << " never reaches the Pro Shop: " << s;
-  const std::string row = "proshop." + std::to_string(RowIndex(s, "proshop", joiner));
-  host.Press(row);
-  host.Advance(200);
-  host.Press("add");
-  if (!host.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "tee", joiner) >= 0; }, 20000))
-    return AssertionFailure() << joiner << " not on the tee: " << s;
-  host.Press("teeoff");
-  return AssertionSuccess();
-}
+// mode: another of the dialog's modes (its row in the lobby then given).
+AssertionResult CreateFriday(Scripted& g, int mode = 3) { return CreateFromLobby(g, mode, 2, "Friday"); }
 
 // Both instances from the start-up round into the LAN lobby, each listing
 // the other; then the game created, joined and teed off.
 // *since: where each instance's output stood before the tee-off.
-void IntoGame(Instances& lan, const std::string& protocol, std::vector<size_t>* since) {
+// mode, row: the New Game dialog's mode and the game's row in the lobby.
+// toFront(i): what brings instance i's window to the front before it is
+// used, where windows share a display (one behind takes no click).
+void IntoGame(Instances& lan, const std::string& protocol, std::vector<size_t>* since, int mode = 3,
+              const std::string& row = kGameRow, const std::function<void(int)>& toFront = [](int) {}) {
   ASSERT_TRUE(lan.ConnectAll()) << lan.Outputs();
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToMainMenu(lan[i])) << lan.Outputs();
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToNetConnection(lan[i], kNames[i])) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) {
+    toFront(i);
+    ASSERT_TRUE(ToMainMenu(lan[i])) << lan.Outputs();
+  }
+  for (int i = 0; i < 2; ++i) {
+    toFront(i);
+    ASSERT_TRUE(ToNetConnection(lan[i], kNames[i])) << lan.Outputs();
+  }
   if (!protocol.empty()) {
     for (int i = 0; i < 2; ++i) ASSERT_TRUE(SetProtocol(lan[i], protocol)) << lan.Outputs();
   }
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterLan(lan[i])) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) {
+    toFront(i);
+    ASSERT_TRUE(EnterLan(lan[i])) << lan.Outputs();
+  }
   ASSERT_TRUE(ListsPlayer(lan[0], kNames[1], 60000)) << lan.Outputs();
   ASSERT_TRUE(ListsPlayer(lan[1], kNames[0], 60000)) << lan.Outputs();
-  ASSERT_TRUE(CreateFriday(lan[0])) << lan.Outputs();
-  ASSERT_TRUE(JoinFriday(lan[1])) << lan.Outputs();
+  toFront(0);
+  ASSERT_TRUE(CreateFriday(lan[0], mode)) << lan.Outputs();
+  toFront(1);
+  ASSERT_TRUE(JoinGame(lan[1], row)) << lan.Outputs();
   since->clear();
   for (int i = 0; i < lan.size(); ++i) since->push_back(lan.Game(i).Output().size());
+  toFront(0);
   ASSERT_TRUE(TeeOff(lan[0], kNames[1])) << lan.Outputs();
 }
 
@@ -174,25 +138,200 @@ TEST_F(LanGame, TheSameOverIpxChosenOnTheConfigurationScreen) {
   MeetAndPlay("IPX/SPX");
 }
 
-// Datagrams lost, doubled and late, stream bytes late and split: the game
-// either ends the hole alike, or both instances say what went wrong and go
-// back to the main menu, all within the test's deadline.
-TEST_F(LanGame, UnderNetworkFaultsTheHoleEndsAlikeOrBothLeaveWithAMessage) {
+// Whether a golfer has struck the hole's first shot on this output.
+bool FirstShotStruck(const std::string& out) { return !fmtest::TraceLines(out, "shot:").empty(); }
+
+// The lobby's datagrams lost and doubled (10 % each) and late, every
+// stream's bytes 250 +/- 250 ms late and read in random pieces, and the
+// joiner's reads stalled for 2 s once the hole's first shot is struck:
+// both still end the hole with the same game, without a box.
+TEST_F(LanGame, UnderNetworkFaultsBothEndTheHoleWithTheSameGame) {
   Instances lan(2, {{"FAIRMOOR_NETFAULT", "drop=0.1,dup=0.1,dgdelay=500,delay=250,jitter=250,split=1,seed=7"}});
   std::vector<size_t> since;
   IntoGame(lan, "", &since);
   if (HasFatalFailure()) return;
-  bool started = true;
-  for (int i = 0; i < 2 && started; ++i) started = lan[i].AwaitThat(InRound, 120000);
-  const HoleEnd end = PlayHole(lan, 600, since);
-  if (end.played) {
-    EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
-    return;
+  bool stalled = false;
+  PlayOneHole(lan, since, [&](Instances& both, const std::vector<std::string>& outputs) {
+    if (stalled || !FirstShotStruck(outputs[0])) return;
+    stalled = true;
+    EXPECT_TRUE(both[1].StallNetworkReads(2000));
+  });
+  EXPECT_TRUE(stalled) << "the hole ended before its first shot";
+}
+
+// A box that tells the joiner its host (Alice) is gone: gone from the game,
+// its communication lost, or nobody left to play with.
+bool TellsOfTheLostHost(const std::string& text) {
+  return Has(text, "Alice has left the game") || Has(text, "Communication with Alice has been lost.") ||
+         Has(text, "Communication with current player has been lost.") ||
+         Has(text, "All players have left the game. Now returning to the Main Menu.");
+}
+
+// The one program left, played on as a person would (its turns swung,
+// boxes answered, the after-shot Ok given) until it is back at the main
+// menu; the boxes' texts.
+AssertionResult OnToTheMainMenu(Scripted& g, std::vector<std::string>* boxes) {
+  std::string s;
+  uint32_t lastOk = 0;
+  std::string board;
+  // Turns swung so far: one "swing:" line for each.
+  size_t aims = fmtest::TraceLines(g.Output(), "swing:").size();
+  for (uint32_t spent = 0; spent < 120000; spent += 100) {
+    s = g.State();
+    if (Has(s, "screen=MainMenuScreen") && Has(s, "comm=0")) return AssertionSuccess();
+    const std::vector<std::string> turns = fmtest::TraceLines(g.Output(), "aim (turn)");
+    if (turns.size() > aims && Has(s, " turn=1") && Has(s, "screen=InRoundScreen") && Has(s, " swing=1")) {
+      aims = turns.size();
+      fmtest::AimLine aim;
+      if (fmtest::ParseAim(turns.back(), &aim)) fmtest::netplay::Swing(g, aim);
+    } else if (TakeAwayBoard(g, s, "", &board)) {
+    } else if (Has(s, " box=1 ")) {
+      boxes->push_back(Scripted::Value(s, "boxtext"));
+      g.Press(HasPoint(s, "ok") ? "ok" : "cancel");
+    } else if (Has(s, "screen=ReplayScreen") && Has(s, " turn=1") && (lastOk == 0 || g.Now() - lastOk > 3000)) {
+      lastOk = g.Now();
+      g.Click(600, 580);
+    }
+    g.Advance(100);
   }
-  ASSERT_TRUE(end.left) << end.why << "\n" << lan.Outputs();
-  ASSERT_FALSE(end.boxes.empty()) << "both left without a word";
-  for (const std::string& text : end.boxes) EXPECT_FALSE(text.empty());
-  (void)started;
+  return AssertionFailure() << "not back at the main menu: " << s;
+}
+
+// The host's program killed once the hole's first shot is struck: the
+// joiner says communication was lost, goes back to the main menu, and its
+// net golfer's files are whole (Net Connection finds the golfer again, no
+// editor asked for).
+TEST_F(LanGame, TheHostKilledMidHoleLeavesTheJoinerAtTheMainMenuWithItsGolfer) {
+  Instances lan(2);
+  std::vector<size_t> since;
+  // Skins, which two must play: a stroke game goes on with the one left.
+  IntoGame(lan, "", &since, 4, "Friday <Pro-Skins front 9>");
+  if (HasFatalFailure()) return;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << lan.Outputs();
+  bool killed = false;
+  PlayHole(lan, 300, since, [&](Instances& both, const std::vector<std::string>& outputs) {
+    if (killed || !FirstShotStruck(outputs[1])) return;
+    killed = true;
+    both.Game(0).Kill();
+  });
+  ASSERT_TRUE(killed) << "the hole ended before its first shot";
+  std::vector<std::string> boxes;
+  ASSERT_TRUE(OnToTheMainMenu(lan[1], &boxes)) << lan.Outputs();
+  const bool told = std::any_of(boxes.begin(), boxes.end(), TellsOfTheLostHost);
+  EXPECT_TRUE(told) << "boxes: " << testing::PrintToString(boxes);
+  ASSERT_TRUE(lan[1].ClickUntil(kNetworkButtonX + 90, kNetworkButtonY + 32, "screen=NetConnectionScreen"))
+      << "the net golfer is not found again: " << lan[1].State();
+}
+
+// What a command prints, or "" when it fails.
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char buf[256];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
+    if (pclose(p) != 0) out.clear();
+  }
+  return out;
+}
+
+// Two programs' windows on one X display: the joiner's behind the host's
+// and without the focus while a skins hole is played to its end; then, as
+// the host's next shot flies, the host's program killed: the joiner, still
+// behind, says communication was lost, and its window's close ends it.
+TEST_F(LanGame, BehindTheHostsWindowTheJoinerPlaysTheHoleAndClosesOnceTheHostIsLost) {
+  const std::string xdotool = fmtest::Which("xdotool");
+  if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
+  Instances lan(2, {}, "/NODEMO", {}, {true, false}, true);
+  const std::string display = lan[0].Display();
+  const auto windows = [&](int i, const std::string& then) {
+    return CommandOutput("DISPLAY=" + display + " " + xdotool + " search --all --pid " +
+                         std::to_string(lan.Game(i).Process().Pid()) + " --name '' " + then + " 2>/dev/null");
+  };
+  // As a person brings a window forward: raised, given the focus, which
+  // the program then has.
+  const auto toFront = [&](int i) {
+    for (int tries = 0; tries < 20; ++tries) {
+      const std::string mine = windows(i, "");  // printed only when nothing follows
+      windows(i, "windowraise windowfocus");
+      lan.Advance(300);
+      const std::string focus = CommandOutput("DISPLAY=" + display + " " + xdotool + " getwindowfocus");
+      if (!mine.empty() && !focus.empty() && mine.find(focus) != std::string::npos) return;
+    }
+    ADD_FAILURE() << "the window of " << fmtest::InstanceAddress(i) << " never took the focus";
+  };
+  std::vector<size_t> since;
+  IntoGame(lan, "", &since, 4, "Friday <Pro-Skins front 9>", toFront);
+  if (HasFailure()) return;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << lan.Outputs();
+  // The joiner had the focus last and loses it to the host's window.
+  toFront(1);
+  toFront(0);
+
+  // Whoever holds the turn brings their window forward to swing; the other
+  // plays the shot out behind it.
+  int front = 0;
+  const DuringHole turnsToFront = [&](Instances& both, const std::vector<std::string>&) {
+    for (int i = 0; i < 2; ++i)
+      if (i != front && Has(both[i].State(), " turn=1")) {
+        toFront(i);
+        front = i;
+      }
+  };
+  const HoleEnd first = PlayHole(lan, 600, since, turnsToFront);
+  ASSERT_TRUE(first.played) << first.why << "\n" << lan.Outputs();
+  EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
+
+  // The next hole, once both are at it (its boards taken away): the host
+  // killed as soon as it has swung.
+  const std::string firstHole = Scripted::Value(lan[0].State(), "hole");
+  std::string boards[2];
+  uint32_t lastOk = 0;
+  const bool atNext = lan[0].Until(
+      [&] {
+        turnsToFront(lan, {});
+        bool both = true;
+        for (int i = 0; i < 2; ++i) {
+          const std::string t = lan[i].State();
+          if (Has(t, "screen=ReplayScreen") && Has(t, " turn=1") && (lastOk == 0 || lan[i].Now() - lastOk > 3000)) {
+            lastOk = lan[i].Now();
+            lan[i].Click(600, 580);  // the holing shot's Ok
+          }
+          both = !TakeAwayBoard(lan[i], t, "", &boards[i]) && both && InRound(t) &&
+                 Scripted::Value(t, "hole") != firstHole;
+        }
+        return both;
+      },
+      60000);
+  ASSERT_TRUE(atNext) << lan.Outputs();
+  std::vector<size_t> now;
+  for (int i = 0; i < 2; ++i) now.push_back(lan.Game(i).Output().size());
+  bool killed = false;
+  const HoleEnd second = PlayHole(lan, 300, now, [&](Instances& both, const std::vector<std::string>& outputs) {
+    if (killed) return;
+    if (fmtest::TraceLines(outputs[0], "swing:").empty()) return turnsToFront(both, outputs);
+    killed = true;
+    ASSERT_EQ(front, 0) << "the host swung behind the joiner's window";
+    both.Game(0).Kill();
+  });
+  ASSERT_TRUE(killed) << "the host never swung on the next hole: " << second.why << (second.played ? " (played)" : "")
+                      << "\n" << lan.Outputs();
+  Scripted& joiner = lan[1];
+  std::string s, board;
+  bool told = false;
+  for (uint32_t spent = 0; spent < 120000 && !told; spent += 100) {
+    s = joiner.State();
+    if (TakeAwayBoard(joiner, s, "", &board)) {
+    } else if (Has(s, " box=1 ")) {
+      const std::string text = Scripted::Value(s, "boxtext");
+      told = TellsOfTheLostHost(text);
+      if (!told) joiner.Press(HasPoint(s, "ok") ? "ok" : "cancel");
+    }
+    if (!told) joiner.Advance(100);
+  }
+  ASSERT_TRUE(told) << "no word of the lost host: " << s << "\n" << lan.Outputs();
+  // The window's close, with the box still up, ends the program.
+  ASSERT_TRUE(joiner.Close());
+  EXPECT_EQ(joiner.Wait(60000), 0) << lan.Outputs();
 }
 
 // On a real X display: the lobby of the instance shown there lists the other

@@ -7,9 +7,9 @@
 // on Marven Bay through the Host Modem Game dialog and waits for the call;
 // the second finds the host's number in its phone book and dials it; the
 // start-up brings both into one game, both play its first hole through the
-// swing meter and end it with the same game. The same over a line that
-// corrupts, cuts and flips bits of what it carries: either the game ends the
-// hole alike, or both say what went wrong and go back, within a deadline.
+// swing meter and end it with the same game, every message over the line
+// delivered once and in order. The same over a line that corrupts, cuts and
+// flips bits of what it carries.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -162,49 +162,51 @@ void ExpectHostsGame(Instances& modem) {
   }
 }
 
-// How a start-up over a bad line went: into the round on both, or both back
-// (on the modem screen ready to host or dial, or at the main menu) after a
-// box on each.
-struct StartEnd {
-  bool inRound = false;
-  bool back = false;
-  std::vector<std::string> boxes[2];
-  std::string why;
-};
-
-StartEnd AwaitStart(Instances& modem, uint32_t gameSeconds) {
-  StartEnd end;
-  for (uint32_t spent = 0; spent < gameSeconds * 1000; spent += 100) {
-    bool allIn = true, allBack = true;
-    for (int i = 0; i < 2; ++i) {
-      const std::string s = modem[i].State();
-      if (s.empty()) {
-        end.why = fmtest::InstanceAddress(i) + " is gone";
-        return end;
-      }
-      if (Has(s, " box=1 ")) {
-        end.boxes[i].push_back(Scripted::Value(s, "boxtext"));
-        modem[i].Press(HasPoint(s, "ok") ? "ok" : "cancel");
-        allIn = allBack = false;
-        continue;
-      }
-      allIn = allIn && InGame(s);
-      const bool ready = Has(s, "screen=ModemScreen") && Scripted::Value(s, "host.on") == "1";
-      const bool menu = Has(s, "screen=MainMenuScreen") && Has(s, "comm=0");
-      allBack = allBack && (ready || menu) && !end.boxes[i].empty();
-    }
-    if (allIn) {
-      end.inRound = true;
-      return end;
-    }
-    if (allBack) {
-      end.back = true;
-      return end;
-    }
-    modem.Advance(100);
+// What one end's link noted of the messages it sent or delivered (the test
+// clock's "modem sent:" / "modem delivered:" lines since the call): each
+// as its length and hash, in order, with its number on that end checked
+// to run 1, 2, 3 ... (none left out or given twice).
+AssertionResult Messages(const std::string& out, const std::string& what, std::vector<std::string>* messages) {
+  messages->clear();
+  for (const std::string& line : fmtest::TraceLines(out, "modem " + what + ": ")) {
+    unsigned number = 0, length = 0, hash = 0;
+    if (std::sscanf(line.c_str() + what.size() + 8, "%u %u %x", &number, &length, &hash) != 3)
+      return AssertionFailure() << "not a note: " << line;
+    if (number != messages->size() + 1) return AssertionFailure() << "numbered out of turn: " << line;
+    messages->push_back(std::to_string(length) + ":" + std::to_string(hash));
   }
-  end.why = "neither in the round nor back after " + std::to_string(gameSeconds) + " s of game time";
-  return end;
+  return AssertionSuccess();
+}
+
+// Every message each end sent the other was delivered there once, intact
+// and in order: the sender's list and the receiver's are the same (polled
+// a while, for those still on the line).
+AssertionResult EveryMessageDeliveredOnce(Instances& modem, const std::vector<size_t>& since) {
+  std::vector<std::string> sent[2], delivered[2];
+  for (uint32_t spent = 0;; spent += 200) {
+    for (int i = 0; i < 2; ++i) {
+      const std::string all = modem.Game(i).Output();
+      const std::string out = all.size() > since[size_t(i)] ? all.substr(since[size_t(i)]) : "";
+      if (AssertionResult r = Messages(out, "sent", &sent[i]); !r) return r;
+      if (AssertionResult r = Messages(out, "delivered", &delivered[i]); !r) return r;
+    }
+    if (sent[0] == delivered[1] && sent[1] == delivered[0]) break;
+    if (spent >= 30000) {
+      for (int i = 0; i < 2; ++i) {
+        const std::vector<std::string>& got = delivered[1 - i];
+        size_t same = 0;
+        while (same < sent[i].size() && same < got.size() && sent[i][same] == got[same]) ++same;
+        if (same < sent[i].size() || same < got.size())
+          return AssertionFailure() << fmtest::InstanceAddress(i) << " sent " << sent[i].size() << ", the other took "
+                                    << got.size() << ", alike up to message " << same + 1;
+      }
+    }
+    modem.Advance(200);
+  }
+  if (sent[0].empty() || sent[1].empty()) return AssertionFailure() << "an end sent nothing";
+  std::printf("messages over the line: %zu one way, %zu the other, each delivered once in order\n", sent[0].size(),
+              sent[1].size());
+  return AssertionSuccess();
 }
 
 class ModemGame : public testing::Test {
@@ -245,40 +247,23 @@ TEST_F(ModemGame, TheCallerDialsTheHostFromItsPhoneBookAndBothPlayAHoleAlike) {
     modem.Advance(200);
   EXPECT_EQ(onDisc, written);
   PlayOneHole(modem, since);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(EveryMessageDeliveredOnce(modem, since)) << modem.Outputs();
 }
 
 // The line corrupts 1 % of the bursts written to it, cuts 5 % short, and
-// flips one bit in 100,000: the game either ends the hole alike, or each
-// instance shows what went wrong and goes back, never hangs.
-TEST_F(ModemGame, OverAFaultyLineTheHoleEndsAlikeOrBothGoBackWithAMessage) {
+// flips one bit in 100,000: the game still starts, both end the hole with
+// the same game, and every message crossed the line once, whole, in order.
+TEST_F(ModemGame, OverAFaultyLineEveryMessageArrivesOnceInOrderAndTheHoleEndsAlike) {
   std::vector<size_t> since;
   const std::unique_ptr<Instances> call = Call("corrupt=0.01,drop=0.05,ber=1e-5,per=burst,seed=7", &since);
   if (HasFailure()) return;
   Instances& modem = *call;
-  const StartEnd start = AwaitStart(modem, 180);
-  ASSERT_TRUE(start.inRound || start.back) << start.why << "\n" << modem.Outputs();
-  if (start.back) {
-    for (int i = 0; i < 2; ++i) {
-      ASSERT_FALSE(start.boxes[i].empty());
-      for (const std::string& text : start.boxes[i]) EXPECT_FALSE(text.empty());
-    }
-    std::printf("the start-up failed on the line; boxes: \"%s\" and \"%s\"\n", start.boxes[0].front().c_str(),
-                start.boxes[1].front().c_str());
-    return;
-  }
-  // The tables of skins, a box or a way back may come at any time now:
-  // the hole's play takes them all as they come.
+  ASSERT_TRUE(PastTheSkinsTables(modem)) << modem.Outputs();
   ExpectHostsGame(modem);
-  const HoleEnd end = PlayHole(modem, 600, since);
-  if (end.played) {
-    std::printf("the hole was played alike over the faulty line\n");
-    EXPECT_TRUE(SameGame(modem, 30000)) << modem.Outputs();
-    return;
-  }
-  ASSERT_TRUE(end.left) << end.why << "\n" << modem.Outputs();
-  ASSERT_FALSE(end.boxes.empty()) << "both left without a word";
-  for (const std::string& text : end.boxes) EXPECT_FALSE(text.empty());
-  std::printf("the round ended on the line; first box: \"%s\"\n", end.boxes.front().c_str());
+  PlayOneHole(modem, since);
+  if (HasFatalFailure()) return;
+  EXPECT_TRUE(EveryMessageDeliveredOnce(modem, since)) << modem.Outputs();
 }
 
 }  // namespace

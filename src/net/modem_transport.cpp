@@ -29,6 +29,18 @@ void Trace(const char* format, long value) {
   CommTrace(line, __FILE__, __LINE__);
 }
 
+// On the test clock the link names every message it takes to send and
+// every one it hands on (its number on this end, length and FNV-1a hash),
+// so that a test can see each delivered once, whole, in order.
+void NoteMessage(const char* what, uint32_t number, const uint8_t* data, uint32_t length) {
+  if (!os::testclock()) return;
+  uint32_t h = 2166136261u;
+  for (uint32_t i = 0; i < length; ++i) h = (h ^ data[i]) * 16777619u;
+  char line[96];
+  std::snprintf(line, sizeof line, "modem %s: %u %u %08x", what, unsigned(number), unsigned(length), unsigned(h));
+  DebugOutput(line);
+}
+
 // R: the seconds a full packet needs on the line, at least 1.
 float PacketSeconds(uint32_t rate) {
   const uint32_t bytesPerSecond = std::max<uint32_t>(rate, 10) / 10;
@@ -180,6 +192,7 @@ void ModemTransport::SendTo(uint32_t destination, const void* data, uint32_t len
   try {
     std::vector<uint8_t> copy(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + length);
     std::lock_guard<std::mutex> lk(queueLock_);
+    NoteMessage("sent", ++messagesQueued_, copy.data(), length);
     sendQueue_.push_back(std::move(copy));
   } catch (const std::bad_alloc&) {
     CommTrace("Out of Memory in Send", __FILE__, __LINE__);
@@ -465,6 +478,7 @@ void ModemTransport::ReaderThread() {
       }
       Answer(a);
     }
+    NoteMessage("delivered", ++messagesDelivered_, reassembly.Message(), reassembly.MessageLength());
     Received(peer_.id, reassembly.Message(), reassembly.MessageLength());
     reassembly.Delivered();
   }

@@ -147,6 +147,8 @@ class ModemTransport : public CommTransport {
   ModemWriteLock writeLock_;
   std::mutex queueLock_;
   std::deque<std::vector<uint8_t>> sendQueue_;
+  uint32_t messagesQueued_ = 0;     // under queueLock_: the numbers of the test clock's notes
+  uint32_t messagesDelivered_ = 0;  // the reader's own
   std::atomic<uint32_t> nextSerial_{0};
   std::atomic<uint64_t> writerId_{0};
   std::atomic<int> connected_{0};

@@ -1,5 +1,6 @@
 #include "os/socket.h"
 #include "os/thread.h"
+#include "os/time.h"
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -40,11 +41,9 @@ int Fail(int wsa) {
 }
 int FailErrno() { return Fail(wsaerror(errno)); }
 
-uint64_t NowMs() {
-  return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
-                      std::chrono::steady_clock::now().time_since_epoch())
-                      .count());
-}
+// The program's clock (the test's, when it runs): what the fault harness
+// holds back falls due in the time the peers themselves go by.
+uint64_t NowMs() { return microseconds() / 1000; }
 
 State& S() {
   static State* s = new State;  // never destroyed: detached lookups may outlive main
@@ -132,7 +131,8 @@ uint32_t Wanted(const Entry& e) {
   if (e.connecting) want |= EPOLLOUT;
   if (e.listening) {
     if (e.acceptArmed && (e.mask & FD_ACCEPT)) want |= EPOLLIN;
-  } else if ((e.connected || !e.stream) && !e.closeReported && e.readArmed && (e.mask & (FD_READ | FD_CLOSE))) {
+  } else if ((e.connected || !e.stream) && !e.closeReported && e.readArmed && (e.mask & (FD_READ | FD_CLOSE)) &&
+             !(e.stream && S().readStallUntil)) {
     want |= EPOLLIN | EPOLLRDHUP;
   }
   if (e.writeWanted && (e.mask & FD_WRITE)) want |= EPOLLOUT;
@@ -217,9 +217,18 @@ void Run() {
       Handle(c != st.companions.end() ? c->second : events[i].data.fd, events[i].events);
     }
     const uint64_t now = NowMs();
-    const uint64_t next = FlushDelayed(now);
-    // Idle means asleep: no timeout unless held-back bytes are waiting.
-    timeout = next ? int(std::min<uint64_t>(next > now ? next - now : 1, 1000)) : -1;
+    uint64_t next = FlushDelayed(now);
+    if (st.readStallUntil && st.readStallUntil <= now) {
+      st.readStallUntil = 0;
+      for (auto& [s, e] : st.entries)
+        if (e.stream) Rearm(s, e);
+    }
+    if (st.readStallUntil) next = next ? std::min(next, st.readStallUntil) : st.readStallUntil;
+    // Idle means asleep: no timeout unless held-back bytes or a stall are
+    // waiting. The test's clock moves in steps of its own, which this wait
+    // cannot see: it looks again at a short wall-clock interval.
+    const uint64_t cap = testclock() ? 2 : 1000;
+    timeout = next ? int(std::min<uint64_t>(next > now ? next - now : 1, cap)) : -1;
   }
 }
 
@@ -525,6 +534,17 @@ int send(sockhandle s, const void* data, int length) {
   return Fail(wsaerror(err));
 }
 
+void stallstreamreads(uint32_t ms) {
+  State& st = S();
+  {
+    std::lock_guard<std::mutex> hold(st.mutex);
+    st.readStallUntil = ms ? NowMs() + ms : 0;
+    for (auto& [s, e] : st.entries)
+      if (e.stream) Rearm(s, e);
+  }
+  Wake();
+}
+
 int recv(sockhandle s, void* buffer, int length) {
   if (length < 0 || (length && !buffer)) return Fail(WSAEFAULT);
   State& st = S();
@@ -533,6 +553,7 @@ int recv(sockhandle s, void* buffer, int length) {
     std::lock_guard<std::mutex> hold(st.mutex);
     Entry* e = Find(s);
     if (!e) return Fail(WSAENOTSOCK);
+    if (e->stream && st.readStallUntil) return Fail(WSAEWOULDBLOCK);  // readArmed stays: the stall's end posts
     if (st.fault.splitReads && e->stream && length > 1)
       ask = std::uniform_int_distribution<int>(1, length)(st.random);
   }

@@ -232,5 +232,9 @@ void setnetfault(const NetFault& fault);
 NetFault getnetfault();
 // Parses the text form; false (and nothing changed) when it is not one.
 bool parsenetfault(const char* text, NetFault* out);
+// For tests: this program stops reading its streams for ms milliseconds of
+// its clock (as a peer busy elsewhere would): no read is posted and recv
+// would block; what came meanwhile is read after. 0 ends a stall.
+void stallstreamreads(uint32_t ms);
 
 }  // namespace os

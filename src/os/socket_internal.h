@@ -86,6 +86,7 @@ struct State {
   NetFault fault;
   std::mt19937 random{1};
   bool faultRead = false;
+  uint64_t readStallUntil = 0;  // NowMs; 0: stream reads go on
 };
 
 State& S();

@@ -300,6 +300,35 @@ TEST_F(SocketTest, FaultHarnessDelaysStreamBytesInOrderAndSplitsReads) {
   EXPECT_GT(reads, 3);  // the splits showed
 }
 
+// A stall of the stream reads: nothing is posted or read while it lasts,
+// even with bytes waiting; when it ends the bytes are reported and read
+// whole. Ended early by a stall of 0.
+TEST_F(SocketTest, StalledStreamReadsPostNothingUntilTheStallEnds) {
+  sockhandle c, s;
+  Pair(&c, &s);
+  struct Row {
+    uint32_t stallMs;
+    bool endEarly;
+  } rows[] = {{400, false}, {60000, true}};
+  for (const Row& row : rows) {
+    stallstreamreads(row.stallMs);
+    const std::string sent = "held while stalled";
+    ASSERT_EQ(send(c, sent.data(), int(sent.size())), int(sent.size()));
+    char buf[64];
+    for (const Report& r : Wait(150)) EXPECT_NE(r.event, uint32_t(FD_READ)) << "posted during the stall";
+    EXPECT_EQ(recv(s, buf, sizeof buf), -1);
+    EXPECT_EQ(wsagetlasterror(), WSAEWOULDBLOCK);
+    if (row.endEarly) stallstreamreads(0);
+    std::string got;
+    const uint32_t end = ticks() + 3000;
+    while (got.size() < sent.size() && int32_t(end - ticks()) > 0)
+      for (const Report& r : Wait(50))
+        if (r.event == FD_READ)
+          for (int n; (n = recv(s, buf, sizeof buf)) > 0;) got.append(buf, size_t(n));
+    EXPECT_EQ(got, sent) << "stall of " << row.stallMs;
+  }
+}
+
 TEST_F(SocketTest, FaultHarnessDropsAndDuplicatesDatagrams) {
   sockhandle a = Track(socket(AF_INET_W, SOCK_DGRAM_W, 0)), b = Track(socket(AF_INET_W, SOCK_DGRAM_W, 0));
   uint8_t to[kSockAddrSize];

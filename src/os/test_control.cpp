@@ -21,6 +21,7 @@
 
 #include "os/clock_internal.h"
 #include "os/display.h"
+#include "os/socket.h"
 #include "os/time.h"
 #include "os/window_internal.h"
 #include "os/window_sdl.h"
@@ -174,6 +175,14 @@ bool commandsettled(int fd, const std::string& verb, std::istringstream& in, con
     const uint32_t now = advancetestclock(uint32_t(ms));
     return answer(fd, "ok " + std::to_string(now) + "\n");
   }
+  if (verb == "netstall") {
+    // This program's stream reads stop for a while of its clock, as a
+    // peer's do when it is busy elsewhere.
+    long ms = -1;
+    if (!(in >> ms) || ms < 0 || ms > 600000) return answer(fd, "error bad time\n");
+    stallstreamreads(uint32_t(ms));
+    return answer(fd, "ok\n");
+  }
   if (verb == "time") return answer(fd, "time " + std::to_string(ticks()) + "\n");
   if (verb == "key" || verb == "keydown" || verb == "keyup") {
     std::string name;
@@ -289,7 +298,7 @@ void serve(Control* c) {
     }
     if (p[1].revents) break;
     if (!(p[0].revents & POLLIN)) continue;
-    const int fd = accept(c->listener, nullptr, nullptr);
+    const int fd = ::accept(c->listener, nullptr, nullptr);
     if (fd < 0) continue;
     std::string pending;
     bool open = true;
@@ -350,13 +359,13 @@ bool starttestcontrol() {
   }
   auto* c = new Control;
   c->path = path;
-  c->listener = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  c->listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
   addr.sun_family = AF_UNIX;
   std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
   const mode_t old = umask(0177);
-  const bool bound = c->listener >= 0 && bind(c->listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  const bool bound = c->listener >= 0 && ::bind(c->listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
   umask(old);
-  if (!bound || chmod(path.c_str(), 0600) != 0 || listen(c->listener, 2) != 0 || pipe2(c->wake, O_CLOEXEC) != 0) {
+  if (!bound || chmod(path.c_str(), 0600) != 0 || ::listen(c->listener, 2) != 0 || pipe2(c->wake, O_CLOEXEC) != 0) {
     std::fprintf(stderr, "Fairmoor Links: no test control at %s: %s\n", path.c_str(), std::strerror(errno));
     if (c->listener >= 0) ::close(c->listener);
     if (bound) ::unlink(path.c_str());

@@ -26,6 +26,8 @@
 //   advance MS       on the test clock (os/time.h): the program's time goes
 //                    on by MS milliseconds; "ok T" with the new time
 //   time             "time T": the program's time in milliseconds
+//   netstall MS      the program's stream sockets go unread for MS
+//                    milliseconds of its time (os/socket.h)
 // On the test clock every command first lets the program settle at the
 // current time, and input is taken before the answer comes: a press sent
 // at time T is handled at T, however slow the machine.

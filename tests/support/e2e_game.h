@@ -117,8 +117,13 @@ class E2eGame {
   ControlClient& Control() { return process_->client; }
   std::string Output() const { return process_ ? process_->Output() : why_; }
   bool Running() { return process_ && process_->Standing() == "running"; }
-  // Kills the program (SIGKILL) at once.
-  void Kill() { process_.reset(); }
+  // How the program stands (GameProcess::Standing).
+  std::string Standing() { return process_ ? process_->Standing() : "not started"; }
+  // Kills the program (SIGKILL) at once. Its folders stay until this goes:
+  // a program started after it keeps its own inside them.
+  void Kill() {
+    if (process_) process_->Kill();
+  }
 
   // ---- game time
 
@@ -298,6 +303,8 @@ class E2eGame {
   }
   // The window's close box.
   bool Close() { return Send("close"); }
+  // The program reads none of its network streams for ms of its time.
+  bool StallNetworkReads(uint32_t ms) { return Send("netstall " + std::to_string(ms)); }
 
  private:
   bool Fail(const std::string& why) {

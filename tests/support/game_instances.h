@@ -22,6 +22,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <utility>
@@ -78,15 +79,24 @@ class Instances {
   using Environment = std::vector<std::pair<std::string, std::string>>;
   // env: further variables of every instance; args: the command line;
   // own[i]: variables of instance i alone; onScreen[i]: instance i on an X
-  // server of its own, the others headless.
+  // server of its own, the others headless; oneScreen: every instance on
+  // the first one's X server (its onScreen given), windows of one display.
   explicit Instances(int n, const Environment& env = {}, const std::string& args = "/NODEMO",
-                     const std::vector<Environment>& ownEnv = {}, const std::vector<bool>& onScreen = {})
+                     const std::vector<Environment>& ownEnv = {}, const std::vector<bool>& onScreen = {},
+                     bool oneScreen = false)
       : port_(FreeLobbyPort(n)) {
     for (int i = 0; i < n; ++i) {
       E2eOptions o;
       o.xserver = size_t(i) < onScreen.size() && onScreen[size_t(i)];
       o.args = args;
       o.env = {{"FAIRMOOR_ADDR", InstanceAddress(i)}, {"FAIRMOOR_LOBBY_PORT", std::to_string(port_)}};
+      if (oneScreen && i > 0 && !games_.front()->Display().empty()) {
+        // As E2eGame does for a server of its own (see there).
+        const char* asan = std::getenv("ASAN_OPTIONS");
+        o.env.push_back({"DISPLAY", games_.front()->Display()});
+        o.env.push_back({"SDL_VIDEODRIVER", "x11"});
+        o.env.push_back({"ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0"});
+      }
       o.env.insert(o.env.end(), env.begin(), env.end());
       if (size_t(i) < ownEnv.size()) o.env.insert(o.env.end(), ownEnv[size_t(i)].begin(), ownEnv[size_t(i)].end());
       games_.push_back(std::make_unique<E2eGame>(o));

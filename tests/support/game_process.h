@@ -112,6 +112,15 @@ class GameProcess {
     }
   }
   bool Connect() { return client.Connect(socket_, 20000); }
+  // Ends the program at once (SIGKILL) and reaps it; its folders (and what
+  // was made inside them, another program's among them) stay.
+  void Kill() {
+    if (pid_ <= 0 || status_ != kRunning) return;
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+    status_ = -2;
+    signal_ = SIGKILL;
+  }
   // The exit status, or -1 when it did not end in time (it is then killed).
   int Wait(int timeoutMs = 150000) {
     for (int waited = 0; status_ == kRunning; waited += 20) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -130,6 +131,60 @@ inline AssertionResult CreateFromLobby(Scripted& g, int mode, int level, const s
   return AssertionSuccess();
 }
 
+// The game's row, then Join. The host's announcement is repeated a few
+// times at first, and each repeat puts the row in afresh, unselected, and
+// empties the action button: a Join click that comes just after one opens
+// the New Game dialog (the empty button still takes a click at its left
+// end), which is cancelled, or meets nothing at all (the click aimed at
+// "Join" lands beside the emptied button), and the lobby stays as it was.
+// Either way the row is chosen again, as a person would.
+inline AssertionResult JoinGame(Scripted& g, const std::string& gameRow) {
+  std::string s;
+  if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "games", gameRow) >= 0; }, 60000))
+    return AssertionFailure() << "no " << gameRow << " among " << Scripted::Value(s, "games");
+  auto joined = [](const std::string& t) { return Has(t, "screen=JoinClubHouseScreen"); };
+  auto dialog = [](const std::string& t) { return Has(t, "NewGameDialog"); };
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    s = g.State();
+    if (joined(s)) break;
+    if (dialog(s)) {  // a click that opened it late
+      g.Press("button0");  // Cancel
+      if (!g.AwaitThat([&](const std::string& t) { return Has(s = t, "screen=NetLobbyScreen"); }, 10000))
+        return AssertionFailure() << "the dialog stays: " << s;
+    }
+    const std::string row = "games." + std::to_string(RowIndex(s, "games", gameRow));
+    if (!HasPoint(s, row)) return AssertionFailure() << "the row does not show: " << s;
+    g.Press(row);
+    if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "action") == "Join"; }, 10000))
+      continue;
+    g.Press("action");
+    auto answered = [&](const std::string& t) { return joined(s = t) || dialog(t); };
+    if (g.AwaitThat(answered, 5000)) continue;
+    // Nothing yet: a lobby whose button no longer offers Join lost the
+    // click; one that still offers it may only be slow.
+    if (Has(s, "screen=NetLobbyScreen") && Scripted::Value(s, "action") != "Join") continue;
+    if (!g.AwaitThat(answered, 25000)) return AssertionFailure() << "not joined: " << s;
+  }
+  if (!joined(s)) return AssertionFailure() << "Join never took: " << s;
+  if (!g.AwaitState("comm=3", 5000)) return AssertionFailure() << "phase: " << g.State();
+  return AssertionSuccess();
+}
+
+// The host puts the joiner on the tee and tees off.
+inline AssertionResult TeeOff(Scripted& host, const std::string& joiner) {
+  std::string s;
+  if (!host.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "proshop", joiner) >= 0; }, 60000))
+    return AssertionFailure() << joiner << " never reaches the Pro Shop: " << s;
+  const std::string row = "proshop." + std::to_string(RowIndex(s, "proshop", joiner));
+  host.Press(row);
+  host.Advance(200);
+  host.Press("add");
+  if (!host.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "tee", joiner) >= 0; }, 20000))
+    return AssertionFailure() << joiner << " not on the tee: " << s;
+  host.Press("teeoff");
+  return AssertionSuccess();
+}
+
 inline AssertionResult ListsPlayer(Scripted& g, const std::string& name, int timeoutMs) {
   std::string s;
   if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "lobbyplayers", name) >= 0; }, timeoutMs))
@@ -179,8 +234,11 @@ struct HoleEnd {
 // instances have moved on from it; boxes are answered and noted. Each
 // turn's swing goes to the instance that holds the turn.
 // since: where each instance's output stood before the round (the start-up
-// round's lines do not count).
-inline HoleEnd PlayHole(Instances& lan, uint32_t gameSeconds, const std::vector<size_t>& since) {
+// round's lines do not count). during: what the test does besides, at each
+// step of the hole (a fault given mid-hole), with the outputs since then.
+using DuringHole = std::function<void(Instances&, const std::vector<std::string>& outputs)>;
+inline HoleEnd PlayHole(Instances& lan, uint32_t gameSeconds, const std::vector<size_t>& since,
+                        const DuringHole& during = {}) {
   HoleEnd end;
   std::vector<size_t> aims(size_t(lan.size()), 0);
   std::vector<uint32_t> lastOk(size_t(lan.size()), 0);
@@ -191,7 +249,7 @@ inline HoleEnd PlayHole(Instances& lan, uint32_t gameSeconds, const std::vector<
       Scripted& g = lan[i];
       const std::string s = g.State();
       if (s.empty()) {
-        end.why = fmtest::InstanceAddress(i) + " is gone (" + g.Process().Standing() + ")";
+        end.why = fmtest::InstanceAddress(i) + " is gone (" + g.Standing() + ")";
         return end;
       }
       if (Has(s, " box=1 ")) {
@@ -237,6 +295,14 @@ inline HoleEnd PlayHole(Instances& lan, uint32_t gameSeconds, const std::vector<
         if (fmtest::ParseAim(turns.back(), &aim)) Swing(g, aim);
       }
     }
+    if (during) {
+      std::vector<std::string> outputs;
+      for (int i = 0; i < lan.size(); ++i) {
+        const std::string all = lan[i].Output();
+        outputs.push_back(all.size() > since[size_t(i)] ? all.substr(since[size_t(i)]) : "");
+      }
+      during(lan, outputs);
+    }
     if (allMenu) {
       end.left = true;
       return end;
@@ -271,7 +337,7 @@ inline AssertionResult SameGame(Instances& lan, uint32_t gameMs) {
 // Both in the round, each with its own golfer (host 0, the other 1) and the
 // same game at the first tee; the hole played through the swing meter; then
 // the same game on both.
-inline void PlayOneHole(Instances& lan, const std::vector<size_t>& since) {
+inline void PlayOneHole(Instances& lan, const std::vector<size_t>& since, const DuringHole& during = {}) {
   for (int i = 0; i < 2; ++i)
     ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << "no round on " << fmtest::InstanceAddress(i) << "\n"
                                                    << lan.Outputs();
@@ -279,7 +345,7 @@ inline void PlayOneHole(Instances& lan, const std::vector<size_t>& since) {
   EXPECT_EQ(Scripted::Value(lan[0].State(), "local"), "0");
   EXPECT_EQ(Scripted::Value(lan[1].State(), "local"), "1");
   ASSERT_TRUE(SameGame(lan, 30000)) << "at the first tee";
-  const HoleEnd end = PlayHole(lan, 600, since);
+  const HoleEnd end = PlayHole(lan, 600, since, during);
   ASSERT_TRUE(end.played) << end.why << (end.left ? " (both left)" : "") << "\n" << lan.Outputs();
   EXPECT_TRUE(end.boxes.empty()) << end.boxes.front();
   EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
