@@ -117,7 +117,7 @@ void RunReplay(int forward) {
     // The reverse angle shows the figure drawn from the other side.
     err = forward ? p->StartGolferAnimation(camera, kind, 0) : p->StartGolferAnimation(camera, kind + 1, 0);
     ListOtherBalls(p, *ReplayGetBallPosition());
-    if (err == ERR_NONE) err = ErrorCode(p->StartSwingEffects(1, 0));
+    if (err == ERR_NONE) err = ErrorCode(p->StartSwingEffects());
   }
   ErrorCode listed = ERR_NONE;
   if (err == ERR_NONE) {

@@ -148,7 +148,7 @@ TEST_F(Figures, TheSwingIsListedHeldWithItsBallPlaysWhenReleasedAndLaunchesTheBa
   // Held, nothing advances.
   RunAnimationsNow();
   EXPECT_EQ(figure->frame, 1);
-  player_->StartSwingEffects(1, 0);
+  player_->StartSwingEffects();
   EXPECT_EQ(figure->hold, 0);
   int passes = 0;
   while (AnimationsBusy() && passes < 500) {
@@ -177,7 +177,7 @@ TEST_F(Figures, AQualifyingPuttLaunchesAtImpactWaitsForTheBallAndThenReacts) {
   const int32_t swingEnd = figure->frameCount;
   ASSERT_EQ(int32_t(figure->bank->imageCount), swingEnd + mkdata::kPuttReactionFrames);
   EXPECT_EQ(figure->impactFrame, gGolferProfiles.figure[0][kSwingImpactBack] & 0xFFFF);
-  player_->StartSwingEffects(1, 0);
+  player_->StartSwingEffects();
   player_->ball.position = Vec3{0.0f, -20.0f, 0.0f};
   player_->ball.motion = MOTION_MOVING;
   int passes = 0;
