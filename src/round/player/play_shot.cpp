@@ -20,7 +20,6 @@
 #include "course/anim/anim_list.h"
 #include "course/anim/ball_animation.h"
 #include "course/anim/golfer_animation.h"
-#include "course/anim/flag_sprites.h"
 #include "course/load/hole_loader.h"
 #include "course/view/camera.h"
 #include "course/view/shot_camera.h"
@@ -201,10 +200,7 @@ void Player::PlayShot() {
     // The views that follow the shot, only for the views this shot has:
     // the full view snapped to the ball or the pin into the Aux page (shown
     // by the page flip during the swing), the inset of the landing spot.
-    if (game && recording == ERR_NONE && (gPip2On || gPip1On)) {
-      gMainFlag.Hide();
-      SnapViewsAfterShot(game->view);
-    }
+    if (game) SnapViewsForShot(game->view, recording == ERR_NONE);
     RedrawBall();
     result = StartShotFigures(kind);
     if (result != ERR_NONE) {
