@@ -215,6 +215,23 @@ TEST_F(ShotViews, ClearInsetViewAfterTheTurnDoesNothing) {
   ClearInsetView(&view());
 }
 
+// The hole's results take the last shot's inset off both pages before
+// their panel covers the view, so that the next view has none.
+TEST_F(ShotViews, TheHolesResultsTakeTheLastShotsInsetOff) {
+  Options(0, PIP2_TO_LIE);
+  gPip1On = 1;
+  gInsetViewReady = 1;
+  StrokeGame stroke;
+  gGame = &stroke;
+  ASSERT_NE(stroke.view->InsetBackground(), nullptr);
+  FillWindow(stroke.view->insetBackground, Rect{0, 0, 233, 178}, 0x5555);
+  const Rect frame = stroke.view->insetFrameRect;
+  stroke.ShowHoleResults();
+  EXPECT_EQ(Count(Colour(gDrawnOffscreen), frame, 0x5555), Area(frame));
+  EXPECT_EQ(Count(Colour(gEraseOffscreen), frame, 0x5555), Area(frame));
+  gGame = game_;
+}
+
 TEST_F(ShotViews, AViewFrameIsAnOutlineAndAShadowWithTheirDepthCleared) {
   const Rect window{100, 100, 200, 180};
   Rect out{};
