@@ -9,6 +9,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/game_view.h"
 #include "course/view/view_testing.h"
+#include "round/player/roster.h"
 
 namespace {
 
@@ -222,6 +223,9 @@ TEST_F(ShotViews, TheHolesResultsTakeTheLastShotsInsetOff) {
   gPip1On = 1;
   gInsetViewReady = 1;
   StrokeGame stroke;
+  // No roster, so no score card opens over the results: only the view.
+  delete stroke.roster;
+  stroke.roster = nullptr;
   gGame = &stroke;
   ASSERT_NE(stroke.view->InsetBackground(), nullptr);
   FillWindow(stroke.view->insetBackground, Rect{0, 0, 233, 178}, 0x5555);
