@@ -77,11 +77,7 @@ TEST(ShotOnScreen, ASevenIronOffTheTeeTakesADivotWhileTheTowerCamShowsTheGolferS
 
   // A clean swing: the third click on the dial's line, so the ball is
   // struck neither thin nor fat.
-  ASSERT_TRUE(game.Click(630, 470));
-  game.Advance(900);
-  ASSERT_TRUE(game.Click(630, 470));
-  game.Advance(738);
-  ASSERT_TRUE(game.Click(630, 470));
+  ASSERT_TRUE(fmtest::SwingOnTheDial(game, 900, 738));
   ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << game.Output();
   ASSERT_EQ(fmtest::TraceLines(game.Output(), "shot: hole 9 club 10 ").size(), 1u) << game.Output();
 

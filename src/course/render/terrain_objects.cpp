@@ -263,6 +263,20 @@ uint32_t TakeShapeSlot(const uint8_t* s) {
   return f.shapeSlots++;
 }
 
+// A figure's image standing at (bx, by) of the view, w x h on screen.
+void EmitBrush(Brush* image, int32_t bx, int32_t by, int32_t w, int32_t h) {
+  const uint32_t slot = TakeBrushSlot(image);
+  if (slot >= kRecordImageSlots) return;
+  auto* r = reinterpret_cast<BrushRecord*>(f.colourCursor);
+  r->routine = uint32_t(Routine::DrawBrushRecord);
+  r->brush = slot;
+  r->x = int16_t(bx + f.view.left);
+  r->y = int16_t(by + f.view.top);
+  r->width = int16_t(std::min(w, 32767));
+  r->height = int16_t(std::min(h, 32767));
+  f.colourCursor += sizeof *r;
+}
+
 void EmitGolfer(uint8_t bits) {
   Player* p = gCurPlayer;
   if (!p) return;
@@ -290,16 +304,7 @@ void EmitGolfer(uint8_t bits) {
   const int32_t h = int32_t(height + 0.5);
   if (h <= 0) return;
   const int32_t w = int32_t(uint32_t(h) * uint32_t(image->width) / uint32_t(image->height));
-  const uint32_t slot = TakeBrushSlot(image);
-  if (slot >= kRecordImageSlots) return;
-  auto* r = reinterpret_cast<BrushRecord*>(f.colourCursor);
-  r->routine = uint32_t(Routine::DrawBrushRecord);
-  r->brush = slot;
-  r->x = int16_t(bx + f.view.left);
-  r->y = int16_t(by + f.view.top);
-  r->width = int16_t(std::min(w, 32767));
-  r->height = int16_t(std::min(h, 32767));
-  f.colourCursor += sizeof *r;
+  EmitBrush(image, bx, by, w, h);
 }
 
 // A shot camera's divot, sand or splash at its point, sized as the effect
@@ -323,16 +328,7 @@ void EmitImpactEffect(int slot) {
   const int32_t h = int32_t(int64_t(d) * image->height / tallest);
   if (h <= 0) return;
   const int32_t w = int32_t(uint32_t(h) * uint32_t(image->width) / uint32_t(image->height));
-  const uint32_t brushSlot = TakeBrushSlot(image);
-  if (brushSlot >= kRecordImageSlots) return;
-  auto* r = reinterpret_cast<BrushRecord*>(f.colourCursor);
-  r->routine = uint32_t(Routine::DrawBrushRecord);
-  r->brush = brushSlot;
-  r->x = int16_t(bx + f.view.left);
-  r->y = int16_t(by + f.view.top);
-  r->width = int16_t(std::min(w, 32767));
-  r->height = int16_t(std::min(h, 32767));
-  f.colourCursor += sizeof *r;
+  EmitBrush(image, bx, by, w, h);
 }
 
 void EmitAlpha(const uint8_t* image, const Rect& rect) {
