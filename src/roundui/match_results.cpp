@@ -10,6 +10,7 @@
 #include "app/util/error_box.h"
 #include "app/util/offscreen.h"
 #include "course/anim/anim_list.h"
+#include "course/view/game_view.h"
 #include "front/message_box.h"
 #include "round/game/game.h"
 #include "round/game/match_modes.h"
@@ -35,8 +36,9 @@ constexpr uint32_t kWhite = 0xFFFF;
 // The board's way on: the round goes on, or ends with the game.
 void GoOn() { Game::Post(gGame && gGame->gameOver ? GM_END_GAME : GM_CONTINUE); }
 
-// The whole screen from the Erase buffer.
+// The inset taken off, then the whole screen from the Erase buffer.
 void CleanView() {
+  if (gGame) ClearInsetView(gGame->view);
   const Rect screen{0, 0, gScreenWidth, gScreenHeight};
   CopyBufferRect(&gOffscreens[gDrawnOffscreen], &screen, &gOffscreens[gEraseOffscreen], &screen);
   InvalidateScreenRect(&screen);

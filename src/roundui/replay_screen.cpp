@@ -114,10 +114,12 @@ void RunReplay(int forward) {
   gReplayPlaying = 0;
   if (!gHeadlessRun) {
     const int32_t kind = p->club == CLUB_PUTTER && (rest.flags & BALL_HOLED) ? SWING_HOLED_PUTT : p->GetSwingType();
-    // The reverse angle shows the figure drawn from the other side.
-    err = forward ? p->StartGolferAnimation(camera, kind, 0) : p->StartGolferAnimation(camera, kind + 1, 0);
+    // The reverse angle shows the figure drawn from the other side; the
+    // forward one swings the second figure too, for the inset or the
+    // shot camera that follows the replay.
+    err = forward ? p->StartShotFigures(kind) : p->StartGolferAnimation(camera, kind + 1, 0);
     ListOtherBalls(p, *ReplayGetBallPosition());
-    if (err == ERR_NONE) err = ErrorCode(p->StartSwingEffects(1, 0));
+    if (err == ERR_NONE) err = ErrorCode(p->StartSwingEffects());
   }
   ErrorCode listed = ERR_NONE;
   if (err == ERR_NONE) {

@@ -100,4 +100,14 @@ inline void ClickSettingsRow(E2eGame& game, int row, int rows) {
   game.Click(465, SettingsRowY(row, rows));
 }
 
+// The swing on the meter's dial as a person's hand gives its three clicks:
+// the power mark after powerMs, the accuracy mark accuracyMs later.
+inline bool SwingOnTheDial(E2eGame& game, uint32_t powerMs = 900, uint32_t accuracyMs = 700) {
+  if (!game.Click(630, 470)) return false;
+  game.Advance(powerMs);
+  if (!game.Click(630, 470)) return false;
+  game.Advance(accuracyMs);
+  return game.Click(630, 470);
+}
+
 }  // namespace fmtest

@@ -12,13 +12,16 @@
 // is never left half-written.
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "course/anim/impact_effects.h"
 #include "course/view/blimp_cam.h"
+#include "course/view/shot_camera.h"
 #include "tools/viewshot/view_shots.h"
 
 namespace {
@@ -126,6 +129,36 @@ bool WriteBlimpMap(const std::string& path) {
   return ok;
 }
 
+// The tee shot at impact: the golfer's iron at the ball and his divot's
+// turf thrown up in front of it, drawn as the shot camera's view draws the
+// swing's effect.
+bool WriteImpact(viewshots::Targets& t, const std::string& path) {
+  Camera c{};
+  viewshots::PlaceCamera(&c, viewshots::Spot::tee, kWidth, kHeight);
+  viewshots::SceneGolfer golfer;
+  golfer.Place(&c, viewshots::Spot::tee);
+  GolferAnimation* figure = golfer.player.animations[0];
+  if (!golfer.framesLoaded || !gImpactBanks[kImpactDivot].handle) return false;
+  figure->frame = std::max(1, figure->impactFrame + 1);
+  ImpactEffect divot;
+  divot.viewCamera = &c;
+  FrameImage frame;
+  const Brush* image = frame.Get(&gImpactBanks[kImpactDivot], 3);
+  if (!image) return false;
+  divot.sprite.brush = *image;
+  ShotCamera::ClearTargets();
+  ShotCamera::AddTarget(&divot, golfer.player.ballLiePoint, kImpactDivot);
+  ShotCamera* const saved = gShotCamera;
+  gShotCamera = &gTowerCam;
+  t.DrawWhole(&c, 0, 0x2C);  // the first figure, the ball and the effects
+  gShotCamera = saved;
+  ShotCamera::ClearTargets();
+  divot.sprite.brush = Brush{};
+  divot.viewCamera = nullptr;
+  frame.Free();
+  return WritePng(path, ColourRgb(t));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -161,6 +194,12 @@ int main(int argc, char** argv) {
     std::snprintf(blimp, sizeof blimp, "h%02d-blimp.png", hole);
     if (!WriteBlimpMap(out + "/" + blimp)) {
       std::fprintf(stderr, "could not write %s\n", blimp);
+      ++failures;
+    }
+    char impact[64];
+    std::snprintf(impact, sizeof impact, "h%02d-impact.png", hole);
+    if (!WriteImpact(t, out + "/" + impact)) {
+      std::fprintf(stderr, "could not write %s\n", impact);
       ++failures;
     }
     for (auto spot : {viewshots::Spot::tee, viewshots::Spot::green, viewshots::Spot::tree}) {

@@ -15,16 +15,21 @@
 #include "course/anim/ball_animation.h"
 #include "course/anim/flag_sprites.h"
 #include "course/anim/golfer_animation.h"
+#include "course/anim/impact_effects.h"
+#include "course/view/shot_camera.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "course/view/camera_testing.h"
 #include "lib/gfx/window.h"
 #include "round/game/game.h"
+#include "round/physics/launch.h"
+#include "round/player/clubs.h"
 #include "round/player/golfer_art.h"
 #include "roundui/in_round_screen.h"
 #include "os/msgbox.h"
 #include "round/physics/ball_state.h"
 #include "round/player/player.h"
+#include "tools/mkdata/effect_art.h"
 #include "tools/mkdata/golfer_art.h"
 #include "tools/mkdata/ui_archive.h"
 #include "tools/mkdata/writers/bigwriter.h"
@@ -148,7 +153,7 @@ TEST_F(Figures, TheSwingIsListedHeldWithItsBallPlaysWhenReleasedAndLaunchesTheBa
   // Held, nothing advances.
   RunAnimationsNow();
   EXPECT_EQ(figure->frame, 1);
-  player_->StartSwingEffects(1, 0);
+  player_->StartSwingEffects();
   EXPECT_EQ(figure->hold, 0);
   int passes = 0;
   while (AnimationsBusy() && passes < 500) {
@@ -177,7 +182,7 @@ TEST_F(Figures, AQualifyingPuttLaunchesAtImpactWaitsForTheBallAndThenReacts) {
   const int32_t swingEnd = figure->frameCount;
   ASSERT_EQ(int32_t(figure->bank->imageCount), swingEnd + mkdata::kPuttReactionFrames);
   EXPECT_EQ(figure->impactFrame, gGolferProfiles.figure[0][kSwingImpactBack] & 0xFFFF);
-  player_->StartSwingEffects(1, 0);
+  player_->StartSwingEffects();
   player_->ball.position = Vec3{0.0f, -20.0f, 0.0f};
   player_->ball.motion = MOTION_MOVING;
   int passes = 0;
@@ -207,6 +212,83 @@ TEST_F(Figures, AQualifyingPuttLaunchesAtImpactWaitsForTheBallAndThenReacts) {
   EXPECT_EQ(figure->reactionReleased, 1);
   EXPECT_EQ(figure->frame, swingEnd + mkdata::kPuttReactionFrames);
   EXPECT_EQ(figure->IsFinished(), 1);
+}
+
+// The club's impact as the swing starts it: a divot from the fairway at the
+// ball, its spot kept for the shot; sand from the sand; nothing off the tee
+// with the driver or on the green with the putter. The effect waits unseen
+// for the impact frame and is given to the following shot camera.
+TEST_F(Figures, TheSwingStartsTheDivotOrSandAtTheBallAndReleasesItAtImpact) {
+  WriteArt();
+  ASSERT_TRUE(mkdata::writeeffectart(dir_ + "/install"));
+  const FileSpec savedUi = gUiDir;
+  gUiDir = gInstallDir;
+  FileSpec::AppendPath(&gUiDir, "DATA|UI");
+  gMainCamera = camera_;
+  gViewCamera = &gMainCamera;
+  player_->ballLiePoint = Vec3{0.5f, -1.0f, 0.0f};
+  const struct {
+    const char* what;
+    uint8_t club, lie;
+    float aim;
+    int32_t kind;
+  } cases[] = {
+      {"a 7 iron from the fairway", CLUB_7_IRON, LIE_FAIRWAY, 120.0f, kImpactDivot},
+      {"a wedge from the sand", CLUB_SAND_WEDGE, LIE_SAND, 20.0f, kImpactSand},
+      {"the driver off the tee", CLUB_DRIVER, LIE_TEE, 250.0f, -1},
+      {"the putter on the green", CLUB_PUTTER, LIE_GREEN, 120.0f, -1},
+  };
+  for (const auto& c : cases) {
+    ClearAnimations();
+    ClearShotSpots();
+    player_->club = c.club;
+    player_->ball.swingResult = 0;
+    gShotTimeScale = c.aim;
+    gGalleryCam.live = 1;
+    gShotCamera = &gGalleryCam;
+    ShotCamera::ClearTargets();
+    ASSERT_EQ(player_->StartGolferAnimation(&gMainCamera, SWING_NORMAL, 0), ERR_NONE) << c.what;
+    player_->ball.SetLie(c.lie);  // the flat test ground has no lies of its own
+    GolferAnimation* figure = player_->animations[0];
+    EXPECT_EQ(player_->StartSwingEffects(), 0);
+    if (c.kind < 0) {
+      EXPECT_EQ(figure->effect, nullptr) << c.what;
+      EXPECT_EQ(ShotCamera::GetTarget(0), nullptr) << c.what;
+      EXPECT_EQ(gShotSpotCount, 0u) << c.what;
+      continue;
+    }
+    ImpactEffect* effect = GetImpactEffect(c.kind);
+    ASSERT_EQ(figure->effect, effect) << c.what;
+    EXPECT_EQ(effect->viewCamera, &gMainCamera);
+    EXPECT_EQ(effect->screenPos.x, figure->screenX) << "where the club meets the ground";
+    EXPECT_EQ(effect->screenPos.y, figure->screenY);
+    EXPECT_EQ(effect->hold, 1) << "held until the impact frame";
+    EXPECT_EQ(ShotCamera::GetTarget(0), effect) << c.what;
+    EXPECT_EQ(ShotCamera::GetTargetKind(0), c.kind);
+    EXPECT_EQ(ShotCamera::GetTargetPoint(0), player_->ballLiePoint);
+    if (c.kind == kImpactDivot) {
+      ASSERT_EQ(gShotSpotCount, 1u) << "the divot's spot";
+      EXPECT_EQ(gShotSpots[0].point, player_->ballLiePoint);
+      EXPECT_EQ(gShotSpots[0].tag, 0u);
+    } else {
+      EXPECT_EQ(gShotSpotCount, 0u) << c.what;
+    }
+    for (int passes = 0; passes < 500 && figure->frame < figure->impactFrame; ++passes) {
+      EXPECT_EQ(effect->hold, 1) << figure->frame;
+      SetAnimationsClock(0);
+      RunAnimationsNow();
+    }
+    EXPECT_EQ(effect->hold, 0) << "released at impact: " << c.what;
+  }
+  gShotCamera = nullptr;
+  gGalleryCam.live = 0;
+  ShotCamera::ClearTargets();
+  ClearAnimations();
+  CloseImpactEffects();
+  for (SpriteBank& b : gImpactBanks) SpriteBank::Free(&b);
+  ClearShotSpots();
+  gShotTimeScale = 0.0f;
+  gUiDir = savedUi;
 }
 
 TEST_F(Figures, TheFigureHidesBehindNearerDepthAndIsErasedFromTheErasePage) {

@@ -4,14 +4,17 @@
 
 #include "app/audio/sound_effects.h"
 #include "app/audio/sound_object.h"
+#include "app/util/app_globals.h"
 #include "app/util/offscreen.h"
 #include "app/util/refresh.h"
 #include "course/anim/anim_list.h"
 #include "course/anim/ball_animation.h"
+#include "course/anim/impact_effects.h"
 #include "course/render/water.h"
 #include "course/terrain/terrain.h"
 #include "course/view/blimp_cam.h"
 #include "course/view/camera.h"
+#include "course/view/game_view.h"
 #include "course/view/shot_camera.h"
 #include "course/view/view_pages.h"
 #include "lib/sys/fixed.h"
@@ -250,10 +253,22 @@ ErrorCode GolferAnimation::Erase() {
 }
 
 void GolferAnimation::StartImpactEffect(int32_t kind) {
+  StopImpactEffect();
+  if (!viewCamera || !gCurPlayer) return;
   impactEffect = kind;
-  // The effects themselves come with the impact effects; a started one is
-  // given to the shot camera to draw in its view.
-  if (effect && gShotCamera && gCurPlayer) ShotCamera::AddTarget(effect, gCurPlayer->ballLiePoint, kind);
+  // Where the club meets the ground: the golfer's own spot and depth. A
+  // figure drawn in the inset at twice its size has its point taken from
+  // the inset window to the full screen.
+  Point at{screenX, screenY};
+  if (viewCamera != gViewCamera && InsetShowsLieOrPin()) {
+    at.x = (at.x - kInsetWindow.left) * gScreenWidth / (kInsetWindow.right - kInsetWindow.left);
+    at.y = (at.y - kInsetWindow.top) * gScreenWidth / (kInsetWindow.right - kInsetWindow.left);
+  }
+  const Vec3 lie = gCurPlayer->ballLiePoint;
+  ImpactEffect* started = nullptr;
+  ::StartImpactEffect(&started, kind, this, viewCamera, at, depth, lie);
+  effect = started;
+  if (effect) ShotCamera::AddTarget(effect, lie, kind);
 }
 
 void GolferAnimation::StopImpactEffect() {

@@ -13,6 +13,7 @@
 #include "course/anim/ball_animation.h"
 #include "course/anim/flag_sprites.h"
 #include "course/anim/golfer_animation.h"
+#include "course/anim/impact_effects.h"
 #include "course/load/hole_objects.h"
 #include "course/load/object_cell_lists.h"
 #include "course/render/raster_context.h"
@@ -20,6 +21,7 @@
 #include "course/render/terrain_frame.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
+#include "course/view/shot_camera.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/fixed.h"
 #include "round/player/player.h"
@@ -42,6 +44,7 @@ constexpr uint8_t kRowGolfer = 0x07;
 constexpr uint8_t kRowGolferSecond = 0x02;
 constexpr uint8_t kRowGolferFirst = 0x04;
 constexpr uint8_t kRowBall = 0x08;
+constexpr uint8_t kRowEffects = 0x20;  // the figure flag; rows carry 0x20 << slot
 
 uint32_t Le32(const uint8_t* p) { return getle32(p); }
 
@@ -260,6 +263,20 @@ uint32_t TakeShapeSlot(const uint8_t* s) {
   return f.shapeSlots++;
 }
 
+// A figure's image standing at (bx, by) of the view, w x h on screen.
+void EmitBrush(Brush* image, int32_t bx, int32_t by, int32_t w, int32_t h) {
+  const uint32_t slot = TakeBrushSlot(image);
+  if (slot >= kRecordImageSlots) return;
+  auto* r = reinterpret_cast<BrushRecord*>(f.colourCursor);
+  r->routine = uint32_t(Routine::DrawBrushRecord);
+  r->brush = slot;
+  r->x = int16_t(bx + f.view.left);
+  r->y = int16_t(by + f.view.top);
+  r->width = int16_t(std::min(w, 32767));
+  r->height = int16_t(std::min(h, 32767));
+  f.colourCursor += sizeof *r;
+}
+
 void EmitGolfer(uint8_t bits) {
   Player* p = gCurPlayer;
   if (!p) return;
@@ -287,16 +304,31 @@ void EmitGolfer(uint8_t bits) {
   const int32_t h = int32_t(height + 0.5);
   if (h <= 0) return;
   const int32_t w = int32_t(uint32_t(h) * uint32_t(image->width) / uint32_t(image->height));
-  const uint32_t slot = TakeBrushSlot(image);
-  if (slot >= kRecordImageSlots) return;
-  auto* r = reinterpret_cast<BrushRecord*>(f.colourCursor);
-  r->routine = uint32_t(Routine::DrawBrushRecord);
-  r->brush = slot;
-  r->x = int16_t(bx + f.view.left);
-  r->y = int16_t(by + f.view.top);
-  r->width = int16_t(std::min(w, 32767));
-  r->height = int16_t(std::min(h, 32767));
-  f.colourCursor += sizeof *r;
+  EmitBrush(image, bx, by, w, h);
+}
+
+// A shot camera's divot, sand or splash at its point, sized as the effect
+// sizes itself: its tallest frame spans the projected height above the
+// point.
+void EmitImpactEffect(int slot) {
+  auto* effect = static_cast<ShapeAnimation*>(ShotCamera::GetTarget(slot));
+  const int32_t kind = ShotCamera::GetTargetKind(slot);
+  if (!effect || kind < 0 || kind >= kImpactBanks) return;
+  Brush* image = &effect->sprite.brush;
+  const int32_t tallest = gImpactEffectFrames[kind];
+  if (image->loaded != 1 || image->height <= 0 || tallest <= 0) return;
+  static constexpr float kRaise[kImpactBanks] = {0.5f, 1.0f, 0.5f};
+  const Vec3 p = ShotCamera::GetTargetPoint(slot);
+  int32_t bx = 0, by = 0, tx = 0, ty = 0;
+  Camera::ProjectToScreen(f.camera, p, &bx, &by);
+  if (OutsideGuardBand(bx, by, f.view)) return;
+  Camera::ProjectToScreen(f.camera, Vec3{p.x, p.y, p.z + kRaise[kind]}, &tx, &ty);
+  const int32_t d = by - ty;
+  if (d <= 0) return;
+  const int32_t h = int32_t(int64_t(d) * image->height / tallest);
+  if (h <= 0) return;
+  const int32_t w = int32_t(uint32_t(h) * uint32_t(image->width) / uint32_t(image->height));
+  EmitBrush(image, bx, by, w, h);
 }
 
 void EmitAlpha(const uint8_t* image, const Rect& rect) {
@@ -375,7 +407,11 @@ void BeginFrameObjects() {
   const uint8_t golfer = f.figureFlags & kRowGolfer;
   if (golfer) flags[FigureRow(gCurPlayer->ballLiePoint, kGolferReach)] |= golfer;
   if (f.figureFlags & kRowBall) flags[FigureRow(gCurPlayer->ball.position, kBallReach)] |= kRowBall;
-  // The impact effects' rows come with the shot cameras.
+  // The shot camera's impact effects stand one row nearer, like the ball.
+  if ((f.figureFlags & kRowEffects) && gShotCamera)
+    for (int slot = 0; slot < kShotTargets; ++slot)
+      if (ShotCamera::GetTarget(slot))
+        flags[FigureRow(ShotCamera::GetTargetPoint(slot), kBallReach)] |= uint8_t(kRowEffects << slot);
 }
 
 void SkipObjectRows() {
@@ -427,6 +463,8 @@ void EmitSceneFigures() {
     if (bits == 0) continue;
     if (bits & kRowGolfer) EmitGolfer(bits);
     if (bits & kRowBall) EmitBall();
+    if (bits & kRowEffects) EmitImpactEffect(0);
+    else if (bits & (kRowEffects << 1)) EmitImpactEffect(1);
   }
 }
 

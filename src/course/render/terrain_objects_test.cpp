@@ -11,10 +11,12 @@
 #include "app/util/memory.h"
 #include "course/anim/flag_sprites.h"
 #include "course/anim/golfer_animation.h"
+#include "course/anim/impact_effects.h"
 #include "course/load/hole_objects.h"
 #include "course/load/object_cell_lists.h"
 #include "course/render/flat_hole_testing.h"
 #include "course/render/terrain_frame.h"
+#include "course/view/shot_camera.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/shape_types.h"
 #include "round/player/player.h"
@@ -379,6 +381,55 @@ TEST_F(Objects, TheGolferFigureNeedsAReferenceHeight) {
   player.frameScale[0] = 100 << 16;
   Draw(0, 0x04);
   EXPECT_EQ(Count('g'), 1);
+}
+
+// A shot camera's divot and sand stand one row nearer than their points,
+// like the ball, in the rows of their slots, and are drawn with their
+// current frames; without a shot camera or without the figure flag, or
+// with no frame yet, nothing.
+TEST_F(Objects, TheShotCamerasImpactEffectsStandOneRowNearerAndDrawTheirFrames) {
+  LookAtRow(40, 1);
+  Player player;
+  gCurPlayer = &player;
+  player.ballLiePoint = camera_.focus;
+  player.ball.position = camera_.focus;
+  ImpactEffect divot, sand;
+  for (ImpactEffect* e : {&divot, &sand}) {
+    e->viewCamera = &camera_;
+    e->sprite.brush.width = 12;
+    e->sprite.brush.height = 10;
+  }
+  const int32_t savedFrames[2] = {gImpactEffectFrames[0], gImpactEffectFrames[1]};
+  gImpactEffectFrames[0] = gImpactEffectFrames[1] = 10;
+  const Vec3 near{camera_.focus.x, camera_.focus.y - 1.0f, 0.0f};
+  ShotCamera::ClearTargets();
+  ShotCamera::AddTarget(&divot, camera_.focus, kImpactDivot);
+  ShotCamera::AddTarget(&sand, near, kImpactSand);
+  const auto flags = [&] { return std::vector<uint8_t>(gRenderScratch.rowFlags, gRenderScratch.rowFlags + W + H); };
+  const uint32_t row = uint32_t(RoundToInt(camera_.focus.y + gGridCentreY));
+  const uint32_t nearRow = uint32_t(RoundToInt(near.y + gGridCentreY));
+
+  divot.sprite.brush.loaded = sand.sprite.brush.loaded = 1;
+  gShotCamera = nullptr;
+  Draw(0, 0x20);
+  for (uint8_t b : flags()) EXPECT_EQ(b, 0) << "no shot camera";
+  gShotCamera = &gTowerCam;
+  Draw(0, 0x08);
+  EXPECT_EQ(flags()[row + 1], 0x08) << "the ball only";
+  EXPECT_EQ(Count('g'), 0);
+  Draw(0, 0x20);
+  EXPECT_EQ(flags()[row + 1] & 0x20, 0x20);
+  EXPECT_EQ(flags()[nearRow + 1] & 0x40, 0x40);
+  EXPECT_EQ(Count('g'), 2);
+  sand.sprite.brush.loaded = 0;
+  Draw(0, 0x20);
+  EXPECT_EQ(Count('g'), 1) << "an effect without its frame";
+
+  gShotCamera = nullptr;
+  ShotCamera::ClearTargets();
+  gImpactEffectFrames[0] = savedFrames[0];
+  gImpactEffectFrames[1] = savedFrames[1];
+  gCurPlayer = nullptr;
 }
 
 }  // namespace

@@ -254,6 +254,12 @@ ErrorCode SnapViewsAfterShot(GameView* view) {
   return r;
 }
 
+ErrorCode SnapViewsForShot(GameView* view, int recorded) {
+  if (!view || !recorded || !(gPip2On || gPip1On)) return ERR_NONE;
+  gMainFlag.Hide();
+  return SnapViewsAfterShot(view);
+}
+
 ErrorCode SwapMainAndInsetViews(GameView* view, int swapped) {
   (void)view;
   const uint32_t pip = Pip2Option();

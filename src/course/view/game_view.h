@@ -82,6 +82,11 @@ void AimAtTeeTarget(Camera* camera);
 // The views after the shot, once the ball has stopped; a failed copy is
 // shown in the error box and returned.
 ErrorCode SnapViewsAfterShot(GameView* view);
+// The shot's call: only when its replay was recorded and it has a view to
+// follow it (gPip2On or gPip1On), the main view's pin flag hidden first. A
+// putt or a lost ball draws no shared random bytes, so that every machine
+// of a network game keeps the same ones.
+ErrorCode SnapViewsForShot(GameView* view, int recorded);
 ErrorCode RenderInsetView(Camera* camera, const Rect* rect);
 // The replay's camera in the inset, without a frame.
 ErrorCode ShowCameraInInset(Camera* camera);

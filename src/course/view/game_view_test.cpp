@@ -9,6 +9,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/game_view.h"
 #include "course/view/view_testing.h"
+#include "round/player/roster.h"
 
 namespace {
 
@@ -134,6 +135,36 @@ TEST_F(ShotViews, SnapToLieWithTheInsetOffDrawsNoInset) {
   EXPECT_EQ(At(Colour(gDrawnOffscreen), 561, 250), 0) << "the inset is shown at once";
 }
 
+// The shot snaps its views only when it has them: a putt and a ball lost or
+// out of bounds have neither (their flags are cleared), and then draw
+// nothing and leave the shared random bytes where they were, whatever the
+// options say; a shot that was not recorded snaps nothing either.
+TEST_F(ShotViews, TheShotSnapsOnlyForItsOwnViewsAndOnlyThenDrawsRandomBytes) {
+  Options(MAIN_VIEW_SNAP_TO_LIE, PIP2_TO_LIE);
+  gLandingPoint = Vec3{0.0f, 20.0f, -7.0f};
+  const struct {
+    const char* what;
+    int32_t mainOn, insetOn, recorded;
+    bool draws;
+  } cases[] = {
+      {"a putt or a lost ball", 0, 0, 1, false},
+      {"no replay recorded", 1, 1, 0, false},
+      {"the inset only", 0, 1, 1, true},
+      {"both views", 1, 1, 1, true},
+  };
+  for (const auto& c : cases) {
+    gPip2On = c.mainOn;
+    gPip1On = c.insetOn;
+    gInsetViewReady = 0;
+    const uint8_t index = gRandIndex;
+    const std::vector<uint16_t> before = Snapshot();
+    EXPECT_EQ(SnapViewsForShot(&view(), c.recorded), ERR_NONE) << c.what;
+    EXPECT_EQ(gRandIndex != index, c.draws) << c.what;
+    EXPECT_EQ(Snapshot() != before, c.draws) << c.what;
+    EXPECT_EQ(gInsetViewReady, c.draws && c.insetOn ? 1 : 0) << c.what;
+  }
+}
+
 TEST_F(ShotViews, ASwapWithTheInsetOffOrAtTheLandingDrawsNothing) {
   for (const uint32_t pip : {0u, PIP2_AT_LANDING}) {
     Options(MAIN_VIEW_SNAP_TO_LIE, pip);
@@ -183,6 +214,26 @@ TEST_F(ShotViews, ClearInsetViewAfterTheTurnDoesNothing) {
   disposewindow(view().insetBackground);
   view().insetBackground = nullptr;
   ClearInsetView(&view());
+}
+
+// The hole's results take the last shot's inset off both pages before
+// their panel covers the view, so that the next view has none.
+TEST_F(ShotViews, TheHolesResultsTakeTheLastShotsInsetOff) {
+  Options(0, PIP2_TO_LIE);
+  gPip1On = 1;
+  gInsetViewReady = 1;
+  StrokeGame stroke;
+  // No roster, so no score card opens over the results: only the view.
+  delete stroke.roster;
+  stroke.roster = nullptr;
+  gGame = &stroke;
+  ASSERT_NE(stroke.view->InsetBackground(), nullptr);
+  FillWindow(stroke.view->insetBackground, Rect{0, 0, 233, 178}, 0x5555);
+  const Rect frame = stroke.view->insetFrameRect;
+  stroke.ShowHoleResults();
+  EXPECT_EQ(Count(Colour(gDrawnOffscreen), frame, 0x5555), Area(frame));
+  EXPECT_EQ(Count(Colour(gEraseOffscreen), frame, 0x5555), Area(frame));
+  gGame = game_;
 }
 
 TEST_F(ShotViews, AViewFrameIsAnOutlineAndAShadowWithTheirDepthCleared) {

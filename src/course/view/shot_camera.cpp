@@ -87,7 +87,10 @@ void ShotCamera::EraseFrame(int toDisplay) {
 
 void ShotCamera::HideGolfer(int flag) {
   if (!flag || !live || !gCurPlayer) return;
-  GolferAnimation* figure = gCurPlayer->animations[IsGolferCamera() ? 1 : 0];
+  // Only the second figure: the one the camera shows, whose own sprite
+  // would stand over the main view's golfer without an inset. The first
+  // figure is the main view's golfer and stays standing at the ball.
+  GolferAnimation* figure = gCurPlayer->animations[1];
   if (!figure) return;
   figure->SetScreenPos(-1000, -1000);
   figure->scale = 0;

@@ -63,9 +63,9 @@ class ShotCamera : public Animation {
   // Puts the Erase page's pixels back under the frame, on the display at
   // once when toDisplay is set, else at the next flush.
   void EraseFrame(int toDisplay);
-  // Puts the current golfer's figure that this camera would show (the
-  // second view's for a golfer camera) outside every view, when flag is set
-  // and the camera is live.
+  // Puts the current golfer's second figure (the one this camera shows)
+  // outside every view, when flag is set and the camera is live; the view
+  // draws it from its frames and the lie point still.
   void HideGolfer(int flag);
 
   // Kinds 3 and above are ignored, and so is a third target.

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "course/anim/animation.h"
+#include "course/anim/golfer_animation.h"
 #include "course/view/shot_camera_testing.h"
 
 namespace {
@@ -148,6 +149,34 @@ TEST_F(ShotCameras, UpdateAlwaysReportsDone) {
   EXPECT_EQ(gBlimpCam.Update(&done, 1234), ERR_NONE);
   EXPECT_EQ(done, 1);
   EXPECT_EQ(gBlimpCam.mapPixels, nullptr);
+}
+
+// Without an inset the second figure swings from the main camera's place
+// only for the shot camera's view: every live camera takes its sprite off
+// the screen, and none takes the main view's golfer.
+TEST_F(ShotCameras, HidingTheGolferTakesOnlyTheSecondFigureOffTheScreen) {
+  GolferAnimation* main = player_.animations[0];
+  GolferAnimation* second = player_.animations[1];
+  for (ShotCamera* c : gShotCameras) {
+    for (GolferAnimation* f : {main, second}) {
+      f->SetScreenPos(300, 400);
+      f->scale = 0x8000;
+    }
+    c->live = 0;
+    c->HideGolfer(1);
+    EXPECT_EQ(second->screenX, 300) << "a camera that does not follow the shot hides nothing";
+    c->live = 1;
+    c->HideGolfer(0);
+    EXPECT_EQ(second->screenX, 300) << "the inset shows the second figure";
+    c->HideGolfer(1);
+    EXPECT_EQ(second->screenX, -1000);
+    EXPECT_EQ(second->screenY, -1000);
+    EXPECT_EQ(second->scale, 0);
+    EXPECT_EQ(main->screenX, 300) << "the main view's golfer stands";
+    EXPECT_EQ(main->screenY, 400);
+    EXPECT_EQ(main->scale, 0x8000);
+    c->live = 0;
+  }
 }
 
 // The ball 10 yards up with a 3-yard drop: frame 6, the focus 2 yards below

@@ -14,6 +14,7 @@
 #include "course/render/water.h"
 #include "course/terrain/hole_render.h"
 #include "course/terrain/terrain.h"
+#include "course/view/blimp_cam.h"
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
 #include "course/view/render_view.h"
@@ -25,6 +26,7 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "roundui/in_round_screen.h"
+#include "roundui/overhead_map.h"
 
 
 namespace {
@@ -153,7 +155,14 @@ void Game::SetupHole() {
   PrepareHoleGraphics();
   if (gCurPlayer) gCurPlayer->PlanShot();
   PlaceMainCameraOnce();
+  PaintHoleMaps();
   ClearShotSpots();
+}
+
+void Game::PaintHoleMaps() {
+  OverheadMapImage::Build(gCells, gGridWidth, gGridHeight);
+  BlimpCam::SetupForShot(gCells, gGridWidth, gGridHeight, 0);
+  gBlimpCam.SetView(&gMainCamera);
 }
 
 ErrorCode Game::PrepareHoleGraphics() {

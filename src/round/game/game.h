@@ -116,6 +116,9 @@ class Game : public GameAllocated {
   // Every player on the tee, the graphics of the hole, the first plan.
   void SetupHole();
   ErrorCode PrepareHoleGraphics();
+  // The hole's overhead picture built and the Blimp Cam's map painted with
+  // the Blimp Cam on the main view, so that no shot waits for them.
+  void PaintHoleMaps();
   // Shows the hole afresh from the main camera; the shot is over.
   void RefreshHoleDisplay();
   // Gives the turn to a player: the wind shifts and the shot is planned.

@@ -194,6 +194,7 @@ int32_t Game::RestartHole() {
   }
   if (gCurPlayer) gCurPlayer->PlanShot();
   RefreshHoleDisplay();
+  PaintHoleMaps();
   if (fresh) {
     gInputBlocked = 0;
     ShowHoleResults();

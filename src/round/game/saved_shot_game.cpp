@@ -161,10 +161,7 @@ void SavedShotGame::StartRound() {
   if (view && (wind.x != 0.0f || wind.y != 0.0f)) view->windDirection = WindDirectionOfVector(wind.x, wind.y);
 
   RefreshHoleDisplay();
-  OverheadMapImage::Build(gCells, gGridWidth, gGridHeight);
-  // The blimp's map is painted by the shot cameras when the blimp is the
-  // shot's camera, as in play.
-  gBlimpCam.SetView(&gMainCamera);
+  PaintHoleMaps();
   gShotTimeScale = record->aimDistance;
 
   if (gAddressOverlay) GolferAddressOverlay::Prepare(gAddressOverlay, gCurPlayer);

@@ -1,6 +1,7 @@
 // Stroke play and practice: the two plain modes.
 #include "app/util/offscreen.h"
 #include "app/util/random.h"
+#include "course/view/game_view.h"
 #include "front/score_card.h"
 #include "round/game/game.h"
 #include "round/physics/ball_state.h"
@@ -12,6 +13,8 @@ namespace {
 
 // The overlays of the round cleared: the erase page over the drawn one.
 void ClearRoundOverlays() {
+  // The inset of the last shot off both pages first.
+  if (gGame) ClearInsetView(gGame->view);
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
   OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
   if (!drawn->window || !erase->window) return;

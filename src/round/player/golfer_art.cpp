@@ -16,7 +16,10 @@
 #include "course/anim/sprite_depth.h"
 #include "course/load/hole_description.h"
 #include "course/terrain/terrain.h"
+#include "course/view/blimp_cam.h"
 #include "course/view/camera.h"
+#include "course/view/game_view.h"
+#include "course/view/shot_camera.h"
 #include "round/game/game.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
@@ -24,6 +27,8 @@
 #include "round/player/golfer_art.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
+#include "round/game/shot_results.h"
+#include "roundui/overhead_map.h"
 
 namespace {
 
@@ -40,6 +45,13 @@ bool IsPlainName(const char* name, size_t size) {
 bool BearsStandardName(uint8_t lieClass) {
   if (lieClass >= kLieClasses || gLieClassNames[lieClass][0] == 0) return true;
   return std::strncmp(gLieClassNames[lieClass], kDefaultLieClassNames[lieClass], kLieNameSize) == 0;
+}
+
+// The hole map drawn afresh with its markers at the ball.
+void RedrawHoleMap(const Vec3& ball) {
+  OverheadMapImage::Draw(0);
+  OverheadMapImage::Reset();
+  OverheadMapImage::DrawMarkers(ball);
 }
 
 const char* CourseKeyOfGame() { return gGame ? gGame->header.courseEntry.folder : nullptr; }
@@ -194,6 +206,19 @@ ErrorCode Player::StartGolferAnimation2(Camera* camera, int32_t kind, int second
   return AttachSwingAnimation(camera, 0, secondView);
 }
 
+ErrorCode Player::StartShotFigures(int32_t kind) {
+  ErrorCode result = StartGolferAnimation(&gMainCamera, kind, 0);
+  // The second figure swings in the inset, or only for a shot camera that
+  // follows this shot: then from the main camera's place, its own sprite
+  // kept off the main view, which has its golfer already.
+  const bool second = gPip1On || (gShotCamera && gShotCamera->live);
+  if (result != ERR_NONE || !second) return result;
+  if (!gPip1On) *gInsetCamera = gMainCamera;
+  result = StartGolferAnimation2(gInsetCamera, kind + 1, gPip1On ? 1 : 0);
+  if (gShotCamera) gShotCamera->HideGolfer(gPip1On ? 0 : 1);
+  return result;
+}
+
 ErrorCode Player::AttachSwingAnimation(Camera* camera, int main, int secondView) {
   GolferAnimation* figure = animations[main ? 0 : 1];
   if (!figure) return ERR_MEMORY_FULL;
@@ -250,18 +275,36 @@ int32_t Player::ImpactEffect(int otherView) const {
   return IMPACT_NONE;
 }
 
-int Player::StartSwingEffects(int mainView, int insetReady) {
-  GolferAnimation* shown = animations[mainView ? 0 : 1];
-  GolferAnimation* other = animations[mainView ? 1 : 0];
-  if (shown) shown->impactEffect = ImpactEffect(0);
-  if (other && insetReady) other->impactEffect = ImpactEffect(1);
-  // Released: both figures start playing.
+int Player::StartSwingEffects() {
+  RewindAnimations();
+  // The figure of the view shown full screen takes the effect; the other
+  // figure's view has it too once that view is drawn.
+  const bool mainShown = gViewCamera == &gMainCamera;
+  GolferAnimation* shown = animations[mainShown ? 0 : 1];
+  GolferAnimation* other = animations[mainShown ? 1 : 0];
+  if (ImpactEffect(0) != IMPACT_NONE) {
+    if (shown) shown->StartImpactEffect(ImpactEffect(0));
+    if (other && gInsetViewReady) other->StartImpactEffect(ImpactEffect(1));
+  }
+  // Released: both figures and the caddies start playing.
   for (GolferAnimation* a : animations) {
     if (!a) continue;
     a->hold = 0;
     a->playing = 1;
   }
+  for (CaddieSprite* c : {gCaddieSprite, gInsetCaddieSprite})
+    if (c) c->hold = 0;
+  if (gGame && gGame->GetOverheadMap()) RedrawHoleMap(ballLiePoint);
+  if (gShotCamera == &gBlimpCam) gBallMoving = 1;
   return 0;
+}
+
+void Player::RedrawBall() {
+  if (gGame && gGame->GetOverheadMap()) RedrawHoleMap(ballLiePoint);
+  if (ballAnimation) {
+    ballAnimation->DrawInMainView();
+    ballAnimation->DrawInInset();
+  }
 }
 
 int Player::StopGolferAnimations() {

@@ -224,23 +224,21 @@ TEST(FigureScales, ByTheProjectedHeightAndNeverBelowEightPixels) {
   }
 }
 
-TEST(SwingEffects, TheShownFigureAndTheSecondViewsWhenItIsReady) {
+TEST(SwingEffects, ReleaseBothFiguresAndTheCaddies) {
   PhysicsHole hole;
   Player& p = hole.player;
-  p.club = CLUB_7_IRON;
-  p.GetBallState()->SetLie(LIE_FAIRWAY);
-  p.GetBallState()->swingResult = 1;
-  EXPECT_EQ(p.StartSwingEffects(1, 0), 0);
-  EXPECT_EQ(p.animations[0]->impactEffect, IMPACT_DIVOT);
-  EXPECT_EQ(p.animations[1]->impactEffect, IMPACT_NONE) << "no second view set up";
+  p.club = CLUB_DRIVER;
+  p.GetBallState()->SetLie(LIE_TEE);
+  Camera* const savedView = gViewCamera;
+  gViewCamera = &gMainCamera;
+  EXPECT_EQ(p.StartSwingEffects(), 0);
+  EXPECT_EQ(p.animations[0]->impactEffect, IMPACT_NONE) << "a drive from the tee takes no divot";
   EXPECT_EQ(p.animations[0]->playing, 1);
   EXPECT_EQ(p.animations[1]->playing, 1);
-  p.GetBallState()->SetLie(LIE_SAND);
-  p.StartSwingEffects(0, 1);
-  EXPECT_EQ(p.animations[1]->impactEffect, IMPACT_SAND) << "shown in the second view";
-  EXPECT_EQ(p.animations[0]->impactEffect, IMPACT_SAND_SECOND);
+  EXPECT_EQ(p.animations[0]->hold, 0);
   EXPECT_EQ(p.StopGolferAnimations(), 0);
   EXPECT_EQ(p.animations[0]->playing, 0);
+  gViewCamera = savedView;
 }
 
 }  // namespace

@@ -21,6 +21,7 @@
 #include "course/anim/anim_list.h"
 #include "course/anim/ball_animation.h"
 #include "course/anim/golfer_animation.h"
+#include "course/load/hole_loader.h"
 #include "course/view/camera.h"
 #include "course/view/shot_camera.h"
 #include "course/view/game_view.h"
@@ -197,43 +198,45 @@ void Player::PlayShot() {
   lastPlayablePoint = local.lastPlayablePoint;
   gShotSpeechStarted = gBallHoledFlag = gShotCommentState = 0;
 
-  // The golfer's swing and the ball as animations. The shot cameras and
-  // the snapped views come with the 3-D view's shot work; without a
-  // display nothing is drawn.
+  // The golfer's swing and the ball as animations; without a display
+  // nothing is drawn.
   ErrorCode result = ERR_NONE;
-  // The views that follow the shot: the full view snapped to the ball or
-  // the pin into the Aux page (shown by the page flip during the swing),
-  // the inset of the landing spot.
-  if (game && !gHeadlessRun) SnapViewsAfterShot(game->view);
+  // The shot camera of the "PIP 1:" option readies itself (decides whether
+  // it follows this shot) before the figures it shows are started.
+  if (!gHeadlessRun) {
+    ChooseShotCamera(5);
+    if (gShotCamera) gShotCamera->Begin();
+  }
+  const int32_t kind = IsPutter(shotClub) && (local.flags & BALL_HOLED) ? SWING_HOLED_PUTT : GetSwingType();
   if (!gHeadlessRun) {
     for (GolferAnimation* a : animations)
       if (a) a->Close();
-    const int32_t kind = IsPutter(shotClub) && (local.flags & BALL_HOLED) ? SWING_HOLED_PUTT : GetSwingType();
-    (void)recording;
-    result = StartGolferAnimation(&gMainCamera, kind, 0);
+    // The views that follow the shot, only for the views this shot has:
+    // the full view snapped to the ball or the pin into the Aux page (shown
+    // by the page flip during the swing), the inset of the landing spot.
+    if (game) SnapViewsForShot(game->view, recording == ERR_NONE);
+    RedrawBall();
+    result = StartShotFigures(kind);
     if (result != ERR_NONE) {
       CompactMemory();
-      result = StartGolferAnimation(&gMainCamera, kind, 0);
+      result = StartShotFigures(kind);
     }
   }
   ListOtherBalls(this, ball.position);
-  if (result == ERR_NONE && !gHeadlessRun) result = ErrorCode(StartSwingEffects(1, 0));
+  if (result == ERR_NONE && !gHeadlessRun) result = ErrorCode(StartSwingEffects());
   gShotCameraRandomIndex = gRandIndex;
   ++gRandIndex;
   gReplayLengthMs = frameTime;
-  if (result != ERR_NONE) ErrorBox(result, 1);
-  // The shot camera's window in the upper right, by the golfer's "PIP 1:"
-  // option, when the shot carries far enough to follow.
   gShotCamRandIndex = gShotCameraRandomIndex;
   gShotDuration = frameTime;
-  if (!gHeadlessRun && result == ERR_NONE) {
-    ChooseShotCamera(5);
-    if (gShotCamera) {
-      gShotCamera->Begin();
-      gShotCamera->Show();
-      AddAnimation(ANIM_SHOT_CAMERA, gShotCamera, 0, 0, 0);
-    }
+  // The shot camera's window in the upper right, its hole data kept in
+  // memory so that the flight does not page.
+  if (!gHeadlessRun && result == ERR_NONE && gShotCamera) {
+    PageLockHoleData();
+    gShotCamera->Show();
+    AddAnimation(ANIM_SHOT_CAMERA, gShotCamera, 0, 0, 0);
   }
+  if (result != ERR_NONE) ErrorBox(result, 1);
 
   // Played out: the loop drives the animations, the screen and the sounds
   // itself until they are done, or the window is closing.

@@ -85,16 +85,24 @@ class Player : public Golfer, public GameAllocated {
   // the other view's; IMPACT_NONE.
   int TakesDivot() const;
   int32_t ImpactEffect(int otherView) const;
-  // When the swing starts: the impact effects of the view the shot is shown
-  // in (the main view's figure when mainView is set) and, when the second
-  // view is set up, of the other; then both figures play.
-  int StartSwingEffects(int mainView, int insetReady);
+  // When the swing starts: every listed animation rewound, the impact
+  // effect started on the figure of the view shown full screen (the main
+  // figure while that is the main camera) and, once the second view is
+  // drawn, on the other; then both figures and the caddies play, the hole
+  // map shows the ball and the Blimp Cam learns the ball moves. 0.
+  int StartSwingEffects();
+  // The hole map with its markers at the ball, and the ball in both views.
+  void RedrawBall();
   int StopGolferAnimations();
   // The shot's figures: slot 0 (the main view's) and slot 1 (the second
   // view's) loaded for the swing kind, placed at the ball lie point and
   // listed held with their ball; the first error code.
   ErrorCode StartGolferAnimation(Camera* camera, int32_t kind, int secondView);
   ErrorCode StartGolferAnimation2(Camera* camera, int32_t kind, int secondView);
+  // The shot's figures: the main one in the main view and, when the inset
+  // shows the shot or a shot camera follows it, the second; retried once
+  // by the shot after compacting memory.
+  ErrorCode StartShotFigures(int32_t kind);
   // Lists a loaded figure (the main one with its ball, held).
   ErrorCode AttachSwingAnimation(Camera* camera, int main, int secondView);
   // One update at time 0, so that the figure stands at its first frame.
