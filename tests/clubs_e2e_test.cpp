@@ -62,7 +62,9 @@ TEST(ClubsList, AClubPickedByHandIsAimedForKeptByTheArrowsAndPlayed) {
     game.Advance(300);
     EXPECT_NE(game.State().find(" club=8 "), std::string::npos) << game.State();
     EXPECT_EQ(game.Value(game.State(), "clublabel").rfind("5i  ", 0), 0u) << game.State();
-    if (k == 1) EXPECT_LT(fmtest::Ground(moved.ball, moved.aim), fmtest::Ground(keys.ball, keys.aim) - 0.5f) << "nearer";
+    if (k == 1) {
+      EXPECT_LT(fmtest::Ground(moved.ball, moved.aim), fmtest::Ground(keys.ball, keys.aim) - 0.5f) << "nearer";
+    }
     keys = moved;
   }
 

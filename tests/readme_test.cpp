@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <cctype>
+#include <cstring>
 #include <regex>
 #include <set>
 #include <sstream>
@@ -61,30 +63,50 @@ TEST(Readme, ItsEnvironmentTableNamesEveryVariableTheCodeReadsAndNoOther) {
   // What reads a variable: getenv and SDL_getenv with the name, the file
   // layer's envfolder, the test paths' Lookup, and the named constants the
   // test control, the test clock and the temporary folders read through.
-  const std::regex read(
-      R"re((?:getenv|envfolder|Lookup)\(\s*"([A-Z][A-Z0-9_]+)"|(?:_VARIABLE|kVar)\s*=\s*"([A-Z][A-Z0-9_]+)")re");
+  const char* const readers[] = {"getenv(\"", "envfolder(\"", "Lookup(\"", "_VARIABLE = \"", "kVar = \""};
+  const auto upperName = [](const std::string& text, size_t at) {
+    size_t end = at;
+    while (end < text.size() && (std::isupper(uint8_t(text[end])) || std::isdigit(uint8_t(text[end])) || text[end] == '_'))
+      ++end;
+    return end < text.size() && text[end] == '"' && end > at ? text.substr(at, end - at) : std::string();
+  };
   std::set<std::string> readByCode;
   for (const char* dir : {"src", "tests/support"})
     for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
       if (!e.is_regular_file() || !IsSource(e.path())) continue;
       const std::string text = Read(e.path());
-      for (std::sregex_iterator m(text.begin(), text.end(), read), end; m != end; ++m)
-        readByCode.insert((*m)[1].matched ? (*m)[1].str() : (*m)[2].str());
+      for (const char* r : readers)
+        for (size_t at = text.find(r); at != std::string::npos; at = text.find(r, at + 1)) {
+          const std::string n = upperName(text, at + std::strlen(r));
+          if (!n.empty()) readByCode.insert(n);
+        }
     }
-  ASSERT_GT(readByCode.size(), 10u) << "the patterns found almost nothing: the test is broken";
+  ASSERT_GT(readByCode.size(), 10u) << "almost nothing found: the test is broken";
   for (const std::string& n : readByCode) EXPECT_TRUE(table.count(n)) << n << " is read by the code but not in the README";
 
   // And the other way: each name in the table is read somewhere, by the
-  // code, the tests or the scripts.
-  std::string everything;
+  // code, the tests or the scripts (as a word of their text).
+  std::set<std::string> words;
+  const auto addWords = [&](const std::string& text) {
+    std::string w;
+    for (const char c : text) {
+      if (std::isalnum(uint8_t(c)) || c == '_') {
+        w += c;
+      } else if (!w.empty()) {
+        words.insert(w);
+        w.clear();
+      }
+    }
+    if (!w.empty()) words.insert(w);
+  };
   for (const char* dir : {"src", "tests", "scripts", "cmake", "tools", "bench", ".ci"}) {
     if (!fs::exists(root / dir)) continue;
-    for (const auto& e : fs::recursive_directory_iterator(root / dir))
-      if (e.is_regular_file() && e.path().extension() != ".png") everything += Read(e.path());
+    for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
+      if (!e.is_regular_file() || e.path().string().find("fuzz-seeds") != std::string::npos) continue;
+      const std::string ext = e.path().extension().string();
+      if (IsSource(e.path()) || ext == ".sh" || ext == ".txt" || ext == ".cmake" || ext.empty()) addWords(Read(e.path()));
+    }
   }
-  for (const char* file : {"check", "play", "CMakeLists.txt"}) everything += Read(root / file);
-  for (const std::string& n : table) {
-    const std::regex word("\\b" + n + "\\b");
-    EXPECT_TRUE(std::regex_search(everything, word)) << n << " is in the README but nothing reads it";
-  }
+  for (const char* file : {"check", "play", "CMakeLists.txt"}) addWords(Read(root / file));
+  for (const std::string& n : table) EXPECT_TRUE(words.count(n)) << n << " is in the README but nothing reads it";
 }
