@@ -27,7 +27,9 @@ class DialogTest : public uitest::LiveScreenTest {
     // A queue window of the program's procedure that an earlier test
     // destroyed leaves the flag up, and a dialog's loop ends at once on it.
     gMainWindowDestroyed = 0;
-    // Click sounds go to a stand-in sound library, never to a device.
+    // Click sounds go to a stand-in sound library, never to a device, and
+    // end at once (the dialogs' buttons act when their click is over).
+    soundLibrary_.voicesEndAtOnce = true;
     SetSoundLibrary(&soundLibrary_);
     ASSERT_TRUE(std::filesystem::exists(std::string(fmtest::DataDir()) + "/DATA/UI/gamedlog.viv"))
         << "the data set is built by the data target";

@@ -37,6 +37,9 @@ class FakeLibrary : public SoundLibrary {
   int32_t nextSlot = 0;
   int32_t nextHandle = 0x20;
   int32_t timeRemaining = 240;
+  // Voices that say they are done as soon as they are asked, as short
+  // click sounds soon are: a button acts once its click is over.
+  bool voicesEndAtOnce = false;
   // Patches whose image starts with this are refused.
   std::string refusePrefix = "BAD";
   std::map<int32_t, std::string> patches;  // slot -> bytes
@@ -90,7 +93,7 @@ class FakeLibrary : public SoundLibrary {
     voices.erase(h);
     return 0;
   }
-  int32_t Done(SoundHandle h) override { return voices.count(h) ? 0 : 1; }
+  int32_t Done(SoundHandle h) override { return voicesEndAtOnce || !voices.count(h) ? 1 : 0; }
   int32_t Vol(SoundHandle h, int32_t v) override {
     log.push_back("vol " + std::to_string(h) + " " + std::to_string(v));
     if (auto it = voices.find(h); it != voices.end()) it->second.volume = v;
