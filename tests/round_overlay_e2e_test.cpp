@@ -1,0 +1,86 @@
+// The in-round screen as a person sees it through a round, on the program's
+// test clock: the swing meter over the view on every turn, after a
+// mulligan, after Ok and after a Settings dialog.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "roundui/power_meter.h"
+#include "tests/support/e2e_game.h"
+#include "tests/support/played_round.h"
+#include "tests/support/x_screen.h"
+
+namespace {
+
+using fmtest::kFrameW;
+
+// The share of the dial's ring (between the label and the rim) that is as
+// in the reference frame: the face, its scale and the risk meter.
+float DialLikeness(const std::vector<uint16_t>& a, const std::vector<uint16_t>& ref) {
+  int same = 0, all = 0;
+  for (int y = kDialCentreY - 70; y <= kDialCentreY + 70; ++y)
+    for (int x = kDialCentreX - 70; x <= kDialCentreX + 70; ++x) {
+      const double r = std::hypot(x - kDialCentreX, y - kDialCentreY);
+      if (r < 22 || r > 66 || y >= 600) continue;
+      ++all;
+      same += a[size_t(y) * kFrameW + x] == ref[size_t(y) * kFrameW + x];
+    }
+  return all ? float(same) / float(all) : 0.0f;
+}
+
+// The frame once the turn has settled, for a look at the dial.
+std::vector<uint16_t> TurnFrame(fmtest::E2eGame& game, const std::string& name) {
+  game.Advance(600);
+  game.KeepFrame(name + ".ppm");
+  return game.Frame();
+}
+
+constexpr float kSameDial = 0.85f;
+
+}  // namespace
+
+// The ninth of the default round swung three times: a drive taken back
+// with Mulligan, the drive again accepted with Ok, then the next shot after
+// the Display settings closed with OK. The dial is the first turn's on
+// every turn.
+TEST(RoundOverlay, TheMeterIsThereOnEveryTurnAfterMulliganOkAndADialog) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  fmtest::PlayedRound round(game);
+
+  fmtest::AimLine aim;
+  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  const std::vector<uint16_t> first = TurnFrame(game, "meter-first-turn");
+  ASSERT_FALSE(first.empty());
+
+  struct After {
+    const char* name;
+    int x, y;  // the toolbar's answer to the shot
+  };
+  const After answers[] = {{"mulligan", 350, 580}, {"ok", 600, 580}};
+  for (size_t i = 0; i < std::size(answers); ++i) {
+    SCOPED_TRACE(answers[i].name);
+    ASSERT_TRUE(round.Swing(aim));
+    ASSERT_FALSE(game.AwaitTrace("after shot:", i, 90000).empty()) << game.Output();
+    game.Advance(500);
+    ASSERT_TRUE(game.Click(answers[i].x, answers[i].y));
+    ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+    const std::vector<uint16_t> turn = TurnFrame(game, std::string("meter-after-") + answers[i].name);
+    EXPECT_GE(DialLikeness(turn, first), kSameDial) << "the meter on the turn after " << answers[i].name;
+  }
+
+  // Settings, Display, OK.
+  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
+  ASSERT_TRUE(game.AwaitState("screen=DisplaySettingsDialog", 10000)) << game.State();
+  game.Advance(500);
+  ASSERT_TRUE(game.Key("Return"));
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.State();
+  const std::vector<uint16_t> closed = TurnFrame(game, "meter-after-display");
+  EXPECT_GE(DialLikeness(closed, first), kSameDial) << "the meter after the Display settings";
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
