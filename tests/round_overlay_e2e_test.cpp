@@ -3,6 +3,7 @@
 // mulligan, after Ok and after a Settings dialog.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -39,6 +40,18 @@ std::vector<uint16_t> TurnFrame(fmtest::E2eGame& game, const std::string& name) 
 }
 
 constexpr float kSameDial = 0.85f;
+
+// The share of a box's pixels that two frames have alike.
+float BoxLikeness(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int left, int top, int right,
+                  int bottom) {
+  int same = 0, all = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, 600); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, kFrameW); ++x) {
+      ++all;
+      same += a[size_t(y) * kFrameW + x] == b[size_t(y) * kFrameW + x];
+    }
+  return all ? float(same) / float(all) : 0.0f;
+}
 
 }  // namespace
 
@@ -81,6 +94,32 @@ TEST(RoundOverlay, TheMeterIsThereOnEveryTurnAfterMulliganOkAndADialog) {
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.State();
   const std::vector<uint16_t> closed = TurnFrame(game, "meter-after-display");
   EXPECT_GE(DialLikeness(closed, first), kSameDial) << "the meter after the Display settings";
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+// Settings, Display, OK on the tee: the view is seen as before, so the aim's
+// arrowhead, the ribbon up to it and the overhead map are where they were.
+TEST(RoundOverlay, TheAimAndTheMapAreBackAfterTheDisplaySettingsCloseWithOk) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  fmtest::PlayedRound round(game);
+  fmtest::AimLine aim;
+  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  const std::vector<uint16_t> before = TurnFrame(game, "aim-before-display");
+  ASSERT_FALSE(before.empty());
+  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
+  ASSERT_TRUE(game.AwaitState("screen=DisplaySettingsDialog", 10000)) << game.State();
+  game.Advance(500);
+  ASSERT_TRUE(game.Key("Return"));
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.State();
+  const std::vector<uint16_t> after = TurnFrame(game, "aim-after-display");
+  EXPECT_GE(BoxLikeness(after, before, aim.arrowX - 12, aim.arrowY - 12, aim.arrowX + 12, aim.arrowY + 12), 0.9f)
+      << "the arrowhead at (" << aim.arrowX << ", " << aim.arrowY << ")";
+  EXPECT_GE(BoxLikeness(after, before, aim.arrowX - 12, aim.arrowY + 12, aim.arrowX + 12, aim.arrowY + 120), 0.9f)
+      << "the ribbon under the arrowhead";
+  EXPECT_GE(BoxLikeness(after, before, 8, 70, 100, 340), 0.9f) << "the overhead map";
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
