@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,77 @@ TEST(RoundOverlay, TheAimAndTheMapAreBackAfterTheDisplaySettingsCloseWithOk) {
   EXPECT_GE(BoxLikeness(after, before, aim.arrowX - 12, aim.arrowY + 12, aim.arrowX + 12, aim.arrowY + 120), 0.9f)
       << "the ribbon under the arrowhead";
   EXPECT_GE(BoxLikeness(after, before, 8, 70, 100, 340), 0.9f) << "the overhead map";
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+namespace {
+
+// The swing's marks as the trace gives them once the shot is computed.
+bool SwingMarks(fmtest::E2eGame& game, size_t index, int* power, int* accuracy) {
+  const std::string line = game.AwaitTrace("swing: power mark", index, 20000);
+  return !line.empty() && std::sscanf(line.c_str(), "swing: power mark %d accuracy mark %d", power, accuracy) == 2;
+}
+
+// Pixels of the early-press marker's colour on the dial.
+int EarlyMarkPixels(const std::vector<uint16_t>& f) {
+  int n = 0;
+  for (int y = kDialCentreY - 75; !f.empty() && y < 600 && y <= kDialCentreY + 75; ++y)
+    for (int x = kDialCentreX - 75; x <= kDialCentreX + 75; ++x) n += f[size_t(y) * kFrameW + x] == kEarlyPressColour;
+  return n;
+}
+
+}  // namespace
+
+// The three presses of a swing each given as a press and release in one
+// instant: every one counts, so the power is the guide's and the accuracy
+// perfect. Then a third press that comes too early: the swing goes on to
+// the largest error, as it would without one, and the dial shows where the
+// press came.
+TEST(RoundOverlay, QuickPressesCountAndAnEarlyThirdPressShowsOnTheDial) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  fmtest::PlayedRound round(game);
+  fmtest::AimLine aim;
+  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  const fmtest::SwingTimes t = fmtest::TimeSwing(aim);
+  ASSERT_GE(t.power, 0);
+  ASSERT_GE(t.accuracy, 0);
+  ASSERT_TRUE(game.Move(fmtest::kDialX, fmtest::kDialY));
+  game.Advance(fmtest::kPointerRestMs);
+  const auto clickAt = [&](uint32_t start, uint32_t at) {
+    const uint32_t now = game.Now();
+    if (int32_t(start + at - now) > 0) game.Advance(start + at - now);
+    return game.ClickNow(fmtest::kDialX, fmtest::kDialY);
+  };
+  uint32_t start = game.Now();
+  ASSERT_TRUE(game.ClickNow(fmtest::kDialX, fmtest::kDialY));
+  ASSERT_TRUE(clickAt(start, uint32_t(t.power)));
+  ASSERT_TRUE(clickAt(start, uint32_t(t.power + t.accuracy)));
+  int power = 0, accuracy = 0;
+  ASSERT_TRUE(SwingMarks(game, 0, &power, &accuracy)) << game.Output();
+  EXPECT_NEAR(power, aim.guide, 2 * kMeterDegree) << "the second press, the guide's power";
+  EXPECT_EQ(accuracy, 0) << "the third press, on the line";
+  EXPECT_EQ(EarlyMarkPixels(game.Frame()), 0);
+
+  // Mulligan: the drive again, its third press well before the window.
+  ASSERT_FALSE(game.AwaitTrace("after shot:", 0, 90000).empty()) << game.Output();
+  game.Advance(500);
+  ASSERT_TRUE(game.Click(350, 580));
+  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  const fmtest::SwingTimes again = fmtest::TimeSwing(aim);
+  ASSERT_TRUE(game.Move(fmtest::kDialX, fmtest::kDialY));
+  game.Advance(fmtest::kPointerRestMs);
+  start = game.Now();
+  ASSERT_TRUE(game.ClickNow(fmtest::kDialX, fmtest::kDialY));
+  ASSERT_TRUE(clickAt(start, uint32_t(again.power)));
+  ASSERT_TRUE(clickAt(start, uint32_t(again.power + again.accuracy - 150)));
+  EXPECT_TRUE(game.AwaitFrame([](const std::vector<uint16_t>& f) { return EarlyMarkPixels(f) >= 6; }, 3000))
+      << "the early press's mark on the dial";
+  game.KeepFrame("early-third-press.ppm");
+  ASSERT_TRUE(SwingMarks(game, 1, &power, &accuracy)) << game.Output();
+  EXPECT_EQ(accuracy, kNeedleLowest) << "the early press did not count";
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
