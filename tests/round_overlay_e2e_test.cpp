@@ -195,3 +195,69 @@ TEST(RoundOverlay, QuickPressesCountAndAnEarlyThirdPressShowsOnTheDial) {
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
+
+namespace {
+
+// The Save-shot prompt from the toolbar's Alt+A once the shot has come to
+// rest; its comment emptied when asked.
+bool OpenCommentPrompt(fmtest::E2eGame& game, bool empty) {
+  if (!game.AwaitState("screen=ReplayScreen", 60000)) return false;
+  game.Advance(500);
+  game.KeyDown("Left_Alt");
+  game.Key("A");
+  game.KeyUp("Left_Alt");
+  if (!game.AwaitState("screen=TextPromptDialog", 10000)) return false;
+  game.Advance(300);
+  for (int i = 0; empty && i < 12; ++i) {
+    game.Key("Backspace");
+    game.Advance(30);
+  }
+  return true;
+}
+
+// The prompt's comment field, with room for the caret and the shadow.
+constexpr int kFieldLeft = 236, kFieldTop = 294, kFieldRight = 600, kFieldBottom = 324;
+
+}  // namespace
+
+// "abc" typed a letter at a time into the Save-shot comment shows as the
+// same "abc" the prompt draws when it opens with that comment: each letter
+// is drawn once, on the field's own background.
+TEST(RoundOverlay, TheCommentTypedInTheSaveShotPromptIsDrawnOnce) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  fmtest::PlayedRound round(game);
+  fmtest::AimLine aim;
+  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  ASSERT_TRUE(round.Swing(aim));
+  ASSERT_TRUE(OpenCommentPrompt(game, true)) << game.State();
+  for (const char c : std::string("abc")) {
+    ASSERT_TRUE(game.Letter(c));
+    game.Advance(60);
+  }
+  game.Advance(600);  // the caret shows
+  const std::vector<uint16_t> typed = game.Frame();
+  game.KeepFrame("comment-typed.ppm");
+  ASSERT_TRUE(game.Key("Return"));
+  ASSERT_TRUE(game.AwaitState("screen=MessageDialog", 10000)) << game.Output();
+  game.Advance(300);
+  ASSERT_TRUE(game.Key("Return"));
+
+  // Mulligan, the drive again, and the prompt opens with "abc".
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 10000)) << game.Output();
+  game.Advance(500);
+  ASSERT_TRUE(game.Click(350, 580));
+  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  ASSERT_TRUE(round.Swing(aim));
+  ASSERT_TRUE(OpenCommentPrompt(game, false)) << game.State();
+  game.Advance(600);
+  const std::vector<uint16_t> drawn = game.Frame();
+  game.KeepFrame("comment-drawn.ppm");
+  ASSERT_FALSE(typed.empty());
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_GE(BoxLikeness(typed, drawn, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom), 0.999f);
+  ASSERT_TRUE(game.Key("Escape"));
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
