@@ -261,3 +261,49 @@ TEST(RoundOverlay, TheCommentTypedInTheSaveShotPromptIsDrawnOnce) {
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
+
+namespace {
+
+bool Grass(uint16_t p) {
+  const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+  return g > 2 * r && g > 2 * b;
+}
+
+// Pixels of the golfer at address (no grass in the first turn's frame) that
+// a later frame still shows unchanged, over the golfer's place.
+int AddressPixelsLeft(const std::vector<uint16_t>& later, const std::vector<uint16_t>& address) {
+  int n = 0;
+  for (int y = 300; y < 520; ++y)
+    for (int x = 250; x < 420; ++x) {
+      const uint16_t a = address[size_t(y) * kFrameW + x];
+      n += !Grass(a) && later[size_t(y) * kFrameW + x] == a;
+    }
+  return n;
+}
+
+}  // namespace
+
+// After the drive, with Ok offered: the golfer stands once, at his finish
+// (nothing of his address pose is left in the view), and the meter is gone
+// from over the toolbar's Ok and Save shot.
+TEST(RoundOverlay, AfterTheShotNoPictureOfTheTurnIsLeftOver) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  fmtest::PlayedRound round(game);
+  fmtest::AimLine aim;
+  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  const std::vector<uint16_t> address = TurnFrame(game, "stale-address");
+  int golfer = 0;
+  for (int y = 300; y < 520; ++y)
+    for (int x = 250; x < 420; ++x) golfer += !Grass(address[size_t(y) * kFrameW + x]);
+  ASSERT_TRUE(round.Swing(aim));
+  ASSERT_FALSE(game.AwaitTrace("after shot:", 0, 90000).empty()) << game.Output();
+  const std::vector<uint16_t> after = TurnFrame(game, "stale-after-shot");
+  // Where the finish covers the address pose (the feet, the legs) the two
+  // agree; the rest of the address pose must be gone.
+  EXPECT_LT(AddressPixelsLeft(after, address), golfer * 2 / 5) << "the address pose under the finish";
+  EXPECT_LT(DialLikeness(after, address), 0.3f) << "the meter over the toolbar";
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
