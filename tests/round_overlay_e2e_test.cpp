@@ -54,20 +54,30 @@ float BoxLikeness(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b
   return all ? float(same) / float(all) : 0.0f;
 }
 
+// The default round on the ninth tee, its first turn ready for a swing.
+class RoundOverlay : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(game.Start()) << game.Why();
+    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+    ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  }
+  void Finish() {
+    EXPECT_TRUE(game.Close());
+    EXPECT_EQ(game.Wait(), 0) << game.Output();
+  }
+  fmtest::E2eGame game;
+  fmtest::PlayedRound round{game};
+  fmtest::AimLine aim;
+};
+
 }  // namespace
 
 // The ninth of the default round swung three times: a drive taken back
 // with Mulligan, the drive again accepted with Ok, then the next shot after
 // the Display settings closed with OK. The dial is the first turn's on
 // every turn.
-TEST(RoundOverlay, TheMeterIsThereOnEveryTurnAfterMulliganOkAndADialog) {
-  fmtest::E2eGame game;
-  ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  fmtest::PlayedRound round(game);
-
-  fmtest::AimLine aim;
-  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+TEST_F(RoundOverlay, TheMeterIsThereOnEveryTurnAfterMulliganOkAndADialog) {
   const std::vector<uint16_t> first = TurnFrame(game, "meter-first-turn");
   ASSERT_FALSE(first.empty());
 
@@ -95,19 +105,12 @@ TEST(RoundOverlay, TheMeterIsThereOnEveryTurnAfterMulliganOkAndADialog) {
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.State();
   const std::vector<uint16_t> closed = TurnFrame(game, "meter-after-display");
   EXPECT_GE(DialLikeness(closed, first), kSameDial) << "the meter after the Display settings";
-  EXPECT_TRUE(game.Close());
-  EXPECT_EQ(game.Wait(), 0) << game.Output();
+  Finish();
 }
 
 // Settings, Display, OK on the tee: the view is seen as before, so the aim's
 // arrowhead, the ribbon up to it and the overhead map are where they were.
-TEST(RoundOverlay, TheAimAndTheMapAreBackAfterTheDisplaySettingsCloseWithOk) {
-  fmtest::E2eGame game;
-  ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  fmtest::PlayedRound round(game);
-  fmtest::AimLine aim;
-  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+TEST_F(RoundOverlay, TheAimAndTheMapAreBackAfterTheDisplaySettingsCloseWithOk) {
   const std::vector<uint16_t> before = TurnFrame(game, "aim-before-display");
   ASSERT_FALSE(before.empty());
   fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
@@ -121,8 +124,7 @@ TEST(RoundOverlay, TheAimAndTheMapAreBackAfterTheDisplaySettingsCloseWithOk) {
   EXPECT_GE(BoxLikeness(after, before, aim.arrowX - 12, aim.arrowY + 12, aim.arrowX + 12, aim.arrowY + 120), 0.9f)
       << "the ribbon under the arrowhead";
   EXPECT_GE(BoxLikeness(after, before, 8, 70, 100, 340), 0.9f) << "the overhead map";
-  EXPECT_TRUE(game.Close());
-  EXPECT_EQ(game.Wait(), 0) << game.Output();
+  Finish();
 }
 
 namespace {
@@ -148,13 +150,7 @@ int EarlyMarkPixels(const std::vector<uint16_t>& f) {
 // perfect. Then a third press that comes too early: the swing goes on to
 // the largest error, as it would without one, and the dial shows where the
 // press came.
-TEST(RoundOverlay, QuickPressesCountAndAnEarlyThirdPressShowsOnTheDial) {
-  fmtest::E2eGame game;
-  ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  fmtest::PlayedRound round(game);
-  fmtest::AimLine aim;
-  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+TEST_F(RoundOverlay, QuickPressesCountAndAnEarlyThirdPressShowsOnTheDial) {
   const fmtest::SwingTimes t = fmtest::TimeSwing(aim);
   ASSERT_GE(t.power, 0);
   ASSERT_GE(t.accuracy, 0);
@@ -192,8 +188,7 @@ TEST(RoundOverlay, QuickPressesCountAndAnEarlyThirdPressShowsOnTheDial) {
   game.KeepFrame("early-third-press.ppm");
   ASSERT_TRUE(SwingMarks(game, 1, &power, &accuracy)) << game.Output();
   EXPECT_EQ(accuracy, kNeedleLowest) << "the early press did not count";
-  EXPECT_TRUE(game.Close());
-  EXPECT_EQ(game.Wait(), 0) << game.Output();
+  Finish();
 }
 
 namespace {
@@ -223,13 +218,7 @@ constexpr int kFieldLeft = 236, kFieldTop = 294, kFieldRight = 600, kFieldBottom
 // "abc" typed a letter at a time into the Save-shot comment shows as the
 // same "abc" the prompt draws when it opens with that comment: each letter
 // is drawn once, on the field's own background.
-TEST(RoundOverlay, TheCommentTypedInTheSaveShotPromptIsDrawnOnce) {
-  fmtest::E2eGame game;
-  ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  fmtest::PlayedRound round(game);
-  fmtest::AimLine aim;
-  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+TEST_F(RoundOverlay, TheCommentTypedInTheSaveShotPromptIsDrawnOnce) {
   ASSERT_TRUE(round.Swing(aim));
   ASSERT_TRUE(OpenCommentPrompt(game, true)) << game.State();
   for (const char c : std::string("abc")) {
@@ -258,8 +247,7 @@ TEST(RoundOverlay, TheCommentTypedInTheSaveShotPromptIsDrawnOnce) {
   ASSERT_FALSE(drawn.empty());
   EXPECT_GE(BoxLikeness(typed, drawn, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom), 0.999f);
   ASSERT_TRUE(game.Key("Escape"));
-  EXPECT_TRUE(game.Close());
-  EXPECT_EQ(game.Wait(), 0) << game.Output();
+  Finish();
 }
 
 namespace {
@@ -286,13 +274,7 @@ int AddressPixelsLeft(const std::vector<uint16_t>& later, const std::vector<uint
 // After the drive, with Ok offered: the golfer stands once, at his finish
 // (nothing of his address pose is left in the view), and the meter is gone
 // from over the toolbar's Ok and Save shot.
-TEST(RoundOverlay, AfterTheShotNoPictureOfTheTurnIsLeftOver) {
-  fmtest::E2eGame game;
-  ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  fmtest::PlayedRound round(game);
-  fmtest::AimLine aim;
-  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+TEST_F(RoundOverlay, AfterTheShotNoPictureOfTheTurnIsLeftOver) {
   const std::vector<uint16_t> address = TurnFrame(game, "stale-address");
   int golfer = 0;
   for (int y = 300; y < 520; ++y)
@@ -304,6 +286,5 @@ TEST(RoundOverlay, AfterTheShotNoPictureOfTheTurnIsLeftOver) {
   // agree; the rest of the address pose must be gone.
   EXPECT_LT(AddressPixelsLeft(after, address), golfer * 2 / 5) << "the address pose under the finish";
   EXPECT_LT(DialLikeness(after, address), 0.3f) << "the meter over the toolbar";
-  EXPECT_TRUE(game.Close());
-  EXPECT_EQ(game.Wait(), 0) << game.Output();
+  Finish();
 }
