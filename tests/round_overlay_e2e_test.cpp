@@ -288,3 +288,32 @@ TEST_F(RoundOverlay, AfterTheShotNoPictureOfTheTurnIsLeftOver) {
   EXPECT_LT(DialLikeness(after, address), 0.3f) << "the meter over the toolbar";
   Finish();
 }
+
+// The pointer rests where Ok was clicked after the first shot while the
+// next is swung with the space bar: when Ok comes up again under it, a
+// press and release there without a move takes it.
+TEST_F(RoundOverlay, OkTakesAClickFromThePointerAlreadyRestingOnIt) {
+  ASSERT_TRUE(round.Swing(aim));
+  ASSERT_FALSE(game.AwaitTrace("after shot:", 0, 90000).empty()) << game.Output();
+  game.Advance(500);
+  ASSERT_TRUE(game.Click(600, 580));
+  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  game.Advance(500);
+  const fmtest::SwingTimes t = fmtest::TimeSwing(aim);
+  ASSERT_GE(t.accuracy, 0);
+  const uint32_t start = game.Now();
+  ASSERT_TRUE(game.Key("Space", " "));
+  for (const int at : {t.power, t.power + t.accuracy}) {
+    const uint32_t now = game.Now();
+    if (int32_t(start + uint32_t(at) - now) > 0) game.Advance(start + uint32_t(at) - now);
+    ASSERT_TRUE(game.Key("Space", " "));
+  }
+  ASSERT_FALSE(game.AwaitTrace("after shot:", 1, 90000).empty()) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 10000)) << game.State();
+  game.Advance(500);
+  ASSERT_TRUE(game.Down(600, 580));
+  game.Advance(fmtest::kClickHoldMs);
+  ASSERT_TRUE(game.Up(600, 580));
+  EXPECT_FALSE(game.AwaitTrace("strokes:", 1, 10000).empty()) << "the Ok taken\n" << game.Output();
+  Finish();
+}
