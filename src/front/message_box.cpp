@@ -355,8 +355,13 @@ int32_t RunBox(Make make, bool unblock, After after) {
   // A box shades the screen under it from the Erase buffer, which lacks
   // what moves over a round's view (the golfer, the ball): for the box's
   // run that area of it takes what shows, and gets its own pixels back after.
+  // What showed before the box was made: a box's controls may draw as it
+  // is made (the prompt's field lights up), and that is no background.
   const std::vector<uint16_t> erased = ErasePixels(dialog->frame, nullptr);
-  CopyBufferRect(&gOffscreens[gEraseOffscreen], &dialog->frame, Drawn(), &dialog->frame);
+  if (dialog->savedPixels)
+    dialog->savedPixels->Restore(1);
+  else
+    CopyBufferRect(&gOffscreens[gEraseOffscreen], &dialog->frame, Drawn(), &dialog->frame);
   const int32_t blocked = gInputBlocked;
   if (unblock) gInputBlocked = 0;
   const int32_t result = dialog->RunModal();

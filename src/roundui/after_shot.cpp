@@ -231,6 +231,10 @@ void OfferAfterShotOptions() {
     if (Screen* rows = gToolbarStrip->buttons)
       for (uint32_t i = 0; Control* c = rows->ControlAt(i); ++i) c->Show(1, 0);
   ShowOffer(offer.shown);
+  // The answers come up under a pointer that may not move again (it rests
+  // where the last Ok was): the screen's next look lights what lies under
+  // it, so that a click there is taken.
+  ResetScreenMousePosition();
 
   // The panels count this shot while the choice is open.
   p->AddStrokes(1, 0);

@@ -7,6 +7,7 @@
 #include "app/util/error_box.h"
 #include "app/util/file_spec.h"
 #include "app/util/refresh.h"
+#include "course/view/game_view.h"
 #include "course/load/hole_loader.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
@@ -127,26 +128,6 @@ namespace {
 
 void TearDownRoot();
 
-// What the view's overlay composition does for these panels, until the
-// view has its own: the header drawn over the view, the shot information,
-// the status texts, the bar's buttons and the club display.
-void ComposeOverlay() {
-  if (gAddressOverlay) {
-    gAddressOverlay->SetSuppressed(1);
-    GolferAddressOverlay::DrawCurrent(gAddressOverlay, 0, 1);
-    gAddressOverlay->SetSuppressed(0);
-  }
-  if (gOverheadMap) gOverheadMap->Draw(0);
-  if (gHoleHeader) {
-    gHoleHeader->SetViewMode(HOLE_VIEW_OVERLAY);
-    gHoleHeader->Refresh(0);
-  }
-  ShotInfoDrawAndFlush(0);
-  HoleButtonsDrawAndFlush(0);
-  Toolbar::Redraw(0);
-  if (gClubDisplay) gClubDisplay->Draw(0);
-}
-
 }  // namespace
 
 void ShowInRoundScreen() {
@@ -176,15 +157,22 @@ void ShowInRoundScreen() {
     return;
   }
   if (gAddressOverlay) gAddressOverlay->Show(1, 1);
-  ComposeOverlay();
+  // The view's own composition: the meter's dial is taken afresh from the
+  // view under it, so the meter is there on every turn.
+  if (gGame && gGame->view) gGame->view->DrawOverlay();
   gCurrentScreen = gInRoundRoot;
   gInRoundRoot->Draw(0);
 }
 
 void RefreshInRoundScreen(int flush) {
+  GameView* view = gGame ? gGame->view : nullptr;
+  if (view) view->RemoveOverlay();
   if (gGame) gGame->RefreshHoleDisplay();
   if (gAddressOverlay) GolferAddressOverlay::Prepare(gAddressOverlay, gCurPlayer);
-  ComposeOverlay();
+  if (view) {
+    view->DrawOverlay();
+    view->RedrawWidgets();
+  }
   if (flush) RefreshScreen();
 }
 

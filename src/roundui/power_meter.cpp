@@ -35,14 +35,6 @@ bool IsShortGameShot(uint32_t shotType) {
   return shotType == SHOT_TYPE_PITCH || shotType == SHOT_TYPE_CHIP || shotType == SHOT_TYPE_PUNCH;
 }
 
-// A press of the swing: the left or right button, or the space key. Both
-// polls take the main window's button and key messages as they go.
-bool SwingPressDown(int32_t* releases) {
-  const bool mouse = PollMouseButtons(releases) != 0;
-  const bool key = WaitKeyToggle(os::VK_SPACE) != 0;
-  return mouse || key;
-}
-
 }  // namespace
 
 int32_t NeedleStep(uint32_t dt, int32_t pace) {
@@ -200,30 +192,29 @@ void PowerMeter::RunSwing() {
 
   int32_t releases = 0;
   bool closing = false;
-  while (state != METER_IDLE) {
-    // The press that started or continued the swing is let go first.
-    while (state != METER_IDLE && !(closing = QuitPending()) && SwingPressDown(&releases)) Idle();
-    // Then the next press; at the simulation level the needle runs alone.
-    while (state != METER_IDLE && !(closing = QuitPending()) && (automatic || !SwingPressDown(&releases))) Idle();
-    if (state == METER_IDLE) break;
-    if (closing) {
-      // The window is closing: the swing ends as one without a third press.
-      if (state == METER_BACKSWING) TakePower();
-      accuracyMark = kNeedleLowest;
-      state = METER_FOLLOW_THROUGH;
-      FinishSwing();
-      break;
-    }
-    releases = 0;  // count the releases from this press on
-    HandleSwingPress();
-    FlushScreen();
+  while (state != METER_IDLE && !(closing = QuitPending())) {
+    // Each press is taken from its own message, at its own time: the
+    // needle is brought to where it stood then, so that no press is lost
+    // or late however short it was. At the simulation level the needle
+    // runs alone and presses only go.
+    if (!TakePendingPress(automatic, &releases)) Idle();
+  }
+  if (closing && state != METER_IDLE) {
+    // The window is closing: the swing ends as one without a third press.
+    if (state == METER_BACKSWING) TakePower();
+    accuracyMark = kNeedleLowest;
+    state = METER_FOLLOW_THROUGH;
+    FinishSwing();
   }
   // Nothing of the swing's presses may reach another control: the last
   // press is waited out and its release taken.
-  while (!closing && SwingPressDown(&releases) && !(closing = QuitPending())) os::sleepms(1);
-  if (closing) SwingPressDown(&releases);
+  while (!closing && PollMouseButtons(&releases) && !(closing = QuitPending())) os::sleepms(1);
+  if (closing) PollMouseButtons(&releases);
   else TakeRelease(releases);
 
+  // A third press that came before the needle was back in the window did
+  // not count; the player sees where it came.
+  if (earlyPress != kNeedleUnset) DrawMarker(earlyPress, kEarlyPressColour);
   DrawMarker(accuracyMark, AccuracyColour());
   InvalidateScreenRect(&rect);
   FlushScreen();
@@ -241,7 +232,7 @@ void PowerMeter::RunSwing() {
 void PowerMeter::BeginSwing() {
   Player* p = gCurPlayer;
   if (!p) return;
-  powerMark = accuracyMark = kNeedleUnset;
+  powerMark = accuracyMark = earlyPress = kNeedleUnset;
   inOverlay = 0;
   // Nothing may end the game or move the aim while the swing is taken.
   EnableSwingLockedControls(0);
@@ -257,6 +248,22 @@ void PowerMeter::BeginSwing() {
 void PowerMeter::HandleSwingPress() {
   if (state == METER_DOWNSWING && needle <= kAccuracyWindow) TakeAccuracy();
   else if (state == METER_BACKSWING && needle > 0 && needle != kNeedleUnset) TakePower();
+  else if (state == METER_DOWNSWING && earlyPress == kNeedleUnset) earlyPress = needle;
+}
+
+bool PowerMeter::TakePendingPress(bool ignore, int32_t* releases) {
+  uint32_t at = 0;
+  if (!TakePressEvent(os::VK_SPACE, &at, releases)) return false;
+  if (ignore) return true;
+  TickTo(at);
+  if (releases) *releases = 0;  // counted from this press on
+  if (state != METER_IDLE) HandleSwingPress();
+  FlushScreen();
+  return true;
+}
+
+void PowerMeter::TickTo(uint32_t at) {
+  if (int32_t(at - lastTick) > 0) Tick(at);
 }
 
 void PowerMeter::TakePower() {
@@ -289,7 +296,10 @@ bool PowerMeter::Idle() {
     SampleDiskRate();
     return true;
   }
-  const uint32_t now = os::ticks();
+  return Tick(os::ticks());
+}
+
+bool PowerMeter::Tick(uint32_t now) {
   const uint32_t dt = now - lastTick;
   if (int32_t(dt) <= 0) {
     // Before the needle's first step too the loop waits, never spins.

@@ -68,6 +68,7 @@ constexpr int kRiskLines = 18;
 constexpr uint16_t kPowerMarkerColour = 0xEF40;
 constexpr uint16_t kPerfectMarkerColour = 0x0FC0;
 constexpr uint16_t kGuideMarkerColour = 0xBDD7;
+constexpr uint16_t kEarlyPressColour = 0xF800;
 
 // The needle advance in binary-angle units for dt milliseconds at a pace
 // (16.16 ms per degree): dt capped at 180 ms, the step at 16 degrees; 0 for
@@ -98,6 +99,8 @@ class PowerMeter : public Control, public GameAllocated {
   // The needle's tick; every frame from the screen and every pass of the
   // swing loop.
   bool Idle() override;
+  // The tick as of the time now (ms).
+  bool Tick(uint32_t now);
   // The dial with its decorations into the Drawn buffer; with toDisplay
   // straight to the display too.
   void Draw(int32_t toDisplay) override;
@@ -128,6 +131,13 @@ class PowerMeter : public Control, public GameAllocated {
   // needle waiting one degree's time before it rises.
   void BeginSwing();
   void HandleSwingPress();
+  // The next pending press of the swing (a button or the space key), taken
+  // with the needle where it stood at the press's time; with ignore it is
+  // only taken. False when none is pending.
+  bool TakePendingPress(bool ignore, int32_t* releases);
+  // The needle's tick as of a press's time, when that is after its last
+  // move.
+  void TickTo(uint32_t at);
   void TakePower();
   void TakeAccuracy();
   void StartDownswing();
@@ -188,6 +198,8 @@ class PowerMeter : public Control, public GameAllocated {
   int32_t minPace = 0;
   uint32_t lastTick = 0;
   int32_t needle = kNeedleUnset;
+  // Where a third press came too early in the downswing; unset when none.
+  int32_t earlyPress = kNeedleUnset;
   int32_t guideScale = kFullScale;
   int32_t powerMark = kNeedleUnset;
   int32_t accuracyMark = kNeedleUnset;

@@ -215,6 +215,80 @@ TEST_F(Meter, PressesTakeThePowerAndTheAccuracyOnlyInTheirWindows) {
   }
 }
 
+// Presses come from the input's messages, each at its own time: a press
+// and its release in one frame count, and the power is the needle's where
+// it stood at the press, not where it stands when the meter next looks.
+TEST_F(Meter, APressAndReleaseInOneFrameTakeThePowerAtThePressesTime) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<uint32_t, os::lparam>> messages;  // message, lp (wp: the space key for keys)
+    bool press;
+  } cases[] = {
+      {"left click", {{os::WM_LBUTTONDOWN, 0}, {os::WM_LBUTTONUP, 0}}, true},
+      {"right click", {{os::WM_RBUTTONDOWN, 0}, {os::WM_RBUTTONUP, 0}}, true},
+      {"double click", {{os::WM_LBUTTONDBLCLK, 0}, {os::WM_LBUTTONUP, 0}}, true},
+      {"space", {{os::WM_KEYDOWN, 0}, {os::WM_KEYUP, 0}}, true},
+      {"space held on", {{os::WM_KEYDOWN, os::lparam(os::KF_REPEAT)}}, false},
+      {"a release", {{os::WM_LBUTTONUP, 0}}, false},
+      {"a move", {{os::WM_MOUSEMOVE, 0}}, false},
+  };
+  const auto swing = [&](const std::vector<std::pair<uint32_t, os::lparam>>* messages) {
+    player().shaft = 1;
+    meter().state = METER_IDLE;
+    Begin();
+    for (int i = 0; i < 40; ++i) Tick(5);
+    EXPECT_EQ(meter().state, METER_BACKSWING);
+    EXPECT_GT(meter().needle, 0);
+    SetClock(now_ + 8);
+    if (!messages) {
+      meter().Idle();
+      meter().HandleSwingPress();
+      return meter().powerMark;
+    }
+    for (const auto& [message, lp] : *messages) {
+      const bool keyMessage = message == os::WM_KEYDOWN || message == os::WM_KEYUP;
+      Post(message, keyMessage ? os::wparam(os::VK_SPACE) : 0, lp);
+    }
+    SetClock(now_ + 40);  // the meter looks later
+    int32_t releases = 0;
+    while (meter().TakePendingPress(false, &releases)) {
+    }
+    return meter().powerMark;
+  };
+  const int32_t atThePress = swing(nullptr);
+  ASSERT_NE(atThePress, kNeedleUnset);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int32_t mark = swing(&c.messages);
+    // Within a degree or two (the clock may move a millisecond while the
+    // press is posted); the meter's later look is ten degrees on.
+    if (c.press) EXPECT_NEAR(mark, atThePress, 2 * kMeterDegree);
+    else EXPECT_EQ(mark, kNeedleUnset);
+    EXPECT_EQ(meter().state, c.press ? METER_POWER_SET : METER_BACKSWING);
+    Queue();
+  }
+}
+
+// A third press before the needle is back in the window does not count; it
+// is kept to be shown on the dial.
+TEST_F(Meter, AnEarlyThirdPressIsIgnoredButKept) {
+  Begin();
+  meter().state = METER_DOWNSWING;
+  meter().needle = 9000;
+  meter().HandleSwingPress();
+  EXPECT_EQ(meter().state, METER_DOWNSWING);
+  EXPECT_EQ(meter().accuracyMark, kNeedleUnset);
+  EXPECT_EQ(meter().earlyPress, 9000);
+  meter().needle = 7000;
+  meter().HandleSwingPress();
+  EXPECT_EQ(meter().earlyPress, 9000) << "the first early press is the one shown";
+  meter().needle = 100;
+  meter().HandleSwingPress();
+  EXPECT_EQ(meter().accuracyMark, 0) << "a later press in the window still counts";
+  Begin();
+  EXPECT_EQ(meter().earlyPress, kNeedleUnset) << "each swing starts without one";
+}
+
 TEST_F(Meter, AnOverswingSpeedsTheDownswing) {
   const struct {
     uint32_t shotType;

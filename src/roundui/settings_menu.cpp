@@ -40,11 +40,25 @@ void RestoreCleanView() {
   InvalidateScreenRect(&gScreenRect);
 }
 
+// The golfer's aim over the view again, once a dialog has covered it or the
+// view was drawn afresh: the arc's segments follow the camera.
+void RedrawAim() {
+  if (gTargetArc && gTargetArc->Visible() && gCurPlayer && gCurPlayer->IsHuman() && gGame && gGame->IsLocalTurn())
+    gTargetArc->Refresh(0, 0);
+}
+
 void RedrawRound() {
   if (gGame && gGame->view) {
     gGame->view->DrawOverlay();
     gGame->view->RedrawWidgets();
   }
+  RedrawAim();
+}
+
+// The view drawn afresh after a dialog changed how it is seen.
+void RefreshRound() {
+  RefreshInRoundScreen(1);
+  RedrawAim();
 }
 
 }  // namespace
@@ -131,7 +145,7 @@ void OnSettingsMenuPick(ScrollListItem* item) {
     case kSettingsDisplay:
       RestoreCleanView();
       if (OpenDisplaySettings())
-        RefreshInRoundScreen(1);
+        RefreshRound();
       else
         RedrawRound();
       break;
@@ -150,7 +164,8 @@ void OnSettingsMenuPick(ScrollListItem* item) {
       RestoreCleanView();
       if (OpenRotateViewDialog(kRotateViewMode)) {
         RefreshInRoundScreen(1);
-        if (gTargetArc && gTargetArc->KeepAimInView(&gMainCamera)) gTargetArc->Refresh(0, 0);
+        if (gTargetArc) gTargetArc->KeepAimInView(&gMainCamera);
+        RedrawAim();
       } else {
         RedrawRound();
       }
@@ -158,7 +173,7 @@ void OnSettingsMenuPick(ScrollListItem* item) {
     case kSettingsChangeView:
       RestoreCleanView();
       if (OpenCameraPositionDialog())
-        RefreshInRoundScreen(1);
+        RefreshRound();
       else
         RedrawRound();
       break;

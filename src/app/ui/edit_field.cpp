@@ -105,7 +105,7 @@ bool EditField::MouseUp(int32_t clickX, int32_t, uint8_t) {
   if (!Highlighted()) return false;
   SelectMeasuringFont();
   ShowCaret();
-  GenericControl::Erase(0);
+  Erase(0);
   caretIndex = 0;
   while (x < clickX && buffer[caretIndex] && x + WidthOf(caretIndex + 1) <= clickX) ++caretIndex;
   caretX = x + WidthOf(caretIndex);
@@ -174,7 +174,9 @@ bool EditField::KeyDown(int16_t key) {
     }
   }
   ShowCaret();
-  GenericControl::Erase(0);
+  // The field's own background first (a field on a dialog repaints the
+  // dialog's panel), then the text once.
+  Erase(0);
   Draw(0);
   return true;
 }

@@ -306,7 +306,12 @@ bool Screen::IdleWithin(const Screen* outer) {
 
 void Screen::TrackHover(int32_t x, int32_t y, uint8_t buttons) {
   if (gMouseButtonDown) return;
-  if (focus && focus->IsActive() && focus->HitTest(x, y, buttons)) return;
+  if (focus && focus->IsActive() && focus->HitTest(x, y, buttons)) {
+    // Still under the pointer, but it may have lost its light meanwhile
+    // (hidden and shown again): a button takes a click only while lit.
+    if (!focus->Highlighted()) focus->SetHighlight(1);
+    return;
+  }
   if (focus) focus->SetHighlight(0);
   focus = nullptr;
   for (Control* c = FirstLeafForward(); c; c = NextLeafForward()) {

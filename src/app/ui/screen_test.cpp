@@ -523,6 +523,22 @@ TEST_F(FocusWalk, APointerThatCameToRestDuringAPressIsTrackedOnceTheButtonIsUp) 
   EXPECT_FALSE(d->Highlighted());
 }
 
+// A button hidden and shown again under a pointer that never moved (an
+// answer that comes back where the last was clicked): the next look after
+// the position is reset lights it again, so that a click there is taken.
+TEST_F(FocusWalk, AControlShownAgainUnderARestingPointerIsLitAgain) {
+  MovePointer(15, 5);
+  screen.Idle();
+  ASSERT_EQ(screen.focus, b);
+  b->Show(0, 1);
+  EXPECT_FALSE(b->Highlighted());
+  b->Show(1, 1);
+  ResetScreenMousePosition();
+  screen.Idle();
+  EXPECT_EQ(screen.focus, b);
+  EXPECT_TRUE(b->Highlighted());
+}
+
 TEST_F(FocusWalk, AControlEndingTheIdlePassStopsTheRest) {
   b->idleResult = false;
   gLog.clear();

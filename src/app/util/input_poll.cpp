@@ -86,6 +86,41 @@ int32_t PollMouseButtons(int32_t* releases) {
   return gMouseButtonDown;
 }
 
+bool TakePressEvent(uint16_t vk, uint32_t* time, int32_t* releases) {
+  PollScope scope;
+  for (;;) {
+    os::Msg mouse, key;
+    const bool hasMouse = os::peekmessage(&mouse, gMainWindow, os::WM_LBUTTONDOWN, os::WM_RBUTTONDBLCLK, os::PM_NOREMOVE);
+    const bool hasKey = os::peekmessage(&key, gMainWindow, os::WM_KEYDOWN, os::WM_KEYUP, os::PM_NOREMOVE);
+    if (!hasMouse && !hasKey) return false;
+    // The earlier of the two first; the queue keeps each range in order.
+    if (hasMouse && (!hasKey || int32_t(mouse.time - key.time) <= 0)) {
+      os::Msg m;
+      os::peekmessage(&m, gMainWindow, os::WM_LBUTTONDOWN, os::WM_RBUTTONDBLCLK, os::PM_REMOVE);
+      gMouseX = LowWord(m.lp);
+      gMouseY = HighWord(m.lp);
+      const bool down = m.message == os::WM_LBUTTONDOWN || m.message == os::WM_RBUTTONDOWN ||
+                        m.message == os::WM_LBUTTONDBLCLK || m.message == os::WM_RBUTTONDBLCLK;
+      const bool up = m.message == os::WM_LBUTTONUP || m.message == os::WM_RBUTTONUP;
+      if (up && releases) ++*releases;
+      if (down || up) gMouseButtonDown = down ? 1 : 0;
+      if (down) {
+        if (time) *time = m.time;
+        return true;
+      }
+    } else {
+      os::Msg m;
+      os::peekmessage(&m, gMainWindow, os::WM_KEYDOWN, os::WM_KEYUP, os::PM_REMOVE);
+      if (m.wp != vk) continue;
+      gKeyDown = m.message == os::WM_KEYDOWN ? 1 : 0;
+      if (m.message == os::WM_KEYDOWN && !(uint32_t(m.lp) & os::KF_REPEAT)) {
+        if (time) *time = m.time;
+        return true;
+      }
+    }
+  }
+}
+
 void TakeRelease(int32_t seen) {
   if (seen > 0) return;
   constexpr uint32_t kWaitMs = 50;

@@ -25,6 +25,13 @@ bool SetMousePosition(int16_t x, int16_t y);
 // messages, keeping their positions, and adds the releases among them to
 // *releases when it is given.
 int32_t PollMouseButtons(int32_t* releases = nullptr);
+// The next press among the main window's pending input, in the order it
+// came: the left or right button going down (a double click too) or a key
+// down of vk that is no auto-repeat. The messages before it and the press
+// itself are taken; *time is when the press came. Button releases taken on
+// the way are added to *releases when it is given. False when no press is
+// waiting: however short a press was, its message is still there.
+bool TakePressEvent(uint16_t vk, uint32_t* time, int32_t* releases = nullptr);
 // After a press tracked with PollMouseButtons has ended: the window thread
 // marks the button up just before it posts the release, so the release may
 // still be on its way; waits a little for it and takes it, so that it never

@@ -232,3 +232,34 @@ TEST_F(InputPolls, WaitForInputEndsOnInputAndTakesNothing) {
   later.join();
   EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_LBUTTONDOWN}));
 }
+
+TEST_F(InputPolls, TakePressEventGivesEachPressInTurnWithItsTimeAndLeavesTheRest) {
+  // A key press, then a click that came later, then another key's press and
+  // a move: each press once, in the order they came.
+  os::settickoffset(0);
+  const uint32_t t0 = os::ticks();
+  Post(os::WM_KEYDOWN, os::VK_SPACE);
+  Post(os::WM_KEYUP, os::VK_SPACE);
+  os::settickoffset(50);
+  Post(os::WM_LBUTTONDOWN, 0, Pos(630, 470));
+  Post(os::WM_MOUSEMOVE, 0, Pos(1, 1));
+  Post(os::WM_LBUTTONUP, 0, Pos(631, 471));
+  Post(os::WM_KEYDOWN, 'A');
+  Post(os::WM_KEYDOWN, os::VK_SPACE, os::lparam(os::KF_REPEAT));  // held on: no press
+  os::settickoffset(0);
+  uint32_t at = 0;
+  int32_t releases = 0;
+  ASSERT_TRUE(TakePressEvent(os::VK_SPACE, &at, &releases));
+  EXPECT_LT(at - t0, 40u) << "the key's own time";
+  EXPECT_EQ(gKeyDown, 1);
+  ASSERT_TRUE(TakePressEvent(os::VK_SPACE, &at, &releases));
+  EXPECT_GE(at - t0, 50u) << "the click's own time, after the key's";
+  EXPECT_EQ(gKeyDown, 0) << "the key's release came before the click";
+  EXPECT_EQ(gMouseX, 630);
+  EXPECT_EQ(gMouseButtonDown, 1);
+  EXPECT_FALSE(TakePressEvent(os::VK_SPACE, &at, &releases));
+  EXPECT_EQ(releases, 1);
+  EXPECT_EQ(gMouseButtonDown, 0);
+  EXPECT_EQ(gInputPollFlag, 1);
+  EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_MOUSEMOVE}));
+}

@@ -233,6 +233,9 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
     case GM_TAKE_TURN:
       gGolfState = state;
       gInputBlocked = gDemoMode ? 0 : 1;
+      // Shown before the view composes its panels, so that the meter is
+      // part of the composition.
+      if (gPowerMeter) gPowerMeter->Show(1, 0);
       ShowInRoundScreen();
       ShowScreenControls();
       if (gToolbarStrip) {

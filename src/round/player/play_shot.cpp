@@ -39,6 +39,7 @@
 #include "roundui/after_shot.h"
 #include "roundui/chat_window.h"
 #include "roundui/club_panel.h"
+#include "roundui/golfer_overlay.h"
 #include "roundui/commentary/commentary.h"
 #include "roundui/mic_button.h"
 #include "roundui/replay.h"
@@ -122,13 +123,18 @@ void Player::PlayShot() {
   const uint8_t startLie = ball.GetLieByte();
 
   // Preparing the screen: the view without panels, no screen taking input.
+  // The panels' composition goes first, so that the page the golfer's and
+  // the ball's pictures erase from is the clean view: else the figure at
+  // address, the meter and the map's trail stay in it under the shot.
   HideGameCursor();
   SetExcludeRect(nullptr, 0);
+  if (game && game->view) game->view->RemoveOverlay();
   if (game) game->SetShotInProgress(1);
   clubByHand = 0;
   // The arc is gone while the ball flies; the ball flies over the panels'
   // places too.
   if (gTargetArc) gTargetArc->shown = 0;
+  if (gAddressOverlay) gAddressOverlay->Show(0, 0);
   if (gWindIndicator) gWindIndicator->RestoreBackground();
   if (MicButton* mic = gMicButton) mic->RestoreBackground();
   if (gChatWindow) gChatWindow->RestoreBackground();

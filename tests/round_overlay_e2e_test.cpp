@@ -1,0 +1,319 @@
+// The in-round screen as a person sees it through a round, on the program's
+// test clock: the swing meter over the view on every turn, after a
+// mulligan, after Ok and after a Settings dialog.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "roundui/power_meter.h"
+#include "tests/support/e2e_game.h"
+#include "tests/support/played_round.h"
+#include "tests/support/x_screen.h"
+
+namespace {
+
+using fmtest::kFrameW;
+
+// The share of the dial's ring (between the label and the rim) that is as
+// in the reference frame: the face, its scale and the risk meter.
+float DialLikeness(const std::vector<uint16_t>& a, const std::vector<uint16_t>& ref) {
+  int same = 0, all = 0;
+  for (int y = kDialCentreY - 70; y <= kDialCentreY + 70; ++y)
+    for (int x = kDialCentreX - 70; x <= kDialCentreX + 70; ++x) {
+      const double r = std::hypot(x - kDialCentreX, y - kDialCentreY);
+      if (r < 22 || r > 66 || y >= 600) continue;
+      ++all;
+      same += a[size_t(y) * kFrameW + x] == ref[size_t(y) * kFrameW + x];
+    }
+  return all ? float(same) / float(all) : 0.0f;
+}
+
+// The frame once the turn has settled, for a look at the dial.
+std::vector<uint16_t> TurnFrame(fmtest::E2eGame& game, const std::string& name) {
+  game.Advance(600);
+  game.KeepFrame(name + ".ppm");
+  return game.Frame();
+}
+
+constexpr float kSameDial = 0.85f;
+
+// The share of a box's pixels that two frames have alike.
+float BoxLikeness(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int left, int top, int right,
+                  int bottom) {
+  int same = 0, all = 0;
+  for (int y = std::max(top, 0); y < std::min(bottom, 600); ++y)
+    for (int x = std::max(left, 0); x < std::min(right, kFrameW); ++x) {
+      ++all;
+      same += a[size_t(y) * kFrameW + x] == b[size_t(y) * kFrameW + x];
+    }
+  return all ? float(same) / float(all) : 0.0f;
+}
+
+// The default round on the ninth tee, its first turn ready for a swing.
+class RoundOverlay : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(game.Start()) << game.Why();
+    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+    ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  }
+  void Finish() {
+    EXPECT_TRUE(game.Close());
+    EXPECT_EQ(game.Wait(), 0) << game.Output();
+  }
+  fmtest::E2eGame game;
+  fmtest::PlayedRound round{game};
+  fmtest::AimLine aim;
+};
+
+}  // namespace
+
+// The ninth of the default round swung three times: a drive taken back
+// with Mulligan, the drive again accepted with Ok, then the next shot after
+// the Display settings closed with OK. The dial is the first turn's on
+// every turn.
+TEST_F(RoundOverlay, TheMeterIsThereOnEveryTurnAfterMulliganOkAndADialog) {
+  const std::vector<uint16_t> first = TurnFrame(game, "meter-first-turn");
+  ASSERT_FALSE(first.empty());
+
+  struct After {
+    const char* name;
+    int x, y;  // the toolbar's answer to the shot
+  };
+  const After answers[] = {{"mulligan", 350, 580}, {"ok", 600, 580}};
+  for (size_t i = 0; i < std::size(answers); ++i) {
+    SCOPED_TRACE(answers[i].name);
+    ASSERT_TRUE(round.Swing(aim));
+    ASSERT_FALSE(game.AwaitTrace("after shot:", i, 90000).empty()) << game.Output();
+    game.Advance(500);
+    ASSERT_TRUE(game.Click(answers[i].x, answers[i].y));
+    ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+    const std::vector<uint16_t> turn = TurnFrame(game, std::string("meter-after-") + answers[i].name);
+    EXPECT_GE(DialLikeness(turn, first), kSameDial) << "the meter on the turn after " << answers[i].name;
+  }
+
+  // Settings, Display, OK.
+  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
+  ASSERT_TRUE(game.AwaitState("screen=DisplaySettingsDialog", 10000)) << game.State();
+  game.Advance(500);
+  ASSERT_TRUE(game.Key("Return"));
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.State();
+  const std::vector<uint16_t> closed = TurnFrame(game, "meter-after-display");
+  EXPECT_GE(DialLikeness(closed, first), kSameDial) << "the meter after the Display settings";
+  Finish();
+}
+
+// Settings, Display, OK on the tee: the view is seen as before, so the aim's
+// arrowhead, the ribbon up to it and the overhead map are where they were.
+TEST_F(RoundOverlay, TheAimAndTheMapAreBackAfterTheDisplaySettingsCloseWithOk) {
+  const std::vector<uint16_t> before = TurnFrame(game, "aim-before-display");
+  ASSERT_FALSE(before.empty());
+  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
+  ASSERT_TRUE(game.AwaitState("screen=DisplaySettingsDialog", 10000)) << game.State();
+  game.Advance(500);
+  ASSERT_TRUE(game.Key("Return"));
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.State();
+  const std::vector<uint16_t> after = TurnFrame(game, "aim-after-display");
+  EXPECT_GE(BoxLikeness(after, before, aim.arrowX - 12, aim.arrowY - 12, aim.arrowX + 12, aim.arrowY + 12), 0.9f)
+      << "the arrowhead at (" << aim.arrowX << ", " << aim.arrowY << ")";
+  EXPECT_GE(BoxLikeness(after, before, aim.arrowX - 12, aim.arrowY + 12, aim.arrowX + 12, aim.arrowY + 120), 0.9f)
+      << "the ribbon under the arrowhead";
+  EXPECT_GE(BoxLikeness(after, before, 8, 70, 100, 340), 0.9f) << "the overhead map";
+  Finish();
+}
+
+namespace {
+
+// The swing's marks as the trace gives them once the shot is computed.
+bool SwingMarks(fmtest::E2eGame& game, size_t index, int* power, int* accuracy) {
+  const std::string line = game.AwaitTrace("swing: power mark", index, 20000);
+  return !line.empty() && std::sscanf(line.c_str(), "swing: power mark %d accuracy mark %d", power, accuracy) == 2;
+}
+
+// Pixels of the early-press marker's colour on the dial.
+int EarlyMarkPixels(const std::vector<uint16_t>& f) {
+  int n = 0;
+  for (int y = kDialCentreY - 75; !f.empty() && y < 600 && y <= kDialCentreY + 75; ++y)
+    for (int x = kDialCentreX - 75; x <= kDialCentreX + 75; ++x) n += f[size_t(y) * kFrameW + x] == kEarlyPressColour;
+  return n;
+}
+
+}  // namespace
+
+// The three presses of a swing each given as a press and release in one
+// instant: every one counts, so the power is the guide's and the accuracy
+// perfect. Then a third press that comes too early: the swing goes on to
+// the largest error, as it would without one, and the dial shows where the
+// press came.
+TEST_F(RoundOverlay, QuickPressesCountAndAnEarlyThirdPressShowsOnTheDial) {
+  const fmtest::SwingTimes t = fmtest::TimeSwing(aim);
+  ASSERT_GE(t.power, 0);
+  ASSERT_GE(t.accuracy, 0);
+  ASSERT_TRUE(game.Move(fmtest::kDialX, fmtest::kDialY));
+  game.Advance(fmtest::kPointerRestMs);
+  const auto clickAt = [&](uint32_t start, uint32_t at) {
+    const uint32_t now = game.Now();
+    if (int32_t(start + at - now) > 0) game.Advance(start + at - now);
+    return game.ClickNow(fmtest::kDialX, fmtest::kDialY);
+  };
+  uint32_t start = game.Now();
+  ASSERT_TRUE(game.ClickNow(fmtest::kDialX, fmtest::kDialY));
+  ASSERT_TRUE(clickAt(start, uint32_t(t.power)));
+  ASSERT_TRUE(clickAt(start, uint32_t(t.power + t.accuracy)));
+  int power = 0, accuracy = 0;
+  ASSERT_TRUE(SwingMarks(game, 0, &power, &accuracy)) << game.Output();
+  EXPECT_NEAR(power, aim.guide, 2 * kMeterDegree) << "the second press, the guide's power";
+  EXPECT_EQ(accuracy, 0) << "the third press, on the line";
+  EXPECT_EQ(EarlyMarkPixels(game.Frame()), 0);
+
+  // Mulligan: the drive again, its third press well before the window.
+  ASSERT_FALSE(game.AwaitTrace("after shot:", 0, 90000).empty()) << game.Output();
+  game.Advance(500);
+  ASSERT_TRUE(game.Click(350, 580));
+  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  const fmtest::SwingTimes again = fmtest::TimeSwing(aim);
+  ASSERT_TRUE(game.Move(fmtest::kDialX, fmtest::kDialY));
+  game.Advance(fmtest::kPointerRestMs);
+  start = game.Now();
+  ASSERT_TRUE(game.ClickNow(fmtest::kDialX, fmtest::kDialY));
+  ASSERT_TRUE(clickAt(start, uint32_t(again.power)));
+  ASSERT_TRUE(clickAt(start, uint32_t(again.power + again.accuracy - 150)));
+  EXPECT_TRUE(game.AwaitFrame([](const std::vector<uint16_t>& f) { return EarlyMarkPixels(f) >= 6; }, 3000))
+      << "the early press's mark on the dial";
+  game.KeepFrame("early-third-press.ppm");
+  ASSERT_TRUE(SwingMarks(game, 1, &power, &accuracy)) << game.Output();
+  EXPECT_EQ(accuracy, kNeedleLowest) << "the early press did not count";
+  Finish();
+}
+
+namespace {
+
+// The Save-shot prompt from the toolbar's Alt+A once the shot has come to
+// rest; its comment emptied when asked.
+bool OpenCommentPrompt(fmtest::E2eGame& game, bool empty) {
+  if (!game.AwaitState("screen=ReplayScreen", 60000)) return false;
+  game.Advance(500);
+  game.KeyDown("Left_Alt");
+  game.Key("A");
+  game.KeyUp("Left_Alt");
+  if (!game.AwaitState("screen=TextPromptDialog", 10000)) return false;
+  game.Advance(300);
+  for (int i = 0; empty && i < 12; ++i) {
+    game.Key("Backspace");
+    game.Advance(30);
+  }
+  return true;
+}
+
+// The prompt's comment field, with room for the caret and the shadow.
+constexpr int kFieldLeft = 236, kFieldTop = 294, kFieldRight = 600, kFieldBottom = 324;
+
+}  // namespace
+
+// "abc" typed a letter at a time into the Save-shot comment shows as the
+// same "abc" the prompt draws when it opens with that comment: each letter
+// is drawn once, on the field's own background.
+TEST_F(RoundOverlay, TheCommentTypedInTheSaveShotPromptIsDrawnOnce) {
+  ASSERT_TRUE(round.Swing(aim));
+  ASSERT_TRUE(OpenCommentPrompt(game, true)) << game.State();
+  for (const char c : std::string("abc")) {
+    ASSERT_TRUE(game.Letter(c));
+    game.Advance(60);
+  }
+  game.Advance(600);  // the caret shows
+  const std::vector<uint16_t> typed = game.Frame();
+  game.KeepFrame("comment-typed.ppm");
+  ASSERT_TRUE(game.Key("Return"));
+  ASSERT_TRUE(game.AwaitState("screen=MessageDialog", 10000)) << game.Output();
+  game.Advance(300);
+  ASSERT_TRUE(game.Key("Return"));
+
+  // Mulligan, the drive again, and the prompt opens with "abc".
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 10000)) << game.Output();
+  game.Advance(500);
+  ASSERT_TRUE(game.Click(350, 580));
+  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  ASSERT_TRUE(round.Swing(aim));
+  ASSERT_TRUE(OpenCommentPrompt(game, false)) << game.State();
+  game.Advance(600);
+  const std::vector<uint16_t> drawn = game.Frame();
+  game.KeepFrame("comment-drawn.ppm");
+  ASSERT_FALSE(typed.empty());
+  ASSERT_FALSE(drawn.empty());
+  EXPECT_GE(BoxLikeness(typed, drawn, kFieldLeft, kFieldTop, kFieldRight, kFieldBottom), 0.999f);
+  ASSERT_TRUE(game.Key("Escape"));
+  Finish();
+}
+
+namespace {
+
+bool Grass(uint16_t p) {
+  const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+  return g > 2 * r && g > 2 * b;
+}
+
+// Pixels of the golfer at address (no grass in the first turn's frame) that
+// a later frame still shows unchanged, over the golfer's place.
+int AddressPixelsLeft(const std::vector<uint16_t>& later, const std::vector<uint16_t>& address) {
+  int n = 0;
+  for (int y = 300; y < 520; ++y)
+    for (int x = 250; x < 420; ++x) {
+      const uint16_t a = address[size_t(y) * kFrameW + x];
+      n += !Grass(a) && later[size_t(y) * kFrameW + x] == a;
+    }
+  return n;
+}
+
+}  // namespace
+
+// After the drive, with Ok offered: the golfer stands once, at his finish
+// (nothing of his address pose is left in the view), and the meter is gone
+// from over the toolbar's Ok and Save shot.
+TEST_F(RoundOverlay, AfterTheShotNoPictureOfTheTurnIsLeftOver) {
+  const std::vector<uint16_t> address = TurnFrame(game, "stale-address");
+  int golfer = 0;
+  for (int y = 300; y < 520; ++y)
+    for (int x = 250; x < 420; ++x) golfer += !Grass(address[size_t(y) * kFrameW + x]);
+  ASSERT_TRUE(round.Swing(aim));
+  ASSERT_FALSE(game.AwaitTrace("after shot:", 0, 90000).empty()) << game.Output();
+  const std::vector<uint16_t> after = TurnFrame(game, "stale-after-shot");
+  // Where the finish covers the address pose (the feet, the legs) the two
+  // agree; the rest of the address pose must be gone.
+  EXPECT_LT(AddressPixelsLeft(after, address), golfer * 2 / 5) << "the address pose under the finish";
+  EXPECT_LT(DialLikeness(after, address), 0.3f) << "the meter over the toolbar";
+  Finish();
+}
+
+// The pointer rests where Ok was clicked after the first shot while the
+// next is swung with the space bar: when Ok comes up again under it, a
+// press and release there without a move takes it.
+TEST_F(RoundOverlay, OkTakesAClickFromThePointerAlreadyRestingOnIt) {
+  ASSERT_TRUE(round.Swing(aim));
+  ASSERT_FALSE(game.AwaitTrace("after shot:", 0, 90000).empty()) << game.Output();
+  game.Advance(500);
+  ASSERT_TRUE(game.Click(600, 580));
+  ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  game.Advance(500);
+  const fmtest::SwingTimes t = fmtest::TimeSwing(aim);
+  ASSERT_GE(t.accuracy, 0);
+  const uint32_t start = game.Now();
+  ASSERT_TRUE(game.Key("Space", " "));
+  for (const int at : {t.power, t.power + t.accuracy}) {
+    const uint32_t now = game.Now();
+    if (int32_t(start + uint32_t(at) - now) > 0) game.Advance(start + uint32_t(at) - now);
+    ASSERT_TRUE(game.Key("Space", " "));
+  }
+  ASSERT_FALSE(game.AwaitTrace("after shot:", 1, 90000).empty()) << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 10000)) << game.State();
+  game.Advance(500);
+  ASSERT_TRUE(game.Down(600, 580));
+  game.Advance(fmtest::kClickHoldMs);
+  ASSERT_TRUE(game.Up(600, 580));
+  EXPECT_FALSE(game.AwaitTrace("strokes:", 1, 10000).empty()) << "the Ok taken\n" << game.Output();
+  Finish();
+}
