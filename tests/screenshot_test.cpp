@@ -638,7 +638,7 @@ using fmtest::TurnBetween;
 // The ninth of the default round played to the cup: three presses on the
 // meter per shot, timed from its pace, the toolbar's Ok after each. The
 // strokes the game counts for the hole are the swings and the penalties the
-// trace names; holed, the round ends in the main menu.
+// trace names; holed, the card shows the hole's score, then the main menu.
 TEST(Screenshots, TheNinthIsPlayedToTheCupByThePointer) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
@@ -666,8 +666,22 @@ TEST(Screenshots, TheNinthIsPlayedToTheCupByThePointer) {
   }
   ASSERT_TRUE(holed) << "not holed in " << swings << " swings\n" << game.Output();
   EXPECT_EQ(counted, swings + penalties);
-  // The practice round of one hole is over: the main menu.
-  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 60000)) << game.Output();
+  // The practice round of one hole is over: the card with the hole's
+  // score, and once it is closed the main menu.
+  ASSERT_TRUE(game.AwaitState("screen=ScoreCardDialog", 60000)) << game.Output();
+  EXPECT_FALSE(game.AwaitState("screen=MainMenuScreen", 3000)) << "the card waits for the player";
+  std::vector<uint16_t> card;
+  const int scoreX = 116 + 115 + 33 * 8, scoreY = 98 + 197;  // hole 9, the golfer's row
+  EXPECT_TRUE(game.AwaitFrame(
+      [&](const std::vector<uint16_t>& f) {
+        card = f;
+        return fmtest::WhitePixels(f, scoreX - 15, scoreY - 8, scoreX + 15, scoreY + 12) >= 6;
+      },
+      5000))
+      << "the hole's strokes on the card";
+  game.KeepFrame("practice-hole-card.ppm");
+  ASSERT_TRUE(game.Key("Escape"));
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

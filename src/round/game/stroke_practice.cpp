@@ -1,4 +1,5 @@
 // Stroke play and practice: the two plain modes.
+#include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
 #include "app/util/random.h"
 #include "front/score_card.h"
@@ -127,4 +128,22 @@ int PracticeGame::NextHole(uint16_t* round, uint16_t* hole) {
   return 0;
 }
 
-void PracticeGame::OnGameOver() { Post(GM_END_GAME, 0); }
+void PracticeGame::OnGameOver() {
+  // A person who holed out sees the hole's score on the card (while the
+  // announcer's call goes on) before the main menu; the card's close ends
+  // the game. The golfer files are not written. A round of computer
+  // golfers alone, the start-up one, ends at once.
+  bool person = false;
+  for (int32_t i = 0; roster && i < kRosterSlots; ++i) {
+    const Player* p = roster->GetPlayer(i);
+    person = person || (p && p->InPlay() && p->IsHuman() && !(p->flags & GOLFER_COMPUTER));
+  }
+  if (!person) {
+    Post(GM_END_GAME, 0);
+    return;
+  }
+  gameOver = 1;
+  gInputBlocked = 0;
+  ClearRoundOverlays();
+  OpenScoreCardDialog(SCORE_CARD_MODAL);
+}
