@@ -1,0 +1,83 @@
+// whole-build suite: TextFit
+// Lettering a person reads in the built program, on a private X server:
+// each label and its value stand apart, every text stays on its panel and
+// the screen, and the figures and questions say what they should.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "front/main_menu.h"
+#include "tests/support/e2e_game.h"
+#include "tests/support/x_screen.h"
+
+namespace {
+
+using fmtest::kFrameW;
+
+// The default round left for the main menu.
+void ToMainMenu(fmtest::E2eGame& game) {
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  fmtest::AwaitButton(game, 0, 568, 400, 592, 3000, 40);
+  game.Advance(500);
+  fmtest::ClickSettingsRow(game, 0, fmtest::kPracticeSettingsRows);
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
+  game.Advance(800);
+}
+
+// Lit columns of a row of text: x of each column in [left, right) with a
+// light pixel between top and bottom.
+std::vector<int> LitColumns(const std::vector<uint16_t>& f, int left, int top, int right, int bottom) {
+  std::vector<int> lit;
+  for (int x = left; x < right; ++x)
+    for (int y = top; y < bottom; ++y) {
+      const uint16_t p = f[size_t(y) * kFrameW + x];
+      if ((p >> 11) > 26 && ((p >> 5) & 63) > 52 && (p & 31) > 26) {
+        lit.push_back(x);
+        break;
+      }
+    }
+  return lit;
+}
+
+// The words of a line: runs of lit columns split where at least minGap
+// columns are dark (wider than a space inside a label or a choice).
+int Words(const std::vector<int>& lit, int minGap) {
+  int words = lit.empty() ? 0 : 1;
+  for (size_t i = 1; i < lit.size(); ++i) words += lit[i] - lit[i - 1] - 1 >= minGap;
+  return words;
+}
+
+}  // namespace
+
+// The golfer editor at every level: each row's label and its choice are two
+// words apart, never run into one another.
+TEST(TextFit, TheGolferEditorsLabelsAndChoicesStandApart) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ToMainMenu(game);
+  game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
+  ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
+  game.Advance(800);
+  game.Click(25 + 46, 485 + 20);  // New
+  ASSERT_TRUE(game.AwaitState("screen=GolferEditorScreen", 10000)) << game.Output();
+  game.Advance(800);
+  // Each row: the left column's label and choice, the right column's.
+  for (int level = 0; level < 4; ++level) {
+    SCOPED_TRACE("level " + std::to_string(level));
+    game.Move(700, 300);  // the pointer off the rows
+    game.Advance(300);
+    const std::vector<uint16_t> f = game.Frame();
+    ASSERT_FALSE(f.empty());
+    game.KeepFrame("editor-level-" + std::to_string(level) + ".ppm");
+    for (int row = 0; row < 7; ++row) {
+      const int y = 248 + 26 * row;
+      EXPECT_EQ(Words(LitColumns(f, 44, y + 2, 470, y + 16), 12), 4) << "row " << row;
+    }
+    game.Click(190, 248 + 6);  // Level: the next one
+    game.Advance(500);
+  }
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
