@@ -284,7 +284,11 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
   EXPECT_GE(modes.face, 3000) << "the MODES button";
   EXPECT_GE(modes.label, 150) << "its lettering";
   std::vector<uint16_t> practice = game.Frame();
-  EXPECT_GE(WhitePixels(practice, 480, 282, 700, 360), 150) << "Practice, the course and the golfer";
+  // The panel's lines, beside and below the tee's picture (655, 210)-(739, 330).
+  const auto panelText = [](const std::vector<uint16_t>& f) {
+    return WhitePixels(f, 470, 270, 650, 330) + WhitePixels(f, 470, 330, 750, 440);
+  };
+  EXPECT_GE(panelText(practice), 150) << "Practice, the course and the golfer";
   game.KeepFrame("main-menu-practice.ppm");
 
   // Modes -> Stroke play -> All 18 -> Main menu.
@@ -301,7 +305,7 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
   game.Advance(800);
   const std::vector<uint16_t> stroke = game.Frame();
   // "Stroke Play -- All 18" is a longer line than "Practice".
-  EXPECT_GT(WhitePixels(stroke, 480, 282, 700, 300), WhitePixels(practice, 480, 282, 700, 300) + 40);
+  EXPECT_GT(panelText(stroke), panelText(practice) + 40);
   game.KeepFrame("main-menu-stroke.ppm");
 
   // Courses -> Marven Bay -> Main menu.

@@ -81,3 +81,35 @@ TEST(TextFit, TheGolferEditorsLabelsAndChoicesStandApart) {
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
+
+// The main menu's panel of the prepared game: a stroke round's title, the
+// course and the golfer are whole on the panel and clear of the tee's
+// picture beside them.
+TEST(TextFit, TheGamesTitleStaysOnItsPanel) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ToMainMenu(game);
+  game.Click(kModesButtonX + 90, kModesButtonY + 32);
+  ASSERT_TRUE(game.AwaitState("screen=ModesScreen", 10000)) << game.Output();
+  game.Advance(500);
+  game.Click(560, 204 + 36 + 8);  // Stroke play
+  game.Advance(500);
+  game.Click(530 + 63, 480 + 22);  // All 18
+  game.Advance(500);
+  game.Click(656 + 30, 565 + 8);
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
+  game.Move(300, 100);
+  game.Advance(800);
+  const std::vector<uint16_t> f = game.Frame();
+  ASSERT_FALSE(f.empty());
+  game.KeepFrame("menu-stroke.ppm");
+  // The tee's picture at (655, 210)-(739, 330): no lettering runs up to it
+  // or under it, and the lines are on the panel below and beside it.
+  EXPECT_EQ(fmtest::WhitePixels(f, 630, 270, 655, 330), 0) << "a line cut by the tee";
+  EXPECT_GE(fmtest::WhitePixels(f, 480, 270, 750, 440), 400) << "the game, the course and the golfer";
+  // Every line ends on the panel, descenders and all: nothing is lit on
+  // its last rows or past its right edge.
+  EXPECT_EQ(fmtest::WhitePixels(f, 470, 436, 750, 440), 0);
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
