@@ -113,3 +113,108 @@ TEST(TextFit, TheGamesTitleStaysOnItsPanel) {
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
+
+namespace {
+
+// A tooltip's box in a part of the frame: the outermost rows and columns
+// of its black outline. False when there is none.
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+};
+bool FindTooltip(const std::vector<uint16_t>& f, int left, int top, int right, int bottom, Box* box) {
+  std::vector<int> rows, cols;
+  for (int y = top; y < bottom; ++y) {
+    int black = 0;
+    for (int x = left; x < right; ++x) black += f[size_t(y) * kFrameW + x] == 0x0000;
+    if (black >= 40) rows.push_back(y);
+  }
+  if (rows.size() < 2) return false;
+  for (int x = left; x < right; ++x) {
+    int black = 0;
+    for (int y = rows.front(); y <= rows.back(); ++y) black += f[size_t(y) * kFrameW + x] == 0x0000;
+    if (black == rows.back() - rows.front() + 1) cols.push_back(x);
+  }
+  if (cols.size() < 2) return false;
+  *box = Box{cols.front(), rows.front(), cols.back(), rows.back()};
+  return true;
+}
+
+// Ink of the letters on the box's inside row or column next to an edge.
+int InkBeside(const std::vector<uint16_t>& f, const Box& b, bool bottomEdge) {
+  int ink = 0;
+  if (bottomEdge)
+    for (int x = b.left + 1; x < b.right; ++x) ink += f[size_t(b.bottom - 1) * kFrameW + x] != 0xFFFF;
+  else
+    for (int y = b.top + 1; y < b.bottom; ++y) ink += f[size_t(y) * kFrameW + b.right - 1] != 0xFFFF;
+  return ink;
+}
+
+}  // namespace
+
+// Tooltips of the main menu, one over a button and one at the screen's
+// right edge: the whole text, descenders and last letter, inside the box.
+TEST(TextFit, TooltipsHoldTheirWholeText) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ToMainMenu(game);
+  struct Case {
+    const char* what;
+    int x, y;                       // the pointer's rest
+    int left, top, right, bottom;   // where the box comes
+  } cases[] = {
+      {"MODES (play, Practice)", kModesButtonX + 90, kModesButtonY + 32, 100, 100, 700, kModesButtonY},
+      {"Sounds, at the right edge", kSoundsTextX + 20, kTextButtonsY + 8, 500, 520, 800, kTextButtonsY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game.Move(300, 20);
+    game.Advance(500);
+    game.Move(c.x, c.y);
+    Box box;
+    std::vector<uint16_t> f;
+    ASSERT_TRUE(game.AwaitFrame(
+        [&](const std::vector<uint16_t>& frame) {
+          f = frame;
+          return FindTooltip(frame, c.left, c.top, c.right, c.bottom, &box);
+        },
+        5000));
+    game.KeepFrame(std::string("tooltip-") + (c.x > 600 ? "right" : "modes") + ".ppm");
+    EXPECT_GE(box.bottom - box.top, 10);
+    EXPECT_EQ(InkBeside(f, box, true), 0) << "letters cut by the bottom line";
+    EXPECT_EQ(InkBeside(f, box, false), 0) << "letters cut by the right line";
+    EXPECT_LT(box.right, kFrameW) << "the box's right line on the screen";
+  }
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+// The Sounds panel over the main menu is whole on the screen: nothing of it
+// reaches the screen's right edge, and its three rows and OK are on it.
+TEST(TextFit, TheSoundsPanelIsWholeOnTheScreen) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ToMainMenu(game);
+  game.Move(300, 20);
+  game.Advance(500);
+  const std::vector<uint16_t> before = game.Frame();
+  game.Click(kSoundsTextX + 20, kTextButtonsY + 8);
+  ASSERT_TRUE(game.AwaitState("screen=SoundPrefsDialog", 10000)) << game.Output();
+  game.Move(300, 20);
+  game.Advance(1000);
+  const std::vector<uint16_t> f = game.Frame();
+  ASSERT_EQ(f.size(), before.size());
+  game.KeepFrame("sounds-panel.ppm");
+  // What the panel changed, above the menu's row of texts.
+  int left = kFrameW, right = -1;
+  for (int y = 300; y < 555; ++y)
+    for (int x = 0; x < kFrameW; ++x)
+      if (f[size_t(y) * kFrameW + x] != before[size_t(y) * kFrameW + x]) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+      }
+  ASSERT_GE(right, 0) << "no panel";
+  EXPECT_LT(right, kFrameW - 8) << "the panel runs off the screen";
+  EXPECT_GE(fmtest::WhitePixels(f, left, 380, right, 480), 150) << "the three rows";
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
