@@ -218,3 +218,46 @@ TEST(TextFit, TheSoundsPanelIsWholeOnTheScreen) {
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
+
+namespace {
+
+// A pixel of a panel's darkened glass, not of the bright scene around it.
+bool Dark(uint16_t p) { return (p >> 11) < 15 && ((p >> 5) & 63) < 30 && (p & 31) < 15; }
+
+}  // namespace
+
+// The credits after the exit question: every page's lettering stands on
+// the panel of their picture, none of it on the sky or the grass beside.
+TEST(TextFit, TheCreditsStayOnTheirPanel) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ToMainMenu(game);
+  ASSERT_TRUE(game.Key("Escape"));
+  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
+  game.Advance(500);
+  ASSERT_TRUE(game.Key("Return"));
+  ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
+  // The first page, and the one after it (8 s a page).
+  for (int page = 0; page < 2; ++page) {
+    SCOPED_TRACE("page " + std::to_string(page + 1));
+    game.Advance(page == 0 ? 1500 : 8000);
+    const std::vector<uint16_t> f = game.Frame();
+    ASSERT_FALSE(f.empty());
+    game.KeepFrame("credits-" + std::to_string(page + 1) + ".ppm");
+    // The lettering's extent (white names, pale yellow headings).
+    int left = kFrameW, right = -1;
+    for (int y = 135; y < 560; ++y)
+      for (int x = 0; x < kFrameW; ++x)
+        if (const uint16_t p = f[size_t(y) * kFrameW + x]; p == 0xFFFF || p == 0xFFEA) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+    ASSERT_GE(right, 0) << "no credits";
+    // Beside it, down the page, the panel's glass.
+    int dark = 0, rows = 0;
+    for (int y = 140; y < 550; y += 2, rows += 2)
+      dark += Dark(f[size_t(y) * kFrameW + std::max(0, left - 6)]) + Dark(f[size_t(y) * kFrameW + std::min(kFrameW - 1, right + 6)]);
+    EXPECT_GE(dark, rows * 9 / 10) << "lettering from x " << left << " to " << right << " off the panel";
+  }
+  game.Kill();
+}
