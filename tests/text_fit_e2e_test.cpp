@@ -10,6 +10,8 @@
 
 #include "front/main_menu.h"
 #include "tests/support/e2e_game.h"
+#include "tests/support/game_instances.h"
+#include "tests/support/net_game_script.h"
 #include "tests/support/x_screen.h"
 
 namespace {
@@ -260,4 +262,45 @@ TEST(TextFit, TheCreditsStayOnTheirPanel) {
     EXPECT_GE(dark, rows * 9 / 10) << "lettering from x " << left << " to " << right << " off the panel";
   }
   game.Kill();
+}
+
+// The LAN lobby's lists and its help in a face a person reads: the own
+// name in the Players list at least 9 pixels high, the help's first line
+// with its descenders at least 11.
+TEST(TextFit, TheLanLobbyIsLetteredInAReadableFace) {
+  fmtest::Instances lan(1);
+  ASSERT_TRUE(lan.ConnectAll()) << lan.Outputs();
+  ASSERT_TRUE(fmtest::netplay::ToMainMenu(lan[0])) << lan.Outputs();
+  ASSERT_TRUE(fmtest::netplay::ToNetConnection(lan[0], "Alice")) << lan.Outputs();
+  ASSERT_TRUE(lan[0].Press("lan"));
+  ASSERT_TRUE(lan[0].AwaitState("screen=HelpTextDialog", 30000)) << lan[0].State();
+  lan.Advance(700);
+  // The first line's height in a part of the frame: the first run of rows
+  // with light letters in them.
+  const auto height = [](const std::vector<uint16_t>& f, int left, int top, int right, int bottom) {
+    int run = 0;
+    for (int y = top; y < bottom; ++y) {
+      bool lit = false;
+      for (int x = left; x < right && !lit; ++x) {
+        const uint16_t p = f[size_t(y) * kFrameW + x];
+        lit = (p >> 11) >= 20 && ((p >> 5) & 63) >= 40 && (p & 31) >= 20;
+      }
+      if (lit) ++run;
+      else if (run) break;
+    }
+    return run;
+  };
+  std::vector<uint16_t> f = lan[0].Frame();
+  ASSERT_FALSE(f.empty());
+  lan[0].KeepFrame("lan-help.ppm");
+  // The help's first line, "To create a new game:", below its title.
+  EXPECT_GE(height(f, 110, 95, 400, 160), 11) << "the help's first line";
+  lan[0].Press("ok");
+  ASSERT_TRUE(lan[0].AwaitState("screen=NetLobbyScreen", 20000)) << lan.Outputs();
+  lan[0].Move(400, 40);
+  lan.Advance(800);
+  f = lan[0].Frame();
+  lan[0].KeepFrame("lan-lobby.ppm");
+  // The Players list from (20, 175): its first row, "Alice".
+  EXPECT_GE(height(f, 18, 174, 180, 192), 9) << "the Players list's first row";
 }
