@@ -265,6 +265,12 @@ void LeaveRoundForMenu(fmtest::E2eGame& game, bool practice = true) {
   }
 }
 
+// The lettering of the main menu's panel of today's game, beside and below
+// the tee's picture at (655, 210)-(739, 330).
+int TodaysGameText(const std::vector<uint16_t>& f) {
+  return WhitePixels(f, 470, 270, 650, 330) + WhitePixels(f, 470, 330, 750, 440);
+}
+
 }  // namespace
 
 // The default round left by the toolbar's quit opens the main menu; its
@@ -284,11 +290,7 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
   EXPECT_GE(modes.face, 3000) << "the MODES button";
   EXPECT_GE(modes.label, 150) << "its lettering";
   std::vector<uint16_t> practice = game.Frame();
-  // The panel's lines, beside and below the tee's picture (655, 210)-(739, 330).
-  const auto panelText = [](const std::vector<uint16_t>& f) {
-    return WhitePixels(f, 470, 270, 650, 330) + WhitePixels(f, 470, 330, 750, 440);
-  };
-  EXPECT_GE(panelText(practice), 150) << "Practice, the course and the golfer";
+  EXPECT_GE(TodaysGameText(practice), 150) << "Practice, the course and the golfer";
   game.KeepFrame("main-menu-practice.ppm");
 
   // Modes -> Stroke play -> All 18 -> Main menu.
@@ -305,7 +307,7 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
   game.Advance(800);
   const std::vector<uint16_t> stroke = game.Frame();
   // "Stroke Play -- All 18" is a longer line than "Practice".
-  EXPECT_GT(panelText(stroke), panelText(practice) + 40);
+  EXPECT_GT(TodaysGameText(stroke), TodaysGameText(practice) + 40);
   game.KeepFrame("main-menu-stroke.ppm");
 
   // Courses -> Marven Bay -> Main menu.
@@ -393,7 +395,7 @@ TEST(Screenshots, ANewGolferIsMadeChosenAndKeptForTheNextRun) {
     const std::vector<uint16_t> after = game.Frame();
     game.KeepFrame("main-menu-golfers.ppm");
     // The panel's golfers: one line before (the default golfer), two now.
-    EXPECT_GT(WhitePixels(after, 480, 335, 740, 380), WhitePixels(before, 480, 335, 740, 380) + 40);
+    EXPECT_GT(TodaysGameText(after), TodaysGameText(before) + 40);
 
     ASSERT_TRUE(game.Key("Escape"));
     ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();

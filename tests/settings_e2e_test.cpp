@@ -35,6 +35,27 @@ void QuitFromMenu(fmtest::E2eGame& game) {
   ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
 }
 
+// From the main menu, the golfers screen's New: "Tester" typed in the
+// editor (with the third figure when asked) and saved; the golfers screen
+// again.
+void NewTester(fmtest::E2eGame& game, bool thirdFigure) {
+  game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
+  ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
+  game.Advance(800);
+  game.Click(25 + 46, 485 + 20);
+  ASSERT_TRUE(game.AwaitState("screen=GolferEditorScreen", 10000)) << game.Output();
+  game.Advance(800);
+  ASSERT_TRUE(game.Type("Tester"));
+  game.Advance(300);
+  if (thirdFigure) {
+    game.Click(530, 213 + 8);
+    game.Advance(500);
+  }
+  game.Click(656 + 40, 565 + 8);
+  ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
+  game.Advance(800);
+}
+
 // Pixels of the card's green board over the 3-D view.
 int BoardPixels(const std::vector<uint16_t>& s) {
   int board = 0;
@@ -176,18 +197,7 @@ TEST(SettingsMenu, ANewGolferPlaysAStrokeHoleWithAProfessionalAndKeepsItsStatist
     game.Advance(800);
 
     // Golfers: New, "Tester", the third figure, Save changes.
-    game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
-    ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
-    game.Advance(800);
-    game.Click(25 + 46, 485 + 20);
-    ASSERT_TRUE(game.AwaitState("screen=GolferEditorScreen", 10000)) << game.Output();
-    game.Advance(800);
-    ASSERT_TRUE(game.Type("Tester"));
-    game.Advance(300);
-    game.Click(530, 213 + 8);
-    game.Advance(500);
-    game.Click(656 + 40, 565 + 8);
-    ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
+    ASSERT_NO_FATAL_FAILURE(NewTester(game, true));
     ASSERT_TRUE(std::filesystem::exists(testerFile)) << game.Output();
     game.Advance(800);
     // Add Tester (first in Players, selected), then the first Opponent.
@@ -332,12 +342,7 @@ std::vector<bool> Letters(const std::vector<uint16_t>& f, int left, int top, int
 TEST(SettingsMenu, EnterAnswersTheExitQuestion) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  fmtest::AwaitButton(game, 0, 568, 400, 592, 3000, 40);
-  game.Advance(500);
-  fmtest::ClickSettingsRow(game, 0, fmtest::kPracticeSettingsRows);
-  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
-  game.Advance(800);
+  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
   ASSERT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
   game.Advance(500);
@@ -353,24 +358,9 @@ TEST(SettingsMenu, EnterAnswersTheExitQuestion) {
 TEST(SettingsMenu, SetupShowsThePuttingLinesTheGolferEditorShows) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  fmtest::AwaitButton(game, 0, 568, 400, 592, 3000, 40);
-  game.Advance(500);
-  fmtest::ClickSettingsRow(game, 0, fmtest::kPracticeSettingsRows);
-  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
-  game.Advance(800);
+  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
   // Golfers: New, "Tester", Save changes; Tester alone on the roster.
-  game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
-  ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
-  game.Advance(800);
-  game.Click(25 + 46, 485 + 20);
-  ASSERT_TRUE(game.AwaitState("screen=GolferEditorScreen", 10000)) << game.Output();
-  game.Advance(800);
-  ASSERT_TRUE(game.Type("Tester"));
-  game.Advance(300);
-  game.Click(656 + 40, 565 + 8);
-  ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
-  game.Advance(800);
+  ASSERT_NO_FATAL_FAILURE(NewTester(game, false));
   game.Click(310 + 40, 260 + 10);  // the roster's golfer of the default round
   game.Advance(500);
   game.Click(215 + 46, 315 + 20);  // Remove

@@ -18,16 +18,6 @@ namespace {
 
 using fmtest::kFrameW;
 
-// The default round left for the main menu.
-void ToMainMenu(fmtest::E2eGame& game) {
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  fmtest::AwaitButton(game, 0, 568, 400, 592, 3000, 40);
-  game.Advance(500);
-  fmtest::ClickSettingsRow(game, 0, fmtest::kPracticeSettingsRows);
-  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
-  game.Advance(800);
-}
-
 // Lit columns of a row of text: x of each column in [left, right) with a
 // light pixel between top and bottom.
 std::vector<int> LitColumns(const std::vector<uint16_t>& f, int left, int top, int right, int bottom) {
@@ -58,7 +48,7 @@ int Words(const std::vector<int>& lit, int minGap) {
 TEST(TextFit, TheGolferEditorsLabelsAndChoicesStandApart) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ToMainMenu(game);
+  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
   game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
   ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
   game.Advance(800);
@@ -90,7 +80,7 @@ TEST(TextFit, TheGolferEditorsLabelsAndChoicesStandApart) {
 TEST(TextFit, TheGamesTitleStaysOnItsPanel) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ToMainMenu(game);
+  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
   game.Click(kModesButtonX + 90, kModesButtonY + 32);
   ASSERT_TRUE(game.AwaitState("screen=ModesScreen", 10000)) << game.Output();
   game.Advance(500);
@@ -158,7 +148,7 @@ int InkBeside(const std::vector<uint16_t>& f, const Box& b, bool bottomEdge) {
 TEST(TextFit, TooltipsHoldTheirWholeText) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ToMainMenu(game);
+  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
   struct Case {
     const char* what;
     int x, y;                       // the pointer's rest
@@ -195,7 +185,7 @@ TEST(TextFit, TooltipsHoldTheirWholeText) {
 TEST(TextFit, TheSoundsPanelIsWholeOnTheScreen) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ToMainMenu(game);
+  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
   game.Move(300, 20);
   game.Advance(500);
   const std::vector<uint16_t> before = game.Frame();
@@ -233,7 +223,7 @@ bool Dark(uint16_t p) { return (p >> 11) < 15 && ((p >> 5) & 63) < 30 && (p & 31
 TEST(TextFit, TheCreditsStayOnTheirPanel) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ToMainMenu(game);
+  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
   ASSERT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
   game.Advance(500);
