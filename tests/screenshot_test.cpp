@@ -265,6 +265,12 @@ void LeaveRoundForMenu(fmtest::E2eGame& game, bool practice = true) {
   }
 }
 
+// The lettering of the main menu's panel of today's game, beside and below
+// the tee's picture at (655, 210)-(739, 330).
+int TodaysGameText(const std::vector<uint16_t>& f) {
+  return WhitePixels(f, 470, 270, 650, 330) + WhitePixels(f, 470, 330, 750, 440);
+}
+
 }  // namespace
 
 // The default round left by the toolbar's quit opens the main menu; its
@@ -284,7 +290,7 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
   EXPECT_GE(modes.face, 3000) << "the MODES button";
   EXPECT_GE(modes.label, 150) << "its lettering";
   std::vector<uint16_t> practice = game.Frame();
-  EXPECT_GE(WhitePixels(practice, 480, 282, 700, 360), 150) << "Practice, the course and the golfer";
+  EXPECT_GE(TodaysGameText(practice), 150) << "Practice, the course and the golfer";
   game.KeepFrame("main-menu-practice.ppm");
 
   // Modes -> Stroke play -> All 18 -> Main menu.
@@ -301,7 +307,7 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
   game.Advance(800);
   const std::vector<uint16_t> stroke = game.Frame();
   // "Stroke Play -- All 18" is a longer line than "Practice".
-  EXPECT_GT(WhitePixels(stroke, 480, 282, 700, 300), WhitePixels(practice, 480, 282, 700, 300) + 40);
+  EXPECT_GT(TodaysGameText(stroke), TodaysGameText(practice) + 40);
   game.KeepFrame("main-menu-stroke.ppm");
 
   // Courses -> Marven Bay -> Main menu.
@@ -389,7 +395,7 @@ TEST(Screenshots, ANewGolferIsMadeChosenAndKeptForTheNextRun) {
     const std::vector<uint16_t> after = game.Frame();
     game.KeepFrame("main-menu-golfers.ppm");
     // The panel's golfers: one line before (the default golfer), two now.
-    EXPECT_GT(WhitePixels(after, 480, 335, 740, 380), WhitePixels(before, 480, 335, 740, 380) + 40);
+    EXPECT_GT(TodaysGameText(after), TodaysGameText(before) + 40);
 
     ASSERT_TRUE(game.Key("Escape"));
     ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
@@ -638,7 +644,7 @@ using fmtest::TurnBetween;
 // The ninth of the default round played to the cup: three presses on the
 // meter per shot, timed from its pace, the toolbar's Ok after each. The
 // strokes the game counts for the hole are the swings and the penalties the
-// trace names; holed, the round ends in the main menu.
+// trace names; holed, the card shows the hole's score, then the main menu.
 TEST(Screenshots, TheNinthIsPlayedToTheCupByThePointer) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
@@ -666,8 +672,22 @@ TEST(Screenshots, TheNinthIsPlayedToTheCupByThePointer) {
   }
   ASSERT_TRUE(holed) << "not holed in " << swings << " swings\n" << game.Output();
   EXPECT_EQ(counted, swings + penalties);
-  // The practice round of one hole is over: the main menu.
-  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 60000)) << game.Output();
+  // The practice round of one hole is over: the card with the hole's
+  // score, and once it is closed the main menu.
+  ASSERT_TRUE(game.AwaitState("screen=ScoreCardDialog", 60000)) << game.Output();
+  EXPECT_FALSE(game.AwaitState("screen=MainMenuScreen", 3000)) << "the card waits for the player";
+  std::vector<uint16_t> card;
+  const int scoreX = 116 + 115 + 33 * 8, scoreY = 98 + 197;  // hole 9, the golfer's row
+  EXPECT_TRUE(game.AwaitFrame(
+      [&](const std::vector<uint16_t>& f) {
+        card = f;
+        return fmtest::WhitePixels(f, scoreX - 15, scoreY - 8, scoreX + 15, scoreY + 12) >= 6;
+      },
+      5000))
+      << "the hole's strokes on the card";
+  game.KeepFrame("practice-hole-card.ppm");
+  ASSERT_TRUE(game.Key("Escape"));
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

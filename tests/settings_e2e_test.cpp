@@ -6,6 +6,7 @@
 // its statistics for the next run.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -32,6 +33,27 @@ void QuitFromMenu(fmtest::E2eGame& game) {
   game.Advance(500);
   game.Click(300 + 380 - 135, 225 + 110 - 30);
   ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
+}
+
+// From the main menu, the golfers screen's New: "Tester" typed in the
+// editor (with the third figure when asked) and saved; the golfers screen
+// again.
+void NewTester(fmtest::E2eGame& game, bool thirdFigure) {
+  game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
+  ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
+  game.Advance(800);
+  game.Click(25 + 46, 485 + 20);
+  ASSERT_TRUE(game.AwaitState("screen=GolferEditorScreen", 10000)) << game.Output();
+  game.Advance(800);
+  ASSERT_TRUE(game.Type("Tester"));
+  game.Advance(300);
+  if (thirdFigure) {
+    game.Click(530, 213 + 8);
+    game.Advance(500);
+  }
+  game.Click(656 + 40, 565 + 8);
+  ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
+  game.Advance(800);
 }
 
 // Pixels of the card's green board over the 3-D view.
@@ -175,18 +197,7 @@ TEST(SettingsMenu, ANewGolferPlaysAStrokeHoleWithAProfessionalAndKeepsItsStatist
     game.Advance(800);
 
     // Golfers: New, "Tester", the third figure, Save changes.
-    game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
-    ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
-    game.Advance(800);
-    game.Click(25 + 46, 485 + 20);
-    ASSERT_TRUE(game.AwaitState("screen=GolferEditorScreen", 10000)) << game.Output();
-    game.Advance(800);
-    ASSERT_TRUE(game.Type("Tester"));
-    game.Advance(300);
-    game.Click(530, 213 + 8);
-    game.Advance(500);
-    game.Click(656 + 40, 565 + 8);
-    ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
+    ASSERT_NO_FATAL_FAILURE(NewTester(game, true));
     ASSERT_TRUE(std::filesystem::exists(testerFile)) << game.Output();
     game.Advance(800);
     // Add Tester (first in Players, selected), then the first Opponent.
@@ -310,6 +321,79 @@ TEST(SettingsMenu, ANewGolferPlaysAStrokeHoleWithAProfessionalAndKeepsItsStatist
   }
   game.KeepFrame("golfers-tester-profile.ppm");
   EXPECT_GE(lines, 600) << "the statistics page's sixteen lines";
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+namespace {
+
+// The white letters of a rectangle, as a mask.
+std::vector<bool> Letters(const std::vector<uint16_t>& f, int left, int top, int right, int bottom) {
+  std::vector<bool> mask;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) mask.push_back(f[size_t(y) * kFrameW + x] == 0xFFFF);
+  return mask;
+}
+
+}  // namespace
+
+// The menu's question "Exit Fairmoor Links?" answered with Enter: the
+// credits run and the program ends.
+TEST(SettingsMenu, EnterAnswersTheExitQuestion) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
+  ASSERT_TRUE(game.Key("Escape"));
+  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
+  game.Advance(500);
+  ASSERT_TRUE(game.Key("Return"));
+  ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.State() << "\n" << game.Output();
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+// A golfer made in the editor, whose putting lines the editor shows On,
+// plays a practice hole: the round's Setup shows its Putting lines On too,
+// lettered as its Putting caddie's On just above.
+TEST(SettingsMenu, SetupShowsThePuttingLinesTheGolferEditorShows) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
+  // Golfers: New, "Tester", Save changes; Tester alone on the roster.
+  ASSERT_NO_FATAL_FAILURE(NewTester(game, false));
+  game.Click(310 + 40, 260 + 10);  // the roster's golfer of the default round
+  game.Advance(500);
+  game.Click(215 + 46, 315 + 20);  // Remove
+  game.Advance(500);
+  game.Click(60, 170 + 10);  // Tester
+  game.Advance(500);
+  game.Click(215 + 46, 240 + 20);  // Add
+  game.Advance(500);
+  game.Click(656 + 30, 565 + 8);  // Main menu
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
+  game.Advance(800);
+  game.Click(kTeeButtonX + 40, kTeeButtonY + 60);
+  ASSERT_TRUE(game.AwaitState("screen=PracticeScreen", 10000)) << game.Output();
+  game.Advance(800);
+  game.Click(656 + 30, 565 + 8);  // Practice the chosen hole
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 30000)) << game.Output();
+  ASSERT_TRUE(game.AwaitState(" swing=1", 60000)) << game.Output();
+  game.Advance(800);
+
+  fmtest::ClickSettingsRow(game, 8, fmtest::kPracticeSettingsRows);  // Setup
+  ASSERT_TRUE(game.AwaitState("screen=SetupDialog", 10000)) << game.Output();
+  game.Move(700, 80);
+  game.Advance(800);
+  const std::vector<uint16_t> f = game.Frame();
+  ASSERT_FALSE(f.empty());
+  game.KeepFrame("setup-putting-lines.ppm");
+  // The panel at (150, 100); the rows' choices end at x 369, Putting
+  // caddie's at y 350 and Putting lines' at y 375.
+  const std::vector<bool> caddie = Letters(f, 320, 350, 372, 366), lines = Letters(f, 320, 375, 372, 391);
+  EXPECT_GT(std::count(caddie.begin(), caddie.end(), true), 20) << "Putting caddie's choice";
+  EXPECT_EQ(lines, caddie) << "Putting lines reads as Putting caddie does: On";
+  ASSERT_TRUE(game.Key("Escape"));
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

@@ -99,6 +99,10 @@ PlayedHole PlayTheNinth() {
   EXPECT_TRUE(holed) << game.Output();
   h.swings = fmtest::TraceLines(game.Output(), "swing:");
   h.shots = fmtest::TraceLines(game.Output(), "shot:");
+  // The hole's card, closed, then the main menu.
+  EXPECT_TRUE(game.AwaitState("screen=ScoreCardDialog", 60000)) << game.Output();
+  game.Advance(500);
+  EXPECT_TRUE(game.Key("Escape"));
   EXPECT_TRUE(game.AwaitState("screen=MainMenuScreen", 60000)) << game.Output();
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();

@@ -84,6 +84,12 @@ ConfirmDialog::ConfirmDialog(const char* text, ConfirmAction ok, ConfirmAction c
   okButton = MakeButton(this, "btnok.fsh", x + w - 135, y + h - 30, OnOk, {'o'});
   if (cancelAction != okAction)
     cancelButton = MakeButton(this, "btncance.fsh", x + w - 50, y + h - 30, OnCancel, {'c', KEY_ESCAPE});
+  // Enter answers the question with OK, as in every other box; Tab can
+  // still take the focus to Cancel first.
+  if (okButton) {
+    okButton->SetHighlight(1);
+    SetFocus(okButton);
+  }
 }
 
 ConfirmDialog::~ConfirmDialog() {

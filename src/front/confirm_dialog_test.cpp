@@ -76,6 +76,8 @@ TEST_F(Confirm, EachKeyRunsItsActionAfterThePanelIsGone) {
     bool closed;
   } cases[] = {
       {'o', OkAction, CancelAction, {"ok 0"}, true},
+      {KEY_ENTER, OkAction, CancelAction, {"ok 0"}, true},
+      {KEY_ENTER, nullptr, nullptr, {}, true},
       {'c', OkAction, CancelAction, {"cancel 0"}, true},
       {KEY_ESCAPE, OkAction, CancelAction, {"cancel 0"}, true},
       // One action for both: no Cancel, so its keys do nothing.

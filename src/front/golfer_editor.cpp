@@ -1,5 +1,6 @@
 #include "front/golfer_editor.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -244,7 +245,17 @@ GolferEditorScreen::GolferEditorScreen(const char* name, uint32_t mode)
     const Rect namePanel{230, 138, 405, 138 + h};
     DrawShadedPanel(&namePanel, 12, EraseBuffer());
   }
-  const Rect rowsPanel{40, 240, 400, 438};
+  // Each column's choices end where its widest row, measured in the
+  // screen's font, leaves a gap after its label; never left of the places
+  // the screen gives, and the panel behind the rows widens with them.
+  constexpr int32_t kLabelGap = 14, kColumnGap = 16;
+  int32_t needed[2] = {0, 0};
+  for (int r = 0; r < kGolferOptionRows; ++r)
+    needed[r < 7 ? 0 : 1] = std::max(needed[r < 7 ? 0 : 1], OptionRowWidth(GolferOptionRows[r], font, kLabelGap));
+  const int32_t leftEnd = std::max(40 + 170, 40 + 8 + needed[0]);
+  const int32_t rightX = std::max(220, leftEnd + kColumnGap - 8);
+  const int32_t rightEnd = std::max(rightX + 170, rightX + 8 + needed[1]);
+  const Rect rowsPanel{40, 240, std::max(400, rightEnd + 10), 438};
   DrawShadedPanel(&rowsPanel, 7, EraseBuffer());
   const Rect all = Drawn()->rect;
   CopyBufferRect(Drawn(), &all, EraseBuffer(), &all);
@@ -264,9 +275,10 @@ GolferEditorScreen::GolferEditorScreen(const char* name, uint32_t mode)
   AddText(this, 656, gGolferEditorText[kTextSave], {'s'}, gGolferEditorText[netMode ? kEditorTipSaveNet : kEditorTipSave],
           SaveEditedGolfer);
   for (int r = 0; r < kGolferOptionRows; ++r) {
-    const int32_t x = r < 7 ? 40 : 220, y = 248 + 26 * (r % 7);
+    const int32_t x = r < 7 ? 40 : rightX, y = 248 + 26 * (r % 7);
     const uint32_t flags = netMode && r > 0 ? CONTROL_VISIBLE : kShown;
-    auto* b = new (std::nothrow) OptionButton(x + 8, y, x + 170, y, GolferOptionRows[r], font, this, 0, 0, flags);
+    auto* b = new (std::nothrow)
+        OptionButton(x + 8, y, r < 7 ? leftEnd : rightEnd, y, GolferOptionRows[r], font, this, 0, 0, flags);
     gGolferOptionButtons[r] = nullptr;
     if (!b) {
       ErrorBox(ERR_MEMORY_FULL, 0);

@@ -1,5 +1,6 @@
 #include "front/main_menu.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -233,6 +234,30 @@ void FormatGameTitle(char* buffer) {
   std::snprintf(buffer, 256, format, fill);
 }
 
+namespace {
+constexpr int32_t kTeeGap = 4;
+
+int32_t ActiveGolfers() {
+  int32_t n = 0;
+  for (int32_t i = 0; gGame && gGame->roster && i < kRosterSlots; ++i)
+    if (const Player* p = gGame->roster->GetPlayer(i); p && (p->flags & GOLFER_ACTIVE)) ++n;
+  return n;
+}
+
+// The widest active golfer's name in the selected font.
+int32_t GolferNamesWidth() {
+  int32_t widest = 0;
+  for (int32_t i = 0; gGame && gGame->roster && i < kRosterSlots; ++i) {
+    const Player* p = gGame->roster->GetPlayer(i);
+    if (!p || !(p->flags & GOLFER_ACTIVE)) continue;
+    char name[sizeof p->name + 1] = {};
+    std::memcpy(name, p->name, sizeof p->name);
+    widest = std::max(widest, GetTextWidth(name, 255));
+  }
+  return widest;
+}
+}  // namespace
+
 void DrawTodaysGamePanel(FfnFont font) {
   if (const int err = CopyBufferRect(Drawn(), &kTodaysGamePanel, EraseBuffer(), &kTodaysGamePanel); err != 0)
     ErrorBox(ErrorCode(err), 0);
@@ -240,18 +265,39 @@ void DrawTodaysGamePanel(FfnFont font) {
   if (font && gGame) {
     SetFfnFont(font, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
     const int32_t h = GetFontHeight();
-    int32_t y = kTodaysGameTextY;
     char line[256] = {};
     FormatGameTitle(line);
-    DrawText(kTodaysGameTextX, y, line);
-    y += h;
     // The course's title ends at its first '^'.
     char title[kCourseFieldSize];
     std::snprintf(title, sizeof title, "%s", gGame->header.courseEntry.name);
     if (char* caret = std::strchr(title, '^')) *caret = 0;
-    std::snprintf(line, sizeof line, gMenuLabels[kMenuLabelAt], title);
-    DrawText(kTodaysGameTextX, y, line);
-    y += h;
+    char at[256] = {};
+    std::snprintf(at, sizeof at, gMenuLabels[kMenuLabelAt], title);
+    // The tee's picture stands beside the first lines, and its animation
+    // repaints its rectangle: no line may reach into it. When a line,
+    // measured in the font, would, the lines start below the picture if
+    // they all fit there; else the long ones wrap beside it.
+    int32_t y = kTodaysGameTextY;
+    Rect room{kTodaysGameTextX, 0, kTodaysGamePanel.right - kTeeGap, kTodaysGamePanel.bottom};
+    if (gTeeButton) {
+      gTeeButton->Draw(0);  // its rectangle is known once drawn
+      SetFfnFont(font, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
+      const Rect tee = *gTeeButton->GetRectPtr();
+      const int32_t beside = tee.left - kTeeGap - kTodaysGameTextX;
+      const int32_t lines = 2 + std::max(1, ActiveGolfers());
+      const int32_t names = GetTextWidth(FrontEndTextTable[24], 255) + GolferNamesWidth();
+      const bool cut = (GetTextWidth(line, 255) > beside && y < tee.bottom) ||
+                       (GetTextWidth(at, 255) > beside && y + h < tee.bottom) ||
+                       (names > beside && y + 2 * h < tee.bottom);
+      if (cut && tee.bottom + kTeeGap + lines * h <= kTodaysGamePanel.bottom)
+        y = tee.bottom + kTeeGap;
+      else if (cut)
+        room.right = tee.left - kTeeGap;
+    }
+    room.top = y;
+    y += h * (1 + DrawTextWrapped(0, line, &room, h));
+    room.top = y;
+    y += h * (1 + DrawTextWrapped(0, at, &room, h));
     DrawText(kTodaysGameTextX, y, FrontEndTextTable[24]);
     const int32_t namesX = kTodaysGameTextX + GetTextWidth(FrontEndTextTable[24], 255);
     for (int32_t i = 0; gGame->roster && i < kRosterSlots; ++i) {
@@ -259,7 +305,7 @@ void DrawTodaysGamePanel(FfnFont font) {
       if (!p || !(p->flags & GOLFER_ACTIVE)) continue;
       char name[sizeof p->name + 1] = {};
       std::memcpy(name, p->name, sizeof p->name);
-      if (namesX + GetTextWidth(name, 255) < kTodaysGamePanel.right && y < kTodaysGamePanel.bottom)
+      if (namesX + GetTextWidth(name, 255) < kTodaysGamePanel.right && y + h <= kTodaysGamePanel.bottom)
         DrawText(namesX, y, name);
       y += h;
     }

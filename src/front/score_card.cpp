@@ -176,7 +176,7 @@ void ScoreCardDialog::ShowStatsButton(int32_t show) {
   EnableButton(SCORE_CARD_STATS, show ? 1 : 0);
 }
 
-int32_t RunScoreCardDialog(int32_t mode) {
+int32_t RunScoreCardDialog(int32_t mode, uint32_t timeoutMs) {
   const int32_t suspended = GetAnimationsSuspended();
   SetAnimationsSuspended(1);
   Game* game = gGame;
@@ -204,6 +204,7 @@ int32_t RunScoreCardDialog(int32_t mode) {
       result = SCORE_CARD_EXIT;
       break;
     }
+    card->timeoutMs = timeoutMs;
     result = card->RunModal();
     delete card;
     if (result == SCORE_CARD_STATS) OpenStatisticsDialog();
@@ -215,7 +216,7 @@ int32_t RunScoreCardDialog(int32_t mode) {
   return result;
 }
 
-void OpenScoreCardDialog(int32_t mode) {
+void OpenScoreCardDialog(int32_t mode, uint32_t timeoutMs) {
   if (gCurrentScreen) gCurrentScreen->Erase(0);
-  RunScoreCardDialog(mode);
+  RunScoreCardDialog(mode, timeoutMs);
 }

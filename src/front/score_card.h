@@ -60,11 +60,12 @@ class ScoreCardDialog : public AdvDialog {
 };
 
 // Erases the current screen's controls, then RunScoreCardDialog.
-void OpenScoreCardDialog(int32_t mode);
-// 0 when closed with Esc, 5 after Exit and always in display mode. Stats
-// opens the statistics and then the card again, on the page it showed.
-// When the game is over, closing the card ends the game (GM_END_GAME).
-int32_t RunScoreCardDialog(int32_t mode);
+void OpenScoreCardDialog(int32_t mode, uint32_t timeoutMs = 0);
+// 0 when closed with Esc (or after timeoutMs without being closed, when
+// given), 5 after Exit and always in display mode. Stats opens the
+// statistics and then the card again, on the page it showed. When the game
+// is over, closing the card ends the game (GM_END_GAME).
+int32_t RunScoreCardDialog(int32_t mode, uint32_t timeoutMs = 0);
 // "<course>: Scores" or "<course>: Putts" into a buffer of 80; without a
 // game the buffer keeps its text.
 void FormatScoreCardTitle(char* buffer, int32_t putts);

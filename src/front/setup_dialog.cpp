@@ -76,7 +76,10 @@ uint32_t StoredChoice(uint16_t id, const Golfer& g, Game& game) {
     }
     case SETUP_TAP_INS: return (g.flags & GOLFER_TAP_INS) && game.tapInsAllowed ? 1 : 0;
     case SETUP_POWER_GUIDE: return g.powerGuide ? 1 : 0;
-    case SETUP_PUTTING_LINES: return game.GetGreenGrid() == GREEN_GRID_PUTTING_LINES ? 1 : 0;
+    // The golfer's own setting, as the golfer editor shows it; a grid of
+    // putting lines chosen in the display settings reads On as well.
+    case SETUP_PUTTING_LINES:
+      return (g.flags & GOLFER_PUTTING_LINES) || game.GetGreenGrid() == GREEN_GRID_PUTTING_LINES ? 1 : 0;
     case SETUP_SHOT_CADDIE: return g.shotCaddie == 1 ? 0 : 1;
     case SETUP_FAIRWAY: return g.fairway <= 2 ? 2u - g.fairway : 1;
     case SETUP_GREEN: return g.green <= 2 ? 2u - g.green : 1;
@@ -86,7 +89,8 @@ uint32_t StoredChoice(uint16_t id, const Golfer& g, Game& game) {
   }
 }
 
-// Writes a row's choice into the golfer (the putting lines into the game).
+// Writes a row's choice into the golfer (the putting lines into the game's
+// green grid too, where they are drawn).
 void StoreChoice(uint16_t id, uint32_t choice, Golfer* g, Game& game) {
   switch (id) {
     case SETUP_LEVEL: g->SetLevel(uint8_t(choice <= CUSTOM ? choice : uint32_t(CUSTOM))); break;
@@ -95,6 +99,7 @@ void StoreChoice(uint16_t id, uint32_t choice, Golfer* g, Game& game) {
     case SETUP_MULLIGANS: g->SetMulliganRule(uint8_t(choice <= 2 ? choice : 0)); break;
     case SETUP_POWER_GUIDE: g->powerGuide = choice ? 1 : 0; break;
     case SETUP_PUTTING_LINES:
+      g->flags = choice ? g->flags | GOLFER_PUTTING_LINES : g->flags & ~GOLFER_PUTTING_LINES;
       if (choice)
         game.SetGreenGrid(GREEN_GRID_PUTTING_LINES);
       else if (game.GetGreenGrid() == GREEN_GRID_PUTTING_LINES)
@@ -130,7 +135,9 @@ void RestoreStored(uint16_t id, Golfer* g, const StoredSettings& before) {
     case SETUP_TEE: g->teeSet = before.teeSet; break;
     case SETUP_MULLIGANS: g->mulligans = before.mulligans; break;
     case SETUP_POWER_GUIDE: g->powerGuide = before.powerGuide; break;
-    case SETUP_PUTTING_LINES: break;  // the game's, left alone
+    case SETUP_PUTTING_LINES:  // the game's grid is left alone
+      g->flags = (g->flags & ~GOLFER_PUTTING_LINES) | (before.flags & GOLFER_PUTTING_LINES);
+      break;
     case SETUP_SHOT_CADDIE: g->shotCaddie = before.shotCaddie; break;
     case SETUP_FAIRWAY: g->fairway = before.fairway; break;
     case SETUP_GREEN: g->green = before.green; break;

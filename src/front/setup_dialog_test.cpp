@@ -110,8 +110,13 @@ TEST_F(Setup, EveryRowShowsAndStoresItsSetting) {
            [g](uint32_t v) { g->SetMulliganRule(uint8_t(v)); }, [g] { return uint32_t(g->GetMulliganRule()); },
            {{0, 0}, {1, 1}, {2, 2}}},
       Case{"putting lines: the game's grid", SETUP_PUTTING_LINES,
-           [](uint32_t v) { gGame->SetGreenGrid(v); }, [] { return gGame->GetGreenGrid(); },
-           {{GREEN_GRID_PUTTING_LINES, 1}, {0, 0}}},
+           [g](uint32_t v) {
+             g->flags &= ~GOLFER_PUTTING_LINES;
+             gGame->SetGreenGrid(v);
+           },
+           [] { return gGame->GetGreenGrid(); }, {{GREEN_GRID_PUTTING_LINES, 1}, {0, 0}}},
+      // The golfer's own setting, as the golfer editor shows it.
+      row("putting lines: the golfer's flag", SETUP_PUTTING_LINES, flag(GOLFER_PUTTING_LINES), {{0, 0}, {1, 1}}),
   };
   for (const Case& c : cases) {
     for (auto [stored, shown] : c.storedAndShown) {
@@ -135,8 +140,10 @@ TEST_F(Setup, EveryRowShowsAndStoresItsSetting) {
     Open();
     EXPECT_EQ(dialog_->Choice(SETUP_LEVEL), level);
   }
-  // A Square or Circular grid reads Off, and Off keeps it; On replaces it.
+  // Without the golfer's putting lines, a Square or Circular grid reads
+  // Off, and Off keeps it; On replaces it.
   for (uint32_t grid : {GREEN_GRID_SQUARE, GREEN_GRID_CIRCULAR}) {
+    p_->flags &= ~GOLFER_PUTTING_LINES;
     gGame->SetGreenGrid(grid);
     Open();
     EXPECT_EQ(dialog_->Choice(SETUP_PUTTING_LINES), 0u);

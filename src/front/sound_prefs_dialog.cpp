@@ -1,5 +1,6 @@
 #include "front/sound_prefs_dialog.h"
 
+#include <algorithm>
 #include <new>
 
 #include "app/audio/ambience.h"
@@ -25,6 +26,7 @@ namespace {
 constexpr int32_t kPanelX = 480, kPanelY = 380;
 constexpr int32_t kLabelX = 500, kChoiceRight = 660, kFirstRowY = 400, kRowStep = 25;
 constexpr int32_t kOkX = 625, kOkY = 500;
+constexpr int32_t kEdgeMargin = 20;  // kept between a moved panel and the screen's edge
 constexpr uint32_t kChoiceOn = 0;
 constexpr const char* kPanelPicture = "confirm.fsh";
 
@@ -54,9 +56,16 @@ SoundPrefsDialog::SoundPrefsDialog() : previousScreen(gCurrentScreen) {
   gCurrentScreen = this;
   // The clean picture, for the close.
   CopyAll(Aux(), EraseBuffer());
+  // The panel, its rows and its OK keep their places on the picture; a
+  // picture wider or taller than the room left of the screen's edge moves
+  // them all in, so that nothing is cut off.
+  int32_t dx = 0, dy = 0;
   if (Brush::Load(&panel, &gMenusDir, kPanelPicture, 0, 0, 0, 0) == ERR_NONE && panel.loaded) {
-    Brush::Draw(&panel, Drawn(), kPanelX, kPanelY);
-    const Rect r{kPanelX, kPanelY, kPanelX + panel.width, kPanelY + panel.height};
+    const Rect screen = Drawn()->rect;
+    dx = std::max(screen.left - kPanelX, std::min(0, screen.right - kEdgeMargin - (kPanelX + panel.width)));
+    dy = std::max(screen.top - kPanelY, std::min(0, screen.bottom - kEdgeMargin - (kPanelY + panel.height)));
+    Brush::Draw(&panel, Drawn(), kPanelX + dx, kPanelY + dy);
+    const Rect r{kPanelX + dx, kPanelY + dy, kPanelX + dx + panel.width, kPanelY + dy + panel.height};
     InvalidateScreenRect(&r);
   }
   // The panel is the background of the controls.
@@ -65,7 +74,7 @@ SoundPrefsDialog::SoundPrefsDialog() : previousScreen(gCurrentScreen) {
   auto* ok = new (std::nothrow)
       DialogImageButton(this, 'o', 0, CONTROL_KIND_BUTTON, CONTROL_ENABLED | CONTROL_VISIBLE, "button1");
   if (ok) {
-    ok->SetDialogImages(&gUiDir, "btnok.fsh", kOkX, kOkY);
+    ok->SetDialogImages(&gUiDir, "btnok.fsh", kOkX + dx, kOkY + dy);
     ok->hotKeys[0] = 'o';
     ok->hotKeys[1] = 'O';
     ok->hotKeys[2] = 15;  // Ctrl+O
@@ -86,8 +95,8 @@ SoundPrefsDialog::SoundPrefsDialog() : previousScreen(gCurrentScreen) {
   OptionButton** rows[kSoundPrefsRows] = {&sounds, &menuSound, &commentary};
   const FireCallback actions[kSoundPrefsRows] = {ApplySoundsChoice, ApplyMenuSoundChoice, nullptr};
   for (int i = 0; i < kSoundPrefsRows; ++i) {
-    const int32_t y = kFirstRowY + kRowStep * i;
-    auto* b = new (std::nothrow) OptionButton(kLabelX, y, kChoiceRight, y, SoundPrefsRows[i], font, this, 0,
+    const int32_t y = kFirstRowY + dy + kRowStep * i;
+    auto* b = new (std::nothrow) OptionButton(kLabelX + dx, y, kChoiceRight + dx, y, SoundPrefsRows[i], font, this, 0,
                                               uint16_t(1 + i), CONTROL_ENABLED | CONTROL_VISIBLE);
     if (!b) {
       ErrorBox(ERR_MEMORY_FULL, 0);

@@ -110,4 +110,16 @@ inline bool SwingOnTheDial(E2eGame& game, uint32_t powerMs = 900, uint32_t accur
   return game.Click(630, 470);
 }
 
+// The start-up round, once up, left for the main menu by its Settings'
+// End game; false when the menu does not come.
+inline bool LeaveStartUpRound(E2eGame& game) {
+  if (!game.AwaitState("screen=InRoundScreen credits=0 loop=1")) return false;
+  AwaitButton(game, 0, 568, 400, 592, 3000, 40);
+  game.Advance(500);
+  ClickSettingsRow(game, 0, kPracticeSettingsRows);
+  if (!game.AwaitState("screen=MainMenuScreen", 20000)) return false;
+  game.Advance(800);
+  return true;
+}
+
 }  // namespace fmtest

@@ -117,8 +117,10 @@ const Scene kScenes[] = {
      {0.20, 0.14, 0.80, 0.94}, 0.85, 0.54, 0.94, 101, &kConfigLayout},
     {"bgmodem.uv", 0x0E1640, 0x5A6AA0, 0x3A4466, 0x44663E, 0x1C3424, 0.84, 0.14, 0.022, 0xF0F0FF, 0.20, 0.41,
      {0.06, 0.18, 0.54, 0.90}, 0.78, 0.55, 0.80, 113, &kModemLayout},
+    // The credits' panel holds their three columns (centred at x 210, 420
+    // and 630) with their longest names.
     {"bgcredit.uv", 0x22417E, 0xD8C4B4, 0x76808E, 0x6C9A4A, 0x2E5E24, 0.86, 0.30, 0.045, 0xFFE0B8, 0.35, 0.44,
-     {0.22, 0.08, 0.78, 0.96}, 0.12, 0.58, 0.92, 127},
+     {0.12, 0.08, 0.92, 0.96}, 0.12, 0.58, 0.92, 127},
     {"bgpract.uv", 0x2060AE, 0xC6E0F0, 0x7496A8, 0x76AC50, 0x32702A, 0.62, 0.08, 0.030, 0xFFF6DA, 0.40, 0.38,
      {0.04, 0.12, 0.96, 0.88}, 0.50, 0.47, 1.00, 131},
 };

@@ -1,5 +1,6 @@
 #include "app/ui/adv_dialog.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "app/util/app_globals.h"
@@ -262,6 +263,14 @@ OptionButton::OptionButton(int32_t captionX_, int32_t captionY_, int32_t x_, int
 }
 
 OptionButton::~OptionButton() = default;
+
+int32_t OptionRowWidth(const char* const* choices, FfnFont font, int32_t gap) {
+  if (!choices || !choices[0] || !font) return 0;
+  SetFfnFont(font, &gOffscreens[gDrawnOffscreen], kAlignLeft, 0xFFFF, 0x0000, 0, 1);
+  int32_t widest = 0;
+  for (const char* const* c = choices + 1; *c && **c; ++c) widest = std::max(widest, GetTextWidth(*c, 255));
+  return GetTextWidth(choices[0], 255) + gap + widest;
+}
 
 uint32_t OptionButton::GetChoice() { return choiceIndex; }
 

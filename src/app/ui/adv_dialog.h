@@ -108,6 +108,10 @@ class OptionButton : public DialogButton {
   void Fire() override;
 };
 
+// The width an option row needs in the font: its caption, the gap and its
+// widest choice (choices as OptionButton takes them).
+int32_t OptionRowWidth(const char* const* choices, FfnFont font, int32_t gap);
+
 // Repaints a control's area from behind: through its owner dialog's
 // background when it has one, else from the Erase buffer.
 void RepaintInOwner(Control* control);

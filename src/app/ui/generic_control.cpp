@@ -1,5 +1,6 @@
 #include "app/ui/generic_control.h"
 
+#include <algorithm>
 #include <cctype>
 #include <unordered_set>
 
@@ -217,8 +218,15 @@ void GenericControl::UpdateTooltip() {
     const bool over = mx >= rect.left && mx <= rect.right && my >= rect.top && my <= rect.bottom;
     const int32_t anchor = over ? mx : rect.left + (rect.right - rect.left) / 2;
     SetFfnFont(gTooltipFont, drawn, kAlignLeft, 0x0000, 0xFFFF, 0, 0);
-    const int32_t w = GetTextWidth(tooltipText, 255);
-    const int32_t h = GetFontHeight() + 2;
+    // The box holds the letters' ink as well as their advance and line:
+    // a small face's descenders can reach below its line height (they then
+    // get a clear row above the outline, as the line's own leading gives
+    // them elsewhere), and its last letter past its advance.
+    int32_t inkX = 0, inkY = 0, inkW = 0, inkH = 0;
+    GetTextExtent(tooltipText, 255, &inkX, &inkY, &inkW, &inkH);
+    const int32_t w = std::max(GetTextWidth(tooltipText, 255), inkX + inkW);
+    const int32_t line = GetFontHeight(), ink = inkY + inkH;
+    const int32_t h = (ink > line ? ink + 1 : line) + 2;
     int32_t right = anchor + w + 4;
     if (right > drawn->window->width) right = drawn->window->width;
     const int32_t left = right - (w + 4);

@@ -1,4 +1,6 @@
 // Stroke play and practice: the two plain modes.
+#include "app/util/app_flags.h"
+#include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
 #include "app/util/random.h"
 #include "course/view/game_view.h"
@@ -10,6 +12,9 @@
 #include "round/player/roster.h"
 
 namespace {
+
+// How long the last hole's card stays up unless the player closes it.
+constexpr uint32_t kPracticeCardMs = 8000;
 
 // The overlays of the round cleared: the erase page over the drawn one.
 void ClearRoundOverlays() {
@@ -130,4 +135,23 @@ int PracticeGame::NextHole(uint16_t* round, uint16_t* hole) {
   return 0;
 }
 
-void PracticeGame::OnGameOver() { Post(GM_END_GAME, 0); }
+void PracticeGame::OnGameOver() {
+  // A person who holed out sees the hole's score on the card (while the
+  // announcer's call goes on) before the main menu; the card's close, or
+  // its time-out, ends the game. The golfer files are not written. A round
+  // of computer golfers alone ends at once.
+  bool person = false;
+  for (int32_t i = 0; roster && i < kRosterSlots; ++i) {
+    const Player* p = roster->GetPlayer(i);
+    person = person || (p && p->InPlay() && p->IsHuman() && !(p->flags & GOLFER_COMPUTER));
+  }
+  // Without a display there is no card to read.
+  if (!person || gHeadlessRun) {
+    Post(GM_END_GAME, 0);
+    return;
+  }
+  gameOver = 1;
+  gInputBlocked = 0;
+  ClearRoundOverlays();
+  OpenScoreCardDialog(SCORE_CARD_MODAL, kPracticeCardMs);
+}

@@ -197,7 +197,9 @@ struct GameFont {
 const GameFont kGameFonts[] = {
     {"qrfadv.ffn", "DejaVuSans-Bold", 12, 4},   {"qrfadv14.ffn", "DejaVuSans-Bold", 14, 4},
     {"qrfadv16.ffn", "DejaVuSans-Bold", 16, 4}, {"qrfadv20.ffn", "DejaVuSans-Bold", 20, 4},
-    {"qrfadv26.ffn", "DejaVuSans-Bold", 26, 4}, {"arial9.ffn", "DejaVuSans", 9, 1},
+    // The small face of the lobbies, the chat and the tooltips is a
+    // 9-point face: 12 pixels on the screen.
+    {"qrfadv26.ffn", "DejaVuSans-Bold", 26, 4}, {"arial9.ffn", "DejaVuSans", 12, 1},
 };
 constexpr const char* kMainFont = "qrfadv.ffn";
 
