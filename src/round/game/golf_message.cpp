@@ -119,7 +119,11 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
         if (roster) roster->PrepareForRound();
       }
       // Every machine takes the wind from the turn's machine, this one too.
-      if (!IsNetworkGame() || IsLocalTurn()) SendWind(int32_t(Random31() % 65536));
+      // Another machine's may have come before this game was made here.
+      if (!IsNetworkGame() || IsLocalTurn())
+        SendWind(int32_t(Random31() % 65536));
+      else if (view && gMachine.sharedWind >= 0)
+        view->windDirection = gMachine.sharedWind;
       if (gCurrentScreen) {
         Screen* front = gCurrentScreen;
         gCurrentScreen = nullptr;

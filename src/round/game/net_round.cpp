@@ -27,6 +27,8 @@
 #include "roundui/after_shot.h"
 #include "roundui/chat_window.h"
 #include "roundui/in_round_screen.h"
+#include "roundui/power_meter.h"
+#include "course/terrain/terrain.h"
 #include "roundui/replay_screen.h"
 #include "roundui/screen_root.h"
 
@@ -410,7 +412,26 @@ void Game::ReceiveWind(const OwnedCommBlock& block) {
     CommTrace("Wind from another machine than the turn's: dropped", __FILE__, __LINE__);
     return;
   }
-  if (view) view->windDirection = int32_t(block.Word(4) & 0xFFFF);
+  const int32_t direction = int32_t(block.Word(4) & 0xFFFF);
+  const bool changed = view && view->windDirection != direction;
+  if (view) view->windDirection = direction;
+  gMachine.sharedWind = direction;
+  // The turn was planned on each machine in the wind it had when the turn
+  // came there, which the turn's own wind may reach before or after (the
+  // round's first wind can come after the first tee is planned, behind the
+  // opening board): a person's turn not yet begun is planned again in it,
+  // so that every machine shows the same club and aim. The caddie's plan
+  // for a person draws no shared random numbers, so the machines' draws
+  // stay in step however often each plans.
+  const bool beforeTheHole = gGolfState == GM_START_ROUND || gGolfState == GM_CLOSE_FRONT_END ||
+                             gGolfState == GM_LOAD_HOLE || gGolfState == GM_REMOTE_SHOT;
+  const bool turnShown = gGolfState == GM_SYNC_TURN || gGolfState == GM_SHOW_TURN ||
+                         gGolfState == GM_TURN_READY || gGolfState == GM_TAKE_TURN;
+  if (changed && IsNetworkGame() && !beforeTheHole && gHoleInfo && !shotInProgress && gCurPlayer &&
+      gCurPlayer->IsHuman() && !gCurPlayer->clubByHand && !(gPowerMeter && gPowerMeter->state >= METER_BACKSWING)) {
+    gCurPlayer->PlanShot();
+    if (turnShown && gInRoundRoot) RefreshInRoundScreen(1);
+  }
 }
 
 // ------------------------------------------------------------- leavers

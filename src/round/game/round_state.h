@@ -39,6 +39,9 @@ struct MachineState {
   CommTransport* comm = nullptr;  // the transport of a network game
   ChatWindow* chatWindow = nullptr;
   int32_t chatInputOpen = 0;
+  // The last wind direction a network round's turn machine sent; -1 for
+  // none. It may come before this machine has made the round's game.
+  int32_t sharedWind = -1;
 };
 
 // One machine's round: the game and its player in play, the shot, the
