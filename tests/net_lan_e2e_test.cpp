@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -22,8 +21,6 @@
 #include <vector>
 
 #include "front/main_menu.h"
-#include "os/voice.h"
-#include "roundui/mic_button.h"
 #include "tests/support/game_instances.h"
 #include "tests/support/net_game_script.h"
 #include "tests/support/played_round.h"
@@ -226,79 +223,17 @@ TEST_F(LanGame, TheHostKilledMidHoleLeavesTheJoinerAtTheMainMenuWithItsGolfer) {
       << "the net golfer is not found again: " << lan[1].State();
 }
 
-// A voice message as the trace tells of it: "voice sent: A bytes of audio as
-// D bytes of data H to N players" on the sender, "voice played: message M,
-// D bytes of data H, A bytes of audio" on the receiver.
-struct VoiceLine {
-  unsigned audio = 0, data = 0;
-  unsigned long long hash = 0;
-};
-bool ParseSent(const std::string& line, VoiceLine* v) {
-  int to = 0;
-  return std::sscanf(line.c_str(), "voice sent: %u bytes of audio as %u bytes of data %llx to %d players", &v->audio,
-                     &v->data, &v->hash, &to) == 4 && to == 1;
-}
-bool ParsePlayed(const std::string& line, VoiceLine* v) {
-  int number = 0;
-  return std::sscanf(line.c_str(), "voice played: message %d, %u bytes of data %llx, %u bytes of audio", &number,
-                     &v->data, &v->hash, &v->audio) == 4 && number > 0;
-}
-
-// On the first tee, the golfer whose turn it is holds the microphone button
-// for 1.5 s of game time while a spoken phrase comes in at the microphone:
-// the button shows it records, and the other machine plays one message of
-// the length recorded (within a codec frame), made of the very data sent.
+// On the first tee the golfer whose turn it is speaks a phrase into the
+// push-to-talk button for 1.5 s; the other machine plays it.
 TEST_F(LanGame, AVoiceMessageSpokenOnTheTeeIsPlayedOnTheOtherMachine) {
   // Voice chat starts only where capture works, so both have the phrase.
-  const std::string phrase = std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/phrase_11025.wav";
-  Instances lan(2, {{"FAIRMOOR_CAPTURE_WAV", phrase}});
+  Instances lan(2, {{"FAIRMOOR_CAPTURE_WAV", std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/phrase_11025.wav"}});
   std::vector<size_t> since;
   IntoGame(lan, "", &since);
   if (HasFatalFailure()) return;
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << lan.Outputs();
-  // The turn has begun (its aim traced: a press before that is flushed with
-  // the turn's start) and the meter takes the swing.
-  int speaker = -1;
-  ASSERT_TRUE(lan[0].Until(
-      [&] {
-        for (int i = 0; i < 2; ++i) {
-          const std::string s = lan[i].State();
-          const bool aimed = !fmtest::TraceLines(lan.Game(i).Output().substr(since[size_t(i)]), "aim (turn)").empty();
-          if (aimed && Has(s, " turn=1") && Has(s, " swing=1") && HasPoint(s, "mic")) speaker = i;
-        }
-        return speaker >= 0;
-      },
-      30000))
-      << "no push-to-talk button on the machine whose turn it is\n" << lan.Outputs();
-  Scripted& talker = lan[speaker];
-  Scripted& hearer = lan[1 - speaker];
-  int x = 0, y = 0;
-  ASSERT_EQ(std::sscanf(Scripted::Value(talker.State(), "@mic").c_str(), "%d,%d", &x, &y), 2);
-  ASSERT_TRUE(talker.Move(x, y));
-  talker.Advance(fmtest::kPointerRestMs);
-  ASSERT_TRUE(talker.Down(x, y));
-  talker.Advance(750);
-  const std::string holding = talker.State();
-  talker.Advance(750);
-  ASSERT_TRUE(talker.Up(x, y));
-  EXPECT_GE(std::atoi(Scripted::Value(holding, "mic").c_str()), int(kMicFrameRecording)) << holding;
-
-  VoiceLine sent, played;
-  const std::string sentLine = talker.AwaitTrace("voice sent:", 0, 10000);
-  ASSERT_TRUE(ParseSent(sentLine, &sent)) << "sent: " << sentLine << "\n" << lan.Outputs();
-  const std::string playedLine = hearer.AwaitTrace("voice played:", 0, 30000);
-  ASSERT_TRUE(ParsePlayed(playedLine, &played)) << "played: " << playedLine << "\n" << lan.Outputs();
-  // Speech at 11025 samples/s of one byte each, from a hold of 1.5 s.
-  EXPECT_GE(sent.audio, 11025u);
-  EXPECT_LE(sent.audio, 11025u * 16 / 10);
-  EXPECT_EQ(played.data, sent.data);
-  EXPECT_EQ(played.hash, sent.hash);
-  EXPECT_LE(std::abs(int(played.audio) - int(sent.audio)), int(os::VOICE_FRAME_BYTES)) << sentLine << "\n" << playedLine;
-  // One message, played where it was sounded, and none on the speaker's own.
-  EXPECT_EQ(playedLine.find("unheard"), std::string::npos) << playedLine;
-  hearer.Advance(3000);
-  EXPECT_EQ(fmtest::TraceLines(hearer.Output(), "voice played:").size(), 1u) << hearer.Output();
-  EXPECT_TRUE(fmtest::TraceLines(talker.Output(), "voice played:").empty()) << talker.Output();
+  // Samples of one byte at 11025 a second, sent as they are.
+  SpeakOnTheTee(lan, since, 11025);
 }
 
 // What a command prints, or "" when it fails.
