@@ -223,6 +223,19 @@ TEST_F(LanGame, TheHostKilledMidHoleLeavesTheJoinerAtTheMainMenuWithItsGolfer) {
       << "the net golfer is not found again: " << lan[1].State();
 }
 
+// On the first tee the golfer whose turn it is speaks a phrase into the
+// push-to-talk button for 1.5 s; the other machine plays it.
+TEST_F(LanGame, AVoiceMessageSpokenOnTheTeeIsPlayedOnTheOtherMachine) {
+  // Voice chat starts only where capture works, so both have the phrase.
+  Instances lan(2, {{"FAIRMOOR_CAPTURE_WAV", std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/phrase_11025.wav"}});
+  std::vector<size_t> since;
+  IntoGame(lan, "", &since);
+  if (HasFatalFailure()) return;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << lan.Outputs();
+  // Samples of one byte at 11025 a second, sent as they are.
+  SpeakOnTheTee(lan, since, 11025);
+}
+
 // What a command prints, or "" when it fails.
 std::string CommandOutput(const std::string& command) {
   std::string out;

@@ -9,7 +9,8 @@
 // start-up brings both into one game, both play its first hole through the
 // swing meter and end it with the same game, every message over the line
 // delivered once and in order. The same over a line that corrupts, cuts and
-// flips bits of what it carries.
+// flips bits of what it carries. And a voice message, compressed for the
+// line, spoken on the first tee by one and played by the other.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -215,11 +216,13 @@ class ModemGame : public testing::Test {
     if (!std::filesystem::exists(fmtest::kProgram)) GTEST_SKIP() << "the program is not built";
   }
   // Both instances on the exchange's folder, each with its own number
-  // (lineFault: the line fault harness's settings, "" for a clean line),
-  // the caller given its phone book before its modem screen reads it; then
-  // both into the call (IntoCall).
-  std::unique_ptr<Instances> Call(const std::string& lineFault, std::vector<size_t>* since) {
+  // (lineFault: the line fault harness's settings, "" for a clean line;
+  // more: further variables of both), the caller given its phone book
+  // before its modem screen reads it; then both into the call (IntoCall).
+  std::unique_ptr<Instances> Call(const std::string& lineFault, std::vector<size_t>* since,
+                                  const Instances::Environment& more = {}) {
     Instances::Environment env = {{"FAIRMOOR_EXCHANGE", exchange_.path()}};
+    env.insert(env.end(), more.begin(), more.end());
     if (!lineFault.empty()) env.push_back({"FAIRMOOR_LINEFAULT", lineFault});
     const std::vector<Instances::Environment> lines = {{{"FAIRMOOR_PHONE", kNumbers[0]}},
                                                        {{"FAIRMOOR_PHONE", kNumbers[1]}}};
@@ -264,6 +267,20 @@ TEST_F(ModemGame, OverAFaultyLineEveryMessageArrivesOnceInOrderAndTheHoleEndsAli
   PlayOneHole(modem, since);
   if (HasFatalFailure()) return;
   EXPECT_TRUE(EveryMessageDeliveredOnce(modem, since)) << modem.Outputs();
+}
+
+// On the first tee the golfer whose turn it is speaks a phrase into the
+// push-to-talk button; the other machine decodes and plays it.
+TEST_F(ModemGame, AVoiceMessageSpokenOnTheTeeIsDecodedAndPlayedAtTheOtherEnd) {
+  std::vector<size_t> since;
+  // Voice chat starts only where capture works, so both have the phrase.
+  const std::unique_ptr<Instances> call =
+      Call("", &since, {{"FAIRMOOR_CAPTURE_WAV", std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/phrase_8000.wav"}});
+  if (HasFailure()) return;
+  Instances& modem = *call;
+  ASSERT_TRUE(PastTheSkinsTables(modem)) << modem.Outputs();
+  // 16-bit samples at 8000 a second, sent as the codec's frames.
+  SpeakOnTheTee(modem, since, 16000);
 }
 
 }  // namespace

@@ -63,6 +63,7 @@
 #include "roundui/club_panel.h"
 #include "roundui/leader_board.h"
 #include "roundui/match_results.h"
+#include "roundui/mic_button.h"
 #include "roundui/power_meter.h"
 #include "app/util/input_poll.h"
 #include "roundui/screen_root.h"
@@ -249,8 +250,9 @@ std::string GameState() {
 // the start-up's waits a key goes to the wait), the comm phase; a message
 // box's text and its buttons' points; a dialog's choices and picture
 // buttons; the lobby's players and games; the modem screen's buttons,
-// phone book and status line; and the game's kind, hole, scores and hash
-// (an Internet tournament's event, group and shown leader board too).
+// phone book and status line; the push-to-talk button; and the game's
+// kind, hole, scores and hash (an Internet tournament's event, group and
+// shown leader board too).
 // Asked on the primary thread at each frame.
 std::string TestControlState() {
   std::string screen = "none";
@@ -290,6 +292,10 @@ std::string TestControlState() {
       s += PressPoint("teeoff", host->teeButton) + PressPoint("add", host->addButton) +
            PressPoint("remove", host->removeButton);
   }
+  // The round's push-to-talk button, where a network round has one: its
+  // point and the picture it shows (2 and on while it records).
+  if (MicButton* mic = gMicButton.load(); mic && mic->Visible())
+    s += PressPoint("mic", mic) + " mic=" + std::to_string(mic->frame.load());
   return s + GameState();
 }
 

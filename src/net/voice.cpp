@@ -47,6 +47,14 @@ os::AudioFormat CaptureFormat(int32_t mode) {
 
 int16_t Saturate16(int32_t v) { return int16_t(std::clamp(v, -32768, 32767)); }
 
+// A fingerprint of a message's voice data (FNV-1a, 64 bits) for the trace,
+// so that what was sent and what was played can be told apart or alike.
+unsigned long long VoiceDataHash(const uint8_t* data, uint32_t length) {
+  uint64_t h = 1469598103934665603ull;
+  for (uint32_t i = 0; i < length; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  return static_cast<unsigned long long>(h);
+}
+
 }  // namespace
 
 // ---- Levelling ---------------------------------------------------------------
@@ -325,12 +333,20 @@ void VoiceProcessor::RecordNow(std::vector<uint32_t> recipients) {
     }
     if (ok) {
       putle32(recordBuffer_.data(), GM_VOICE_MESSAGE);
+      int32_t to = 0;
       for (uint32_t id : recipients) {
         if (CommTransport* t = gComm) {
           t->SendTo(id, recordBuffer_.data(), 4 + n);
           ++sent_;
+          ++to;
         }
       }
+      // The round's trace: what went out, for whoever compares it with what
+      // the other machines played.
+      char line[160];
+      std::snprintf(line, sizeof line, "voice sent: %u bytes of audio as %u bytes of data %016llx to %d players",
+                    bytes, n, VoiceDataHash(recordBuffer_.data() + 4, n), int(to));
+      DebugOutput(line);
     }
   }
 
@@ -476,6 +492,8 @@ bool VoiceProcessor::PlayHead() {
       return true;
     }
   }
+  const unsigned long long received = VoiceDataHash(samples, length);
+  const uint32_t dataLength = length;
   if (mode_ != 0) {
     if (decodeBuffer_.empty()) decodeBuffer_.assign(kVoiceDecodeBuffer, 0);
     const uint32_t decoded = os::Decode_(samples, length, decodeBuffer_.data(), kVoiceDecodeBuffer);
@@ -494,9 +512,11 @@ bool VoiceProcessor::PlayHead() {
   // played and deleted under the sound list's lock, and only while the
   // game's audio runs (else the message counts as played, unheard).
   std::unique_ptr<SoundObject> sound;
+  bool heard = false;
   {
     std::lock_guard<std::recursive_mutex> list(gSoundListLock);
     if (gAudioRunning && !gAudioInitFailed) {
+      heard = true;
       sound = std::make_unique<SoundObject>(playBuffer_.data(), kVoicePatchHeader + length, 0);
       sound->SetVolume(100);
       sound->Play();
@@ -522,7 +542,14 @@ bool VoiceProcessor::PlayHead() {
     WaitQuit(500);
     return true;
   }
-  dropHead(playbackControl_ == 0);
+  const bool played = playbackControl_ == 0;
+  dropHead(played);
+  if (played) {
+    char line[160];
+    std::snprintf(line, sizeof line, "voice played: message %d, %u bytes of data %016llx, %u bytes of audio%s",
+                  int(number), dataLength, received, length, heard ? "" : " (unheard: the sound is off)");
+    DebugOutput(line);
+  }
   finish();
   return true;
 }

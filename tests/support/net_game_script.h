@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "front/main_menu.h"
+#include "os/voice.h"
+#include "roundui/mic_button.h"
 #include "tests/support/game_instances.h"
 #include "tests/support/played_round.h"
 #include "tests/support/x_screen.h"
@@ -349,6 +351,75 @@ inline void PlayOneHole(Instances& lan, const std::vector<size_t>& since, const 
   ASSERT_TRUE(end.played) << end.why << (end.left ? " (both left)" : "") << "\n" << lan.Outputs();
   EXPECT_TRUE(end.boxes.empty()) << end.boxes.front();
   EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
+}
+
+// A voice message as the trace tells of it: "voice sent: A bytes of audio as
+// D bytes of data H to N players" on the sender, "voice played: message M,
+// D bytes of data H, A bytes of audio" on the receiver.
+struct VoiceLine {
+  unsigned audio = 0, data = 0;
+  unsigned long long hash = 0;
+};
+inline bool ParseVoiceSent(const std::string& line, VoiceLine* v) {
+  int to = 0;
+  return std::sscanf(line.c_str(), "voice sent: %u bytes of audio as %u bytes of data %llx to %d players", &v->audio,
+                     &v->data, &v->hash, &to) == 4 && to == 1;
+}
+inline bool ParseVoicePlayed(const std::string& line, VoiceLine* v) {
+  int number = 0;
+  return std::sscanf(line.c_str(), "voice played: message %d, %u bytes of data %llx, %u bytes of audio", &number,
+                     &v->data, &v->hash, &v->audio) == 4 && number > 0;
+}
+
+// Two machines in a round, each with a phrase at its microphone: once a turn
+// has begun (its aim traced: a press before that is flushed with the turn's
+// start), the golfer whose turn it is holds the push-to-talk button for
+// 1.5 s of game time. The button shows it records; the speaker sends one
+// message of 1 to 1.6 s of audio (bytesPerSecond of the capture), and the
+// other machine plays it, sounded, of the very data sent, its audio as
+// long as the recording within one codec frame. Nothing plays
+// on the speaker's own machine.
+inline void SpeakOnTheTee(Instances& lan, const std::vector<size_t>& since, unsigned bytesPerSecond) {
+  int speaker = -1;
+  ASSERT_TRUE(lan[0].Until(
+      [&] {
+        for (int i = 0; i < 2; ++i) {
+          const std::string s = lan[i].State();
+          const bool aimed = !fmtest::TraceLines(lan.Game(i).Output().substr(since[size_t(i)]), "aim (turn)").empty();
+          if (aimed && Has(s, " turn=1") && Has(s, " swing=1") && HasPoint(s, "mic")) speaker = i;
+        }
+        return speaker >= 0;
+      },
+      30000))
+      << "no push-to-talk button on the machine whose turn it is\n" << lan.Outputs();
+  Scripted& talker = lan[speaker];
+  Scripted& hearer = lan[1 - speaker];
+  int x = 0, y = 0;
+  ASSERT_EQ(std::sscanf(Scripted::Value(talker.State(), "@mic").c_str(), "%d,%d", &x, &y), 2);
+  ASSERT_TRUE(talker.Move(x, y));
+  talker.Advance(fmtest::kPointerRestMs);
+  ASSERT_TRUE(talker.Down(x, y));
+  talker.Advance(750);
+  const std::string holding = talker.State();
+  talker.Advance(750);
+  ASSERT_TRUE(talker.Up(x, y));
+  EXPECT_GE(std::atoi(Scripted::Value(holding, "mic").c_str()), int(kMicFrameRecording)) << holding;
+
+  VoiceLine sent, played;
+  const std::string sentLine = talker.AwaitTrace("voice sent:", 0, 10000);
+  ASSERT_TRUE(ParseVoiceSent(sentLine, &sent)) << "sent: " << sentLine << "\n" << lan.Outputs();
+  const std::string playedLine = hearer.AwaitTrace("voice played:", 0, 30000);
+  ASSERT_TRUE(ParseVoicePlayed(playedLine, &played)) << "played: " << playedLine << "\n" << lan.Outputs();
+  EXPECT_GE(sent.audio, bytesPerSecond) << sentLine;
+  EXPECT_LE(sent.audio, bytesPerSecond * 16 / 10) << sentLine;
+  EXPECT_EQ(played.data, sent.data);
+  EXPECT_EQ(played.hash, sent.hash);
+  EXPECT_LT(std::abs(int(played.audio) - int(sent.audio)), int(os::VOICE_FRAME_BYTES)) << sentLine << "\n" << playedLine;
+  EXPECT_EQ(playedLine.find("unheard"), std::string::npos) << playedLine;
+  std::printf("%s\n%s\n", sentLine.c_str(), playedLine.c_str());
+  hearer.Advance(3000);
+  EXPECT_EQ(fmtest::TraceLines(hearer.Output(), "voice played:").size(), 1u) << hearer.Output();
+  EXPECT_TRUE(fmtest::TraceLines(talker.Output(), "voice played:").empty()) << talker.Output();
 }
 
 }  // namespace fmtest::netplay
