@@ -342,12 +342,7 @@ std::vector<bool> Letters(const std::vector<uint16_t>& f, int left, int top, int
 TEST(SettingsMenu, EnterAnswersTheExitQuestion) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
-  ASSERT_TRUE(game.Key("Escape"));
-  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
-  game.Advance(500);
-  ASSERT_TRUE(game.Key("Return"));
-  ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.State() << "\n" << game.Output();
+  ASSERT_TRUE(fmtest::AnswerTheExitQuestionWithEnter(game)) << game.State() << "\n" << game.Output();
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

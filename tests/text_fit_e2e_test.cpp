@@ -223,12 +223,7 @@ bool Dark(uint16_t p) { return (p >> 11) < 15 && ((p >> 5) & 63) < 30 && (p & 31
 TEST(TextFit, TheCreditsStayOnTheirPanel) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
-  ASSERT_TRUE(game.Key("Escape"));
-  ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
-  game.Advance(500);
-  ASSERT_TRUE(game.Key("Return"));
-  ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
+  ASSERT_TRUE(fmtest::AnswerTheExitQuestionWithEnter(game)) << game.State() << "\n" << game.Output();
   // The first page, and the one after it (8 s a page).
   for (int page = 0; page < 2; ++page) {
     SCOPED_TRACE("page " + std::to_string(page + 1));

@@ -122,4 +122,13 @@ inline bool LeaveStartUpRound(E2eGame& game) {
   return true;
 }
 
+// From the start-up round to the main menu, Esc there and Enter on "Exit
+// Fairmoor Links?": true once the credits run.
+inline bool AnswerTheExitQuestionWithEnter(E2eGame& game) {
+  if (!LeaveStartUpRound(game) || !game.Key("Escape")) return false;
+  if (!game.AwaitState("screen=ConfirmDialog", 10000)) return false;
+  game.Advance(500);
+  return game.Key("Return") && game.AwaitState("credits=1", 10000);
+}
+
 }  // namespace fmtest
