@@ -8,7 +8,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/refresh.h"
 #include "course/load/hole_loader.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/player.h"
 #include "roundui/chat_window.h"
 #include "roundui/club_panel.h"
@@ -71,7 +71,7 @@ ErrorCode BuildRoot() {
   err = root->AddControl(gPowerMeter);
   if (err != ERR_NONE) return err;
   // Push-to-talk only where someone can hear it.
-  if (gGame && gGame->IsNetworkGame() && gVoiceProcessor && gGame->roster && gGame->roster->CountActive() > 1) {
+  if (CurrentGameIsNetwork() && gVoiceProcessor && CurrentRoster() && CurrentRoster()->CountActive() > 1) {
     auto* mic = new MicButton();
     if (!mic) return ERR_MEMORY_FULL;
     err = root->AddControl(mic);
@@ -82,7 +82,7 @@ ErrorCode BuildRoot() {
     SetMicButton(mic);
   }
   // Talk only where someone can read it.
-  if (gGame && gGame->IsNetworkGame() && gGame->roster && gGame->roster->CountActive() > 1) {
+  if (CurrentGameIsNetwork() && CurrentRoster() && CurrentRoster()->CountActive() > 1) {
     auto* chat = new ChatWindow();
     if (!chat) return ERR_MEMORY_FULL;
     err = root->AddControl(chat);
@@ -182,7 +182,7 @@ void ShowInRoundScreen() {
 }
 
 void RefreshInRoundScreen(int flush) {
-  if (gGame) gGame->RefreshHoleDisplay();
+  RefreshCurrentHoleDisplay();
   if (gAddressOverlay) GolferAddressOverlay::Prepare(gAddressOverlay, gCurPlayer);
   ComposeOverlay();
   if (flush) RefreshScreen();

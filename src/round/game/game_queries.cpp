@@ -15,6 +15,17 @@ int CurrentPinPosition(Vec3* out) {
   return 1;
 }
 
+int32_t CurrentPlayoff() { return gGame ? gGame->playoff : 0; }
+uint16_t CurrentSkinsAtStake() { return gGame ? gGame->skinsAtStake : 0; }
+int32_t CurrentHoleRestarted() { return gGame ? gGame->holeRestarted : 0; }
+uint16_t CurrentLocalPlayer() { return gGame ? gGame->localPlayer : 0; }
+int CurrentShootoutPlayoff() { return gGame && gGame->IsShootoutPlayoff() ? 1 : 0; }
+int32_t* CurrentDialogOpen() { return gGame ? &gGame->dialogOpen : nullptr; }
+
+void RefreshCurrentHoleDisplay() {
+  if (gGame) gGame->RefreshHoleDisplay();
+}
+
 uint16_t CurrentGameType() { return gGame ? gGame->gameType : uint16_t(GAME_TYPE_STROKE); }
 
 uint32_t CurrentMainView() { return gGame ? gGame->GetMainView() : 0; }

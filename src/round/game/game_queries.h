@@ -25,6 +25,19 @@ int32_t CurrentRoundRunning();
 // The cup of the pin placement in play into out; 0, out untouched, without
 // a game.
 int CurrentPinPosition(Vec3* out);
+// The game's playoff, skinsAtStake, holeRestarted and localPlayer.
+int32_t CurrentPlayoff();
+uint16_t CurrentSkinsAtStake();
+int32_t CurrentHoleRestarted();
+uint16_t CurrentLocalPlayer();
+// 1 while the game plays off a shoot-out tie.
+int CurrentShootoutPlayoff();
+// The game's dialogOpen (non-zero while a dialog is up over the round),
+// for counting a dialog in and out; null without a game.
+int32_t* CurrentDialogOpen();
+// Game::RefreshHoleDisplay of the game in play: the hole shown afresh from
+// the main camera.
+void RefreshCurrentHoleDisplay();
 // The game's type (GAME_TYPE_*).
 uint16_t CurrentGameType();
 // The view options of the game's options golfer (Game::GetMainView and the
