@@ -7,7 +7,7 @@
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "course/load/course_list.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "roundui/golf_dialog.h"
 
 CourseMapPos gCourseMapPos[kCourseMapHoles];
@@ -148,7 +148,7 @@ void CourseInfoOutOfMemory() {
 ErrorCode LoadCourseDat() {
   gErrorContext = kCourseLoadContext;
   CourseListEntry entry{};
-  if (const ErrorCode err = GetCourseEntry(gGame ? gGame->header.courseIndex : 0, &entry); err != ERR_NONE)
+  if (const ErrorCode err = GetCourseEntry(gGame ? CurrentGameHeader()->courseIndex : 0, &entry); err != ERR_NONE)
     return err;
   entry.folder[sizeof entry.folder - 1] = 0;
   ErrorCode err = ERR_NONE;
@@ -180,7 +180,7 @@ ErrorCode LoadCourseDat() {
 
 void LoadCurrentCourseInfo() {
   CourseListEntry entry{};
-  if (const ErrorCode err = GetCourseEntry(gGame ? gGame->header.courseIndex : 0, &entry); err != ERR_NONE)
+  if (const ErrorCode err = GetCourseEntry(gGame ? CurrentGameHeader()->courseIndex : 0, &entry); err != ERR_NONE)
     ErrorBox(err, 0);
   if (const ErrorCode err = LoadCourseDat(); err != ERR_NONE) ErrorBox(err, 0);
 }

@@ -23,7 +23,7 @@
 #include "front/front_text.h"
 #include "front/main_menu.h"
 #include "round/files/preferences.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 
 const Rect kCourseDescriptionPanel{80, 314, 320, 532};
 int16_t gCoursesOpenedWith = 0;
@@ -43,7 +43,7 @@ OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
 bool HasTour() {
   if (!gGame) return false;
   char name[kCourseFieldSize + 4];
-  std::snprintf(name, sizeof name, "%s.uv", gGame->header.courseEntry.folder);
+  std::snprintf(name, sizeof name, "%s.uv", CurrentGameHeader()->courseEntry.folder);
   return FileSpec::FileExists(&gCourseVideoDir, name);
 }
 
@@ -54,7 +54,7 @@ void ShowFilm(CoursesScreen* s) {
 void OnListFire(GenericControl* c) {
   auto* list = static_cast<ScrollList*>(c);
   ScrollListItem* item = list->selected;
-  if (item && gGame && item->row != gGame->header.courseIndex) SelectCourse(item);
+  if (item && gGame && item->row != CurrentGameHeader()->courseIndex) SelectCourse(item);
 }
 
 void Keep(GenericControl*) {
@@ -63,7 +63,7 @@ void Keep(GenericControl*) {
 }
 
 void Restore(GenericControl*) {
-  if (gGame) SetCurrentCourseIndex(&gGame->header, gCoursesOpenedWith);
+  if (gGame) SetCurrentCourseIndex(CurrentGameHeader(), gCoursesOpenedWith);
   SetCourseDataPaths();
   if (const ErrorCode err = LoadCourseDat(); err != ERR_NONE) ErrorBox(err, 0);
   OpenMainMenu();
@@ -80,7 +80,7 @@ void NameTour(const FileSpec& dir, const char* file) {
 
 void PlayTour(GenericControl*) {
   if (!gGame) return;
-  const char* key = gGame->header.courseEntry.folder;
+  const char* key = CurrentGameHeader()->courseEntry.folder;
   char file[kCourseFieldSize + 4];
   std::snprintf(file, sizeof file, "%s.uv", key);
   // The course's video folder, else the disc's course folder, else the
@@ -127,7 +127,7 @@ void CourseTitle(const char* name, char* out, uint32_t size) {
 
 CoursesScreen::CoursesScreen() : AdvMenu("bgselect.uv", "qrfsml.fsh", 34, 5, &gCourseDir) {
   gCoursesScreen = this;
-  gCoursesOpenedWith = gGame ? int16_t(gGame->header.courseIndex) : 0;
+  gCoursesOpenedWith = gGame ? int16_t(CurrentGameHeader()->courseIndex) : 0;
   AddFrontTextButton(this, kTextCancel, 25, 565, {'c', KEY_ESCAPE}, kTipCancel, Restore);
   AddFrontTextButton(this, kTextMainMenu, 656, 565, {'m'}, kTipMainMenu, Keep);
   if ((film = new (std::nothrow) ImageButton(this, 0, 0, CONTROL_KIND_BUTTON, kShown, 0, "button1"))) {
@@ -151,7 +151,7 @@ CoursesScreen::CoursesScreen() : AdvMenu("bgselect.uv", "qrfsml.fsh", 34, 5, &gC
       FillCourseList(list);
     }
   }
-  SelectCourse(list && gGame ? list->FindByRow(gGame->header.courseIndex) : nullptr);
+  SelectCourse(list && gGame ? list->FindByRow(CurrentGameHeader()->courseIndex) : nullptr);
 }
 
 CoursesScreen::~CoursesScreen() {
@@ -197,11 +197,11 @@ void SelectCourse(ScrollListItem* item) {
   CoursesScreen* s = gCoursesScreen;
   if (!gGame || !s) return;
   if (s->theme) s->theme->Stop();
-  const uint16_t before = gGame->header.courseIndex;
-  if (item) SetCurrentCourseIndex(&gGame->header, item->row);
+  const uint16_t before = CurrentGameHeader()->courseIndex;
+  if (item) SetCurrentCourseIndex(CurrentGameHeader(), item->row);
   SetCourseDataPaths();
   if (!EnsureCourseData(1)) {
-    SetCurrentCourseIndex(&gGame->header, before);
+    SetCurrentCourseIndex(CurrentGameHeader(), before);
     SetCourseDataPaths();
     if (s->list) {
       ScrollListItem::Select(s->list->FindByRow(before));
@@ -209,14 +209,14 @@ void SelectCourse(ScrollListItem* item) {
     }
     return;
   }
-  if (s->list) ScrollListItem::Select(s->list->FindByRow(gGame->header.courseIndex));
+  if (s->list) ScrollListItem::Select(s->list->FindByRow(CurrentGameHeader()->courseIndex));
   if (const ErrorCode err = LoadCourseDat(); err != ERR_NONE) ErrorBox(err, 0);
   AdvMenu::LoadBackground(&gCourseDir, "bgselect.uv");
   ShowFilm(s);
   if ((gPrefs.options & (PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS)) == (PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS)) {
     delete s->theme;
     char folder[3 * kCourseFieldSize];
-    std::snprintf(folder, sizeof folder, "%s|%s|%s", "DATA", "COURSES", gGame->header.courseEntry.folder);
+    std::snprintf(folder, sizeof folder, "%s|%s|%s", "DATA", "COURSES", CurrentGameHeader()->courseEntry.folder);
     s->theme = new (std::nothrow) SoundObject("theme", 0, folder);
     if (s->theme) s->theme->Play();
   }
@@ -230,7 +230,7 @@ void OpenCoursesScreen() {
   if (!EnsureCourseData(1)) {
     bool found = false;
     for (int32_t i = 0; i < GetCourseCount() && !found; ++i) {
-      if (!SetCurrentCourseIndex(&gGame->header, i)) continue;
+      if (!SetCurrentCourseIndex(CurrentGameHeader(), i)) continue;
       SetCourseDataPaths();
       found = EnsureCourseData(0) != 0;
     }

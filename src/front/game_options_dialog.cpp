@@ -7,7 +7,7 @@
 #include "app/util/offscreen.h"
 #include "course/view/game_view.h"
 #include "front/dialog_image_button.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/player.h"
 
 namespace {
@@ -113,9 +113,9 @@ int32_t RunGameOptionsDialog() {
   const int32_t result = dialog->RunModal();
   delete dialog;
   if (result != 1) return 0;
-  if (gGame && gGame->view) {
-    gGame->view->DrawOverlay();
-    gGame->view->RedrawWidgets();
+  if (CurrentGameView()) {
+    CurrentGameView()->DrawOverlay();
+    CurrentGameView()->RedrawWidgets();
   }
   return 1;
 }

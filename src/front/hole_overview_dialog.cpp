@@ -15,7 +15,7 @@
 #include "front/dialog_image_button.h"
 #include "front/dialog_preview.h"
 #include "course/load/course_list.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 
 HoleOverviewButtonDef HoleOverviewButtonPos[2] = {{"btnplay.fsh", 0, 0}, {"btnok.fsh", 0, 0}};
 
@@ -39,7 +39,7 @@ int FindHoleOverviewPicture(char* out) {
   out[0] = 0;
   if (!gGame) return 0;
   char name[16];
-  if (!HoleOverviewName(gGame->GetCurrentHole(), name, sizeof name)) return 0;
+  if (!HoleOverviewName(CurrentGameHeader()->currentHole, name, sizeof name)) return 0;
   SetCourseDataPaths();
   if (!FileSpec::FileExists(&gCourseVideoDir, name)) return 0;
   const int n = std::snprintf(out, kOverviewPathSize, "%s%s\\%s", gCourseVideoDir.root, gCourseVideoDir.path, name);
@@ -73,7 +73,7 @@ HoleOverviewDialog::HoleOverviewDialog()
   }
   if (gGame) {
     char folder[kCourseFieldSize + 16];
-    std::snprintf(folder, sizeof folder, "%s|%s|%s", "DATA", "COURSES", gGame->header.courseEntry.folder);
+    std::snprintf(folder, sizeof folder, "%s|%s|%s", "DATA", "COURSES", CurrentGameHeader()->courseEntry.folder);
     theme = new (std::nothrow) SoundObject("theme", 0, folder);
     if (theme) {
       theme->Play();
@@ -143,7 +143,7 @@ int32_t OpenHoleOverviewDialog() {
   char path[kOverviewPathSize];
   if (!FindHoleOverviewPicture(path)) return 0;
   SetAnimationsSuspended(1);
-  if (gGame) ++gGame->dialogOpen;
+  if (int32_t* open = CurrentDialogOpen()) ++*open;
   int32_t result = 0;
   if (auto* dialog = new (std::nothrow) HoleOverviewDialog()) {
     std::snprintf(dialog->path, sizeof dialog->path, "%s", path);
@@ -151,6 +151,6 @@ int32_t OpenHoleOverviewDialog() {
     delete dialog;
   }
   SetAnimationsSuspended(suspended);
-  if (gGame && gGame->dialogOpen > 0) --gGame->dialogOpen;
+  if (int32_t* open = CurrentDialogOpen(); open && *open > 0) --*open;
   return result;
 }

@@ -16,7 +16,7 @@
 #include "front/dialog_image_button.h"
 #include "lib/gfx/window.h"
 #include "os/msgbox.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "roundui/screen_root.h"
 
 namespace {
@@ -115,10 +115,10 @@ int32_t SystemBox(const char* text, int32_t buttons, const char* title) {
 // Counts the game's open boxes, so that one over another keeps held-back
 // network messages waiting until the outer one closes too.
 void RaiseDialogOpen() {
-  if (gGame) ++gGame->dialogOpen;
+  if (int32_t* open = CurrentDialogOpen()) ++*open;
 }
 void LowerDialogOpen() {
-  if (gGame && gGame->dialogOpen > 0) --gGame->dialogOpen;
+  if (int32_t* open = CurrentDialogOpen(); open && *open > 0) --*open;
 }
 
 // What the message and help panels share: the focus walks with Tab and

@@ -11,7 +11,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/render_view.h"
 #include "front/dialog_image_button.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 
 RotateViewButtonDef RotateViewButtonPos[2][kRotateViewButtonsMax] = {
     {
@@ -79,7 +79,7 @@ int RotateViewDialog::SetCamera(const Camera* source, const Rect& rect) {
   openingHeading = heading = camera.heading;
   openingPoint = camera.focus;
   Vec3 pin{};
-  if (gGame) gGame->GetPinPosition(&pin);
+  CurrentPinPosition(&pin);
   centre = Vec3{(pin.x + openingPoint.x) * 0.5f, (pin.y + openingPoint.y) * 0.5f, (pin.z + openingPoint.z) * 0.5f};
   if (mode == kPuttingAnalyzerMode) {
     Camera::SetHeadingAndUpdate(&camera, GetHeadingTo(&camera.focus, &centre));

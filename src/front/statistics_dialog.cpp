@@ -6,7 +6,7 @@
 #include "app/util/error_box.h"
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "roundui/golfer_stats.h"
@@ -22,7 +22,7 @@ struct ButtonDef {
 };
 constexpr ButtonDef kButtons[2] = {{"continue", 'c', 358, 394}, {"next...", 'n', 30, 394}};
 
-Player* Slot(int32_t i) { return gGame && gGame->roster ? gGame->roster->GetPlayer(i) : nullptr; }
+Player* Slot(int32_t i) { return CurrentRoster() ? CurrentRoster()->GetPlayer(i) : nullptr; }
 bool IsHumanGolfer(const Player* p) { return p && (p->flags & (GOLFER_HUMAN | GOLFER_COMPUTER)) == GOLFER_HUMAN; }
 
 void OnButton(GenericControl* control) {

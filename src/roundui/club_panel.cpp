@@ -12,7 +12,7 @@
 #include "app/util/pixels.h"
 #include "course/anim/anim_list.h"
 #include "lib/gfx/window.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"
@@ -85,7 +85,7 @@ void ClubListSelected(ScrollListItem* item) {
     // Chosen by hand: the aim keeps it until the player or the shot changes it.
     p->club = uint8_t(club);
     p->clubByHand = 1;
-    if (gTargetArc && gGame && p->IsHuman() && gGame->IsLocalTurn()) {
+    if (gTargetArc && gGame && p->IsHuman() && CurrentGameIsLocalTurn()) {
       gTargetArc->Refresh(0, 0);
       TraceAim("clubs");
     }

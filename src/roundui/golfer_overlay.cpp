@@ -9,7 +9,7 @@
 #include "course/anim/ball_animation.h"
 #include "course/anim/golfer_animation.h"
 #include "course/view/camera.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/golfer_art.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
@@ -23,7 +23,7 @@ constexpr int32_t kPageFamily[kAddressPages] = {SWING_NORMAL, SWING_WOOD, SWING_
 constexpr uint16_t kAddressMemFlags = 0x300;
 
 int32_t CurrentSlot() {
-  const int32_t s = gGame ? gGame->header.currentPlayer : 0;
+  const int32_t s = gGame ? CurrentGameHeader()->currentPlayer : 0;
   return s >= 0 && s < kAddressSlots ? s : -1;
 }
 
@@ -126,9 +126,9 @@ void GolferAddressOverlay::DrawCurrent(GolferAddressOverlay* o, int32_t update, 
   Player* p = gCurPlayer;
   if (slot < 0 || !p || !o->loaded[slot] || !o->Visible()) return;
   const int32_t page = AddressPageOfSwing(p->GetSwingType());
-  if (gGame && gGame->roster)
+  if (CurrentRoster())
     for (int32_t s = 0; s < kRosterSlots; ++s)
-      if (Player* q = gGame->roster->GetPlayer(s); q && q->InPlay() && q->ballAnimation)
+      if (Player* q = CurrentRoster()->GetPlayer(s); q && q->InPlay() && q->ballAnimation)
         q->ballAnimation->DrawInMainView();
   AddressEntry& e = o->pages[page][slot];
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];

@@ -6,7 +6,7 @@
 
 #include "app/res/ffn_font.h"
 #include "app/util/memory.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/golfer.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
@@ -107,8 +107,8 @@ void DrawGolferStatistics(Golfer* golfer, int32_t x, int32_t y) {
 }
 
 void DrawPlayerStatistics(int32_t slot) {
-  if (!gGame || !gGame->roster) return;
-  if (Player* p = gGame->roster->GetPlayer(slot)) DrawGolferStatistics(p, 200, 150);
+  if (!CurrentRoster()) return;
+  if (Player* p = CurrentRoster()->GetPlayer(slot)) DrawGolferStatistics(p, 200, 150);
 }
 
 void NotifyClubPanelRedrawn(int32_t) {}

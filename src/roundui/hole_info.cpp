@@ -14,7 +14,7 @@
 #include "course/load/hole_description.h"
 #include "course/load/scorecard.h"
 #include "course/terrain/terrain.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"
@@ -59,7 +59,7 @@ void ReleaseShared(Panel** panel, int32_t* refs) {
   delete p;
 }
 
-uint32_t CurrentHole() { return gGame ? gGame->header.currentHole : 0; }
+uint32_t CurrentHole() { return gGame ? CurrentGameHeader()->currentHole : 0; }
 
 float Distance3(Vec3 a, Vec3 b) {
   const float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -274,7 +274,7 @@ void ShotInfoPanel::Update(int32_t mode, int32_t draw) {
     const Vec3 at = ball->position;
     const Vec3 start = p->ballLiePoint;
     Vec3 pin{};
-    if (gGame) gGame->GetPinPosition(&pin);
+    CurrentPinPosition(&pin);
     const uint8_t lie = ball->GetLie();
     const bool onGreen = lie == LIE_GREEN || lie == LIE_FRINGE;
     const bool holed = (ball->flags & BALL_HOLED) != 0;
@@ -454,18 +454,18 @@ ErrorCode UpdateHoleButtons() {
   if (p) {
     char text[80];
     char name[sizeof p->name + 1] = {};
-    const bool network = gGame && gGame->IsNetworkGame();
+    const bool network = CurrentGameIsNetwork();
     std::memcpy(name, network ? p->netName : p->name, sizeof p->name);
     if (!network && (p->flags & GOLFER_COMPUTER) && (p->flags & GOLFER_HUMAN))
       std::snprintf(text, sizeof text, "AS %s", name);
     else
       std::snprintf(text, sizeof text, "%s", name);
-    const uint16_t type = gGame ? gGame->gameType : uint16_t(GAME_TYPE_STROKE);
+    const uint16_t type = CurrentGameType();
     if (type != GAME_TYPE_SKINS && type != GAME_TYPE_SHOOTOUT && gGame) {
-      const GameHeader& h = gGame->header;
+      const GameHeader& h = *CurrentGameHeader();
       uint32_t rounds = h.currentRound, last = h.currentHole;
       // A tournament's play-off holes come after the last round's 18.
-      if (type == GAME_TYPE_TOURNAMENT && gGame->playoff) {
+      if (type == GAME_TYPE_TOURNAMENT && CurrentPlayoff()) {
         rounds = h.rounds > 0 ? h.rounds - 1u : 0u;
         last = kHoles;
       }

@@ -9,7 +9,7 @@
 #include "app/util/refresh.h"
 #include "course/view/game_view.h"
 #include "course/load/hole_loader.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/player.h"
 #include "roundui/chat_window.h"
 #include "roundui/club_panel.h"
@@ -72,7 +72,7 @@ ErrorCode BuildRoot() {
   err = root->AddControl(gPowerMeter);
   if (err != ERR_NONE) return err;
   // Push-to-talk only where someone can hear it.
-  if (gGame && gGame->IsNetworkGame() && gVoiceProcessor && gGame->roster && gGame->roster->CountActive() > 1) {
+  if (CurrentGameIsNetwork() && gVoiceProcessor && CurrentRoster() && CurrentRoster()->CountActive() > 1) {
     auto* mic = new MicButton();
     if (!mic) return ERR_MEMORY_FULL;
     err = root->AddControl(mic);
@@ -83,7 +83,7 @@ ErrorCode BuildRoot() {
     SetMicButton(mic);
   }
   // Talk only where someone can read it.
-  if (gGame && gGame->IsNetworkGame() && gGame->roster && gGame->roster->CountActive() > 1) {
+  if (CurrentGameIsNetwork() && CurrentRoster() && CurrentRoster()->CountActive() > 1) {
     auto* chat = new ChatWindow();
     if (!chat) return ERR_MEMORY_FULL;
     err = root->AddControl(chat);
@@ -159,15 +159,15 @@ void ShowInRoundScreen() {
   if (gAddressOverlay) gAddressOverlay->Show(1, 1);
   // The view's own composition: the meter's dial is taken afresh from the
   // view under it, so the meter is there on every turn.
-  if (gGame && gGame->view) gGame->view->DrawOverlay();
+  if (GameView* view = CurrentGameView()) view->DrawOverlay();
   gCurrentScreen = gInRoundRoot;
   gInRoundRoot->Draw(0);
 }
 
 void RefreshInRoundScreen(int flush) {
-  GameView* view = gGame ? gGame->view : nullptr;
+  GameView* view = CurrentGameView();
   if (view) view->RemoveOverlay();
-  if (gGame) gGame->RefreshHoleDisplay();
+  RefreshCurrentHoleDisplay();
   if (gAddressOverlay) GolferAddressOverlay::Prepare(gAddressOverlay, gCurPlayer);
   if (view) {
     view->DrawOverlay();

@@ -11,7 +11,7 @@
 #include "app/util/timeout.h"
 #include "front/menu_object.h"
 #include "os/window.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 
 int32_t gNoticeDone = 0;
 
@@ -42,7 +42,7 @@ NoticeDialog::NoticeDialog(uint32_t fatal_, const char* title_, const char* line
                            const char* line3, const char* line4, uint32_t tall_, NoticeFinishCallback finish,
                            uint32_t modal_)
     : returnScreen(gCurrentScreen),
-      frontEnd(!gGame || gGame->roundRunning == 0 ? 1 : 0),
+      frontEnd(!gGame || CurrentRoundRunning() == 0 ? 1 : 0),
       fatal(fatal_),
       tall(tall_ ? 1 : 0),
       modal(modal_),

@@ -22,7 +22,7 @@
 #include "lib/gfx/shapebank.h"
 #include "lib/gfx/window.h"
 #include "os/time.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "round/physics/launch.h"
@@ -49,7 +49,7 @@ bool Inside(const Window* w, int32_t x, int32_t y) {
   return w && w->bpp == 16 && x >= 0 && y >= 0 && x < w->width && y < w->height;
 }
 
-bool MapOptionOn() { return gGame && gGame->GetOverheadMap(); }
+bool MapOptionOn() { return CurrentOverheadMap(); }
 
 void EndDraw(const Rect& r, int32_t flush) {
   if (r == kEmptyRect || r.right <= r.left || r.bottom <= r.top) return;
@@ -124,8 +124,8 @@ uint16_t OverheadMapImage::PictureAt(int32_t x, int32_t y) const {
 
 void OverheadMapImage::Build(const TerrainCell* cells, int32_t w, int32_t h) {
   OverheadMapImage& m = gHoleMap;
-  const uint16_t course = gGame ? gGame->header.courseIndex : kNoneBuilt;
-  const uint16_t hole = gGame ? gGame->header.currentHole : kNoneBuilt;
+  const uint16_t course = gGame ? CurrentGameHeader()->courseIndex : kNoneBuilt;
+  const uint16_t hole = gGame ? CurrentGameHeader()->currentHole : kNoneBuilt;
   if (m.mapPicture && m.builtCourse == course && m.builtHole == hole) return;
   if (!cells || w <= 0 || h <= 0) return;
   m.cellsPerPixel = float(h) / float(kMapMaxHeight);
@@ -175,7 +175,7 @@ void OverheadMapImage::Build(const TerrainCell* cells, int32_t w, int32_t h) {
   }
   if (gGame) {
     Vec3 pin{};
-    gGame->GetPinPosition(&pin);
+    CurrentPinPosition(&pin);
     const Point p = WorldToMapPixel(pin);
     DrawMapObject(-1, p.x, p.y);
   }
@@ -256,7 +256,7 @@ void OverheadMapImage::DrawMarkers(const Vec3& ball) {
   if (b.IsStopped() && !gLieTargetable[lie & 0x0F]) return;
 
   Vec3 pin{};
-  if (gGame) gGame->GetPinPosition(&pin);
+  CurrentPinPosition(&pin);
   const int32_t hp = std::clamp(int32_t(ball.z - pin.z), 0, 13);
   const Point s = ScreenOfWorld(ball);
 
@@ -431,11 +431,11 @@ void DrawAimFromTo(const Vec3& from, const Vec3& to, int32_t flush) {
 }
 
 void DrawPlayerDots(int32_t skipCurrent) {
-  if (!gGame || !gGame->roster || !gHoleMap.mapPicture || !gHoleMap.enabled) return;
+  if (!CurrentRoster() || !gHoleMap.mapPicture || !gHoleMap.enabled) return;
   for (int32_t slot = 0; slot < kRosterSlots; ++slot) {
-    Player* p = gGame->roster->GetPlayer(slot);
+    Player* p = CurrentRoster()->GetPlayer(slot);
     if (!p || !p->InPlay()) continue;
-    if (skipCurrent && (p == gCurPlayer || slot == gGame->header.currentPlayer)) continue;
+    if (skipCurrent && (p == gCurPlayer || slot == CurrentGameHeader()->currentPlayer)) continue;
     const Point s = ScreenOfWorld(p->GetBallState()->position);
     FillMapSquare(s, 2, MapPlayerColour(slot));
   }
@@ -462,8 +462,8 @@ bool OverheadMap::HitTest(int32_t x, int32_t y, uint8_t) {
 
 bool OverheadMap::MouseDown(int32_t x, int32_t y, uint8_t) {
   if (!gGame) return false;
-  if (!gGame->IsLocalTurn()) return true;
-  if (!gGame->roundRunning || !MapOptionOn() || !Enabled() || !HitTest(x, y, 0)) return false;
+  if (!CurrentGameIsLocalTurn()) return true;
+  if (!CurrentRoundRunning() || !MapOptionOn() || !Enabled() || !HitTest(x, y, 0)) return false;
   if (HumanAtTheBall()) DragAim(x, y);
   return true;
 }

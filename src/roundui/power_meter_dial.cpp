@@ -21,7 +21,7 @@
 #include "lib/sys/byteorder.h"
 #include "lib/sys/fixed.h"
 #include "lib/sys/shape_types.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "roundui/power_meter.h"
@@ -140,7 +140,7 @@ Walk WalkOf(const RiskSegment& s, bool majorX) {
 }  // namespace
 
 bool PowerMeter::ForTheGolfer() {
-  return gCurPlayer && gCurPlayer->IsHuman() && gGame && gGame->IsLocalTurn();
+  return gCurPlayer && gCurPlayer->IsHuman() && CurrentGameIsLocalTurn();
 }
 
 const uint8_t* PowerMeter::Image(int32_t index) const {

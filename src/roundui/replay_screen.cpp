@@ -19,7 +19,7 @@
 #include "front/message_box.h"
 #include "net/comm.h"
 #include "round/files/saved_shot.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/game/shot_results.h"
 #include "round/physics/ball_state.h"
 #include "round/player/clubs.h"
@@ -71,8 +71,7 @@ void ReplayPrepareBall(Player* p) {
 // flight played out again, then the options again.
 void RunReplay(int forward) {
   Player* p = gCurPlayer;
-  Game* g = gGame;
-  if (!p || !g) return;
+  if (!p || !gGame) return;
   gMainViewNormal = gViewCamera == &gMainCamera ? 1 : 0;
   if (gShotCamera) gShotCamera->Begin();
   gCurrentScreen = nullptr;
@@ -94,7 +93,7 @@ void RunReplay(int forward) {
   gDrawnOffscreen = 0;
   gAuxOffscreen = 1;
   gEraseOffscreen = 2;
-  g->RefreshHoleDisplay();
+  RefreshCurrentHoleDisplay();
   Camera* camera = &gMainCamera;
   ErrorCode err = ERR_NONE;
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
@@ -148,10 +147,10 @@ void RunReplay(int forward) {
 }  // namespace
 
 void ListOtherBalls(Player* shooter, const Vec3& at) {
-  Game* g = gGame;
-  if (!g || !g->roster) return;
+  Roster* roster = CurrentRoster();
+  if (!roster) return;
   for (int32_t i = 0; i < kRosterSlots; ++i) {
-    Player* other = g->roster->GetPlayer(i);
+    Player* other = roster->GetPlayer(i);
     if (!other || other == shooter || !other->InPlay() || !other->ballAnimation) continue;
     if (OtherBallShown(other->GetBallState()->position, at)) AddAnimation(ANIM_SPRITE, other->ballAnimation, 0, 0, 0);
   }
@@ -183,7 +182,7 @@ ErrorCode CreateReplayScreen() {
   if (screen->code != ERR_NONE) ErrorBox(screen->code, 1);
   gReplayRoot = screen;
   screen->reverseOrder = 1;
-  if (gGame && gGame->IsNetworkGame()) {
+  if (CurrentGameIsNetwork()) {
     if (gChatWindow) screen->AddControl(gChatWindow);
     if (MicButton* mic = gMicButton) screen->AddControl(mic);
   }

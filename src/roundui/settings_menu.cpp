@@ -14,7 +14,7 @@
 #include "app/util/input_poll.h"
 #include "app/util/timeout.h"
 #include "os/window.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/player.h"
 #include "roundui/chat_window.h"
 #include "roundui/in_round_screen.h"
@@ -43,14 +43,14 @@ void RestoreCleanView() {
 // The golfer's aim over the view again, once a dialog has covered it or the
 // view was drawn afresh: the arc's segments follow the camera.
 void RedrawAim() {
-  if (gTargetArc && gTargetArc->Visible() && gCurPlayer && gCurPlayer->IsHuman() && gGame && gGame->IsLocalTurn())
+  if (gTargetArc && gTargetArc->Visible() && gCurPlayer && gCurPlayer->IsHuman() && CurrentGameIsLocalTurn())
     gTargetArc->Refresh(0, 0);
 }
 
 void RedrawRound() {
-  if (gGame && gGame->view) {
-    gGame->view->DrawOverlay();
-    gGame->view->RedrawWidgets();
+  if (CurrentGameView()) {
+    CurrentGameView()->DrawOverlay();
+    CurrentGameView()->RedrawWidgets();
   }
   RedrawAim();
 }
@@ -70,7 +70,7 @@ int CreateSettingsMenu(Toolbar* toolbar) {
   if (!menu) return 1;
   static const char* const kRows[] = {"End game",         "Save game",   "Overview",    "Scorecard", "Display",
                                       "Putting analyzer", "Rotate view", "Change view", "Setup",     "Next hole"};
-  const bool practice = gGame && gGame->gameType == GAME_TYPE_PRACTICE;
+  const bool practice = gGame && CurrentGameType() == GAME_TYPE_PRACTICE;
   for (int32_t row = kSettingsEndGame; row <= kSettingsNextHole; ++row)
     if (row != kSettingsNextHole || practice) menu->AddRow(kRows[row], row);
   menu->SelectRow(0);
@@ -82,9 +82,9 @@ int CreateSettingsMenu(Toolbar* toolbar) {
 
 void OnSettingsMenuOpen(TearOffMenu* menu) {
   const bool human = gCurPlayer && gCurPlayer->IsHuman();
-  const bool local = gGame && gGame->IsLocalTurn();
-  const bool network = gGame && gGame->IsNetworkGame();
-  const bool practice = gGame && gGame->gameType == GAME_TYPE_PRACTICE;
+  const bool local = CurrentGameIsLocalTurn();
+  const bool network = CurrentGameIsNetwork();
+  const bool practice = gGame && CurrentGameType() == GAME_TYPE_PRACTICE;
   SetAnimationsSuspended(1);
   const uint8_t lie = gCurPlayer ? gCurPlayer->ball.GetLie() : uint8_t(LIE_NONE);
   char overview[kOverviewPathSize];
@@ -105,8 +105,8 @@ namespace {
 // A practice round's "Next hole": the round skips to the next hole once,
 // with the shot's panels put away.
 void SkipPracticeHole() {
-  if (!gGame || gGame->gameType != GAME_TYPE_PRACTICE) return;
-  if (gGame->view) gGame->view->RemoveOverlay();
+  if (!gGame || CurrentGameType() != GAME_TYPE_PRACTICE) return;
+  if (CurrentGameView()) CurrentGameView()->RemoveOverlay();
   os::postmessage(gMainWindow, WM_GOLF_MESSAGE, GM_SKIP_HOLE, 0);
   if (gTargetArc) gTargetArc->ShowEnable(0, 1);
   if (gToolbarStrip) gToolbarStrip->UpdateTurnButtons(0);
@@ -157,7 +157,7 @@ void OnSettingsMenuPick(ScrollListItem* item) {
     case kSettingsRotateView:
       // The dialog drags the view: the chat's panels go, and no screen
       // keeps the mouse.
-      if (gGame && gGame->IsNetworkGame() && gChatWindow) {
+      if (CurrentGameIsNetwork() && gChatWindow) {
         gChatWindow->Refresh();
         if (gCurrentScreen) gCurrentScreen->ReleaseCapture();
       }

@@ -7,7 +7,7 @@
 #include "course/anim/anim_list.h"
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"
@@ -79,7 +79,7 @@ void OnShotMenuClose(TearOffMenu*) {
   // The list put the clean view back under itself: the widgets it covered
   // are drawn again. (The round composes no overlay into the pages yet, so
   // there is none to compose again here.)
-  if (gGame && gGame->view) gGame->view->RedrawWidgets();
+  if (CurrentGameView()) CurrentGameView()->RedrawWidgets();
   SetAnimationsSuspended(0);
 }
 

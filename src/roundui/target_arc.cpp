@@ -21,7 +21,7 @@
 #include "os/input.h"
 #include "os/message.h"
 #include "os/time.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
@@ -53,7 +53,7 @@ constexpr int32_t kEdge = 10;
 constexpr uint32_t kInsetDelayMs = 250;
 constexpr uint32_t kKeyInputWaitMs = 500;
 
-bool RoundRunning() { return gGame && gGame->roundRunning; }
+bool RoundRunning() { return CurrentRoundRunning(); }
 
 // Spin settings the lie of the ball allows: (mouse) a press clears them on
 // sand, in a bunker and on the green, side spin alone in the rough.
@@ -340,7 +340,7 @@ bool TargetArc::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
   TakeRelease(releases);
 
   HideInsetView();
-  if (gGame && gGame->GetTargetPip()) {
+  if (CurrentTargetPip()) {
     Erase(0);
     Draw(0);
   }
@@ -363,7 +363,7 @@ constexpr uint32_t kKeyStepMs = 16;
 bool TargetArc::KeyDown(int16_t key) {
   if (!MatchKey(key) || !RoundRunning() || !Enabled()) return false;
   Player* p = gCurPlayer;
-  if (!p || !p->IsHuman() || !gGame->IsLocalTurn()) return false;
+  if (!p || !p->IsHuman() || !CurrentGameIsLocalTurn()) return false;
   PowerMeter* meter = gPowerMeter;
   const Vec3 b = p->GetBallState()->position;
   float d = Length(gAimPoint - b);
@@ -421,7 +421,7 @@ bool TargetArc::KeyDown(int16_t key) {
   } while ((os::getasynckeystate(vk) & 0x8000) && !QuitPending());
 
   HideInsetView();
-  if (gGame->GetTargetPip()) {
+  if (CurrentTargetPip()) {
     Erase(0);
     Draw(0);
   }

@@ -14,7 +14,7 @@
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
 #include "lib/sys/fixed.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer.h"
 #include "round/player/player.h"
@@ -33,7 +33,7 @@ namespace {
 OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
 
 bool InsetUnused() {
-  return !gGame || !gCurPlayer || gGame->GetTargetPip() == 0 || gCurPlayer->club == CLUB_PUTTER;
+  return !gGame || !gCurPlayer || CurrentTargetPip() == 0 || gCurPlayer->club == CLUB_PUTTER;
 }
 
 Point Project(const Camera* camera, const Vec3& p) {
@@ -100,7 +100,7 @@ void TargetArc::UpdateInsetView() {
     Camera::SetViewport(&gArcCamera, gInsetRect, 1, 2);
     const Vec3 ball = gCurPlayer->ballLiePoint;
     const float dx = landingPoint.x - ball.x, dy = landingPoint.y - ball.y;
-    const uint32_t pip = gGame->GetTargetPip();
+    const uint32_t pip = CurrentTargetPip();
     int32_t psi = 0;
     if (pip == TARGET_PIP_FORWARD)
       psi = AngleOfVector(dx, dy);
@@ -152,10 +152,10 @@ void TargetArc::HideInsetView() {
   Rect frame = kEmptyRect;
   GetViewFrameRect(&gInsetRect, &frame);
   const Rect* map = gOverheadMap && gOverheadMap->Visible() ? gOverheadMap->GetRectPtr() : nullptr;
-  if (gGame->GetOverheadMap() && map && Overlaps(frame, *map)) {
-    if (gGame->view) {
-      gGame->view->DrawOverlay();
-      gGame->view->RedrawWidgets();
+  if (CurrentOverheadMap() && map && Overlaps(frame, *map)) {
+    if (CurrentGameView()) {
+      CurrentGameView()->DrawOverlay();
+      CurrentGameView()->RedrawWidgets();
     }
   } else {
     RestoreInsetArea(&gInsetRect);

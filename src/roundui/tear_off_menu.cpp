@@ -4,7 +4,7 @@
 #include "app/util/app_globals.h"
 #include "app/util/offscreen.h"
 #include "app/util/timeout.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 
 namespace {
 
@@ -59,7 +59,7 @@ TearOffMenu::TearOffMenu(const char* label, FfnFont font_, int32_t x_, int32_t l
 TearOffMenu::~TearOffMenu() {
   // Gone with its list open (the round torn down under it): the dialog it
   // counted is over too.
-  if (ListOpen() && gGame) gGame->dialogOpen = 0;
+  if (int32_t* open = CurrentDialogOpen(); open && ListOpen()) *open = 0;
   delete list;
   list = nullptr;
 }
@@ -75,13 +75,13 @@ void TearOffMenu::ShowList(int show, int update) {
   if (!open && show) {
     RestartTimeout(1);
     if (openCallback) openCallback(this);
-    if (gGame) gGame->dialogOpen = 1;
+    if (int32_t* open = CurrentDialogOpen()) *open = 1;
   }
   list->ShowEnable(show ? 1 : 0, update);
   if (show) list->SetHighlight(1);
   if (open && !show) {
     if (closeCallback) closeCallback(this);
-    if (gGame) gGame->dialogOpen = 0;
+    if (int32_t* open = CurrentDialogOpen()) *open = 0;
     RestartTimeout(0);
   }
 }

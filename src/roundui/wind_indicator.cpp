@@ -13,7 +13,7 @@
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
 #include "os/time.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/player.h"
 #include "roundui/screen_root.h"
 
@@ -51,7 +51,7 @@ int32_t WindSectorOf(int32_t windDirection, int32_t heading, int32_t gust) {
 }
 
 int32_t GetWindDirectionSector() {
-  const int32_t wind = gGame && gGame->view ? gGame->view->windDirection : 0;
+  const int32_t wind = CurrentGameView() ? CurrentGameView()->windDirection : 0;
   const Camera* camera = gViewCamera ? gViewCamera : &gMainCamera;
   return WindSectorOf(wind, camera->heading, Random31() % 4096);
 }

@@ -4,7 +4,7 @@
 #include "app/util/offscreen.h"
 #include "course/render/water.h"
 #include "os/time.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "roundui/commentary/commentary.h"
 
 AnimationList gAnimationList = {};
@@ -136,7 +136,7 @@ int32_t AnimationsBusy() {
 }
 
 void TickAnimations() {
-  if (!gGame || !gGame->roundRunning) return;
+  if (!CurrentRoundRunning()) return;
   if (!gAnimationsSuspended) gAnimationList.Run();
   FlushScreen();
   if (ResumeCommentary()) gShotSpeechStarted = 1;

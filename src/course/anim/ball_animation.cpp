@@ -24,7 +24,7 @@
 #include "lib/sys/byteorder.h"
 #include "lib/sys/shape_types.h"
 #include "round/files/preferences.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/game/shot_results.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/launch.h"
@@ -295,9 +295,9 @@ void BallAnimation::DrawMarker() {
   mainBall.rect = r;
   mainBall.depth = SpriteDepth(camera, p, 0);
   int slot = -1;
-  if (gGame && gGame->roster)
+  if (CurrentRoster())
     for (int i = 0; i < 4; ++i) {
-      const Player* owner = gGame->roster->GetPlayer(i);
+      const Player* owner = CurrentRoster()->GetPlayer(i);
       if (owner && owner->ballAnimation == this) slot = i;
     }
   OffscreenBuffer* page = &gOffscreens[gDrawnOffscreen];
@@ -345,7 +345,7 @@ void BallAnimation::DrawInInset() {
 }
 
 void BallAnimation::MarkOnHoleMap() {
-  if (gGame && gGame->GetOverheadMap() && ballState) OverheadMapImage::DrawMarkers(ballState->position);
+  if (CurrentOverheadMap() && ballState) OverheadMapImage::DrawMarkers(ballState->position);
 }
 
 void BallAnimation::PlaySounds() {
@@ -409,7 +409,7 @@ void BallAnimation::StartLandingEffect() {
   if (kind < 0) return;
   landingEffectDone = 1;
   const Vec3 p = ballState->position;
-  const uint32_t pip = gGame ? gGame->GetPip2Mode() : 0;
+  const uint32_t pip = CurrentPip2Mode();
   if (gPip1On && insetView && (pip == PIP2_TO_LIE || pip == PIP2_TO_PIN)) {
     int32_t x = 0, y = 0;
     Camera::ProjectToScreen(insetView, p, &x, &y);

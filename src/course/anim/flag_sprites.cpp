@@ -8,7 +8,7 @@
 #include "app/util/file_spec.h"
 #include "course/anim/anim_list.h"
 #include "course/anim/sprite_depth.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "app/util/app_globals.h"
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
@@ -42,7 +42,7 @@ void FlagAnimation::ShowFlag(Camera* camera) {
   StopAnimation(this);
   SetShown(0);
   Vec3 pin{};
-  if (gGame) gGame->GetPinPosition(&pin);
+  CurrentPinPosition(&pin);
   int32_t bx = 0, by = 0, tx = 0, ty = 0;
   Camera::ProjectToScreen(camera, pin, &bx, &by);
   Camera::ProjectToScreen(camera, Vec3{pin.x, pin.y, pin.z + 0.5f}, &tx, &ty);
@@ -53,7 +53,7 @@ void FlagAnimation::ShowFlag(Camera* camera) {
   if (x >= gScreenWidth || y >= gScreenHeight) return;
   viewCamera = camera;
   const int wind = gCurPlayer ? gCurPlayer->GetWindSetting() : 0;
-  const int32_t windDirection = gGame && gGame->view ? gGame->view->windDirection : 0;
+  const int32_t windDirection = CurrentGameView() ? CurrentGameView()->windDirection : 0;
   bankIndex = ChooseFlagBank(wind, uint32_t(windDirection - camera->heading));
   SpriteBank* frames = &gWindFlagBanks[bankIndex];
   if (!frames->handle) return;  // not loaded
@@ -80,7 +80,7 @@ ErrorCode FlagAnimation::Open(SpriteBank* frames, int32_t scale, Camera* view, u
 }
 
 int FlagAnimation::IsDue(uint32_t now) {
-  if (!gGame || !gGame->roundRunning) return 0;
+  if (!CurrentRoundRunning()) return 0;
   if (frame >= frameCount) {
     // Round again: the flag never ends.
     frame = 1;
@@ -210,7 +210,7 @@ CaddieSprite* ShowCaddie(Camera* view, int32_t number, int front) {
     return nullptr;
   }
   Vec3 pin{};
-  gGame->GetPinPosition(&pin);
+  CurrentPinPosition(&pin);
   int32_t x = 0, y = 0, tx = 0, ty = 0;
   Camera::ProjectToScreen(view, pin, &x, &y);
   Camera::ProjectToScreen(view, Vec3{pin.x, pin.y, pin.z + 2.0f}, &tx, &ty);

@@ -21,7 +21,7 @@
 #include "os/time.h"
 #include "round/ai/shot_plan.h"
 #include "round/files/preferences.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
@@ -36,7 +36,7 @@ float Distance(const Vec3& a, const Vec3& b) {
   return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
-bool InsetShowsLieOrPin() { return gGame && (gGame->GetPip2Mode() & (PIP2_TO_LIE | PIP2_TO_PIN)) != 0; }
+bool InsetShowsLieOrPin() { return gGame && (CurrentPip2Mode() & (PIP2_TO_LIE | PIP2_TO_PIN)) != 0; }
 
 }  // namespace
 
@@ -105,7 +105,7 @@ void GolferAnimation::CheckReactionHold() {
   if (!hold || !gCurPlayer) return;
   const BallState& state = ball && ball->ballState ? *ball->ballState : gCurPlayer->ball;
   Vec3 pin{};
-  if (gGame) gGame->GetPinPosition(&pin);
+  CurrentPinPosition(&pin);
   const float d = Distance(pin, state.position);
   // The outcome is known once the ball drops, stops or rolls away.
   const bool holed = (state.flags & BALL_HOLED) != 0;
@@ -157,7 +157,7 @@ ErrorCode GolferAnimation::Update(int* done, uint32_t now) {
     if (frame >= impactFrame && !ballLaunched) {
       LaunchBall();
       if (effect) effect->hold = 0;
-      if (!(gGame && gGame->IsShootoutPlayoff())) ArmReaction();
+      if (!CurrentShootoutPlayoff()) ArmReaction();
     }
   }
   Draw();
@@ -183,11 +183,11 @@ void GolferAnimation::ArmReaction() {
   const Vec3 start = gCurPlayer->ballLiePoint;
   const Vec3 landing = gLandingPoint;
   Vec3 pin{};
-  if (gGame) gGame->GetPinPosition(&pin);
+  CurrentPinPosition(&pin);
   uint32_t strokes = 0, putts = 0;
   // A missing score card is shown and the check goes on with no strokes.
   if (const ErrorCode e = gCurPlayer->GetHoleScore(&strokes, &putts); e != ERR_NONE) ErrorBox(e, 0);
-  const bool parOrBetter = int32_t(strokes) + 1 <= GetHolePar(gGame ? gGame->header.currentHole : 0);
+  const bool parOrBetter = int32_t(strokes) + 1 <= GetHolePar(gGame ? CurrentGameHeader()->currentHole : 0);
   bool qualifies;
   if (reactionMode == 1) {
     qualifies = Distance(landing, start) >= reactionRadius && parOrBetter;

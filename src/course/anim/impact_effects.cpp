@@ -6,7 +6,7 @@
 #include "app/res/brush.h"
 #include "course/anim/anim_list.h"
 #include "course/view/camera.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/game/shot_results.h"
 #include "round/physics/vector.h"
 #include "round/player/player.h"
@@ -66,7 +66,7 @@ ErrorCode StartImpactEffect(ImpactEffect** slot, int32_t kind, Animation* waitFo
   const int32_t transient = base == kImpactDivot && !gPip2On ? 0 : 1;
   ImpactEffect* e = &Effects()[kind];
   e->Stop();
-  if (base == kImpactDivot && gGame && gGame->GetMainView() == MAIN_VIEW_SNAP_TO_LIE && view == &gThirdCamera)
+  if (base == kImpactDivot && CurrentMainView() == MAIN_VIEW_SNAP_TO_LIE && view == &gThirdCamera)
     return ERR_NONE;
   ErrorCode err = ERR_NONE;
   SpriteBank* bank = &gImpactBanks[base];

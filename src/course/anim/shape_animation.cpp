@@ -8,7 +8,7 @@
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
 #include "lib/gfx/window.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 
 namespace {
 
@@ -48,7 +48,7 @@ ErrorCode ShapeAnimation::LoadUiSpriteBank(SpriteBank* b, const char* name) {
 ErrorCode ShapeAnimation::Open(SpriteBank* b, int32_t scale, Camera* view, uint32_t spriteDepth, int32_t spare) {
   (void)spare;
   viewCamera = view;
-  if (view != gViewCamera && gGame && gGame->GetPip2Mode() != 0) {
+  if (view != gViewCamera && CurrentPip2Mode() != 0) {
     clipRect = kInsetWindow;
     screenPos.x += kInsetWindow.left;
     screenPos.y += kInsetWindow.top;

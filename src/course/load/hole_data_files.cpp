@@ -10,7 +10,7 @@
 #include "course/load/object_cell_lists.h"
 #include "front/message_box.h"
 #include "lib/sys/byteorder.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "roundui/screen_root.h"
 
 const char kHoleTagCurrent[17] = "QRFADV HOLE V1.1";
@@ -107,7 +107,7 @@ ErrorCode LoadMembers(const std::string& base) {
     if (!cells.data) return ERR_INVALID_HANDLE;
     TerrainCell* c = cells.Cells();
     for (int32_t p : pins) c[p].object = 0;
-    const uint16_t placement = gGame && gGame->header.pinPlacement < kPinPlacements ? gGame->header.pinPlacement : 0;
+    const uint16_t placement = gGame && CurrentGameHeader()->pinPlacement < kPinPlacements ? CurrentGameHeader()->pinPlacement : 0;
     c[pins[placement]].object = PIN_FLAG1;
   }
 

@@ -11,7 +11,7 @@
 #include "course/view/camera.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/fixed.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/launch.h"
 #include "round/player/player.h"
@@ -167,7 +167,7 @@ void SquareGrid(Camera* camera) {
 
 void CircularGrid() {
   Vec3 C{};
-  if (gGame) gGame->GetPinPosition(&C);
+  CurrentPinPosition(&C);
   auto Ray = [&](int deg, int k) {
     const float t = float(deg) * kPi / 180.0f;
     return Vec3{C.x + float(k) * std::sin(t), C.y + float(k) * std::cos(t), 0.0f};

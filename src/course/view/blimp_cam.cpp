@@ -22,7 +22,7 @@
 #include "lib/sys/byteorder.h"
 #include "lib/sys/shape_types.h"
 #include "os/time.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/ball_state.h"
 #include "round/player/player.h"
 
@@ -37,8 +37,8 @@ constexpr int32_t kWindowCentreX = 672, kWindowCentreY = 102;
 
 // The course and hole the game is on; (-1, -1) outside a game.
 void CurrentHole(int16_t* course, int16_t* hole) {
-  *course = gGame ? int16_t(gGame->header.courseIndex) : -1;
-  *hole = gGame ? int16_t(gGame->header.currentHole) : -1;
+  *course = gGame ? int16_t(CurrentGameHeader()->courseIndex) : -1;
+  *hole = gGame ? int16_t(CurrentGameHeader()->currentHole) : -1;
 }
 
 // Ties to even, as the processor's rounding does.
@@ -151,7 +151,7 @@ void BlimpCam::SetView(Camera* view) { OpenIcons(view); }
 ErrorCode BlimpCam::SetupForShot(const TerrainCell* cells, int32_t W, int32_t H, int force) {
   BlimpCam& b = gBlimpCam;
   if (const ErrorCode e = b.PrepareIcons(); e != ERR_NONE) return e;
-  const uint32_t pip = gGame ? gGame->GetPip1Camera() : 0;
+  const uint32_t pip = CurrentPip1Camera();
   if (pip != PIP1_BLIMP_CAM && pip != PIP1_RANDOM && !force) return ERR_NONE;
   int16_t course, hole;
   CurrentHole(&course, &hole);
@@ -190,7 +190,7 @@ ErrorCode BlimpCam::SetupForShot(const TerrainCell* cells, int32_t W, int32_t H,
 
   // The markers: objects on ground that can be aimed at, and the pin.
   const int32_t pinCell =
-      gHoleInfo ? gHoleInfo->pinCells[std::min<uint16_t>(gGame ? gGame->header.pinPlacement : 0, kPinPlacements - 1)]
+      gHoleInfo ? gHoleInfo->pinCells[std::min<uint16_t>(gGame ? CurrentGameHeader()->pinPlacement : 0, kPinPlacements - 1)]
                 : -1;
   for (int64_t c = 0; c < cellCount; ++c) {
     const int32_t r = int32_t(c / W), q = int32_t(c % W);

@@ -4,7 +4,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "lib/sys/fixed.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/player.h"
 
 namespace {
@@ -84,7 +84,7 @@ void Camera::Dolly(Camera* c, float distance) {
 void Camera::FacePoint(Camera* c, const Vec3& point, int exact) {
   int32_t h = GetHeadingTo(&c->focus, &point);
   if (!exact && BallOnGreenProper()) {
-    if (gGame && gGame->IsNetworkGame()) h -= 0x300;
+    if (CurrentGameIsNetwork()) h -= 0x300;
     else h -= ((h & 3) + 2) * 256;
   }
   SetHeadingAndUpdate(c, h);
@@ -150,7 +150,7 @@ void Camera::SetViewport(Camera* c, const Rect& rect, int scaled, int mode) {
   CentreViewport(c);
   bool wide = mode == 2;
   if (mode == 0)
-    wide = (gGame && gGame->GetWideCamera()) || (gCurPlayer && gCurPlayer->IsOnGreen());
+    wide = (CurrentWideCamera()) || (gCurPlayer && gCurPlayer->IsOnGreen());
   float focal = wide ? kWideFocal : kNormalFocal;
   c->baseDistance = wide ? kWideBase : kNormalBase;
   if (scaled) focal = static_cast<float>(c->viewportWidth) * focal / 800.0f;

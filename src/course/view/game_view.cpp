@@ -17,7 +17,7 @@
 #include "lib/gfx/colour.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/fixed.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/game/shot_results.h"
 #include "round/player/player.h"
 #include "roundui/chat_window.h"
@@ -39,8 +39,8 @@ constexpr int32_t kGreenViewTurn = 0x11C6;
 // then stands at the ball itself, so no point can keep it going.
 constexpr int kPinSearchSteps = 32;
 
-uint32_t MainViewOption() { return gGame ? gGame->GetMainView() : 0; }
-uint32_t Pip2Option() { return gGame ? gGame->GetPip2Mode() : 0; }
+uint32_t MainViewOption() { return CurrentMainView(); }
+uint32_t Pip2Option() { return CurrentPip2Mode(); }
 
 bool Finite(const Vec3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 
@@ -121,7 +121,7 @@ Vec3* GameView::GetWindVector(Vec3* out) const {
 
 Vec3 CurrentWind() {
   Vec3 w{0.0f, 0.0f, 0.0f};
-  if (gGame && gGame->view) gGame->view->GetWindVector(&w);
+  if (CurrentGameView()) CurrentGameView()->GetWindVector(&w);
   return w;
 }
 
@@ -173,10 +173,10 @@ void PlaceCameraAtLie(Camera* camera, Vec3 point) {
 void PlaceCameraFacingPin(Camera* camera, Vec3 point, int exact) {
   camera->focus = point;
   Vec3 pin{};
-  if (gGame) gGame->GetPinPosition(&pin);
+  CurrentPinPosition(&pin);
   Camera::FacePoint(camera, pin, exact);
   Camera::SetPlacement(camera, 0.0f, 0.0f);
-  if (gGame && gGame->GetWideCamera()) Camera::Dolly(camera, -1.0f);
+  if (CurrentWideCamera()) Camera::Dolly(camera, -1.0f);
 }
 
 void AimAtTeeTarget(Camera* camera) {
@@ -344,7 +344,7 @@ ErrorCode GameView::DrawOverlay() {
     }
     OverheadMapImage::Draw(0);
     gHoleMap.enabled = 0;
-    if (gPowerMeter && gCurPlayer->IsHuman() && gGame && gGame->IsLocalTurn()) {
+    if (gPowerMeter && gCurPlayer->IsHuman() && CurrentGameIsLocalTurn()) {
       gPowerMeter->DrawAll();
       gPowerMeter->Draw(0);
       gPowerMeter->DrawIntoView(gOffscreens[gDrawnOffscreen].zbuffer, 0);
@@ -399,7 +399,7 @@ void GameView::RedrawWidgets() {
   Toolbar::Redraw(0);
   if (gPowerMeter) gPowerMeter->Draw(0);
   UpdateWindIndicator();
-  if (gGame && gGame->IsNetworkGame()) {
+  if (CurrentGameIsNetwork()) {
     if (gChatWindow) gChatWindow->Draw(0);
     if (MicButton* mic = gMicButton) mic->Draw(0);
   }

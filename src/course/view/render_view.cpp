@@ -7,7 +7,7 @@
 #include "course/render/water.h"
 #include "course/terrain/terrain.h"
 #include "lib/gfx/window.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/player.h"
 #include "roundui/in_round_screen.h"
 
@@ -44,8 +44,8 @@ ErrorCode RenderView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer* d
   if (figureFlags & kViewGridOverlay) {
     const uint8_t lie = gCurPlayer ? gCurPlayer->ball.GetLie() : uint8_t(LIE_NONE);
     if (lie == LIE_GREEN || lie == LIE_FRINGE) {
-      DrawGridOverlay(camera, gGame ? gGame->GetGreenGrid() : GRID_OFF, inset, &r, colour);
-    } else if (gGame && gGame->GetFairwayGrid() && lie != LIE_TEE) {
+      DrawGridOverlay(camera, gGame ? CurrentGreenGrid() : GRID_OFF, inset, &r, colour);
+    } else if (CurrentFairwayGrid() && lie != LIE_TEE) {
       DrawGridOverlay(camera, GRID_SQUARE, inset, &r, colour);
     }
   }

@@ -8,7 +8,7 @@
 #include "course/view/render_view.h"
 #include "course/view/game_view.h"
 #include "lib/sys/fixed.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/player.h"
 
 ShotCamera* const gShotCameras[kShotCameraCount] = {&gBlimpCam, &gBallCam, &gTowerCam, &gGalleryCam};
@@ -166,7 +166,7 @@ void ChooseShotCamera(int32_t mode) {
     if (mode >= 0 && mode < kShotCameraCount) gShotCamera = gShotCameras[mode];
     return;
   }
-  switch (gGame ? gGame->GetPip1Camera() : 0) {
+  switch (CurrentPip1Camera()) {
     case PIP1_RANDOM:
       // Each camera has 64 of the 256 byte values.
       gShotCamera = gShotCameras[(uint32_t(NextRandByte()) * kShotCameraCount) / 256];

@@ -24,7 +24,7 @@
 #include "front/menus/menu_images.h"
 #include "os/time.h"
 #include "round/files/golfer_file.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
@@ -55,7 +55,7 @@ constexpr OptionRows kOptions[kAmateurOptions] = {
 };
 enum { kLevel, kCaddie, kTapIns, kMulligans, kTee, kWaggle };
 
-Player* Slot(int32_t i) { return gGame && gGame->roster ? gGame->roster->GetPlayer(i) : nullptr; }
+Player* Slot(int32_t i) { return CurrentRoster() ? CurrentRoster()->GetPlayer(i) : nullptr; }
 bool IsPro(const Player* p) { return p && (p->flags & GOLFER_ACTIVE) && IsProfessional(p->golferId); }
 bool SameName(const char* a, const char* b) {
   for (; *a && *b; ++a, ++b)

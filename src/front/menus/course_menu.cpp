@@ -22,7 +22,7 @@
 #include "front/course_dat.h"
 #include "front/main_menu.h"
 #include "app/res/menu_text.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 
 CourseMenu* gCourseMenu = nullptr;
 char gCourseBeforeDisc[260] = {};
@@ -38,12 +38,12 @@ constexpr const char* kStagingFolder = "CRSINST.TMP";
 constexpr const char* kReplacedFolder = "CRSOLD.TMP";
 constexpr uint32_t kCopyChunk = 64 * 1024;
 
-const char* CourseKey() { return gGame ? gGame->header.courseEntry.folder : ""; }
+const char* CourseKey() { return gGame ? CurrentGameHeader()->courseEntry.folder : ""; }
 
 void DrawCourseTitle(const Rect& r) {
   if (!gGame) return;
   CourseListEntry entry{};
-  if (const ErrorCode err = GetCourseEntry(gGame->header.courseIndex, &entry); err != ERR_NONE) {
+  if (const ErrorCode err = GetCourseEntry(CurrentGameHeader()->courseIndex, &entry); err != ERR_NONE) {
     ErrorBox(err, 0);
     return;
   }
@@ -57,7 +57,7 @@ void DrawCourseTitle(const Rect& r) {
 void ReadCourseInfo() {
   if (!gGame) return;
   CourseListEntry entry{};
-  if (const ErrorCode err = GetCourseEntry(gGame->header.courseIndex, &entry); err != ERR_NONE) ErrorBox(err, 0);
+  if (const ErrorCode err = GetCourseEntry(CurrentGameHeader()->courseIndex, &entry); err != ERR_NONE) ErrorBox(err, 0);
   if (const ErrorCode err = LoadCourseDat(); err != ERR_NONE) ErrorBox(err, 0);
 }
 
@@ -88,7 +88,7 @@ void InstallConfirmed(int32_t) {
     char key[kCourseFieldSize];
     std::snprintf(key, sizeof key, "%s", CourseKey());
     BuildCourseList();
-    if (!SetCurrentCourse(&gGame->header, key, 0)) SetCurrentCourseIndex(&gGame->header, 0);
+    if (!SetCurrentCourse(CurrentGameHeader(), key, 0)) SetCurrentCourseIndex(CurrentGameHeader(), 0);
   }
   SetWaitCursor(0);
   if (!ok) MenuMessage("Error installing!");
@@ -274,8 +274,8 @@ void ShowCourse() {
 void NextCourseClicked() {
   const int32_t count = GetCourseCount();
   if (count <= 1 || !gGame) return;
-  const int32_t next = gGame->header.courseIndex + 1 < count ? gGame->header.courseIndex + 1 : 0;
-  if (!SetCurrentCourseIndex(&gGame->header, next)) ErrorBox(ERR_INVALID_HANDLE, 0);
+  const int32_t next = CurrentGameHeader()->courseIndex + 1 < count ? CurrentGameHeader()->courseIndex + 1 : 0;
+  if (!SetCurrentCourseIndex(CurrentGameHeader(), next)) ErrorBox(ERR_INVALID_HANDLE, 0);
   ReadCourseInfo();
   ShowCourse();
 }
@@ -284,7 +284,7 @@ void CourseDiscClicked() {
   if (!gGame || !gCourseMenu) return;
   std::snprintf(gCourseBeforeDisc, sizeof gCourseBeforeDisc, "%s", CourseKey());
   gCourseMenu->Redraw();
-  ShowChangeDiscDialog(DiscNotChanged, DiscChanged, gGame->header.courseEntry.name, 1);
+  ShowChangeDiscDialog(DiscNotChanged, DiscChanged, CurrentGameHeader()->courseEntry.name, 1);
 }
 
 void DiscChanged(int32_t) {
@@ -292,7 +292,7 @@ void DiscChanged(int32_t) {
   BeginWaitCursor();
   bool found = false;
   for (int32_t i = 0; i < GetCourseCount() && !found; ++i)
-    if (IsCourseOnDisc(i)) found = SetCurrentCourseIndex(&gGame->header, i) == 1;
+    if (IsCourseOnDisc(i)) found = SetCurrentCourseIndex(CurrentGameHeader(), i) == 1;
   if (!found) {
     LocateGameDisc();
     FileSpec courses = gDiscDir;
@@ -300,19 +300,19 @@ void DiscChanged(int32_t) {
     char name[kPathSize] = {};
     if (FileSpec::GetNthFolder(&courses, name, 1, sizeof name) == ERR_NONE && FileSpec::IsPlainName(name)) {
       StrToUpper(name);
-      found = SetCurrentCourse(&gGame->header, name, 0) == 1;
+      found = SetCurrentCourse(CurrentGameHeader(), name, 0) == 1;
     }
   }
   // A disc without a course of its own: the course before the change.
-  if (!found) found = SetCurrentCourse(&gGame->header, gCourseBeforeDisc, 0) == 1;
-  if (!found) SetCurrentCourseIndex(&gGame->header, 0);
+  if (!found) found = SetCurrentCourse(CurrentGameHeader(), gCourseBeforeDisc, 0) == 1;
+  if (!found) SetCurrentCourseIndex(CurrentGameHeader(), 0);
   ReadCourseInfo();
   ShowCourse();
   SetWaitCursor(0);
 }
 
 void DiscNotChanged(int32_t) {
-  if (gGame && !SetCurrentCourse(&gGame->header, gCourseBeforeDisc, 0)) SetCurrentCourseIndex(&gGame->header, 0);
+  if (gGame && !SetCurrentCourse(CurrentGameHeader(), gCourseBeforeDisc, 0)) SetCurrentCourseIndex(CurrentGameHeader(), 0);
   ShowCourse();
   SetWaitCursor(0);
 }

@@ -18,7 +18,7 @@
 #include "front/menus/golfer_menu.h"
 #include "front/menus/menu_images.h"
 #include "front/menus/pro_profile_menu.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
@@ -36,7 +36,7 @@ namespace {
 // The title font stands for the card's lettering.
 constexpr int32_t kCardFontSlot = 6;
 
-Player* Slot(int32_t i) { return gGame && gGame->roster ? gGame->roster->GetPlayer(i) : nullptr; }
+Player* Slot(int32_t i) { return CurrentRoster() ? CurrentRoster()->GetPlayer(i) : nullptr; }
 
 void Enable(GolfButton* b, bool on) {
   if (b) b->Enable(on ? 1 : 0, 1);
@@ -85,7 +85,7 @@ void OpenMenu(int32_t origin) {
   }
   const bool pro = gSelectedPro >= kFirstProGolferId;
   Enable(menu->settingsButton, pro && gPlayAs != 0);
-  Enable(menu->playButton, pro && !(gGame && gGame->IsNetworkGame()));
+  Enable(menu->playButton, pro && !(CurrentGameIsNetwork()));
   Enable(menu->profileButton, true);
   ShowMenu(menu);
   if (gProSettingsShown) {
@@ -157,7 +157,7 @@ void ChoosePro(int32_t id) {
   gSelectedPro = id;
   FillSlot();
   RedrawCard();
-  if (m->playButton && !(gGame && gGame->IsNetworkGame())) {
+  if (m->playButton && !(CurrentGameIsNetwork())) {
     m->playButton->Enable(1, 0);
     m->playButton->Draw(1);
   }

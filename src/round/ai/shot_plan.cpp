@@ -14,7 +14,7 @@
 #include "course/view/game_view.h"
 #include "lib/sys/fixed.h"
 #include "round/ai/trial_shots.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
@@ -29,7 +29,7 @@ constexpr int32_t kDefaultPar = 4;
 bool IsGreenOrFringe(uint8_t code) { return code == (LIE_GREEN << 4) || code == (LIE_FRINGE << 4); }
 bool IsTee(uint8_t code) { return code == (LIE_TEE << 4); }
 
-int32_t CurrentPar() { return GetHolePar(gGame ? gGame->header.currentHole : 0); }
+int32_t CurrentPar() { return GetHolePar(gGame ? CurrentGameHeader()->currentHole : 0); }
 
 // The club ChangeClub would step to from the plan's club; the plan keeps it.
 int32_t StepFromPlan(int mode) {
@@ -114,8 +114,7 @@ void AiPlanShot(Vec3* out) {
   // Every trial flies in the game's wind, so the plan allows for it.
   gAi.swing.wind = CurrentWind();
   ball.SetWind(gAi.swing.wind);
-  if (gGame) gGame->GetPinPosition(&gAi.pin);
-  else gAi.pin = {0.0f, 0.0f, 0.0f};
+  if (!CurrentPinPosition(&gAi.pin)) gAi.pin = {0.0f, 0.0f, 0.0f};
   gAi.ball = ball.position;
   gAi.pinDistance = HorizontalLength(gAi.pin - gAi.ball);
   gAi.pinDirection = AiDirectionTo(gAi.ball, gAi.pin);

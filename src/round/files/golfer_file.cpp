@@ -9,7 +9,7 @@
 #include "course/terrain/terrain.h"
 #include "front/player_name.h"
 #include "round/files/record_buffer.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
@@ -110,15 +110,15 @@ void ReadTail(Golfer* g, RecordBuffer* in) {
   g->cameraHeight = in->F32();
 }
 
-bool ResumedGame() { return gGame && gGame->holeRestarted; }
+bool ResumedGame() { return CurrentHoleRestarted(); }
 
 // A roster player of another machine in a network game: its golfer file
 // is that machine's to write.
 bool IsRemoteGolfer(const Golfer* golfer) {
-  if (!gGame || !gGame->IsNetworkGame() || !gGame->roster) return false;
+  if (!CurrentGameIsNetwork() || !CurrentRoster()) return false;
   for (int32_t i = 0; i < kRosterSlots; ++i) {
-    const Player* p = gGame->roster->GetPlayer(i);
-    if (p && static_cast<const Golfer*>(p) == golfer) return i != gGame->localPlayer;
+    const Player* p = CurrentRoster()->GetPlayer(i);
+    if (p && static_cast<const Golfer*>(p) == golfer) return i != CurrentLocalPlayer();
   }
   return false;
 }

@@ -11,7 +11,7 @@
 #include "course/load/course_list.h"
 #include "course/view/camera.h"
 #include "round/files/record_buffer.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer_profiles.h"
@@ -134,18 +134,18 @@ ErrorCode OpenSavedShotFolder(FileSpec* folder) {
 }
 
 const char* SaveShot(const char* description, const char* fileName, float score) {
-  Game* game = gGame;
+  const GameHeader* header = CurrentGameHeader();
   Player* p = gCurPlayer;
-  if (!game || !p) return nullptr;
+  if (!header || !p) return nullptr;
   SavedShotRecord& r = gSavedShotRecord;
   r = SavedShotRecord{};
   r.ball.Init();
   r.marker = SAVED_SHOT_MARKER;
 
   CourseListEntry entry{};
-  if (GetCourseEntry(game->header.courseIndex, &entry) != ERR_NONE) return nullptr;
+  if (GetCourseEntry(header->courseIndex, &entry) != ERR_NONE) return nullptr;
   CopyText(r.courseFolder, sizeof r.courseFolder, entry.folder);
-  r.hole = game->header.currentHole;
+  r.hole = header->currentHole;
   uint32_t strokes = 0, putts = 0;
   if (p->GetHoleScore(&strokes, &putts) != ERR_NONE) return nullptr;
   strokes = StrokeCount(strokes);
@@ -160,7 +160,7 @@ const char* SaveShot(const char* description, const char* fileName, float score)
   r.club = p->club;
   r.holed = (p->GetBallState()->flags & BALL_HOLED) ? 1 : 0;
   r.lieCode = p->GetBallState()->GetLieByte();
-  r.pinPlacement = game->header.pinPlacement;
+  r.pinPlacement = header->pinPlacement;
   const char* shown = p->name;
   if (p->flags & GOLFER_COMPUTER) {
     r.professional = 1;

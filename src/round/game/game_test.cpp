@@ -1,6 +1,7 @@
 // The game object without a hole: the factory's carry-over, the modes'
 // hole ends and next holes, the practice's start-up golfer, the shot's
-// replay pacing and views, and the received blocks' owner.
+// replay pacing and views, the received blocks' owner, and the game in play
+// as the rooms around the round read it.
 #include "round/game/game.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 
 #include "course/view/game_view.h"
 #include "net/comm_block.h"
+#include "round/game/game_queries.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/surface.h"
 #include "round/player/clubs.h"
@@ -278,6 +280,54 @@ TEST(CommBlocks, AReceivedBlockIsReadWithinItsLengthAndFreedByItsOwner) {
   OwnedCommBlock none(0);
   EXPECT_FALSE(none.valid());
   EXPECT_EQ(none.length(), 0u);
+}
+
+// The queries of the game in play: their callers drop their own test of
+// gGame and rely on them answering nothing without a game.
+TEST_F(Games, WithoutAGameEveryQueryOfTheGameInPlayAnswersNothingAndWritesNothing) {
+  ASSERT_EQ(gGame, nullptr);
+  EXPECT_EQ(CurrentGameHeader(), nullptr);
+  EXPECT_EQ(CurrentRoster(), nullptr);
+  EXPECT_EQ(CurrentGameView(), nullptr);
+  EXPECT_EQ(CurrentDialogOpen(), nullptr);
+  EXPECT_EQ(CurrentGameIsNetwork(), 0);
+  EXPECT_EQ(CurrentGameIsLocalTurn(), 0);
+  EXPECT_EQ(CurrentRoundRunning(), 0);
+  EXPECT_EQ(CurrentShootoutPlayoff(), 0);
+  EXPECT_EQ(CurrentGameType(), GAME_TYPE_STROKE);
+  EXPECT_EQ(CurrentMainView(), 0u);
+  EXPECT_EQ(CurrentPip1Camera(), 0u);
+  EXPECT_EQ(CurrentOverheadMap(), 0);
+  Vec3 pin{1.0f, 2.0f, 3.0f};
+  EXPECT_EQ(CurrentPinPosition(&pin), 0);
+  EXPECT_EQ(pin.x, 1.0f);
+  EXPECT_EQ(pin.y, 2.0f);
+  EXPECT_EQ(pin.z, 3.0f);
+  RefreshCurrentHoleDisplay();  // nothing to show, and no crash
+}
+
+TEST_F(Games, TheQueriesOfTheGameInPlayReadThatGame) {
+  ASSERT_EQ(CreateGame(GAME_TYPE_SKINS), 1);
+  gGame->networkGame = 1;
+  gGame->localPlayer = 2;
+  gGame->header.currentPlayer = 1;  // another machine's player is at the ball
+  gGame->roundRunning = 1;
+  gGame->skinsAtStake = 3;
+  EXPECT_EQ(CurrentGameHeader(), &gGame->header);
+  EXPECT_EQ(CurrentRoster(), gGame->roster);
+  EXPECT_EQ(CurrentGameType(), GAME_TYPE_SKINS);
+  EXPECT_EQ(CurrentGameIsNetwork(), 1);
+  EXPECT_EQ(CurrentGameIsLocalTurn(), 0);
+  EXPECT_EQ(CurrentLocalPlayer(), 2);
+  EXPECT_EQ(CurrentRoundRunning(), 1);
+  EXPECT_EQ(CurrentSkinsAtStake(), 3);
+  ASSERT_EQ(CurrentDialogOpen(), &gGame->dialogOpen);
+  // No hole published: the pin is the origin, and it is written.
+  Vec3 pin{1.0f, 2.0f, 3.0f};
+  EXPECT_EQ(CurrentPinPosition(&pin), 1);
+  EXPECT_EQ(pin.x, 0.0f);
+  EXPECT_EQ(pin.y, 0.0f);
+  EXPECT_EQ(pin.z, 0.0f);
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "round/ai/trial_shots.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/flight.h"
 #include "round/physics/launch.h"
@@ -68,7 +68,7 @@ inline bool CellOf(float x, float y, bool halfOffset, int32_t* index) {
 bool PinPosition(Vec3* pin) {
   *pin = {0.0f, 0.0f, 0.0f};
   if (!gGame) return false;
-  gGame->GetPinPosition(pin);
+  CurrentPinPosition(pin);
   return true;
 }
 Vec3 PinPosition() {
@@ -180,7 +180,7 @@ int BallState::TestCollision(Vec3 p, const Camera& view) {
   if (id & kFootprintFlag) return 0;  // a broken footprint leads to no object
   if (static_cast<int32_t>(id) >= gObjectIdLimit || !gHoleObjects) return 0;
   if (IsPinFlag(id)) {
-    const uint16_t placement = gGame && gGame->header.pinPlacement < kPinPlacements ? gGame->header.pinPlacement : 0;
+    const uint16_t placement = gGame && CurrentGameHeader()->pinPlacement < kPinPlacements ? CurrentGameHeader()->pinPlacement : 0;
     if (!gHoleInfo || home != gHoleInfo->pinCells[placement]) return 0;
     if (gCurPlayer && gCurPlayer->IsOnGreen()) return 0;
     if (id == PIN_FLAG1 && gAiTrialFlight) return 0;

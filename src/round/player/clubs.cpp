@@ -6,7 +6,7 @@
 #include "course/terrain/terrain.h"
 #include "app/res/menu_text.h"
 #include "course/view/camera.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/launch.h"
 #include "round/physics/swing.h"
 #include "round/player/golfer_profiles.h"
@@ -217,7 +217,7 @@ void AimAtPin(GameView* view, Camera* camera) {
   Player* p = gCurPlayer;
   if (!p || !gGame) return;
   Vec3 pin;
-  gGame->GetPinPosition(&pin);
+  CurrentPinPosition(&pin);
   BallState* ball = p->GetBallState();
   const float d = Length(pin - p->ballLiePoint);
   if (p->CaddieSelectsClub())
@@ -232,5 +232,5 @@ void AimAtPin(GameView* view, Camera* camera) {
 
 void RefreshHoleView() {
   SetWaitCursor(1);
-  if (gGame) gGame->RefreshHoleDisplay();
+  RefreshCurrentHoleDisplay();
 }

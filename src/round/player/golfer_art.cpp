@@ -20,7 +20,7 @@
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
 #include "course/view/shot_camera.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer.h"
@@ -54,7 +54,7 @@ void RedrawHoleMap(const Vec3& ball) {
   OverheadMapImage::DrawMarkers(ball);
 }
 
-const char* CourseKeyOfGame() { return gGame ? gGame->header.courseEntry.folder : nullptr; }
+const char* CourseKeyOfGame() { return gGame ? CurrentGameHeader()->courseEntry.folder : nullptr; }
 
 // Asks for the course's disc with the game cursor shown; 1 when the player
 // confirmed, 0 when the prompt was cancelled (Escape).
@@ -294,13 +294,13 @@ int Player::StartSwingEffects() {
   }
   for (CaddieSprite* c : {gCaddieSprite, gInsetCaddieSprite})
     if (c) c->hold = 0;
-  if (gGame && gGame->GetOverheadMap()) RedrawHoleMap(ballLiePoint);
+  if (CurrentOverheadMap()) RedrawHoleMap(ballLiePoint);
   if (gShotCamera == &gBlimpCam) gBallMoving = 1;
   return 0;
 }
 
 void Player::RedrawBall() {
-  if (gGame && gGame->GetOverheadMap()) RedrawHoleMap(ballLiePoint);
+  if (CurrentOverheadMap()) RedrawHoleMap(ballLiePoint);
   if (ballAnimation) {
     ballAnimation->DrawInMainView();
     ballAnimation->DrawInInset();

@@ -15,7 +15,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "round/ai/shot_plan.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/flight.h"
 #include "round/physics/launch.h"
 #include "round/physics/surface.h"
@@ -31,8 +31,8 @@ int32_t gDemoMode = 0;
 
 namespace {
 
-uint32_t CurrentRound() { return gGame ? gGame->header.currentRound : 0; }
-uint32_t CurrentHole() { return gGame ? gGame->header.currentHole : 0; }
+uint32_t CurrentRound() { return gGame ? CurrentGameHeader()->currentRound : 0; }
+uint32_t CurrentHole() { return gGame ? CurrentGameHeader()->currentHole : 0; }
 
 }  // namespace
 
@@ -127,7 +127,7 @@ void Player::PlanShot() {
 
 int Player::CaddieSelectsClub() const {
   if (shotCaddie == 0) return 0;
-  return gGame && gGame->gameType == GAME_TYPE_SAVED_SHOT ? 0 : 1;
+  return gGame && CurrentGameType() == GAME_TYPE_SAVED_SHOT ? 0 : 1;
 }
 
 int Player::IsOnGreen() const {
@@ -218,7 +218,7 @@ int32_t Player::GetSwingType() const {
 int Player::WantsFlagAttendant() const {
   if (!IsOnGreen() || !gGame) return 0;
   Vec3 pin;
-  gGame->GetPinPosition(&pin);
+  CurrentPinPosition(&pin);
   return Length(ballLiePoint - pin) >= kFlagAttendantDistance ? 1 : 0;
 }
 

@@ -6,7 +6,7 @@
 #include "round/files/golfer_file.h"
 #include "round/files/record_buffer.h"
 #include "round/files/saved_game.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 
@@ -54,9 +54,9 @@ void Roster::ReloadGolferFiles() {
 }
 
 int Roster::UpdateLastGameFile(FileSpec* folder, const char* fileName) {
-  if (!gGame || gGame->gameType == GAME_TYPE_SAVED_SHOT || gGame->holeRestarted) return ERR_NONE;
-  if (gGame->IsNetworkGame()) {
-    if (Player* local = GetPlayer(gGame->localPlayer)) {
+  if (!gGame || CurrentGameType() == GAME_TYPE_SAVED_SHOT || CurrentHoleRestarted()) return ERR_NONE;
+  if (CurrentGameIsNetwork()) {
+    if (Player* local = GetPlayer(CurrentLocalPlayer())) {
       local->skins = 0;
       local->money = 0;
       SaveNetPlayers(local);

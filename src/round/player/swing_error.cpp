@@ -7,7 +7,7 @@
 #include "course/load/hole_objects.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/flight.h"
 #include "round/physics/launch.h"
@@ -30,7 +30,7 @@ constexpr int32_t kBackStep = 20;
 
 Vec3 Pin() {
   Vec3 pin{0.0f, 0.0f, 0.0f};
-  if (gGame) gGame->GetPinPosition(&pin);
+  CurrentPinPosition(&pin);
   return pin;
 }
 

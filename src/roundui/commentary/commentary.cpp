@@ -9,7 +9,7 @@
 #include "app/audio/speech.h"
 #include "app/util/random.h"
 #include "round/files/preferences.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
@@ -155,12 +155,12 @@ void CommentPickUp(uint8_t n) {
 
 void AnnounceNextHole() {
   if (!IsCommentaryOn() || !gGame) return;
-  if (gGame->gameType == GAME_TYPE_SHOOTOUT) return;
-  if (!gGame->roster || gGame->roster->NoHumansLeft()) return;
-  const uint32_t hole = gGame->header.currentHole;  // the hole just finished
+  if (CurrentGameType() == GAME_TYPE_SHOOTOUT) return;
+  if (!CurrentRoster() || CurrentRoster()->NoHumansLeft()) return;
+  const uint32_t hole = CurrentGameHeader()->currentHole;  // the hole just finished
   if (hole >= 17) return;
   CueBuffer cue = {};
-  if (Random15() % 2 != 0 || (hole == 8 && gGame->gameType == GAME_TYPE_SKINS)) {
+  if (Random15() % 2 != 0 || (hole == 8 && CurrentGameType() == GAME_TYPE_SKINS)) {
     AppendCueText(kNextHoleCue, cue);
   } else {
     std::snprintf(cue, sizeof cue, "%s%02u", kHoleCuePrefix, hole + 2);

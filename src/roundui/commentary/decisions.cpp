@@ -13,7 +13,7 @@
 #include "course/view/game_view.h"
 #include "round/ai/shot_plan.h"
 #include "round/ai/trial_shots.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/game/tournament_standings.h"
 #include "round/physics/ball_state.h"
 #include "round/player/player.h"
@@ -63,19 +63,19 @@ void AppendNumber(int32_t n, char* cue) {
   AppendCueText(digits, cue);
 }
 
-uint16_t Type() { return gGame ? gGame->gameType : uint16_t(GAME_TYPE_STROKE); }
+uint16_t Type() { return CurrentGameType(); }
 bool IsPractice() { return Type() == GAME_TYPE_PRACTICE; }
 bool IsSkins() { return Type() == GAME_TYPE_SKINS; }
 bool IsShootout() { return Type() == GAME_TYPE_SHOOTOUT; }
 bool IsTournament() { return Type() == GAME_TYPE_TOURNAMENT; }
 
-uint32_t Round() { return gGame ? gGame->header.currentRound : 0; }
-uint32_t Hole() { return gGame ? gGame->header.currentHole : 0; }
-uint32_t FirstHole() { return gGame ? gGame->header.firstHole : 0; }
-int32_t CurrentIndex() { return gGame ? gGame->header.currentPlayer : 0; }
+uint32_t Round() { return gGame ? CurrentGameHeader()->currentRound : 0; }
+uint32_t Hole() { return gGame ? CurrentGameHeader()->currentHole : 0; }
+uint32_t FirstHole() { return gGame ? CurrentGameHeader()->firstHole : 0; }
+int32_t CurrentIndex() { return gGame ? CurrentGameHeader()->currentPlayer : 0; }
 int32_t Par() { return GetHolePar(Hole()); }
-int32_t ActiveCount() { return gGame && gGame->roster ? gGame->roster->CountActive() : 0; }
-Player* RosterPlayer(int32_t i) { return gGame && gGame->roster ? gGame->roster->GetPlayer(i) : nullptr; }
+int32_t ActiveCount() { return CurrentRoster() ? CurrentRoster()->CountActive() : 0; }
+Player* RosterPlayer(int32_t i) { return CurrentRoster() ? CurrentRoster()->GetPlayer(i) : nullptr; }
 
 bool Human(const Player* p) { return p && (p->flags & GOLFER_HUMAN); }
 bool CurHuman() { return Human(gCurPlayer); }
@@ -174,7 +174,7 @@ void PuttingCalls(CueCall* call) {
     int32_t leader = -1;
     FindSkinsHoleLeader(Round(), Hole(), &leader, nullptr);
     if (leader == cur) {
-      const int32_t k = gGame->skinsAtStake;
+      const int32_t k = CurrentSkinsAtStake();
       if (k > 1 && Draw(4) != 0)
         AppendCueText(CommentCueTable[47], cue);  // PSSPMANY
       else if (k == 1 && Draw(2) != 0)
@@ -384,7 +384,7 @@ bool BuildWindCue(char* a) {
   if (!gCurPlayer || !CurHuman()) return false;
   const int w = gCurPlayer->GetWindSetting();
   if (w == 0 || GetWholeYardsToPin() < 100) return false;
-  const int32_t wind = gGame && gGame->view ? gGame->view->windDirection : 0;
+  const int32_t wind = CurrentGameView() ? CurrentGameView()->windDirection : 0;
   const uint32_t rel = uint32_t(wind - gMainCamera.heading) & 0xFFFF;
   if (rel > 0xF000 || rel < 0x1000) {
     if (w == 2) PickCueVariant(CommentCueTable[26], 2, a);  // PTALWIN
@@ -492,7 +492,7 @@ void DecideBeforeShot(CueCall* call) {
   *call = CueCall{};
   gPreShotDistance = GetWholeYardsToPin();
   gPreShotLie = uint8_t(CurLie() << 4);
-  if (!IsCommentaryOn() || !gGame || !gCurPlayer || gGame->playoff) return;
+  if (!IsCommentaryOn() || !gGame || !gCurPlayer || CurrentPlayoff()) return;
   switch (CurLie()) {
     case LIE_TEE: return CommentOnTee(call);
     case LIE_FRINGE: return CommentOnFringe(call);
@@ -623,7 +623,7 @@ void DecideTeeShotResult(int32_t holed, CueCall* call) {
 bool DecideTournamentHoleOut(CueCall* call) {
   *call = CueCall{};
   if (!gGame || !gCurPlayer || !IsTournament() || !IsCommentaryOn() || !CurHuman()) return false;
-  if (Hole() == 17 && Round() + 1 >= gGame->header.rounds) return false;
+  if (Hole() == 17 && Round() + 1 >= CurrentGameHeader()->rounds) return false;
   if (Round() == 0 && Hole() <= FirstHole()) return false;
   const int32_t cur = CurrentIndex();
   const int32_t n = ActiveCount() < kRosterSlots ? ActiveCount() : kRosterSlots;
@@ -679,7 +679,7 @@ bool DecideTournamentHoleOut(CueCall* call) {
     } else if ((Hole() > 1 || Round() != 0) && hs == 1) {
       AppendCueText(CommentCueTable[92], cue);  // ATSBOGY
     } else {
-      const uint32_t r = Round(), hole = Hole(), rounds = gGame->header.rounds;
+      const uint32_t r = Round(), hole = Hole(), rounds = CurrentGameHeader()->rounds;
       const bool late = (r == 0 && hole > 9) || r == 2 || (rounds == 2 && r == 1 && hole < 10) ||
                         (rounds == 4 && r == 3 && hole < 10) || (rounds == 4 && r == 1);
       if (place > 4 && hs >= 0 && rounds > 1 && late) AppendCueText(CommentCueTable[91], cue);  // ATSBACK
@@ -758,7 +758,7 @@ void RoundStatus(char* a) {
 
 void DecideHoleOut(CueCall* call) {
   *call = CueCall{};
-  if (!IsCommentaryOn() || !gGame || !gCurPlayer || GetCurrentHoleStrokes() == 0 || IsShootout() || gGame->playoff)
+  if (!IsCommentaryOn() || !gGame || !gCurPlayer || GetCurrentHoleStrokes() == 0 || IsShootout() || CurrentPlayoff())
     return;
   const int32_t cur = CurrentIndex();
   const int32_t h = GetCurrentHoleStrokes() + 1 - Par();
@@ -767,7 +767,7 @@ void DecideHoleOut(CueCall* call) {
     int32_t leader = -1, holed = 0, total = 0;
     FindSkinsHoleLeader(Round(), Hole(), &leader, nullptr);
     CountHoledBalls(ActiveCount(), &holed, &total);
-    const int32_t k = gGame->skinsAtStake;
+    const int32_t k = CurrentSkinsAtStake();
     if (leader == cur && CurHuman()) {
       if (gCurPlayer->club == kPutter) {
         AppendCueText(CommentCueTable[79], a);  // SSPWIN
@@ -780,7 +780,7 @@ void DecideHoleOut(CueCall* call) {
     }
     if (a[0]) {
       const int32_t p = int32_t(Hole()) - int32_t(FirstHole()) + 1;
-      const int32_t holes = gGame->header.holeCount;
+      const int32_t holes = CurrentGameHeader()->holeCount;
       const int32_t third = holes / 3;
       if (p == third) {
         AppendCueText(CommentCueTable[80], b);  // SSPSTAK

@@ -5,7 +5,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "round/ai/shot_plan.h"
-#include "round/game/game.h"
+#include "round/game/game_queries.h"
 #include "round/game/tournament_standings.h"
 #include "round/physics/ball_state.h"
 #include "round/player/player.h"
@@ -15,14 +15,14 @@ namespace {
 
 Vec3 Pin() {
   Vec3 p{};
-  if (gGame) gGame->GetPinPosition(&p);
+  CurrentPinPosition(&p);
   return p;
 }
 
 Vec3 Ball() { return gCurPlayer ? gCurPlayer->GetBallState()->position : Vec3{}; }
 
-uint32_t CurrentRound() { return gGame ? gGame->header.currentRound : 0; }
-uint32_t CurrentHole() { return gGame ? gGame->header.currentHole : 0; }
+uint32_t CurrentRound() { return gGame ? CurrentGameHeader()->currentRound : 0; }
+uint32_t CurrentHole() { return gGame ? CurrentGameHeader()->currentHole : 0; }
 
 uint32_t Strokes(Player* p, uint32_t round, uint32_t hole) {
   uint32_t strokes = 0, putts = 0;
@@ -46,7 +46,7 @@ bool IsGreenCell(int32_t i, int32_t j) {
 // The first hole index this round's streak and counts look back to.
 uint32_t FirstCountedHole() {
   if (!gGame) return 0;
-  return gGame->header.currentRound == 0 ? gGame->header.firstHole : 0;
+  return CurrentGameHeader()->currentRound == 0 ? CurrentGameHeader()->firstHole : 0;
 }
 
 }  // namespace
@@ -158,9 +158,9 @@ float EstimatePuttBreak() {
 int32_t GetScoreToParBeforeHole() {
   if (!gCurPlayer || !gGame) return 0;
   int32_t total = 0, part = 0;
-  for (uint32_t r = 0; r < gGame->header.currentRound; ++r)
+  for (uint32_t r = 0; r < CurrentGameHeader()->currentRound; ++r)
     if (gCurPlayer->ScoreToPar(r, 0, kScoreHoles, &part) == ERR_NONE) total += part;
-  if (gCurPlayer->ScoreToPar(CurrentRound(), gGame->header.firstHole, CurrentHole(), &part) == ERR_NONE)
+  if (gCurPlayer->ScoreToPar(CurrentRound(), CurrentGameHeader()->firstHole, CurrentHole(), &part) == ERR_NONE)
     total += part;
   return total;
 }
@@ -191,9 +191,9 @@ void CountHolesAgainstPar(int32_t k, int32_t* count) {
 void CountHoledBalls(int32_t n, int32_t* holed, int32_t* total) {
   *total = n;
   *holed = 0;
-  if (!gGame || !gGame->roster) return;
+  if (!CurrentRoster()) return;
   for (int32_t i = 0; i < n; ++i) {
-    const Player* p = gGame->roster->GetPlayer(i);
+    const Player* p = CurrentRoster()->GetPlayer(i);
     if (p && Holed(p)) ++*holed;
   }
 }
@@ -201,9 +201,9 @@ void CountHoledBalls(int32_t n, int32_t* holed, int32_t* total) {
 void FindSkinsHoleLeader(uint32_t round, uint32_t hole, int32_t* index, int32_t* best) {
   int32_t low = 0x7FFFF;
   *index = -1;
-  if (gGame && gGame->roster)
+  if (CurrentRoster())
     for (int32_t i = 0; i < kRosterSlots; ++i) {
-      Player* p = gGame->roster->GetPlayer(i);
+      Player* p = CurrentRoster()->GetPlayer(i);
       if (!p || !(p->flags & GOLFER_ACTIVE)) continue;
       int32_t s = int32_t(Strokes(p, round, hole));
       if (!Holed(p) && !best) ++s;
@@ -222,10 +222,10 @@ void FindShootoutWorst(int32_t n, uint32_t round, uint32_t hole, int32_t* index,
   int32_t worst = INT32_MIN;
   *index = n;
   *tied = 0;
-  if (!gGame || !gGame->roster) return;
-  const int32_t current = gGame->header.currentPlayer;
+  if (!CurrentRoster()) return;
+  const int32_t current = CurrentGameHeader()->currentPlayer;
   for (int32_t i = 0; i < n; ++i) {
-    Player* p = gGame->roster->GetPlayer(i);
+    Player* p = CurrentRoster()->GetPlayer(i);
     if (!p) continue;
     const int32_t s = Projected(p, round, hole);
     if (s == worst) {
