@@ -304,6 +304,19 @@ bool waitmessage(uint32_t timeout) {
   }
 }
 
+bool waitmessagein(uint32_t min, uint32_t max, uint32_t timeout) {
+  auto q = myqueue();
+  uint64_t deadline = timeout == 0xFFFFFFFFu ? UINT64_MAX : microseconds() + uint64_t{timeout} * 1000;
+  std::unique_lock<std::mutex> lk(gLock);
+  for (;;) {
+    service(*q, lk);
+    Msg m;
+    if (fetch(*q, &m, 0, min, max, false)) return true;
+    if (microseconds() >= deadline) return false;
+    waitfor(*q, lk, deadline, true);
+  }
+}
+
 WaitResult waitmessageorstop(uint32_t min, uint32_t max, uint32_t timeout) {
   auto q = myqueue();
   uint64_t deadline = timeout == 0xFFFFFFFFu ? UINT64_MAX : microseconds() + uint64_t{timeout} * 1000;

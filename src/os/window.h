@@ -86,6 +86,10 @@ bool peekmessage(Msg* msg, hwnd window, uint32_t min, uint32_t max, uint32_t rem
 // Blocks until something new arrives in the calling thread's queue, or the
 // time-out (ms; 0xFFFFFFFF = none) ends. Returns true when there is something.
 bool waitmessage(uint32_t timeout = 0xFFFFFFFFu);
+// The same for a message in [min, max] only: messages outside it that wait
+// in the queue do not end the wait (a modal loop that leaves the game's
+// messages for its caller would otherwise never wait).
+bool waitmessagein(uint32_t min, uint32_t max, uint32_t timeout);
 // What waitmessageorstop saw.
 enum class WaitResult { timeout, message, stop };
 // Blocks until a thread message numbered min to max (both 0: any) waits in

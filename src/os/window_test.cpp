@@ -162,6 +162,28 @@ TEST(Messages, SendNotifyFromAnotherThreadRunsAheadOfPosted) {
 // does for every frame) never holds the owner in its queue: a look at the
 // queue runs the calls that were waiting and returns, so SDL's events are
 // read between them.
+// A modal loop's wait for its own messages: one of the game's left in the
+// queue does not end it (the loop would spin), one in its range does.
+TEST(Messages, WaitMessageInEndsOnlyOnItsRange) {
+  struct Probe {
+    std::atomic<int> result{-1};
+    std::atomic<bool> waiting{false};
+    std::atomic<uint64_t> tid{0};
+  } w;
+  std::thread t([&] {
+    w.tid = makequeue();
+    w.waiting = true;
+    w.result = waitmessagein(0, 0x3FF, 5000) ? 1 : 0;
+  });
+  while (!w.waiting) os::yield();
+  EXPECT_TRUE(postthreadmessage(w.tid, 0x1401, 0, 0));
+  sleepms(60);
+  EXPECT_EQ(w.result.load(), -1) << "a message above the range ended the wait";
+  EXPECT_TRUE(postthreadmessage(w.tid, 0x0200, 0, 0));
+  t.join();
+  EXPECT_EQ(w.result.load(), 1);
+}
+
 TEST(Messages, CallsPostedWhileOthersRunWaitForTheNextLook) {
   hwnd w = createwindow("calls", nullptr, 0, 0, 0, 0, 1, 1);
   std::atomic<int> ran{0};

@@ -205,7 +205,7 @@ int32_t AdvDialog::RunModal() {
       DispatchDeferredClick(m.wp, m.lp);
     } else {
       // Its bounded wait while inactive lets the time-out still be seen.
-      PacedIdleStep(0);
+      PacedIdleStep(0, 0x3FF);
     }
   }
   os::sendmessage(gMainWindow, WM_MODAL_LOOP, 0, outerUp);

@@ -23,13 +23,19 @@ int RequestIdleStep(int withExit) {
   return static_cast<int>(os::sendmessage(gMainWindow, WM_IDLE_STEP, withExit ? 1 : 0, 0));
 }
 
-void PacedIdleStep(int withExit) {
+void PacedIdleStep(int withExit, uint32_t lastMessage) {
   const uint32_t start = os::ticks();
+  const auto wait = [lastMessage](uint32_t ms) {
+    if (lastMessage == 0xFFFFFFFFu)
+      os::waitmessage(ms);
+    else
+      os::waitmessagein(0, lastMessage, ms);
+  };
   if (RequestIdleStep(withExit)) {
     // Bounded, so that a flag set from outside the queue is seen soon.
-    os::waitmessage(100);
+    wait(100);
     return;
   }
   const uint32_t spent = os::ticks() - start;
-  if (spent < kFramePeriodMs) os::waitmessage(kFramePeriodMs - spent);
+  if (spent < kFramePeriodMs) wait(kFramePeriodMs - spent);
 }

@@ -64,5 +64,7 @@ constexpr uint32_t kFramePeriodMs = 16;
 // the main loop's frames: a pass that ends early waits out the rest of its
 // frame for a message, so that a loop with nothing to do neither draws
 // again at once nor holds a core; while the application is inactive, a
-// bounded wait for one. Input ends either wait at once.
-void PacedIdleStep(int withExit);
+// bounded wait for one. Input ends either wait at once. A loop that takes
+// only the messages up to lastMessage (a dialog's, leaving the game's in the
+// queue for its caller) gives it, so that those left do not end its waits.
+void PacedIdleStep(int withExit, uint32_t lastMessage = 0xFFFFFFFFu);

@@ -125,7 +125,7 @@ int RunKeyModalLoop(Screen* dialog, int32_t* result) {
     }
     os::Msg m;
     if (!os::peekmessage(&m, 0, 0, 0x3FF, os::PM_REMOVE)) {
-      PacedIdleStep(1);
+      PacedIdleStep(1, 0x3FF);
       continue;
     }
     if (m.message == os::WM_CHAR) {
