@@ -90,8 +90,8 @@ void RunReplay(int forward) {
 
   // The views: the pages in their normal roles and the hole drawn again
   // from behind the ball. The reverse angle exchanges the full view and the
-  // inset when the shot had one, else looks back from where the ball came
-  // to rest; the forward angle puts the landing spot back in the inset.
+  // inset when the shot had one, else shows the full view snapped after the
+  // shot, looking back from where the ball came to rest; the forward angle puts the landing spot back in the inset.
   gDrawnOffscreen = 0;
   gAuxOffscreen = 1;
   gEraseOffscreen = 2;
@@ -106,8 +106,12 @@ void RunReplay(int forward) {
     swapped = err == ERR_NONE && gViewCamera != &gMainCamera;
     camera = gViewCamera;
   } else if (!forward && drawing) {
-    gThirdCamera = gMainCamera;
-    PlaceCameraAtLie(&gThirdCamera, restPoint);
+    // The full view as the shot snapped it; placed afresh only when the
+    // shot had no such view, as the placing draws shared random bytes.
+    if (!gPip2On) {
+      gThirdCamera = gMainCamera;
+      PlaceCameraAtLie(&gThirdCamera, restPoint);
+    }
     err = RenderView(&gThirdCamera, drawn, drawn, &drawn->rect, 0, 0, kViewGridOverlay);
     if (err == ERR_NONE) {
       OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
