@@ -190,15 +190,7 @@ TEST(ShotOnScreen, TheReverseReplayExchangesTheFullViewAndTheLandingSpotsWindow)
   const double apart = ViewDistance(tee, after);
 
   // Replay, then its "Reverse" row; afterwards "Forward".
-  ASSERT_TRUE(game.KeyDown("Left_Alt"));
-  ASSERT_TRUE(game.Key("R"));
-  ASSERT_TRUE(game.KeyUp("Left_Alt"));
-  game.Advance(800);
-  ASSERT_TRUE(game.Move(450, 486));
-  game.Advance(300);
-  ASSERT_TRUE(game.Down(450, 486));
-  game.Advance(200);
-  ASSERT_TRUE(game.Up(450, 486));
+  ASSERT_TRUE(fmtest::PickReplayRow(game, 1));
   ASSERT_TRUE(game.AwaitState("screen=none", 10000)) << "the replay runs\n" << game.Output();
   game.Advance(300);
   const std::vector<uint16_t> reverse = game.Frame();
@@ -221,15 +213,7 @@ TEST(ShotOnScreen, TheReverseReplayExchangesTheFullViewAndTheLandingSpotsWindow)
   EXPECT_LT(overSky, 20) << "no figure over the sky";
   ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
   game.Advance(500);
-  ASSERT_TRUE(game.KeyDown("Left_Alt"));
-  ASSERT_TRUE(game.Key("R"));
-  ASSERT_TRUE(game.KeyUp("Left_Alt"));
-  game.Advance(800);
-  ASSERT_TRUE(game.Move(450, 470));
-  game.Advance(300);
-  ASSERT_TRUE(game.Down(450, 470));
-  game.Advance(200);
-  ASSERT_TRUE(game.Up(450, 470));
+  ASSERT_TRUE(fmtest::PickReplayRow(game, 0));
   ASSERT_TRUE(game.AwaitState("screen=none", 10000)) << "the replay runs\n" << game.Output();
   game.Advance(300);
   const std::vector<uint16_t> forward = game.Frame();
