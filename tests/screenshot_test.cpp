@@ -997,15 +997,7 @@ TEST(Screenshots, AHighlightIsSavedAndTheShotReplayedFromTheTower) {
 
   // Replay -> Tower-cam: the list's third row of six above the label; the
   // replay takes the screen and the tower's window shows over the view.
-  ASSERT_TRUE(game.KeyDown("Left_Alt"));
-  ASSERT_TRUE(game.Key("R"));
-  ASSERT_TRUE(game.KeyUp("Left_Alt"));
-  game.Advance(800);
-  ASSERT_TRUE(game.Move(450, 502));
-  game.Advance(300);
-  ASSERT_TRUE(game.Down(450, 502));
-  game.Advance(200);
-  ASSERT_TRUE(game.Up(450, 502));
+  ASSERT_TRUE(fmtest::PickReplayRow(game, 2));
   ASSERT_TRUE(game.AwaitState("screen=none", 10000)) << "the replay runs\n" << game.Output();
   std::vector<uint16_t> replay;
   for (int i = 0; i < 60 && outline(replay) < 150; ++i) {

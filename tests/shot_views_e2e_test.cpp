@@ -4,6 +4,8 @@
 // view, and the main view's golfer stands whole at the tee through it all.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <set>
 #include <tuple>
@@ -22,6 +24,10 @@ struct Region {
 constexpr Region kShotWindow{562, 20, 782, 185};
 constexpr Region kGolferAtTee{280, 320, 420, 510};
 constexpr Region kAroundTheBall{200, 300, 600, 560};
+// The landing spot's window.
+constexpr Region kInsetWindowRect{562, 205, 782, 370};
+// The sky of a view from the fairway, left of the windows.
+constexpr Region kSky{0, 70, 550, 160};
 
 std::tuple<int, int, int> Rgb(uint16_t p) { return {(p >> 11) * 255 / 31, ((p >> 5) & 63) * 255 / 63, (p & 31) * 255 / 31}; }
 
@@ -93,6 +99,130 @@ TEST(ShotOnScreen, ASevenIronOffTheTeeTakesADivotWhileTheTowerCamShowsTheGolferS
   EXPECT_GE(figureInWindow, 300) << "the golfer swings in the Tower Cam's window";
   EXPECT_GE(turf, 30) << "the divot's turf at the ball";
   EXPECT_GE(leastStanding, standing * 3 / 5) << "the main view's golfer stands whole through the shot";
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+// How far two views' pictures are apart: the mean colours of a grid of
+// blocks over a part of the full view against those of the same part of the
+// inset's window scaled up (it shows a camera at the full view's field of
+// view, 220 x 165 for 800 x 600), as the mean distance of their colours.
+// The full view's part is taken at the best of a range of heights, as a
+// camera moved from the window to the full view keeps where it stands and
+// looks but not the height of its horizon. The golfer's columns are left
+// out: the window draws him at twice the size.
+double ViewDistance(const std::vector<uint16_t>& full, const std::vector<uint16_t>& inset) {
+  constexpr Region kPart{96, 180, 552, 420}, kGolfer{216, 0, 480, 0};
+  constexpr int kBlock = 24, kMaxShift = 150, kShiftStep = 6;
+  const double kToInset = double(kInsetWindowRect.right - kInsetWindowRect.left) / kFrameW;
+  const auto mean = [](const std::vector<uint16_t>& s, int l, int t, int r, int b) {
+    double sum[3] = {};
+    int n = 0;
+    for (int y = t; y < b; ++y)
+      for (int x = l; x < r; ++x, ++n) {
+        const auto [cr, cg, cb] = Rgb(s[size_t(y) * kFrameW + x]);
+        sum[0] += cr, sum[1] += cg, sum[2] += cb;
+      }
+    return std::tuple<double, double, double>{sum[0] / n, sum[1] / n, sum[2] / n};
+  };
+  const auto inInset = [&](int v, int origin) { return origin + int(v * kToInset); };
+  double best = 1e9;
+  for (int shift = -kMaxShift; shift <= kMaxShift; shift += kShiftStep) {
+    double total = 0;
+    int blocks = 0;
+    for (int y = kPart.top; y + kBlock <= kPart.bottom; y += kBlock)
+      for (int x = kPart.left; x + kBlock <= kPart.right; x += kBlock) {
+        if (x + kBlock > kGolfer.left && x < kGolfer.right) continue;
+        ++blocks;
+        const auto [ar, ag, ab] = mean(full, x, y + shift, x + kBlock, y + shift + kBlock);
+        const auto [br, bg, bb] =
+            mean(inset, inInset(x, kInsetWindowRect.left), inInset(y, kInsetWindowRect.top),
+                 inInset(x + kBlock, kInsetWindowRect.left), inInset(y + kBlock, kInsetWindowRect.top));
+        total += std::abs(ar - br) + std::abs(ag - bg) + std::abs(ab - bb);
+      }
+    best = std::min(best, total / blocks);
+  }
+  return best;
+}
+
+// The window's frame: its dark line just above the window.
+int FrameLine(const std::vector<uint16_t>& s) {
+  int n = 0;
+  for (int x = kInsetWindowRect.left + 8; x < kInsetWindowRect.right - 8; ++x) {
+    const auto [r, g, b] = Rgb(s[size_t(kInsetWindowRect.top - 1) * kFrameW + x]);
+    n += r + g + b < 60 ? 1 : 0;
+  }
+  return n;
+}
+
+// The reverse replay of a shot with the landing spot's window: the full
+// view then shows the camera that window showed, and the window shows the
+// tee from behind the golfer that the full view showed.
+TEST(ShotOnScreen, TheReverseReplayExchangesTheFullViewAndTheLandingSpotsWindow) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
+  game.Advance(500);
+
+  // Settings, Display: "PIP 1:" from Random round to Off, so that no shot
+  // camera's window comes up, and "PIP 2:" from Off to To lie; then OK.
+  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
+  game.Advance(800);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(game.Click(540, 252));
+    game.Advance(300);
+  }
+  ASSERT_TRUE(game.Click(558, 277));
+  game.Advance(300);
+  ASSERT_TRUE(game.Click(466, 425));
+  game.Advance(800);
+  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
+  const std::vector<uint16_t> tee = game.Frame();
+  ASSERT_FALSE(tee.empty());
+  game.KeepFrame("reverse-tee.ppm");
+
+  ASSERT_TRUE(fmtest::SwingOnTheDial(game, 900, 738));
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
+  game.Advance(500);
+  const std::vector<uint16_t> after = game.Frame();
+  game.KeepFrame("reverse-after.ppm");
+  const double apart = ViewDistance(tee, after);
+
+  // Replay, then its "Reverse" row; afterwards "Forward".
+  ASSERT_TRUE(fmtest::PickReplayRow(game, 1));
+  ASSERT_TRUE(game.AwaitState("screen=none", 10000)) << "the replay runs\n" << game.Output();
+  game.Advance(300);
+  const std::vector<uint16_t> reverse = game.Frame();
+  ASSERT_FALSE(reverse.empty());
+  game.KeepFrame("reverse-replay.ppm");
+  const double landingInFull = ViewDistance(reverse, after), teeInInset = ViewDistance(tee, reverse);
+  EXPECT_LT(landingInFull, apart * 2 / 3) << "the full view shows the landing spot's camera";
+  EXPECT_LT(teeInInset, apart / 2) << "the window shows the tee from behind the golfer";
+  // The golfer swings in the window, drawn at the window's place and in its
+  // depth, and nowhere over the full view's sky.
+  int inWindow = 0, overSky = 0;
+  for (int i = 0; i < 12; ++i) {
+    const std::vector<uint16_t> s = game.Frame();
+    ASSERT_FALSE(s.empty());
+    inWindow = std::max(inWindow, Count(s, kInsetWindowRect, FigureColour));
+    overSky = std::max(overSky, Count(s, kSky, FigureColour));
+    game.Advance(150);
+  }
+  EXPECT_GE(inWindow, 300) << "the golfer in the window";
+  EXPECT_LT(overSky, 20) << "no figure over the sky";
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
+  game.Advance(500);
+  ASSERT_TRUE(fmtest::PickReplayRow(game, 0));
+  ASSERT_TRUE(game.AwaitState("screen=none", 10000)) << "the replay runs\n" << game.Output();
+  game.Advance(300);
+  const std::vector<uint16_t> forward = game.Frame();
+  ASSERT_FALSE(forward.empty());
+  game.KeepFrame("forward-replay.ppm");
+  EXPECT_LT(FrameLine(tee), 20) << "no window over the tee";
+  EXPECT_GE(FrameLine(forward), 150) << "the forward replay frames the landing spot's window again";
+  EXPECT_GT(ViewDistance(tee, forward), apart / 2) << "the window shows the landing spot, not the tee";
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

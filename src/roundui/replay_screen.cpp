@@ -87,19 +87,30 @@ void RunReplay(int forward) {
   const Vec3 restPoint = gLandingPoint;
   ReplayPrepareBall(p);
 
-  // The views: the pages in their normal roles, the hole drawn again from
-  // behind the ball, or for the reverse angle from where it came to rest
-  // looking back.
+  // The views: the pages in their normal roles and the hole drawn again
+  // from behind the ball. The reverse angle exchanges the full view and the
+  // inset when the shot had one, else shows the full view snapped after the
+  // shot, looking back from where the ball came to rest; the forward angle puts the landing spot back in the inset.
   gDrawnOffscreen = 0;
   gAuxOffscreen = 1;
   gEraseOffscreen = 2;
   RefreshCurrentHoleDisplay();
   Camera* camera = &gMainCamera;
   ErrorCode err = ERR_NONE;
+  bool swapped = false;
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
-  if (!forward && drawn->window && !gHeadlessRun) {
-    gThirdCamera = gMainCamera;
-    PlaceCameraAtLie(&gThirdCamera, restPoint);
+  const bool drawing = drawn->window && !gHeadlessRun;
+  if (!forward && drawing && gPip1On) {
+    err = SwapMainAndInsetViews(g->view, 1);
+    swapped = err == ERR_NONE && gViewCamera != &gMainCamera;
+    camera = gViewCamera;
+  } else if (!forward && drawing) {
+    // The full view as the shot snapped it; placed afresh only when the
+    // shot had no such view, as the placing draws shared random bytes.
+    if (!gPip2On) {
+      gThirdCamera = gMainCamera;
+      PlaceCameraAtLie(&gThirdCamera, restPoint);
+    }
     err = RenderView(&gThirdCamera, drawn, drawn, &drawn->rect, 0, 0, kViewGridOverlay);
     if (err == ERR_NONE) {
       OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
@@ -107,6 +118,8 @@ void RunReplay(int forward) {
       camera = &gThirdCamera;
       gViewCamera = camera;
     }
+  } else if (drawing && gPip1On) {
+    err = ShowCameraInFramedInset(g->view, &gSecondCamera);
   }
   InvalidateScreenRect(&kFullScreenRect);
 
@@ -116,7 +129,11 @@ void RunReplay(int forward) {
     // The reverse angle shows the figure drawn from the other side; the
     // forward one swings the second figure too, for the inset or the
     // shot camera that follows the replay.
-    err = forward ? p->StartShotFigures(kind) : p->StartGolferAnimation(camera, kind + 1, 0);
+    if (err == ERR_NONE) {
+      err = swapped   ? p->StartSwappedFigures(kind)
+            : forward ? p->StartShotFigures(kind)
+                      : p->StartGolferAnimation(camera, kind + 1, 0);
+    }
     ListOtherBalls(p, *ReplayGetBallPosition());
     if (err == ERR_NONE) err = ErrorCode(p->StartSwingEffects());
   }

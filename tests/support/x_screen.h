@@ -100,6 +100,20 @@ inline void ClickSettingsRow(E2eGame& game, int row, int rows) {
   game.Click(465, SettingsRowY(row, rows));
 }
 
+// The after-shot Replay list opened with Alt+R and one of its six rows
+// (Forward, Reverse, Tower-cam, Gallery-cam, Ball-cam, Blimp-cam) pressed
+// as a hand does; the replay then takes the screen.
+inline bool PickReplayRow(E2eGame& game, int row) {
+  const int y = 470 + 16 * row;
+  if (!game.KeyDown("Left_Alt") || !game.Key("R") || !game.KeyUp("Left_Alt")) return false;
+  game.Advance(800);
+  if (!game.Move(450, y)) return false;
+  game.Advance(300);
+  if (!game.Down(450, y)) return false;
+  game.Advance(200);
+  return game.Up(450, y);
+}
+
 // The swing on the meter's dial as a person's hand gives its three clicks:
 // the power mark after powerMs, the accuracy mark accuracyMs later.
 inline bool SwingOnTheDial(E2eGame& game, uint32_t powerMs = 900, uint32_t accuracyMs = 700) {

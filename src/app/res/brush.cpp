@@ -562,6 +562,9 @@ void Brush::DrawScaledIfLoaded(Brush* b, OffscreenBuffer* buffer, Rect* outRect,
 
 namespace {
 
+// The scratch bitmap's colour table as made: 256 entries of 32 bits.
+constexpr uint32_t kScratchTableBytes = SHAPE_HEADER_BYTES + 256 * 4;
+
 // The scratch bitmap's shape: a shape window's base is its shape header.
 uint8_t* ScratchShape() { return gScaledDrawScratch ? gScaledDrawScratch->base : nullptr; }
 
@@ -604,9 +607,13 @@ void OccludedDraw(Brush* b, OffscreenBuffer* buffer, Rect* outRect, int32_t widt
   if (Brush::Lock(b) == ERR_NONE) {
     uint8_t* t = b->colourTable;
     if (b->bitsPerPixel == 8 && t && t != b->lockedShape && clutentrybytes(t[0]) && scratchTable) {
+      // The room is the scratch table's own, as made: a smaller table copied
+      // by an earlier draw must not shrink it for the next.
       const uint32_t size = shapesize(t);
-      const uint32_t room = shapesize(scratchTable);
-      if (size <= room) {
+      const uint32_t room = kScratchTableBytes;
+      // A table whose header gives no size (no rows) is left alone, so
+      // that a damaged bank's palette cannot make the copy run away.
+      if (size >= 16 && size <= room) {
         std::memcpy(scratchTable + 1 + 3, t + 4, size - 4);  // type and link of the scratch's own table kept
         scratchTable[0] = t[0];
         table32 = shapetypebpp(t[0]) == 32;
@@ -623,7 +630,7 @@ void OccludedDraw(Brush* b, OffscreenBuffer* buffer, Rect* outRect, int32_t widt
     resetclip();
     releasewindow();
   }
-  if (stampDepth && depthWindow && scratchTable && shapesize(scratchTable) >= SHAPE_HEADER_BYTES + 512) {
+  if (stampDepth && depthWindow && scratchTable) {
     std::memset(scratchTable + 4, 0, 4);
     scratchTable[0] = CLUT_16BIT;
     putleint(scratchTable + 4, 256, 2);

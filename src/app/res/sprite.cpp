@@ -12,7 +12,7 @@ ErrorCode Sprite::FreeBank(SpriteBank* bank) {
 }
 
 ErrorCode Sprite::Open(OffscreenBuffer* target, SpriteBank* bank, int16_t firstFrame, Sprite* s, int32_t scale,
-                       int32_t x, int32_t y, const uint8_t* shadeTable, int16_t shadeLevel, uint8_t flagByte,
+                       int32_t x, int32_t y, Window* shadeTable, uint16_t shadeLevel, uint8_t flagByte,
                        int32_t option1, int32_t option2) {
   s->frame = 0;
   s->scale = scale;
@@ -34,7 +34,7 @@ ErrorCode Sprite::Open(OffscreenBuffer* target, SpriteBank* bank, int16_t firstF
   return SetFrame(s, firstFrame);
 }
 
-void Sprite::SetShading(Sprite* s, OffscreenBuffer* target, const uint8_t* shadeTable, int32_t silhouette) {
+void Sprite::SetShading(Sprite* s, OffscreenBuffer* target, Window* shadeTable, int32_t silhouette) {
   s->target = target;
   s->shadeTable = shadeTable;
   s->option2 = silhouette;
@@ -67,20 +67,29 @@ ErrorCode Sprite::LoadFrameBrush(Sprite* s, int32_t frame, Brush* brush, uint16_
   return SpriteBank::LoadBrush(s->bank, uint32_t(frame), brush, option, 0);
 }
 
-ErrorCode Sprite::Draw(Sprite* s, Rect* out) {
+ErrorCode Sprite::Draw(Sprite* s, Rect* out, const Rect* clip) {
   Brush* b = &s->brush;
   if (b->loaded != 1) return ERR_MOVIE_TRACK_INVALID;
   Rect r = kEmptyRect;
-  if (s->scale == 0x10000 && !s->shadeTable) {
+  if (s->scale == 0x10000 && !s->shadeTable && !clip) {
     Brush::Draw(b, s->target, s->x, s->y);
     r = Rect{s->x - b->hotX, s->y - b->hotY, s->x - b->hotX + b->width, s->y - b->hotY + b->height};
+  } else if (s->scale == 0x10000 && !s->shadeTable) {
+    Brush::DrawClipped(b, s->target, s->x, s->y, &r, clip);
   } else {
     const int32_t w = int32_t((int64_t{b->width} * s->scale) >> 16);
     const int32_t h = int32_t((int64_t{b->height} * s->scale) >> 16);
     if (w < 2 && h < 2) return ERR_NONE;
-    // The shaded and silhouette draws are not in the brush yet; a shaded
-    // sprite draws plainly scaled meanwhile.
-    Brush::DrawScaled(b, s->target, &r, w, h, s->x, s->y, nullptr);
+    if (!s->shadeTable) {
+      Brush::DrawScaled(b, s->target, &r, w, h, s->x, s->y, clip);
+    } else {
+      if (s->option2)
+        Brush::DrawScaledOccludedWithDepth(b, s->target, &r, w, h, s->x, s->y, s->shadeTable, s->shadeLevel, clip);
+      else
+        Brush::DrawScaledOccluded(b, s->target, &r, w, h, s->x, s->y, s->shadeTable, s->shadeLevel, clip);
+      // The depth-tested draws keep right and bottom inside.
+      if (!(r == kEmptyRect)) r = Rect{r.left, r.top, r.right + 1, r.bottom + 1};
+    }
   }
   s->drawn = r;
   if (out) *out = r;
@@ -89,7 +98,7 @@ ErrorCode Sprite::Draw(Sprite* s, Rect* out) {
 
 ErrorCode Sprite::DrawUnscaled(Sprite* s, Rect* out) {
   const int32_t scale = s->scale;
-  const uint8_t* shade = s->shadeTable;
+  Window* shade = s->shadeTable;
   s->scale = 0x10000;
   s->shadeTable = nullptr;
   const ErrorCode e = Draw(s, out);

@@ -10,6 +10,8 @@
 #include "app/res/brush.h"
 #include "app/res/sprite.h"
 #include "app/res/testfiles.h"
+#include "app/util/offscreen.h"
+#include "lib/gfx/window.h"
 #include "lib/gfx/shape.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/shape_types.h"
@@ -271,6 +273,82 @@ TEST_F(SpriteBankTest, SpriteFramesPeriodAndTinyScale) {
   Brush::Free(&s.brush);
   Sprite empty{};
   EXPECT_EQ(Sprite::Draw(&empty, nullptr), ERR_MOVIE_TRACK_INVALID);
+}
+
+// The three draws of a sprite at twice the size over a depth window whose
+// left columns are nearer than the sprite: plain (every pixel, the depth
+// untouched), shaded (hidden where the window is nearer) and silhouette
+// (the same, stamping the sprite's depth where it shows).
+TEST_F(SpriteBankTest, ASpriteDrawsPlainShadedOrAsASilhouetteInTheDepthWindow) {
+  // A 3 x 3 figure of index 1, green in its palette, as the view's frames
+  // are 8-bit.
+  constexpr uint16_t kColour = 0x07E0, kNear = 100, kFar = 600, kLevel = 500;
+  Bytes green = Pal(0xFF00FF00);
+  putle16(&green[6], 1);  // one row of entries
+  Adopt(Bank({{"txt0", Pal(0)}, {"im0 ", Rec8(3, 3)}, {"!pal", green}, {"im1 ", Rec8(3, 3)}}));
+  initrow();
+  ASSERT_TRUE(CreateScratchWindow());
+  OffscreenBuffer target{};
+  target.window = createwindow(16, 16, 16, 0);
+  Window* depth = createwindow(16, 16, 16, 0);
+  ASSERT_NE(target.window, nullptr);
+  ASSERT_NE(depth, nullptr);
+  const auto at = [](Window* w, int x, int y) { return getle16(w->base + w->rowtable[y] + w->coltable[x]); };
+  struct Case {
+    const char* name;
+    bool shaded;
+    int32_t silhouette;
+    bool hiddenLeft;      // at (4, 4), where the window is nearer
+    uint16_t depthRight;  // the window at (7, 5) afterwards
+  };
+  const Case kCases[] = {
+      {"plain", false, 0, false, kFar},
+      {"shaded", true, 0, true, kFar},
+      {"silhouette", true, 1, true, kLevel},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    for (int y = 0; y < 16; ++y)
+      for (int x = 0; x < 16; ++x) {
+        putle16(target.window->base + target.window->rowtable[y] + target.window->coltable[x], 0);
+        putle16(depth->base + depth->rowtable[y] + depth->coltable[x], x < 6 ? kNear : kFar);
+      }
+    Sprite s{};
+    ASSERT_EQ(Sprite::Open(&target, &bank_, 1, &s, 0x20000, 4, 4, c.shaded ? depth : nullptr, kLevel, 0, 0,
+                           c.silhouette),
+              ERR_NONE);
+    Rect r = kEmptyRect;
+    ASSERT_EQ(Sprite::Draw(&s, &r), ERR_NONE);
+    EXPECT_EQ(r.left, 4);
+    EXPECT_EQ(r.top, 4);
+    EXPECT_EQ(at(target.window, 4, 4) != 0, !c.hiddenLeft);
+    EXPECT_NE(at(target.window, 7, 5), 0);
+    if (c.shaded) {
+      EXPECT_EQ(at(target.window, 7, 5), kColour) << "through the frame's palette";
+    }
+    EXPECT_EQ(at(depth, 4, 4), kNear) << "no stamp where the sprite is hidden";
+    EXPECT_EQ(at(depth, 7, 5), c.depthRight);
+    EXPECT_EQ(at(target.window, 12, 5), 0) << "nothing beyond the sprite";
+    // Clipped: nothing right of the clip's edge.
+    for (int x = 0; x < 16; ++x) putle16(target.window->base + target.window->rowtable[5] + target.window->coltable[x], 0);
+    const Rect clip{0, 0, 7, 16};
+    ASSERT_EQ(Sprite::Draw(&s, &r, &clip), ERR_NONE);
+    EXPECT_NE(at(target.window, 6, 5), 0);
+    EXPECT_EQ(at(target.window, 7, 5), 0) << "clipped";
+    Brush::Free(&s.brush);
+  }
+  // A damaged bank whose palette has no rows: the shaded draw shows the
+  // figure in some colours, and reads nothing past the palette.
+  SpriteBank::Free(&bank_);
+  Adopt(Bank({{"txt0", Pal(0)}, {"im0 ", Rec8(3, 3)}, {"!pal", Pal(0xFF00FF00)}, {"im1 ", Rec8(3, 3)}}));
+  Sprite s{};
+  ASSERT_EQ(Sprite::Open(&target, &bank_, 1, &s, 0x20000, 4, 4, depth, kLevel, 0, 0, 0), ERR_NONE);
+  EXPECT_EQ(Sprite::Draw(&s, nullptr), ERR_NONE);
+  Brush::Free(&s.brush);
+  disposewindow(depth);
+  disposewindow(target.window);
+  FreeScratchWindow();
+  termrow();
 }
 
 }  // namespace

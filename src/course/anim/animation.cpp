@@ -17,14 +17,14 @@ ErrorCode Animation::Erase() {
   return ErrorCode(result);
 }
 
-void Animation::DrawFrame(Brush* b, int32_t scale, int32_t x, int32_t y) {
+void Animation::DrawFrame(Brush* b, int32_t scale, int32_t x, int32_t y, const Rect* clip) {
   if (!b || !viewCamera) return;
   const int32_t w = int32_t((int64_t(b->width) * scale + 0x8000) >> 16);
   const int32_t h = int32_t((int64_t(b->height) * scale + 0x8000) >> 16);
   if (w <= 0 || h <= 0) return;
   OffscreenBuffer* page = &gOffscreens[gDrawnOffscreen];
   Rect out = kEmptyRect;
-  Brush::DrawScaledOccluded(b, page, &out, w, h, x, y, page->zbuffer, uint16_t(depth), nullptr);
+  Brush::DrawScaledOccluded(b, page, &out, w, h, x, y, page->zbuffer, uint16_t(depth), clip);
   if (out == kEmptyRect) return;
   // The occluded draw's rectangle keeps right and bottom inside.
   drawnRect = Rect{out.left, out.top, out.right + 1, out.bottom + 1};

@@ -64,7 +64,7 @@ class Animation : public GameAllocated {
   // Draws a frame scaled (16.16) with its hot spot at (x, y) over the
   // Drawn page, hidden where the page's depth is nearer than the
   // animation's, and records it as drawn.
-  void DrawFrame(Brush* image, int32_t scale, int32_t x, int32_t y);
+  void DrawFrame(Brush* image, int32_t scale, int32_t x, int32_t y, const Rect* clip = nullptr);
 
   Camera* viewCamera = nullptr;  // 0: not drawable
   Animation* waitFor = nullptr;  // must finish before this one's frames fall due

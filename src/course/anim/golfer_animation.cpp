@@ -58,8 +58,17 @@ ErrorCode GolferAnimation::Open(SpriteBank* frames, int32_t frameScale, Camera* 
   if (!frames || frames->handle == 0) return ERR_INVALID_HANDLE;
   if (bank != frames) image_.Free();
   bank = frames;
-  // The inset window shows the figure at twice the size.
-  scale = camera != gViewCamera && InsetShowsLieOrPin() ? frameScale * 2 : frameScale;
+  // The inset window shows the figure at twice the size, at its camera's
+  // point within the window and cut off at the window's edge.
+  const bool inset = camera != gViewCamera && InsetShowsLieOrPin();
+  scale = inset ? frameScale * 2 : frameScale;
+  if (inset) {
+    screenX += kInsetWindow.left;
+    screenY += kInsetWindow.top;
+    clip = kInsetWindow;
+  } else {
+    clip = Rect{0, 0, gScreenWidth, gScreenHeight};
+  }
   viewCamera = camera;
   depthBias = bias;
   depth = uint32_t(bias < 0 ? 0 : bias) & 0xFFFE;
@@ -288,5 +297,5 @@ void GolferAnimation::Rewind() {
 
 void GolferAnimation::Draw() {
   const int64_t s = int64_t(scale) * int64_t(drawScale * 65536.0f) >> 16;
-  DrawFrame(CurrentImage(), int32_t(s), screenX, screenY);
+  DrawFrame(CurrentImage(), int32_t(s), screenX, screenY, &clip);
 }

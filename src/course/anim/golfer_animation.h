@@ -73,6 +73,7 @@ class GolferAnimation : public Animation {
   Animation* effect = nullptr;     // the divot or sand effect of this swing
   uint32_t frameRate = 0;      // 16.16 frames per second
   int32_t screenX = 0, screenY = 0;
+  Rect clip{};                 // the view it stands in
   int32_t playing = 0;         // released by the swing start
   int32_t impactEffect = -1;   // -1 none
   int32_t frame = 1;           // from 1

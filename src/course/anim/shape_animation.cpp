@@ -137,23 +137,12 @@ ErrorCode ShapeAnimation::Update(int* done, uint32_t now) {
     Brush* b = &sprite.brush;
     if (b->loaded != 1) return ERR_MOVIE_TRACK_INVALID;
     Rect out = kEmptyRect;
-    if (!zbuffer) {
-      Sprite::SetPosition(&sprite, screenPos);
-      e = Sprite::Draw(&sprite, &out);
-    } else {
-      const int32_t w = int32_t((int64_t{b->width} * sprite.scale) >> 16);
-      const int32_t h = int32_t((int64_t{b->height} * sprite.scale) >> 16);
-      if (w >= 2 || h >= 2) {
-        if (variant == 1)
-          Brush::DrawScaledOccludedWithDepth(b, sprite.target, &out, w, h, screenPos.x, screenPos.y, zbuffer,
-                                             uint16_t(depth), &clipRect);
-        else
-          Brush::DrawScaledOccluded(b, sprite.target, &out, w, h, screenPos.x, screenPos.y, zbuffer, uint16_t(depth),
-                                    &clipRect);
-        // The occluded draw keeps right and bottom inside.
-        if (!(out == kEmptyRect)) out = Rect{out.left, out.top, out.right + 1, out.bottom + 1};
-      }
-    }
+    // Shaded by the page's depth when it has one, stamping it too for
+    // variant 1.
+    Sprite::SetShading(&sprite, sprite.target, zbuffer, variant == 1 ? 1 : 0);
+    sprite.shadeLevel = uint16_t(depth);
+    Sprite::SetPosition(&sprite, screenPos);
+    e = Sprite::Draw(&sprite, &out, &clipRect);
     if (e == ERR_NONE) {
       drawnRect = out;
       drawn = 1;

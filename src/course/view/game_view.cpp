@@ -215,6 +215,18 @@ ErrorCode ShowCameraInInset(Camera* camera) {
   return r != ERR_NONE ? r : c;
 }
 
+ErrorCode ShowCameraInFramedInset(GameView* view, Camera* camera) {
+  if (view) MoveArea(gOffscreens[gEraseOffscreen].window, BackgroundArea(view->insetFrameRect), view->InsetBackground(), false);
+  DrawViewFrame(&kInsetWindow, &gOffscreens[gEraseOffscreen], &gOffscreens[gDrawnOffscreen], nullptr);
+  const ErrorCode r = ShowCameraInInset(camera);
+  Rect frame{};
+  GetViewFrameRect(&kInsetWindow, &frame);
+  ErrorCode c = CopyPageRect(gDrawnOffscreen, gEraseOffscreen, frame);
+  if (c == ERR_NONE && gPip2On) c = CopyPageRect(gAuxOffscreen, gEraseOffscreen, frame);
+  InvalidateScreenRect(&frame);
+  return r != ERR_NONE ? r : c;
+}
+
 ErrorCode SnapViewsAfterShot(GameView* view) {
   const uint32_t mainView = MainViewOption(), pip = Pip2Option();
   if (mainView == 0 && pip == 0) {

@@ -90,6 +90,9 @@ ErrorCode SnapViewsForShot(GameView* view, int recorded);
 ErrorCode RenderInsetView(Camera* camera, const Rect* rect);
 // The replay's camera in the inset, without a frame.
 ErrorCode ShowCameraInInset(Camera* camera);
+// The same over a main view drawn afresh: framed as the shot drew it, the
+// background under it kept for ClearInsetView.
+ErrorCode ShowCameraInFramedInset(GameView* view, Camera* camera);
 // The replay exchanges the full view and the inset, or puts them back.
 ErrorCode SwapMainAndInsetViews(GameView* view, int swapped);
 // Takes the inset off both pages (a results panel closed).

@@ -188,7 +188,9 @@ ErrorCode Player::LoadShotFigure(uint16_t slot, Camera* camera, int32_t kind, in
   }
   figure->StopImpactEffect();
   Golfer::PlaceAnimation(this, camera, slot, kind, ballLiePoint);
-  const int32_t bias = SwingDepthBias(*this, camera, kind, slot);
+  // The depth of the view the figure stands in: the inset's has no main
+  // view mark, whichever figure the reverse replay puts there.
+  const int32_t bias = SwingDepthBias(*this, camera, kind, secondView);
   return Golfer::LoadSwingFrames(this, slot, kind, camera, bias, secondView, 0);
 }
 
@@ -216,6 +218,22 @@ ErrorCode Player::StartShotFigures(int32_t kind) {
   if (!gPip1On) *gInsetCamera = gMainCamera;
   result = StartGolferAnimation2(gInsetCamera, kind + 1, gPip1On ? 1 : 0);
   if (gShotCamera) gShotCamera->HideGolfer(gPip1On ? 0 : 1);
+  return result;
+}
+
+ErrorCode Player::StartSwappedFigures(int32_t kind) {
+  // Both figures show in a view of their own, so no shot camera hides one.
+  ErrorCode result = StartGolferAnimation(gInsetCamera, kind, 1);
+  if (result == ERR_NONE) result = StartGolferAnimation2(gViewCamera, kind + 1, 0);
+  GolferAnimation* inset = animations[0];
+  GolferAnimation* shown = animations[1];
+  if (result == ERR_NONE && inset && shown) {
+    // The ball stays listed as the main figure readied it; only the strike
+    // moves to the figure the full view shows.
+    shown->ball = inset->ball;
+    shown->ballLaunched = 0;
+    inset->ball = nullptr;
+  }
   return result;
 }
 
@@ -254,8 +272,9 @@ void Player::PrimeSwingAnimation(GolferAnimation* figure) {
 
 int32_t SwingDepthBias(const Player& p, const Camera* camera, int32_t kind, int secondView) {
   int32_t bias = int32_t(SpriteDepth(camera, p.ballLiePoint, secondView)) - 92;
-  const bool putt = secondView ? (kind == SWING_PUTT + 1 || kind == SWING_HOLED_PUTT + 1)
-                               : (kind == SWING_PUTT || kind == SWING_HOLED_PUTT);
+  // Either figure of a putt, whichever view it stands in.
+  const int32_t group = SwingGroupOf(kind);
+  const bool putt = group == SwingGroupOf(SWING_PUTT) || group == SwingGroupOf(SWING_HOLED_PUTT);
   if (putt && p.IsOnGreen()) bias -= secondView ? 184 : 92;
   return bias;
 }

@@ -30,5 +30,6 @@ const SwingImageEntry* GetSwingArtEntry(int32_t id, int32_t group, int32_t entry
 // ERR_READ when it is not to be had (the prompt cancelled with Escape).
 ErrorCode FindSwingArt(const char* name, int secondView, int prompt, FileSpec* folder);
 // The depth a shot's figure is drawn with: the ball's less 92, and for
-// putts on the green less 92 more (the second view's putts 184 more).
+// putts on the green less 92 more (in the second view 184 more), by the
+// depth marks of the view the figure stands in.
 int32_t SwingDepthBias(const Player& player, const Camera* camera, int32_t kind, int secondView);

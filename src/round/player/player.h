@@ -103,6 +103,9 @@ class Player : public Golfer, public GameAllocated {
   // shows the shot or a shot camera follows it, the second; retried once
   // by the shot after compacting memory.
   ErrorCode StartShotFigures(int32_t kind);
+  // The reverse angle with the views exchanged: the main camera's figure in
+  // the inset, the second figure full screen, and that one strikes the ball.
+  ErrorCode StartSwappedFigures(int32_t kind);
   // Lists a loaded figure (the main one with its ball, held).
   ErrorCode AttachSwingAnimation(Camera* camera, int main, int secondView);
   // One update at time 0, so that the figure stands at its first frame.
