@@ -101,7 +101,7 @@ void RunReplay(int forward) {
   OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
   const bool drawing = drawn->window && !gHeadlessRun;
   if (!forward && drawing && gPip1On) {
-    err = SwapMainAndInsetViews(g->view, 1);
+    err = SwapMainAndInsetViews(CurrentGameView(), 1);
     swapped = err == ERR_NONE && gViewCamera != &gMainCamera;
     camera = gViewCamera;
   } else if (!forward && drawing) {
@@ -119,7 +119,7 @@ void RunReplay(int forward) {
       gViewCamera = camera;
     }
   } else if (drawing && gPip1On) {
-    err = ShowCameraInFramedInset(g->view, &gSecondCamera);
+    err = ShowCameraInFramedInset(CurrentGameView(), &gSecondCamera);
   }
   InvalidateScreenRect(&kFullScreenRect);
 
