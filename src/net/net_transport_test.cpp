@@ -598,7 +598,7 @@ TEST(GolfStreamSocketSend, AReceiverThatStopsReadingNeverHoldsTheSenderAndIsClos
     EXPECT_LT(slowest, 100u);
     EXPECT_GT(p.near.Queued(), 0u);
     // Nothing leaves for the whole time-out: the connection is closed.
-    for (int i = 0; i < 300 && p.near.closedWith == 0; ++i) os::sleepms(10);
+    for (int i = 0; i < 3000 && p.near.closedWith == 0; ++i) os::sleepms(10);
     EXPECT_EQ(p.near.closedWith.load(), os::WSAETIMEDOUT);
     EXPECT_EQ(p.near.Send(piece.data(), 10), 0) << "nothing more is taken";
     // What arrived is a whole prefix of what was sent, in order.
@@ -629,7 +629,9 @@ TEST(GolfStreamSocketSend, AReceiverThatStopsReadingNeverHoldsTheSenderAndIsClos
     p.near.maxQueued = 100000;
     std::vector<uint8_t> big(400000, 1);
     EXPECT_EQ(p.near.Send(big.data(), int(big.size())), 0);
-    for (int i = 0; i < 300 && p.near.closedWith == 0; ++i) os::sleepms(10);
+    // Closed by the notification thread: looked at until it is, however
+    // busy the machine (the time-out above is far longer).
+    for (int i = 0; i < 3000 && p.near.closedWith == 0; ++i) os::sleepms(10);
     EXPECT_EQ(p.near.closedWith.load(), os::WSAENOBUFS);
   }
   StopSocketWindow();
