@@ -290,13 +290,15 @@ TEST_F(LanGame, BehindTheHostsWindowTheJoinerPlaysTheHoleAndClosesOnceTheHostIsL
         front = i;
       }
   };
+  // The hole played first, read before it is played: by the time both are
+  // seen to agree at its end, the next may already have begun.
+  const std::string firstHole = Scripted::Value(lan[0].State(), "hole");
   const HoleEnd first = PlayHole(lan, 600, since, turnsToFront);
   ASSERT_TRUE(first.played) << first.why << "\n" << lan.Outputs();
   EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
 
   // The next hole, once both are at it (its boards taken away): the host
   // killed as soon as it has swung.
-  const std::string firstHole = Scripted::Value(lan[0].State(), "hole");
   std::string boards[2];
   uint32_t lastOk = 0;
   const bool atNext = lan[0].Until(
