@@ -22,6 +22,7 @@
 
 #include "front/main_menu.h"
 #include "tests/support/game_instances.h"
+#include "tests/support/leak_pause.h"
 #include "tests/support/net_game_script.h"
 #include "tests/support/played_round.h"
 #include "tests/support/x_screen.h"
@@ -252,6 +253,12 @@ std::string CommandOutput(const std::string& command) {
 // the host's next shot flies, the host's program killed: the joiner, still
 // behind, says communication was lost, and its window's close ends it.
 TEST_F(LanGame, BehindTheHostsWindowTheJoinerPlaysTheHoleAndClosesOnceTheHostIsLost) {
+#ifdef FM_HAVE_LSAN
+  // The windows are raised and focused through the X server in its own
+  // time, not the programs' test clock: at the sanitizers' pace the clicks
+  // of the second hole can reach a window before it has the focus.
+  GTEST_SKIP() << "raising windows on a real X server races the sanitized programs";
+#endif
   const std::string xdotool = fmtest::Which("xdotool");
   if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
   Instances lan(2, {}, "/NODEMO", {}, {true, false}, true);
