@@ -27,12 +27,9 @@ void VoiceTrace(const char* format, int32_t value = 0) {
 
 // On the game's clock, as every other wait of the round.
 void Sleep(uint32_t ms) { os::sleepms(ms); }
-
-// The missing device is told once a run, however often voice chat starts.
-std::atomic<bool> gNoDeviceTold{false};
 }  // namespace
 
-void ResetVoiceDeviceNotice() { gNoDeviceTold = false; }
+void ResetVoiceDeviceNotice() { ForgetNotes(); }
 
 namespace {
 constexpr const char* kNoDevice = "Voice chat is off: no sound capture device";
@@ -129,10 +126,8 @@ int VoiceProcessor::Init() {
   if (paused) ResumeAllSound();
   if (!out || !in) {
     VoiceTrace(out ? "Voice capture device missing in VoiceProcessor Init" : "waveOutOpen Failed in VoiceProcessor Init");
-    if (!gNoDeviceTold.exchange(true)) {
-      CommTrace(kNoDevice, __FILE__, __LINE__);
-      std::fprintf(stderr, "%s\n", kNoDevice);
-    }
+    // Told once a run, however often voice chat starts.
+    NoteOnce("voice capture device", kNoDevice);
     return 0;
   }
   SetFolder();

@@ -291,18 +291,8 @@ bool peekmessage(Msg* msg, hwnd window, uint32_t min, uint32_t max, uint32_t rem
   return fetch(*q, msg, window, min, max, (remove & PM_REMOVE) != 0);
 }
 
-bool waitmessage(uint32_t timeout) {
-  auto q = myqueue();
-  uint64_t deadline = timeout == 0xFFFFFFFFu ? UINT64_MAX : microseconds() + uint64_t{timeout} * 1000;
-  std::unique_lock<std::mutex> lk(gLock);
-  for (;;) {
-    service(*q, lk);
-    Msg m;
-    if (fetch(*q, &m, 0, 0, 0, false)) return true;
-    if (microseconds() >= deadline) return false;
-    waitfor(*q, lk, deadline, true);
-  }
-}
+// A range of 0 to 0 is every message, as in peekmessage.
+bool waitmessage(uint32_t timeout) { return waitmessagein(0, 0, timeout); }
 
 bool waitmessagein(uint32_t min, uint32_t max, uint32_t timeout) {
   auto q = myqueue();
