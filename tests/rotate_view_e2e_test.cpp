@@ -1,13 +1,12 @@
 // The round's Rotate view and Putting analyzer as a person uses them, in the
 // real program on its test clock: opened from Settings (on the tee, and on
 // the green the ninth's drives reach), the preview turned or orbited with
-// the dialog's buttons, and closed. The hole's trees and pin keep the size of the
-// preview's first render while it turns, and the round's view sizes them by
-// its own camera again once the dialog has gone (held, the tee markers
-// would shrink to the preview's scale and the far tree drop out).
+// the dialog's buttons, and closed. The hole's trees and pin keep the size
+// of the preview's first render while it turns, and the round's view sizes
+// them by its own camera again once the dialog has gone (held, the tee
+// markers would shrink to the preview's scale and the far tree drop out).
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -18,8 +17,6 @@
 #include "tests/support/x_screen.h"
 
 namespace {
-
-using fmtest::kFrameW;
 
 struct Region {
   int left, top, right, bottom;
@@ -32,10 +29,7 @@ constexpr Region kTeeMarker{90, 440, 140, 485};
 constexpr Region kTree{758, 188, 792, 228};
 
 int Differing(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, const Region& r) {
-  int n = 0;
-  for (int y = r.top; y < r.bottom; ++y)
-    for (int x = r.left; x < r.right; ++x) n += a[size_t(y) * kFrameW + x] != b[size_t(y) * kFrameW + x];
-  return n;
+  return fmtest::DifferingPixels(a, b, r.left, r.top, r.right, r.bottom);
 }
 
 // The focal a "sprite scale:" line names, or -1.
