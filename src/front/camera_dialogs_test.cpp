@@ -11,6 +11,7 @@
 #include "app/res/vfile.h"
 #include "app/ui/generic_control.h"
 #include "course/anim/anim_list.h"
+#include "course/render/terrain_view.h"
 #include "course/view/camera.h"
 #include "front/camera_position_dialog.h"
 #include "front/dialog_image_button.h"
@@ -266,6 +267,42 @@ TEST_F(CameraDialogs, ThePuttingAnalyzerDolliesWithinItsLimitsAndNeverMovesTheMa
   Post('o');
   EXPECT_EQ(RunRotateViewDialog(d), 0) << "the analyzer always answers 0";
   EXPECT_TRUE(SameCamera(gMainCamera, before));
+}
+
+// Both modes hold the sprite scale of their preview's first render from
+// their first presentation while the preview turns and moves, and let it go
+// when they end, however they end: the round's view then sizes its trees by
+// its own camera again.
+TEST_F(CameraDialogs, TheDialogsHoldThePreviewsSpriteScaleUntilTheyEnd) {
+  const struct {
+    uint8_t mode;
+    uint16_t move;  // a button that turns or moves the preview
+    int key;        // the dialog's end
+  } cases[] = {
+      {kRotateViewMode, ROTATE_LEFT, 'o'},
+      {kRotateViewMode, ROTATE_RIGHT, 27},
+      {kPuttingAnalyzerMode, ANALYZER_ORBIT_LEFT, 'o'},
+      {kPuttingAnalyzerMode, ANALYZER_FORWARD, 27},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "mode " << int(c.mode) << " button " << c.move << " key " << c.key);
+    RotateViewDialog* d = Make<RotateViewDialog>(kRotateViewArchive, c.mode);
+    EXPECT_FALSE(gSpriteScale.frozen) << "nothing is held before the dialog shows";
+    d->Present(0);
+    EXPECT_TRUE(gSpriteScale.frozen);
+    EXPECT_FALSE(gSpriteScale.capture);
+    const int32_t kept = gSpriteScale.focal;
+    EXPECT_EQ(kept, d->camera.focalFixed) << "the preview's focal";
+    EXPECT_NE(kept, gMainCamera.focalFixed);
+    for (int i = 0; i < 3; ++i) RotateViewDialog::OnButton(d->buttons[c.move]);
+    EXPECT_TRUE(gSpriteScale.frozen);
+    EXPECT_EQ(gSpriteScale.focal, kept);
+    Post(c.key);
+    RunRotateViewDialog(d);
+    EXPECT_FALSE(gSpriteScale.frozen);
+    EXPECT_FALSE(gSpriteScale.capture);
+    EXPECT_EQ(gSpriteScale.focal, 0);
+  }
 }
 
 TEST_F(CameraDialogs, PreviewsDrawIntoTheirOwnTargetAndLeaveTheMainViewsBuffersAlone) {

@@ -8,6 +8,7 @@
 #include "app/util/app_globals.h"
 #include "app/util/file_spec.h"
 #include "course/anim/anim_list.h"
+#include "course/render/terrain_view.h"
 #include "course/terrain/terrain.h"
 #include "course/view/render_view.h"
 #include "front/dialog_image_button.h"
@@ -70,7 +71,10 @@ RotateViewDialog::RotateViewDialog(uint8_t mode_)
   SetCamera(&gMainCamera, Rect{left, top, left + pw, top + ph});
 }
 
-RotateViewDialog::~RotateViewDialog() { delete[] buttons; }
+RotateViewDialog::~RotateViewDialog() {
+  delete[] buttons;
+  ResetSpriteScale();
+}
 
 int RotateViewDialog::SetCamera(const Camera* source, const Rect& rect) {
   if (!source) return 0;
@@ -89,8 +93,12 @@ int RotateViewDialog::SetCamera(const Camera* source, const Rect& rect) {
 }
 
 void RotateViewDialog::Present(int32_t update) {
+  // The trees and the pin keep the first render's size while the preview
+  // turns and moves, until the dialog goes.
+  CaptureSpriteScale();
   AdvDialog::Draw(0);
   RenderPreview(0);
+  FreezeSpriteScale();
   DrawTitle();
   CopyDrawnOrMark(frame, update);
 }

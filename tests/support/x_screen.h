@@ -85,6 +85,17 @@ inline int WhitePixels(const std::vector<uint16_t>& s, int left, int top, int ri
   return n;
 }
 
+// The pixels of a rectangle in which two frames differ (all of it when
+// either frame is missing).
+inline int DifferingPixels(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int left, int top,
+                           int right, int bottom) {
+  int n = 0;
+  const bool both = a.size() == b.size() && !a.empty();
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x) n += !both || a[size_t(y) * kFrameW + x] != b[size_t(y) * kFrameW + x];
+  return n;
+}
+
 // The middle of a row of the round's Settings list, counted from its top:
 // rows of 16 pixels whose last ends at y 558. A practice round's list has
 // ten rows ("Next hole" last), the other rounds' nine.

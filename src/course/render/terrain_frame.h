@@ -18,6 +18,7 @@ struct TerrainFrame {
   Rect view;
   uint8_t keepFlag, inset, depthMode, figureFlags;
   int32_t centreX, centreY, eyeHeight, focal, nearDepth, focusHeight;
+  int32_t spriteFocal;  // what the object sprites' sizes are worked from
   int32_t W, H;
   const int32_t* column;  // pairs {x, depth}
   const int32_t* row;

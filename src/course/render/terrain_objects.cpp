@@ -82,8 +82,8 @@ int32_t ProjectObjectAnchor(int32_t i, int32_t j, int32_t* x, int32_t* y) {
   return depth;
 }
 
-// focal / depth as 16.16, to nearest.
-int32_t FocalOverDepth(int32_t depth) { return fixfromdouble(double(f.focal) / double(depth)); }
+// The sprites' focal / depth as 16.16, to nearest.
+int32_t FocalOverDepth(int32_t depth) { return fixfromdouble(double(f.spriteFocal) / double(depth)); }
 
 int32_t PixelHeight(int32_t objectHeight, int32_t fd) {
   return int32_t((int64_t(objectHeight) * fd + 0x8000) >> 16 >> 16);

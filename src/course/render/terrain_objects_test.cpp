@@ -18,6 +18,7 @@
 #include "course/render/terrain_frame.h"
 #include "course/view/shot_camera.h"
 #include "lib/sys/byteorder.h"
+#include "lib/sys/fixed.h"
 #include "lib/sys/shape_types.h"
 #include "round/player/player.h"
 #include "tools/mkdata/golfer_art.h"
@@ -28,7 +29,7 @@ namespace {
 // One record of the colour list: its kind and what identifies it.
 struct Event {
   char kind;       // 'q' terrain quad, 'b' sprite batch, 'p' pin flag, 'g' brush, 'a' alpha image
-  uint32_t value;  // quad: its class; batch: its first slot
+  uint32_t value;  // quad: its class; batch: its first slot; pin: its height
   uint32_t count;  // batch: its entries
 };
 
@@ -42,7 +43,7 @@ std::vector<Event> ReadColourList() {
       out.push_back({'b', b->first, b->count});
       p += sizeof *b;
     } else if (r == Routine::DrawPinFlag) {
-      out.push_back({'p', 0, 0});
+      out.push_back({'p', uint32_t(reinterpret_cast<const PinFlagRecord*>(p)->height), 0});
       p += sizeof(PinFlagRecord);
     } else if (r == Routine::DrawBrushRecord) {
       out.push_back({'g', 0, 0});
@@ -103,6 +104,7 @@ class Objects : public rendertest::FlatHole {
     SetRenderListLimits(0, 0);
   }
   void TearDown() override {
+    ResetSpriteScale();
     FreeList();
     gHoleObjects = savedObjects_;
     gCurPlayer = nullptr;
@@ -433,3 +435,59 @@ TEST_F(Objects, TheShotCamerasImpactEffectsStandOneRowNearerAndDrawTheirFrames) 
 }
 
 }  // namespace
+
+// While the sprite scale is held, the trees and the pin keep the size of the
+// frame that kept it whatever focal the camera takes since (the way a
+// dialog's preview zooms or moves), and still stand where the camera puts
+// them; otherwise their size follows the camera.
+TEST_F(Objects, HeldSpritesKeepTheSizeOfTheFrameThatKeptTheScale) {
+  const int32_t r = 40;
+  UseObjects({{126, r, TREE_0}, {130, r, PIN_FLAG1}});
+  const float plain = camera_.focal;
+  struct Seen {
+    SpriteEntry tree;
+    uint32_t pin;
+  };
+  const auto drawAt = [&](float focal) {
+    Camera::SetFocal(&camera_, focal, fixfromdouble(focal));
+    LookAtRow(r, 1);
+    Draw();
+    Seen seen{};
+    if (const SpriteEntry* e = Staged(TREE_0)) seen.tree = *e;
+    for (const Event& e : events_)
+      if (e.kind == 'p') seen.pin = e.value;
+    return seen;
+  };
+  const struct {
+    const char* name;
+    bool capture, freeze, release;
+    bool held;
+  } cases[] = {
+      {"nothing held", false, false, false, false},
+      {"captured and frozen", true, true, false, true},
+      {"captured, never frozen", true, false, false, false},
+      {"frozen with nothing kept", false, true, false, false},
+      {"captured, frozen and released", true, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ResetSpriteScale();
+    if (c.capture) CaptureSpriteScale();
+    const Seen first = drawAt(plain);
+    EXPECT_EQ(gSpriteScale.focal, c.capture ? fixfromdouble(plain) : 0) << "the frame keeps its camera's focal";
+    if (c.freeze) FreezeSpriteScale();
+    if (c.release) ResetSpriteScale();
+    const Seen zoomed = drawAt(2.0f * plain);
+    ASSERT_GT(first.tree.height, 10);
+    ASSERT_GT(first.pin, 10u);
+    if (c.held) {
+      EXPECT_EQ(zoomed.tree.height, first.tree.height);
+      EXPECT_EQ(zoomed.tree.width, first.tree.width);
+      EXPECT_EQ(zoomed.pin, first.pin);
+    } else {
+      EXPECT_NEAR(zoomed.tree.height, 2 * first.tree.height, 1);
+      EXPECT_NEAR(zoomed.pin, 2 * first.pin, 1u);
+    }
+    EXPECT_NE(zoomed.tree.y, first.tree.y) << "the anchor follows the camera";
+  }
+}

@@ -1,9 +1,11 @@
 #include "course/render/terrain_view.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "app/util/app_globals.h"
+#include "app/util/log.h"
 #include "app/util/offscreen.h"
 #include "app/util/rand_table.h"
 #include "course/load/hole_description.h"
@@ -35,6 +37,29 @@ int64_t Mul16(int64_t a, int64_t b) { return (a * b + 0x8000) >> 16; }
 }  // namespace
 
 TerrainFrameStats gTerrainFrameStats;
+SpriteScaleHold gSpriteScale = {};
+
+namespace {
+
+void TraceSpriteScale(const char* what, int32_t focal) {
+  char line[64];
+  std::snprintf(line, sizeof line, "sprite scale: %s %.2f", what, double(focal) / 65536.0);
+  DebugOutput(line);
+}
+
+}  // namespace
+
+void CaptureSpriteScale() { gSpriteScale.capture = true; }
+
+void FreezeSpriteScale() {
+  if (!gSpriteScale.frozen && gSpriteScale.focal > 0) TraceSpriteScale("frozen at", gSpriteScale.focal);
+  gSpriteScale.frozen = true;
+}
+
+void ResetSpriteScale() {
+  if (gSpriteScale.frozen) DebugOutput("sprite scale: released");
+  gSpriteScale = {};
+}
 
 int HeadingOctant(int32_t heading) {
   // Degrees + 22.5 in tenths of a binary unit: (h * 360 + 22.5 * 65536) / 65536.
@@ -782,6 +807,11 @@ void RenderTerrainView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer*
   f.backdropDrawn = gHorizonMode == 0;
   camera->flagScreenX = camera->flagScreenY = -2048;
   camera->flagDepth = 0xfffe;
+  if (gSpriteScale.capture) {
+    gSpriteScale.capture = false;
+    gSpriteScale.focal = camera->focalFixed;
+    TraceSpriteScale("kept", gSpriteScale.focal);
+  }
 
   const RenderScratch& sc = gRenderScratch;
   const bool ready = sc.colourList && gHeights && gCells && sc.width == gGridWidth && sc.height == gGridHeight &&
@@ -796,6 +826,9 @@ void RenderTerrainView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer*
     f.focusHeight = fixfromdouble(camera->focus.z);
     f.eyeHeight = fixfromdouble(camera->eyeHeight);
     f.focal = camera->focalFixed;
+    // Frozen before anything was kept (no frame drew the hole), the sprites
+    // follow the camera rather than vanish at a focal of 0.
+    f.spriteFocal = gSpriteScale.frozen && gSpriteScale.focal > 0 ? gSpriteScale.focal : camera->focalFixed;
     f.nearDepth = camera->eyeDistanceFixed;
     f.centreX = camera->screenCentreX + rect->left;
     f.centreY = camera->screenCentreY + rect->top;

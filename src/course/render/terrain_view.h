@@ -21,6 +21,22 @@ struct OffscreenBuffer;
 void RenderTerrainView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer* depth, const Rect* rect,
                        uint8_t keepFlag, uint8_t inset, uint8_t figureFlags, uint8_t depthMode);
 
+// The focal that object sprites (trees, the pin, the cup) take their size
+// from, held while a dialog turns and moves its preview camera, so that the
+// hole's scenery keeps one size between the dialog's renders. Capture makes
+// the next frame keep its camera's focal; freeze makes every later frame
+// size its sprites by the kept focal (once one is kept); reset lets go of
+// both. The terrain and the sprites' anchors always follow the camera's own
+// focal.
+struct SpriteScaleHold {
+  bool capture, frozen;
+  int32_t focal;  // 16.16; 0 while none is kept
+};
+extern SpriteScaleHold gSpriteScale;
+void CaptureSpriteScale();
+void FreezeSpriteScale();
+void ResetSpriteScale();
+
 // What the last frame did, for tests and the benchmark.
 struct TerrainFrameStats {
   int32_t firstStep;    // the level the walk began at
