@@ -17,6 +17,7 @@ FM_PACKAGES=(
   libpng-dev                        # tools/viewshot: pictures of the terrain view
   xvfb xdotool x11-apps imagemagick # end-to-end tests: a real X server, input, screenshots
   xfonts-base                       # the fonts SDL's message boxes need on that server
+  openbox                           # a window manager, for the window's fit under one
 )
 
 fm_missing_packages() {

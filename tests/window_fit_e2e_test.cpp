@@ -1,6 +1,7 @@
-// The window on a screen larger than the game's picture, with no window
-// manager to place it: the full-screen window covers the screen and shows
-// the whole 800 x 600 picture scaled to it, and the screen's pixels are read
+// The window on a screen larger than the game's picture, with and without a
+// window manager to place it: the full-screen window covers the screen and
+// shows the whole 800 x 600 picture scaled to fit it, keeping its shape
+// (black bars beside it on a wider screen), and the screen's pixels are read
 // back as the picture's.
 #include <gtest/gtest.h>
 
@@ -21,33 +22,73 @@ namespace {
 using fmtest::kFrameH;
 using fmtest::kFrameW;
 
-constexpr int kScreenW = 1024, kScreenH = 768;
+struct FitCase {
+  const char* name;
+  int screenW, screenH;
+  bool windowManager;
+};
 
-// The screen pixel that shows the picture's pixel: the middle of those that
-// do, the picture filling a screen of its own shape.
-int ScreenX(int x) { return (2 * x + 1) * kScreenW / (2 * kFrameW); }
-int ScreenY(int y) { return (2 * y + 1) * kScreenH / (2 * kFrameH); }
+// Where the picture stands on the screen: as large as the screen allows at
+// the picture's own shape, in the middle.
+struct Place {
+  int x, y, w, h;
+};
+Place Fit(const FitCase& c) {
+  if (c.screenW * kFrameH > c.screenH * kFrameW) {
+    const int w = c.screenH * kFrameW / kFrameH;
+    return {(c.screenW - w) / 2, 0, w, c.screenH};
+  }
+  const int h = c.screenW * kFrameH / kFrameW;
+  return {0, (c.screenH - h) / 2, c.screenW, h};
+}
 
-class WindowFit : public ::testing::Test {
+class WindowFit : public ::testing::TestWithParam<FitCase> {
  protected:
   void SetUp() override {
     import_ = fmtest::Which("import");
     if (import_.empty()) GTEST_SKIP() << "imagemagick's import is not installed";
     fmtest::E2eOptions options;
-    options.screen = std::to_string(kScreenW) + "x" + std::to_string(kScreenH) + "x24";
+    options.screen = std::to_string(Case().screenW) + "x" + std::to_string(Case().screenH) + "x24";
+    options.windowManager = Case().windowManager;
     game_ = std::make_unique<fmtest::E2eGame>(options);
     ASSERT_TRUE(game_->Start()) << game_->Why() << "\n" << game_->Output();
   }
+  static const FitCase& Case() { return GetParam(); }
+  // The screen pixel that shows the picture's pixel: the middle of those
+  // that do.
+  static int ScreenX(int x) {
+    const Place p = Fit(Case());
+    return p.x + (2 * x + 1) * p.w / (2 * kFrameW);
+  }
+  static int ScreenY(int y) {
+    const Place p = Fit(Case());
+    return p.y + (2 * y + 1) * p.h / (2 * kFrameH);
+  }
   // The screen read back at the game's 800 x 600 pixels; empty when it
   // cannot be taken.
+  std::vector<uint16_t> Screen() {
+    return fmtest::Screenshot(import_, game_->Display(), shot_, Case().screenW, Case().screenH);
+  }
   std::vector<uint16_t> Seen() {
-    const std::vector<uint16_t> screen = fmtest::Screenshot(import_, game_->Display(), shot_, kScreenW, kScreenH);
+    const std::vector<uint16_t> screen = Screen();
     if (screen.empty()) return {};
     std::vector<uint16_t> picture(size_t(kFrameW) * kFrameH);
     for (int y = 0; y < kFrameH; ++y)
       for (int x = 0; x < kFrameW; ++x)
-        picture[size_t(y) * kFrameW + x] = screen[size_t(ScreenY(y)) * kScreenW + ScreenX(x)];
+        picture[size_t(y) * kFrameW + x] = screen[size_t(ScreenY(y)) * Case().screenW + ScreenX(x)];
     return picture;
+  }
+  // Screen pixels outside the picture that are not black.
+  int LitBesideThePicture() {
+    const std::vector<uint16_t> screen = Screen();
+    if (screen.empty()) return -1;
+    const Place p = Fit(Case());
+    int lit = 0;
+    for (int y = 0; y < Case().screenH; ++y)
+      for (int x = 0; x < Case().screenW; ++x)
+        if (x < p.x || x >= p.x + p.w || y < p.y || y >= p.y + p.h)
+          lit += screen[size_t(y) * Case().screenW + x] != 0;
+    return lit;
   }
   // Screen pixels (window pixels: the window covers the screen from its
   // corner) for the test control.
@@ -61,7 +102,7 @@ class WindowFit : public ::testing::Test {
   std::unique_ptr<fmtest::E2eGame> game_;
 };
 
-TEST_F(WindowFit, WithoutAWindowManagerTheWholePictureFillsTheScreenAndTheMeterTakesAClick) {
+TEST_P(WindowFit, TheWholePictureFitsTheScreenAndTheMeterTakesAClick) {
   fmtest::E2eGame& game = *game_;
   // The title whole, its version stamp in the lower right corner included.
   const std::vector<uint16_t> title = mkdata::titlepicture();
@@ -82,7 +123,8 @@ TEST_F(WindowFit, WithoutAWindowManagerTheWholePictureFillsTheScreenAndTheMeterT
   // The round: the window is the screen's size, and the hole header's
   // number is on the screen at the top left, as the game drew it.
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  EXPECT_EQ(game.Control().Send("size"), "size 1024 768");
+  EXPECT_EQ(game.Control().Send("size"),
+            "size " + std::to_string(Case().screenW) + " " + std::to_string(Case().screenH));
   const std::string aimLine = game.AwaitTrace("aim (turn)", 0);
   fmtest::AimLine aim;
   ASSERT_TRUE(fmtest::ParseAim(aimLine, &aim)) << aimLine;
@@ -101,6 +143,8 @@ TEST_F(WindowFit, WithoutAWindowManagerTheWholePictureFillsTheScreenAndTheMeterT
       },
       5000, 100);
   EXPECT_TRUE(headerSeen) << "white pixels of the number " << number << ", likeness of the top " << header;
+  // Nothing of the game beside the picture: the bars stay black.
+  EXPECT_EQ(LitBesideThePicture(), 0);
 
   // A swing on the meter's dial through its centre's screen pixel: three
   // presses timed from the aim's pace, as a person makes them.
@@ -132,5 +176,13 @@ TEST_F(WindowFit, WithoutAWindowManagerTheWholePictureFillsTheScreenAndTheMeterT
   EXPECT_EQ(times, 1u) << output;
   EXPECT_NE(output.find(named + "the window surface (software)."), std::string::npos) << output;
 }
+
+const FitCase kFits[] = {
+    {"NoWindowManager1024x768", 1024, 768, false},
+    {"UnderAWindowManager1024x768", 1024, 768, true},
+    {"UnderAWindowManagerOnAWideScreen1280x720", 1280, 720, true},
+};
+INSTANTIATE_TEST_SUITE_P(Screens, WindowFit, ::testing::ValuesIn(kFits),
+                         [](const ::testing::TestParamInfo<FitCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

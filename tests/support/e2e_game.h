@@ -37,6 +37,9 @@ struct E2eOptions {
   // A real X server of the test's own ("WxHxD"), or none: SDL's headless driver.
   bool xserver = true;
   std::string screen = "800x600x24";
+  // A window manager on that server (openbox); the test fails to start
+  // when it cannot run one.
+  bool windowManager = false;
   std::string args = "/NODEMO";
   // Further variables of the program's environment.
   std::vector<std::pair<std::string, std::string>> env;
@@ -86,6 +89,7 @@ class E2eGame {
     if (options_.xserver) {
       xvfb_ = std::make_unique<Xvfb>();
       if (!xvfb_->Start(options_.screen.c_str())) return Fail("Xvfb did not start");
+      if (options_.windowManager && !xvfb_->StartWindowManager()) return Fail("openbox did not start on the server");
     }
     if (options_.home.empty()) {
       install_ = std::make_unique<Installation>(options_.leaveOut);

@@ -1,6 +1,7 @@
 // A private X server for the tests that need a real display (Xvfb), and
 // the small helpers such tests share.
 #pragma once
+#include <fcntl.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/wait.h>
@@ -58,7 +59,56 @@ struct Xvfb {
     display = ":" + number;
     return true;
   }
+  // A window manager (openbox) on the server, as a desktop has one: false
+  // when it is not installed or did not start. It is managing windows when
+  // this returns: openbox runs its start-up command once it has taken the
+  // screen, and that command's line is read from the manager's output.
+  bool StartWindowManager() {
+    const std::string openbox = Which("openbox");
+    if (openbox.empty() || pid <= 0) return false;
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    wm = fork();
+    if (wm == 0) {
+      close(fds[0]);
+      dup2(fds[1], STDOUT_FILENO);
+      close(fds[1]);
+      const int null = open("/dev/null", O_WRONLY);
+      if (null >= 0) dup2(null, STDERR_FILENO);
+      setenv("DISPLAY", display.c_str(), 1);
+      execl(openbox.c_str(), "openbox", "--sm-disable", "--startup", "echo fm-window-manager-ready", nullptr);
+      _exit(127);
+    }
+    close(fds[1]);
+    if (wm < 0) {
+      close(fds[0]);
+      return false;
+    }
+    // Read lines until the mark; the end of the output is the manager gone.
+    std::string line;
+    bool ready = false;
+    char c;
+    while (!ready && read(fds[0], &c, 1) == 1) {
+      if (c != '\n') {
+        line += c;
+        continue;
+      }
+      ready = line == "fm-window-manager-ready";
+      line.clear();
+    }
+    close(fds[0]);
+    if (!ready) StopWindowManager();
+    return ready;
+  }
+  void StopWindowManager() {
+    if (wm > 0) {
+      kill(wm, SIGTERM);
+      waitpid(wm, nullptr, 0);
+    }
+    wm = -1;
+  }
   void Stop() {
+    StopWindowManager();
     if (pid > 0) {
       kill(pid, SIGTERM);
       waitpid(pid, nullptr, 0);
@@ -66,6 +116,7 @@ struct Xvfb {
     pid = -1;
   }
   ~Xvfb() { Stop(); }
+  pid_t wm = -1;
 };
 
 // Sets an environment variable for a scope and restores it after.
