@@ -214,7 +214,7 @@ TEST_F(FilesTest, AKilledSaveLeavesATemporaryFileTheNextRunRemoves) {
     const pid_t child = fork();
     if (child == 0) {
       std::vector<char> big(size_t(128) << 20, 'x');
-      os::writefileatomic("C:\PREFS.DAT", big.data(), big.size());
+      os::writefileatomic("C:\\PREFS.DAT", big.data(), big.size());
       _exit(0);
     }
     for (int i = 0; i < 20000 && left.empty(); ++i) {
@@ -229,7 +229,7 @@ TEST_F(FilesTest, AKilledSaveLeavesATemporaryFileTheNextRunRemoves) {
     if (left.empty()) write("prefs.dat", "old");
   }
   ASSERT_FALSE(left.empty()) << "the save always ended before it could be killed";
-  EXPECT_EQ(read("C:\prefs.dat"), "old") << "the file itself is the old one, whole";
+  EXPECT_EQ(read("C:\\prefs.dat"), "old") << "the file itself is the old one, whole";
   EXPECT_EQ(left[0], '.');
   EXPECT_TRUE(os::istempfilename(left)) << left;
   EXPECT_EQ(left.find(".dat", left.size() - 4), std::string::npos) << left;
