@@ -247,7 +247,9 @@ std::string GameState() {
 
 // What the test control answers to "state": the screen on top by its class,
 // whether the credits run, whether the main loop takes input yet (during
-// the start-up's waits a key goes to the wait), the comm phase; a message
+// the start-up's waits a key goes to the wait), the comm phase, whether the
+// window has the focus and the game has taken it up (input sent before
+// then may be flushed by the return to the front); a message
 // box's text and its buttons' points; a dialog's choices and picture
 // buttons; the lobby's players and games; the modem screen's buttons,
 // phone book and status line; the push-to-talk button; and the game's
@@ -265,6 +267,7 @@ std::string TestControlState() {
   }
   std::string s = "screen=" + screen + " credits=" + (CreditsShowing() ? "1" : "0") +
                   " loop=" + (gMainLoopRunning.load() ? "1" : "0") + " comm=" + std::to_string(gCommPhase.load()) +
+                  " active=" + (IsAppActive() && !RestorePending() ? "1" : "0") +
                   " pointer=" + std::to_string(gMouseX) + "," + std::to_string(gMouseY);
   if (auto* box = dynamic_cast<MessageDialog*>(gCurrentScreen)) {
     s += " box=1 boxtext=" + Quoted(box->text);
