@@ -138,6 +138,45 @@ TEST_F(LanGame, TheSameOverIpxChosenOnTheConfigurationScreen) {
   MeetAndPlay("IPX/SPX");
 }
 
+// The host creates "Friday" as a skins game of the back nine for amateurs;
+// the joiner's club-house, as the host's, lists both players and shows the
+// game's settings: the same lines, drawn alike on the wall above the lists.
+TEST_F(LanGame, BothClubHousesShowTheGamesSettingsTheHostChose) {
+  Instances lan(2);
+  ASSERT_TRUE(lan.ConnectAll()) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToMainMenu(lan[i])) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToNetConnection(lan[i], kNames[i])) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterLan(lan[i])) << lan.Outputs();
+  ASSERT_TRUE(ListsPlayer(lan[1], kNames[0], 60000)) << lan.Outputs();
+  ASSERT_TRUE(CreateFromLobby(lan[0], 5, 1, "Friday")) << lan.Outputs();
+  ASSERT_TRUE(JoinGame(lan[1], "Friday <Amateur-Skins back 9>")) << lan.Outputs();
+  const std::string settings = "Game: Friday|Skins back 9, holes 10-18|Course: Marven Bay|Level: Amateur";
+  // Both lists of both sides: the joiner in the host's Pro Shop, the host
+  // on the joiner's tee.
+  ASSERT_TRUE(lan[0].AwaitThat([&](const std::string& t) { return RowIndex(t, "proshop", kNames[1]) >= 0; }, 60000))
+      << lan.Outputs();
+  ASSERT_TRUE(lan[1].AwaitThat(
+      [&](const std::string& t) { return RowIndex(t, "tee", kNames[0]) >= 0 && RowIndex(t, "proshop", kNames[1]) >= 0; },
+      60000))
+      << lan.Outputs();
+  std::vector<uint16_t> frames[2];
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Scripted::Value(lan[i].State(), "clubsettings"), settings) << lan.Outputs();
+    frames[i] = lan[i].Frame();
+    ASSERT_FALSE(frames[i].empty());
+    if (const char* dir = std::getenv("FAIRMOOR_TEST_FRAMES"); dir && *dir)
+      lan[i].SaveFrame(std::string(dir) + "/club-house-" + fmtest::InstanceAddress(i) + ".ppm");
+  }
+  // The lines' lettering, the same pixels on both screens.
+  constexpr int kLeft = 136, kTop = 50, kRight = 612, kBottom = 110;
+  EXPECT_GT(fmtest::WhitePixels(frames[1], kLeft, kTop, kRight, kBottom), 200);
+  int differ = 0;
+  for (int y = kTop; y < kBottom; ++y)
+    for (int x = kLeft; x < kRight; ++x)
+      differ += frames[0][size_t(y) * fmtest::kFrameW + x] != frames[1][size_t(y) * fmtest::kFrameW + x];
+  EXPECT_EQ(differ, 0);
+}
+
 // Whether a golfer has struck the hole's first shot on this output.
 bool FirstShotStruck(const std::string& out) { return !fmtest::TraceLines(out, "shot:").empty(); }
 

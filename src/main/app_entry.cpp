@@ -251,7 +251,8 @@ std::string GameState() {
 // window has the focus and the game has taken it up (input sent before
 // then may be flushed by the return to the front); a message
 // box's text and its buttons' points; a dialog's choices and picture
-// buttons; the lobby's players and games; the modem screen's buttons,
+// buttons; the lobby's players and games; the club-house's lists and the
+// game's settings it shows; the modem screen's buttons,
 // phone book and status line; the push-to-talk button; and the game's
 // kind, hole, scores and hash (an Internet tournament's event, group and
 // shown leader board too).
@@ -291,6 +292,10 @@ std::string TestControlState() {
   if (TearOffMenu* clubs = ClubsTearOff(); clubs && clubs->ListOpen()) s += ListRows("clubs", clubs->list);
   if (gClubHouse) {
     s += ListRows("proshop", gClubHouse->proShopList) + ListRows("tee", gClubHouse->teeList);
+    // The game's settings as the screen drew them, line by line.
+    std::string settings;
+    for (const std::string& line : gClubHouse->settingsShown) settings += (settings.empty() ? "" : "|") + line;
+    s += " clubsettings=" + Quoted(settings.c_str());
     if (auto* host = dynamic_cast<HostClubHouseScreen*>(gClubHouse))
       s += PressPoint("teeoff", host->teeButton) + PressPoint("add", host->addButton) +
            PressPoint("remove", host->removeButton);

@@ -6,10 +6,12 @@
 // (net/net_startup.h).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/ui/advmenu.h"
 #include "app/ui/edit_field.h"
+#include "net/lobby_link.h"
 #include "net/net_startup.h"
 
 class Control;
@@ -48,8 +50,12 @@ class ClubHouseScreen : public AdvMenu {
   void Leave() override;
   // Leave the club-house for the lobby.
   virtual void Exit() = 0;
+  // The game's settings under the group's list.
+  void DrawSettings();
 
   ShellAnimation* clubAnimation = nullptr;  // owned
+  // The game's settings as last drawn, one line each.
+  std::vector<std::string> settingsShown;
   ScrollList* proShopList = nullptr;
   ScrollList* teeList = nullptr;
   ChatEntryField* chatInput = nullptr;
@@ -108,6 +114,13 @@ void RemoveSelectedFromGroup(GenericControl* control = nullptr);
 void OnTeeOff(GenericControl* control = nullptr);
 void OnPlayerArrived(uint32_t id, const char* name);
 void OnPlayerDeparted(uint32_t id, const char* name);
+
+// The game's settings that both club-houses show, one line each, from the
+// session record that side holds (and its tournament's, for a group): the
+// game's name, its mode and holes, the course and the golfers' level.
+// Fields from the network are read within their size; a mode or level
+// outside the known ones gets no line.
+std::vector<std::string> GameSettingsLines(const SessionRecord& session, const SessionRecord& event);
 
 // One row of a room record: {u32 id; u8 flags (bit 1: in the group); ...;
 // name at offset 8, 16 bytes}.
