@@ -9,6 +9,8 @@
 // Configuration screen; over a network that loses, doubles, delays, splits
 // and stalls, where the hole still ends with the same game on both; and
 // with the host killed mid-hole, where the joiner says so and goes back.
+// Both club-houses show the game's settings the host chose; and two windows
+// on one X display, the joiner's behind the host's, play a hole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
