@@ -1,9 +1,9 @@
 // The club-house of a LAN or Internet game: where the host and the players
 // who joined its session wait before the game. Two lists, "Pro Shop" (in the
-// club-house) and "On The Tee" (the group that will play), a chat history
-// and a one-line chat input. The host's screen edits the group and tees
-// off; a joiner's only mirrors the host's lists and answers the start-up
-// (net/net_startup.h).
+// club-house) and "On The Tee" (the group that will play), the game's
+// settings, a chat history and a one-line chat input. The host's screen
+// edits the group and tees off; a joiner's only mirrors the host's lists
+// and answers the start-up (net/net_startup.h).
 #pragma once
 #include <cstdint>
 #include <string>
@@ -50,7 +50,7 @@ class ClubHouseScreen : public AdvMenu {
   void Leave() override;
   // Leave the club-house for the lobby.
   virtual void Exit() = 0;
-  // The game's settings under the group's list.
+  // The game's settings, on the wall above the lists.
   void DrawSettings();
 
   ShellAnimation* clubAnimation = nullptr;  // owned
