@@ -9,6 +9,8 @@
 // Configuration screen; over a network that loses, doubles, delays, splits
 // and stalls, where the hole still ends with the same game on both; and
 // with the host killed mid-hole, where the joiner says so and goes back.
+// Both club-houses show the game's settings the host chose; and two windows
+// on one X display, the joiner's behind the host's, play a hole.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -138,6 +140,45 @@ TEST_F(LanGame, TheSameOverIpxChosenOnTheConfigurationScreen) {
   MeetAndPlay("IPX/SPX");
 }
 
+// The host creates "Friday" as a skins game of the back nine for amateurs;
+// the joiner's club-house, as the host's, lists both players and shows the
+// game's settings: the same lines, drawn alike on the wall above the lists.
+TEST_F(LanGame, BothClubHousesShowTheGamesSettingsTheHostChose) {
+  Instances lan(2);
+  ASSERT_TRUE(lan.ConnectAll()) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToMainMenu(lan[i])) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(ToNetConnection(lan[i], kNames[i])) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterLan(lan[i])) << lan.Outputs();
+  ASSERT_TRUE(ListsPlayer(lan[1], kNames[0], 60000)) << lan.Outputs();
+  ASSERT_TRUE(CreateFromLobby(lan[0], 5, 1, "Friday")) << lan.Outputs();
+  ASSERT_TRUE(JoinGame(lan[1], "Friday <Amateur-Skins back 9>")) << lan.Outputs();
+  const std::string settings = "Game: Friday|Skins back 9, holes 10-18|Course: Marven Bay|Level: Amateur";
+  // Both lists of both sides: the joiner in the host's Pro Shop, the host
+  // on the joiner's tee.
+  ASSERT_TRUE(lan[0].AwaitThat([&](const std::string& t) { return RowIndex(t, "proshop", kNames[1]) >= 0; }, 60000))
+      << lan.Outputs();
+  ASSERT_TRUE(lan[1].AwaitThat(
+      [&](const std::string& t) { return RowIndex(t, "tee", kNames[0]) >= 0 && RowIndex(t, "proshop", kNames[1]) >= 0; },
+      60000))
+      << lan.Outputs();
+  std::vector<uint16_t> frames[2];
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Scripted::Value(lan[i].State(), "clubsettings"), settings) << lan.Outputs();
+    frames[i] = lan[i].Frame();
+    ASSERT_FALSE(frames[i].empty());
+    if (const char* dir = std::getenv("FAIRMOOR_TEST_FRAMES"); dir && *dir)
+      lan[i].SaveFrame(std::string(dir) + "/club-house-" + fmtest::InstanceAddress(i) + ".ppm");
+  }
+  // The lines' lettering, the same pixels on both screens.
+  constexpr int kLeft = 136, kTop = 50, kRight = 612, kBottom = 110;
+  EXPECT_GT(fmtest::WhitePixels(frames[1], kLeft, kTop, kRight, kBottom), 200);
+  int differ = 0;
+  for (int y = kTop; y < kBottom; ++y)
+    for (int x = kLeft; x < kRight; ++x)
+      differ += frames[0][size_t(y) * fmtest::kFrameW + x] != frames[1][size_t(y) * fmtest::kFrameW + x];
+  EXPECT_EQ(differ, 0);
+}
+
 // Whether a golfer has struck the hole's first shot on this output.
 bool FirstShotStruck(const std::string& out) { return !fmtest::TraceLines(out, "shot:").empty(); }
 
@@ -236,64 +277,56 @@ TEST_F(LanGame, AVoiceMessageSpokenOnTheTeeIsPlayedOnTheOtherMachine) {
   SpeakOnTheTee(lan, since, 11025);
 }
 
-// What a command prints, or "" when it fails.
-std::string CommandOutput(const std::string& command) {
-  std::string out;
-  if (FILE* p = popen(command.c_str(), "r")) {
-    char buf[256];
-    for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
-    if (pclose(p) != 0) out.clear();
-  }
-  return out;
-}
-
 // Two programs' windows on one X display: the joiner's behind the host's
 // and without the focus while a skins hole is played to its end; then, as
 // the host's next shot flies, the host's program killed: the joiner, still
 // behind, says communication was lost, and its window's close ends it.
-// Disabled until the windows' raising is on the programs' clock: the windows
-// are raised and focused through the X server in its own time, and on a
-// loaded machine (and at the sanitizers' pace) a click of the second hole
-// can reach a window before it has the focus. Run it with
-// --gtest_also_run_disabled_tests.
-TEST_F(LanGame, DISABLED_BehindTheHostsWindowTheJoinerPlaysTheHoleAndClosesOnceTheHostIsLost) {
+TEST_F(LanGame, BehindTheHostsWindowTheJoinerPlaysTheHoleAndClosesOnceTheHostIsLost) {
   const std::string xdotool = fmtest::Which("xdotool");
   if (xdotool.empty()) GTEST_SKIP() << "xdotool is not installed";
   Instances lan(2, {}, "/NODEMO", {}, {true, false}, true);
   const std::string display = lan[0].Display();
-  const auto windows = [&](int i, const std::string& then) {
-    return CommandOutput("DISPLAY=" + display + " " + xdotool + " search --all --pid " +
-                         std::to_string(lan.Game(i).Process().Pid()) + " --name '' " + then + " 2>/dev/null");
-  };
-  // As a person brings a window forward: raised, given the focus, which
-  // the program then has.
+  // As a person brings a window forward: raised and given the focus by the
+  // X server, which tells the programs in its own time. Both are waited
+  // for, in game time, until each says it has taken that up: the one
+  // brought forward has the focus back (what was sent before then would be
+  // flushed), the other has given it away. A window takes the focus as it
+  // is first shown: the first time, both are waited for until their main
+  // loops run, so that their own windows' coming is behind them. The
+  // program of the window in front: -1 before any was brought there.
+  int front = -1;
   const auto toFront = [&](int i) {
-    for (int tries = 0; tries < 20; ++tries) {
-      const std::string mine = windows(i, "");  // printed only when nothing follows
-      windows(i, "windowraise windowfocus");
-      lan.Advance(300);
-      const std::string focus = CommandOutput("DISPLAY=" + display + " " + xdotool + " getwindowfocus");
-      if (!mine.empty() && !focus.empty() && mine.find(focus) != std::string::npos) return;
+    if (i == front) return;
+    if (front < 0 && !lan.AwaitAll(" loop=1", 60000)) ADD_FAILURE() << "no main loops: " << lan.Outputs();
+    const auto settled = [&] {
+      for (int k = 0; k < lan.size(); ++k)
+        if (Has(lan[k].State(), " active=1") != (k == i)) return false;
+      return true;
+    };
+    for (int tries = 0; tries < 5; ++tries) {
+      fmtest::Xdotool(xdotool, display,
+                      "search --all --pid " + std::to_string(lan.Game(i).Process().Pid()) +
+                          " --name '' windowraise windowfocus >/dev/null 2>&1");
+      if (lan[i].Until(settled, 3000)) {
+        front = i;
+        return;
+      }
     }
-    ADD_FAILURE() << "the window of " << fmtest::InstanceAddress(i) << " never took the focus";
+    ADD_FAILURE() << "the window of " << fmtest::InstanceAddress(i) << " never took the focus: " << lan.Outputs();
   };
   std::vector<size_t> since;
   IntoGame(lan, "", &since, 4, "Friday <Pro-Skins front 9>", toFront);
   if (HasFailure()) return;
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << lan.Outputs();
-  // The joiner had the focus last and loses it to the host's window.
+  // The joiner's window has the focus, then loses it to the host's.
   toFront(1);
   toFront(0);
 
   // Whoever holds the turn brings their window forward to swing; the other
   // plays the shot out behind it.
-  int front = 0;
   const DuringHole turnsToFront = [&](Instances& both, const std::vector<std::string>&) {
     for (int i = 0; i < 2; ++i)
-      if (i != front && Has(both[i].State(), " turn=1")) {
-        toFront(i);
-        front = i;
-      }
+      if (i != front && Has(both[i].State(), " turn=1")) toFront(i);
   };
   // The hole played first, read before it is played: by the time both are
   // seen to agree at its end, the next may already have begun.
@@ -303,7 +336,17 @@ TEST_F(LanGame, DISABLED_BehindTheHostsWindowTheJoinerPlaysTheHoleAndClosesOnceT
   EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
 
   // The next hole, once both are at it (its boards taken away): the host
-  // killed as soon as it has swung.
+  // killed as soon as it has swung. Its play is read from the end of the
+  // first hole's last count on: its first turn may come before both are
+  // seen at it.
+  std::vector<size_t> now;
+  const std::string lastCount = "strokes: hole " + std::to_string(std::stoi(firstHole) + 1) + " ";
+  for (int i = 0; i < 2; ++i) {
+    const std::string out = lan.Game(i).Output();
+    const size_t at = out.rfind("\n" + lastCount);
+    ASSERT_NE(at, std::string::npos) << "no count of the first hole\n" << lan.Outputs();
+    now.push_back(out.find('\n', at + 1) + 1);
+  }
   std::string boards[2];
   uint32_t lastOk = 0;
   const bool atNext = lan[0].Until(
@@ -323,8 +366,6 @@ TEST_F(LanGame, DISABLED_BehindTheHostsWindowTheJoinerPlaysTheHoleAndClosesOnceT
       },
       60000);
   ASSERT_TRUE(atNext) << lan.Outputs();
-  std::vector<size_t> now;
-  for (int i = 0; i < 2; ++i) now.push_back(lan.Game(i).Output().size());
   bool killed = false;
   const HoleEnd second = PlayHole(lan, 300, now, [&](Instances& both, const std::vector<std::string>& outputs) {
     if (killed) return;

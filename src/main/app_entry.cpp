@@ -247,9 +247,12 @@ std::string GameState() {
 
 // What the test control answers to "state": the screen on top by its class,
 // whether the credits run, whether the main loop takes input yet (during
-// the start-up's waits a key goes to the wait), the comm phase; a message
+// the start-up's waits a key goes to the wait), the comm phase, whether the
+// window has the focus and the game has taken it up (input sent before
+// then may be flushed by the return to the front); a message
 // box's text and its buttons' points; a dialog's choices and picture
-// buttons; the lobby's players and games; the modem screen's buttons,
+// buttons; the lobby's players and games; the club-house's lists and the
+// game's settings it shows; the modem screen's buttons,
 // phone book and status line; the push-to-talk button; and the game's
 // kind, hole, scores and hash (an Internet tournament's event, group and
 // shown leader board too).
@@ -265,6 +268,7 @@ std::string TestControlState() {
   }
   std::string s = "screen=" + screen + " credits=" + (CreditsShowing() ? "1" : "0") +
                   " loop=" + (gMainLoopRunning.load() ? "1" : "0") + " comm=" + std::to_string(gCommPhase.load()) +
+                  " active=" + (IsAppActive() && !RestorePending() ? "1" : "0") +
                   " pointer=" + std::to_string(gMouseX) + "," + std::to_string(gMouseY);
   if (auto* box = dynamic_cast<MessageDialog*>(gCurrentScreen)) {
     s += " box=1 boxtext=" + Quoted(box->text);
@@ -288,6 +292,10 @@ std::string TestControlState() {
   if (TearOffMenu* clubs = ClubsTearOff(); clubs && clubs->ListOpen()) s += ListRows("clubs", clubs->list);
   if (gClubHouse) {
     s += ListRows("proshop", gClubHouse->proShopList) + ListRows("tee", gClubHouse->teeList);
+    // The game's settings as the screen drew them, line by line.
+    std::string settings;
+    for (const std::string& line : gClubHouse->settingsShown) settings += (settings.empty() ? "" : "|") + line;
+    s += " clubsettings=" + Quoted(settings.c_str());
     if (auto* host = dynamic_cast<HostClubHouseScreen*>(gClubHouse))
       s += PressPoint("teeoff", host->teeButton) + PressPoint("add", host->addButton) +
            PressPoint("remove", host->removeButton);

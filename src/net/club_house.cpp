@@ -15,10 +15,12 @@
 #include "app/util/error_box.h"
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
+#include "course/load/course_list.h"
 #include "front/main_menu.h"
 #include "front/message_box.h"
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
+#include "net/lobby_games.h"
 #include "net/lobby_link.h"
 #include "net/lobby_screen.h"
 #include "net/net_golfer.h"
@@ -36,6 +38,9 @@ constexpr int32_t kInputY = 514;
 constexpr int32_t kProShopX = 120, kTeeX = 448, kListY = 175, kListWidth = 180;
 constexpr int32_t kProShopRows = 18, kTeeRows = 5;
 constexpr int32_t kFieldFrame = 6;
+// The game's settings: a small panel on the wall above the lists, clear of
+// the club-house animation on the right; two columns of two lines.
+constexpr int32_t kSettingsX = 150, kSettingsY = 60, kSettingsColumn = 230, kSettingsLineGap = 4;
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
 
 OffscreenBuffer* DrawnBuffer() { return &gOffscreens[gDrawnOffscreen]; }
@@ -264,6 +269,67 @@ void ClubHouseScreen::Draw(int32_t update) {
   if (font) SetFfnFont(font, DrawnBuffer(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
   DrawTitleBar(498, 135, "On The Tee", nullptr);
   DrawTitleBar(183, 135, "Pro Shop", nullptr);
+  DrawSettings();
+}
+
+std::vector<std::string> GameSettingsLines(const SessionRecord& session, const SessionRecord& event) {
+  std::vector<std::string> lines;
+  // Texts of the record are bounded by their fields, terminated or not.
+  const auto text = [](const char* field, size_t size) { return std::string(field, strnlen(field, size)); };
+  const std::string eventName = text(event.name, sizeof event.name);
+  const std::string name = text(session.name, sizeof session.name);
+  if (session.eventId != 0 && !eventName.empty()) lines.push_back("Tournament: " + eventName);
+  else if (!name.empty()) lines.push_back("Game: " + name);
+  // The holes each mode plays; the shoot-out plays its own.
+  static const char* const kHoles[] = {"holes 1-18", "holes 1-9",  "holes 10-18", "holes 1-18",
+                                       "holes 1-9",  "holes 10-18", "holes 1-18", nullptr};
+  const char* mode = LobbyModeName(session.gameMode);
+  if (*mode) {
+    std::string line = mode;
+    if (session.gameMode < 8 && kHoles[session.gameMode]) line += std::string(", ") + kHoles[session.gameMode];
+    lines.push_back(line);
+  }
+  const std::string key = text(session.course, sizeof session.course);
+  if (!key.empty()) {
+    // By the name the course list gives it; a course this machine lacks by
+    // its key.
+    std::string course = key;
+    CourseListEntry entry;
+    const int32_t index = FindCourse(key.c_str());
+    if (index >= 0 && GetCourseEntry(index, &entry) == ERR_NONE) {
+      char shown[kCourseFieldSize];
+      CourseDisplayName(entry, shown, sizeof shown);
+      if (shown[0]) course = shown;
+    }
+    lines.push_back("Course: " + course);
+  }
+  const char* level = LobbyLevelName(session.level);
+  if (*level) lines.push_back(std::string("Level: ") + level);
+  return lines;
+}
+
+void ClubHouseScreen::DrawSettings() {
+  settingsShown = GameSettingsLines(gCurrentSession, gCurrentEvent);
+  FfnFont small = ChatFont();
+  if (!small) small = font;
+  if (!small) return;
+  SetFfnFont(small, DrawnBuffer(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
+  const int32_t step = GetFontHeight() + kSettingsLineGap;
+  const int32_t rows = (int32_t(settingsShown.size()) + 1) / 2;
+  if (rows == 0) return;
+  const Rect panel{kSettingsX - 2 * kFieldFrame, kSettingsY - kFieldFrame, kSettingsX + 2 * kSettingsColumn,
+                   kSettingsY + rows * step - kSettingsLineGap + kFieldFrame};
+  DrawShadedPanel(&panel, kFieldFrame, DrawnBuffer());
+  for (size_t k = 0; k < settingsShown.size(); ++k) {
+    // A line too long for its column (a name from the network) is cut, and
+    // kept as it shows.
+    std::string& line = settingsShown[k];
+    size_t n = line.size();
+    while (n > 0 && GetTextWidth(line.c_str(), int32_t(n)) > kSettingsColumn - 2 * kFieldFrame) --n;
+    line.resize(n);
+    DrawText(kSettingsX + int32_t(k % 2) * kSettingsColumn, kSettingsY + int32_t(k / 2) * step, line.c_str());
+  }
+  InvalidateScreenRect(&panel);
 }
 
 void ClubHouseScreen::Enter() {

@@ -1,15 +1,17 @@
 // The club-house of a LAN or Internet game: where the host and the players
 // who joined its session wait before the game. Two lists, "Pro Shop" (in the
-// club-house) and "On The Tee" (the group that will play), a chat history
-// and a one-line chat input. The host's screen edits the group and tees
-// off; a joiner's only mirrors the host's lists and answers the start-up
-// (net/net_startup.h).
+// club-house) and "On The Tee" (the group that will play), the game's
+// settings, a chat history and a one-line chat input. The host's screen
+// edits the group and tees off; a joiner's only mirrors the host's lists
+// and answers the start-up (net/net_startup.h).
 #pragma once
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/ui/advmenu.h"
 #include "app/ui/edit_field.h"
+#include "net/lobby_link.h"
 #include "net/net_startup.h"
 
 class Control;
@@ -48,8 +50,12 @@ class ClubHouseScreen : public AdvMenu {
   void Leave() override;
   // Leave the club-house for the lobby.
   virtual void Exit() = 0;
+  // The game's settings, on the wall above the lists.
+  void DrawSettings();
 
   ShellAnimation* clubAnimation = nullptr;  // owned
+  // The game's settings as last drawn, one line each.
+  std::vector<std::string> settingsShown;
   ScrollList* proShopList = nullptr;
   ScrollList* teeList = nullptr;
   ChatEntryField* chatInput = nullptr;
@@ -108,6 +114,13 @@ void RemoveSelectedFromGroup(GenericControl* control = nullptr);
 void OnTeeOff(GenericControl* control = nullptr);
 void OnPlayerArrived(uint32_t id, const char* name);
 void OnPlayerDeparted(uint32_t id, const char* name);
+
+// The game's settings that both club-houses show, one line each, from the
+// session record that side holds (and its tournament's, for a group): the
+// game's name, its mode and holes, the course and the golfers' level.
+// Fields from the network are read within their size; a mode or level
+// outside the known ones gets no line.
+std::vector<std::string> GameSettingsLines(const SessionRecord& session, const SessionRecord& event);
 
 // One row of a room record: {u32 id; u8 flags (bit 1: in the group); ...;
 // name at offset 8, 16 bytes}.

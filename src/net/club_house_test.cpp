@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/audio/game_audio.h"
 #include "app/res/ffn_font.h"
@@ -20,8 +22,10 @@
 #include "app/util/app_globals.h"
 #include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
+#include "course/load/course_list.h"
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
+#include "net/lobby_link.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
 #include "os/msgbox.h"
@@ -261,6 +265,66 @@ TEST_F(ClubHouse, TheChatInputTakesAtMost78CharactersLessTheName) {
   // Left and Right always reach the field.
   EXPECT_TRUE(j->chatInput->KeyDown(KEY_LEFT));
   EXPECT_TRUE(j->chatInput->KeyDown(KEY_RIGHT));
+}
+
+// The settings lines come from the session record each side holds: the
+// course by the name the course list gives it, holes by the mode, a group
+// by its tournament; fields from the network are read within their size,
+// and values outside the known ones get no line.
+TEST_F(ClubHouse, TheGamesSettingsAreReadFromTheSessionRecord) {
+  const bool built = GetCourseCount() == 0;
+  if (built) {
+    ASSERT_EQ(BuildCourseList(), ERR_NONE);
+  }
+  ASSERT_GE(FindCourse("MARVEN"), 0);
+  struct Case {
+    uint16_t mode, level;
+    const char *name, *course, *event;
+    uint32_t eventId;
+    std::vector<std::string> lines;
+  };
+  const std::string longName(32, 'N'), longCourse(32, 'K');
+  const Case cases[] = {
+      {4, 2, "Friday", "MARVEN", "", 0,
+       {"Game: Friday", "Skins front 9, holes 1-9", "Course: Marven Bay", "Level: Pro"}},
+      {2, 0, "Dawn", "MARVEN", "", 0, {"Game: Dawn", "Stroke back 9, holes 10-18", "Course: Marven Bay", "Level: Novice"}},
+      {7, 1, "Duel", "NOWHERE", "", 0, {"Game: Duel", "Shoot-out", "Course: NOWHERE", "Level: Amateur"}},
+      {0, 2, "", "MARVEN", "Spring Cup", 9,
+       {"Tournament: Spring Cup", "Tournament, holes 1-18", "Course: Marven Bay", "Level: Pro"}},
+      // Every text field full, without its terminator; mode and level unknown.
+      {9, 7, longName.c_str(), longCourse.c_str(), "", 0, {"Game: " + longName, "Course: " + longCourse}},
+  };
+  for (const Case& c : cases) {
+    SessionRecord session, event;
+    session.gameMode = c.mode;
+    session.level = c.level;
+    session.eventId = c.eventId;
+    std::memcpy(session.name, c.name, std::min(std::strlen(c.name), sizeof session.name));
+    std::memcpy(session.course, c.course, std::min(std::strlen(c.course), sizeof session.course));
+    std::strcpy(event.name, c.event);
+    event.eventId = c.eventId;
+    EXPECT_EQ(GameSettingsLines(session, event), c.lines) << c.name;
+  }
+  if (built) FreeCourseList();
+}
+
+// The joiner's screen draws the settings of the session it joined, as the
+// host's draws those of the session it created.
+TEST_F(ClubHouse, TheJoinersScreenShowsTheSessionItJoined) {
+  const SessionRecord kept = gCurrentSession;
+  SessionRecord joined;
+  std::strcpy(joined.name, "Friday");
+  joined.gameMode = 6;
+  joined.level = 1;
+  std::strcpy(joined.course, "NOWHERE");
+  gCurrentSession = joined;
+  EnterJoinClubHouse();
+  auto* j = dynamic_cast<JoinClubHouseScreen*>(gCurrentScreen);
+  ASSERT_NE(j, nullptr);
+  j->Draw(0);
+  EXPECT_EQ(j->settingsShown, (std::vector<std::string>{"Game: Friday", "Skins all 18, holes 1-18", "Course: NOWHERE",
+                                                        "Level: Amateur"}));
+  gCurrentSession = kept;
 }
 
 // A room list carries everybody in the club-house, the host and a player

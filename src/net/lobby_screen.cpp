@@ -95,12 +95,6 @@ void MarkAllDirty() {
 
 bool CourseListOpen() { return gLobbyCourseList && gLobbyCourseList->Visible(); }
 
-// The course's display name: its first line up to the first "^".
-void DisplayName(const CourseListEntry& e, char* out, size_t size) {
-  CopyField(out, size, e.name);
-  if (char* caret = std::strchr(out, '^')) *caret = 0;
-}
-
 // The pop-up's row of that course selected (and scrolled into view).
 void SelectCourseRow(int32_t row) {
   if (!gLobbyCourseList) return;
@@ -111,13 +105,18 @@ void SetCourseButtonText() {
   if (!gLobbyCourseButton || !gLobbyScreen) return;
   char* name = gLobbyScreen->courseName;
   name[0] = 0;
-  if (const CourseListEntry* e = GetSelectedCourseEntry()) DisplayName(*e, name, sizeof gLobbyScreen->courseName);
+  if (const CourseListEntry* e = GetSelectedCourseEntry()) CourseDisplayName(*e, name, sizeof gLobbyScreen->courseName);
   gLobbyCourseButton->Erase(0);
   gLobbyCourseButton->SetText(name);
   gLobbyCourseButton->Draw(0);
 }
 
 }  // namespace
+
+void CourseDisplayName(const CourseListEntry& e, char* out, size_t size) {
+  CopyField(out, size, e.name);
+  if (char* caret = std::strchr(out, '^')) *caret = 0;
+}
 
 void LobbyCourseKey(char* out, size_t size) {
   out[0] = 0;
@@ -253,7 +252,7 @@ NetLobbyScreen::NetLobbyScreen() : AdvMenu(kLobbyBackground, "qrfsml.fsh", 34, 5
     for (int32_t i = 0; i < courseCount; ++i) {
       const ErrorCode err = GetCourseEntry(i, &courseEntries[i]);
       if (err != ERR_NONE) ErrorBox(err, 1);
-      DisplayName(courseEntries[i], name, sizeof name);
+      CourseDisplayName(courseEntries[i], name, sizeof name);
       popup->AddItem(name, i, nullptr);
       SetFfnFont(small, DrawnBuf(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
       widest = std::max(widest, GetTextWidth(name, 255));

@@ -118,3 +118,6 @@ void OnCourseSelected(GenericControl* control = nullptr);
 const CourseListEntry* GetSelectedCourseEntry();
 // The key of the course the lobby shows: the pop-up's selected row.
 void LobbyCourseKey(char* out, size_t size);
+// The course's name as the screens show it: its first line up to the first
+// "^".
+void CourseDisplayName(const CourseListEntry& entry, char* out, size_t size);

@@ -280,7 +280,11 @@ inline HoleEnd PlayHole(Instances& lan, uint32_t gameSeconds, const std::vector<
       allOn = allOn && (holed >= size_t(lan.size()) || nextHole) && Has(s, "comm=6");
       const std::vector<std::string> turns = fmtest::TraceLines(out, "aim (turn)");
       const std::vector<std::string> after = fmtest::TraceLines(out, "after shot:");
-      if (!after.empty() && Has(s, "screen=ReplayScreen") && Has(s, " turn=1")) {
+      // A person clicks and swings at the window that has the focus: a
+      // program behind another (" active=0") waits until it is brought
+      // forward.
+      const bool front = !Has(s, " active=0");
+      if (!after.empty() && Has(s, "screen=ReplayScreen") && Has(s, " turn=1") && front) {
         // After this machine's shot its toolbar offers Ok (the others wait
         // for its choice); a click that does not take is given again.
         const uint32_t now = g.Now();
@@ -291,7 +295,7 @@ inline HoleEnd PlayHole(Instances& lan, uint32_t gameSeconds, const std::vector<
         continue;
       }
       if (turns.size() > aims[size_t(i)] && Has(s, " turn=1") && Has(s, "screen=InRoundScreen") &&
-          Has(s, " swing=1")) {
+          Has(s, " swing=1") && front) {
         aims[size_t(i)] = turns.size();
         fmtest::AimLine aim;
         if (fmtest::ParseAim(turns.back(), &aim)) Swing(g, aim);
