@@ -17,6 +17,9 @@
 #include "app/res/uv_movie_testing.h"
 #include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
+#include "app/util/offscreen.h"
+#include "course/view/game_view.h"
+#include "lib/gfx/window.h"
 #include "course/load/scorecard.h"
 #include "front/dialog_image_button.h"
 #include "front/front_testing.h"
@@ -29,6 +32,7 @@
 #include "round/files/files_testing.h"
 #include "round/game/game.h"
 #include "round/game/match_modes.h"
+#include "round/game/shot_results.h"
 #include "round/physics/ball_state.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
@@ -577,6 +581,52 @@ TEST_F(Boards, TheShootOutBoardEliminatesCrownsAndClosesUpItsRows) {
   EXPECT_EQ(TextAt(200, 186), "net2");
   EXPECT_EQ(TextAt(200, 230), "net3");
   EXPECT_EQ(FindAt(200, 274), nullptr);
+}
+
+// Each results board takes the last shot's inset off both pages before it
+// covers the view, so that the next view has none.
+TEST_F(Boards, EveryResultsBoardTakesTheLastShotsInsetOffBothPages) {
+  struct Board {
+    const char* what;
+    void (*show)();
+  } boards[] = {
+      {"leader board", [] { ShowLeaderBoard(0, LEADERBOARD_ROUND, 0); }},
+      {"skins", [] { ShowSkinsResults(); }},
+      {"shoot-out", [] { ShowShootOutResults(-1); }},
+  };
+  const auto erasePixel = [](int32_t x, int32_t y) {
+    const Window* w = gOffscreens[gEraseOffscreen].window;
+    return *reinterpret_cast<const uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]);
+  };
+  ::Player* const current = gCurPlayer;
+  for (const Board& b : boards) {
+    filestest::FreeGame();
+    if (b.show == boards[0].show) FullField(Tour(1, 1));
+    else ASSERT_TRUE(filestest::MakeGame(b.show == boards[1].show ? GAME_TYPE_SKINS : GAME_TYPE_SHOOTOUT));
+    P(0)->flags |= GOLFER_ACTIVE | GOLFER_HUMAN;
+    gCurPlayer = P(0);
+    gGame->SetPip2Mode(PIP2_TO_LIE);
+    ASSERT_EQ(gGame->GetPip2Mode(), uint32_t(PIP2_TO_LIE)) << b.what;
+    gPip1On = 1;
+    gInsetViewReady = 1;
+    Window* background = gGame->view->InsetBackground();
+    ASSERT_NE(background, nullptr) << b.what;
+    setwindow(background);
+    clearwindow(0x5555);
+    releasewindow();
+    const Rect frame = gGame->view->insetFrameRect;
+    Keys("\x1b");
+    b.show();
+    DropKeys();
+    int32_t cleared = 0;
+    for (int32_t y = frame.top; y < frame.bottom; ++y)
+      for (int32_t x = frame.left; x < frame.right; ++x) cleared += erasePixel(x, y) == 0x5555;
+    EXPECT_EQ(cleared, (frame.right - frame.left) * (frame.bottom - frame.top)) << b.what;
+    Posted();
+  }
+  gPip1On = 0;
+  gInsetViewReady = 0;
+  gCurPlayer = current;
 }
 
 TEST_F(Boards, ABoardThatCannotBeMadeStillLetsTheRoundGoOn) {
