@@ -117,6 +117,10 @@ void LeaderBoardDialog::Hide(int32_t update) {
     InvalidateScreenRect(&screen);
 }
 
+void LeaderBoardDialog::TakeOffView() {
+  if (gGame && !gGame->gameOver) Hide(0);
+}
+
 void LeaderBoardDialog::RestoreBackground(const Rect* rect, int32_t copyNow) {
   AdvDialog::RestoreBackground(rect, copyNow);
 }
@@ -249,6 +253,7 @@ int32_t ShowLeaderBoard(int32_t boardMode, uint8_t kind, int32_t holdSeconds) {
   // Esc, the time-out and a held board go on here; Continue went on
   // already. Either way exactly once.
   if (result == 0) LeaderBoardContinue(board);
+  board->TakeOffView();
   delete board;
   gLeaderBoards.lastResult = result;
 

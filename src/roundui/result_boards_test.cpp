@@ -629,6 +629,44 @@ TEST_F(Boards, EveryResultsBoardTakesTheLastShotsInsetOffBothPages) {
   gCurPlayer = current;
 }
 
+// A closed board comes off the Drawn page while the round goes on, so that
+// a turn that follows without a new view (after a round's opening board)
+// does not take the board for its view; the game's last board stays.
+TEST_F(Boards, AClosedBoardLeavesTheViewWhileTheRoundGoesOnAndStaysAtTheEnd) {
+  struct Board {
+    const char* what;
+    int type;
+    void (*show)();
+  } boards[] = {
+      {"leader board", GAME_TYPE_TOURNAMENT, [] { ShowLeaderBoard(0, LEADERBOARD_ROUND, 0); }},
+      {"skins", GAME_TYPE_SKINS, [] { ShowSkinsResults(); }},
+      {"shoot-out", GAME_TYPE_SHOOTOUT, [] { ShowShootOutResults(-1); }},
+  };
+  const auto differing = [] {
+    const Window* d = gOffscreens[gDrawnOffscreen].window;
+    const Window* e = gOffscreens[gEraseOffscreen].window;
+    int32_t n = 0;
+    for (int32_t y = 0; y < gScreenHeight; y += 4)
+      for (int32_t x = 0; x < gScreenWidth; x += 4)
+        n += *reinterpret_cast<const uint16_t*>(d->base + d->rowtable[y] + d->coltable[x]) !=
+             *reinterpret_cast<const uint16_t*>(e->base + e->rowtable[y] + e->coltable[x]);
+    return n;
+  };
+  for (const Board& b : boards)
+    for (const bool over : {false, true}) {
+      filestest::FreeGame();
+      if (b.type == GAME_TYPE_TOURNAMENT) FullField(Tour(1, 1));
+      else ASSERT_TRUE(filestest::MakeGame(b.type));
+      gGame->gameOver = over ? 1 : 0;
+      Keys("\x1b");
+      b.show();
+      DropKeys();
+      if (over) EXPECT_GT(differing(), 1000) << b.what << ": the last board stays";
+      else EXPECT_EQ(differing(), 0) << b.what << ": the board is off";
+      Posted();
+    }
+}
+
 TEST_F(Boards, ABoardThatCannotBeMadeStillLetsTheRoundGoOn) {
   // No pictures where the boards look for them.
   const FileSpec ui = gUiDir;
