@@ -588,11 +588,12 @@ TEST_F(Boards, TheShootOutBoardEliminatesCrownsAndClosesUpItsRows) {
 TEST_F(Boards, EveryResultsBoardTakesTheLastShotsInsetOffBothPages) {
   struct Board {
     const char* what;
+    int type;
     void (*show)();
   } boards[] = {
-      {"leader board", [] { ShowLeaderBoard(0, LEADERBOARD_ROUND, 0); }},
-      {"skins", [] { ShowSkinsResults(); }},
-      {"shoot-out", [] { ShowShootOutResults(-1); }},
+      {"leader board", GAME_TYPE_TOURNAMENT, [] { ShowLeaderBoard(0, LEADERBOARD_ROUND, 0); }},
+      {"skins", GAME_TYPE_SKINS, [] { ShowSkinsResults(); }},
+      {"shoot-out", GAME_TYPE_SHOOTOUT, [] { ShowShootOutResults(-1); }},
   };
   const auto erasePixel = [](int32_t x, int32_t y) {
     const Window* w = gOffscreens[gEraseOffscreen].window;
@@ -601,8 +602,8 @@ TEST_F(Boards, EveryResultsBoardTakesTheLastShotsInsetOffBothPages) {
   ::Player* const current = gCurPlayer;
   for (const Board& b : boards) {
     filestest::FreeGame();
-    if (b.show == boards[0].show) FullField(Tour(1, 1));
-    else ASSERT_TRUE(filestest::MakeGame(b.show == boards[1].show ? GAME_TYPE_SKINS : GAME_TYPE_SHOOTOUT));
+    if (b.type == GAME_TYPE_TOURNAMENT) FullField(Tour(1, 1));
+    else ASSERT_TRUE(filestest::MakeGame(b.type));
     P(0)->flags |= GOLFER_ACTIVE | GOLFER_HUMAN;
     gCurPlayer = P(0);
     gGame->SetPip2Mode(PIP2_TO_LIE);
