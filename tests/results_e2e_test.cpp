@@ -2,7 +2,8 @@
 // person would: a skins game's opening board and the
 // tournament's leader board show their panels, title bars and buttons on
 // the presented frame, More turns the leader board's page, and Continue
-// (its key, C) lets the round go on.
+// (its key, C) lets the round go on, the board taken off the view of the
+// first turn.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,6 +102,49 @@ TEST(ResultBoards, TheSkinsAndLeaderBoardsShowPageAndContinueTheRound) {
   ASSERT_TRUE(game.Letter('c'));
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1", 30000)) << game.Output();
 
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+// A round's opening board comes off the view once the round goes on: the
+// first turn shows the hole under the hole header and the map, not the
+// board, and neither does the score card opened over that turn. Where the
+// board's red title bar stood the sky shows.
+TEST(ResultBoards, AnOpeningBoardLeavesTheFirstTurnAndItsCardTheHolesOwnView) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+
+  struct Opening {
+    const char* what;
+    int row, settingsRows;
+    const char* board;
+    int barLeft, barRight;  // the board's title bar, rows 36 to 64
+  } openings[] = {
+      {"skins", 3, fmtest::kPracticeSettingsRows, "screen=SkinsResultsDialog", 250, 550},
+      {"tournament", 2, fmtest::kSettingsRows, "screen=LeaderBoardDialog", 200, 600},
+  };
+  for (const Opening& o : openings) {
+    StartMode(game, o.row, o.settingsRows);
+    ASSERT_TRUE(game.AwaitState(o.board, 30000)) << o.what << "\n" << game.Output();
+    game.Advance(800);
+    EXPECT_GT(FrameOf(game).Count(o.barLeft, 36, o.barRight, 64, Red), 2000) << o.what << ": the board is up";
+    ASSERT_TRUE(game.Letter('c'));
+    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1", 30000)) << game.Output();
+    fmtest::AwaitButton(game, 0, 568, 400, 592, 3000, 40);  // the turn's toolbar
+    game.Advance(800);
+    game.KeepFrame(std::string("opening-") + o.what + "-turn.ppm");
+    EXPECT_LT(FrameOf(game).Count(o.barLeft, 36, o.barRight, 64, Red), 50) << o.what << ": the first turn's view";
+
+    // The score card over the turn: above it the view, not the board.
+    fmtest::ClickSettingsRow(game, 3, fmtest::kSettingsRows);
+    ASSERT_TRUE(game.AwaitState("screen=ScoreCardDialog", 10000)) << o.what << "\n" << game.Output();
+    game.Advance(800);
+    game.KeepFrame(std::string("opening-") + o.what + "-card.ppm");
+    EXPECT_LT(FrameOf(game).Count(o.barLeft, 36, o.barRight, 64, Red), 50) << o.what << ": above the card";
+    ASSERT_TRUE(game.Letter('e'));
+    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
+  }
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

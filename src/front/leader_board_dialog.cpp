@@ -13,6 +13,7 @@
 #include "app/util/input_poll.h"
 #include "app/util/offscreen.h"
 #include "course/anim/anim_list.h"
+#include "course/view/game_view.h"
 #include "front/dialog_image_button.h"
 #include "front/dialog_preview.h"
 #include "os/time.h"
@@ -46,6 +47,8 @@ void Note(int32_t x, int32_t y, uint32_t colour, const char* text) {
 
 // The whole screen from the Erase buffer: the 3-D view without any board.
 void CleanView() {
+  // The last shot's inset off both pages first, as every results panel does.
+  if (gGame) ClearInsetView(gGame->view);
   const Rect screen{0, 0, gScreenWidth, gScreenHeight};
   CopyBufferRect(Drawn(), &screen, EraseBuffer(), &screen);
   InvalidateScreenRect(&screen);
@@ -112,6 +115,10 @@ void LeaderBoardDialog::Hide(int32_t update) {
     CopyBufferRect(&gDisplay, &screen, Drawn(), &screen);
   else
     InvalidateScreenRect(&screen);
+}
+
+void LeaderBoardDialog::TakeOffView() {
+  if (gGame && !gGame->gameOver) Hide(0);
 }
 
 void LeaderBoardDialog::RestoreBackground(const Rect* rect, int32_t copyNow) {
@@ -246,6 +253,7 @@ int32_t ShowLeaderBoard(int32_t boardMode, uint8_t kind, int32_t holdSeconds) {
   // Esc, the time-out and a held board go on here; Continue went on
   // already. Either way exactly once.
   if (result == 0) LeaderBoardContinue(board);
+  board->TakeOffView();
   delete board;
   gLeaderBoards.lastResult = result;
 

@@ -75,6 +75,11 @@ class LeaderBoardDialog : public AdvDialog {
   void RestoreBackground(const Rect* rect, int32_t copyNow) override;
   // A headless run draws the board and closes it as a time-out would.
   int32_t RunModal() override;
+  // Once closed: while the round goes on the board comes off the Drawn
+  // page (a turn that follows without a new view, as after a round's
+  // opening board, takes its clean view from there); the last board of a
+  // game stays until the menus draw over it.
+  void TakeOffView();
 
   // The board's own texts: the tournament's title and rows here; the
   // skins and shoot-out boards draw theirs.

@@ -189,6 +189,7 @@ void ShowSkinsResults() {
     board->timeoutResult = kSkinsTimeoutResult;
   }
   gMatchPanels.lastResult = board->RunModal();
+  board->TakeOffView();
   delete board;
   SetAnimationsSuspended(suspended);
   if (gGame) gGame->SetModalDialogUp(0);
@@ -304,6 +305,7 @@ void ShowShootOutResults(int32_t winner) {
   const int32_t result = board->RunModal();
   gInputBlocked = blocked;
   gMatchPanels.lastResult = result;
+  board->TakeOffView();
   delete board;
   SetAnimationsSuspended(suspended);
   if (gGame) gGame->SetModalDialogUp(0);

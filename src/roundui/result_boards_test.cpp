@@ -17,6 +17,9 @@
 #include "app/res/uv_movie_testing.h"
 #include "app/util/app_flags.h"
 #include "app/util/file_spec.h"
+#include "app/util/offscreen.h"
+#include "course/view/game_view.h"
+#include "lib/gfx/window.h"
 #include "course/load/scorecard.h"
 #include "front/dialog_image_button.h"
 #include "front/front_testing.h"
@@ -29,6 +32,7 @@
 #include "round/files/files_testing.h"
 #include "round/game/game.h"
 #include "round/game/match_modes.h"
+#include "round/game/shot_results.h"
 #include "round/physics/ball_state.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
@@ -577,6 +581,91 @@ TEST_F(Boards, TheShootOutBoardEliminatesCrownsAndClosesUpItsRows) {
   EXPECT_EQ(TextAt(200, 186), "net2");
   EXPECT_EQ(TextAt(200, 230), "net3");
   EXPECT_EQ(FindAt(200, 274), nullptr);
+}
+
+// Each results board takes the last shot's inset off both pages before it
+// covers the view, so that the next view has none.
+TEST_F(Boards, EveryResultsBoardTakesTheLastShotsInsetOffBothPages) {
+  struct Board {
+    const char* what;
+    int type;
+    void (*show)();
+  } boards[] = {
+      {"leader board", GAME_TYPE_TOURNAMENT, [] { ShowLeaderBoard(0, LEADERBOARD_ROUND, 0); }},
+      {"skins", GAME_TYPE_SKINS, [] { ShowSkinsResults(); }},
+      {"shoot-out", GAME_TYPE_SHOOTOUT, [] { ShowShootOutResults(-1); }},
+  };
+  const auto erasePixel = [](int32_t x, int32_t y) {
+    const Window* w = gOffscreens[gEraseOffscreen].window;
+    return *reinterpret_cast<const uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]);
+  };
+  ::Player* const current = gCurPlayer;
+  for (const Board& b : boards) {
+    filestest::FreeGame();
+    if (b.type == GAME_TYPE_TOURNAMENT) FullField(Tour(1, 1));
+    else ASSERT_TRUE(filestest::MakeGame(b.type));
+    P(0)->flags |= GOLFER_ACTIVE | GOLFER_HUMAN;
+    gCurPlayer = P(0);
+    gGame->SetPip2Mode(PIP2_TO_LIE);
+    ASSERT_EQ(gGame->GetPip2Mode(), uint32_t(PIP2_TO_LIE)) << b.what;
+    gPip1On = 1;
+    gInsetViewReady = 1;
+    Window* background = gGame->view->InsetBackground();
+    ASSERT_NE(background, nullptr) << b.what;
+    setwindow(background);
+    clearwindow(0x5555);
+    releasewindow();
+    const Rect frame = gGame->view->insetFrameRect;
+    Keys("\x1b");
+    b.show();
+    DropKeys();
+    int32_t cleared = 0;
+    for (int32_t y = frame.top; y < frame.bottom; ++y)
+      for (int32_t x = frame.left; x < frame.right; ++x) cleared += erasePixel(x, y) == 0x5555;
+    EXPECT_EQ(cleared, (frame.right - frame.left) * (frame.bottom - frame.top)) << b.what;
+    Posted();
+  }
+  gPip1On = 0;
+  gInsetViewReady = 0;
+  gCurPlayer = current;
+}
+
+// A closed board comes off the Drawn page while the round goes on, so that
+// a turn that follows without a new view (after a round's opening board)
+// does not take the board for its view; the game's last board stays.
+TEST_F(Boards, AClosedBoardLeavesTheViewWhileTheRoundGoesOnAndStaysAtTheEnd) {
+  struct Board {
+    const char* what;
+    int type;
+    void (*show)();
+  } boards[] = {
+      {"leader board", GAME_TYPE_TOURNAMENT, [] { ShowLeaderBoard(0, LEADERBOARD_ROUND, 0); }},
+      {"skins", GAME_TYPE_SKINS, [] { ShowSkinsResults(); }},
+      {"shoot-out", GAME_TYPE_SHOOTOUT, [] { ShowShootOutResults(-1); }},
+  };
+  const auto differing = [] {
+    const Window* d = gOffscreens[gDrawnOffscreen].window;
+    const Window* e = gOffscreens[gEraseOffscreen].window;
+    int32_t n = 0;
+    for (int32_t y = 0; y < gScreenHeight; y += 4)
+      for (int32_t x = 0; x < gScreenWidth; x += 4)
+        n += *reinterpret_cast<const uint16_t*>(d->base + d->rowtable[y] + d->coltable[x]) !=
+             *reinterpret_cast<const uint16_t*>(e->base + e->rowtable[y] + e->coltable[x]);
+    return n;
+  };
+  for (const Board& b : boards)
+    for (const bool over : {false, true}) {
+      filestest::FreeGame();
+      if (b.type == GAME_TYPE_TOURNAMENT) FullField(Tour(1, 1));
+      else ASSERT_TRUE(filestest::MakeGame(b.type));
+      gGame->gameOver = over ? 1 : 0;
+      Keys("\x1b");
+      b.show();
+      DropKeys();
+      if (over) EXPECT_GT(differing(), 1000) << b.what << ": the last board stays";
+      else EXPECT_EQ(differing(), 0) << b.what << ": the board is off";
+      Posted();
+    }
 }
 
 TEST_F(Boards, ABoardThatCannotBeMadeStillLetsTheRoundGoOn) {

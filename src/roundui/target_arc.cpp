@@ -287,7 +287,8 @@ bool TargetArc::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
 
   if (!right) {
     const OffscreenBuffer& drawn = gOffscreens[gDrawnOffscreen];
-    const uint16_t* z = drawn.zbuffer ? reinterpret_cast<const uint16_t*>(drawn.zbuffer->base) : nullptr;
+    // The depth rows start after the window's header, as its row table says.
+    const uint16_t* z = drawn.zbuffer ? reinterpret_cast<const uint16_t*>(GetBitmapBits(drawn.zbuffer)) : nullptr;
     const int32_t pitch = drawn.zbuffer ? drawn.zbuffer->pitch : 0;
     const Vec3 k = Camera::Unperspective(&gMainCamera, Camera::PixelToCamera(&gMainCamera, x, y, z, pitch));
     gAimPoint = Camera::CameraToWorld(&gMainCamera, k);

@@ -138,6 +138,16 @@ TEST_F(ArcInput, AClickAimsAtTheGroundUnderThePointer) {
   EXPECT_TRUE(arc_->MouseDown(x, y, 0));  // the button is already up
   EXPECT_NEAR(gAimPoint.x, ground.x, 1.0f);
   EXPECT_NEAR(gAimPoint.y, ground.y, 1.0f);
+  // The pointer's own pixel is read: the eight columns before it hold a
+  // near hump that the aim must not take.
+  Window* z = Drawn().zbuffer;
+  for (int row = 0; row < kHeight; ++row)
+    for (int col = x - 8; col < x; ++col)
+      *reinterpret_cast<uint16_t*>(z->base + z->rowtable[row] + z->coltable[col]) = ArcDepthCode(5.0f);
+  EXPECT_TRUE(arc_->MouseDown(x, y, 0));
+  EXPECT_NEAR(gAimPoint.x, ground.x, 1.0f);
+  EXPECT_NEAR(gAimPoint.y, ground.y, 1.0f);
+  GroundDepth();
   EXPECT_EQ(arc_->shown, 1);
   EXPECT_EQ(arc_->aimCorrection, 0);
   EXPECT_GT(gArcSegmentCount, 5);

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "app/util/memory_testing.h"
+#include "app/util/offscreen.h"
 #include "course/anim/anim_list.h"
 #include "course/anim/flag_sprites.h"
 #include "course/load/hole_loader.h"
@@ -21,6 +23,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "course/view/camera_testing.h"
+#include "lib/gfx/colour.h"
 #include "tools/viewshot/view_shots.h"
 #include "tests/support/paths.h"
 
@@ -50,7 +53,7 @@ class MarvenView : public ::testing::Test {
   // The world point seen at pixel (x, y), from its depth code.
   Vec3 Seen(const Camera& c, int32_t x, int32_t y) {
     const Window* z = targets_->buffer.zbuffer;
-    const Vec3 k = Camera::PixelToCamera(&c, x, y, reinterpret_cast<const uint16_t*>(z->base), z->pitch);
+    const Vec3 k = Camera::PixelToCamera(&c, x, y, reinterpret_cast<const uint16_t*>(GetBitmapBits(z)), z->pitch);
     return Camera::CameraToWorld(&c, Camera::Unperspective(&c, k));
   }
   static memtest::GameMemory* memory_;
@@ -106,6 +109,40 @@ TEST_F(MarvenView, NoGroundShowsThroughAHill) {
     }
   }
   EXPECT_GT(checked, 100);
+}
+
+// The view's pictures are read where the library drew: a pixel put at the
+// left edge, the right edge or the corner reads back there, and the left
+// columns of a view continue its terrain as every other column does.
+TEST_F(MarvenView, EveryColumnIsReadWhereItWasDrawnTheLeftEdgeToo) {
+  struct Mark {
+    int32_t x, y;
+    uint16_t colour;
+  } marks[] = {{0, 3, 0x1234}, {7, 3, 0x2345}, {8, 3, 0x3456}, {kW - 1, 2, 0x4567}, {kW - 1, kH - 1, 0x5678}};
+  setwindow(targets_->buffer.window);
+  clearwindow(0);
+  for (const Mark& m : marks) fillrect(m.x, m.y, 1, 1, m.colour);
+  releasewindow();
+  for (const Mark& m : marks) EXPECT_EQ(targets_->Colour(m.x, m.y), m.colour) << m.x << "," << m.y;
+  EXPECT_EQ(targets_->Colour(1, 3), 0);
+
+  for (const auto spot : {viewshots::Spot::tee, viewshots::Spot::green, viewshots::Spot::tree}) {
+    Camera c;
+    viewshots::PlaceCamera(&c, spot, kW, kH);
+    targets_->Draw(&c);
+    // Rows in which the depth jumps from one column to the next, for each
+    // pair of the first sixteen columns.
+    int32_t jumps[15] = {};
+    for (int32_t y = 0; y < kH; ++y)
+      for (int32_t x = 0; x < 15; ++x) {
+        const int32_t a = targets_->Depth(x, y) & 0x7ffe, b = targets_->Depth(x + 1, y) & 0x7ffe;
+        jumps[x] += std::abs(a - b) > 64;
+      }
+    int32_t others = 0;
+    for (int32_t x = 0; x < 15; ++x)
+      if (x != 7) others = std::max(others, jumps[x]);
+    EXPECT_LE(jumps[7], 2 * others + 4) << "columns 7 and 8, view " << static_cast<int>(spot);
+  }
 }
 
 TEST_F(MarvenView, TheRasterizerDrawsWithTheHolesOwnTexturesAndHorizon) {
@@ -320,8 +357,10 @@ TEST_F(MarvenWholeView, TheGolferStandsAtHisLiePointAndTheFlagOverTheGreen) {
   if (const Brush* bar = GetUiShapeBank(0)) covered -= bar->height;
   if (const Brush* tear = GetUiShapeBank(1); tear && gx < tear->width) covered -= tear->height;
   EXPECT_NEAR(box.bottom, std::min(gy, covered), 4);
+  // Scaled down to this small view the club's thin shaft can fall between
+  // the sampled columns, leaving the hands as the box's right edge.
   EXPECT_LE(box.left, gx + 2);
-  EXPECT_GE(box.right, gx - 2);
+  EXPECT_GE(box.right, gx - 4) << box.left << ".." << box.right << " for the lie at " << gx;
   EXPECT_GT(box.bottom - box.top, 20) << "a figure, not a speck";
 
   // The flag, from the green, stands where the pin is, over the green.

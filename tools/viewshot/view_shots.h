@@ -180,8 +180,10 @@ struct Targets {
   Targets& operator=(const Targets&) = delete;
   uint16_t Colour(int32_t x, int32_t y) const { return At(buffer.window, x, y); }
   uint16_t Depth(int32_t x, int32_t y) const { return At(buffer.zbuffer, x, y); }
+  // Through the window's row and column tables: the pixels start after
+  // the window's shape header, not at its base.
   static uint16_t At(const Window* w, int32_t x, int32_t y) {
-    const uint8_t* p = w->base + static_cast<intptr_t>(y) * w->pitch + x * 2;
+    const uint8_t* p = w->base + w->rowtable[y] + w->coltable[x];
     return static_cast<uint16_t>(p[0] | p[1] << 8);
   }
   // The main view into both windows.

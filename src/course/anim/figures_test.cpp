@@ -98,7 +98,7 @@ class Figures : public restest::TempInstall {
   }
   static uint16_t At(const Window* w, int32_t x, int32_t y) {
     uint16_t v;
-    std::memcpy(&v, w->base + size_t(y) * size_t(w->pitch) + size_t(x) * 2, 2);
+    std::memcpy(&v, w->base + w->rowtable[y] + w->coltable[x], 2);
     return v;
   }
   // The Drawn page's pixels that differ from what it held after the set-up.

@@ -113,7 +113,7 @@ class Sprites : public restest::TempInstall {
     for (int32_t y = 0; y < kH; ++y)
       for (int32_t x = 0; x < kW; ++x) {
         uint16_t v;
-        std::memcpy(&v, w->base + size_t(y) * size_t(w->pitch) + size_t(x) * 2, 2);
+        std::memcpy(&v, w->base + w->rowtable[y] + w->coltable[x], 2);
         n += v != kGround;
       }
     return n;

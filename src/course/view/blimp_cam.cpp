@@ -172,7 +172,9 @@ ErrorCode BlimpCam::SetupForShot(const TerrainCell* cells, int32_t W, int32_t H,
   }
   b.mapWidth = uint16_t(mw);
   b.mapHeight = uint16_t(mh);
-  b.mapPixels = reinterpret_cast<uint16_t*>(b.mapBitmap->base);
+  // The rows start after the bitmap's shape header, where the markers drawn
+  // through the window land too.
+  b.mapPixels = reinterpret_cast<uint16_t*>(GetBitmapBits(b.mapBitmap));
   const int32_t pitch = b.mapBitmap->pitch / 2;
 
   // The ground, a texel of the cell's lie at random for every pixel.

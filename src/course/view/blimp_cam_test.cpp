@@ -74,7 +74,7 @@ class BlimpMap : public shotcamtest::ShotHole {
   uint16_t Drawn(int32_t x, int32_t y) {
     const Window* w = gOffscreens[gDrawnOffscreen].window;
     uint16_t v;
-    std::memcpy(&v, w->base + size_t(y) * w->pitch + size_t(x) * 2, 2);
+    std::memcpy(&v, w->base + w->rowtable[y] + w->coltable[x], 2);
     return v;
   }
   std::vector<OffscreenBuffer> saved_;
@@ -154,6 +154,11 @@ TEST_F(BlimpMap, ThePinIsMarkedAndAnIdWithoutAnObjectDrawsNoMarker) {
   for (int32_t r = 0; r < 10; ++r) EXPECT_EQ(map[(y - 10 + r) * pitch + x], 0xFFEA) << r;
   EXPECT_EQ(map[(y - 10) * pitch + x + 3], 0xFFEA);
   EXPECT_NE(map[(y - 10 + 5) * pitch + x + 3], 0xFFEA);
+  // The painted map is the window's own picture, where the object markers
+  // are drawn through its rows: the staff reads there too.
+  const Window* w = gBlimpCam.mapBitmap;
+  for (int32_t r = 0; r < 10; ++r)
+    EXPECT_EQ(*reinterpret_cast<const uint16_t*>(w->base + w->rowtable[y - 10 + r] + w->coltable[x]), 0xFFEA) << r;
 
   // On a green that may be aimed at, a pin flag without a map picture of
   // its own still gets the pin's marker.
