@@ -103,6 +103,55 @@ TEST(ShotOnScreen, ASevenIronOffTheTeeTakesADivotWhileTheTowerCamShowsTheGolferS
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
+// The shot camera's window is drawn again at the flight's frame interval
+// (100 ms or more), not at every pass of the animations, which the golfer's
+// frames and the water make far more often: looked at every 10 ms of game
+// time, its pixels change no sooner than 90 ms after they last did, and
+// still change through the swing and the flight.
+TEST(ShotOnScreen, TheShotCamerasWindowIsRedrawnNoFasterThanTheFlightsFrames) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
+  game.Advance(500);
+  // "PIP 1:" to Tower Cam and a seven iron, as above.
+  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
+  game.Advance(800);
+  ASSERT_TRUE(game.Click(540, 252));
+  game.Advance(300);
+  ASSERT_TRUE(game.Click(466, 425));
+  game.Advance(800);
+  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
+  ASSERT_TRUE(game.Click(750, 580));
+  game.Advance(800);
+  ASSERT_TRUE(game.Click(725, 453));
+  game.Advance(800);
+  ASSERT_TRUE(fmtest::SwingOnTheDial(game, 900, 738));
+  ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << game.Output();
+
+  auto window = [](const std::vector<uint16_t>& s) {
+    std::vector<uint16_t> w;
+    for (int y = kShotWindow.top; !s.empty() && y < kShotWindow.bottom; ++y)
+      w.insert(w.end(), s.begin() + y * kFrameW + kShotWindow.left, s.begin() + y * kFrameW + kShotWindow.right);
+    return w;
+  };
+  std::vector<uint16_t> last = window(game.Frame());
+  std::vector<uint32_t> changes;
+  for (int i = 0; i < 400; ++i) {
+    const uint32_t now = game.Advance(10);
+    const std::vector<uint16_t> w = window(game.Frame());
+    ASSERT_FALSE(w.empty());
+    if (w != last) changes.push_back(now);
+    last = w;
+  }
+  ASSERT_GE(changes.size(), 12u) << "the window follows the swing and the flight";
+  // The first change may be the window's own appearance.
+  for (size_t k = 2; k < changes.size(); ++k)
+    EXPECT_GE(changes[k] - changes[k - 1], 90u) << "redrawn at " << changes[k - 1] << " and " << changes[k];
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
 // How far two views' pictures are apart: the mean colours of a grid of
 // blocks over a part of the full view against those of the same part of the
 // inset's window scaled up (it shows a camera at the full view's field of
