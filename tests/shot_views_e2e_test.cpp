@@ -58,6 +58,26 @@ bool Turf(uint16_t p) {
   return r > g + 25 && g > b + 20 && r < 150 && g < 100;
 }
 
+// On the tee: "PIP 1:" set from Random to Tower Cam (Settings, Display,
+// then OK), the seven iron taken from the toolbar's Clubs list and a clean
+// swing (the third click on the dial's line, so the ball is struck neither
+// thin nor fat); true once the shot has the screen.
+bool SwingASevenIronWithTheTowerCam(fmtest::E2eGame& game) {
+  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
+  game.Advance(800);
+  if (!game.Click(540, 252)) return false;
+  game.Advance(300);
+  if (!game.Click(466, 425)) return false;
+  game.Advance(800);
+  if (!game.AwaitState(" swing=1", 20000)) return false;
+  // The Clubs list, its "7i" row.
+  if (!game.Click(750, 580)) return false;
+  game.Advance(800);
+  if (!game.Click(725, 453)) return false;
+  game.Advance(800);
+  return fmtest::SwingOnTheDial(game, 900, 738) && game.AwaitState("screen=none", 20000);
+}
+
 TEST(ShotOnScreen, ASevenIronOffTheTeeTakesADivotWhileTheTowerCamShowsTheGolferSwinging) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
@@ -67,24 +87,7 @@ TEST(ShotOnScreen, ASevenIronOffTheTeeTakesADivotWhileTheTowerCamShowsTheGolferS
   const int standing = Count(game.Frame(), kGolferAtTee, NotGrass);
   ASSERT_GE(standing, 300) << "the golfer at address";
 
-  // Settings, Display: "PIP 1:" from Random to Tower Cam, then OK.
-  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
-  game.Advance(800);
-  ASSERT_TRUE(game.Click(540, 252));
-  game.Advance(300);
-  ASSERT_TRUE(game.Click(466, 425));
-  game.Advance(800);
-  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
-  // The Clubs list on the toolbar, its "7i" row.
-  ASSERT_TRUE(game.Click(750, 580));
-  game.Advance(800);
-  ASSERT_TRUE(game.Click(725, 453));
-  game.Advance(800);
-
-  // A clean swing: the third click on the dial's line, so the ball is
-  // struck neither thin nor fat.
-  ASSERT_TRUE(fmtest::SwingOnTheDial(game, 900, 738));
-  ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << game.Output();
+  ASSERT_TRUE(SwingASevenIronWithTheTowerCam(game)) << game.Output();
   ASSERT_EQ(fmtest::TraceLines(game.Output(), "shot: hole 9 club 10 ").size(), 1u) << game.Output();
 
   int figureInWindow = 0, turf = 0, leastStanding = standing;
@@ -114,20 +117,7 @@ TEST(ShotOnScreen, TheShotCamerasWindowIsRedrawnNoFasterThanTheFlightsFrames) {
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
   ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
   game.Advance(500);
-  // "PIP 1:" to Tower Cam and a seven iron, as above.
-  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
-  game.Advance(800);
-  ASSERT_TRUE(game.Click(540, 252));
-  game.Advance(300);
-  ASSERT_TRUE(game.Click(466, 425));
-  game.Advance(800);
-  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
-  ASSERT_TRUE(game.Click(750, 580));
-  game.Advance(800);
-  ASSERT_TRUE(game.Click(725, 453));
-  game.Advance(800);
-  ASSERT_TRUE(fmtest::SwingOnTheDial(game, 900, 738));
-  ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << game.Output();
+  ASSERT_TRUE(SwingASevenIronWithTheTowerCam(game)) << game.Output();
 
   auto window = [](const std::vector<uint16_t>& s) {
     std::vector<uint16_t> w;
