@@ -58,6 +58,26 @@ bool Turf(uint16_t p) {
   return r > g + 25 && g > b + 20 && r < 150 && g < 100;
 }
 
+// On the tee: "PIP 1:" set from Random to Tower Cam (Settings, Display,
+// then OK), the seven iron taken from the toolbar's Clubs list and a clean
+// swing (the third click on the dial's line, so the ball is struck neither
+// thin nor fat); true once the shot has the screen.
+bool SwingASevenIronWithTheTowerCam(fmtest::E2eGame& game) {
+  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
+  game.Advance(800);
+  if (!game.Click(540, 252)) return false;
+  game.Advance(300);
+  if (!game.Click(466, 425)) return false;
+  game.Advance(800);
+  if (!game.AwaitState(" swing=1", 20000)) return false;
+  // The Clubs list, its "7i" row.
+  if (!game.Click(750, 580)) return false;
+  game.Advance(800);
+  if (!game.Click(725, 453)) return false;
+  game.Advance(800);
+  return fmtest::SwingOnTheDial(game, 900, 738) && game.AwaitState("screen=none", 20000);
+}
+
 TEST(ShotOnScreen, ASevenIronOffTheTeeTakesADivotWhileTheTowerCamShowsTheGolferSwinging) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
@@ -67,24 +87,7 @@ TEST(ShotOnScreen, ASevenIronOffTheTeeTakesADivotWhileTheTowerCamShowsTheGolferS
   const int standing = Count(game.Frame(), kGolferAtTee, NotGrass);
   ASSERT_GE(standing, 300) << "the golfer at address";
 
-  // Settings, Display: "PIP 1:" from Random to Tower Cam, then OK.
-  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
-  game.Advance(800);
-  ASSERT_TRUE(game.Click(540, 252));
-  game.Advance(300);
-  ASSERT_TRUE(game.Click(466, 425));
-  game.Advance(800);
-  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
-  // The Clubs list on the toolbar, its "7i" row.
-  ASSERT_TRUE(game.Click(750, 580));
-  game.Advance(800);
-  ASSERT_TRUE(game.Click(725, 453));
-  game.Advance(800);
-
-  // A clean swing: the third click on the dial's line, so the ball is
-  // struck neither thin nor fat.
-  ASSERT_TRUE(fmtest::SwingOnTheDial(game, 900, 738));
-  ASSERT_TRUE(game.AwaitState("screen=none", 20000)) << game.Output();
+  ASSERT_TRUE(SwingASevenIronWithTheTowerCam(game)) << game.Output();
   ASSERT_EQ(fmtest::TraceLines(game.Output(), "shot: hole 9 club 10 ").size(), 1u) << game.Output();
 
   int figureInWindow = 0, turf = 0, leastStanding = standing;
@@ -99,6 +102,42 @@ TEST(ShotOnScreen, ASevenIronOffTheTeeTakesADivotWhileTheTowerCamShowsTheGolferS
   EXPECT_GE(figureInWindow, 300) << "the golfer swings in the Tower Cam's window";
   EXPECT_GE(turf, 30) << "the divot's turf at the ball";
   EXPECT_GE(leastStanding, standing * 3 / 5) << "the main view's golfer stands whole through the shot";
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+// The shot camera's window is drawn again at the flight's frame interval
+// (100 ms or more), not at every pass of the animations, which the golfer's
+// frames and the water make far more often: looked at every 10 ms of game
+// time, its pixels change no sooner than 90 ms after they last did, and
+// still change through the swing and the flight.
+TEST(ShotOnScreen, TheShotCamerasWindowIsRedrawnNoFasterThanTheFlightsFrames) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
+  game.Advance(500);
+  ASSERT_TRUE(SwingASevenIronWithTheTowerCam(game)) << game.Output();
+
+  auto window = [](const std::vector<uint16_t>& s) {
+    std::vector<uint16_t> w;
+    for (int y = kShotWindow.top; !s.empty() && y < kShotWindow.bottom; ++y)
+      w.insert(w.end(), s.begin() + y * kFrameW + kShotWindow.left, s.begin() + y * kFrameW + kShotWindow.right);
+    return w;
+  };
+  std::vector<uint16_t> last = window(game.Frame());
+  std::vector<uint32_t> changes;
+  for (int i = 0; i < 400; ++i) {
+    const uint32_t now = game.Advance(10);
+    const std::vector<uint16_t> w = window(game.Frame());
+    ASSERT_FALSE(w.empty());
+    if (w != last) changes.push_back(now);
+    last = w;
+  }
+  ASSERT_GE(changes.size(), 12u) << "the window follows the swing and the flight";
+  // The first change may be the window's own appearance.
+  for (size_t k = 2; k < changes.size(); ++k)
+    EXPECT_GE(changes[k] - changes[k - 1], 90u) << "redrawn at " << changes[k - 1] << " and " << changes[k];
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

@@ -9,7 +9,10 @@
 #include "course/view/game_view.h"
 #include "lib/sys/fixed.h"
 #include "round/game/game_queries.h"
+#include "round/physics/shot_flight.h"
+#include "round/player/clubs.h"
 #include "round/player/player.h"
+#include "roundui/replay.h"
 
 ShotCamera* const gShotCameras[kShotCameraCount] = {&gBlimpCam, &gBallCam, &gTowerCam, &gGalleryCam};
 ShotCamera* gShotCamera = nullptr;
@@ -19,6 +22,13 @@ uint32_t gShotDuration = 0;
 namespace {
 
 ShotTarget gShotTargets[kShotTargets] = {};
+
+// The shortest interval between the flight's frames: its pace never falls
+// below the one it starts at.
+uint32_t ShortestShotFrame() {
+  float pace = 1.0f;
+  return ShotFrameInterval(&pace, CLUB_PUTTER, 0);
+}
 
 }  // namespace
 
@@ -35,18 +45,35 @@ ShotCamera::ShotCamera() {
 
 ErrorCode ShotCamera::Update(int* done, uint32_t now) {
   *done = 1;
-  if (live) Draw(now, 0);
+  if (!live || !RedrawDue(now)) return ERR_NONE;
+  Draw(now, 0);
+  drawnAt = now;
+  drawnFrame = ReplayGetFrameTime();
+  drawnYet = 1;
   return ERR_NONE;
+}
+
+// The list passes for the golfer's frames and the water's too, far more
+// often than the flight has frames: the window is drawn again only at the
+// flight's frame interval, when the ball has a new frame (before the ball
+// leaves, at the shortest interval, for the swing).
+int ShotCamera::RedrawDue(uint32_t now) const {
+  if (!drawnYet) return 1;
+  if (now - drawnAt < ShortestShotFrame()) return 0;
+  const uint32_t frame = ReplayGetFrameTime();
+  return frame == 0 || frame != drawnFrame;
 }
 
 void ShotCamera::Begin() {
   live = uint8_t(IsAvailable() ? 1 : 0);
+  drawnYet = 0;
   ClearTargets();
 }
 
 void ShotCamera::End() {
   ClearTargets();
   live = 0;
+  drawnYet = 0;
 }
 
 int ShotCamera::IsAvailable() {

@@ -42,8 +42,13 @@ class ShotCamera : public Animation {
   ShotCamera();
   int IsFinished() override { return 1; }
   void Stop() override {}
-  // Always done: the list never waits for the camera. Draws while live.
+  // Always done: the list never waits for the camera. Draws while live,
+  // when RedrawDue.
   ErrorCode Update(int* done, uint32_t now) override;
+  // Whether the window is drawn again at now: the first time after Begin,
+  // then no sooner than the shortest interval between the flight's frames
+  // and, while the flight plays, only for a frame not yet drawn.
+  int RedrawDue(uint32_t now) const;
 
   virtual void Begin();
   virtual void End();
@@ -89,6 +94,10 @@ class ShotCamera : public Animation {
 
   Camera camera{};
   uint8_t live = 0;
+  // The last redraw by Update: its time and the flight's frame it showed.
+  uint32_t drawnAt = 0;
+  uint32_t drawnFrame = 0;
+  uint8_t drawnYet = 0;
 };
 
 // Where the shot was played from and where it came to rest, the distance
