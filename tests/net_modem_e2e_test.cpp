@@ -257,12 +257,7 @@ TEST_F(ModemGame, TheCallerDialsTheHostFromItsPhoneBookAndBothPlayAHoleAlike) {
 // The line corrupts 1 % of the bursts written to it, cuts 5 % short, and
 // flips one bit in 100,000: the game still starts, both end the hole with
 // the same game, and every message crossed the line once, whole, in order.
-// Disabled until the link holds: in some runs it is lost in mid-hole ("The
-// modem connection failed"). The phone line's reader waits on the wall
-// clock while the link's resend and keep-alive timers run on the game's, so
-// under load game time runs on while the bytes wait in the socket. Run it
-// with --gtest_also_run_disabled_tests.
-TEST_F(ModemGame, DISABLED_OverAFaultyLineEveryMessageArrivesOnceInOrderAndTheHoleEndsAlike) {
+TEST_F(ModemGame, OverAFaultyLineEveryMessageArrivesOnceInOrderAndTheHoleEndsAlike) {
   std::vector<size_t> since;
   const std::unique_ptr<Instances> call = Call("corrupt=0.01,drop=0.05,ber=1e-5,per=burst,seed=7", &since);
   if (HasFailure()) return;

@@ -167,33 +167,46 @@ void ModemReassembly::Delivered() {
   message_.reset();
 }
 
-void ModemAnswerLedger::Sent(uint32_t packet, uint32_t now, uint32_t answerTimeoutMs) {
+void ModemAnswerLedger::Sent(uint32_t now, uint32_t answerTimeoutMs, uint32_t nakReachMs) {
   Forget(now);
-  copies_.push_back(Copy{packet, now, answerTimeoutMs});
+  copies_.push_back(Copy{now, answerTimeoutMs, nakReachMs});
 }
 
 void ModemAnswerLedger::Forget(uint32_t now) {
-  // A NAK comes after the other side's purge, well inside two answer
-  // time-outs; a copy that old has had every answer it will get.
-  while (!copies_.empty() && now - copies_.front().sentAt >= 2 * copies_.front().timeoutMs) copies_.pop_front();
+  for (auto it = copies_.begin(); it != copies_.end();)
+    it = now - it->sentAt >= it->timeoutMs ? copies_.erase(it) : it + 1;
 }
 
-bool ModemAnswerLedger::Ack(uint32_t now, uint32_t current) {
+void ModemAnswerLedger::Ack(uint32_t now) {
   Forget(now);
-  // Older copies past their time-out draw no ACK: the line keeps order, so
-  // their answers, if any, came before this one.
-  while (!copies_.empty() && now - copies_.front().sentAt >= copies_.front().timeoutMs) copies_.pop_front();
-  if (copies_.empty()) return true;
-  const uint32_t packet = copies_.front().packet;
-  copies_.pop_front();
-  return packet == current;
+  if (!copies_.empty()) copies_.pop_front();
+  stored_ = true;
 }
 
-bool ModemAnswerLedger::Nak(uint32_t now, uint32_t current, uint32_t purgeMs) {
+void ModemAnswerLedger::Nak(uint32_t now) {
   Forget(now);
-  // The oldest copy is the first the other side had to answer.
-  if (copies_.empty() || now - copies_.front().sentAt < purgeMs) return true;
-  const uint32_t packet = copies_.front().packet;
-  copies_.pop_front();
-  return packet == current;
+  for (auto it = copies_.begin(); it != copies_.end();)
+    it = now - it->sentAt >= it->reachMs ? copies_.erase(it) : it + 1;
+}
+
+bool ModemAnswerLedger::Quiet(uint32_t now) {
+  Forget(now);
+  return copies_.empty();
+}
+
+uint32_t ModemAnswerLedger::QuietBy() const {
+  // The copies go in the order sent; a later one may have a shorter time-out.
+  uint32_t by = 0;
+  bool any = false;
+  for (const Copy& c : copies_) {
+    const uint32_t end = c.sentAt + c.timeoutMs;
+    if (!any || int32_t(end - by) > 0) by = end;
+    any = true;
+  }
+  return by;
+}
+
+uint32_t ModemNakReach(uint32_t copyLength, uint32_t answerTimeoutMs) {
+  const uint64_t bytes = 2ull * copyLength + MODEM_MAX_PACKET + 4ull * MODEM_FRAME_OVERHEAD;
+  return uint32_t(uint64_t(answerTimeoutMs) * bytes / (5ull * MODEM_MAX_PACKET)) + 250;
 }

@@ -105,35 +105,54 @@ class ModemReassembly {
   std::unique_ptr<uint8_t[]> message_;
 };
 
-// The writer's account of the copies it sent, to tell which packet an
-// answer belongs to: the answers name none, and a late answer to an
-// earlier packet's copy must never move the writer past a packet the
-// other side has not stored. The other side reads the copies in the order
-// sent and answers each it reads: an intact copy with an ACK at once, a
-// damaged one (and any that its purge throws away) with the NAK it sends
-// when the purge ends. So an ACK belongs to the oldest copy that can still
-// draw one, that is, whose answer time-out has not passed (a copy unanswered
-// that long was spoilt, or its answer was); and a NAK to the oldest copy sent
-// at least a purge time before it came. A NAK sooner than that answers no
-// copy of ours: its purge began before the copy came, so the copy was
-// thrown away (and its time-out brings it again) or is answered after it.
+// The writer's account of the copies it sent of the packet in hand: when
+// the packet is stored and when the next may leave. An answer names no
+// packet and the line loses some, so no answer can be matched to its copy;
+// but answers come in the order of the copies they answer (the other side
+// reads the copies in the order sent and answers each: an intact one with
+// an ACK at once; a damaged one, and every one its purge throws away, with
+// the NAK it sends when the purge ends), each copy draws one answer at
+// most, and none after its answer time-out. So the next packet leaves only
+// once no copy of this one can still draw an answer, and then every answer
+// is for a copy of the packet in hand: an ACK means it is stored. A copy
+// can draw no more once
+//  - an ACK came for it or a later copy (an ACK settles the oldest copy),
+//  - a NAK came at least ModemNakReach after it was sent (the copy reached
+//    the other side before that NAK's purge ended, so its answer came first
+//    or was that NAK), or
+//  - its answer time-out has passed.
+// Matching each answer to one copy would not do: a single lost answer
+// would shift every match after it.
 class ModemAnswerLedger {
  public:
-  // A copy of packet (the writer's running number of packets) was sent.
-  void Sent(uint32_t packet, uint32_t now, uint32_t answerTimeoutMs);
-  // An ACK came: true when it acknowledges packet `current`, false when it
-  // answers a copy of an earlier packet.
-  bool Ack(uint32_t now, uint32_t current);
-  // A NAK came: true when it asks for packet `current` again (also when it
-  // answers no copy: a resend is always harmless), false when it answers a
-  // copy of an earlier packet.
-  bool Nak(uint32_t now, uint32_t current, uint32_t purgeMs);
+  // A new packet: its first copy comes next.
+  void Begin() { stored_ = false; }
+  // A copy was sent at now (ms): its answer time-out and NAK reach.
+  void Sent(uint32_t now, uint32_t answerTimeoutMs, uint32_t nakReachMs);
+  void Ack(uint32_t now);
+  void Nak(uint32_t now);
+  // An ACK came for the packet in hand.
+  bool Stored() const { return stored_; }
+  // No copy can still draw an answer.
+  bool Quiet(uint32_t now);
+  // When the last copy that may still draw an answer passes its time-out.
+  uint32_t QuietBy() const;
   size_t Pending() const { return copies_.size(); }
 
  private:
   struct Copy {
-    uint32_t packet, sentAt, timeoutMs;
+    uint32_t sentAt, timeoutMs, reachMs;
   };
   void Forget(uint32_t now);
   std::deque<Copy> copies_;
+  bool stored_ = false;
 };
+
+// How long after a copy of copyLength bytes was sent a NAK may still come
+// before that copy's own answer, for a link whose answer time-out is
+// answerTimeoutMs (five times a full packet's time on the line): the
+// copy's time on the line and the other side's output, which its NAK waits
+// behind (a full packet at most, and both sides' answers), again the copy's
+// length for this side's answer writing waiting behind it, and a margin for
+// both sides' polling.
+uint32_t ModemNakReach(uint32_t copyLength, uint32_t answerTimeoutMs);

@@ -97,45 +97,72 @@ TEST(ModemFrame, TimeOutsFollowTheLinkRate) {
 }
 
 // The writer's account of its copies, from the scenarios of a faulty line
-// (answer time-out 1000 ms, purge 300 ms): each row a copy sent or an
-// answer, and whether the answer counts for the packet in flight.
-TEST(ModemFrame, TheLedgerGivesEachAnswerToTheCopyItBelongsTo) {
+// (answer time-out 1000 ms, NAK reach 200 ms): each row a copy sent, an
+// answer, a look at the clock or the next packet begun, and whether the
+// packet in hand is then stored and whether the next may leave.
+TEST(ModemFrame, TheLedgerTellsWhenAPacketIsStoredAndWhenNoCopyCanStillBeAnswered) {
   struct Step {
-    char what;  // 's' a copy sent, 'a' an ACK, 'n' a NAK
-    uint32_t at, packet;
-    bool forCurrent;  // answers: counts for packet (the one in flight)
+    char what;  // 's' a copy sent, 'a' an ACK, 'n' a NAK, 'q' the clock only, 'b' the next packet begun
+    uint32_t at;
+    bool stored, quiet;
   };
   struct Case {
     const char* name;
     std::vector<Step> steps;
   } cases[] = {
-      {"a clean packet", {{'s', 0, 1, false}, {'a', 10, 1, true}}},
+      {"a clean packet", {{'s', 0, false, false}, {'a', 10, true, true}}},
       {"an ACK lost: the copy after the time-out draws the ACK",
-       {{'s', 0, 1, false}, {'s', 1000, 1, false}, {'a', 1010, 1, true}, {'s', 1015, 2, false}, {'a', 1020, 2, true}}},
-      {"a damaged copy: its NAK after the purge, then the ACK of the next copy",
-       {{'s', 0, 1, false}, {'n', 350, 1, true}, {'s', 350, 1, false}, {'a', 360, 1, true}, {'s', 365, 2, false},
-        {'a', 370, 2, true}}},
-      {"a NAK late after the time-out: the third copy's ACK is late for packet 1",
-       {{'s', 0, 1, false}, {'s', 1000, 1, false}, {'n', 1200, 1, true}, {'s', 1200, 1, false}, {'a', 1210, 1, true},
-        {'s', 1215, 2, false}, {'a', 1220, 2, false}, {'a', 1230, 2, true}}},
-      {"a NAK sooner than a purge answers no copy: both copies draw ACKs",
-       {{'s', 0, 1, false}, {'a', 10, 1, true}, {'s', 15, 2, false}, {'n', 20, 2, true}, {'s', 20, 2, false},
-        {'a', 25, 2, true}, {'s', 30, 3, false}, {'a', 35, 3, false}, {'a', 40, 3, true}}},
-      {"a copy thrown away in the other side's purge costs its time-out, never a packet",
-       {{'s', 0, 1, false}, {'n', 100, 1, true}, {'s', 100, 1, false}, {'a', 110, 1, true}, {'s', 115, 2, false},
-        {'a', 120, 2, false}, {'s', 1115, 2, false}, {'a', 1120, 2, true}}},
-      {"copies older than two time-outs are forgotten", {{'s', 0, 1, false}, {'a', 2500, 5, true}}},
-      {"answers with no copy in flight count for nobody's", {{'n', 0, 0, true}, {'a', 5, 0, true}}},
+       {{'s', 0, false, false}, {'s', 1000, false, false}, {'a', 1010, true, true}}},
+      {"a damaged copy: its NAK after the purge, then the ACK of the resend",
+       {{'s', 0, false, false}, {'n', 350, false, true}, {'s', 350, false, false}, {'a', 360, true, true}}},
+      {"the copy after a lost ACK thrown away in the other side's purge shares its NAK: the resend's ACK "
+       "lets the next packet go at once",
+       {{'s', 0, false, false}, {'s', 1000, false, false}, {'n', 1250, false, true}, {'s', 1250, false, false},
+        {'a', 1260, true, true}, {'b', 1265, false, true}, {'s', 1265, false, false}, {'a', 1270, true, true}}},
+      {"a NAK sooner than its reach: both copies may draw ACKs, and the next packet waits for the second",
+       {{'s', 0, false, false}, {'n', 20, false, false}, {'s', 20, false, false}, {'a', 25, true, false},
+        {'q', 900, true, false}, {'a', 905, true, true}}},
+      {"... and when the second ACK is lost, for its time-out",
+       {{'s', 0, false, false}, {'n', 20, false, false}, {'s', 20, false, false}, {'a', 25, true, false},
+        {'q', 1019, true, false}, {'q', 1020, true, true}}},
+      {"a NAK after the ACK settles the copies it comes far enough after",
+       {{'s', 0, false, false}, {'n', 20, false, false}, {'s', 20, false, false}, {'a', 25, true, false},
+        {'n', 219, true, false}, {'n', 220, true, true}}},
+      {"a copy past its time-out draws nothing more", {{'s', 0, false, false}, {'q', 999, false, false},
+                                                        {'q', 1000, false, true}}},
+      {"time-outs across the clock's wrap",
+       {{'s', 0xFFFFFF00u, false, false}, {'q', 0x2E7, false, false}, {'q', 0x2E8, false, true}}},
   };
   for (const Case& c : cases) {
     ModemAnswerLedger ledger;
     int row = 0;
     for (const Step& s : c.steps) {
       ++row;
-      if (s.what == 's') ledger.Sent(s.packet, s.at, 1000);
-      else if (s.what == 'a') EXPECT_EQ(ledger.Ack(s.at, s.packet), s.forCurrent) << c.name << ", row " << row;
-      else EXPECT_EQ(ledger.Nak(s.at, s.packet, 300), s.forCurrent) << c.name << ", row " << row;
+      if (s.what == 's') ledger.Sent(s.at, 1000, 200);
+      else if (s.what == 'a') ledger.Ack(s.at);
+      else if (s.what == 'n') ledger.Nak(s.at);
+      else if (s.what == 'b') ledger.Begin();
+      EXPECT_EQ(ledger.Stored(), s.stored) << c.name << ", row " << row;
+      EXPECT_EQ(ledger.Quiet(s.at), s.quiet) << c.name << ", row " << row;
     }
+  }
+  // The wait for quiet ends with the copy that ends last.
+  ModemAnswerLedger ledger;
+  ledger.Sent(0, 1000, 200);
+  ledger.Sent(20, 1000, 200);
+  ledger.Sent(30, 500, 200);
+  EXPECT_EQ(ledger.QuietBy(), 1020u);
+}
+
+// A NAK settles a copy thrown away in the purge that ends in it (which came
+// less than a purge time before), and even a packet of the largest size
+// has a reach inside its time-out, beyond its own time on the line.
+TEST(ModemFrame, TheNakReachLiesInsideThePurgeAndTheTimeOut) {
+  for (uint32_t rate : {2400u, 9600u, 14400u, 28800u, 57600u, 115200u}) {
+    const uint32_t timeout = ModemAnswerTimeout(rate), purge = ModemPurgeTime(rate);
+    EXPECT_LT(ModemNakReach(MODEM_FRAME_OVERHEAD + 8, timeout), purge) << rate;
+    EXPECT_LT(ModemNakReach(MODEM_MAX_PACKET, timeout), timeout) << rate;
+    EXPECT_GT(ModemNakReach(MODEM_MAX_PACKET, timeout), timeout / 5) << rate;
   }
 }
 
@@ -624,8 +651,9 @@ TEST_F(ModemPeer, TheWriterResendsOnNakAndTimeOutAndALateAnswerMovesNothingOn) {
   EXPECT_LT(os::ticks() - sent, 1000u);
   EXPECT_EQ(Head(second).serial, 1u);
   EXPECT_EQ(Head(second).index, 2u);
-  // Packet 2 unanswered comes again at its time-out; then the NAK of its
-  // first copy arrives late, and brings it a third time.
+  // Packet 2 unanswered comes again at its time-out; then a NAK too soon
+  // after that copy to be its answer (the peer's purge over something else)
+  // brings it a third time.
   const std::vector<uint8_t> next = Bytes(10, 4);
   link_->SendTo(1, next.data(), uint32_t(next.size()));
   auto resent = Frame();
@@ -633,15 +661,19 @@ TEST_F(ModemPeer, TheWriterResendsOnNakAndTimeOutAndALateAnswerMovesNothingOn) {
   nakAfterPurge();
   resent = Frame();
   EXPECT_EQ(resent, second);
-  // The ACK of the second copy moves the writer on; the ACK of the third,
-  // which follows, is late for packet 2 and must not count for the next
-  // message: that comes again at its time-out.
+  // The ACK of the second copy stores packet 2, but the third copy may
+  // still draw an ACK, which the next message must not take for its own:
+  // that message waits for it.
   Answer(false);
+  EXPECT_TRUE(Frame(1000).empty()) << "the next message left while a copy of packet 2 could still be answered";
+  Answer(false);
+  sent = os::ticks();
   auto third = Frame();
   ASSERT_FALSE(third.empty());
+  EXPECT_LT(os::ticks() - sent, 1000u);
   EXPECT_EQ(Head(third).serial, 2u);
   EXPECT_EQ(Head(third).index, 1u);
-  Answer(false);
+  // Unanswered, it comes again at its time-out.
   sent = os::ticks();
   auto thirdAgain = Frame();
   EXPECT_EQ(thirdAgain, third);
@@ -649,6 +681,39 @@ TEST_F(ModemPeer, TheWriterResendsOnNakAndTimeOutAndALateAnswerMovesNothingOn) {
   Answer(false);
   EXPECT_TRUE(Frame(300).empty()) << "the message was acknowledged";
   EXPECT_EQ(boxes_->boxes().size(), 0u);
+}
+
+// An ACK lost on its way back: the copy after the time-out comes while the
+// peer purges its input over that damage and is thrown away, and the NAK
+// that ends the purge answers it. The resend's ACK then moves the writer
+// on, and the next packet's ACK moves it on again at once: no answer is
+// left over to be taken for a late one.
+TEST_F(ModemPeer, AfterALostAckAndACopyThrownAwayInAPurgeEachNextPacketGoesAtOnce) {
+  link_->SetTimeoutsForTest(2000, 50);
+  const std::vector<uint8_t> first = Bytes(20, 11), then = Bytes(30, 12), last = Bytes(40, 13);
+  for (const auto* m : {&first, &then, &last}) link_->SendTo(1, m->data(), uint32_t(m->size()));
+  auto f = Frame();
+  ASSERT_FALSE(f.empty());
+  // Its ACK is lost on the line: the peer writes nothing.
+  auto again = Frame();
+  ASSERT_EQ(again, f);
+  // The peer's purge began before this copy came and ends well after it.
+  os::sleepms(ModemNakReach(uint32_t(f.size()), 2000) + 100);
+  Answer(true);
+  again = Frame();
+  ASSERT_EQ(again, f);
+  Answer(false);
+  for (uint32_t serial : {2u, 3u}) {
+    const uint32_t sent = os::ticks();
+    auto next = Frame();
+    ASSERT_FALSE(next.empty()) << serial;
+    EXPECT_EQ(Head(next).serial, serial);
+    EXPECT_LT(os::ticks() - sent, 1000u) << serial;
+    Answer(false);
+  }
+  EXPECT_TRUE(Frame(300).empty()) << "every message was acknowledged";
+  EXPECT_EQ(boxes_->boxes().size(), 0u);
+  EXPECT_TRUE(link_->Connected());
 }
 
 // A peer written from the frame table alone, with none of the link's code:

@@ -512,9 +512,8 @@ void ModemTransport::WriterThread() {
     }
     return true;
   };
-  // Which packet each answer belongs to (modem_frame.h).
+  // When a packet is stored and when the next may leave (modem_frame.h).
   ModemAnswerLedger ledger;
-  uint32_t packetNo = 0;
   os::Msg m;
   for (;;) {
     if (Stopping(50)) return;
@@ -526,27 +525,34 @@ void ModemTransport::WriterThread() {
       sendQueue_.pop_front();
     }
     if (CheckCarrier()) return;
-    // Answers that came meanwhile belong to no packet in flight: they go,
-    // each answering the copy it belongs to.
+    // Every copy of the last packet has had its answer: whatever waits
+    // belongs to nothing.
     while (os::peekmessage(&m, os::HWND_THREADONLY, WM_MODEM_ACK, WM_MODEM_NAK, os::PM_REMOVE)) {
-      if (m.message == WM_MODEM_ACK) ledger.Ack(os::ticks(), 0);
-      else ledger.Nak(os::ticks(), 0, PurgeTime());
     }
     const uint32_t serial = nextSerial_;
     const uint32_t total = uint32_t(item.size());
     const uint32_t packets = ModemPacketCount(total);
     for (uint32_t index = 1; index <= packets; ++index) {
       const uint32_t length = BuildModemPacket(buf.get(), item.data(), total, serial, uint16_t(index), self_.id);
-      if (++packetNo == 0) packetNo = 1;  // 0 is no packet
       uint32_t wait = AnswerTimeout();
+      const uint32_t reach = ModemNakReach(length, wait);
+      ledger.Begin();
       if (!send(length, "Transmission failed to send all data\n")) return;
       uint32_t deadline = os::ticks() + wait;
-      ledger.Sent(packetNo, deadline - wait, wait);
+      ledger.Sent(deadline - wait, wait, reach);
       int naks = 0, timeouts = 0;
       for (;;) {
         if (CheckCarrier()) return;
         const uint32_t now = os::ticks();
-        if (int32_t(now - deadline) >= 0) {
+        if (ledger.Stored()) {
+          // An answer to a copy of this packet must not be taken for the
+          // next one's: the next leaves once none can come any more.
+          if (ledger.Quiet(now)) {
+            if (Stopping(5)) return;
+            break;
+          }
+          deadline = ledger.QuietBy();
+        } else if (int32_t(now - deadline) >= 0) {
           if (timeouts > 5) {
             Fail("Shutting down because the remote computer has not responded");
             return;
@@ -560,7 +566,7 @@ void ModemTransport::WriterThread() {
           if (timeouts > 3 && wait < longer) wait = longer;
           if (!send(length, "Transmission failed - timeout\n")) return;
           deadline = os::ticks() + wait;
-          ledger.Sent(packetNo, deadline - wait, wait);
+          ledger.Sent(deadline - wait, wait, reach);
           continue;
         }
         if (!os::peekmessage(&m, os::HWND_THREADONLY, WM_MODEM_ACK, WM_MODEM_NAK, os::PM_REMOVE)) {
@@ -572,12 +578,12 @@ void ModemTransport::WriterThread() {
           continue;
         }
         if (m.message == WM_MODEM_ACK) {
-          // A late answer to a copy of an earlier packet moves nothing on.
-          if (!ledger.Ack(os::ticks(), packetNo)) continue;
-          if (Stopping(5)) return;
-          break;
+          ledger.Ack(os::ticks());
+          continue;
         }
-        if (!ledger.Nak(os::ticks(), packetNo, PurgeTime())) continue;
+        ledger.Nak(os::ticks());
+        // Once stored, a NAK only tells which copies have had their answer.
+        if (ledger.Stored()) continue;
         if (naks > 10) {
           Fail("Shutting down due to excessive communications errors");
           return;
@@ -585,7 +591,7 @@ void ModemTransport::WriterThread() {
         ++naks;
         if (!send(length, "Transmission failed - timeout\n")) return;
         deadline = os::ticks() + wait;
-        ledger.Sent(packetNo, deadline - wait, wait);
+        ledger.Sent(deadline - wait, wait, reach);
       }
     }
     ++nextSerial_;

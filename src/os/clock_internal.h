@@ -14,6 +14,12 @@ namespace os::testclockwait {
 // that no wake is lost. Returns at once when the deadline has passed.
 void park(const void* channel, uint64_t deadline, std::unique_lock<std::mutex>& lk);
 
+// As park, and also until one of fds (at most 2) has something to read: a
+// settle of the clock looks at them once every thread has parked, so that
+// bytes another process wrote before the settle are read within it.
+void parkreadable(const void* channel, const int* fds, int nfds, uint64_t deadline,
+                  std::unique_lock<std::mutex>& lk);
+
 // Ends the parks on channel (each parked thread runs again).
 void wake(const void* channel);
 

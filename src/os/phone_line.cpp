@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/clock_internal.h"
 #include "os/thread.h"
 #include "os/time.h"
 #include "os/window.h"
@@ -145,15 +146,44 @@ bool socketpath(const std::string& digits, sockaddr_un* addr) {
   return true;
 }
 
+bool readable(int fd) {
+  pollfd p{fd, POLLIN, 0};
+  return ::poll(&p, 1, 0) > 0;
+}
+
 bool sendall(int fd, const uint8_t* p, size_t n) {
   while (n) {
-    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL);
+    const bool clocked = testclock();
+    ssize_t w = ::send(fd, p, n, MSG_NOSIGNAL | (clocked ? MSG_DONTWAIT : 0));
     if (w < 0 && errno == EINTR) continue;
+    if (w < 0 && errno == EAGAIN && clocked) {
+      // The other end reads as its own clock lets it: no part of ours.
+      testclockwait::External waiting;
+      pollfd out{fd, POLLOUT, 0};
+      ::poll(&out, 1, -1);
+      continue;
+    }
     if (w <= 0) return false;
     p += w;
     n -= size_t(w);
   }
   return true;
+}
+
+// A thread of the line's. On the test clock it takes part in settling
+// from its start, as startthread's threads do (the starter waits for it),
+// and its waits are on the clock: bytes that reach the line before the
+// clock settles are read within that settle.
+template <class F>
+std::thread linethread(F&& f) {
+  std::atomic<bool> joined{false};
+  std::thread t([&joined, f = std::forward<F>(f)]() mutable {
+    testclockwait::join();
+    joined.store(true, std::memory_order_release);
+    f();
+  });
+  while (!joined.load(std::memory_order_acquire)) std::this_thread::yield();
+  return t;
 }
 
 }  // namespace
@@ -164,8 +194,8 @@ struct Conn {
   explicit Conn(int f, std::function<void()> lost) : fd(f), onLost(std::move(lost)) {
     fault = currentfault();
     rng.seed(fault.seed * 0x9E3779B97F4A7C15ull + gConnSerial.fetch_add(1) + 1);
-    rxThread = std::thread([this] { RunRx(); });
-    txThread = std::thread([this] { RunTx(); });
+    rxThread = linethread([this] { RunRx(); });
+    txThread = linethread([this] { RunTx(); });
   }
   ~Conn() {
     {
@@ -206,11 +236,15 @@ struct Conn {
         // The port's input buffer is full: the line waits, as a modem's
         // flow control would make it.
         cv.wait(lk, [&] { return closing || rx.size() < rxLimit; });
+        // On the test clock the socket is read as the clock settles: what
+        // the other end wrote before an advance is read within it.
+        while (!closing && testclock() && !readable(fd))
+          testclockwait::parkreadable(&cv, &fd, 1, NO_DEADLINE, lk);
         if (closing) return;
         room = std::min(sizeof buf, rxLimit - rx.size());
       }
-      ssize_t n = ::recv(fd, buf, room, 0);
-      if (n < 0 && errno == EINTR) continue;
+      ssize_t n = ::recv(fd, buf, room, testclock() ? MSG_DONTWAIT : 0);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
       if (n <= 0) {
         LoseCarrier();
         return;
@@ -467,9 +501,18 @@ void rundial(std::shared_ptr<Call> c, std::string digits, int32_t request) {
       setstate(c, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_NOANSWER);
       return;
     }
-    pollfd p{fd, POLLIN, 0};
-    const int wait = int(std::min<uint64_t>((deadline - now) / 1000 + 1, 50));
-    if (::poll(&p, 1, wait) <= 0) continue;
+    if (testclock()) {
+      if (!readable(fd)) {
+        std::mutex m;
+        std::unique_lock<std::mutex> lk(m);
+        testclockwait::parkreadable(c.get(), &fd, 1, deadline, lk);
+        continue;
+      }
+    } else {
+      pollfd p{fd, POLLIN, 0};
+      const int wait = int(std::min<uint64_t>((deadline - now) / 1000 + 1, 50));
+      if (::poll(&p, 1, wait) <= 0) continue;
+    }
     uint8_t answer = 0;
     ssize_t n = ::recv(fd, &answer, 1, 0);
     if (n < 0 && errno == EINTR) continue;
@@ -489,9 +532,20 @@ void rundial(std::shared_ptr<Call> c, std::string digits, int32_t request) {
 void runaccept(Line* line) {
   for (;;) {
     pollfd p[2] = {{line->listenFd, POLLIN, 0}, {line->stopPipe[0], POLLIN, 0}};
-    if (::poll(p, 2, -1) < 0) {
+    const bool clocked = testclock();
+    const int ready = ::poll(p, 2, clocked ? 0 : -1);
+    if (ready < 0) {
       if (errno == EINTR) continue;
       return;
+    }
+    if (ready == 0) {
+      if (clocked) {
+        const int fds[2] = {line->listenFd, line->stopPipe[0]};
+        std::mutex m;
+        std::unique_lock<std::mutex> lk(m);
+        testclockwait::parkreadable(line, fds, 2, NO_DEADLINE, lk);
+      }
+      continue;
     }
     if (p[1].revents) return;
     if (!(p[0].revents & POLLIN)) continue;
@@ -613,7 +667,7 @@ uint32_t lineopen(LineApp* app, uint32_t device, Line** line, uint32_t version, 
     l->listenFd = fd;
     l->path = addr.sun_path;
     l->inode = st.st_ino;
-    l->accept = std::thread(runaccept, l);
+    l->accept = linethread([l] { runaccept(l); });
   }
   *line = l;
   return 0;
@@ -625,6 +679,7 @@ uint32_t lineclose(Line* line) {
     const uint8_t stop = 1;
     if (::write(line->stopPipe[1], &stop, 1) != 1) {
     }
+    testclockwait::wake(line);
     jointhread(line->accept);
   }
   if (line->listenFd >= 0) {
@@ -668,7 +723,7 @@ int32_t linemakecall(Line* line, linecall* call, const char* number) {
   auto c = newcall(line->sink, line->instance);
   const int32_t request = gNextRequest.fetch_add(1) & 0x7FFFFFFF;
   *call = c->id;
-  c->dial = std::thread(rundial, c, digits, request);
+  c->dial = linethread([c, digits, request] { rundial(c, digits, request); });
   return request;
 }
 
@@ -702,6 +757,7 @@ int32_t linedrop(linecall call) {
     if (c->conn) ::shutdown(c->conn->fd, SHUT_RDWR);
     else if (c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
   }
+  testclockwait::wake(c.get());  // a dial waiting for its answer
   setstate(c, LINECALLSTATE_IDLE, 0);
   return gNextRequest.fetch_add(1) & 0x7FFFFFFF;
 }
@@ -718,6 +774,7 @@ uint32_t linedeallocatecall(linecall call) {
     c->cancel = true;
     if (!c->conn && c->fd >= 0) ::shutdown(c->fd, SHUT_RDWR);
   }
+  testclockwait::wake(c.get());
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "os/time.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -37,6 +38,8 @@ struct Sleeper {
   bool parked = false;
   bool participant = false;  // the clock waits for it when it is not parked
   int tid = 0;
+  int fds[2] = {-1, -1};  // parked until one has something to read (nfds of them)
+  int nfds = 0;
 };
 
 std::atomic<bool> gOn{false};
@@ -83,6 +86,7 @@ Sleeper& self() {
 void unpark(Sleeper* s) {
   if (!s->parked) return;
   s->parked = false;
+  s->nfds = 0;
   gParked.erase(std::remove(gParked.begin(), gParked.end(), s), gParked.end());
   if (s->participant) ++gBusy;
   s->cv.notify_all();
@@ -94,8 +98,29 @@ void joinlocked(Sleeper& s) {
   if (!s.parked) ++gBusy;
 }
 
+// gClockLock held. Runs again the parked threads whose files have something
+// to read (bytes, an end, an error): what another process wrote before this
+// settle is read within it. True when any.
+bool wakereadable() {
+  bool any = false;
+  for (size_t i = gParked.size(); i-- > 0;) {
+    Sleeper* s = gParked[i];
+    if (s->nfds == 0) continue;
+    pollfd p[2];
+    for (int k = 0; k < s->nfds; ++k) p[k] = {s->fds[k], POLLIN, 0};
+    if (::poll(p, nfds_t(s->nfds), 0) > 0) {
+      unpark(s);
+      any = true;
+    }
+  }
+  return any;
+}
+
 void settle(std::unique_lock<std::mutex>& g) {
-  if (gSettled.wait_for(g, kSettleLimit, [] { return gBusy == 0; })) return;
+  for (;;) {
+    if (!gSettled.wait_for(g, kSettleLimit, [] { return gBusy == 0; })) break;
+    if (!wakereadable()) return;
+  }
   std::string who;
   for (const Sleeper* s : gSleepers)
     if (s->participant && !s->parked) who += " " + std::to_string(s->tid);
@@ -130,9 +155,16 @@ struct StartClock {
 namespace testclockwait {
 
 void park(const void* channel, uint64_t deadline, std::unique_lock<std::mutex>& lk) {
+  parkreadable(channel, nullptr, 0, deadline, lk);
+}
+
+void parkreadable(const void* channel, const int* fds, int nfds, uint64_t deadline,
+                  std::unique_lock<std::mutex>& lk) {
   std::unique_lock<std::mutex> g(gClockLock);
   Sleeper& s = self();
   if (deadline <= gNow.load()) return;
+  s.nfds = std::min(std::max(nfds, 0), 2);
+  for (int k = 0; k < s.nfds; ++k) s.fds[k] = fds[k];
   s.channel = channel;
   s.deadline = deadline;
   s.parked = true;
