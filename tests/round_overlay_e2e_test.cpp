@@ -317,3 +317,23 @@ TEST_F(RoundOverlay, OkTakesAClickFromThePointerAlreadyRestingOnIt) {
   EXPECT_FALSE(game.AwaitTrace("strokes:", 1, 10000).empty()) << "the Ok taken\n" << game.Output();
   Finish();
 }
+
+// The aim turned left a tap at a time until the ribbon has swept over the
+// golfer, then back as many taps: the view around the golfer is the one
+// the turn began with, with nothing of the arc left along his figure.
+TEST_F(RoundOverlay, AimingAwayAndBackLeavesNoArcAlongTheGolfer) {
+  const std::vector<uint16_t> before = TurnFrame(game, "aim-sweep-before");
+  ASSERT_FALSE(before.empty());
+  constexpr int kTaps = 10;
+  for (const char* key : {"Left", "Right"})
+    for (int i = 0; i < kTaps; ++i) {
+      ASSERT_TRUE(game.Key(key));
+      game.Advance(600);
+    }
+  const std::vector<uint16_t> back = TurnFrame(game, "aim-sweep-back");
+  ASSERT_FALSE(back.empty());
+  // The ribbon itself may come back a pixel aside: its own columns are left out.
+  EXPECT_GE(BoxLikeness(back, before, 250, 300, aim.arrowX - 12, 520), 0.999f) << "the golfer, left of the ribbon";
+  EXPECT_GE(BoxLikeness(back, before, aim.arrowX + 12, 300, 440, 520), 0.999f) << "the ground right of the ribbon";
+  Finish();
+}

@@ -287,7 +287,7 @@ bool TargetArc::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
 
   if (!right) {
     const OffscreenBuffer& drawn = gOffscreens[gDrawnOffscreen];
-    const uint16_t* z = drawn.zbuffer ? reinterpret_cast<const uint16_t*>(drawn.zbuffer->base) : nullptr;
+    const uint16_t* z = drawn.zbuffer ? reinterpret_cast<const uint16_t*>(GetBitmapBits(drawn.zbuffer)) : nullptr;
     const int32_t pitch = drawn.zbuffer ? drawn.zbuffer->pitch : 0;
     const Vec3 k = Camera::Unperspective(&gMainCamera, Camera::PixelToCamera(&gMainCamera, x, y, z, pitch));
     gAimPoint = Camera::CameraToWorld(&gMainCamera, k);
