@@ -5,7 +5,6 @@
 #include <functional>
 #include <string>
 
-#include "front/main_menu.h"
 #include "tests/support/e2e_game.h"
 #include "tests/support/x_screen.h"
 
@@ -26,13 +25,7 @@ constexpr int kLevelX = 190, kLevelY = 254;
 TEST(GolferEditor, EveryClickOnTheLevelRowTakesTheNextLevel) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
-  game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
-  ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
-  game.Advance(800);
-  game.Click(25 + 46, 485 + 20);  // New
-  ASSERT_TRUE(game.AwaitState("screen=GolferEditorScreen", 10000)) << game.Output();
-  game.Advance(800);
+  ASSERT_TRUE(fmtest::OpenNewGolferEditor(game)) << game.State() << "\n" << game.Output();
 
   const auto pressAndRelease = [&](int x) {
     game.Down(x, kLevelY);

@@ -48,13 +48,7 @@ int Words(const std::vector<int>& lit, int minGap) {
 TEST(TextFit, TheGolferEditorsLabelsAndChoicesStandApart) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
-  game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
-  ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
-  game.Advance(800);
-  game.Click(25 + 46, 485 + 20);  // New
-  ASSERT_TRUE(game.AwaitState("screen=GolferEditorScreen", 10000)) << game.Output();
-  game.Advance(800);
+  ASSERT_TRUE(fmtest::OpenNewGolferEditor(game)) << game.State() << "\n" << game.Output();
   // Each row: the left column's label and choice, the right column's.
   for (int level = 0; level < 4; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
