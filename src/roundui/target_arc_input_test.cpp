@@ -149,6 +149,20 @@ TEST_F(ArcInput, AClickAimsAtTheGroundUnderThePointer) {
   EXPECT_FALSE(arc_->MouseDown(x, y, 0));
 }
 
+// A post much nearer than the ground stands just left of the pointer: the
+// click still aims at the ground under the pointer itself.
+TEST_F(ArcInput, AClickBesideANearerObjectAimsAtTheGroundUnderThePointer) {
+  const int x = 430, y = 250;
+  const Vec3 ground = GroundUnder(x, y);
+  Window* z = Drawn().zbuffer;
+  for (int py = y - 4; py <= y + 4; ++py)
+    for (int px = x - 10; px < x; ++px)
+      *reinterpret_cast<uint16_t*>(z->base + z->rowtable[py] + z->coltable[px]) = ArcDepthCode(10.0f);
+  EXPECT_TRUE(arc_->MouseDown(x, y, 0));
+  EXPECT_NEAR(gAimPoint.x, ground.x, 1.0f);
+  EXPECT_NEAR(gAimPoint.y, ground.y, 1.0f);
+}
+
 TEST_F(ArcInput, ARightDragSetsSideSpinAgainstTheMoveAndBackSpinWithIt) {
   Hold(SDL_BUTTON_RIGHT, 400, 300);
   Player player([] {
