@@ -1,6 +1,6 @@
 // The in-round screen as a person sees it through a round, on the program's
-// test clock: the swing meter over the view on every turn, after a
-// mulligan, after Ok and after a Settings dialog.
+// test clock: the swing meter, the overhead map and the aim over the view on
+// every turn, after a mulligan, after Ok and after a Settings dialog.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "front/main_menu.h"
+#include "round/player/clubs.h"
+#include "roundui/overhead_map.h"
 #include "roundui/power_meter.h"
 #include "tests/support/e2e_game.h"
 #include "tests/support/played_round.h"
@@ -315,5 +318,133 @@ TEST_F(RoundOverlay, OkTakesAClickFromThePointerAlreadyRestingOnIt) {
   game.Advance(fmtest::kClickHoldMs);
   ASSERT_TRUE(game.Up(600, 580));
   EXPECT_FALSE(game.AwaitTrace("strokes:", 1, 10000).empty()) << "the Ok taken\n" << game.Output();
+  Finish();
+}
+
+// The aim turned left a tap at a time until the ribbon has swept over the
+// golfer, then back as many taps: the view around the golfer is the one
+// the turn began with, with nothing of the arc left along his figure.
+TEST_F(RoundOverlay, AimingAwayAndBackLeavesNoArcAlongTheGolfer) {
+  const std::vector<uint16_t> before = TurnFrame(game, "aim-sweep-before");
+  ASSERT_FALSE(before.empty());
+  constexpr int kTaps = 10;
+  for (const char* key : {"Left", "Right"})
+    for (int i = 0; i < kTaps; ++i) {
+      ASSERT_TRUE(game.Key(key));
+      game.Advance(600);
+    }
+  const std::vector<uint16_t> back = TurnFrame(game, "aim-sweep-back");
+  ASSERT_FALSE(back.empty());
+  // The ribbon itself may come back a pixel aside: its own columns are left out.
+  EXPECT_GE(BoxLikeness(back, before, 250, 300, aim.arrowX - 12, 520), 0.999f) << "the golfer, left of the ribbon";
+  EXPECT_GE(BoxLikeness(back, before, aim.arrowX + 12, 300, 440, 520), 0.999f) << "the ground right of the ribbon";
+  Finish();
+}
+
+namespace {
+
+// Pixels of the overhead map's drop shadow at the screen's left edge.
+int MapShadowPixels(const std::vector<uint16_t>& f) {
+  int n = 0;
+  for (int y = 60; !f.empty() && y < 540; ++y)
+    for (int x = 0; x < 200; ++x) n += f[size_t(y) * kFrameW + x] == kMapShadow;
+  return n;
+}
+
+// The map's picture inside its shadow: the shadow's last column and row
+// lie four pixels right of and below the picture's, and the picture is
+// centred on its row.
+struct MapBox {
+  int left = kMapLeft, top = 0, right = 0, bottom = 0;
+};
+MapBox MapPicture(const std::vector<uint16_t>& f) {
+  MapBox b;
+  int lastX = -1, lastY = -1;
+  for (int y = 60; !f.empty() && y < 540; ++y)
+    for (int x = 0; x < 200; ++x)
+      if (f[size_t(y) * kFrameW + x] == kMapShadow) lastX = std::max(lastX, x), lastY = std::max(lastY, y);
+  if (lastX < 0) return b;
+  b.right = lastX - 4;
+  b.bottom = lastY - 4;
+  b.top = 2 * kMapCentreRow - (lastY + 1);
+  return b;
+}
+
+// Pixels of the map's picture that two frames show apart.
+int MapPixelsApart(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, const MapBox& m) {
+  int n = 0;
+  for (int y = std::max(m.top, 0); y < m.bottom; ++y)
+    for (int x = m.left; x < m.right; ++x) n += a[size_t(y) * kFrameW + x] != b[size_t(y) * kFrameW + x];
+  return n;
+}
+
+// Pixels tinted by the arc's yellow around its arrowhead.
+int ArrowheadPixels(const std::vector<uint16_t>& f, const fmtest::AimLine& a) {
+  int n = 0;
+  for (int y = std::max(a.arrowY - 30, 0); !f.empty() && y < std::min(a.arrowY + 10, 600); ++y)
+    for (int x = std::max(a.arrowX - 20, 0); x < std::min(a.arrowX + 20, kFrameW); ++x) {
+      const uint16_t p = f[size_t(y) * kFrameW + x];
+      const int r = p >> 11, g = (p >> 5) & 63, b = p & 31;
+      n += r >= 16 && g >= 40 && 2 * b < r;
+    }
+  return n;
+}
+
+// From the start-up round to the tee of hole 1 of a stroke game (the modes
+// list's second row).
+bool TeeOffStrokePlay(fmtest::E2eGame& game) {
+  if (!fmtest::LeaveStartUpRound(game) || !game.Click(kModesButtonX + 90, kModesButtonY + 32) ||
+      !game.AwaitState("screen=ModesScreen", 10000))
+    return false;
+  game.Advance(500);
+  game.Click(560, 204 + 36 * 1 + 8);
+  game.Advance(500);
+  game.Click(656 + 30, 565 + 8);
+  if (!game.AwaitState("screen=MainMenuScreen", 10000)) return false;
+  game.Advance(500);
+  game.Click(kTeeButtonX + 40, kTeeButtonY + 60);
+  return game.AwaitState("screen=InRoundScreen", 30000) &&
+         game.Output().find("tee off: game type 0 on MARVEN, hole 1") != std::string::npos;
+}
+
+}  // namespace
+
+// Holes 1 and 2 of stroke play swung on the meter, the first drive taken
+// back with Mulligan and every other shot accepted with Ok. On every turn,
+// the approaches and the putts among them, the dial is the first turn's,
+// the overhead map stands at the left and, for every club but the putter,
+// the arc's arrowhead is where the aim says. Once a shot has come to rest
+// the map differs from the turn's only by the ball's marker: the flight
+// leaves no trail of markers behind.
+TEST_F(RoundOverlay, TheMeterMapAndArcAreThereOnEveryTurnOfTwoHolesOfStrokePlay) {
+  ASSERT_TRUE(TeeOffStrokePlay(game)) << game.Output();
+  std::vector<uint16_t> first;
+  size_t shots = 0;
+  int holed = 0;
+  for (int turn = 0; turn < 24 && holed < 2; ++turn) {
+    ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+    const std::string name = "stroke-turn-" + std::to_string(turn);
+    SCOPED_TRACE(name + ", club " + std::to_string(aim.club));
+    const std::vector<uint16_t> f = TurnFrame(game, name + ".ppm");
+    ASSERT_FALSE(f.empty());
+    if (first.empty()) first = f;
+    EXPECT_GE(DialLikeness(f, first), kSameDial) << "the meter";
+    EXPECT_GE(MapShadowPixels(f), 400) << "the overhead map";
+    if (aim.club != CLUB_PUTTER) {
+      EXPECT_GE(ArrowheadPixels(f, aim), 40) << "the arrowhead at (" << aim.arrowX << ", " << aim.arrowY << ")";
+    }
+
+    ASSERT_TRUE(round.Swing(aim));
+    fmtest::ShotLine shot;
+    ASSERT_TRUE(fmtest::ParseShot(game.AwaitTrace("shot:", shots, 60000), &shot)) << game.Output();
+    ASSERT_FALSE(game.AwaitTrace("after shot:", shots, 90000).empty()) << game.Output();
+    ++shots;
+    const std::vector<uint16_t> rest = TurnFrame(game, name + "-rest.ppm");
+    EXPECT_LE(MapPixelsApart(rest, f, MapPicture(f)), 40) << "the map once the ball is at rest";
+    // The first drive is taken again; every other shot is kept.
+    ASSERT_TRUE(game.Click(shots == 1 ? 350 : 600, 580));
+    if (shots > 1 && shot.holed) ++holed;
+  }
+  EXPECT_EQ(holed, 2) << game.Output();
   Finish();
 }

@@ -48,13 +48,7 @@ int Words(const std::vector<int>& lit, int minGap) {
 TEST(TextFit, TheGolferEditorsLabelsAndChoicesStandApart) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(fmtest::LeaveStartUpRound(game)) << game.Output();
-  game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
-  ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.Output();
-  game.Advance(800);
-  game.Click(25 + 46, 485 + 20);  // New
-  ASSERT_TRUE(game.AwaitState("screen=GolferEditorScreen", 10000)) << game.Output();
-  game.Advance(800);
+  ASSERT_TRUE(fmtest::OpenNewGolferEditor(game)) << game.State() << "\n" << game.Output();
   // Each row: the left column's label and choice, the right column's.
   for (int level = 0; level < 4; ++level) {
     SCOPED_TRACE("level " + std::to_string(level));
@@ -288,4 +282,74 @@ TEST(TextFit, TheLanLobbyIsLetteredInAReadableFace) {
   lan[0].KeepFrame("lan-lobby.ppm");
   // The Players list from (20, 175): its first row, "Alice".
   EXPECT_GE(height(f, 18, 174, 180, 192), 9) << "the Players list's first row";
+}
+
+namespace {
+
+// The share of a box's pixels that two frames have alike.
+float Alike(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, int left, int top, int right, int bottom) {
+  int same = 0, all = 0;
+  for (int y = top; y < bottom; ++y)
+    for (int x = left; x < right; ++x, ++all) same += a[size_t(y) * kFrameW + x] == b[size_t(y) * kFrameW + x];
+  return all ? float(same) / float(all) : 0.0f;
+}
+
+// The help box's panel, 600 x 500 in the middle of the screen.
+constexpr int kHelpLeft = 100, kHelpTop = 50, kHelpRight = 700, kHelpBottom = 550;
+
+// The help's frame once it has settled, the pointer above the box.
+std::vector<uint16_t> HelpFrame(fmtest::Instances& lan, const std::string& name) {
+  lan[0].Move(400, 30);
+  lan.Advance(700);
+  lan[0].KeepFrame(name);
+  return lan[0].Frame();
+}
+
+}  // namespace
+
+// The LAN lobby's help asked for by its Help button after both players have
+// chatted and the other has made a game: the box is the first visit's,
+// pixel for pixel, its lines drawn once on a panel of its own through which
+// nothing of the lobby shows.
+TEST(TextFit, TheLanLobbysHelpAfterChatAndANewGameIsTheFirstVisitsHelp) {
+  fmtest::Instances lan(2, {}, "/NODEMO", {}, {true, false});
+  ASSERT_TRUE(lan.ConnectAll()) << lan.Outputs();
+  const char* const names[] = {"Alice", "Boris"};
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(fmtest::netplay::ToMainMenu(lan[i])) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(fmtest::netplay::ToNetConnection(lan[i], names[i])) << lan.Outputs();
+  std::vector<uint16_t> first;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(lan[i].Press("lan"));
+    ASSERT_TRUE(lan[i].AwaitState("screen=HelpTextDialog", 30000)) << lan[i].State();
+    if (i == 0) first = HelpFrame(lan, "lan-help-first.ppm");
+    lan[i].Press("ok");
+    ASSERT_TRUE(lan[i].AwaitState("screen=NetLobbyScreen", 20000)) << lan.Outputs();
+  }
+  ASSERT_FALSE(first.empty());
+  ASSERT_TRUE(fmtest::netplay::ListsPlayer(lan[0], names[1], 60000)) << lan.Outputs();
+  for (int i = 0; i < 2; ++i) {
+    lan[i].Type(std::string("hello from ") + names[i]);
+    lan[i].Key("Return");
+    lan.Advance(500);
+  }
+  ASSERT_TRUE(fmtest::netplay::CreateFromLobby(lan[1], 3, 2, "Friday")) << lan.Outputs();
+  ASSERT_TRUE(lan[0].AwaitThat(
+      [](const std::string& s) { return fmtest::netplay::RowIndex(s, "games", "Friday <Pro-Stroke all 18>") >= 0; },
+      30000))
+      << lan[0].State();
+  lan[0].KeepFrame("lan-lobby-busy.ppm");
+
+  lan[0].Click(240, 573);  // Help
+  ASSERT_TRUE(lan[0].AwaitState("screen=HelpTextDialog", 30000)) << lan[0].State();
+  const std::vector<uint16_t> again = HelpFrame(lan, "lan-help-again.ppm");
+  ASSERT_FALSE(again.empty());
+  EXPECT_GE(Alike(again, first, kHelpLeft, kHelpTop, kHelpRight, kHelpBottom), 0.999f);
+  // Between the last line and OK the panel is one colour.
+  int off = 0;
+  const uint16_t panel = again[size_t(300) * kFrameW + 400];
+  for (int y = 260; y < 470; ++y)
+    for (int x = 120; x < 680; ++x) off += again[size_t(y) * kFrameW + x] != panel;
+  EXPECT_EQ(off, 0) << "the lobby through the help's panel";
+  lan[0].Press("ok");
+  EXPECT_TRUE(lan[0].AwaitState("screen=NetLobbyScreen", 20000)) << lan.Outputs();
 }

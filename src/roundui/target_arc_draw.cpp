@@ -48,8 +48,11 @@ void Join(Rect* into, const Rect& r) {
 OffscreenBuffer& DrawnBuffer() { return gOffscreens[gDrawnOffscreen]; }
 OffscreenBuffer& EraseBuffer() { return gOffscreens[gEraseOffscreen]; }
 
+// The depth rows start after the window's header: read from the base, every
+// test would look eight pixels to the left, and an erase beside a nearer
+// figure would leave the arc standing along its edge.
 const uint16_t* DepthMap(const OffscreenBuffer& b) {
-  return b.zbuffer ? reinterpret_cast<const uint16_t*>(b.zbuffer->base) : nullptr;
+  return b.zbuffer ? reinterpret_cast<const uint16_t*>(GetBitmapBits(b.zbuffer)) : nullptr;
 }
 
 // The scratch image's palette block, or null.

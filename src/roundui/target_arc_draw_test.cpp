@@ -168,6 +168,8 @@ TEST_F(ArcDrawing, NearerGroundHidesTheRibbonAndKeepsItThroughTheErase) {
   arc_->Erase(0);
   EXPECT_EQ(Pixel(Drawn(), 110, 120), kHill) << "the hill stays";
   EXPECT_EQ(Pixel(Drawn(), 130, 120), kClean);
+  // Right up to the hill's edge: each pixel is tested by its own depth.
+  EXPECT_EQ(Changed({120, 101, 141, 141}, kClean), 0) << "the ribbon left beside the hill";
   // A depth just at the segment's code counts as not nearer.
   Depth({130, 130, 131, 131}, 0x9000);
   arc_->Draw(0);

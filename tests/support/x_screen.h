@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "front/main_menu.h"
 #include "tests/support/e2e_game.h"
 
 namespace fmtest {
@@ -143,6 +144,19 @@ inline bool LeaveStartUpRound(E2eGame& game) {
   game.Advance(500);
   ClickSettingsRow(game, 0, kPracticeSettingsRows);
   if (!game.AwaitState("screen=MainMenuScreen", 20000)) return false;
+  game.Advance(800);
+  return true;
+}
+
+// From the start-up round through the main menu's Golfers to New: the
+// editor of a new golfer, settled.
+inline bool OpenNewGolferEditor(E2eGame& game) {
+  if (!LeaveStartUpRound(game)) return false;
+  game.Click(kGolfersButtonX + 90, kGolfersButtonY + 32);
+  if (!game.AwaitState("screen=GolfersScreen", 10000)) return false;
+  game.Advance(800);
+  game.Click(25 + 46, 485 + 20);  // New
+  if (!game.AwaitState("screen=GolferEditorScreen", 10000)) return false;
   game.Advance(800);
   return true;
 }

@@ -1,0 +1,102 @@
+// The golfer editor in the built program on a private X server, clicked as
+// a person clicks it: every click on a row takes it one choice on.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "tests/support/e2e_game.h"
+#include "tests/support/x_screen.h"
+
+namespace {
+
+std::string Level(fmtest::E2eGame& game) { return fmtest::E2eGame::Value(game.State(), "Level.text"); }
+
+// The Level row's choice under the pointer.
+constexpr int kLevelX = 190, kLevelY = 254;
+
+}  // namespace
+
+// A new golfer's Level row clicked in each way a hand gives a click: after
+// the pointer came onto it across the panel, with the pointer resting
+// where the last click was, a press and release in one instant, after a
+// move of a pixel, after the name was typed and after another row took a
+// click. Each one steps the level once.
+TEST(GolferEditor, EveryClickOnTheLevelRowTakesTheNextLevel) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(fmtest::OpenNewGolferEditor(game)) << game.State() << "\n" << game.Output();
+
+  const auto pressAndRelease = [&](int x) {
+    game.Down(x, kLevelY);
+    game.Advance(80);
+    game.Up(x, kLevelY);
+  };
+  struct Way {
+    const char* name;
+    std::function<void()> click;
+  };
+  const Way ways[] = {
+      {"moved onto the row",
+       [&] {
+         game.Move(700, 300);
+         game.Advance(300);
+         for (int x = 100; x <= kLevelX; x += 15) {
+           game.Move(x, kLevelY);
+           game.Advance(16);
+         }
+         game.Advance(200);
+         pressAndRelease(kLevelX);
+       }},
+      {"resting where the last click was", [&] { pressAndRelease(kLevelX); }},
+      {"resting a second longer",
+       [&] {
+         game.Advance(1000);
+         pressAndRelease(kLevelX);
+       }},
+      {"in one instant", [&] { game.ClickNow(kLevelX, kLevelY); }},
+      {"a pixel aside",
+       [&] {
+         game.Move(kLevelX + 1, kLevelY);
+         game.Advance(50);
+         pressAndRelease(kLevelX + 1);
+       }},
+      {"after the name was typed",
+       [&] {
+         game.Click(300, 145);
+         game.Advance(300);
+         for (const char c : std::string("Zed")) {
+           game.Letter(c);
+           game.Advance(60);
+         }
+         game.Advance(300);
+         game.Click(kLevelX, kLevelY);
+       }},
+  };
+  // The levels a click steps through; Custom, set by the other rows, is
+  // passed over.
+  const auto next = [](const std::string& level) -> std::string {
+    const char* order[] = {"Novice", "Amateur", "Pro", "Simulation"};
+    for (int i = 0; i < 4; ++i)
+      if (level == order[i]) return order[(i + 1) % 4];
+    return "Novice";
+  };
+  for (const Way& way : ways) {
+    SCOPED_TRACE(way.name);
+    const std::string before = Level(game);
+    way.click();
+    game.Advance(400);
+    EXPECT_EQ(Level(game), next(before));
+  }
+
+  // Another row's click makes the level Custom; the next click on Level
+  // goes on from there to the first.
+  game.Click(kLevelX, kLevelY + 26);  // Shaft
+  game.Advance(400);
+  EXPECT_EQ(Level(game), "Custom");
+  game.Click(kLevelX, kLevelY);
+  game.Advance(400);
+  EXPECT_EQ(Level(game), "Novice");
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
