@@ -141,6 +141,14 @@ function(fm_folder_checks dir name)
       target_link_libraries(${fn} PRIVATE ${ARGN})
       target_link_options(${fn} PRIVATE -fsanitize=fuzzer)
       set_property(GLOBAL APPEND PROPERTY FM_FUZZERS ${fn})
+      # Its seeds (the inputs that once found a fault among them) replay as a
+      # test of the sanitizer tree: every report fails it, a recovered one too.
+      set(seeds ${CMAKE_SOURCE_DIR}/tests/fuzz-seeds/${fn})
+      if(IS_DIRECTORY ${seeds})
+        add_test(NAME ${fn}_seeds COMMAND ${fn} -runs=0 -timeout=10 -rss_limit_mb=2048 ${seeds})
+        set_tests_properties(${fn}_seeds PROPERTIES
+          ENVIRONMENT "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
+      endif()
     endforeach()
   endif()
 endfunction()

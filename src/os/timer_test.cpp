@@ -77,6 +77,7 @@ TEST(TickSchedule, StallDropsMissedTicksOnlyPastASecond) {
 TEST(PeriodicTimer, TicksAndStops) {
   static std::atomic<int> n{0};
   static os::PeriodicTimer* self;
+  n = 0;  // it outlives one run of the test
   os::PeriodicTimer t;
   self = &t;
   EXPECT_FALSE(t.start(0, [](void*) {}, nullptr, 0));

@@ -119,6 +119,10 @@ class InRound : public uitest::LiveScreenTest {
     FreeHandle(gScorecardData);
     gScorecardData = 0;
     FreeMainFont();
+    // The chat's font, kept for the program's life, lives in this test's
+    // memory system: the next test would draw with a freed one.
+    if (gArial9Font) FreeFfnFont(&gArial9Font);
+    gArial9Font = nullptr;
     os::setmessageboxcapture({});
     gGame = nullptr;
     gCurPlayer = nullptr;

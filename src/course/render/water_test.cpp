@@ -273,7 +273,9 @@ TEST_F(Water, TheAnimationRunsFromTheListAboutThirtyTimesASecond) {
   for (int y = 0; y < VH; ++y)
     for (int x = 0; x < VW; ++x) Set(colour_[gEraseOffscreen], x, y, Px(Drawn(), x, y));
   InitWaterAnimation(Page(gDrawnOffscreen), depth_, Page(gEraseOffscreen));
-  const uint32_t t0 = 1000000;
+  // The animation keeps the time of its last update: from an earlier run
+  // of the water it may lie past any fixed start.
+  const uint32_t t0 = NextWaterAnimationDue(1000000);
   ASSERT_TRUE(IsWaterAnimationDue(t0));
   UpdateWaterAnimation(t0);
   EXPECT_FALSE(IsWaterAnimationDue(t0 + 32));

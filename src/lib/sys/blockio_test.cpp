@@ -220,6 +220,9 @@ TEST_F(BlockFiles, CurrentDirectory) {
 }
 
 TEST_F(BlockFiles, BlockFailuresAreFatal) {
+  // A forked child has none of the threads an earlier test left, and the
+  // fatal path's shutdown would wait for them: the child starts afresh.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   int h = 0;
   EXPECT_EQ(openblockhandleq("C:\\missing.dat", &h, nullptr, nullptr, nullptr), 0);
   EXPECT_EQ(h, 0);

@@ -79,6 +79,9 @@ TEST(UnpackHeader, NotPackedWritesNothing) {
 }
 
 TEST(UnpackHeaderDeathTest, UnknownCodesAreFatalWhenAsked) {
+  // A forked child has none of the threads an earlier test left, and the
+  // fatal path's shutdown would wait for them: the child starts afresh.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
   Bytes block = {0x20, 0xFB, 0x00, 0x00, 0x01, 0x00};
   uint8_t dst[4];
   EXPECT_EQ(unpackq(block.data(), block.size(), dst, sizeof dst), 0);

@@ -298,6 +298,8 @@ TEST_F(WindowThread, MouseEventIsClampedToTheDisplayAndMovesThePointer) {
 TEST_F(WindowThread, HandlersRunOnTheWindowThreadInTableOrder) {
   static std::atomic<uint64_t> ranon{0};
   static std::atomic<int> hits{0};
+  ranon = 0;  // the counters outlive one run of the test
+  hits = 0;
   auto h = [](WinDisplay* d, os::hwnd w, uint32_t, os::wparam wp, os::lparam lp, os::lresult*) -> int {
     ranon = os::currentthreadid();
     if (d == &windisplay && w == windisplay.window.load() && wp == 2 && lp == 1) ++hits;

@@ -966,6 +966,12 @@ TEST_F(Rounds, ABallStruckIntoATreeOfTheHoleDropsAtItAndOneOverItFliesOn) {
 // plan that the drift would cost the fairway turns upwind (one that keeps
 // the fairway stands), and the planned ball goes off in that wind.
 TEST_F(Rounds, AComputerProfessionalOnTheTeePlansInTheWindAimingUpwindWhereTheDriftWouldCostIt) {
+  // The match's professionals are drawn at random, so the random indices are
+  // set here, not left as the tests before left them: from these the first
+  // to play is one whose plans the cross wind would blow off the fairway.
+  // Most others keep their first line, where no turn can show.
+  gRandIndex = 3;
+  gRandIndex2 = 252;
   ProfessionalsMatch(GAME_TYPE_SKINS, 1);
   Pump(GM_TAKE_TURN);
   ASSERT_EQ(gGolfState, GM_TAKE_TURN);

@@ -128,7 +128,10 @@ TEST_F(Streamer, ResumesWithTheNextChunkAfterStarving) {
   mix(256 * 3);
   EXPECT_EQ(SNDstreambufchunks(), 0);
   // New data arrives by hand: it is played next, the silent chunk dropped.
-  static std::vector<uint8_t> more = chunk("SCDl", data(512, -4000));
+  // Static, as the stream holds it past the test; filled again on every
+  // run, as the stream marks a chunk consumed in place.
+  static std::vector<uint8_t> more;
+  more = chunk("SCDl", data(512, -4000));
   ASSERT_EQ(iSNDstreamchunk(more.data()), 3);
   EXPECT_EQ(SNDstreambufchunks(), 1);
   const std::vector<int16_t> out = mix(256);
