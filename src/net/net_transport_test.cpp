@@ -630,6 +630,7 @@ TEST(GolfStreamSocketSend, AReceiverThatStopsReadingNeverHoldsTheSenderAndIsClos
     p.near.maxQueued = 100000;
     std::vector<uint8_t> big(400000, 1);
     EXPECT_EQ(p.near.Send(big.data(), int(big.size())), 0);
+    EXPECT_EQ(p.near.lastError, os::WSAENOBUFS) << "refused for the bound, not for another reason";
     // Closed by the notification thread: looked at until it is, however
     // busy the machine (the time-out above is far longer).
     for (int i = 0; i < 3000 && p.near.closedWith == 0; ++i) os::sleepms(10);
