@@ -431,8 +431,14 @@ int GolfSocket::Connect(const uint8_t* address) {
     return 0;
   }
   if (auto* stream = dynamic_cast<GolfStreamSocket*>(this)) std::memcpy(stream->peerAddress, address, 16);
-  if (os::connect(handle, address) != 0 && os::wsagetlasterror() != os::WSAEWOULDBLOCK) return Failed();
-  state = SOCK_CONNECTING;
+  // Connecting before the connect starts: on a busy machine its event can
+  // be handled on the notification thread before os::connect returns here,
+  // and a state written after it would undo the connection.
+  const uint8_t before = state.exchange(SOCK_CONNECTING);
+  if (os::connect(handle, address) != 0 && os::wsagetlasterror() != os::WSAEWOULDBLOCK) {
+    state = before;
+    return Failed();
+  }
   return 1;
 }
 
@@ -485,9 +491,12 @@ int GolfStreamSocket::ConnectByName(const char* host, uint16_t port) {
   if (!lookupBuffer) return 0;
   CancelHostLookup(lookupHandle_);
   lookupHandle_ = 0;
-  if (!StartHostLookup(host, lookupBuffer, kHostLookupBufferSize, HostLookupCallback, this, &lookupHandle_))
+  // As in Connect: the lookup and the connect after it may finish first.
+  const uint8_t before = state.exchange(SOCK_CONNECTING);
+  if (!StartHostLookup(host, lookupBuffer, kHostLookupBufferSize, HostLookupCallback, this, &lookupHandle_)) {
+    state = before;
     return 0;
-  state = SOCK_CONNECTING;
+  }
   return 1;
 }
 

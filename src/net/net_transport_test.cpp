@@ -1,6 +1,7 @@
 #include "net/net_transport.h"
 
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -629,12 +630,60 @@ TEST(GolfStreamSocketSend, AReceiverThatStopsReadingNeverHoldsTheSenderAndIsClos
     p.near.maxQueued = 100000;
     std::vector<uint8_t> big(400000, 1);
     EXPECT_EQ(p.near.Send(big.data(), int(big.size())), 0);
+    EXPECT_EQ(p.near.lastError, os::WSAENOBUFS) << "refused for the bound, not for another reason";
     // Closed by the notification thread: looked at until it is, however
     // busy the machine (the time-out above is far longer).
     for (int i = 0; i < 3000 && p.near.closedWith == 0; ++i) os::sleepms(10);
     EXPECT_EQ(p.near.closedWith.load(), os::WSAENOBUFS);
   }
   StopSocketWindow();
+}
+
+// On a busy machine the notification thread can handle a connection's
+// connect event before Connect has returned to its caller. Made to happen
+// here: every thread shares one processor, and the connecting thread runs
+// only when the others are idle, so it loses the processor as soon as the
+// connect wakes the notification thread.
+TEST(GolfStreamSocketConnect, AConnectHandledBeforeConnectReturnsLeavesTheSocketConnected) {
+  struct OneProcessor {
+    cpu_set_t was;
+    bool pinned = false;
+    OneProcessor() {
+      if (sched_getaffinity(0, sizeof was, &was) != 0) return;
+      int cpu = 0;
+      while (cpu < CPU_SETSIZE && !CPU_ISSET(cpu, &was)) ++cpu;
+      cpu_set_t one;
+      CPU_ZERO(&one);
+      CPU_SET(cpu, &one);
+      pinned = sched_setaffinity(0, sizeof one, &one) == 0;
+    }
+    ~OneProcessor() {
+      if (pinned) sched_setaffinity(0, sizeof was, &was);
+    }
+  } pin;
+  ASSERT_TRUE(pin.pinned);
+  ASSERT_EQ(StartSocketWindow(), 1);  // its threads start on that processor too
+  struct Outcome {
+    bool made = false;
+    uint8_t state = SOCK_NEW;
+    int sent = -1;
+  } outcomes[8];
+  std::thread([&outcomes] {
+    const sched_param none{};
+    sched_setscheduler(0, SCHED_IDLE, &none);
+    for (Outcome& o : outcomes) {
+      StalledPair p;
+      o.made = p.Make();
+      o.state = p.near.state;
+      o.sent = p.near.Send("tee", 3);
+    }
+  }).join();
+  StopSocketWindow();
+  for (const Outcome& o : outcomes) {
+    ASSERT_TRUE(o.made);
+    EXPECT_EQ(o.state, SOCK_CONNECTED);
+    EXPECT_EQ(o.sent, 3) << "a connected socket takes what it is given";
+  }
 }
 
 // The log file and settings of a test's own, for the lines LogError writes.

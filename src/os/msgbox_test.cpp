@@ -89,6 +89,27 @@ TEST_F(MessageBoxes, SharedCaptureKeepsEveryBox) {
   ::testing::internal::GetCapturedStderr();
 }
 
+// The person below looks for the box with a new client every tenth of a
+// second. A server that reset whenever its last client left would drop a
+// box whose connection came in at that moment, and the box would never show;
+// the tests' server keeps running as it is, which shows in what a client
+// left on it.
+TEST(TestXServer, WhatAClientLeavesOnTheServerOutlastsTheClient) {
+  const std::string xprop = fmtest::Which("xprop");
+  if (xprop.empty()) GTEST_SKIP() << "xprop is not installed";
+  fmtest::Xvfb x;
+  if (!x.Start()) GTEST_SKIP() << "Xvfb is not available";
+  const std::string root = "DISPLAY=" + x.display + " " + xprop + " -root ";
+  ASSERT_EQ(std::system((root + "-f FM_MARK 8s -set FM_MARK kept").c_str()), 0);
+  std::string seen;
+  if (FILE* p = popen((root + "FM_MARK 2>&1").c_str(), "r")) {
+    char line[256];
+    while (fgets(line, sizeof line, p)) seen += line;
+    pclose(p);
+  }
+  EXPECT_EQ(seen, "FM_MARK(STRING) = \"kept\"\n");
+}
+
 // A box asked for before the video starts (a refusal at start-up) is shown
 // on the display all the same: here a person presses Escape in it, which
 // answers Cancel, where a box never shown would answer OK.

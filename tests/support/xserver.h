@@ -29,7 +29,9 @@ struct Xvfb {
     if (xvfb.empty()) return false;
     // The server picks a free display itself and writes its number to the
     // pipe once it takes connections: tests that start servers at the same
-    // time never share one.
+    // time never share one. It never resets: a reset when the last client
+    // leaves (a screenshot, a window search) drops a client that is
+    // connecting just then, such as the program under test.
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid = fork();
@@ -37,7 +39,7 @@ struct Xvfb {
       close(fds[0]);
       const std::string fd = std::to_string(fds[1]);
       execl(xvfb.c_str(), "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen, "-nolisten", "tcp",
-            nullptr);
+            "-noreset", nullptr);
       _exit(127);
     }
     close(fds[1]);
