@@ -16,6 +16,7 @@ FM_PACKAGES=(
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us  # and its tests listen to them
   libpng-dev                        # tools/viewshot: pictures of the terrain view
   xvfb xdotool x11-apps imagemagick # end-to-end tests: a real X server, input, screenshots
+  x11-utils                         # xwininfo and xprop: what stands on that server
   xfonts-base                       # the fonts SDL's message boxes need on that server
   openbox                           # a window manager, for the window's fit under one
 )
