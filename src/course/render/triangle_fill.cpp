@@ -99,6 +99,10 @@ struct EdgeRun {
   explicit EdgeRun(const Edge& E) : x(E.x), dx(E.dx) {
     for (int i = 0; i < NI; ++i) a[i] = E.a[i], da[i] = E.da[i];
   }
+  // Standing on a corner (its steps unused).
+  explicit EdgeRun(const Corner& c) : x(int64_t{c.x} * 65536), dx(0) {
+    for (int i = 0; i < NI; ++i) a[i] = c.a[i], da[i] = 0;
+  }
   void Step() {
     x += dx;
     for (int i = 0; i < NI; ++i) a[i] += da[i];
@@ -162,35 +166,38 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
   int32_t lim[NI > 0 ? NI : 1] = {};
   for (int i = 0; i < NI; ++i) lim[i] = limits[i];
   uint16_t* row = t.Row(y);
+  // One row from the left edge L to the right edge R, written out for each
+  // order of the edges: a reference chosen between them kept both edges in
+  // memory.
+  const auto between = [&](const EdgeRun<NI>& L, const EdgeRun<NI>& R) {
+    int64_t xl = L.x >> 16, xr = R.x >> 16;
+    if (xl > wLast || xr <= 0) return;
+    int32_t v[3] = {}, d[3] = {};
+    if constexpr (NI > 0) {
+      const int64_t count = xr - xl + 1;
+      for (int i = 0; i < NI; ++i) {
+        int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
+        const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
+        if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
+        d[i] = SpanStep(rv - lv, count);
+        if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
+        v[i] = static_cast<int32_t>(lv);
+      }
+    }
+    if (xl < 0) xl = 0;
+    if (xr > wLast) xr = wLast;
+    span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
+  };
+  const auto ordered = [&](const EdgeRun<NI>& r1, const EdgeRun<NI>& r2) {
+    if (r2.x < r1.x) between(r2, r1);
+    else between(r1, r2);
+  };
   for (;;) {
     // The rows until an edge ends (or the last row), stepped alike.
     const int32_t rows = std::min({e1.rows, e2.rows, last - y + 1});
     EdgeRun<NI> r1(e1), r2(e2);
-    // One row from the left edge L to the right edge R, written out for
-    // each order of the edges: a reference chosen between them kept both
-    // edges in memory.
-    const auto between = [&](const EdgeRun<NI>& L, const EdgeRun<NI>& R) {
-      int64_t xl = L.x >> 16, xr = R.x >> 16;
-      if (xl > wLast || xr <= 0) return;
-      int32_t v[3] = {}, d[3] = {};
-      if constexpr (NI > 0) {
-        const int64_t count = xr - xl + 1;
-        for (int i = 0; i < NI; ++i) {
-          int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
-          const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
-          if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
-          d[i] = SpanStep(rv - lv, count);
-          if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
-          v[i] = static_cast<int32_t>(lv);
-        }
-      }
-      if (xl < 0) xl = 0;
-      if (xr > wLast) xr = wLast;
-      span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
-    };
     for (int32_t n = 1;; ++n) {
-      if (r2.x < r1.x) between(r2, r1);
-      else between(r1, r2);
+      ordered(r1, r2);
       if (n == rows) break;
       r1.Step();
       r2.Step();
@@ -198,18 +205,24 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
       row += t.stride;
     }
     if (y == last) break;
-    // An edge that ends continues from its end to the other's; the other
-    // steps on. The second edge takes the first's end as it is now.
-    r1.Store(e1);
-    r2.Store(e2);
-    for (Edge* E : {&e1, &e2}) {
-      const Edge& other = E == &e1 ? e2 : e1;
-      E->rows -= rows;
-      if (E->rows == 0) SetEdge<NI, kIntegerFamily>(*E, c, E->e, other.e);
-      else Advance<NI>(*E, 1);
-    }
     ++y;
     row += t.stride;
+    e1.rows -= rows;
+    e2.rows -= rows;
+    if (e1.rows == 0 && e2.rows == 0) {
+      // Both edges end together: this is the bottom corner's row, from the
+      // first edge's end to the second's, at their corners' values.
+      ordered(EdgeRun<NI>(c[e1.e]), EdgeRun<NI>(c[e2.e]));
+      break;
+    }
+    // An edge that ends continues from its end to the other's; the other
+    // steps on.
+    r1.Store(e1);
+    r2.Store(e2);
+    if (e1.rows == 0) SetEdge<NI, kIntegerFamily>(e1, c, e1.e, e2.e);
+    else Advance<NI>(e1, 1);
+    if (e2.rows == 0) SetEdge<NI, kIntegerFamily>(e2, c, e2.e, e1.e);
+    else Advance<NI>(e2, 1);
   }
 }
 
