@@ -107,10 +107,6 @@ struct EdgeRun {
     x += dx;
     for (int i = 0; i < NI; ++i) a[i] += da[i];
   }
-  void Store(Edge& E) const {
-    E.x = x;
-    for (int i = 0; i < NI; ++i) E.a[i] = a[i];
-  }
 };
 
 // (rv - lv) / n toward zero, as 64-bit division gives it: both differences
@@ -192,10 +188,14 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     if (r2.x < r1.x) between(r2, r1);
     else between(r1, r2);
   };
+  // The edges stay in locals from stretch to stretch; one that ends is set
+  // up again from its end to the other's, the other steps on.
+  EdgeRun<NI> r1(e1), r2(e2);
+  int32_t rows1 = e1.rows, rows2 = e2.rows;
+  int end1 = e1.e, end2 = e2.e;
   for (;;) {
     // The rows until an edge ends (or the last row), stepped alike.
-    const int32_t rows = std::min({e1.rows, e2.rows, last - y + 1});
-    EdgeRun<NI> r1(e1), r2(e2);
+    const int32_t rows = std::min({rows1, rows2, last - y + 1});
     for (int32_t n = 1;; ++n) {
       ordered(r1, r2);
       if (n == rows) break;
@@ -207,22 +207,30 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     if (y == last) break;
     ++y;
     row += t.stride;
-    e1.rows -= rows;
-    e2.rows -= rows;
-    if (e1.rows == 0 && e2.rows == 0) {
+    rows1 -= rows;
+    rows2 -= rows;
+    if (rows1 == 0 && rows2 == 0) {
       // Both edges end together: this is the bottom corner's row, from the
       // first edge's end to the second's, at their corners' values.
-      ordered(EdgeRun<NI>(c[e1.e]), EdgeRun<NI>(c[e2.e]));
+      ordered(EdgeRun<NI>(c[end1]), EdgeRun<NI>(c[end2]));
       break;
     }
-    // An edge that ends continues from its end to the other's; the other
-    // steps on.
-    r1.Store(e1);
-    r2.Store(e2);
-    if (e1.rows == 0) SetEdge<NI, kIntegerFamily>(e1, c, e1.e, e2.e);
-    else Advance<NI>(e1, 1);
-    if (e2.rows == 0) SetEdge<NI, kIntegerFamily>(e2, c, e2.e, e1.e);
-    else Advance<NI>(e2, 1);
+    if (rows1 == 0) {
+      SetEdge<NI, kIntegerFamily>(e1, c, end1, end2);
+      r1 = EdgeRun<NI>(e1);
+      rows1 = e1.rows;
+      end1 = e1.e;
+    } else {
+      r1.Step();
+    }
+    if (rows2 == 0) {
+      SetEdge<NI, kIntegerFamily>(e2, c, end2, end1);
+      r2 = EdgeRun<NI>(e2);
+      rows2 = e2.rows;
+      end2 = e2.e;
+    } else {
+      r2.Step();
+    }
   }
 }
 
