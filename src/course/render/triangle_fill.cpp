@@ -392,6 +392,10 @@ void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* sh
                       const int32_t* coords, const Palettes& palettes) {
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
+  // A span's values run from its clamped left end toward its clamped right
+  // one by a truncated step, so they are never negative: the pixels take
+  // them unsigned (no widening of a signed texel index on each pixel).
+  const size_t utw = static_cast<size_t>(tw);
   const int32_t values[3][3] = {{coords[0], coords[1], shades[0]},
                                 {coords[2], coords[3], shades[1]},
                                 {coords[4], coords[5], shades[2]}};
@@ -400,21 +404,24 @@ void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* sh
   Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
                 [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
-                  int32_t u = v[0], w = v[1], s = v[2];
-                  const int32_t du = d[0], dw = d[1], ds = d[2];
+                  uint32_t u = static_cast<uint32_t>(v[0]), w = static_cast<uint32_t>(v[1]),
+                           s = static_cast<uint32_t>(v[2]);
+                  const uint32_t du = static_cast<uint32_t>(d[0]), dw = static_cast<uint32_t>(d[1]),
+                                 ds = static_cast<uint32_t>(d[2]);
                   if constexpr (dither) {
-                    uint8_t ri = gRandIndex;
+                    // The draws indexed from the span's start, as the noise's are.
+                    const uint32_t r0 = gRandIndex;
                     for (int32_t i = 0; i < count; ++i) {
-                      const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
-                      p[i] = palettes.Level(level)[texels[(w >> 16) * tw + (u >> 16)]];
+                      const uint32_t level = (s + gRandTable[(r0 + static_cast<uint32_t>(i)) & 0xff] * 128u) >> 16;
+                      p[i] = palettes.Level(level)[texels[size_t{w >> 16} * utw + (u >> 16)]];
                       u += du;
                       w += dw;
                       s += ds;
                     }
-                    gRandIndex = ri;
+                    gRandIndex = static_cast<uint8_t>(r0 + static_cast<uint32_t>(count));
                   } else {
                     for (int32_t i = 0; i < count; ++i) {
-                      p[i] = palettes.Level(s >> 16)[texels[(w >> 16) * tw + (u >> 16)]];
+                      p[i] = palettes.Level(s >> 16)[texels[size_t{w >> 16} * utw + (u >> 16)]];
                       u += du;
                       w += dw;
                       s += ds;
@@ -446,6 +453,7 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
                           const int32_t* coords, const uint16_t* palette, int mode) {
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
+  const size_t utw = static_cast<size_t>(tw);  // values taken unsigned, as the shaded fill's
   const int32_t values[3][3] = {{coords[0], coords[1]}, {coords[2], coords[3]}, {coords[4], coords[5]}};
   const int32_t limits[2] = {CoordLimit(tw), CoordLimit(th)};
   const uint8_t* texels = Texels(texture);
@@ -453,13 +461,14 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
     Walk<2, true>(window, vertices, values, limits, -1,
                   [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                     uint16_t* p = row + x;
-                    int32_t u = v[0], w = v[1];
+                    uint32_t u = static_cast<uint32_t>(v[0]), w = static_cast<uint32_t>(v[1]);
+                    const uint32_t du = static_cast<uint32_t>(d[0]), dw = static_cast<uint32_t>(d[1]);
                     for (int32_t i = 0; i < count; ++i) {
-                      const uint8_t texel = texels[(w >> 16) * tw + (u >> 16)];
+                      const uint8_t texel = texels[size_t{w >> 16} * utw + (u >> 16)];
                       if (texel == 0xfe) p[i] = Darken34(p[i]);
                       else if (texel == 0xfd) p[i] = Darken78(p[i]);
-                      u += d[0];
-                      w += d[1];
+                      u += du;
+                      w += dw;
                     }
                   });
     return;
@@ -467,10 +476,10 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
   Walk<2, true>(window, vertices, values, limits, -1,
                 [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
-                  int32_t u = v[0], w = v[1];
-                  const int32_t du = d[0], dw = d[1];
+                  uint32_t u = static_cast<uint32_t>(v[0]), w = static_cast<uint32_t>(v[1]);
+                  const uint32_t du = static_cast<uint32_t>(d[0]), dw = static_cast<uint32_t>(d[1]);
                   for (int32_t i = 0; i < count; ++i) {
-                    p[i] = palette[texels[(w >> 16) * tw + (u >> 16)]];
+                    p[i] = palette[texels[size_t{w >> 16} * utw + (u >> 16)]];
                     u += du;
                     w += dw;
                   }
