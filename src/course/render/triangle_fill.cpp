@@ -175,7 +175,8 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
         int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
         const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
         if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
-        d[i] = SpanStep(rv - lv, count);
+        // One pixel (a corner's row) takes no step: no division for it.
+        d[i] = count == 1 ? 0 : SpanStep(rv - lv, count);
         if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
         v[i] = static_cast<int32_t>(lv);
       }
