@@ -405,26 +405,29 @@ void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* sh
   Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
                 [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
-                  uint32_t u = static_cast<uint32_t>(v[0]), w = static_cast<uint32_t>(v[1]),
-                           s = static_cast<uint32_t>(v[2]);
-                  const uint32_t du = static_cast<uint32_t>(d[0]), dw = static_cast<uint32_t>(d[1]),
-                                 ds = static_cast<uint32_t>(d[2]);
+                  // Both coordinates in one register, v above u: each stays within
+                  // [0, 2^31) on the span's pixels, so one 64-bit add steps both
+                  // without a carry between them (the step after the last pixel,
+                  // which may leave that range, is never read).
+                  uint64_t uv = uint64_t{static_cast<uint32_t>(v[1])} << 32 | static_cast<uint32_t>(v[0]);
+                  const uint64_t duv = static_cast<uint64_t>(int64_t{d[1]} * 4294967296 + d[0]);
+                  uint32_t s = static_cast<uint32_t>(v[2]);
+                  const uint32_t ds = static_cast<uint32_t>(d[2]);
+                  const auto texel = [&] { return texels[(uv >> 48) * utw + (static_cast<uint32_t>(uv) >> 16)]; };
                   if constexpr (dither) {
                     // The draws indexed from the span's start, as the noise's are.
                     const uint32_t r0 = gRandIndex;
                     for (int32_t i = 0; i < count; ++i) {
                       const uint32_t level = (s + gRandTable[(r0 + static_cast<uint32_t>(i)) & 0xff] * 128u) >> 16;
-                      p[i] = palettes.Level(level)[texels[size_t{w >> 16} * utw + (u >> 16)]];
-                      u += du;
-                      w += dw;
+                      p[i] = palettes.Level(level)[texel()];
+                      uv += duv;
                       s += ds;
                     }
                     gRandIndex = static_cast<uint8_t>(r0 + static_cast<uint32_t>(count));
                   } else {
                     for (int32_t i = 0; i < count; ++i) {
-                      p[i] = palettes.Level(s >> 16)[texels[size_t{w >> 16} * utw + (u >> 16)]];
-                      u += du;
-                      w += dw;
+                      p[i] = palettes.Level(s >> 16)[texel()];
+                      uv += duv;
                       s += ds;
                     }
                   }
