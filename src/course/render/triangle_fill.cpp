@@ -216,22 +216,19 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
       ordered(EdgeRun<NI>(c[end1]), EdgeRun<NI>(c[end2]));
       break;
     }
-    if (rows1 == 0) {
-      SetEdge<NI, kIntegerFamily>(e1, c, end1, end2);
-      r1 = EdgeRun<NI>(e1);
-      rows1 = e1.rows;
-      end1 = e1.e;
-    } else {
-      r1.Step();
-    }
-    if (rows2 == 0) {
-      SetEdge<NI, kIntegerFamily>(e2, c, end2, end1);
-      r2 = EdgeRun<NI>(e2);
-      rows2 = e2.rows;
-      end2 = e2.e;
-    } else {
-      r2.Step();
-    }
+    // The second edge takes the first's end as it is now.
+    const auto onward = [&](Edge& e, EdgeRun<NI>& r, int32_t& left, int& end, int otherEnd) {
+      if (left == 0) {
+        SetEdge<NI, kIntegerFamily>(e, c, end, otherEnd);
+        r = EdgeRun<NI>(e);
+        left = e.rows;
+        end = e.e;
+      } else {
+        r.Step();
+      }
+    };
+    onward(e1, r1, rows1, end1, end2);
+    onward(e2, r2, rows2, end2, end1);
   }
 }
 
