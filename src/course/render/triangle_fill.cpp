@@ -99,13 +99,13 @@ struct EdgeRun {
   explicit EdgeRun(const Edge& E) : x(E.x), dx(E.dx) {
     for (int i = 0; i < NI; ++i) a[i] = E.a[i], da[i] = E.da[i];
   }
+  // Standing on a corner (its steps unused).
+  explicit EdgeRun(const Corner& c) : x(int64_t{c.x} * 65536), dx(0) {
+    for (int i = 0; i < NI; ++i) a[i] = c.a[i], da[i] = 0;
+  }
   void Step() {
     x += dx;
     for (int i = 0; i < NI; ++i) a[i] += da[i];
-  }
-  void Store(Edge& E) const {
-    E.x = x;
-    for (int i = 0; i < NI; ++i) E.a[i] = a[i];
   }
 };
 
@@ -162,35 +162,43 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
   int32_t lim[NI > 0 ? NI : 1] = {};
   for (int i = 0; i < NI; ++i) lim[i] = limits[i];
   uint16_t* row = t.Row(y);
+  // One row from the left edge L to the right edge R, written out for each
+  // order of the edges: a reference chosen between them kept both edges in
+  // memory.
+  const auto between = [&](const EdgeRun<NI>& L, const EdgeRun<NI>& R) {
+    int64_t xl = L.x >> 16, xr = R.x >> 16;
+    if (xl > wLast || xr <= 0) return;
+    int32_t v[3] = {}, d[3] = {};
+    if constexpr (NI > 0) {
+      const int64_t count = xr - xl + 1;
+      for (int i = 0; i < NI; ++i) {
+        int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
+        const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
+        if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
+        // One pixel (a corner's row) takes no step: no division for it.
+        d[i] = count == 1 ? 0 : SpanStep(rv - lv, count);
+        if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
+        v[i] = static_cast<int32_t>(lv);
+      }
+    }
+    if (xl < 0) xl = 0;
+    if (xr > wLast) xr = wLast;
+    span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
+  };
+  const auto ordered = [&](const EdgeRun<NI>& r1, const EdgeRun<NI>& r2) {
+    if (r2.x < r1.x) between(r2, r1);
+    else between(r1, r2);
+  };
+  // The edges stay in locals from stretch to stretch; one that ends is set
+  // up again from its end to the other's, the other steps on.
+  EdgeRun<NI> r1(e1), r2(e2);
+  int32_t rows1 = e1.rows, rows2 = e2.rows;
+  int end1 = e1.e, end2 = e2.e;
   for (;;) {
     // The rows until an edge ends (or the last row), stepped alike.
-    const int32_t rows = std::min({e1.rows, e2.rows, last - y + 1});
-    EdgeRun<NI> r1(e1), r2(e2);
-    // One row from the left edge L to the right edge R, written out for
-    // each order of the edges: a reference chosen between them kept both
-    // edges in memory.
-    const auto between = [&](const EdgeRun<NI>& L, const EdgeRun<NI>& R) {
-      int64_t xl = L.x >> 16, xr = R.x >> 16;
-      if (xl > wLast || xr <= 0) return;
-      int32_t v[3] = {}, d[3] = {};
-      if constexpr (NI > 0) {
-        const int64_t count = xr - xl + 1;
-        for (int i = 0; i < NI; ++i) {
-          int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
-          const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
-          if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
-          d[i] = SpanStep(rv - lv, count);
-          if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
-          v[i] = static_cast<int32_t>(lv);
-        }
-      }
-      if (xl < 0) xl = 0;
-      if (xr > wLast) xr = wLast;
-      span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
-    };
+    const int32_t rows = std::min({rows1, rows2, last - y + 1});
     for (int32_t n = 1;; ++n) {
-      if (r2.x < r1.x) between(r2, r1);
-      else between(r1, r2);
+      ordered(r1, r2);
       if (n == rows) break;
       r1.Step();
       r2.Step();
@@ -198,18 +206,29 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
       row += t.stride;
     }
     if (y == last) break;
-    // An edge that ends continues from its end to the other's; the other
-    // steps on. The second edge takes the first's end as it is now.
-    r1.Store(e1);
-    r2.Store(e2);
-    for (Edge* E : {&e1, &e2}) {
-      const Edge& other = E == &e1 ? e2 : e1;
-      E->rows -= rows;
-      if (E->rows == 0) SetEdge<NI, kIntegerFamily>(*E, c, E->e, other.e);
-      else Advance<NI>(*E, 1);
-    }
     ++y;
     row += t.stride;
+    rows1 -= rows;
+    rows2 -= rows;
+    if (rows1 == 0 && rows2 == 0) {
+      // Both edges end together: this is the bottom corner's row, from the
+      // first edge's end to the second's, at their corners' values.
+      ordered(EdgeRun<NI>(c[end1]), EdgeRun<NI>(c[end2]));
+      break;
+    }
+    // The second edge takes the first's end as it is now.
+    const auto onward = [&](Edge& e, EdgeRun<NI>& r, int32_t& left, int& end, int otherEnd) {
+      if (left == 0) {
+        SetEdge<NI, kIntegerFamily>(e, c, end, otherEnd);
+        r = EdgeRun<NI>(e);
+        left = e.rows;
+        end = e.e;
+      } else {
+        r.Step();
+      }
+    };
+    onward(e1, r1, rows1, end1, end2);
+    onward(e2, r2, rows2, end2, end1);
   }
 }
 
@@ -371,6 +390,10 @@ void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* sh
                       const int32_t* coords, const Palettes& palettes) {
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
+  // A span's values run from its clamped left end toward its clamped right
+  // one by a truncated step, so they are never negative: the pixels take
+  // them unsigned (no widening of a signed texel index on each pixel).
+  const size_t utw = static_cast<size_t>(tw);
   const int32_t values[3][3] = {{coords[0], coords[1], shades[0]},
                                 {coords[2], coords[3], shades[1]},
                                 {coords[4], coords[5], shades[2]}};
@@ -379,23 +402,29 @@ void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* sh
   Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
                 [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
-                  int32_t u = v[0], w = v[1], s = v[2];
-                  const int32_t du = d[0], dw = d[1], ds = d[2];
+                  // Both coordinates in one register, v above u: each stays within
+                  // [0, 2^31) on the span's pixels, so one 64-bit add steps both
+                  // without a carry between them (the step after the last pixel,
+                  // which may leave that range, is never read).
+                  uint64_t uv = uint64_t{static_cast<uint32_t>(v[1])} << 32 | static_cast<uint32_t>(v[0]);
+                  const uint64_t duv = static_cast<uint64_t>(int64_t{d[1]} * 4294967296 + d[0]);
+                  uint32_t s = static_cast<uint32_t>(v[2]);
+                  const uint32_t ds = static_cast<uint32_t>(d[2]);
+                  const auto texel = [&] { return texels[(uv >> 48) * utw + (static_cast<uint32_t>(uv) >> 16)]; };
                   if constexpr (dither) {
-                    uint8_t ri = gRandIndex;
+                    // The draws indexed from the span's start, as the noise's are.
+                    const uint32_t r0 = gRandIndex;
                     for (int32_t i = 0; i < count; ++i) {
-                      const int32_t level = (s + gRandTable[ri++] * 128) >> 16;
-                      p[i] = palettes.Level(level)[texels[(w >> 16) * tw + (u >> 16)]];
-                      u += du;
-                      w += dw;
+                      const uint32_t level = (s + gRandTable[(r0 + static_cast<uint32_t>(i)) & 0xff] * 128u) >> 16;
+                      p[i] = palettes.Level(level)[texel()];
+                      uv += duv;
                       s += ds;
                     }
-                    gRandIndex = ri;
+                    gRandIndex = static_cast<uint8_t>(r0 + static_cast<uint32_t>(count));
                   } else {
                     for (int32_t i = 0; i < count; ++i) {
-                      p[i] = palettes.Level(s >> 16)[texels[(w >> 16) * tw + (u >> 16)]];
-                      u += du;
-                      w += dw;
+                      p[i] = palettes.Level(s >> 16)[texel()];
+                      uv += duv;
                       s += ds;
                     }
                   }
@@ -425,6 +454,7 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
                           const int32_t* coords, const uint16_t* palette, int mode) {
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
+  const size_t utw = static_cast<size_t>(tw);  // values taken unsigned, as the shaded fill's
   const int32_t values[3][3] = {{coords[0], coords[1]}, {coords[2], coords[3]}, {coords[4], coords[5]}};
   const int32_t limits[2] = {CoordLimit(tw), CoordLimit(th)};
   const uint8_t* texels = Texels(texture);
@@ -432,13 +462,14 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
     Walk<2, true>(window, vertices, values, limits, -1,
                   [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                     uint16_t* p = row + x;
-                    int32_t u = v[0], w = v[1];
+                    uint32_t u = static_cast<uint32_t>(v[0]), w = static_cast<uint32_t>(v[1]);
+                    const uint32_t du = static_cast<uint32_t>(d[0]), dw = static_cast<uint32_t>(d[1]);
                     for (int32_t i = 0; i < count; ++i) {
-                      const uint8_t texel = texels[(w >> 16) * tw + (u >> 16)];
+                      const uint8_t texel = texels[size_t{w >> 16} * utw + (u >> 16)];
                       if (texel == 0xfe) p[i] = Darken34(p[i]);
                       else if (texel == 0xfd) p[i] = Darken78(p[i]);
-                      u += d[0];
-                      w += d[1];
+                      u += du;
+                      w += dw;
                     }
                   });
     return;
@@ -446,10 +477,10 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
   Walk<2, true>(window, vertices, values, limits, -1,
                 [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
-                  int32_t u = v[0], w = v[1];
-                  const int32_t du = d[0], dw = d[1];
+                  uint32_t u = static_cast<uint32_t>(v[0]), w = static_cast<uint32_t>(v[1]);
+                  const uint32_t du = static_cast<uint32_t>(d[0]), dw = static_cast<uint32_t>(d[1]);
                   for (int32_t i = 0; i < count; ++i) {
-                    p[i] = palette[texels[(w >> 16) * tw + (u >> 16)]];
+                    p[i] = palette[texels[size_t{w >> 16} * utw + (u >> 16)]];
                     u += du;
                     w += dw;
                   }

@@ -276,6 +276,45 @@ TEST_F(TriangleFill, AClippedTriangleHasTheInterpolantsOfTheUnclippedOne) {
   EXPECT_GT(drawn, 100);
 }
 
+// The bottom corner's row runs between the corners that end the two edges,
+// at their own values: along a flat foot every texel from one corner's to
+// the other's (whichever order the corners come in), at a pointed foot the
+// corner's texel alone.
+TEST_F(TriangleFill, TheBottomRowRunsBetweenItsCornersAtTheirValues) {
+  const auto texture = Texture(64, [](int i) { return 1 + i % 64; });  // 1 + its column
+  Palettes pal;
+  std::vector<int> foot(16);
+  for (int x = 0; x < 16; ++x) foot[size_t(x)] = 1 + x;
+  std::vector<int> point(16, 0);
+  point[6] = 6;
+  struct Case {
+    const char* name;
+    int16_t v[6];
+    int32_t u[3];             // texel columns of the corners
+    std::vector<int> texels;  // row 8, column by column; 0 undrawn
+  } const cases[] = {
+      {"flat foot, left corner first", {8, 0, 0, 8, 15, 8}, {8, 0, 16}, foot},
+      {"flat foot, right corner first", {8, 0, 15, 8, 0, 8}, {8, 16, 0}, foot},
+      {"pointed foot", {0, 0, 15, 4, 6, 8}, {0, 15, 5}, point},
+  };
+  const int32_t shades[3] = {2 << 16, 2 << 16, 2 << 16};
+  for (const Case& c : cases) {
+    const int32_t coords[6] = {c.u[0] << 16, 0, c.u[1] << 16, 0, c.u[2] << 16, 0};
+    Window* w = Target(16, 16);
+    FillShadedTexturedTriangle(w, c.v, shades, texture.data(), coords, pal.table, 0);
+    std::vector<int> texels(16);
+    for (int x = 0; x < 16; ++x) {
+      const uint16_t p = Px(w, x, 8);
+      texels[size_t(x)] = p & 0xff;
+      if (p) {
+        EXPECT_EQ(p >> 8, 2) << c.name << " column " << x;
+      }
+    }
+    EXPECT_EQ(texels, c.texels) << c.name;
+    for (int x = 0; x < 16; ++x) EXPECT_EQ(Px(w, x, 9), 0) << c.name << " column " << x;
+  }
+}
+
 TEST_F(TriangleFill, NoiseRectFillsItsClippedRectangleRightAndBottomIncluded) {
   const auto texture = Texture(64, [](int i) { return 1 + i % 250; });
   Palettes pal;
