@@ -31,10 +31,12 @@ function(fm_folder_checks dir name)
     target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
     # The test sources are mostly gtest and gmock templates that run once:
     # compiled unoptimised, with line tables only, they take half the time
-    # of the tree's -O2 -g, and the code under test keeps the tree's flags.
-    # (The sanitizer tree sets its own -O1 for everything.)
+    # of the tree's -O2 -g (or the sanitizer tree's -O1), and the code under
+    # test keeps the tree's flags.
     if(NOT FM_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${name}_tests PRIVATE -O0 -g1)
+    elseif(FM_SANITIZE)
+      target_compile_options(${name}_tests PRIVATE -O0)
     endif()
     # gtest and gmock are a third to a half of each test source's compile:
     # they are compiled once, into the first test program's precompiled

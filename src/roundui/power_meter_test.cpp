@@ -71,11 +71,17 @@ class Meter : public testing::Test {
     SetClock(now_);
     meter().BeginSwing();
   }
-  // One tick ms milliseconds later; whether the needle moved.
+  // One tick ms milliseconds later; whether the needle moved. A swing's
+  // tick is given the fake clock's own time: the clock read again would be
+  // a millisecond on when the machine is busy, and move the needle early.
   bool Tick(uint32_t ms) {
     const int32_t before = meter().needle;
     SetClock(now_ + ms);
-    meter().Idle();
+    const uint8_t s = meter().state;
+    if (s == METER_IDLE || s == METER_ARMED)
+      meter().Idle();
+    else
+      meter().Tick(now_);
     return meter().needle != before;
   }
   // Ticks of ms until the state leaves from; the milliseconds it took.
