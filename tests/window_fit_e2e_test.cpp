@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct FitCase {
   int screenW, screenH;
   bool windowManager;
 };
+
+void PrintTo(const FitCase& c, std::ostream* os) { *os << c.name; }
 
 // Where the picture stands on the screen: as large as the screen allows at
 // the picture's own shape, in the middle.
