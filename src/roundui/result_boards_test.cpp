@@ -583,24 +583,27 @@ TEST_F(Boards, TheShootOutBoardEliminatesCrownsAndClosesUpItsRows) {
   EXPECT_EQ(FindAt(200, 274), nullptr);
 }
 
+// The three results boards, each with the game type that shows it.
+struct Board {
+  const char* what;
+  int type;
+  void (*show)();
+};
+const Board kResultBoards[] = {
+    {"leader board", GAME_TYPE_TOURNAMENT, [] { ShowLeaderBoard(0, LEADERBOARD_ROUND, 0); }},
+    {"skins", GAME_TYPE_SKINS, [] { ShowSkinsResults(); }},
+    {"shoot-out", GAME_TYPE_SHOOTOUT, [] { ShowShootOutResults(-1); }},
+};
+
 // Each results board takes the last shot's inset off both pages before it
 // covers the view, so that the next view has none.
 TEST_F(Boards, EveryResultsBoardTakesTheLastShotsInsetOffBothPages) {
-  struct Board {
-    const char* what;
-    int type;
-    void (*show)();
-  } boards[] = {
-      {"leader board", GAME_TYPE_TOURNAMENT, [] { ShowLeaderBoard(0, LEADERBOARD_ROUND, 0); }},
-      {"skins", GAME_TYPE_SKINS, [] { ShowSkinsResults(); }},
-      {"shoot-out", GAME_TYPE_SHOOTOUT, [] { ShowShootOutResults(-1); }},
-  };
   const auto erasePixel = [](int32_t x, int32_t y) {
     const Window* w = gOffscreens[gEraseOffscreen].window;
     return *reinterpret_cast<const uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]);
   };
   ::Player* const current = gCurPlayer;
-  for (const Board& b : boards) {
+  for (const Board& b : kResultBoards) {
     filestest::FreeGame();
     if (b.type == GAME_TYPE_TOURNAMENT) FullField(Tour(1, 1));
     else ASSERT_TRUE(filestest::MakeGame(b.type));
@@ -634,15 +637,6 @@ TEST_F(Boards, EveryResultsBoardTakesTheLastShotsInsetOffBothPages) {
 // a turn that follows without a new view (after a round's opening board)
 // does not take the board for its view; the game's last board stays.
 TEST_F(Boards, AClosedBoardLeavesTheViewWhileTheRoundGoesOnAndStaysAtTheEnd) {
-  struct Board {
-    const char* what;
-    int type;
-    void (*show)();
-  } boards[] = {
-      {"leader board", GAME_TYPE_TOURNAMENT, [] { ShowLeaderBoard(0, LEADERBOARD_ROUND, 0); }},
-      {"skins", GAME_TYPE_SKINS, [] { ShowSkinsResults(); }},
-      {"shoot-out", GAME_TYPE_SHOOTOUT, [] { ShowShootOutResults(-1); }},
-  };
   const auto differing = [] {
     const Window* d = gOffscreens[gDrawnOffscreen].window;
     const Window* e = gOffscreens[gEraseOffscreen].window;
@@ -653,7 +647,7 @@ TEST_F(Boards, AClosedBoardLeavesTheViewWhileTheRoundGoesOnAndStaysAtTheEnd) {
              *reinterpret_cast<const uint16_t*>(e->base + e->rowtable[y] + e->coltable[x]);
     return n;
   };
-  for (const Board& b : boards)
+  for (const Board& b : kResultBoards)
     for (const bool over : {false, true}) {
       filestest::FreeGame();
       if (b.type == GAME_TYPE_TOURNAMENT) FullField(Tour(1, 1));
