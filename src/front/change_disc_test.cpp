@@ -44,10 +44,16 @@ void OnCancel(int32_t value) {
   gLastValue = value;
 }
 
-// The screen below the dialog: its picture is the whole Erase buffer.
+// The screen below the dialog: its picture is the whole Erase buffer. Its
+// list lives in the test's memory, so the fixture opens it after the memory
+// system starts and closes it before the memory goes.
 class BelowScreen : public Screen {
  public:
-  BelowScreen() { Open(2); }
+  void Close() {
+    UnlockList();
+    if (controls) HandleListDispose(controls, 1);
+    controls = 0;
+  }
   void Draw(int32_t) override {
     ++draws;
     const Rect all{0, 0, 800, 600};
@@ -66,6 +72,7 @@ class ChangeDisc : public uitest::MainLoopTest {
  protected:
   void SetUp() override {
     MainLoopTest::SetUp();
+    ASSERT_EQ(below.Open(2), ERR_NONE);
     images = std::make_unique<uitest::TestImages>(Pictures());
     install_ = images->dir;
     char tmpl[] = "/tmp/fm-disc-XXXXXX";
@@ -107,6 +114,7 @@ class ChangeDisc : public uitest::MainLoopTest {
     unsetenv("FAIRMOOR_DISC");
     std::filesystem::remove_all(disc_);
     images.reset();
+    below.Close();
     MainLoopTest::TearDown();
   }
 

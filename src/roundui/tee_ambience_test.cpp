@@ -82,11 +82,12 @@ TEST_F(TeeAmbience, TheCoursesSoundPlaysWhenItsRepeatComesDueWhileThePlayerIdles
   EXPECT_NE(surf->nextRepeatTick, due) << "and the next one is on its way";
 
   // The mixer takes it: what remains of the sound goes down as the dummy
-  // device pulls frames.
+  // device pulls frames. The device keeps the wall clock's pace, which a
+  // loaded machine can stretch without bound, so the wait has none: a voice
+  // that is never mixed ends in the test's own time-out.
   const int32_t remaining = gSoundLibrary->TimeRemaining(surf->voice);
   ASSERT_GT(remaining, 0);
-  EXPECT_TRUE(waitfor([&] { return gSoundLibrary->TimeRemaining(surf->voice) < remaining; }))
-      << "the voice is being mixed";
+  while (gSoundLibrary->TimeRemaining(surf->voice) >= remaining) os::sleepms(2);
 }
 
 }  // namespace

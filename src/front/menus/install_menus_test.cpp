@@ -16,6 +16,7 @@
 #include "app/ui/graphic_button.h"
 #include "course/load/course_list.h"
 #include "course/load/scorecard.h"
+#include "course/view/blimp_cam.h"
 #include "front/golfers_testing.h"
 #include "front/menus/course_menu.h"
 #include "front/menus/highlights_menu.h"
@@ -25,6 +26,7 @@
 #include "round/files/saved_game.h"
 #include "round/files/saved_shot.h"
 #include "round/player/golfer_profiles.h"
+#include "roundui/overhead_map.h"
 #include "tools/mkdata/fixture_disc.h"
 #include "tools/mkdata/writers/round_files.h"
 #include "tests/support/paths.h"
@@ -83,6 +85,10 @@ class InstallMenus : public golferstest::GolfersTest {
     gScorecardData = 0;
     // The next suite lists the courses of its own installation.
     FreeCourseList();
+    // A resumed game's hole left its map pictures, whose blocks go with
+    // this test's memory; the next hole loaded would free them again.
+    BlimpCam::FreeMap();
+    OverheadMapImage::FreeBitmap();
     GolfersTest::TearDown();
   }
   fs::path Home() const { return fs::path(tmp.path()) / "home"; }

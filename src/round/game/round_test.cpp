@@ -127,6 +127,9 @@ class Rounds : public uitest::LiveScreenTest {
       delete menu;
     }
     FreeMainFont();
+    // The highlights a replay came back to keep their list's handle, which
+    // goes with this test's memory: the next save would free it again.
+    FreeSavedShotList();
     os::setmessageboxcapture({});
     gHeadlessRun = 0;
     gQuitRequested = 0;

@@ -185,7 +185,12 @@ int32_t iSNDmixinit(uint32_t flags, void (*donecallback)(int32_t voice)) {
   constexpr uint32_t kRates = 0x2000 | 0x1000 | 0x800 | 0x400 | 0x200 | 0x100;
   if (!(flags & kRates)) return MIXERR_ARG;
 
-  for (MixVoice& v : mixvoices) v.active = 0;
+  // A new start has no earlier sounds: a step left by the last session's
+  // sound on a voice would change how the first sound on it starts.
+  for (MixVoice& v : mixvoices) {
+    v.active = 0;
+    v.resampler = ResamplerState{};
+  }
   mixfunctions.clear(mixbuffer, 512);
   mixidleblocks = kReverbTailBlocks;
   mixfunctions.clear(sendbuffer, 512);

@@ -455,16 +455,19 @@ uint64_t GoldenMix(bool mmx, uint32_t format) {
 
 // The hashes the mixer gave for this scenario before its stages worked on
 // several frames at once: the same bytes, in both sets and every format.
+// Each mix starts the mixer afresh, so no case depends on the one before
+// it (or on an earlier run of the same case): a voice's first sound after
+// a start plays as on a voice never used.
 TEST(MixerGolden, EveryStageMixesAsItDidBefore) {
   struct Case {
     bool mmx;
     uint32_t format;
     uint64_t hash;
   } cases[] = {
-      {false, MIXFMT_16STEREO, 0x21053c6f7ec71b77ull}, {false, MIXFMT_16MONO, 0x8377efde48fa57d0ull},
-      {false, MIXFMT_8STEREO, 0x74734f9aaaaa7a6eull},  {false, MIXFMT_8MONO, 0x1c33ddac41c37000ull},
-      {true, MIXFMT_16STEREO, 0xae41a641ff7442adull},  {true, MIXFMT_16MONO, 0x6a3574b704726313ull},
-      {true, MIXFMT_8STEREO, 0x70398787fced0703ull},   {true, MIXFMT_8MONO, 0x9c02c98764d353f9ull},
+      {false, MIXFMT_16STEREO, 0x21053c6f7ec71b77ull}, {false, MIXFMT_16MONO, 0x775db022e459379aull},
+      {false, MIXFMT_8STEREO, 0x65ebada8ac1e5bbfull},  {false, MIXFMT_8MONO, 0xb33c8414f1b9bd69ull},
+      {true, MIXFMT_16STEREO, 0x3a75f87cc08a5acfull},  {true, MIXFMT_16MONO, 0x9e0a219fe0d810b4ull},
+      {true, MIXFMT_8STEREO, 0xee92b94e5a38b8c1ull},   {true, MIXFMT_8MONO, 0xc404897241c39d40ull},
   };
   for (const Case& c : cases) EXPECT_EQ(GoldenMix(c.mmx, c.format), c.hash) << "mmx " << c.mmx << " format " << c.format;
 }
