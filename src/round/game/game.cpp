@@ -215,7 +215,7 @@ void Game::AddRandomPro() {
   if (slot >= kRosterSlots) return;
   if (slot < header.currentPlayer) header.currentPlayer = slot;
   const uint16_t id = roster->PickFreeSlotOrPro(1);
-  if (id == kRosterSlots) return;
+  if (!roster->IsFreePro(id)) return;
   Golfer g;
   g.InitDefaults(id, 0);
   g.flags |= GOLFER_HUMAN;

@@ -284,6 +284,20 @@ TEST_F(Modes, SkinsWinsAndEarningsGoToTheGolfersStatistics) {
   }
 }
 
+// With nobody in play a professional is always added, the first one (whose
+// id is also the pick's "none left") included.
+TEST_F(Modes, APracticeWithNobodyInPlayAlwaysGetsAProfessionalTheFirstOneToo) {
+  ASSERT_TRUE(filestest::MakeGame(GAME_TYPE_PRACTICE));
+  bool firstSeen = false;
+  for (int draw = 0; draw < 100; ++draw) {
+    Only(0);
+    gGame->AddRandomPro();
+    ASSERT_EQ(gGame->roster->CountActive(), 1) << "draw " << draw;
+    firstSeen |= P(0)->golferId == kFirstProGolferId;
+  }
+  EXPECT_TRUE(firstSeen) << "a hundred draws of fourteen professionals never took the first";
+}
+
 TEST_F(Modes, SkinsFillsUpToTwoPlayersAndFailsCleanlyWithoutASlot) {
   SkinsGame* g = Skins();
   Only(1);

@@ -46,12 +46,8 @@ int FillRosterWithPros(Roster* roster, GameHeader* header, int32_t target) {
     const uint16_t slot = roster->PickFreeSlotOrPro(0);
     if (slot >= kRosterSlots) return ERR_UNKNOWN;
     if (header && slot < header->currentPlayer) header->currentPlayer = slot;
-    // "None left" comes back as 4, which is also the first professional's
-    // id: a 4 that an active player already has is none.
     const uint16_t id = roster->PickFreeSlotOrPro(1);
-    if (id < kGenericGolfers || id >= GetProfileGolferCount()) return ERR_UNKNOWN;
-    for (int32_t i = 0; i < kRosterSlots; ++i)
-      if (Player* q = roster->GetPlayer(i); q && (q->flags & GOLFER_ACTIVE) && q->golferId == id) return ERR_UNKNOWN;
+    if (!roster->IsFreePro(id)) return ERR_UNKNOWN;
     Golfer g;
     g.InitDefaults(id, 0);
     if (nobody && first) g.flags |= GOLFER_HUMAN;

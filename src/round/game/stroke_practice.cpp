@@ -118,7 +118,7 @@ PracticeGame::PracticeGame() {
     g.teeSet = 2;
     g.bag = kAllClubsBag;
     const uint16_t id = roster->PickFreeSlotOrPro(1);
-    if (id != kRosterSlots) roster->GetPlayer(0)->InitFromGolfer(id, g);
+    if (roster->IsFreePro(id)) roster->GetPlayer(0)->InitFromGolfer(id, g);
   }
   if (roster) roster->ResetForNewGame();
 }

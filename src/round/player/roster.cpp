@@ -201,6 +201,13 @@ uint16_t Roster::PickFreeSlotOrPro(int random) const {
   return kRosterSlots;
 }
 
+bool Roster::IsFreePro(uint16_t id) const {
+  if (id < kFirstProGolferId || id >= GetProfileGolferCount()) return false;
+  for (int32_t i = 0; i < count; ++i)
+    if (players[i] && (players[i]->flags & GOLFER_ACTIVE) && players[i]->golferId == id) return false;
+  return true;
+}
+
 void Roster::Deactivate(int32_t i) {
   if (Player* p = GetPlayer(i)) p->flags &= ~GOLFER_ACTIVE;
 }

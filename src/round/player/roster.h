@@ -47,6 +47,9 @@ class Roster : public GameAllocated {
   // random 0: the first inactive slot, else 4. Otherwise a professional's
   // golfer id that no active player has, or 4 when every one is taken.
   uint16_t PickFreeSlotOrPro(int random) const;
+  // Whether a professional's pick gave one: 4 is both "none left" and the
+  // first professional's id, and is none only when an active player has it.
+  bool IsFreePro(uint16_t id) const;
 
   void Deactivate(int32_t i);
   void ResetForNewGame();

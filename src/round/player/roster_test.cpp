@@ -239,6 +239,23 @@ TEST_F(Rosters, WhenEveryProfessionalIsTakenThePickFailsInsteadOfLooping) {
   EXPECT_EQ(roster.PickFreeSlotOrPro(1), kFirstProGolferId + 2);
 }
 
+// A pick's 4 is the first professional unless an active player is him.
+TEST_F(Rosters, APickOfTheFirstProfessionalIsAProfessionalUnlessHeIsPlaying) {
+  gGolferProfiles.header[1] = 3;  // three professionals, ids 4 to 6
+  P(0)->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+  P(0)->golferId = 0;
+  const struct {
+    uint16_t id;
+    bool free;
+  } cases[] = {{0, false}, {3, false}, {4, true}, {6, true}, {7, false}, {kRosterSlots + 60, false}};
+  for (const auto& c : cases) EXPECT_EQ(roster.IsFreePro(c.id), c.free) << c.id;
+  P(1)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
+  P(1)->golferId = kFirstProGolferId;
+  EXPECT_FALSE(roster.IsFreePro(kFirstProGolferId)) << "he plays already";
+  P(1)->flags = 0;
+  EXPECT_TRUE(roster.IsFreePro(kFirstProGolferId)) << "out of play, he may be picked";
+}
+
 TEST_F(Rosters, CopiesAndNewGames) {
   P(0)->Golfer::SetHoleScore(0, 0, 4, 2);
   P(1)->flags |= GOLFER_OUT;
