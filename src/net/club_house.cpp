@@ -280,13 +280,13 @@ std::vector<std::string> GameSettingsLines(const SessionRecord& session, const S
   const std::string name = text(session.name, sizeof session.name);
   if (session.eventId != 0 && !eventName.empty()) lines.push_back("Tournament: " + eventName);
   else if (!name.empty()) lines.push_back("Game: " + name);
-  // The holes each mode plays; the shoot-out plays its own.
-  static const char* const kHoles[] = {"holes 1-18", "holes 1-9",  "holes 10-18", "holes 1-18",
-                                       "holes 1-9",  "holes 10-18", "holes 1-18", nullptr};
   const char* mode = LobbyModeName(session.gameMode);
   if (*mode) {
     std::string line = mode;
-    if (session.gameMode < 8 && kHoles[session.gameMode]) line += std::string(", ") + kHoles[session.gameMode];
+    // The holes the mode plays; the shoot-out plays its own.
+    uint16_t first = 0, count = 0;
+    if (LobbyModeHoles(session.gameMode, &first, &count))
+      line += ", holes " + std::to_string(first + 1) + "-" + std::to_string(first + count);
     lines.push_back(line);
   }
   const std::string key = text(session.course, sizeof session.course);

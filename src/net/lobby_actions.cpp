@@ -78,12 +78,10 @@ void SetUpGameFromLobby() {
     type = GetCommType() == CONN_INTERNET ? GAME_TYPE_NET_TOURNAMENT : GAME_TYPE_TOURNAMENT;
   } else if (mode <= 6) {
     type = mode <= 3 ? GAME_TYPE_STROKE : GAME_TYPE_SKINS;
-    const uint32_t range = (mode - 1) % 3;
-    count = range == 2 ? 18 : 9;
-    first = range == 1 ? 9 : 0;
   } else {
     type = GAME_TYPE_SHOOTOUT;
   }
+  LobbyModeHoles(mode, &first, &count);
   if (!CreateGame(type) || !gGame) return;
   SetUpNetGolfer(int32_t(gLobbyScreen->level));
   GameHeader& h = gGame->header;

@@ -75,6 +75,18 @@ ScrollListItem* AddGameRow(ScrollList* l, const SessionRecord& r) {
 const char* LobbyModeName(uint32_t mode) { return mode < 8 ? kModeNames[mode] : ""; }
 const char* LobbyLevelName(uint32_t level) { return level < 3 ? kLevelNames[level] : ""; }
 
+bool LobbyModeHoles(uint32_t mode, uint16_t* first, uint16_t* count) {
+  if (mode > 6) return false;
+  *first = 0;
+  *count = 18;
+  if (mode == 0) return true;  // the tournament: all 18
+  // Stroke (1-3) and skins (4-6), each all 18, the front or the back nine.
+  const uint32_t range = (mode - 1) % 3;
+  *count = range == 2 ? 18 : 9;
+  *first = range == 1 ? 9 : 0;
+  return true;
+}
+
 void FormatSessionLabel(const SessionRecord& r, char* out, size_t size) {
   std::snprintf(out, size, "%s <%s-%s>", r.name, LobbyLevelName(r.level), LobbyModeName(r.gameMode));
 }

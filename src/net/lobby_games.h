@@ -17,6 +17,9 @@ enum LobbyRowKind { LOBBY_ROW_NONE, LOBBY_ROW_FIRST, LOBBY_ROW_TOURNAMENT, LOBBY
 // Mode and level names.
 const char* LobbyModeName(uint32_t mode);
 const char* LobbyLevelName(uint32_t level);
+// The holes a lobby mode plays (first, 0-based, and count); false for the
+// shoot-out, whose holes are its own, and for an unknown mode.
+bool LobbyModeHoles(uint32_t mode, uint16_t* first, uint16_t* count);
 // "Friday <Pro-Stroke all 18>".
 void FormatSessionLabel(const SessionRecord& record, char* out, size_t size);
 LobbyRowKind LobbyRowKindOf(const ScrollListItem* row);
