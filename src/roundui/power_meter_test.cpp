@@ -66,10 +66,14 @@ class Meter : public testing::Test {
     offset_ = t - raw;
     os::settickoffset(offset_);
   }
-  // A swing begun at now_.
+  // A swing begun at now_. The clock stands still while the swing reads
+  // it: on a busy machine a millisecond can pass between setting the clock
+  // and the swing's read, and would put every later deadline one late.
   void Begin() {
+    os::settestclock(true);
     SetClock(now_);
     meter().BeginSwing();
+    os::settestclock(false);
   }
   // One tick ms milliseconds later; whether the needle moved. A swing's
   // tick is given the fake clock's own time: the clock read again would be
