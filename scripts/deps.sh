@@ -80,9 +80,12 @@ FM_GAME_TREE=(build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 # reports need, which compiles much faster than full debug information. Its
 # tests read the data set the game's tree wrote (built first by ./check): the
 # sanitized builder would write the same bytes, many times slower, and the
-# builder's own tests still run it whole under the sanitizers.
+# builder's own tests still run it whole under the sanitizers. No
+# precompiled header for its tests: clang's records the folders of the
+# checkout, so every test object compiled with it would miss the compiler
+# cache in any other clone.
 FM_SAN_FLAGS="-O1 -gline-tables-only"
-FM_SAN_TREE=(build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFM_SANITIZE=ON -DFM_FUZZ=ON -DFM_BENCH=OFF
+FM_SAN_TREE=(build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFM_SANITIZE=ON -DFM_FUZZ=ON -DFM_BENCH=OFF -DFM_TEST_PCH=OFF
              -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
              -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS"
              -DFM_DATA_SET="$FM_ROOT/build/data")
