@@ -75,7 +75,7 @@ void SetEdge(Edge& E, const Corner* c, int s, int e) {
     E.dx = int64_t{dx} * r;
     for (int i = 0; i < NI; ++i) {
       const int64_t p = (int64_t{c[e].a[i]} - c[s].a[i]) * r;
-      E.da[i] = (p >> 16) + ((p >> 15) & 1);
+      E.da[i] = (p + 0x8000) >> 16;  // to the nearest, halves up
     }
   } else {
     E.dx = int64_t{dx} * 65536 / dy;
@@ -385,6 +385,24 @@ void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades,
   else ShadedNoiseAs<false>(window, vertices, shades, texture, palettes);
 }
 
+// The dither's draws as the shade each adds (just under half a level at
+// most), the noise table twice over: a span reads its draws from its
+// start without wrapping the index on every pixel, in runs of up to 256.
+// Made once, at the first dithered fill: the noise table is filled before
+// the program starts and never written after.
+struct DitherSteps {
+  static constexpr int32_t kRun = 256;
+  uint16_t add[2 * kRun];
+};
+const DitherSteps& Dither() {
+  static const DitherSteps steps = [] {
+    DitherSteps d{};
+    for (int32_t i = 0; i < 2 * DitherSteps::kRun; ++i) d.add[i] = static_cast<uint16_t>(gRandTable[i & 0xff] * 128u);
+    return d;
+  }();
+  return steps;
+}
+
 template <bool dither, class Palettes>
 void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
                       const int32_t* coords, const Palettes& palettes) {
@@ -399,6 +417,7 @@ void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* sh
                                 {coords[4], coords[5], shades[2]}};
   const int32_t limits[3] = {CoordLimit(tw), CoordLimit(th), kShadeLimit};
   const uint8_t* texels = Texels(texture);
+  const uint16_t* const ditherAdd = dither ? Dither().add : nullptr;
   Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
                 [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
@@ -412,15 +431,23 @@ void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* sh
                   const uint32_t ds = static_cast<uint32_t>(d[2]);
                   const auto texel = [&] { return texels[(uv >> 48) * utw + (static_cast<uint32_t>(uv) >> 16)]; };
                   if constexpr (dither) {
-                    // The draws indexed from the span's start, as the noise's are.
                     const uint32_t r0 = gRandIndex;
+                    gRandIndex = static_cast<uint8_t>(r0 + static_cast<uint32_t>(count));
+                    if (count <= DitherSteps::kRun) {
+                      const uint16_t* const add = ditherAdd + r0;
+                      for (int32_t i = 0; i < count; ++i) {
+                        p[i] = palettes.Level((s + add[i]) >> 16)[texel()];
+                        uv += duv;
+                        s += ds;
+                      }
+                      return;
+                    }
+                    // A longer span wraps the draws' index on every pixel.
                     for (int32_t i = 0; i < count; ++i) {
-                      const uint32_t level = (s + gRandTable[(r0 + static_cast<uint32_t>(i)) & 0xff] * 128u) >> 16;
-                      p[i] = palettes.Level(level)[texel()];
+                      p[i] = palettes.Level((s + ditherAdd[(r0 + static_cast<uint32_t>(i)) & 0xff]) >> 16)[texel()];
                       uv += duv;
                       s += ds;
                     }
-                    gRandIndex = static_cast<uint8_t>(r0 + static_cast<uint32_t>(count));
                   } else {
                     for (int32_t i = 0; i < count; ++i) {
                       p[i] = palettes.Level(s >> 16)[texel()];
