@@ -109,14 +109,6 @@ struct EdgeRun {
   }
 };
 
-// (rv - lv) / n toward zero, as 64-bit division gives it: both differences
-// are held to an interpolant's limit (below 2^31), so a 32-bit division
-// does, and a span longer than any difference steps by 0.
-inline int32_t SpanStep(int64_t diff, int64_t n) {
-  if (n > INT32_MAX) return 0;
-  return static_cast<int32_t>(diff) / static_cast<int32_t>(n);
-}
-
 // The common walk. span(row, x, count, values, steps) writes count pixels
 // from column x of the row; values are the interpolants at that pixel,
 // already clipped and clamped. limits[i] is the largest value interpolant i
@@ -170,16 +162,26 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     if (xl > wLast || xr <= 0) return;
     int32_t v[3] = {}, d[3] = {};
     if constexpr (NI > 0) {
-      const int64_t count = xr - xl + 1;
+      int64_t lv[NI], rv[NI];
       for (int i = 0; i < NI; ++i) {
-        int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
-        const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
-        if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
-        // One pixel (a corner's row) takes no step: no division for it.
-        d[i] = count == 1 ? 0 : SpanStep(rv - lv, count);
-        if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
-        v[i] = static_cast<int32_t>(lv);
+        lv[i] = std::clamp<int64_t>(L.a[i], 0, lim[i]);
+        rv[i] = std::clamp<int64_t>(R.a[i], 0, lim[i]);
+        if (i == ditherIndex) lv[i] = std::max<int64_t>(lv[i] - 0x4000, 0);
       }
+      // One pixel (a corner's row) takes no step and so divides nothing,
+      // nor does a span longer than any difference; the rest, one
+      // division for each value, as 64-bit division gives it (both ends
+      // are held below 2^31, so a 32-bit division does).
+      const int64_t count = xr - xl + 1;
+      if (count > 1 && count <= INT32_MAX) {
+        const int32_t n = static_cast<int32_t>(count);
+        for (int i = 0; i < NI; ++i) d[i] = static_cast<int32_t>(rv[i] - lv[i]) / n;
+      }
+      // Clipped on the left: the values where the window starts.
+      if (xl < 0) {
+        for (int i = 0; i < NI; ++i) lv[i] = std::clamp<int64_t>(lv[i] - xl * d[i], 0, lim[i]);
+      }
+      for (int i = 0; i < NI; ++i) v[i] = static_cast<int32_t>(lv[i]);
     }
     if (xl < 0) xl = 0;
     if (xr > wLast) xr = wLast;
