@@ -19,8 +19,28 @@ struct Corner {
 struct Edge {
   int s, e;  // corner indices
   int32_t rows;
+};
+
+// An edge's position and steps, held apart from its corners and rows so
+// that the row loop keeps them in locals and the pixel stores (which may
+// alias anything) do not send it back to memory for them.
+template <int NI>
+struct EdgeRun {
   int64_t x, dx;
-  int64_t a[3], da[3];
+  int64_t a[NI > 0 ? NI : 1], da[NI > 0 ? NI : 1];
+  EdgeRun() = default;
+  // Standing on a corner (its steps unused).
+  explicit EdgeRun(const Corner& c) : x(int64_t{c.x} * 65536), dx(0) {
+    for (int i = 0; i < NI; ++i) a[i] = c.a[i], da[i] = 0;
+  }
+  void Step() {
+    x += dx;
+    for (int i = 0; i < NI; ++i) a[i] += da[i];
+  }
+  void Advance(int64_t rows) {
+    x += rows * dx;
+    for (int i = 0; i < NI; ++i) a[i] += rows * da[i];
+  }
 };
 
 // Short edges step by the routines' own rounding; longer ones exactly.
@@ -51,63 +71,40 @@ bool FloatStep(int32_t dx, int32_t dy, int64_t* step) {
   return true;
 }
 
+// The edge from corner s to corner e, its position and steps written
+// straight into the run that steps it, and inlined: set up apart, they
+// came back through stores that the row loop's first loads waited on.
 template <int NI, bool kIntegerFamily>
-void SetEdge(Edge& E, const Corner* c, int s, int e) {
+[[gnu::always_inline]] inline void SetEdge(Edge& E, EdgeRun<NI>& R, const Corner* c, int s, int e) {
   E.s = s;
   E.e = e;
   int32_t dy = c[e].y - c[s].y;
   if (dy <= 0) dy = 1;  // a zero-length edge counts as one row
   E.rows = dy;
   const int32_t dx = c[e].x - c[s].x;
-  E.x = int64_t{c[s].x} * 65536;
-  for (int i = 0; i < NI; ++i) E.a[i] = c[s].a[i];
+  R.x = int64_t{c[s].x} * 65536;
+  for (int i = 0; i < NI; ++i) R.a[i] = c[s].a[i];
   if (dy == 1) {
     // One row (a zero-length edge at a triangle's foot among them): every
     // family's step is the whole difference.
-    E.dx = int64_t{dx} * 65536;
-    for (int i = 0; i < NI; ++i) E.da[i] = int64_t{c[e].a[i]} - c[s].a[i];
+    R.dx = int64_t{dx} * 65536;
+    for (int i = 0; i < NI; ++i) R.da[i] = int64_t{c[e].a[i]} - c[s].a[i];
     return;
   }
   if constexpr (!kIntegerFamily) {
-    if (!FloatStep(dx, dy, &E.dx)) E.dx = int64_t{dx} * 65536 / dy;
+    if (!FloatStep(dx, dy, &R.dx)) R.dx = int64_t{dx} * 65536 / dy;
   } else if (ShortEdge(dx, dy)) {
     const uint32_t r = kReciprocals.r[dy];
-    E.dx = int64_t{dx} * r;
+    R.dx = int64_t{dx} * r;
     for (int i = 0; i < NI; ++i) {
       const int64_t p = (int64_t{c[e].a[i]} - c[s].a[i]) * r;
-      E.da[i] = (p + 0x8000) >> 16;  // to the nearest, halves up
+      R.da[i] = (p + 0x8000) >> 16;  // to the nearest, halves up
     }
   } else {
-    E.dx = int64_t{dx} * 65536 / dy;
-    for (int i = 0; i < NI; ++i) E.da[i] = (int64_t{c[e].a[i]} - c[s].a[i]) / dy;
+    R.dx = int64_t{dx} * 65536 / dy;
+    for (int i = 0; i < NI; ++i) R.da[i] = (int64_t{c[e].a[i]} - c[s].a[i]) / dy;
   }
 }
-
-template <int NI>
-void Advance(Edge& E, int64_t rows) {
-  E.x += rows * E.dx;
-  for (int i = 0; i < NI; ++i) E.a[i] += rows * E.da[i];
-}
-
-// An edge's position and steps held in locals while rows are drawn, so
-// that the pixel stores (which may alias anything) do not send the row
-// loop back to memory for them.
-template <int NI>
-struct EdgeRun {
-  int64_t x, dx;
-  int64_t a[NI > 0 ? NI : 1], da[NI > 0 ? NI : 1];
-  explicit EdgeRun(const Edge& E) : x(E.x), dx(E.dx) {
-    for (int i = 0; i < NI; ++i) a[i] = E.a[i], da[i] = E.da[i];
-  }
-  // Standing on a corner (its steps unused).
-  explicit EdgeRun(const Corner& c) : x(int64_t{c.x} * 65536), dx(0) {
-    for (int i = 0; i < NI; ++i) a[i] = c.a[i], da[i] = 0;
-  }
-  void Step() {
-    x += dx;
-    for (int i = 0; i < NI; ++i) a[i] += da[i];
-  }
-};
 
 // The common walk. span(row, x, count, values, steps) writes count pixels
 // from column x of the row; values are the interpolants at that pixel,
@@ -136,17 +133,17 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
   const int32_t last = std::min(bottom, t.H - 1);
 
   Edge e1, e2;
-  if (c[top].y == c[a].y || c[a].y <= 0) SetEdge<NI, kIntegerFamily>(e1, c, a, b);
-  else SetEdge<NI, kIntegerFamily>(e1, c, top, a);
-  if (c[top].y == c[b].y || c[b].y <= 0) SetEdge<NI, kIntegerFamily>(e2, c, b, a);
-  else SetEdge<NI, kIntegerFamily>(e2, c, top, b);
+  EdgeRun<NI> r1, r2;
+  const bool from1 = c[top].y == c[a].y || c[a].y <= 0, from2 = c[top].y == c[b].y || c[b].y <= 0;
+  SetEdge<NI, kIntegerFamily>(e1, r1, c, from1 ? a : top, from1 ? b : a);
+  SetEdge<NI, kIntegerFamily>(e2, r2, c, from2 ? b : top, from2 ? a : b);
 
   int32_t y = c[top].y;
   if (y < 0) {
-    for (Edge* E : {&e1, &e2}) {
-      Advance<NI>(*E, -int64_t{c[E->s].y});
-      E->rows = c[E->e].y;
-    }
+    r1.Advance(-int64_t{c[e1.s].y});
+    r2.Advance(-int64_t{c[e2.s].y});
+    e1.rows = c[e1.e].y;
+    e2.rows = c[e2.e].y;
     y = 0;
   }
 
@@ -193,7 +190,6 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
   };
   // The edges stay in locals from stretch to stretch; one that ends is set
   // up again from its end to the other's, the other steps on.
-  EdgeRun<NI> r1(e1), r2(e2);
   int32_t rows1 = e1.rows, rows2 = e2.rows;
   int end1 = e1.e, end2 = e2.e;
   for (;;) {
@@ -221,8 +217,7 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     // The second edge takes the first's end as it is now.
     const auto onward = [&](Edge& e, EdgeRun<NI>& r, int32_t& left, int& end, int otherEnd) {
       if (left == 0) {
-        SetEdge<NI, kIntegerFamily>(e, c, end, otherEnd);
-        r = EdgeRun<NI>(e);
+        SetEdge<NI, kIntegerFamily>(e, r, c, end, otherEnd);
         left = e.rows;
         end = e.e;
       } else {
