@@ -161,9 +161,10 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     if constexpr (NI > 0) {
       int64_t lv[NI], rv[NI];
       for (int i = 0; i < NI; ++i) {
-        lv[i] = std::clamp<int64_t>(L.a[i], 0, lim[i]);
+        // The dither lowers the left end by a quarter level, not below 0.
+        const int32_t lower = i == ditherIndex ? 0x4000 : 0;
+        lv[i] = std::clamp<int64_t>(L.a[i] - lower, 0, lim[i] - lower);
         rv[i] = std::clamp<int64_t>(R.a[i], 0, lim[i]);
-        if (i == ditherIndex) lv[i] = std::max<int64_t>(lv[i] - 0x4000, 0);
       }
       // One pixel (a corner's row) takes no step and so divides nothing,
       // nor does a span longer than any difference; the rest, one
