@@ -384,8 +384,8 @@ void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades,
 }
 
 // The dither's draws as the shade each adds (just under half a level at
-// most), the noise table twice over: a span reads its draws from its
-// start without wrapping the index on every pixel, in runs of up to 256.
+// most), the noise table twice over: a span of up to 256 pixels reads its
+// draws from its start without wrapping the index on every pixel.
 // Made once, at the first dithered fill: the noise table is filled before
 // the program starts and never written after.
 struct DitherSteps {
