@@ -19,8 +19,28 @@ struct Corner {
 struct Edge {
   int s, e;  // corner indices
   int32_t rows;
+};
+
+// An edge's position and steps, held apart from its corners and rows so
+// that the row loop keeps them in locals and the pixel stores (which may
+// alias anything) do not send it back to memory for them.
+template <int NI>
+struct EdgeRun {
   int64_t x, dx;
-  int64_t a[3], da[3];
+  int64_t a[NI > 0 ? NI : 1], da[NI > 0 ? NI : 1];
+  EdgeRun() = default;
+  // Standing on a corner (its steps unused).
+  explicit EdgeRun(const Corner& c) : x(int64_t{c.x} * 65536), dx(0) {
+    for (int i = 0; i < NI; ++i) a[i] = c.a[i], da[i] = 0;
+  }
+  void Step() {
+    x += dx;
+    for (int i = 0; i < NI; ++i) a[i] += da[i];
+  }
+  void Advance(int64_t rows) {
+    x += rows * dx;
+    for (int i = 0; i < NI; ++i) a[i] += rows * da[i];
+  }
 };
 
 // Short edges step by the routines' own rounding; longer ones exactly.
@@ -51,70 +71,39 @@ bool FloatStep(int32_t dx, int32_t dy, int64_t* step) {
   return true;
 }
 
+// The edge from corner s to corner e, its position and steps written
+// straight into the run that steps it, and inlined: set up apart, they
+// came back through stores that the row loop's first loads waited on.
 template <int NI, bool kIntegerFamily>
-void SetEdge(Edge& E, const Corner* c, int s, int e) {
+[[gnu::always_inline]] inline void SetEdge(Edge& E, EdgeRun<NI>& R, const Corner* c, int s, int e) {
   E.s = s;
   E.e = e;
   int32_t dy = c[e].y - c[s].y;
   if (dy <= 0) dy = 1;  // a zero-length edge counts as one row
   E.rows = dy;
   const int32_t dx = c[e].x - c[s].x;
-  E.x = int64_t{c[s].x} * 65536;
-  for (int i = 0; i < NI; ++i) E.a[i] = c[s].a[i];
+  R.x = int64_t{c[s].x} * 65536;
+  for (int i = 0; i < NI; ++i) R.a[i] = c[s].a[i];
   if (dy == 1) {
     // One row (a zero-length edge at a triangle's foot among them): every
     // family's step is the whole difference.
-    E.dx = int64_t{dx} * 65536;
-    for (int i = 0; i < NI; ++i) E.da[i] = int64_t{c[e].a[i]} - c[s].a[i];
+    R.dx = int64_t{dx} * 65536;
+    for (int i = 0; i < NI; ++i) R.da[i] = int64_t{c[e].a[i]} - c[s].a[i];
     return;
   }
   if constexpr (!kIntegerFamily) {
-    if (!FloatStep(dx, dy, &E.dx)) E.dx = int64_t{dx} * 65536 / dy;
+    if (!FloatStep(dx, dy, &R.dx)) R.dx = int64_t{dx} * 65536 / dy;
   } else if (ShortEdge(dx, dy)) {
     const uint32_t r = kReciprocals.r[dy];
-    E.dx = int64_t{dx} * r;
+    R.dx = int64_t{dx} * r;
     for (int i = 0; i < NI; ++i) {
       const int64_t p = (int64_t{c[e].a[i]} - c[s].a[i]) * r;
-      E.da[i] = (p >> 16) + ((p >> 15) & 1);
+      R.da[i] = (p + 0x8000) >> 16;  // to the nearest, halves up
     }
   } else {
-    E.dx = int64_t{dx} * 65536 / dy;
-    for (int i = 0; i < NI; ++i) E.da[i] = (int64_t{c[e].a[i]} - c[s].a[i]) / dy;
+    R.dx = int64_t{dx} * 65536 / dy;
+    for (int i = 0; i < NI; ++i) R.da[i] = (int64_t{c[e].a[i]} - c[s].a[i]) / dy;
   }
-}
-
-template <int NI>
-void Advance(Edge& E, int64_t rows) {
-  E.x += rows * E.dx;
-  for (int i = 0; i < NI; ++i) E.a[i] += rows * E.da[i];
-}
-
-// An edge's position and steps held in locals while rows are drawn, so
-// that the pixel stores (which may alias anything) do not send the row
-// loop back to memory for them.
-template <int NI>
-struct EdgeRun {
-  int64_t x, dx;
-  int64_t a[NI > 0 ? NI : 1], da[NI > 0 ? NI : 1];
-  explicit EdgeRun(const Edge& E) : x(E.x), dx(E.dx) {
-    for (int i = 0; i < NI; ++i) a[i] = E.a[i], da[i] = E.da[i];
-  }
-  // Standing on a corner (its steps unused).
-  explicit EdgeRun(const Corner& c) : x(int64_t{c.x} * 65536), dx(0) {
-    for (int i = 0; i < NI; ++i) a[i] = c.a[i], da[i] = 0;
-  }
-  void Step() {
-    x += dx;
-    for (int i = 0; i < NI; ++i) a[i] += da[i];
-  }
-};
-
-// (rv - lv) / n toward zero, as 64-bit division gives it: both differences
-// are held to an interpolant's limit (below 2^31), so a 32-bit division
-// does, and a span longer than any difference steps by 0.
-inline int32_t SpanStep(int64_t diff, int64_t n) {
-  if (n > INT32_MAX) return 0;
-  return static_cast<int32_t>(diff) / static_cast<int32_t>(n);
 }
 
 // The common walk. span(row, x, count, values, steps) writes count pixels
@@ -144,17 +133,17 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
   const int32_t last = std::min(bottom, t.H - 1);
 
   Edge e1, e2;
-  if (c[top].y == c[a].y || c[a].y <= 0) SetEdge<NI, kIntegerFamily>(e1, c, a, b);
-  else SetEdge<NI, kIntegerFamily>(e1, c, top, a);
-  if (c[top].y == c[b].y || c[b].y <= 0) SetEdge<NI, kIntegerFamily>(e2, c, b, a);
-  else SetEdge<NI, kIntegerFamily>(e2, c, top, b);
+  EdgeRun<NI> r1, r2;
+  const bool from1 = c[top].y == c[a].y || c[a].y <= 0, from2 = c[top].y == c[b].y || c[b].y <= 0;
+  SetEdge<NI, kIntegerFamily>(e1, r1, c, from1 ? a : top, from1 ? b : a);
+  SetEdge<NI, kIntegerFamily>(e2, r2, c, from2 ? b : top, from2 ? a : b);
 
   int32_t y = c[top].y;
   if (y < 0) {
-    for (Edge* E : {&e1, &e2}) {
-      Advance<NI>(*E, -int64_t{c[E->s].y});
-      E->rows = c[E->e].y;
-    }
+    r1.Advance(-int64_t{c[e1.s].y});
+    r2.Advance(-int64_t{c[e2.s].y});
+    e1.rows = c[e1.e].y;
+    e2.rows = c[e2.e].y;
     y = 0;
   }
 
@@ -170,16 +159,27 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     if (xl > wLast || xr <= 0) return;
     int32_t v[3] = {}, d[3] = {};
     if constexpr (NI > 0) {
-      const int64_t count = xr - xl + 1;
+      int64_t lv[NI], rv[NI];
       for (int i = 0; i < NI; ++i) {
-        int64_t lv = std::clamp<int64_t>(L.a[i], 0, lim[i]);
-        const int64_t rv = std::clamp<int64_t>(R.a[i], 0, lim[i]);
-        if (i == ditherIndex) lv = std::max<int64_t>(lv - 0x4000, 0);
-        // One pixel (a corner's row) takes no step: no division for it.
-        d[i] = count == 1 ? 0 : SpanStep(rv - lv, count);
-        if (xl < 0) lv = std::clamp<int64_t>(lv - xl * d[i], 0, lim[i]);
-        v[i] = static_cast<int32_t>(lv);
+        // The dither lowers the left end by a quarter level, not below 0.
+        const int32_t lower = i == ditherIndex ? 0x4000 : 0;
+        lv[i] = std::clamp<int64_t>(L.a[i] - lower, 0, lim[i] - lower);
+        rv[i] = std::clamp<int64_t>(R.a[i], 0, lim[i]);
       }
+      // One pixel (a corner's row) takes no step and so divides nothing,
+      // nor does a span longer than any difference; the rest, one
+      // division for each value, as 64-bit division gives it (both ends
+      // are held below 2^31, so a 32-bit division does).
+      const int64_t count = xr - xl + 1;
+      if (count > 1 && count <= INT32_MAX) {
+        const int32_t n = static_cast<int32_t>(count);
+        for (int i = 0; i < NI; ++i) d[i] = static_cast<int32_t>(rv[i] - lv[i]) / n;
+      }
+      // Clipped on the left: the values where the window starts.
+      if (xl < 0) {
+        for (int i = 0; i < NI; ++i) lv[i] = std::clamp<int64_t>(lv[i] - xl * d[i], 0, lim[i]);
+      }
+      for (int i = 0; i < NI; ++i) v[i] = static_cast<int32_t>(lv[i]);
     }
     if (xl < 0) xl = 0;
     if (xr > wLast) xr = wLast;
@@ -191,7 +191,6 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
   };
   // The edges stay in locals from stretch to stretch; one that ends is set
   // up again from its end to the other's, the other steps on.
-  EdgeRun<NI> r1(e1), r2(e2);
   int32_t rows1 = e1.rows, rows2 = e2.rows;
   int end1 = e1.e, end2 = e2.e;
   for (;;) {
@@ -219,8 +218,7 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     // The second edge takes the first's end as it is now.
     const auto onward = [&](Edge& e, EdgeRun<NI>& r, int32_t& left, int& end, int otherEnd) {
       if (left == 0) {
-        SetEdge<NI, kIntegerFamily>(e, c, end, otherEnd);
-        r = EdgeRun<NI>(e);
+        SetEdge<NI, kIntegerFamily>(e, r, c, end, otherEnd);
         left = e.rows;
         end = e.e;
       } else {
@@ -385,6 +383,24 @@ void ShadedNoise(Window* window, const int16_t* vertices, const int32_t* shades,
   else ShadedNoiseAs<false>(window, vertices, shades, texture, palettes);
 }
 
+// The dither's draws as the shade each adds (just under half a level at
+// most), the noise table twice over: a span of up to 256 pixels reads its
+// draws from its start without wrapping the index on every pixel.
+// Made once, at the first dithered fill: the noise table is filled before
+// the program starts and never written after.
+struct DitherSteps {
+  static constexpr int32_t kRun = 256;
+  uint16_t add[2 * kRun];
+};
+const DitherSteps& Dither() {
+  static const DitherSteps steps = [] {
+    DitherSteps d{};
+    for (int32_t i = 0; i < 2 * DitherSteps::kRun; ++i) d.add[i] = static_cast<uint16_t>(gRandTable[i & 0xff] * 128u);
+    return d;
+  }();
+  return steps;
+}
+
 template <bool dither, class Palettes>
 void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
                       const int32_t* coords, const Palettes& palettes) {
@@ -399,6 +415,7 @@ void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* sh
                                 {coords[4], coords[5], shades[2]}};
   const int32_t limits[3] = {CoordLimit(tw), CoordLimit(th), kShadeLimit};
   const uint8_t* texels = Texels(texture);
+  const uint16_t* const ditherAdd = dither ? Dither().add : nullptr;
   Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
                 [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
@@ -412,15 +429,23 @@ void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* sh
                   const uint32_t ds = static_cast<uint32_t>(d[2]);
                   const auto texel = [&] { return texels[(uv >> 48) * utw + (static_cast<uint32_t>(uv) >> 16)]; };
                   if constexpr (dither) {
-                    // The draws indexed from the span's start, as the noise's are.
                     const uint32_t r0 = gRandIndex;
+                    gRandIndex = static_cast<uint8_t>(r0 + static_cast<uint32_t>(count));
+                    if (count <= DitherSteps::kRun) {
+                      const uint16_t* const add = ditherAdd + r0;
+                      for (int32_t i = 0; i < count; ++i) {
+                        p[i] = palettes.Level((s + add[i]) >> 16)[texel()];
+                        uv += duv;
+                        s += ds;
+                      }
+                      return;
+                    }
+                    // A longer span wraps the draws' index on every pixel.
                     for (int32_t i = 0; i < count; ++i) {
-                      const uint32_t level = (s + gRandTable[(r0 + static_cast<uint32_t>(i)) & 0xff] * 128u) >> 16;
-                      p[i] = palettes.Level(level)[texel()];
+                      p[i] = palettes.Level((s + ditherAdd[(r0 + static_cast<uint32_t>(i)) & 0xff]) >> 16)[texel()];
                       uv += duv;
                       s += ds;
                     }
-                    gRandIndex = static_cast<uint8_t>(r0 + static_cast<uint32_t>(count));
                   } else {
                     for (int32_t i = 0; i < count; ++i) {
                       p[i] = palettes.Level(s >> 16)[texel()];

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
+#include <string>
 
 #include "course/render/noise_fill.h"
 #include "course/render/render_testing.h"
@@ -228,6 +230,46 @@ TEST_F(TriangleFill, DitheringAShadeOf3MixesLevels2And3Only) {
       for (int y = 0; y < 16; ++y)
         for (int x = 0; x < 16 - y; ++x) levels.insert(Px(w, x, y) >> 8);
       EXPECT_EQ(levels, (dither ? std::set<int>{2, 3} : std::set<int>{3})) << filler;
+    }
+  }
+}
+
+// A dithered row takes the noise table's draws in turn from the random
+// index, across the table's end and on rows longer than the table, with
+// either form of the palettes: each pixel's level is that of its shade
+// (the left end a quarter level lower, stepped toward the right end) with
+// its draw's share of half a level added.
+TEST_F(TriangleFill, ADitheredRowTakesTheDrawsInTurnFromTheRandomIndex) {
+  const auto texture = Texture(16, [](int) { return 5; });
+  Palettes pal;
+  ShadeBlock block;
+  for (int l = 0; l < 17; ++l) std::copy(pal.table[l], pal.table[l] + 256, block.px + 256 * l);
+  // Level 3 and three quarters: the draws decide between levels 3 and 4.
+  const int32_t shade = (3 << 16) + 0xc000;
+  const int32_t shades[3] = {shade, shade, shade};
+  const int32_t coords[6] = {};
+  struct Case {
+    uint8_t index;
+    int length;
+  };
+  const Case cases[] = {{0, 2}, {200, 100}, {255, 40}, {0, 256}, {1, 256}, {37, 300}, {250, 300}};
+  for (const Case& c : cases) {
+    for (int form = 0; form < 2; ++form) {
+      // Only the top row shows: from corner to corner at their shade.
+      Window* w = Target(320, 1);
+      gRandIndex = c.index;
+      const int16_t v[6] = {0, 0, static_cast<int16_t>(c.length - 1), 0, 0, 8};
+      if (form == 0) FillShadedTexturedTriangle(w, v, shades, texture.data(), coords, pal.table, 1);
+      else FillShadedTexturedTriangle(w, v, shades, texture.data(), coords, block, 1);
+      const int32_t left = shade - 0x4000, step = 0x4000 / c.length;
+      std::string wrong;
+      for (int x = 0; x < c.length; ++x) {
+        const int32_t level = (left + x * step + gRandTable[static_cast<uint8_t>(c.index + x)] * 128) >> 16;
+        if (Px(w, x, 0) != (level << 8 | 5)) wrong += " " + std::to_string(x);
+      }
+      EXPECT_EQ(wrong, "") << "from " << int{c.index} << ", " << c.length << " pixels, form " << form;
+      EXPECT_EQ(Px(w, c.length, 0), 0) << c.length;
+      EXPECT_EQ(gRandIndex, static_cast<uint8_t>(c.index + c.length)) << c.length;
     }
   }
 }
