@@ -4,9 +4,15 @@
 # goes. Usage: data_unchanged_test.sh CMAKE BUILD_DIR DATA_DIR
 set -euo pipefail
 cmake=$1; build=$2; data=$3
-# "SAVESHOT" is the game's own: the round tests that play on the data set
-# keep their best shots there while this runs.
-snapshot() { (cd "$data" && find . -path ./SAVESHOT -prune -o -printf '%p %T@ %s\n' | sort); }
+# "SAVESHOT", "Games", the log and the settings store (with its lock and the
+# temporary file of a write) are the game's own, not the builder's: the
+# tests that play on the data set keep their shots, games, log and settings
+# there while this runs. A folder is listed by name only, as its time moves
+# with the game's files in it.
+snapshot() {
+  (cd "$data" && find . \( -path ./SAVESHOT -o -path ./Games -o -path ./QVLog.Log -o -path './settings.reg*' \
+    -o -path './.settings.reg.*' \) -prune -o -type d -printf '%p/\n' -o -printf '%p %T@ %s\n' | sort)
+}
 
 "$cmake" --build "$build" --target data >/dev/null   # up to date first
 [ -f "$data/.mkdata-stamp" ] || { echo "no stamp after a build of the data set"; exit 1; }

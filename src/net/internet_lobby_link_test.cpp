@@ -268,11 +268,16 @@ TEST_F(InternetLink, WelcomeFillsTheCurrentSessionAndEventAndTheHostAddressIsThe
   EXPECT_EQ(getle32(sessions[1].data() + 4), getle32(sessions[0].data() + 4));
   EXPECT_EQ(sessions[1][80 + 4], 127) << "the creator's peer address";
   EXPECT_EQ(sessions[1][80 + 3], 0x55) << "the port the host gave";
-  // CreateSession left the lobby list.
-  const auto kinds = server.KindsReceived();
-  auto create = std::find(kinds.begin(), kinds.end(), INET_CREATE_SESSION);
-  ASSERT_NE(create, kinds.end());
-  ASSERT_NE(create + 1, kinds.end());
+  // CreateSession left the lobby list: the record after the creation. The
+  // server answers the creation before it reads that record, so it is
+  // waited for rather than looked for the moment the answers are in.
+  std::vector<uint32_t> kinds;
+  auto create = kinds.end();
+  ASSERT_TRUE(Eventually([&] {
+    kinds = server.KindsReceived();
+    create = std::find(kinds.begin(), kinds.end(), INET_CREATE_SESSION);
+    return create != kinds.end() && create + 1 != kinds.end();
+  }));
   EXPECT_EQ(*(create + 1), INET_PLAYER_PRESENCE);
 
   // A welcome of a plain game keeps the names and sets the event id to 0.

@@ -39,6 +39,10 @@ bool PeriodicTimer::start(int hz, Tick fn, void* arg, int level) {
   if (!t) return false;
   setthreadlevel(threadid(t), level);
   thread_.store(t);
+  // Only now may it tick: a tick that stops the timer must find the thread
+  // it stops, or a busy machine that ran the first ticks before this store
+  // would lose the stop and leave the timer running.
+  started_.set();
   return true;
 }
 
@@ -53,6 +57,7 @@ void PeriodicTimer::stop() {
 
 void PeriodicTimer::run(void* p) {
   PeriodicTimer* self = static_cast<PeriodicTimer*>(p);
+  self->started_.wait();
   TickSchedule s;
   s.begin(self->hz_, ticks());
   while (!self->stop_.load()) {

@@ -49,6 +49,7 @@ class PeriodicTimer {
   std::atomic<Thread*> thread_{nullptr};
   std::atomic<bool> stop_{false};
   Event wake_;
+  Event started_;  // set by start once thread_ holds the new thread
   Tick fn_ = nullptr;
   void* arg_ = nullptr;
   int hz_ = 0;

@@ -1,5 +1,7 @@
 #include "app/util/input_poll.h"
 
+#include <algorithm>
+
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
 #include "lib/sys/windisplay.h"
@@ -15,6 +17,9 @@ uint32_t gLastButtonTime = 0;
 int32_t gInputPollFlag = 1;
 
 namespace {
+
+// How often a wait for input looks again while other messages wait.
+constexpr uint32_t kInputLookMs = 5;
 
 // Drains while alive; the keyboard hook reads the flag.
 struct PollScope {
@@ -155,8 +160,11 @@ bool WaitForInput(uint32_t ms) {
       return true;
     const uint32_t spent = os::ticks() - start;
     if (spent >= ms) return false;
-    // Any new message wakes the wait; only input ends it.
-    os::waitmessage(ms - spent);
+    // Only input ends the wait. A message of another kind already waiting
+    // would end a wait on the queue at once, and the loop would spin a core
+    // for the whole time: then look again a little later.
+    if (os::peekmessage(&m, 0, 0, 0, os::PM_NOREMOVE)) os::sleepms(std::min(kInputLookMs, ms - spent));
+    else os::waitmessage(ms - spent);
   }
 }
 

@@ -1,6 +1,6 @@
 #include "app/util/input_poll.h"
 
-#include <thread>
+#include <functional>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -12,6 +12,8 @@
 #include "os/time.h"
 #include "os/window.h"
 #include "lib/sys/windisplay.h"
+#include "os/thread.h"
+#include "tests/support/clock_driver.h"
 
 namespace {
 
@@ -20,6 +22,24 @@ os::lresult QueueProc(os::hwnd w, uint32_t m, os::wparam wp, os::lparam lp) {
 }
 
 os::lparam Pos(int x, int y) { return os::lparam((uint32_t(uint16_t(y)) << 16) | uint16_t(x)); }
+
+// What another thread does while a poll waits, on a thread of ours: on the
+// test clock it then happens at its own game time, before time moves on,
+// however late a busy machine would have run it.
+class Meanwhile {
+ public:
+  explicit Meanwhile(std::function<void()> fn)
+      : fn_(std::move(fn)), t_(os::startthread([](void* p) { (*static_cast<std::function<void()>*>(p))(); }, &fn_, 0)) {}
+  ~Meanwhile() { Join(); }
+  void Join() {
+    os::jointhread(t_);
+    t_ = nullptr;
+  }
+
+ private:
+  std::function<void()> fn_;
+  os::Thread* t_;
+};
 
 class InputPolls : public testing::Test {
  protected:
@@ -188,14 +208,16 @@ TEST_F(InputPolls, QuitPendingSeesTheExitFlagAndAWaitingCloseOrQuitWithoutTaking
 }
 
 TEST_F(InputPolls, TakeReleaseWaitsForAReleaseStillOnItsWayUnlessAPollTookIt) {
-  // Marked up, the message not yet here: it is taken when it comes.
+  // Marked up, the message not yet here: it is taken when it comes, 10 ms
+  // into the poll's wait of 50.
+  fmtest::ClockDriver clock(1);
   os::setkeyheld(os::VK_LBUTTON, false);
-  std::thread late([] {
+  Meanwhile late([] {
     os::sleepms(10);
     os::postmessage(gMainWindow, os::WM_LBUTTONUP, 0, Pos(3, 4));
   });
   TakeRelease(0);
-  late.join();
+  late.Join();
   EXPECT_EQ(gMouseX, 3);
   EXPECT_TRUE(Drain().empty());
   // A poll that took the release already: nothing more is waited for or taken.
@@ -210,6 +232,7 @@ TEST_F(InputPolls, TakeReleaseWaitsForAReleaseStillOnItsWayUnlessAPollTookIt) {
 
 TEST_F(InputPolls, WaitForInputEndsOnInputAndTakesNothing) {
   // Nothing comes: the whole wait, other messages do not end it.
+  fmtest::ClockDriver clock(1);
   Post(os::WM_USER + 3);
   uint32_t t0 = os::ticks();
   EXPECT_FALSE(WaitForInput(120));
@@ -222,20 +245,22 @@ TEST_F(InputPolls, WaitForInputEndsOnInputAndTakesNothing) {
   EXPECT_LT(os::ticks() - t0, 100u);
   EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_USER + 3, os::WM_KEYDOWN}));
   const os::hwnd w = gMainWindow;
-  std::thread later([w] {
+  t0 = os::ticks();
+  Meanwhile later([w] {
     os::sleepms(60);
     os::postmessage(w, os::WM_LBUTTONDOWN, 0, Pos(5, 5));
   });
-  t0 = os::ticks();
   EXPECT_TRUE(WaitForInput(2000));
   EXPECT_LT(os::ticks() - t0, 1000u);
-  later.join();
+  later.Join();
   EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_LBUTTONDOWN}));
 }
 
 TEST_F(InputPolls, TakePressEventGivesEachPressInTurnWithItsTimeAndLeavesTheRest) {
   // A key press, then a click that came later, then another key's press and
-  // a move: each press once, in the order they came.
+  // a move: each press once, in the order they came. Time stands still
+  // but for the offset, so that the key's time is its own on any machine.
+  fmtest::ClockDriver clock(1);
   os::settickoffset(0);
   const uint32_t t0 = os::ticks();
   Post(os::WM_KEYDOWN, os::VK_SPACE);
