@@ -150,11 +150,17 @@ class GameProcess {
     if (signal_) return "signal " + std::to_string(signal_);
     return "exit " + std::to_string(status_);
   }
+  // What it has written so far, read in one piece: tests look at it at
+  // every step of their waits.
   std::string Output() const {
-    std::ifstream f(log_);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    std::ifstream f(log_, std::ios::binary | std::ios::ate);
+    std::string s;
+    if (!f) return s;
+    s.resize(size_t(std::max<std::streamoff>(f.tellg(), 0)));
+    f.seekg(0);
+    f.read(s.data(), std::streamsize(s.size()));
+    s.resize(size_t(f.gcount()));
+    return s;
   }
   // Polls the state until it holds the text; false after timeoutMs.
   bool AwaitState(const std::string& text, int timeoutMs = 60000) {
