@@ -15,7 +15,8 @@ FM_PACKAGES=(
   espeak-ng libespeak-ng-dev        # the builder speaks the announcer's phrases
   libpocketsphinx-dev libsphinxbase-dev pocketsphinx-en-us  # and its tests listen to them
   libpng-dev                        # tools/viewshot: pictures of the terrain view
-  xvfb xdotool x11-apps imagemagick # end-to-end tests: a real X server, input, screenshots
+  xvfb xdotool x11-apps imagemagick # end-to-end tests: a real X server, input, pictures for people
+  libx11-dev                        # and the tests read that server's screen themselves
   x11-utils                         # xwininfo and xprop: what stands on that server
   xfonts-base                       # the fonts SDL's message boxes need on that server
   openbox                           # a window manager, for the window's fit under one

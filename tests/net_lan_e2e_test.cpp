@@ -400,7 +400,6 @@ TEST_F(LanGame, BehindTheHostsWindowTheJoinerPlaysTheHoleAndClosesOnceTheHostIsL
 TEST_F(LanGame, TheLobbyOnTheScreenListsTheOtherPlayer) {
   const std::string import = fmtest::Which("import"), xdotool = fmtest::Which("xdotool");
   if (import.empty() || xdotool.empty()) GTEST_SKIP() << "imagemagick's import or xdotool is not installed";
-  const fmtest::TempDir tmp("fm-lan-shot");
   Instances lan(2, {}, "/NODEMO", {}, {true, false});
   ASSERT_TRUE(lan.ConnectAll()) << lan.Outputs();
   const std::string display = lan[0].Display();
@@ -412,7 +411,7 @@ TEST_F(LanGame, TheLobbyOnTheScreenListsTheOtherPlayer) {
   // the program presented, with lettering in the list's area.
   std::vector<uint16_t> shot, frame;
   lan.Advance(500);
-  shot = fmtest::Screenshot(import, display, tmp / "screen.rgb");
+  shot = fmtest::Screenshot(display);
   frame = lan[0].Frame();
   fmtest::KeepShot(import, display, "lan-lobby-lists-the-other.png");
   ASSERT_EQ(shot.size(), frame.size());

@@ -11,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/paths.h"
 
@@ -53,6 +54,18 @@ bool IsSource(const fs::path& p) {
   return e == ".cpp" || e == ".h" || e == ".c";
 }
 
+bool IsWordChar(char c) { return std::isalnum(uint8_t(c)) || c == '_'; }
+
+// The word stands in one of the texts, whole: no letter, digit or
+// underscore just before or after it.
+bool IsWordOfAny(const std::vector<std::string>& texts, const std::string& word) {
+  for (const std::string& text : texts)
+    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1))
+      if ((at == 0 || !IsWordChar(text[at - 1])) && (at + word.size() == text.size() || !IsWordChar(text[at + word.size()])))
+        return true;
+  return false;
+}
+
 }  // namespace
 
 TEST(Readme, ItsEnvironmentTableNamesEveryVariableTheCodeReadsAndNoOther) {
@@ -85,28 +98,22 @@ TEST(Readme, ItsEnvironmentTableNamesEveryVariableTheCodeReadsAndNoOther) {
   for (const std::string& n : readByCode) EXPECT_TRUE(table.count(n)) << n << " is read by the code but not in the README";
 
   // And the other way: each name in the table is read somewhere, by the
-  // code, the tests or the scripts (as a word of their text).
-  std::set<std::string> words;
-  const auto addWords = [&](const std::string& text) {
-    std::string w;
-    for (const char c : text) {
-      if (std::isalnum(uint8_t(c)) || c == '_') {
-        w += c;
-      } else if (!w.empty()) {
-        words.insert(w);
-        w.clear();
-      }
-    }
-    if (!w.empty()) words.insert(w);
-  };
+  // code, the tests or the scripts (as a word of their text). Each name is
+  // looked for in the texts, rather than every word of them collected: the
+  // texts are megabytes, the names a few dozen.
+  std::vector<std::string> texts;
   for (const char* dir : {"src", "tests", "scripts", "cmake", "tools", "bench", ".ci"}) {
     if (!fs::exists(root / dir)) continue;
-    for (const auto& e : fs::recursive_directory_iterator(root / dir)) {
+    for (auto it = fs::recursive_directory_iterator(root / dir); it != fs::recursive_directory_iterator(); ++it) {
+      const fs::directory_entry& e = *it;
+      // The fuzzers' seeds are thousands of inputs, none of them a reader.
+      if (e.is_directory() && e.path().filename() == "fuzz-seeds") it.disable_recursion_pending();
       if (!e.is_regular_file() || e.path().string().find("fuzz-seeds") != std::string::npos) continue;
       const std::string ext = e.path().extension().string();
-      if (IsSource(e.path()) || ext == ".sh" || ext == ".txt" || ext == ".cmake" || ext.empty()) addWords(Read(e.path()));
+      if (IsSource(e.path()) || ext == ".sh" || ext == ".txt" || ext == ".cmake" || ext.empty())
+        texts.push_back(Read(e.path()));
     }
   }
-  for (const char* file : {"check", "play", "CMakeLists.txt"}) addWords(Read(root / file));
-  for (const std::string& n : table) EXPECT_TRUE(words.count(n)) << n << " is in the README but nothing reads it";
+  for (const char* file : {"check", "play", "CMakeLists.txt"}) texts.push_back(Read(root / file));
+  for (const std::string& n : table) EXPECT_TRUE(IsWordOfAny(texts, n)) << n << " is in the README but nothing reads it";
 }

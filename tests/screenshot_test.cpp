@@ -15,7 +15,6 @@
 
 #include "tests/support/e2e_game.h"
 #include "tests/support/played_round.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/x_screen.h"
 #include "front/main_menu.h"
 #include "round/player/clubs.h"
@@ -37,18 +36,14 @@ using fmtest::Screenshot;
 // The X server's own screen (not only the frames the program presents):
 // the title, then the legal notice, then the round.
 TEST(Screenshots, TheTitleShowsOnARealScreenThenTheRound) {
-  const std::string import = fmtest::Which("import");
-  if (import.empty()) GTEST_SKIP() << "imagemagick's import is not installed";
   const std::vector<uint16_t> title = mkdata::titlepicture(), legal = mkdata::legalpicture();
   ASSERT_FALSE(title.empty());
-  const fmtest::TempDir tmp("fm-shots");
-  const std::string shot = tmp / "screen.rgb";
   fmtest::E2eOptions options;
   options.args = "";
   fmtest::E2eGame game(options);
   ASSERT_TRUE(game.Start()) << game.Why();
   // The title, its stamp white in the plain corner.
-  const auto screen = [&] { return Screenshot(import, game.Display(), shot); };
+  const auto screen = [&] { return Screenshot(game.Display()); };
   ASSERT_TRUE(game.Until(
       [&] {
         const std::vector<uint16_t> s = screen();

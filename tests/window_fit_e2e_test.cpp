@@ -14,7 +14,6 @@
 #include "tests/support/e2e_game.h"
 #include "tests/support/game_process.h"
 #include "tests/support/played_round.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/x_screen.h"
 #include "tools/mkdata/title_art.h"
 
@@ -48,8 +47,6 @@ Place Fit(const FitCase& c) {
 class WindowFit : public ::testing::TestWithParam<FitCase> {
  protected:
   void SetUp() override {
-    import_ = fmtest::Which("import");
-    if (import_.empty()) GTEST_SKIP() << "imagemagick's import is not installed";
     fmtest::E2eOptions options;
     options.screen = std::to_string(Case().screenW) + "x" + std::to_string(Case().screenH) + "x24";
     options.windowManager = Case().windowManager;
@@ -70,7 +67,7 @@ class WindowFit : public ::testing::TestWithParam<FitCase> {
   // The screen read back at the game's 800 x 600 pixels; empty when it
   // cannot be taken.
   std::vector<uint16_t> Screen() {
-    return fmtest::Screenshot(import_, game_->Display(), shot_, Case().screenW, Case().screenH);
+    return fmtest::Screenshot(game_->Display(), Case().screenW, Case().screenH);
   }
   std::vector<uint16_t> Seen() {
     const std::vector<uint16_t> screen = Screen();
@@ -99,9 +96,6 @@ class WindowFit : public ::testing::TestWithParam<FitCase> {
     return game_->Control().Send(verb + " " + std::to_string(x) + " " + std::to_string(y)) == "ok";
   }
 
-  std::string import_;
-  fmtest::TempDir tmp_{"fm-fit"};
-  std::string shot_ = tmp_ / "screen.rgb";
   std::unique_ptr<fmtest::E2eGame> game_;
 };
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -270,13 +271,12 @@ bool commandsettled(int fd, const std::string& verb, std::istringstream& in, con
     std::vector<uint16_t> px;
     int w = 0, h = 0;
     if (!lastframe(&px, &w, &h)) return answer(fd, "error no frame\n");
-    std::vector<uint8_t> bytes(px.size() * 2);
-    for (size_t i = 0; i < px.size(); ++i) {
-      bytes[2 * i] = uint8_t(px[i] & 0xFF);
-      bytes[2 * i + 1] = uint8_t(px[i] >> 8);
-    }
+    // Little-endian on the wire: on such a machine the pixels go as they are
+    // (a test reads a frame at every step of some of its waits).
+    if constexpr (std::endian::native != std::endian::little)
+      for (uint16_t& p : px) p = uint16_t(p << 8 | p >> 8);
     return answer(fd, "frame " + std::to_string(w) + " " + std::to_string(h) + "\n") &&
-           sendall(fd, bytes.data(), bytes.size());
+           sendall(fd, px.data(), px.size() * 2);
   }
   if (verb == "state") {
     std::string state = currentstate();

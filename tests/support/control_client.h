@@ -5,7 +5,10 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -48,10 +51,13 @@ class ControlClient {
     const std::string head = Send("frame");
     if (std::sscanf(head.c_str(), "frame %d %d", w, h) != 2 || *w <= 0 || *h <= 0 || *w > 4096 || *h > 4096)
       return false;
-    std::vector<uint8_t> bytes;
-    if (!ReadBytes(size_t(*w) * *h * 2, &bytes)) return false;
+    // The pixels go straight into their place (the test programs are built
+    // unoptimised: a copy and a loop over a million bytes cost more than the
+    // answer itself), little-endian as sent.
     px->resize(size_t(*w) * *h);
-    for (size_t i = 0; i < px->size(); ++i) (*px)[i] = uint16_t(bytes[2 * i] | bytes[2 * i + 1] << 8);
+    if (!ReadBytes(reinterpret_cast<uint8_t*>(px->data()), px->size() * 2)) return false;
+    if constexpr (std::endian::native == std::endian::big)
+      for (uint16_t& p : *px) p = uint16_t(p << 8 | p >> 8);
     return true;
   }
 
@@ -71,11 +77,15 @@ class ControlClient {
     buffer_.erase(0, nl + 1);
     return line;
   }
-  bool ReadBytes(size_t n, std::vector<uint8_t>* out) {
-    while (buffer_.size() < n)
-      if (!Fill()) return false;
-    out->assign(buffer_.begin(), buffer_.begin() + ptrdiff_t(n));
-    buffer_.erase(0, n);
+  bool ReadBytes(uint8_t* out, size_t n) {
+    const size_t buffered = std::min(n, buffer_.size());
+    std::memcpy(out, buffer_.data(), buffered);
+    buffer_.erase(0, buffered);
+    for (size_t got = buffered; got < n;) {
+      const ssize_t r = ::recv(fd_, out + got, n - got, 0);
+      if (r <= 0) return false;
+      got += size_t(r);
+    }
     return true;
   }
   int fd_ = -1;

@@ -150,11 +150,17 @@ class GameProcess {
     if (signal_) return "signal " + std::to_string(signal_);
     return "exit " + std::to_string(status_);
   }
+  // What it has written so far, read in one piece: tests look at it at
+  // every step of their waits.
   std::string Output() const {
-    std::ifstream f(log_);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
+    std::ifstream f(log_, std::ios::binary | std::ios::ate);
+    std::string s;
+    if (!f) return s;
+    s.resize(size_t(std::max<std::streamoff>(f.tellg(), 0)));
+    f.seekg(0);
+    f.read(s.data(), std::streamsize(s.size()));
+    s.resize(size_t(f.gcount()));
+    return s;
   }
   // Polls the state until it holds the text; false after timeoutMs.
   bool AwaitState(const std::string& text, int timeoutMs = 60000) {
@@ -202,15 +208,18 @@ class GameProcess {
 inline double Likeness(const std::vector<uint16_t>& frame, const std::vector<uint16_t>& picture, int top = 0,
                 int bottom = kFrameH) {
   if (picture.size() != frame.size()) return 0;
+  // Over the rows at once, with no call per pixel: the tests are built
+  // unoptimised and compare whole frames at every step of a wait.
+  const size_t from = size_t(top) * kFrameW, to = size_t(bottom) * kFrameW;
+  const uint16_t* const f = frame.data();
+  const uint16_t* const p = picture.data();
   int same = 0, all = 0;
-  for (int y = top; y < bottom; ++y)
-    for (int x = 0; x < kFrameW; ++x) {
-      const uint16_t a = frame[size_t(y) * kFrameW + x], b = picture[size_t(y) * kFrameW + x];
-      const int dr = std::abs((a >> 11) - (b >> 11)), dg = std::abs(((a >> 5) & 63) - ((b >> 5) & 63)),
-                db = std::abs((a & 31) - (b & 31));
-      same += dr <= 1 && dg <= 2 && db <= 1;
-      ++all;
-    }
+  for (size_t i = from; i < to; ++i) {
+    const int a = f[i], b = p[i];
+    const int dr = (a >> 11) - (b >> 11), dg = ((a >> 5) & 63) - ((b >> 5) & 63), db = (a & 31) - (b & 31);
+    same += dr >= -1 && dr <= 1 && dg >= -2 && dg <= 2 && db >= -1 && db <= 1;
+    ++all;
+  }
   return double(same) / all;
 }
 

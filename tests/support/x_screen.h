@@ -1,7 +1,8 @@
 // Looking at what the program shows, as a person would: a button's face
 // and label, white lettering, in the frames it presents; and, for the tests
-// that look at the X server's own screen, screenshots of it (ImageMagick's
-// import) and xdotool's pointer.
+// that look at the X server's own screen, screenshots of it (read from the
+// server; ImageMagick's import writes the pictures kept for people) and
+// xdotool's pointer.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -19,25 +20,13 @@
 
 namespace fmtest {
 
-// The whole screen of width x height as RGB565, or empty when it cannot be
-// taken or has another size.
-inline std::vector<uint16_t> Screenshot(const std::string& import, const std::string& display, const std::string& file,
-                                        int width, int height) {
-  const std::string cmd = import + " -display " + display + " -window root -depth 8 rgb:" + file + " 2>/dev/null";
-  if (std::system(cmd.c_str()) != 0) return {};
-  std::ifstream in(file, std::ios::binary);
-  std::vector<uint8_t> rgb((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (width <= 0 || height <= 0 || rgb.size() != size_t(width) * size_t(height) * 3) return {};
-  std::vector<uint16_t> px(size_t(width) * size_t(height));
-  for (size_t i = 0; i < px.size(); ++i)
-    px[i] = uint16_t((rgb[3 * i] >> 3) << 11 | (rgb[3 * i + 1] >> 2) << 5 | rgb[3 * i + 2] >> 3);
-  return px;
-}
+// The whole X screen of width x height as RGB565, read from the server by
+// this process (screen_grab.cpp); empty when it cannot be read or has
+// another size.
+std::vector<uint16_t> Screenshot(const std::string& display, int width, int height);
 
 // The whole screen of the game's size (800 x 600).
-inline std::vector<uint16_t> Screenshot(const std::string& import, const std::string& display, const std::string& file) {
-  return Screenshot(import, display, file, kFrameW, kFrameH);
-}
+inline std::vector<uint16_t> Screenshot(const std::string& display) { return Screenshot(display, kFrameW, kFrameH); }
 
 inline bool Xdotool(const std::string& xdotool, const std::string& display, const std::string& args) {
   return std::system(("DISPLAY=" + display + " " + xdotool + " " + args).c_str()) == 0;

@@ -1,0 +1,53 @@
+// The X server's screen read in the test's own process: one request to the
+// server rather than an ImageMagick process per look, which cost a third of
+// a second each and was most of what the screen-watching tests took.
+// Declared in tests/support/x_screen.h, which is not included here: the
+// game's own Window and Screen are not Xlib's.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fmtest {
+namespace {
+
+// A channel of a pixel by its mask, as 8 bits (what import's -depth 8 gives).
+int Channel(unsigned long pixel, unsigned long mask) {
+  if (mask == 0) return 0;
+  int shift = 0;
+  while (!(mask & 1)) {
+    mask >>= 1;
+    ++shift;
+  }
+  const unsigned long v = (pixel >> shift) & mask;
+  return int(v * 255 / mask);
+}
+
+}  // namespace
+
+std::vector<uint16_t> Screenshot(const std::string& display, int width, int height) {
+  if (width <= 0 || height <= 0) return {};
+  Display* d = XOpenDisplay(display.c_str());
+  if (!d) return {};
+  std::vector<uint16_t> px;
+  const Window root = DefaultRootWindow(d);
+  XWindowAttributes a{};
+  if (XGetWindowAttributes(d, root, &a) && a.width == width && a.height == height) {
+    if (XImage* img = XGetImage(d, root, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap)) {
+      px.resize(size_t(width) * size_t(height));
+      for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+          const unsigned long p = XGetPixel(img, x, y);
+          const int r = Channel(p, img->red_mask), g = Channel(p, img->green_mask), b = Channel(p, img->blue_mask);
+          px[size_t(y) * size_t(width) + size_t(x)] = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
+        }
+      XDestroyImage(img);
+    }
+  }
+  XCloseDisplay(d);
+  return px;
+}
+
+}  // namespace fmtest
