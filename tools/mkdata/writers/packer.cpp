@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <queue>
 
 #include "lib/sys/byteorder.h"
@@ -101,26 +102,43 @@ struct Matcher {
     head[h] = int32_t(i);
   }
 
+  // Bytes a[0..] equal to b[0..], at most limit: eight at a time.
+  static size_t matchlength(const uint8_t* a, const uint8_t* b, size_t limit) {
+    size_t len = 0;
+    while (len + 8 <= limit) {
+      uint64_t x, y;
+      std::memcpy(&x, a + len, 8);
+      std::memcpy(&y, b + len, 8);
+      if (x != y) return len + size_t(__builtin_ctzll(x ^ y) >> 3);
+      len += 8;
+    }
+    while (len < limit && a[len] == b[len]) ++len;
+    return len;
+  }
+
   // The best copy for position i: the longest usable length, then the
-  // cheapest command, then the nearest.
+  // cheapest command, then the nearest. Candidates come nearest first, and
+  // a command for a length costs no less from farther back, so a later one
+  // wins only by being longer: one that differs at the best length's end
+  // cannot, and is passed over without comparing the rest.
   void find(size_t i, size_t& bestlen, size_t& bestdist) const {
     bestlen = 0;
     bestdist = 0;
     if (i + 3 > n) return;
     size_t limit = std::min(MAXLEN, n - i);
-    int32_t c = head[hash3(src + i)];
+    const uint8_t* a = src + i;
+    int32_t c = head[hash3(a)];
     for (int chain = 0; c >= 0 && chain < MAXCHAIN; ++chain) {
       size_t dist = i - size_t(c);
       if (dist > WINDOW || dist == 0) break;
-      size_t len = 0;
-      const uint8_t* a = src + i;
       const uint8_t* b = src + c;
-      while (len < limit && a[len] == b[len]) ++len;
-      size_t u = usable(len, dist);
-      if (u > bestlen || (u == bestlen && u && cost(u, dist) < cost(bestlen, bestdist))) {
-        bestlen = u;
-        bestdist = dist;
-        if (u == limit) break;
+      if (bestlen == 0 || b[bestlen] == a[bestlen]) {
+        size_t u = usable(matchlength(a, b, limit), dist);
+        if (u > bestlen || (u == bestlen && u && cost(u, dist) < cost(bestlen, bestdist))) {
+          bestlen = u;
+          bestdist = dist;
+          if (u == limit) break;
+        }
       }
       int32_t next = prev[size_t(c) % WINDOW];
       if (next >= c) break;  // the slot was reused by a newer position
