@@ -9,14 +9,21 @@
 namespace mkdata {
 
 void SpeechBitWriter::put(uint32_t value, int n) {
-  for (int i = 0; i < n; ++i, ++bits) {
-    if ((bits & 7) == 0) bytes.push_back(0);
-    if ((value >> i) & 1u) bytes.back() = uint8_t(bytes.back() | (1u << (bits & 7)));
+  // As many bits at once as the last byte has room for.
+  for (int i = 0; i < n;) {
+    const int at = int(bits & 7);
+    if (at == 0) bytes.push_back(0);
+    const int take = std::min(8 - at, n - i);
+    bytes.back() = uint8_t(bytes.back() | ((value >> i) & ((1u << take) - 1u)) << at);
+    i += take;
+    bits += take;
   }
 }
 
 void SpeechBitWriter::append(const SpeechBitWriter& other) {
-  for (int64_t i = 0; i < other.bits; ++i) bit((other.bytes[size_t(i >> 3)] >> (i & 7)) & 1);
+  const int64_t whole = other.bits >> 3;
+  for (int64_t i = 0; i < whole; ++i) put(other.bytes[size_t(i)], 8);
+  if (other.bits & 7) put(other.bytes[size_t(whole)], int(other.bits & 7));
 }
 
 namespace {
@@ -89,21 +96,34 @@ int nearestindex(double k, int first, int last) {
 
 // Reflection coefficients of samples around a frame (Levinson-Durbin over
 // a Hamming-windowed autocorrelation); all zero for silence.
-void analyse(const std::vector<float>& x, int64_t centre, int width, double* k) {
-  std::vector<double> w(static_cast<size_t>(width));
+constexpr int kAnalysisWidth = kFrame + 108;
+
+// The Hamming window and the lag window, worked out once for every frame.
+struct AnalysisWindows {
+  double hamming[kAnalysisWidth];
+  double lag[kOrder + 1];
+  AnalysisWindows() {
+    for (int i = 0; i < kAnalysisWidth; ++i) hamming[i] = 0.54 - 0.46 * std::cos(2.0 * M_PI * i / (kAnalysisWidth - 1));
+    // A slight lag window keeps sharp formants from ringing.
+    for (int l = 0; l <= kOrder; ++l) lag[l] = std::exp(-0.5 * std::pow(2.0 * M_PI * 60.0 * l / 22050.0, 2.0));
+  }
+};
+
+void analyse(const std::vector<float>& x, int64_t centre, double* k) {
+  static const AnalysisWindows windows;
+  constexpr int width = kAnalysisWidth;
+  double w[width];
   const int64_t start = centre - width / 2;
   for (int i = 0; i < width; ++i) {
     const int64_t n = start + i;
     const double s = n >= 0 && n < int64_t(x.size()) ? x[size_t(n)] : 0.0;
-    w[size_t(i)] = s * (0.54 - 0.46 * std::cos(2.0 * M_PI * i / (width - 1)));
+    w[i] = s * windows.hamming[i];
   }
   double r[kOrder + 1];
   for (int lag = 0; lag <= kOrder; ++lag) {
     double sum = 0;
-    for (int i = lag; i < width; ++i) sum += w[size_t(i)] * w[size_t(i - lag)];
-    // A slight lag window keeps sharp formants from ringing.
-    const double g = std::exp(-0.5 * std::pow(2.0 * M_PI * 60.0 * lag / 22050.0, 2.0));
-    r[lag] = sum * g;
+    for (int i = lag; i < width; ++i) sum += w[i] * w[i - lag];
+    r[lag] = sum * windows.lag[lag];
   }
   std::fill(k, k + kOrder, 0.0);
   if (r[0] < 1.0) return;
@@ -145,13 +165,77 @@ FrameIndices quantise(const double* k) {
 
 float tablevalue(const FrameIndices& f, int i) { return sndspeechrc[i < 4 ? f.idx[i] : 16 + f.idx[i]]; }
 
+// Lags are searched kLagBlock at a time; the slots hold every lag value.
+constexpr int kLagBlock = 8;
+constexpr int kLagSlots = 256;
+typedef double LagPair __attribute__((vector_size(2 * sizeof(double))));
+
+// For the sub-frame at first of the excitation ext (history, then the
+// frame), and each lag v up to lags: the correlation of the wanted
+// excitation with the excitation v + kSub back and that excitation's
+// energy, each summed over i in order as a plain loop per lag would. Lags
+// side by side in vector lanes keep each lag's sums in that order, so the
+// pitch choice is the same to the last bit.
+void pitchsums(const float* ext, int first, const float* wanted, int32_t lags, double* corr, double* energy) {
+  const int at = kHistory + first - kSub;  // lag 0's source
+  // back[m] is ext[at + kSub - 1 - m]: lag v's source at i is
+  // back[kSub - 1 - i + v]. Slots past the lags asked for, which would
+  // reach before the history, read silence.
+  constexpr int kBack = kSub - 1 + kLagSlots;
+  double back[kBack];
+  for (int m = 0; m < kBack; ++m) back[m] = at + kSub - 1 - m >= 0 ? double(ext[at + kSub - 1 - m]) : 0.0;
+  auto load = [](const double* at) {
+    LagPair x;
+    std::memcpy(&x, at, sizeof x);
+    return x;
+  };
+  // Eight lags at a time, their sums held in registers.
+  static_assert(kLagBlock == 8 && kLagSlots % kLagBlock == 0);
+  for (int32_t v0 = 0; v0 <= lags; v0 += kLagBlock) {
+    LagPair c0 = {}, c1 = {}, c2 = {}, c3 = {}, e0 = {}, e1 = {}, e2 = {}, e3 = {};
+    for (int i = 0; i < kSub; ++i) {
+      const LagPair wi = {double(wanted[i]), double(wanted[i])};
+      const double* from = back + (kSub - 1 - i + v0);
+      const LagPair x0 = load(from), x1 = load(from + 2), x2 = load(from + 4), x3 = load(from + 6);
+      c0 += wi * x0;
+      c1 += wi * x1;
+      c2 += wi * x2;
+      c3 += wi * x3;
+      e0 += x0 * x0;
+      e1 += x1 * x1;
+      e2 += x2 * x2;
+      e3 += x3 * x3;
+    }
+    const LagPair c[] = {c0, c1, c2, c3}, e[] = {e0, e1, e2, e3};
+    std::memcpy(corr + v0, c, sizeof c);
+    std::memcpy(energy + v0, e, sizeof e);
+  }
+}
+
+// The filter's last kOrder values, newest first, over one sub-frame: each
+// new value goes in front of the others without moving them.
+struct SubframeHistory {
+  float line[kSub + kOrder];
+  int top = kSub;
+  explicit SubframeHistory(const float* newestFirst) { std::memcpy(line + kSub, newestFirst, kOrder * sizeof(float)); }
+  const float* newest() const { return line + top; }
+  void push(float v) { line[--top] = v; }
+};
+
 struct Encoder {
   const std::vector<float>& x;
   SpeechState dec{};
   SpeechEncodeStats stats;
   int32_t threshold = 32;
+  double logGain[64] = {};  // of the header's gain table, which no frame changes
 
   explicit Encoder(const std::vector<float>& samples) : x(samples) {}
+
+  void start(const uint8_t* header, int32_t bytes) {
+    iSNDspeechinit(header, bytes, &dec);
+    threshold = dec.threshold;
+    for (int i = 0; i < 64; ++i) logGain[i] = std::log(double(dec.gain[i]));
+  }
 
   float input(int64_t n) const { return n >= 0 && n < int64_t(x.size()) ? x[size_t(n)] : 0.0f; }
 
@@ -160,7 +244,7 @@ struct Encoder {
     double d = 1e30;
     const double lw = std::log(std::max(wanted, 1e-3));
     for (int i = 0; i < 64; ++i) {
-      const double e = std::fabs(std::log(double(dec.gain[i])) - lw);
+      const double e = std::fabs(logGain[i] - lw);
       if (e < d) d = e, best = i;
     }
     return best;
@@ -197,25 +281,24 @@ struct Encoder {
       // decoder's output before this sub-frame and the input within it.
       float wanted[kSub];
       {
-        float past[kOrder];
-        std::memcpy(past, mem, sizeof past);
+        SubframeHistory past(mem);
         for (int i = 0; i < kSub; ++i) {
           const float* a = coefficients(first + i);
+          const float* h = past.newest();
           float acc = 0.0f;
-          for (int j = 0; j < kOrder; ++j) acc += a[j] * past[j];
+          for (int j = 0; j < kOrder; ++j) acc += a[j] * h[j];
           wanted[i] = input(base + first + i) + acc;
-          std::memmove(past + 1, past, (kOrder - 1) * sizeof(float));
-          past[0] = input(base + first + i);
+          past.push(input(base + first + i));
         }
       }
       // The pitch predictor, in closed loop over the excitation so far.
       const int32_t lags = sub == 0 ? kFirstSubframeLags : 255;
+      double corr[kLagSlots], energy[kLagSlots];
+      pitchsums(ext, first, wanted, lags, corr, energy);
       int32_t lag = 0;
       double bestScore = 0, bestGain = 0;
       for (int32_t v = 0; v <= lags; ++v) {
-        const float* src = ext + kHistory + first - kSub - v;
-        double c = 0, e = 0;
-        for (int i = 0; i < kSub; ++i) c += double(wanted[i]) * src[i], e += double(src[i]) * src[i];
+        const double c = corr[v], e = energy[v];
         if (c <= 0 || e <= 0) continue;
         if (c * c / e > bestScore) bestScore = c * c / e, bestGain = c / e, lag = v;
       }
@@ -239,11 +322,13 @@ struct Encoder {
       // Each code from the decoder's own output so far: the error is only
       // the code's rounding, it never adds up.
       int32_t codes[kSub];
+      SubframeHistory output(mem);
       for (int i = 0; i < kSub; ++i) {
         const int n = first + i;
         const float* a = coefficients(n);
+        const float* h = output.newest();
         float acc = 0.0f;
-        for (int j = 0; j < kOrder; ++j) acc += a[j] * mem[j];
+        for (int j = 0; j < kOrder; ++j) acc += a[j] * h[j];
         const float pitch = src[i];
         const double u = (double(input(base + n)) + acc - double(p * pitch)) / gain;
         int32_t c;
@@ -252,10 +337,9 @@ struct Encoder {
         codes[i] = c;
         const float e = gain * float(c) + p * pitch;
         ext[kHistory + n] = e;
-        const float out = e - acc;
-        std::memmove(mem + 1, mem, (kOrder - 1) * sizeof(float));
-        mem[0] = out;
+        output.push(e - acc);
       }
+      std::memcpy(mem, output.newest(), sizeof mem);
       if (variable) {
         for (int i = 0; i < kSub; ++i) {
           const int32_t m = codes[i] < 0 ? -codes[i] : codes[i];
@@ -316,7 +400,7 @@ std::vector<uint8_t> encodespeech(const std::vector<int16_t>& samples, SpeechEnc
   std::vector<double> levels;
   for (int64_t f = 0; f < frames; ++f) {
     double k[kOrder];
-    analyse(x, f * kFrame + kFrame / 2 + 18, kFrame + 108, k);
+    analyse(x, f * kFrame + kFrame / 2 + 18, k);
     indices[size_t(f)] = quantise(k);
     double a[kOrder + 1] = {1.0};
     {
@@ -354,8 +438,7 @@ std::vector<uint8_t> encodespeech(const std::vector<int16_t>& samples, SpeechEnc
   out.put(uint32_t(g), 4);
   out.put(uint32_t(r), 6);
   Encoder enc(x);
-  iSNDspeechinit(out.bytes.data(), int32_t(out.bytes.size()), &enc.dec);
-  enc.threshold = enc.dec.threshold;
+  enc.start(out.bytes.data(), int32_t(out.bytes.size()));
   for (int64_t f = 0; f < frames; ++f) out.append(enc.frame(f * kFrame, indices[size_t(f)]));
   if (stats) *stats = enc.stats;
   return out.bytes;
