@@ -165,18 +165,76 @@ FrameIndices quantise(const double* k) {
 
 float tablevalue(const FrameIndices& f, int i) { return sndspeechrc[i < 4 ? f.idx[i] : 16 + f.idx[i]]; }
 
-// Lags are searched kLagBlock at a time; the slots hold every lag value.
-constexpr int kLagBlock = 8;
+// The slots hold every lag value a sub-frame may use.
 constexpr int kLagSlots = 256;
 typedef double LagPair __attribute__((vector_size(2 * sizeof(double))));
+typedef double LagQuad __attribute__((vector_size(4 * sizeof(double))));
+
+// The sums of pitchsums below over source back, four vectors of lags at a
+// time (their sums held in registers); lags from known on have their
+// energy in place already and get only their correlation.
+template <class V>
+inline __attribute__((always_inline)) void pitchblocks(const double* back, const float* wanted, int32_t lags,
+                                                       int32_t known, double* corr, double* energy) {
+  constexpr int kWide = int(sizeof(V) / sizeof(double));
+  constexpr int kBlock = 4 * kWide;
+  static_assert(kLagSlots % kBlock == 0);
+  for (int32_t v0 = 0; v0 <= lags; v0 += kBlock) {
+    V c0 = {}, c1 = {}, c2 = {}, c3 = {}, e0 = {}, e1 = {}, e2 = {}, e3 = {};
+    const bool sumEnergy = v0 < known;
+    for (int i = 0; i < kSub; ++i) {
+      V wi;
+      for (int k = 0; k < kWide; ++k) wi[k] = double(wanted[i]);
+      const double* from = back + (kSub - 1 - i + v0);
+      V x0, x1, x2, x3;
+      __builtin_memcpy(&x0, from, sizeof x0);
+      __builtin_memcpy(&x1, from + kWide, sizeof x1);
+      __builtin_memcpy(&x2, from + 2 * kWide, sizeof x2);
+      __builtin_memcpy(&x3, from + 3 * kWide, sizeof x3);
+      c0 += wi * x0;
+      c1 += wi * x1;
+      c2 += wi * x2;
+      c3 += wi * x3;
+      if (sumEnergy) {
+        e0 += x0 * x0;
+        e1 += x1 * x1;
+        e2 += x2 * x2;
+        e3 += x3 * x3;
+      }
+    }
+    const V c[] = {c0, c1, c2, c3}, e[] = {e0, e1, e2, e3};
+    __builtin_memcpy(corr + v0, c, sizeof c);
+    if (sumEnergy) __builtin_memcpy(energy + v0, e, sizeof e);
+  }
+}
+
+void pitchblockspairs(const double* back, const float* wanted, int32_t lags, int32_t known, double* corr,
+                      double* energy) {
+  pitchblocks<LagPair>(back, wanted, lags, known, corr, energy);
+}
+
+#if defined(__x86_64__) || defined(__i386__)
+// Twice the lanes where the processor has them: the same operations on
+// each lane (no fused multiply-add), so the same sums.
+__attribute__((target("avx2"))) void pitchblocksquads(const double* back, const float* wanted, int32_t lags,
+                                                      int32_t known, double* corr, double* energy) {
+  pitchblocks<LagQuad>(back, wanted, lags, known, corr, energy);
+}
+const auto pitchblocksbest = __builtin_cpu_supports("avx2") ? pitchblocksquads : pitchblockspairs;
+#else
+const auto pitchblocksbest = pitchblockspairs;
+#endif
 
 // For the sub-frame at first of the excitation ext (history, then the
 // frame), and each lag v up to lags: the correlation of the wanted
 // excitation with the excitation v + kSub back and that excitation's
 // energy, each summed over i in order as a plain loop per lag would. Lags
 // side by side in vector lanes keep each lag's sums in that order, so the
-// pitch choice is the same to the last bit.
-void pitchsums(const float* ext, int first, const float* wanted, int32_t lags, double* corr, double* energy) {
+// pitch choice is the same to the last bit. Energies of lags from known on
+// are given (the previous sub-frame's, kSub lags nearer, are the same sums
+// over the same samples).
+void pitchsums(const float* ext, int first, const float* wanted, int32_t lags, int32_t known, double* corr,
+               double* energy) {
   const int at = kHistory + first - kSub;  // lag 0's source
   // back[m] is ext[at + kSub - 1 - m]: lag v's source at i is
   // back[kSub - 1 - i + v]. Slots past the lags asked for, which would
@@ -184,32 +242,7 @@ void pitchsums(const float* ext, int first, const float* wanted, int32_t lags, d
   constexpr int kBack = kSub - 1 + kLagSlots;
   double back[kBack];
   for (int m = 0; m < kBack; ++m) back[m] = at + kSub - 1 - m >= 0 ? double(ext[at + kSub - 1 - m]) : 0.0;
-  auto load = [](const double* at) {
-    LagPair x;
-    std::memcpy(&x, at, sizeof x);
-    return x;
-  };
-  // Eight lags at a time, their sums held in registers.
-  static_assert(kLagBlock == 8 && kLagSlots % kLagBlock == 0);
-  for (int32_t v0 = 0; v0 <= lags; v0 += kLagBlock) {
-    LagPair c0 = {}, c1 = {}, c2 = {}, c3 = {}, e0 = {}, e1 = {}, e2 = {}, e3 = {};
-    for (int i = 0; i < kSub; ++i) {
-      const LagPair wi = {double(wanted[i]), double(wanted[i])};
-      const double* from = back + (kSub - 1 - i + v0);
-      const LagPair x0 = load(from), x1 = load(from + 2), x2 = load(from + 4), x3 = load(from + 6);
-      c0 += wi * x0;
-      c1 += wi * x1;
-      c2 += wi * x2;
-      c3 += wi * x3;
-      e0 += x0 * x0;
-      e1 += x1 * x1;
-      e2 += x2 * x2;
-      e3 += x3 * x3;
-    }
-    const LagPair c[] = {c0, c1, c2, c3}, e[] = {e0, e1, e2, e3};
-    std::memcpy(corr + v0, c, sizeof c);
-    std::memcpy(energy + v0, e, sizeof e);
-  }
+  pitchblocksbest(back, wanted, lags, known, corr, energy);
 }
 
 // The filter's last kOrder values, newest first, over one sub-frame: each
@@ -275,6 +308,7 @@ struct Encoder {
     float mem[kOrder];
     std::memcpy(mem, dec.memory, sizeof mem);
 
+    double energy[kLagSlots];  // of each lag's source, kept for the next sub-frame
     for (int sub = 0; sub < 4; ++sub) {
       const int first = kSub * sub;
       // The excitation that would give the input exactly, taking the
@@ -293,8 +327,13 @@ struct Encoder {
       }
       // The pitch predictor, in closed loop over the excitation so far.
       const int32_t lags = sub == 0 ? kFirstSubframeLags : 255;
-      double corr[kLagSlots], energy[kLagSlots];
-      pitchsums(ext, first, wanted, lags, corr, energy);
+      double corr[kLagSlots];
+      int32_t known = lags + 1;
+      if (sub > 0) {
+        for (int32_t v = lags; v >= kSub; --v) energy[v] = energy[v - kSub];
+        known = kSub;
+      }
+      pitchsums(ext, first, wanted, lags, known, corr, energy);
       int32_t lag = 0;
       double bestScore = 0, bestGain = 0;
       for (int32_t v = 0; v <= lags; ++v) {
