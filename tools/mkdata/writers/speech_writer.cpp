@@ -96,6 +96,9 @@ int nearestindex(double k, int first, int last) {
 
 // Reflection coefficients of samples around a frame (Levinson-Durbin over
 // a Hamming-windowed autocorrelation); all zero for silence.
+typedef double LagPair __attribute__((vector_size(2 * sizeof(double))));
+typedef float SampleQuad __attribute__((vector_size(4 * sizeof(float))));
+
 constexpr int kAnalysisWidth = kFrame + 108;
 
 // The Hamming window and the lag window, worked out once for every frame.
@@ -119,12 +122,24 @@ void analyse(const std::vector<float>& x, int64_t centre, double* k) {
     const double s = n >= 0 && n < int64_t(x.size()) ? x[size_t(n)] : 0.0;
     w[i] = s * windows.hamming[i];
   }
-  double r[kOrder + 1];
-  for (int lag = 0; lag <= kOrder; ++lag) {
-    double sum = 0;
-    for (int i = lag; i < width; ++i) sum += w[i] * w[i - lag];
-    r[lag] = sum * windows.lag[lag];
+  // The autocorrelation, its lags side by side in vector lanes, each summed
+  // over i in order as a loop per lag would. back[m] is w[width - 1 - m],
+  // silence before the window: lag l's term at i is w[i] * back[width - 1 - i + l],
+  // and the terms before i reaches l add nothing to a sum still zero.
+  constexpr int kLagPairs = (kOrder + 2) / 2;
+  double back[width + 2 * kLagPairs] = {};
+  for (int m = 0; m < width; ++m) back[m] = w[width - 1 - m];
+  LagPair sums[kLagPairs] = {};
+  for (int i = 0; i < width; ++i) {
+    const LagPair wi = {w[i], w[i]};
+    for (int p = 0; p < kLagPairs; ++p) {
+      LagPair x;
+      std::memcpy(&x, back + (width - 1 - i + 2 * p), sizeof x);
+      sums[p] += wi * x;
+    }
   }
+  double r[kOrder + 1];
+  for (int lag = 0; lag <= kOrder; ++lag) r[lag] = sums[lag / 2][lag % 2] * windows.lag[lag];
   std::fill(k, k + kOrder, 0.0);
   if (r[0] < 1.0) return;
   r[0] *= 1.0001;
@@ -167,7 +182,6 @@ float tablevalue(const FrameIndices& f, int i) { return sndspeechrc[i < 4 ? f.id
 
 // The slots hold every lag value a sub-frame may use.
 constexpr int kLagSlots = 256;
-typedef double LagPair __attribute__((vector_size(2 * sizeof(double))));
 typedef double LagQuad __attribute__((vector_size(4 * sizeof(double))));
 
 // The sums of pitchsums below over source back, four vectors of lags at a
@@ -245,6 +259,20 @@ void pitchsums(const float* ext, int first, const float* wanted, int32_t lags, i
   pitchblocksbest(back, wanted, lags, known, corr, energy);
 }
 
+// std::clamp(std::lround(u), -kLargestCode, kLargestCode) without the
+// library call: halves away from zero, and what is not a number as the
+// smallest code, as lround's overflow value clamps.
+int32_t roundedcode(double u) {
+  const double edge = kLargestCode - 0.5;
+  if (u >= edge) return kLargestCode;
+  if (!(u > -edge)) return -kLargestCode;
+  int32_t c = int32_t(u);  // toward zero; u - c is exact
+  const double rest = u - c;
+  if (rest >= 0.5) ++c;
+  else if (rest <= -0.5) --c;
+  return c;
+}
+
 // The filter's last kOrder values, newest first, over one sub-frame: each
 // new value goes in front of the others without moving them.
 struct SubframeHistory {
@@ -313,16 +341,26 @@ struct Encoder {
       const int first = kSub * sub;
       // The excitation that would give the input exactly, taking the
       // decoder's output before this sub-frame and the input within it.
+      // The samples do not depend on one another: four at a time in vector
+      // lanes, each summed in the order of the taps. line[kOrder + t] is
+      // the input at t, and before the sub-frame the decoder's output; the
+      // coefficient sets change only at multiples of four samples.
       float wanted[kSub];
       {
-        SubframeHistory past(mem);
-        for (int i = 0; i < kSub; ++i) {
+        float line[kOrder + kSub];
+        for (int j = 0; j < kOrder; ++j) line[kOrder - 1 - j] = mem[j];
+        for (int i = 0; i < kSub; ++i) line[kOrder + i] = input(base + first + i);
+        static_assert(kSub % 4 == 0);
+        for (int i = 0; i < kSub; i += 4) {
           const float* a = coefficients(first + i);
-          const float* h = past.newest();
-          float acc = 0.0f;
-          for (int j = 0; j < kOrder; ++j) acc += a[j] * h[j];
-          wanted[i] = input(base + first + i) + acc;
-          past.push(input(base + first + i));
+          SampleQuad acc = {};
+          for (int j = 0; j < kOrder; ++j) {
+            SampleQuad h;
+            std::memcpy(&h, line + kOrder + i - 1 - j, sizeof h);
+            const SampleQuad aj = {a[j], a[j], a[j], a[j]};
+            acc += aj * h;
+          }
+          for (int k = 0; k < 4; ++k) wanted[i + k] = line[kOrder + i + k] + acc[k];
         }
       }
       // The pitch predictor, in closed loop over the excitation so far.
@@ -371,7 +409,7 @@ struct Encoder {
         const float pitch = src[i];
         const double u = (double(input(base + n)) + acc - double(p * pitch)) / gain;
         int32_t c;
-        if (variable) c = int32_t(std::clamp(std::lround(u), long(-kLargestCode), long(kLargestCode)));
+        if (variable) c = roundedcode(u);
         else c = u > 1.0 ? 2 : u < -1.0 ? -2 : 0;
         codes[i] = c;
         const float e = gain * float(c) + p * pitch;
@@ -448,15 +486,31 @@ std::vector<uint8_t> encodespeech(const std::vector<int16_t>& samples, SpeechEnc
       iSNDspeechlpc(kf, af);
       for (int i = 0; i < kOrder; ++i) a[i + 1] = af[i];
     }
+    // The residual of each sample, eight samples side by side in vector
+    // lanes and each summed in the order of the taps. Silence stands in for
+    // the samples before the first and after the last: it adds nothing but
+    // perhaps the sign of a zero, which squaring takes away.
+    double from[kOrder + kFrame];
+    for (int t = 0; t < kOrder + kFrame; ++t) {
+      const int64_t n = f * kFrame - kOrder + t;
+      from[t] = n >= 0 && n < int64_t(x.size()) ? x[size_t(n)] : 0.0;
+    }
+    double residual[kFrame];
+    static_assert(kFrame % 8 == 0);
+    for (int i = 0; i < kFrame; i += 8) {
+      LagPair r[4];
+      std::memcpy(r, from + kOrder + i, sizeof r);
+      for (int j = 1; j <= kOrder; ++j) {
+        const LagPair aj = {a[j], a[j]};
+        LagPair t[4];
+        std::memcpy(t, from + kOrder + i - j, sizeof t);
+        for (int q = 0; q < 4; ++q) r[q] += aj * t[q];
+      }
+      std::memcpy(residual + i, r, sizeof r);
+    }
     for (int sub = 0; sub < 4; ++sub) {
       double sum = 0;
-      for (int i = 0; i < kSub; ++i) {
-        const int64_t n = f * kFrame + sub * kSub + i;
-        double r = n < int64_t(x.size()) ? x[size_t(n)] : 0.0;
-        for (int j = 1; j <= kOrder; ++j)
-          if (n - j >= 0 && n - j < int64_t(x.size())) r += a[j] * x[size_t(n - j)];
-        sum += r * r;
-      }
+      for (int i = 0; i < kSub; ++i) sum += residual[sub * kSub + i] * residual[sub * kSub + i];
       const double level = std::sqrt(sum / kSub);
       if (level > 4.0) levels.push_back(level * kThreeLevelGain);
     }
