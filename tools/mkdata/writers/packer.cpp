@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstring>
 #include <queue>
 
@@ -164,9 +165,13 @@ std::vector<uint8_t> pack(const uint8_t* data, size_t n, PackStats* stats) {
   Writer w{data, out, st};
   Matcher m(data, n);
   size_t lit = 0, i = 0;
+  // The copy found at the next byte by a lazy step that chose it: nothing
+  // is inserted before that byte's own search, which would find it again.
+  size_t ahead = SIZE_MAX, aheadlen = 0, aheaddist = 0;
   while (i < n) {
     size_t len, dist;
-    m.find(i, len, dist);
+    if (ahead == i) len = aheadlen, dist = aheaddist;
+    else m.find(i, len, dist);
     if (len) {
       // One step of lazy matching: a clearly longer copy at the next byte wins.
       size_t len2, dist2;
@@ -174,6 +179,7 @@ std::vector<uint8_t> pack(const uint8_t* data, size_t n, PackStats* stats) {
       m.find(i + 1, len2, dist2);
       if (len2 > len + 1) {
         ++i;
+        ahead = i, aheadlen = len2, aheaddist = dist2;
         continue;
       }
       w.copy(lit, i, len, dist);
