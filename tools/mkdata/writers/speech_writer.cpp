@@ -183,6 +183,7 @@ float tablevalue(const FrameIndices& f, int i) { return sndspeechrc[i < 4 ? f.id
 // The slots hold every lag value a sub-frame may use.
 constexpr int kLagSlots = 256;
 typedef double LagQuad __attribute__((vector_size(4 * sizeof(double))));
+typedef double LagEight __attribute__((vector_size(8 * sizeof(double))));
 
 // The sums of pitchsums below over source back, four vectors of lags at a
 // time (their sums held in registers); lags from known on have their
@@ -228,13 +229,19 @@ void pitchblockspairs(const double* back, const float* wanted, int32_t lags, int
 }
 
 #if defined(__x86_64__) || defined(__i386__)
-// Twice the lanes where the processor has them: the same operations on
-// each lane (no fused multiply-add), so the same sums.
+// More lanes where the processor has them: the same operations on each
+// lane (no fused multiply-add), so the same sums.
 __attribute__((target("avx2"))) void pitchblocksquads(const double* back, const float* wanted, int32_t lags,
                                                       int32_t known, double* corr, double* energy) {
   pitchblocks<LagQuad>(back, wanted, lags, known, corr, energy);
 }
-const auto pitchblocksbest = __builtin_cpu_supports("avx2") ? pitchblocksquads : pitchblockspairs;
+__attribute__((target("avx512f"))) void pitchblockseights(const double* back, const float* wanted, int32_t lags,
+                                                          int32_t known, double* corr, double* energy) {
+  pitchblocks<LagEight>(back, wanted, lags, known, corr, energy);
+}
+const auto pitchblocksbest = __builtin_cpu_supports("avx512f") ? pitchblockseights
+                             : __builtin_cpu_supports("avx2")  ? pitchblocksquads
+                                                               : pitchblockspairs;
 #else
 const auto pitchblocksbest = pitchblockspairs;
 #endif
