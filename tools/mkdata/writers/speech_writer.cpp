@@ -46,8 +46,27 @@ constexpr double kThreeLevelGain = 0.612;
 // Lag values the first sub-frame may use: its source lies in the history.
 constexpr int32_t kFirstSubframeLags = 216;
 
+// A code's bits gathered in order and written 64 at a time, the rest by
+// put().
+struct CodeBits {
+  SpeechBitWriter& w;
+  uint64_t value = 0;
+  int count = 0;
+  void bit(int b) {
+    value |= uint64_t(b & 1) << count;
+    if (++count == 64) put();
+  }
+  void put() {
+    for (int at = 0; at < count; at += 32) w.put(uint32_t(value >> at), std::min(32, count - at));
+    value = 0;
+    count = 0;
+  }
+};
+
 void bitsof(SpeechBitWriter& w, const char* code) {
-  for (; *code; ++code) w.bit(*code == '1');
+  CodeBits c{w};
+  for (; *code; ++code) c.bit(*code == '1');
+  c.put();
 }
 
 // A value of the variable-length code in the given table; the next table.
@@ -63,18 +82,20 @@ int putvalue(SpeechBitWriter& w, int table, int32_t v) {
     return 0;
   }
   // 2..6: a prefix of ones that grows with the size, a zero, the sign.
-  w.bit(1);
-  if (table == 0) w.bit(1);
+  CodeBits c{w};
+  c.bit(1);
+  if (table == 0) c.bit(1);
   if (m <= 6) {
-    for (int i = 2; i < m; ++i) w.bit(1);
-    w.bit(0);
+    for (int i = 2; i < m; ++i) c.bit(1);
+    c.bit(0);
   } else {
-    for (int i = 0; i < 5; ++i) w.bit(1);
-    w.bit(0);
-    for (int32_t i = 7; i < m; ++i) w.bit(1);
-    w.bit(0);
+    for (int i = 0; i < 5; ++i) c.bit(1);
+    c.bit(0);
+    for (int32_t i = 7; i < m; ++i) c.bit(1);
+    c.bit(0);
   }
-  w.bit(v > 0);
+  c.bit(v > 0);
+  c.put();
   return 1;
 }
 
