@@ -1,6 +1,7 @@
 // Unpacking a 1 MB member of typical image data (a 512 x 1024 RGB565
 // picture: sky gradient, grass texture, interface panels with lettering),
-// packed with each pack code, against a plain copy of the same bytes.
+// packed with each pack code, against a plain copy of the same bytes; and
+// the builder's packing of it into copy commands, the data set's form.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -91,6 +92,17 @@ BENCHMARK_CAPTURE(BM_Unpack1MB, huffman_0x32, 0x32);
 BENCHMARK_CAPTURE(BM_Unpack1MB, huffman_0x34, 0x34);
 BENCHMARK_CAPTURE(BM_Unpack1MB, pairs_0x46, 0x46);
 BENCHMARK_CAPTURE(BM_Unpack1MB, runs_0x4A, 0x4A);
+
+// "vs_memcpy" as above, for the builder's packer (its match finder) on the
+// same picture.
+void BM_Pack1MB(benchmark::State& state) {
+  const std::vector<uint8_t>& img = image();
+  benchref::CpuClock clock;
+  for (auto _ : state) benchmark::DoNotOptimize(mkdata::pack(img).data());
+  clock.vsmemcpy(state, static_cast<double>(img.size()));
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(img.size()));
+}
+BENCHMARK(BM_Pack1MB)->Unit(benchmark::kMillisecond);
 
 void BM_Memcpy1MB(benchmark::State& state) {
   const std::vector<uint8_t>& src = image();

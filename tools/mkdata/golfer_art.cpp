@@ -1,6 +1,7 @@
 #include "tools/mkdata/golfer_art.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,7 @@
 #include <map>
 #include <memory>
 
+#include "os/files.h"
 #include "round/player/golfer_art.h"
 #include "round/player/golfer_profiles.h"
 #include "tools/mkdata/paint.h"
@@ -326,6 +328,15 @@ bool writegolferart(const std::string& outdir, uint64_t* bytes) {
   // golfer's that names it.
   auto saved = std::make_unique<GolferProfileTable>(gGolferProfiles);
   std::map<std::string, bool> written;
+  // A bank's bytes by what draws it: each bank stands in two folders, and
+  // golfers of one build share it under other names; it is drawn and
+  // packed once.
+  std::map<std::array<int, 6>, std::vector<uint8_t>> drawn;
+  auto put = [](const fs::path& path, const std::vector<uint8_t>& b) {
+    if (!b.empty() && os::writefileatomic(path.string(), b.data(), b.size())) return true;
+    std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+    return false;
+  };
   uint64_t total = 0;
   bool ok = true;
   for (int variant = 0; variant < 2 && ok; ++variant) {
@@ -353,10 +364,11 @@ bool writegolferart(const std::string& outdir, uint64_t* bytes) {
             written[path.string()] = true;
             // The one-frame view is the address of the back view's swing.
             const int reaction = !single && group >= 3 ? kPuttReactionFrames : 0;
-            const std::vector<ShapeImage> bank =
-                golferswingbank(group, view, frames, single ? 2 : impact, swing[kSwingFrameHeight], reaction);
-            if (!writeshapebank(path.string(), bank)) {
-              std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+            const std::array<int, 6> key{group, int(view), frames, single ? 2 : impact, swing[kSwingFrameHeight], reaction};
+            auto bank = drawn.find(key);
+            if (bank == drawn.end())
+              bank = drawn.emplace(key, shapebankbytes(golferswingbank(key[0], view, key[2], key[3], key[4], key[5]))).first;
+            if (!put(path, bank->second)) {
               ok = false;
               break;
             }
@@ -368,14 +380,14 @@ bool writegolferart(const std::string& outdir, uint64_t* bytes) {
   }
   gGolferProfiles = *saved;
   // The caddies: the same figure for every number, in both sets.
+  const std::vector<uint8_t> caddies[2] = {shapebankbytes(caddiebank(true, 200)), shapebankbytes(caddiebank(false, 200))};
   for (int n = 0; n < kCaddieNumbers && ok; ++n)
     for (const bool front : {true, false})
       for (const bool pip : {false, true}) {
         char name[16];
         std::snprintf(name, sizeof name, "c%d%c.fsh", n, front ? 'f' : 'b');
         const fs::path path = (pip ? golfer / "PIP" : golfer) / name;
-        if (!writeshapebank(path.string(), caddiebank(front, 200))) {
-          std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
+        if (!put(path, caddies[front ? 0 : 1])) {
           ok = false;
           break;
         }

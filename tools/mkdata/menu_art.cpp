@@ -131,15 +131,50 @@ const Scene* findscene(const std::string& name) {
   return nullptr;
 }
 
-Rgb scenepixel(const Scene& s, int px, int py, int w, int h) {
+// What a scene's pixels share along a column (the skyline) and along a
+// row (the sky's shade, and the fairway at that distance), worked out once
+// for each.
+struct SceneColumn {
+  double far, trees;
+};
+struct SceneRow {
+  double t, z, centre, half;
+  Rgb sky, grass, mown;
+};
+
+SceneColumn scenecolumn(const Scene& s, int px, int w) {
+  const double u = (px + 0.5) / w;
+  SceneColumn col;
+  col.far = s.horizon - 0.055 - 0.028 * std::sin(u * 6.3 + s.seed) - 0.016 * std::sin(u * 15.1 + s.seed * 0.7);
+  col.trees = s.horizon - 0.012 - 0.030 * fbm(u * 40, 0.5, s.seed + 7, 3);
+  return col;
+}
+
+SceneRow scenerow(const Scene& s, int py, int h) {
+  const double v = (py + 0.5) / h;
+  const Rgb skytop = rgb(s.skytop), skyhorizon = rgb(s.skyhorizon);
+  SceneRow row{};
+  row.t = clamp01(v / s.horizon);
+  row.sky = mix(skytop, skyhorizon, std::pow(row.t, 0.8));
+  if (v <= s.horizon) return row;
+  row.z = (v - s.horizon) / (1 - s.horizon);  // 0 far .. 1 near
+  row.grass = mix(mix(rgb(s.grassfar), skyhorizon, 0.12), rgb(s.grassnear), std::pow(row.z, 0.7));
+  row.centre = 0.5 + 0.22 * std::sin(row.z * 2.6 + s.seed) * (1 - 0.5 * row.z) + 0.1 * (s.greenx - 0.5);
+  row.half = 0.05 + 0.42 * row.z;
+  const double stripe = smoothstep(-0.2, 0.2, std::sin(1.0 / (row.z + 0.08) * 5.0));
+  row.mown = scale(mix(row.grass, rgb(0xB8E07A), 0.18), 0.94 + 0.10 * stripe);
+  return row;
+}
+
+Rgb scenepixel(const Scene& s, const SceneColumn& col, const SceneRow& row, int px, int py, int w, int h) {
   const double u = (px + 0.5) / w, v = (py + 0.5) / h;
   const double aspect = double(w) / h;
   const Rgb skytop = rgb(s.skytop), skyhorizon = rgb(s.skyhorizon);
   Rgb c;
 
   // Sky with its sun and clouds.
-  const double t = clamp01(v / s.horizon);
-  c = mix(skytop, skyhorizon, std::pow(t, 0.8));
+  const double t = row.t;
+  c = row.sky;
   if (s.sunr > 0) {
     const double dx = (u - s.sunx) * aspect, dy = v - s.suny;
     const double d = std::sqrt(dx * dx + dy * dy);
@@ -152,10 +187,9 @@ Rgb scenepixel(const Scene& s, int px, int py, int w, int h) {
   c = mix(c, cloud, cover * (1 - 0.6 * t));
 
   // Far hills, then the tree line, hazed toward the sky.
-  const double far =
-      s.horizon - 0.055 - 0.028 * std::sin(u * 6.3 + s.seed) - 0.016 * std::sin(u * 15.1 + s.seed * 0.7);
+  const double far = col.far;
   if (v > far) c = mix(rgb(s.hills), skyhorizon, 0.35 + 0.25 * (1 - (v - far) / 0.1));
-  const double trees = s.horizon - 0.012 - 0.030 * fbm(u * 40, 0.5, s.seed + 7, 3);
+  const double trees = col.trees;
   if (v > trees) {
     const double leaf = fbm(u * 120, v * 90, s.seed + 9, 3);
     c = mix(scale(rgb(s.grassnear), 0.55), skyhorizon, 0.18);
@@ -165,17 +199,14 @@ Rgb scenepixel(const Scene& s, int px, int py, int w, int h) {
   // The course: rough, the fairway with its mowing stripes, a bunker and
   // the green with its flag.
   if (v > s.horizon) {
-    const double z = (v - s.horizon) / (1 - s.horizon);  // 0 far .. 1 near
-    Rgb grass = mix(mix(rgb(s.grassfar), skyhorizon, 0.12), rgb(s.grassnear), std::pow(z, 0.7));
+    const double z = row.z;
+    const Rgb grass = row.grass;
     const double rough = fbm(u * 60, v * 120, s.seed + 3, 3);
     Rgb ground = scale(grass, 0.82 + 0.16 * rough);
-    const double centre = 0.5 + 0.22 * std::sin(z * 2.6 + s.seed) * (1 - 0.5 * z) + 0.1 * (s.greenx - 0.5);
-    const double half = 0.05 + 0.42 * z;
+    const double centre = row.centre, half = row.half;
     const double edge = std::fabs(u - centre) - half;
     const double fairway = smoothstep(0.01, -0.01, edge);
-    const double stripe = smoothstep(-0.2, 0.2, std::sin(1.0 / (z + 0.08) * 5.0));
-    const Rgb mown = scale(mix(grass, rgb(0xB8E07A), 0.18), 0.94 + 0.10 * stripe);
-    ground = mix(ground, mown, fairway);
+    ground = mix(ground, row.mown, fairway);
     // A bunker beside the fairway.
     const double bx = centre + half * 0.95, by = s.horizon + (1 - s.horizon) * 0.45;
     const double bd = std::hypot((u - bx) * aspect / (0.06 + 0.05 * z), (v - by) / 0.035);
@@ -356,8 +387,13 @@ std::vector<uint32_t> menubackground(const std::string& name) {
   }
   const Scene* s = findscene(name);
   if (!s) return {};
-  for (int y = 0; y < kMenuHeight; ++y)
-    for (int x = 0; x < kMenuWidth; ++x) px[size_t(y) * kMenuWidth + x] = pack(scenepixel(*s, x, y, kMenuWidth, kMenuHeight));
+  std::vector<SceneColumn> columns(kMenuWidth);
+  for (int x = 0; x < kMenuWidth; ++x) columns[size_t(x)] = scenecolumn(*s, x, kMenuWidth);
+  for (int y = 0; y < kMenuHeight; ++y) {
+    const SceneRow row = scenerow(*s, y, kMenuHeight);
+    for (int x = 0; x < kMenuWidth; ++x)
+      px[size_t(y) * kMenuWidth + x] = pack(scenepixel(*s, columns[size_t(x)], row, x, y, kMenuWidth, kMenuHeight));
+  }
   // The practice screen's course map: a green with its fringe at each of
   // the course's hole places, where the hole buttons stand.
   if (name == "bgpract.uv") {

@@ -22,7 +22,15 @@ inline double smoothstep(double e0, double e1, double x) {
 }
 // 0xRRGGBB.
 inline uint32_t pack(Rgb c) {
-  auto ch = [](double v) { return static_cast<uint32_t>(std::lround(std::clamp(v, 0.0, 255.0))); };
+  // lround of the value clamped to 0..255, halves up, without the library
+  // call (v - t is exact); what is not a number is 0, as before.
+  auto ch = [](double v) {
+    if (!(v > 0.0)) return 0u;
+    if (v >= 255.0) return 255u;
+    uint32_t t = static_cast<uint32_t>(v);
+    if (v - t >= 0.5) ++t;
+    return t;
+  };
   return ch(c.r) << 16 | ch(c.g) << 8 | ch(c.b);
 }
 

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <queue>
 
 #include "lib/sys/byteorder.h"
@@ -101,26 +103,43 @@ struct Matcher {
     head[h] = int32_t(i);
   }
 
+  // Bytes a[0..] equal to b[0..], at most limit: eight at a time.
+  static size_t matchlength(const uint8_t* a, const uint8_t* b, size_t limit) {
+    size_t len = 0;
+    while (len + 8 <= limit) {
+      uint64_t x, y;
+      std::memcpy(&x, a + len, 8);
+      std::memcpy(&y, b + len, 8);
+      if (x != y) return len + size_t(__builtin_ctzll(x ^ y) >> 3);
+      len += 8;
+    }
+    while (len < limit && a[len] == b[len]) ++len;
+    return len;
+  }
+
   // The best copy for position i: the longest usable length, then the
-  // cheapest command, then the nearest.
+  // cheapest command, then the nearest. Candidates come nearest first, and
+  // a command for a length costs no less from farther back, so a later one
+  // wins only by being longer: one that differs at the best length's end
+  // cannot, and is passed over without comparing the rest.
   void find(size_t i, size_t& bestlen, size_t& bestdist) const {
     bestlen = 0;
     bestdist = 0;
     if (i + 3 > n) return;
     size_t limit = std::min(MAXLEN, n - i);
-    int32_t c = head[hash3(src + i)];
+    const uint8_t* a = src + i;
+    int32_t c = head[hash3(a)];
     for (int chain = 0; c >= 0 && chain < MAXCHAIN; ++chain) {
       size_t dist = i - size_t(c);
       if (dist > WINDOW || dist == 0) break;
-      size_t len = 0;
-      const uint8_t* a = src + i;
       const uint8_t* b = src + c;
-      while (len < limit && a[len] == b[len]) ++len;
-      size_t u = usable(len, dist);
-      if (u > bestlen || (u == bestlen && u && cost(u, dist) < cost(bestlen, bestdist))) {
-        bestlen = u;
-        bestdist = dist;
-        if (u == limit) break;
+      if (bestlen == 0 || b[bestlen] == a[bestlen]) {
+        size_t u = usable(matchlength(a, b, limit), dist);
+        if (u > bestlen || (u == bestlen && u && cost(u, dist) < cost(bestlen, bestdist))) {
+          bestlen = u;
+          bestdist = dist;
+          if (u == limit) break;
+        }
       }
       int32_t next = prev[size_t(c) % WINDOW];
       if (next >= c) break;  // the slot was reused by a newer position
@@ -146,9 +165,13 @@ std::vector<uint8_t> pack(const uint8_t* data, size_t n, PackStats* stats) {
   Writer w{data, out, st};
   Matcher m(data, n);
   size_t lit = 0, i = 0;
+  // The copy found at the next byte by a lazy step that chose it: nothing
+  // is inserted before that byte's own search, which would find it again.
+  size_t ahead = SIZE_MAX, aheadlen = 0, aheaddist = 0;
   while (i < n) {
     size_t len, dist;
-    m.find(i, len, dist);
+    if (ahead == i) len = aheadlen, dist = aheaddist;
+    else m.find(i, len, dist);
     if (len) {
       // One step of lazy matching: a clearly longer copy at the next byte wins.
       size_t len2, dist2;
@@ -156,6 +179,7 @@ std::vector<uint8_t> pack(const uint8_t* data, size_t n, PackStats* stats) {
       m.find(i + 1, len2, dist2);
       if (len2 > len + 1) {
         ++i;
+        ahead = i, aheadlen = len2, aheaddist = dist2;
         continue;
       }
       w.copy(lit, i, len, dist);

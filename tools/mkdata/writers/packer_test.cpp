@@ -102,6 +102,56 @@ TEST(Packer, UsesEveryCopyCommand) {
   EXPECT_LT(mkdata::pack(Bytes(1 << 20, 0x33)).size(), 5000u);
 }
 
+// The blocks of these inputs are the data set's: a match finder that picks
+// another copy (another length, another distance of the same length) or
+// stops its search elsewhere changes them, and the installation with them.
+// The digests are of the blocks the builder has always written.
+TEST(Packer, ChoosesTheCopiesItAlwaysChose) {
+  auto digest = [](const Bytes& b) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (uint8_t c : b) h = (h ^ c) * 1099511628211ull;
+    return h;
+  };
+  std::mt19937 rng(2024);
+  struct Case {
+    const char* what;
+    Bytes data;
+    uint64_t digest;
+  };
+  std::vector<Case> cases;
+  cases.push_back({"picture", picture(512, 384, 11), 0x2464189fe7671f54ull});
+  // One 3-byte prefix before ever new continuations: chains far longer than
+  // the search follows, each candidate matching a little further.
+  Bytes chains;
+  while (chains.size() < 120000) {
+    chains.insert(chains.end(), {0x11, 0x22, 0x33});
+    for (int k = int(rng() % 9); k > 0; --k) chains.push_back(uint8_t(rng() % 4));
+  }
+  cases.push_back({"long chains", chains, 0xfcb2fb36d57df36aull});
+  // Repeats from just inside and just beyond each command's reach, and one
+  // that runs into the end of the data.
+  Bytes reach(140000);
+  for (auto& c : reach) c = uint8_t(rng());
+  for (size_t at : {size_t(1024), size_t(1025), size_t(16384), size_t(16385), size_t(131072), size_t(131073)}) {
+    const size_t to = 139000 - at / 64;
+    for (size_t k = 0; k < 40; ++k) reach[to + k] = reach[to + k - at];
+  }
+  for (size_t k = 0; k < 12; ++k) reach[reach.size() - 12 + k] = reach[5000 + k];
+  cases.push_back({"reach", reach, 0xe0ac274f87dc94aeull});
+  // Small alphabets: many equal-length candidates, the nearest cheapest.
+  Bytes small(60000);
+  for (size_t i = 0; i < small.size(); ++i) small[i] = uint8_t(i % 7 == 0 ? rng() % 3 : (i * 5) % 11);
+  cases.push_back({"small alphabet", small, 0xb028e724f329cb05ull});
+  std::string text;
+  while (text.size() < 50000) text += "The ball lands on the green, " + std::to_string(text.size() % 97) + " feet from the pin. ";
+  cases.push_back({"text", Bytes(text.begin(), text.end()), 0xd0b3b4d0042ccce0ull});
+  for (const Case& c : cases) {
+    const Bytes block = mkdata::pack(c.data);
+    EXPECT_EQ(roundtrip(c.data), c.data) << c.what;
+    EXPECT_EQ(digest(block), c.digest) << c.what;
+  }
+}
+
 TEST(Packer, RefusesWhatASizeFieldCannotHold) {
   Bytes big(mkdata::PACK_MAX + 1, 0);
   EXPECT_TRUE(mkdata::pack(big).empty());

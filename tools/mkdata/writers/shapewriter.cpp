@@ -1,5 +1,8 @@
 #include "tools/mkdata/writers/shapewriter.h"
 
+#include <unordered_map>
+#include <utility>
+
 #include "lib/sys/byteorder.h"
 #include "lib/sys/shape_types.h"
 #include "os/files.h"
@@ -167,11 +170,38 @@ std::vector<uint8_t> shaperecord(const ShapeImage& im) {
   return out;
 }
 
+namespace {
+
+// Whether two images give the same record: all but the name.
+bool samerecord(const ShapeImage& a, const ShapeImage& b) {
+  return a.type == b.type && a.width == b.width && a.height == b.height && a.centrex == b.centrex &&
+         a.centrey == b.centrey && a.posx == b.posx && a.posy == b.posy && a.translucent == b.translucent &&
+         a.packed == b.packed && a.cluttype == b.cluttype && a.clutcount == b.clutcount && a.pixels == b.pixels &&
+         a.clutentries == b.clutentries && a.extrablocks == b.extrablocks;
+}
+
+uint64_t pixeldigest(const std::vector<uint8_t>& p) {
+  uint64_t h = 14695981039346656037ull;  // FNV-1a
+  for (uint8_t c : p) h = (h ^ c) * 1099511628211ull;
+  return h;
+}
+
+}  // namespace
+
 std::vector<uint8_t> shapebankbytes(const std::vector<ShapeImage>& images) {
+  // A picture the bank holds again (an animation's still frames) is
+  // packed once.
   std::vector<std::vector<uint8_t>> records;
+  std::unordered_multimap<uint64_t, size_t> seen;
   for (const ShapeImage& im : images) {
-    records.push_back(shaperecord(im));
+    const uint64_t key = pixeldigest(im.pixels);
+    const std::vector<uint8_t>* same = nullptr;
+    for (auto [it, end] = seen.equal_range(key); it != end && !same; ++it)
+      if (samerecord(images[it->second], im)) same = &records[it->second];
+    std::vector<uint8_t> record = same ? *same : shaperecord(im);
+    records.push_back(std::move(record));
     if (records.back().empty()) return {};
+    seen.emplace(key, records.size() - 1);
   }
   std::vector<uint8_t> out(16 + 8 * images.size(), 0);
   out[0] = 'S', out[1] = 'H', out[2] = 'P', out[3] = 'I';  // the tag the game's shape loader tests

@@ -24,7 +24,11 @@ struct SpeechBitWriter {
   std::vector<uint8_t> bytes;
   int64_t bits = 0;
   void put(uint32_t value, int n);
-  void bit(int b) { put(uint32_t(b & 1), 1); }
+  void bit(int b) {
+    if ((bits & 7) == 0) bytes.push_back(0);
+    bytes.back() = uint8_t(bytes.back() | (b & 1) << (bits & 7));
+    ++bits;
+  }
   void append(const SpeechBitWriter& other);
 };
 

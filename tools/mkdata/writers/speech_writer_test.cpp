@@ -179,6 +179,39 @@ TEST(SpeechEncoder, RoundTripKeepsLengthLevelAndShape) {
   EXPECT_GT(st.maxFirstLag, 0);
 }
 
+// The streams of these signals are the data set's: an encoder that picks
+// another lag, gain or code anywhere (a sum taken in another order, a lag
+// left out of the search) changes them, and every phrase with them. The
+// digests are of the streams the builder has always written.
+TEST(SpeechEncoder, StreamsAreTheOnesTheDataSetHasAlwaysHad) {
+  auto digest = [](const std::vector<uint8_t>& b) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (uint8_t c : b) h = (h ^ c) * 1099511628211ull;
+    return h;
+  };
+  // A falling hum with a rising one over it, its pitch lags across the
+  // whole search, ending inside a frame.
+  std::vector<int16_t> glide;
+  double p1 = 0, p2 = 0;
+  for (int n = 0; n < 9000; ++n) {
+    p1 += 2 * M_PI * (300.0 - 220.0 * n / 9000) / 22050;
+    p2 += 2 * M_PI * (90.0 + 200.0 * n / 9000) / 22050;
+    glide.push_back(int16_t(6000 * std::sin(p1) + 3000 * std::sin(p2) * (std::sin(p2) > 0.6 ? 1 : 0.2)));
+  }
+  struct Case {
+    const char* what;
+    std::vector<int16_t> samples;
+    uint64_t digest;
+  } cases[] = {
+      {"voice, hiss and silence", testvoice(), 0xefa5cd2fff960986ull},
+      {"glide", glide, 0x4548f2eeb7d12454ull},
+      {"less than a frame", std::vector<int16_t>(glide.begin(), glide.begin() + 300), 0xb9d1990836167551ull},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(digest(mkdata::encodespeech(c.samples)), c.digest) << c.what;
+  }
+}
+
 TEST(SpeechEncoder, SilenceAndEmptyInput) {
   const std::vector<int16_t> quiet(5000, 0);
   const std::vector<uint8_t> bits = mkdata::encodespeech(quiet);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "lib/gfx/uv.h"
 #include "lib/sys/byteorder.h"
@@ -74,20 +75,56 @@ int clampi(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 // Forward DCT of an 8x8 block of signed samples into quantised values in
 // zig-zag order: F(u, v) = C(u) C(v) / 4 sum f cos cos, value F / step with
 // step (u + v) b / 14 + a, the step the decoder's quantiser multiplies by.
-void quantiseblock(const float* f, int a, int b, int* zz) {
-  static float cosines[8][8];
-  static bool ready = false;
-  if (!ready) {
+typedef float FloatQuad __attribute__((vector_size(4 * sizeof(float))));
+typedef double DoublePair __attribute__((vector_size(2 * sizeof(double))));
+
+// The cosines each value in zig-zag order n takes at x and at y.
+struct DctCosines {
+  float byx[8][64], byy[8][64];
+  DctCosines() {
+    float cosines[8][8];
     for (int k = 0; k < 8; ++k)
       for (int x = 0; x < 8; ++x) cosines[k][x] = static_cast<float>(std::cos((2 * x + 1) * k * M_PI / 16));
-    ready = true;
+    for (int n = 0; n < 64; ++n)
+      for (int t = 0; t < 8; ++t) {
+        byx[t][n] = cosines[uvzigzag[n] & 7][t];
+        byy[t][n] = cosines[uvzigzag[n] >> 3][t];
+      }
+  }
+};
+
+void quantiseblock(const float* f, int a, int b, int* zz) {
+  static const DctCosines cos;
+  // Each value's sum of f cos cos over y, then x, in that order; the terms
+  // in single precision as written, f * cos(u) * cos(v). Eight values side
+  // by side in vector lanes, each its own sum in that order.
+  double sums[64];
+  for (int n0 = 0; n0 < 64; n0 += 8) {
+    DoublePair s0 = {}, s1 = {}, s2 = {}, s3 = {};
+    for (int y = 0; y < 8; ++y) {
+      FloatQuad cy0, cy1;
+      std::memcpy(&cy0, &cos.byy[y][n0], sizeof cy0);
+      std::memcpy(&cy1, &cos.byy[y][n0 + 4], sizeof cy1);
+      for (int x = 0; x < 8; ++x) {
+        const float fx = f[y * 8 + x];
+        const FloatQuad fq = {fx, fx, fx, fx};
+        FloatQuad cx0, cx1;
+        std::memcpy(&cx0, &cos.byx[x][n0], sizeof cx0);
+        std::memcpy(&cx1, &cos.byx[x][n0 + 4], sizeof cx1);
+        const FloatQuad t0 = fq * cx0 * cy0, t1 = fq * cx1 * cy1;
+        s0 += DoublePair{t0[0], t0[1]};
+        s1 += DoublePair{t0[2], t0[3]};
+        s2 += DoublePair{t1[0], t1[1]};
+        s3 += DoublePair{t1[2], t1[3]};
+      }
+    }
+    const DoublePair all[] = {s0, s1, s2, s3};
+    std::memcpy(sums + n0, all, sizeof all);
   }
   for (int n = 0; n < 64; ++n) {
     int idx = uvzigzag[n];
     int u = idx & 7, v = idx >> 3;
-    double sum = 0;
-    for (int y = 0; y < 8; ++y)
-      for (int x = 0; x < 8; ++x) sum += f[y * 8 + x] * cosines[u][x] * cosines[v][y];
+    const double sum = sums[n];
     double cu = u ? 1.0 : M_SQRT1_2, cv = v ? 1.0 : M_SQRT1_2;
     double coef = cu * cv / 4 * sum;
     int step = (u + v) * b / 14 + a;

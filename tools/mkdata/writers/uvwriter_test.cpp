@@ -123,5 +123,35 @@ TEST(UvWriter, BusyBlocksAreTrimmedToFit) {
   EXPECT_EQ(at, file.size());
 }
 
+// The pictures' bytes are the data set's: a transform that takes a
+// coefficient's cosines, its place in the zig-zag order or its step
+// wrongly changes some value and the file with it (the finest rounding
+// differences the quantiser mostly absorbs; a whole data set compared
+// against the last one finds those). The digests are of the files the
+// builder has always written.
+TEST(UvWriter, PicturesAreTheOnesTheDataSetHasAlwaysHad) {
+  auto digest = [](const std::vector<uint8_t>& b) {
+    uint64_t h = 14695981039346656037ull;  // FNV-1a
+    for (uint8_t c : b) h = (h ^ c) * 1099511628211ull;
+    return h;
+  };
+  std::vector<uint32_t> noise(48 * 32);
+  uint32_t s = 99;
+  for (auto& p : noise) p = (s = s * 1103515245 + 12345) >> 8 & 0xFFFFFF;
+  struct Case {
+    const char* what;
+    int w, h, quality;
+    std::vector<uint32_t> px;
+    uint64_t digest;
+  } cases[] = {
+      {"menu-like, default quality", 160, 96, UV_DEFAULT_QUALITY, testpicture(160, 96), 0xd4e8db1f8933fa78ull},
+      {"menu-like, low quality", 160, 96, 30, testpicture(160, 96), 0x646bd6b18e1ba571ull},
+      {"noise, full quality", 48, 32, 100, noise, 0xc4cdf8d3d8d8baddull},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(digest(encodeuv(c.w, c.h, c.px, c.quality)), c.digest) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace mkdata
