@@ -76,12 +76,18 @@ TEST(RotateViewOnScreen, ThePreviewTurnsWithTheSpriteScaleHeldAndTheRoundsViewIs
   EXPECT_EQ(fmtest::TraceLines(game.Output(), "sprite scale: frozen").size(), 1u) << game.Output();
   EXPECT_TRUE(fmtest::TraceLines(game.Output(), "sprite scale: released").empty()) << game.Output();
 
-  // Back to the right as far, and OK: the round's view is drawn again at
-  // the heading it had, its trees at their own size.
+  // To the right: the preview turns back. The turning buttons repeat on
+  // every pass of the loop while held, so a click turns by a step or more,
+  // as the loop comes round: Reset, not an equal count of clicks, brings the
+  // opening heading back. Then OK: the round's view is drawn again at the
+  // heading it had, its trees at their own size.
   for (int i = 0; i < 3; ++i) {
     ASSERT_TRUE(game.Press("button4")) << game.State();
     game.Advance(300);
   }
+  EXPECT_GT(Differing(turned, game.Frame(), kPreview), 2000) << "the preview turned back";
+  ASSERT_TRUE(game.Press("button3")) << game.State();
+  game.Advance(300);
   EXPECT_LT(Differing(opened, game.Frame(), kPreview), 200) << "the preview is back where it began";
   ASSERT_TRUE(game.Press("button1")) << game.State();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.State();
