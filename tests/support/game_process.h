@@ -26,7 +26,8 @@
 
 namespace fmtest {
 
-inline const std::string kProgram = std::filesystem::path(fmtest::DataDir()).parent_path() / "fairmoor";
+// The game of the test's own build tree (not the one beside the data set).
+inline const std::string kProgram = fmtest::BuiltProgram("fairmoor");
 constexpr int kFrameW = 800, kFrameH = 600;
 
 // An installation of its own: a folder whose entries lead to the built data

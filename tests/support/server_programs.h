@@ -35,10 +35,8 @@
 
 namespace fmtest {
 
-// A test server program of the build, next to the game.
-inline std::string ServerProgramPath(const std::string& name) {
-  return (std::filesystem::path(fmtest::DataDir()).parent_path() / name).string();
-}
+// A test server program of the test's own build, next to its game.
+inline std::string ServerProgramPath(const std::string& name) { return fmtest::BuiltProgram(name); }
 
 class ServerProgram {
  public:
