@@ -75,6 +75,16 @@ constexpr uint32_t kWaitStepMs = 20;
 class E2eGame {
  public:
   explicit E2eGame(E2eOptions options = {}) : options_(std::move(options)) {}
+  // The program goes with the game (killed if it still runs), and a
+  // sanitizer's report in what it wrote fails the test that started it: an
+  // error of the sanitized program is the test's failure even where every
+  // check of the test passed, a program that stopped at it included.
+  ~E2eGame() {
+    if (!process_) return;
+    process_->Kill();
+    if (const std::string report = process_->SanitizerReport(); !report.empty())
+      ADD_FAILURE() << "the program under test (" << kProgram << ") reported:\n" << report;
+  }
   E2eGame(const E2eGame&) = delete;
   E2eGame& operator=(const E2eGame&) = delete;
 

@@ -23,6 +23,7 @@
 #include "tests/support/control_client.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/paths.h"
+#include "tests/support/sanitizer_report.h"
 
 namespace fmtest {
 
@@ -163,6 +164,10 @@ class GameProcess {
     s.resize(size_t(f.gcount()));
     return s;
   }
+  // A sanitizer's report in what it wrote (see sanitizer_report.h), "" when
+  // none. A program ended by SIGKILL has made no leak check: that runs at
+  // its own exit only.
+  std::string SanitizerReport() const { return fmtest::SanitizerReport(Output()); }
   // Polls the state until it holds the text; false after timeoutMs.
   bool AwaitState(const std::string& text, int timeoutMs = 60000) {
     for (int waited = 0; waited <= timeoutMs; waited += 50) {
