@@ -154,7 +154,8 @@ class E2eGame {
   void AwaitEnd(uint32_t gameMs = kEndGameMs) {
     for (uint32_t spent = 0; spent < gameMs && Running(); spent += kWaitStepMs)
       if (AdvanceSelf(kWaitStepMs) == 0) break;
-    if (Running()) process_->Wait(kEndWallMs);
+    if (Running() && process_->Wait(kEndWallMs) == -1)
+      std::fprintf(stderr, "the program did not end when it was closed, and was killed: its leak check did not run\n");
   }
   static constexpr uint32_t kEndGameMs = 10000;
   static constexpr int kEndWallMs = 20000;
