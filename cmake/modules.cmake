@@ -50,7 +50,7 @@ function(fm_folder_checks dir name)
         set_property(GLOBAL PROPERTY FM_TEST_PCH_TARGET ${name}_tests)
       endif()
     endif()
-    set(env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;FM_DATA_DIR=${FM_DATA_DIR};FM_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
+    set(env "SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;${FM_TEST_PATHS_ENV}")
     # A suite whose fixture has a SetUpTestSuite shares what it sets up (a
     # built data set, say) among its tests; it runs as one CTest test, in
     # one process, so that the set-up is done once and not once per test.
@@ -119,7 +119,7 @@ function(fm_folder_checks dir name)
             set(filter_of ${suite}.*)
           endif()
           add_test(NAME ${name}_tests/${part} COMMAND ${name}_tests --gtest_filter=${filter_of})
-          set_tests_properties(${name}_tests/${part} PROPERTIES ENVIRONMENT "${env}")
+          set_tests_properties(${name}_tests/${part} PROPERTIES ENVIRONMENT "${env}" LABELS ${name})
           if(suite IN_LIST long)
             set_tests_properties(${name}_tests/${part} PROPERTIES TIMEOUT 1500 COST 100000)
           endif()
@@ -129,10 +129,11 @@ function(fm_folder_checks dir name)
     gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}")
     # The discovered tests get their environment from a script CTest reads
     # after the discovery's own: given through the discovery, a list is cut
-    # to its first entry.
+    # to its first entry. Every test of the program is labelled with the
+    # program's name ("ctest -L '^e2e$'": the end-to-end tests).
     set(envfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_env.cmake)
     file(WRITE ${envfile} "foreach(t IN LISTS ${name}_tests_TESTS)\n"
-                          "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${env}\")\n"
+                          "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${env}\" LABELS ${name})\n"
                           "endforeach()\n")
     set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
   endif()

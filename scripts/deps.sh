@@ -81,7 +81,9 @@ FM_GAME_TREE=(build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 # reports need, which compiles much faster than full debug information. Its
 # tests read the data set the game's tree wrote (built first by ./check): the
 # sanitized builder would write the same bytes, many times slower, and the
-# builder's own tests still run it whole under the sanitizers. No
+# builder's own tests still run it whole under the sanitizers. The programs
+# its end-to-end tests start are its own, sanitized (tests/support/paths.h),
+# and a sanitizer's report in one fails the test that started it. No
 # precompiled header for its tests: clang's records the folders of the
 # checkout, so every test object compiled with it would miss the compiler
 # cache in any other clone.

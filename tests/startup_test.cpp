@@ -70,6 +70,8 @@ GameRun RunGame(const std::string& home, const std::string& args = "") {
   while (fgets(buf.data(), buf.size(), p)) r.output += buf.data();
   const int st = pclose(p);
   r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  // A refused or failed start is still no place for a sanitizer's report.
+  EXPECT_EQ(fmtest::SanitizerReport(r.output), "") << "the program under test (" << kProgram << ") reported it";
   return r;
 }
 
@@ -334,6 +336,7 @@ TEST_F(Program, ASecondGameOnOneInstallationIsRefused) {
     EXPECT_NE(refused.Output().find("SORRY"), std::string::npos) << refused.Output();
     // It never got as far as its window.
     EXPECT_FALSE(fs::exists(refused.SocketPath()));
+    EXPECT_EQ(refused.SanitizerReport(), "");
   }
   // A second installation on the same machine starts as usual.
   E2eGame started(Headless(other.dir(), ""));

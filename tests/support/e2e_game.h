@@ -16,6 +16,8 @@
 // Several programs that play together share one clock (see Instances in
 // game_instances.h): each one's advance moves all of them.
 #pragma once
+#include <signal.h>
+
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
@@ -75,6 +77,18 @@ constexpr uint32_t kWaitStepMs = 20;
 class E2eGame {
  public:
   explicit E2eGame(E2eOptions options = {}) : options_(std::move(options)) {}
+  // The program goes with the game, and a sanitizer's report in what it
+  // wrote fails the test that started it: an error of the sanitized program
+  // is the test's failure even where every check of the test passed, a
+  // program that stopped at it included. One the test left running is
+  // first closed (End), so that its shutdown runs under the sanitizers too.
+  ~E2eGame() {
+    if (!process_) return;
+    End();
+    process_->Kill();
+    if (const std::string report = process_->SanitizerReport(); !report.empty())
+      ADD_FAILURE() << "the program under test (" << kProgram << ") reported:\n" << report;
+  }
   E2eGame(const E2eGame&) = delete;
   E2eGame& operator=(const E2eGame&) = delete;
 
@@ -123,6 +137,28 @@ class E2eGame {
   bool Running() { return process_ && process_->Standing() == "running"; }
   // How the program stands (GameProcess::Standing).
   std::string Standing() { return process_ ? process_->Standing() : "not started"; }
+  // Closes a running program as the system closes it (SIGTERM, which it
+  // takes as its close box, whatever box or loop is open), with its game
+  // time going on; once it has ended by itself the leak checker has looked
+  // at what it kept. Not ended within gameMs (or the wall clock's
+  // kEndWallMs after its control went), it is killed.
+  void End(uint32_t gameMs = kEndGameMs) {
+    if (!Running()) return;
+    SignalToEnd();
+    AwaitEnd(gameMs);
+  }
+  // The two halves of End, for several programs ended at once.
+  void SignalToEnd() {
+    if (Running()) kill(process_->Pid(), SIGTERM);
+  }
+  void AwaitEnd(uint32_t gameMs = kEndGameMs) {
+    for (uint32_t spent = 0; spent < gameMs && Running(); spent += kWaitStepMs)
+      if (AdvanceSelf(kWaitStepMs) == 0) break;
+    if (Running() && process_->Wait(kEndWallMs) == -1)
+      std::fprintf(stderr, "the program did not end when it was closed, and was killed: its leak check did not run\n");
+  }
+  static constexpr uint32_t kEndGameMs = 10000;
+  static constexpr int kEndWallMs = 20000;
   // Kills the program (SIGKILL) at once. Its folders stay until this goes:
   // a program started after it keeps its own inside them.
   void Kill() {

@@ -104,7 +104,10 @@ class Instances {
       launched_ = games_.back()->Launch() && launched_;
     }
   }
-  ~Instances() { KillAll(); }
+  // Every instance that still runs is closed (E2eGame::End), all at once
+  // and on their shared clock, so that each one's shutdown and leak check
+  // run under the sanitizers; one that does not end is killed.
+  ~Instances() { EndAll(); }
   Instances(const Instances&) = delete;
   Instances& operator=(const Instances&) = delete;
 
@@ -138,6 +141,16 @@ class Instances {
           return true;
         },
         gameMs);
+  }
+  void EndAll() {
+    for (auto& g : games_) g->SignalToEnd();
+    for (uint32_t spent = 0; spent < E2eGame::kEndGameMs; spent += kStepMs) {
+      bool running = false;
+      for (auto& g : games_) running = g->Running() || running;
+      if (!running) break;
+      Advance(kStepMs);
+    }
+    for (auto& g : games_) g->AwaitEnd(0);
   }
   // Ends every instance that still runs (SIGKILL), and waits for it.
   void KillAll() {

@@ -23,10 +23,12 @@
 #include "tests/support/control_client.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/paths.h"
+#include "tests/support/sanitizer_report.h"
 
 namespace fmtest {
 
-inline const std::string kProgram = std::filesystem::path(fmtest::DataDir()).parent_path() / "fairmoor";
+// The game of the test's own build tree (not the one beside the data set).
+inline const std::string kProgram = fmtest::BuiltProgram("fairmoor");
 constexpr int kFrameW = 800, kFrameH = 600;
 
 // An installation of its own: a folder whose entries lead to the built data
@@ -162,6 +164,10 @@ class GameProcess {
     s.resize(size_t(f.gcount()));
     return s;
   }
+  // A sanitizer's report in what it wrote (see sanitizer_report.h), "" when
+  // none. A program ended by SIGKILL has made no leak check: that runs at
+  // its own exit only.
+  std::string SanitizerReport() const { return fmtest::SanitizerReport(Output()); }
   // Polls the state until it holds the text; false after timeoutMs.
   bool AwaitState(const std::string& text, int timeoutMs = 60000) {
     for (int waited = 0; waited <= timeoutMs; waited += 50) {

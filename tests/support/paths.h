@@ -1,10 +1,11 @@
-// Where the tests and benchmarks find the built data set and the sources.
-// Read at run time, never compiled in, so that an object built in one
-// clone is the same object in any other and the compiler cache serves both:
-// from the environment that CTest gives every test (FM_DATA_DIR,
-// FM_SOURCE_DIR), else from "fm-paths.txt", which the configure step writes
-// into the build tree's top folder, looked for beside the running program
-// and in the folders above it (a benchmark started by hand).
+// Where the tests and benchmarks find the built data set, the sources and
+// the build tree whose programs they start. Read at run time, never
+// compiled in, so that an object built in one clone is the same object in
+// any other and the compiler cache serves both: from the environment that
+// CTest gives every test (FM_DATA_DIR, FM_SOURCE_DIR, FM_BUILD_DIR), else
+// from "fm-paths.txt", which the configure step writes into the build
+// tree's top folder, looked for beside the running program and in the
+// folders above it (a benchmark started by hand).
 #pragma once
 #include <unistd.h>
 
@@ -51,5 +52,16 @@ inline const char* SourceDir() {
   static const std::string dir = detail::Lookup("FM_SOURCE_DIR", "source");
   return dir.c_str();
 }
+
+// The build tree the running test belongs to. Its programs are the ones a
+// test starts: a tree may read another tree's data set (the sanitizer tree
+// reads the game tree's), but the program it tests is always its own.
+inline const char* BuildDir() {
+  static const std::string dir = detail::Lookup("FM_BUILD_DIR", "build");
+  return dir.c_str();
+}
+
+// A program of that tree: "fairmoor", a test server.
+inline std::string BuiltProgram(const std::string& name) { return std::string(BuildDir()) + "/" + name; }
 
 }  // namespace fmtest

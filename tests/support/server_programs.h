@@ -30,15 +30,16 @@
 #include <thread>
 #include <vector>
 
-#include "tests/support/temp_dir.h"
+#include <gtest/gtest.h>
+
 #include "tests/support/paths.h"
+#include "tests/support/sanitizer_report.h"
+#include "tests/support/temp_dir.h"
 
 namespace fmtest {
 
-// A test server program of the build, next to the game.
-inline std::string ServerProgramPath(const std::string& name) {
-  return (std::filesystem::path(fmtest::DataDir()).parent_path() / name).string();
-}
+// A test server program of the test's own build, next to its game.
+inline std::string ServerProgramPath(const std::string& name) { return fmtest::BuiltProgram(name); }
 
 class ServerProgram {
  public:
@@ -47,7 +48,7 @@ class ServerProgram {
   explicit ServerProgram(const std::string& name, const std::vector<std::string>& args = {}, int timeoutMs = 20000)
       : dir_("fm-server") {
     log_ = dir_ / "output";
-    const std::string path = ServerProgramPath(name);
+    const std::string path = path_ = ServerProgramPath(name);
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -68,15 +69,23 @@ class ServerProgram {
       else usleep(20000);
     }
   }
+  // Stopped as a person stops it (SIGTERM, on which it ends by itself and
+  // its leak check runs), killed when it does not end; a sanitizer's report
+  // in what it wrote fails the test that started it.
   ~ServerProgram() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
-    for (int waited = 0; waited < 3000; waited += 20) {
-      if (waitpid(pid_, nullptr, WNOHANG) == pid_) return;
-      usleep(20000);
+    bool ended = false;
+    for (int waited = 0; waited < 3000 && !ended; waited += 20) {
+      ended = waitpid(pid_, nullptr, WNOHANG) == pid_;
+      if (!ended) usleep(20000);
     }
-    kill(pid_, SIGKILL);
-    waitpid(pid_, nullptr, 0);
+    if (!ended) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (const std::string report = SanitizerReport(Output()); !report.empty())
+      ADD_FAILURE() << "the test server " << path_ << " reported:\n" << report;
   }
   ServerProgram(const ServerProgram&) = delete;
   ServerProgram& operator=(const ServerProgram&) = delete;
@@ -96,7 +105,7 @@ class ServerProgram {
 
  private:
   TempDir dir_;
-  std::string log_;
+  std::string log_, path_;
   pid_t pid_ = -1;
   uint16_t port_ = 0;
 };

@@ -1,0 +1,28 @@
+// A sanitizer's report in what a program started by a test wrote. In the
+// sanitizer tree the game and the test servers are built with
+// AddressSanitizer and UndefinedBehaviorSanitizer; a report there is a fault
+// of the program even where the test's own checks pass (a recovered
+// undefined-behaviour report, a leak found at its exit), so the harness that
+// started it looks for one in the program's output and fails the test.
+#pragma once
+#include <algorithm>
+#include <string>
+
+namespace fmtest {
+
+// The first report, from the start of its line, at most maxBytes of it;
+// "" when the output holds none.
+inline std::string SanitizerReport(const std::string& output, size_t maxBytes = 8000) {
+  // The lines each sanitizer begins a report with (UndefinedBehaviorSanitizer's
+  // is "FILE:LINE:COL: runtime error: WHAT").
+  static const char* const kMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: ",
+                                       "SUMMARY: UndefinedBehaviorSanitizer"};
+  size_t first = std::string::npos;
+  for (const char* mark : kMarks) first = std::min(first, output.find(mark));
+  if (first == std::string::npos) return "";
+  const size_t line = output.rfind('\n', first);
+  const size_t from = line == std::string::npos ? 0 : line + 1;
+  return output.substr(from, maxBytes);
+}
+
+}  // namespace fmtest
