@@ -196,9 +196,13 @@ uint32_t getkeyqueue() {
     uint32_t code = e >> 16;
     uint32_t scan = (e >> 8) & 0x7F;
     if (code == 0) code = static_cast<uint16_t>(scantokey(static_cast<int>(scan), static_cast<int>(e & 0xFF)));
-    result = (scan << 16) | code;
-    if (code) break;
+    if (code) {
+      result = (scan << 16) | code;
+      break;
+    }
   }
+  // A queue that held only keys that give nothing (Shift alone, before the
+  // key it shifts has come) reads as empty.
   return result;
 }
 

@@ -228,6 +228,18 @@ TEST_F(WindowThread, RawModeQueuesScanCodesTranslatedOnRead) {
   EXPECT_EQ(getkeyqueue() & 0xFFFF, 0u);  // no character message in raw mode
 }
 
+// The reader can look between the Shift's entry and the key it shifts: what
+// it finds then is no key, not the Shift's scan code.
+TEST_F(WindowThread, AQueueOfKeysThatGiveNothingReadsEmpty) {
+  initkeytable();
+  putkeyqueue(0, 0x2A, 0);  // left Shift
+  EXPECT_EQ(getkeyqueue(), 0u);
+  putkeyqueue(0, 0x2A, 0);
+  putkeyqueue('q', 0x10, 0);
+  EXPECT_EQ(getkeyqueue(), (0x10u << 16) | 'q');
+  EXPECT_EQ(getkeyqueue(), 0u);
+}
+
 TEST_F(WindowThread, RepeatedCharacterFillsTheRingWhichKeeps31) {
   // Repeat count 100: at most 32 are queued, and the ring keeps 31 of them.
   for (int i = 0; i < 3; ++i) putkeyqueue('x', 0x2D, 0);
