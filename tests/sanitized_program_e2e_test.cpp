@@ -10,15 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/e2e_game.h"
+#include "tests/support/sanitizer_report.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FM_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define FM_UNDER_ASAN 1
-#endif
 
 namespace {
 

@@ -8,6 +8,17 @@
 #include <algorithm>
 #include <string>
 
+// FM_UNDER_ASAN: this test program is built with AddressSanitizer, and so
+// are the programs of its tree that it starts.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FM_UNDER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define FM_UNDER_ASAN 1
+#endif
+
 namespace fmtest {
 
 // The first report, from the start of its line, at most maxBytes of it;

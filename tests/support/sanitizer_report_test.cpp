@@ -18,14 +18,6 @@
 
 #include "tests/support/temp_dir.h"
 
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define FM_UNDER_ASAN 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define FM_UNDER_ASAN 1
-#endif
 #ifdef FM_UNDER_ASAN
 #include <sanitizer/lsan_interface.h>
 #endif
