@@ -125,7 +125,7 @@ class InternetGame : public testing::Test {
  protected:
   void SetUp() override {
     for (const char* p : {"fm_game_server", "fm_score_server"})
-      if (!std::filesystem::exists(fmtest::ServerProgramPath(p))) GTEST_SKIP() << p << " is not built";
+      if (!std::filesystem::exists(fmtest::BuiltProgram(p))) GTEST_SKIP() << p << " is not built";
     if (!std::filesystem::exists(fmtest::kProgram)) GTEST_SKIP() << "the program is not built";
   }
 };

@@ -152,10 +152,6 @@ class Instances {
     }
     for (auto& g : games_) g->AwaitEnd(0);
   }
-  // Ends every instance that still runs (SIGKILL), and waits for it.
-  void KillAll() {
-    for (auto& g : games_) g->Kill();
-  }
   // What every instance wrote, each under its address, with its last
   // state: for a failed assertion's message.
   std::string Outputs() {

@@ -38,9 +38,6 @@
 
 namespace fmtest {
 
-// A test server program of the test's own build, next to its game.
-inline std::string ServerProgramPath(const std::string& name) { return fmtest::BuiltProgram(name); }
-
 class ServerProgram {
  public:
   // Starts build/<name> with "--port 0" and the further arguments, and waits
@@ -48,7 +45,7 @@ class ServerProgram {
   explicit ServerProgram(const std::string& name, const std::vector<std::string>& args = {}, int timeoutMs = 20000)
       : dir_("fm-server") {
     log_ = dir_ / "output";
-    const std::string path = path_ = ServerProgramPath(name);
+    const std::string path = path_ = fmtest::BuiltProgram(name);
     pid_ = fork();
     if (pid_ == 0) {
       prctl(PR_SET_PDEATHSIG, SIGKILL);
