@@ -176,7 +176,11 @@ VoiceProcessor::~VoiceProcessor() {
     CancelRecording();
   else if (playing_)
     StopPlayback(0);
-  quit_ = true;
+  {
+    std::lock_guard<std::mutex> lk(quitLock_);
+    quit_ = true;
+  }
+  quitSet_.notifyall();
   os::jointhread(playThread_);
   os::jointhread(recordThread_);
   {
@@ -201,12 +205,8 @@ void VoiceProcessor::DeleteVoiceFiles() {
 }
 
 bool VoiceProcessor::WaitQuit(uint32_t ms) {
-  const uint32_t start = os::ticks();
-  while (!Quit()) {
-    if (os::ticks() - start >= ms) return false;
-    Sleep(std::min<uint32_t>(ms, 10));
-  }
-  return true;
+  std::unique_lock<std::mutex> lk(quitLock_);
+  return quitSet_.waitfor(lk, ms, [this] { return Quit(); });
 }
 
 // ---- Recording -------------------------------------------------------------------

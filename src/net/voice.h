@@ -21,6 +21,8 @@
 #include <thread>
 #include <vector>
 
+#include "os/thread.h"
+
 // The recorder's progress: 0 as it starts (twice) and about every second
 // while it records, 1 when it ends. Called on the record thread.
 using VoiceProgressCallback = void (*)(int done);
@@ -125,6 +127,9 @@ class VoiceProcessor {
   std::string folder_;
   std::atomic<bool> initDone_{false};
   std::atomic<bool> quit_{false};
+  // The threads' waits end at once when quit_ is set under quitLock_.
+  std::mutex quitLock_;
+  os::ClockCondition quitSet_;
   std::mutex queueLock_;
   std::deque<Entry> queue_;
   std::vector<int32_t> played_;

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -396,6 +397,21 @@ TEST_F(VoiceTest, CancelAndDestructionDiscardTheRecording) {
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
   }
   EXPECT_TRUE(self.TakeSent().empty());
+}
+
+// The playback thread waits for its next look at the queue, not in short
+// sleeps: a processor closes with the game's clock standing still.
+TEST_F(VoiceTest, AClosedProcessorsIdleThreadEndsWithoutWaitingForTime) {
+  LoopbackTransport self(1);
+  gComm = &self;
+  auto v = std::make_unique<VoiceProcessor>(0);
+  ASSERT_EQ(v->Init(), 1);
+  os::settestclock(true);
+  auto closed = std::async(std::launch::async, [&] { v.reset(); });
+  const bool ended = closed.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+  os::settestclock(false);  // lets a thread parked on the clock go
+  closed.wait();
+  EXPECT_TRUE(ended) << "the playback thread waited for game time to pass before it saw the close";
 }
 
 // ----------------------------------------------- two machines on the LAN
