@@ -123,7 +123,9 @@ class Instances {
       if (!g->Connect()) return false;
     return true;
   }
-  // Game time goes on by ms on every instance that still runs.
+  // Game time goes on by ms on every instance that still runs, one slice
+  // of kStepMs on each in turn: what one sends within a slice the others
+  // read in theirs.
   void Advance(uint32_t ms) {
     for (uint32_t done = 0; done < ms;) {
       const uint32_t step = std::min(kStepMs, ms - done);
@@ -167,7 +169,13 @@ class Instances {
   }
 
  private:
-  static constexpr uint32_t kStepMs = 10;
+  // The programs' clocks are at most a slice apart: far inside every
+  // network time-out (the modem's answer waits seconds, the keep-alives
+  // and acknowledgements longer). Each slice is a round
+  // trip to every program and a settle of its threads, the end-to-end
+  // games' largest cost after the programs' own work: 20 ms took a fifth
+  // off the two-program games' time against 10, and 40 no more.
+  static constexpr uint32_t kStepMs = 20;
   int port_;
   bool launched_ = true;
   std::vector<std::unique_ptr<E2eGame>> games_;
