@@ -31,12 +31,18 @@ function(fm_folder_checks dir name)
     target_link_libraries(${name}_tests PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
     # The test sources are mostly gtest and gmock templates that run once:
     # compiled unoptimised, with line tables only, they take half the time
-    # of the tree's -O2 -g (or the sanitizer tree's -O1), and the code under
+    # of the tree's -O2 -g (or the sanitizer tree's -O2), and the code under
     # test keeps the tree's flags.
     if(NOT FM_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${name}_tests PRIVATE -O0 -g1)
     elseif(FM_SANITIZE)
       target_compile_options(${name}_tests PRIVATE -O0)
+    endif()
+    # libFuzzer's coverage hooks serve the fuzz targets, which link the
+    # libraries and not the tests: without them a test object of the
+    # sanitizer tree compiles in about two thirds of the time.
+    if(FM_FUZZ)
+      target_compile_options(${name}_tests PRIVATE -fno-sanitize=fuzzer-no-link)
     endif()
     # gtest and gmock are a third to a half of each test source's compile:
     # they are compiled once, into the first test program's precompiled

@@ -75,10 +75,12 @@ fm_make() {
 FM_GAME_TREE=(build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 
 # The sanitizer tree of ./check: clang with AddressSanitizer and
-# UndefinedBehaviorSanitizer, whose objects also carry libFuzzer's coverage so
-# that the same tree runs the tests and the fuzz targets. Optimised as the
-# sanitizers like it (-O1), assertions on, and only the line tables their
-# reports need, which compiles much faster than full debug information. Its
+# UndefinedBehaviorSanitizer, whose libraries also carry libFuzzer's coverage
+# so that the same tree runs the tests and the fuzz targets. Optimised (-O2:
+# the builder's whole runs under the sanitizers take a seventh less time than
+# at -O1, for a hundredth more compiling, the test sources being unoptimised
+# at either), assertions on, and only the line tables the sanitizers' reports
+# need, which compiles much faster than full debug information. Its
 # tests read the data set the game's tree wrote (built first by ./check): the
 # sanitized builder would write the same bytes, many times slower, and the
 # builder's own tests still run it whole under the sanitizers. The programs
@@ -87,7 +89,7 @@ FM_GAME_TREE=(build -DCMAKE_BUILD_TYPE=RelWithDebInfo)
 # precompiled header for its tests: clang's records the folders of the
 # checkout, so every test object compiled with it would miss the compiler
 # cache in any other clone.
-FM_SAN_FLAGS="-O1 -gline-tables-only"
+FM_SAN_FLAGS="-O2 -gline-tables-only"
 FM_SAN_TREE=(build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFM_SANITIZE=ON -DFM_FUZZ=ON -DFM_BENCH=OFF -DFM_TEST_PCH=OFF
              -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
              -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS"
