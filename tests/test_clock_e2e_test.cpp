@@ -139,7 +139,12 @@ TEST(TestClockRound, TheSameScriptedHoleGivesTheSameGameOnEveryRunAndUnderLoad) 
     EXPECT_EQ(again->swings, first.swings);
     EXPECT_EQ(again->shots, first.shots);
     EXPECT_EQ(again->games, first.games);
-    EXPECT_EQ(again->files.size(), first.files.size());
+    std::string onlyOne;  // the files that one run wrote and the other did not
+    for (const auto& [name, bytes] : again->files)
+      if (!first.files.count(name)) onlyOne += " " + name + " (" + std::to_string(bytes.size()) + " bytes)";
+    for (const auto& [name, bytes] : first.files)
+      if (!again->files.count(name)) onlyOne += " " + name + " (only the first run's)";
+    EXPECT_EQ(again->files.size(), first.files.size()) << onlyOne;
     for (const auto& [name, bytes] : first.files) {
       const auto it = again->files.find(name);
       ASSERT_NE(it, again->files.end()) << name;
