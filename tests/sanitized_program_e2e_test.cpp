@@ -12,7 +12,6 @@
 #include "tests/support/e2e_game.h"
 #include "tests/support/sanitizer_report.h"
 
-
 namespace {
 
 // A crash of the running program, as a fault of its own would make it, is

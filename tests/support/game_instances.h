@@ -171,10 +171,10 @@ class Instances {
  private:
   // The programs' clocks are at most a slice apart: far inside every
   // network time-out (the modem's answer waits seconds, the keep-alives
-  // and acknowledgements longer). Each slice is a round
-  // trip to every program and a settle of its threads, the end-to-end
-  // games' largest cost after the programs' own work: 20 ms took a fifth
-  // off the two-program games' time against 10, and 40 no more.
+  // and acknowledgements longer). Each slice is a round trip to every
+  // program and a settle of its threads, the end-to-end games' largest
+  // cost after the programs' own work: 20 ms took a fifth off the
+  // two-program games' time against 10, and 40 no more.
   static constexpr uint32_t kStepMs = 20;
   int port_;
   bool launched_ = true;

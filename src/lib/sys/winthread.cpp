@@ -189,21 +189,17 @@ void putkeyqueue(uint16_t code, uint8_t scan, uint8_t extended) {
 uint32_t getkeyqueue() {
   if (!gKeyMutex) return 0;
   MutexLock lock(gKeyMutex);
-  uint32_t result = 0;
   while (gKeyHead != gKeyTail) {
     uint32_t e = gKeyRing[gKeyHead];
     gKeyHead = (gKeyHead + 1) % KEYQUEUE_SIZE;
     uint32_t code = e >> 16;
     uint32_t scan = (e >> 8) & 0x7F;
     if (code == 0) code = static_cast<uint16_t>(scantokey(static_cast<int>(scan), static_cast<int>(e & 0xFF)));
-    if (code) {
-      result = (scan << 16) | code;
-      break;
-    }
+    if (code) return (scan << 16) | code;
   }
   // A queue that held only keys that give nothing (Shift alone, before the
   // key it shifts has come) reads as empty.
-  return result;
+  return 0;
 }
 
 void clearkeyqueue() {
