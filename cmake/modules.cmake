@@ -15,6 +15,12 @@
 
 set(FM_ENTRY_REGEX "(_test|_fuzz|_main)\\.c(pp)?$")
 
+# Test programs whose tests each run in a process of their own, one CTest
+# test each: the end-to-end tests, which start programs and play for seconds
+# to minutes, so that CTest spreads them over the cores. Every other program
+# runs as one CTest test a suite.
+set(FM_TESTS_ONE_A_PROCESS e2e)
+
 # The test executable's name for a folder: src/app/ui -> app_ui.
 function(fm_folder_name out dir)
   string(REGEX REPLACE "^(src|tools)/" "" n "${dir}")
@@ -132,16 +138,38 @@ function(fm_folder_checks dir name)
         endforeach()
       endforeach()
     endif()
-    gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}")
-    # The discovered tests get their environment from a script CTest reads
-    # after the discovery's own: given through the discovery, a list is cut
-    # to its first entry. Every test of the program is labelled with the
-    # program's name ("ctest -L '^e2e$'": the end-to-end tests).
-    set(envfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_env.cmake)
-    file(WRITE ${envfile} "foreach(t IN LISTS ${name}_tests_TESTS)\n"
-                          "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${env}\" LABELS ${name})\n"
-                          "endforeach()\n")
-    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
+    if(name IN_LIST FM_TESTS_ONE_A_PROCESS)
+      gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 TEST_FILTER "${filter}")
+      # The discovered tests get their environment from a script CTest reads
+      # after the discovery's own: given through the discovery, a list is cut
+      # to its first entry. Every test of the program is labelled with the
+      # program's name ("ctest -L '^e2e$'": the end-to-end tests), and they
+      # start before the short ones around them.
+      set(envfile ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_env.cmake)
+      file(WRITE ${envfile} "foreach(t IN LISTS ${name}_tests_TESTS)\n"
+                            "  set_tests_properties(\"\${t}\" PROPERTIES ENVIRONMENT \"${env}\" LABELS ${name} COST 1000)\n"
+                            "endforeach()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${envfile})
+    else()
+      # One CTest test a suite (cmake/suite_tests.cmake), listed from the
+      # program when CTest starts, as GoogleTest's own discovery does.
+      set(prog ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests)
+      set(listed ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_suites.cmake)
+      set(include ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_suites_include.cmake)
+      file(WRITE ${include}
+           "if(EXISTS [==[${prog}]==])\n"
+           "  if(NOT EXISTS [==[${listed}]==] OR NOT [==[${listed}]==] IS_NEWER_THAN [==[${prog}]==]\n"
+           "     OR NOT [==[${listed}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+           "    include([==[${CMAKE_SOURCE_DIR}/cmake/suite_tests.cmake]==])\n"
+           "    fm_write_suite_tests([==[${prog}]==] [==[${CMAKE_CURRENT_BINARY_DIR}]==] [==[${listed}]==] ${name}\n"
+           "                         \"${filter}\" \"${env}\" 900)\n"
+           "  endif()\n"
+           "  include([==[${listed}]==])\n"
+           "else()\n"
+           "  add_test(${name}_tests_NOT_BUILT ${name}_tests_NOT_BUILT)\n"
+           "endif()\n")
+      set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${include})
+    endif()
   endif()
   if(FM_FUZZ)
     foreach(f ${fuzzers})

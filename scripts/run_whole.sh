@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Run test programs whole, each in one process, in order and then shuffled
 # with three seeds, so that a test which leaves the memory system, a screen,
-# a global, a file or the environment behind breaks the run (CTest runs every
-# test in a process of its own and never sees it).
+# a global, a file or the environment behind breaks the run (CTest runs each
+# suite in a process of its own, its tests in order, and never sees what one
+# suite leaves for another or what a test leaves for one that runs before it).
 #
 #   run_whole.sh BUILD_DIR [PROGRAM...]
 #
