@@ -131,7 +131,9 @@ function(fm_folder_checks dir name)
             set(filter_of ${suite}.*)
           endif()
           add_test(NAME ${name}_tests/${part} COMMAND ${name}_tests --gtest_filter=${filter_of})
-          set_tests_properties(${name}_tests/${part} PROPERTIES ENVIRONMENT "${env}" LABELS ${name})
+          # A suite that sets up for the whole of it runs for seconds: it
+          # starts before the short ones, the long ones before it.
+          set_tests_properties(${name}_tests/${part} PROPERTIES ENVIRONMENT "${env}" LABELS ${name} COST 500)
           if(suite IN_LIST long)
             set_tests_properties(${name}_tests/${part} PROPERTIES TIMEOUT 1500 COST 100000)
           endif()
@@ -183,7 +185,7 @@ function(fm_folder_checks dir name)
       set(seeds ${CMAKE_SOURCE_DIR}/tests/fuzz-seeds/${fn})
       if(IS_DIRECTORY ${seeds})
         add_test(NAME ${fn}_seeds COMMAND ${fn} -runs=0 -timeout=10 -rss_limit_mb=2048 ${seeds})
-        set_tests_properties(${fn}_seeds PROPERTIES
+        set_tests_properties(${fn}_seeds PROPERTIES COST 100
           ENVIRONMENT "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy")
       endif()
     endforeach()
