@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -32,6 +33,7 @@
 #include "lib/sys/memman.h"
 #include "lib/sys/shape_types.h"
 #include "os/files.h"
+#include "tests/support/paths.h"
 #include "tools/mkdata/course_art.h"
 #include "tools/mkdata/marven.h"
 
@@ -48,7 +50,19 @@ class MarvenHoles : public testing::Test {
     ASSERT_TRUE(mkdata::writemarvencourse(root_));
     ASSERT_TRUE(mkdata::writemarvenholes(root_));
   }
-  static void TearDownTestSuite() { std::filesystem::remove_all(root_); }
+  static void TearDownTestSuite() {
+    std::filesystem::remove_all(root_);
+    generated_.clear();
+  }
+
+  // The hole as the builder generates it, once for the suite: its grids
+  // and where it put the features.
+  static const mkdata::GeneratedHole& Generated(int hole) {
+    if (generated_.empty()) generated_.resize(19);
+    auto& g = generated_.at(size_t(hole));
+    if (!g) g = std::make_unique<mkdata::GeneratedHole>(mkdata::generatehole(hole));
+    return *g;
+  }
 
   void SetUp() override {
     setenv("FAIRMOOR_HOME", root_.c_str(), 1);
@@ -82,10 +96,12 @@ class MarvenHoles : public testing::Test {
   static int32_t Card(const ScoreCardData& card, int t, int hole) { return card.tee[3 - t][hole - 1]; }
 
   static std::string root_;
+  static std::vector<std::unique_ptr<mkdata::GeneratedHole>> generated_;
   memtest::GameMemory memory_;  // before the other members, which are made in it
   FileSpec courses_{}, course_{};
 };
 std::string MarvenHoles::root_;
+std::vector<std::unique_ptr<mkdata::GeneratedHole>> MarvenHoles::generated_;
 
 TEST_F(MarvenHoles, TheCardIsARealCourse) {
   ASSERT_EQ(LoadScoreCard(&course_), ERR_NONE);
@@ -118,11 +134,15 @@ TEST_F(MarvenHoles, GridsAnswerTheGamesQueriesLikeAGolfHole) {
 
   for (int hole = 1; hole <= 18; ++hole) {
     SCOPED_TRACE("hole " + std::to_string(hole));
-    const mkdata::GeneratedHole gen = mkdata::generatehole(hole);
-    // Two builds give the same bytes.
-    Bytes file;
-    ASSERT_TRUE(os::readwholefile(root_ + "/DATA/COURSES/MARVEN/" + Name("H%02d.HBF", hole), file));
-    ASSERT_EQ(mkdata::holearchive(Name("H%02d", hole), gen.grid).bytes(), file);
+    const mkdata::GeneratedHole& gen = Generated(hole);
+    // Two builds give the same bytes: this suite's and the data target's,
+    // another run of the builder (in the sanitizer tree, of another
+    // compiler's builder).
+    Bytes file, built;
+    const std::string rel = "/DATA/COURSES/MARVEN/" + Name("H%02d.HBF", hole);
+    ASSERT_TRUE(os::readwholefile(root_ + rel, file));
+    ASSERT_TRUE(os::readwholefile(std::string(fmtest::DataDir()) + rel, built)) << "the data set is built by the data target";
+    ASSERT_EQ(file, built);
 
     ASSERT_EQ(PushBigFile(&course_, Name("H%02d.HBF", hole).c_str()), ERR_NONE);
     const std::string base = Name("H%02d", hole);
@@ -375,7 +395,7 @@ TEST_F(MarvenHoles, DescriptionsDeclareWhatTheHolesHold) {
     PopBigFile();
     EXPECT_EQ(last, "END");
     EXPECT_EQ(textures.size(), size_t(mkdata::kLieTextureCount));
-    const mkdata::GeneratedHole gen = mkdata::generatehole(hole);
+    const mkdata::GeneratedHole& gen = Generated(hole);
     for (size_t k = 3; k < gen.grid.cells.size(); k += 4)
       EXPECT_TRUE(!gen.grid.cells[k] || declared.count(gen.grid.cells[k])) << int(gen.grid.cells[k]);
     for (const std::string& f : files) {
@@ -394,7 +414,7 @@ TEST_F(MarvenHoles, DescriptionsDeclareWhatTheHolesHold) {
 }
 
 // Every file of the table written again gives the same bytes (the grids are
-// compared with a fresh generation above).
+// compared with the data target's above).
 TEST_F(MarvenHoles, EveryOtherFileIsWrittenTheSameTwice) {
   char tmpl[] = "/tmp/fm-marven2-XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
