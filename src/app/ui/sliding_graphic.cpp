@@ -25,14 +25,19 @@ SlidingGraphic::SlidingGraphic(uint32_t flags_, uint16_t id_, const Rect* r, int
 SlidingGraphic::~SlidingGraphic() = default;
 
 // The right edge stays where it was, so each erase also clears the path
-// the image has come along.
+// the image has come along. The erase reaches from the nearer of the old
+// and the new left edge: a late pass that moves the image farther than it
+// is wide leaves nothing of the old picture between the two places, and
+// one that puts it right, at the stop, clears where it was.
 bool SlidingGraphic::Idle() {
   if (arrived) return true;
   const uint32_t t0 = os::ticks();
   while (!arrived) {
     const int64_t step = int64_t(kStepPixels) * ((os::ticks() - t0) / kStepMs);
+    const int32_t left = int32_t(std::max<int64_t>(rect.left - step, stopX));
+    rect.left = std::min(rect.left, left);
     Erase(0);
-    rect.left = int32_t(std::max<int64_t>(rect.left - step, stopX));
+    rect.left = left;
     StaticGraphic::Draw(1);
     if (rect.left <= stopX) arrived = 1;
   }

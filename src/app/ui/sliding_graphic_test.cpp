@@ -4,10 +4,12 @@
 
 #include <atomic>
 #include <memory>
+#include <thread>
 #include <vector>
 
 #include "app/ui/main_loop_testing.h"
 #include "app/ui/widget_testing.h"
+#include "os/time.h"
 
 namespace {
 
@@ -76,6 +78,33 @@ TEST_F(SlidingGraphics, TheIdFormStartsAtTheRightAndEndsExactlyAtItsStop) {
   EXPECT_EQ(px(149, 119), kImage);
   EXPECT_EQ(px(109, 110), kOldDrawn);
   for (int x = 150; x < 650 + kImageWidth; x += 7) ASSERT_EQ(px(x, 110), kBackground) << x;
+}
+
+// A pass that comes late (a busy machine) moves the image farther than it
+// is wide between two draws: the path it jumped over is cleared too. The
+// game's clock jumps 60 ms at a time (three steps of 20 pixels) while the
+// pass runs, so that the last draw before the stop is at 170, 20 pixels
+// right of where the stopped image ends.
+TEST_F(SlidingGraphics, ALatePassJumpingFartherThanTheImageStillClearsThePath) {
+  const Point at{20, 100};
+  SlidingGraphic* g = new SlidingGraphic(CONTROL_VISIBLE, 0, &at, nullptr, 1);
+  SlideScreen screen(g);
+  os::settestclock(true);
+  std::atomic<bool> done{false};
+  std::thread late([&] {
+    while (!done) {
+      os::advancetestclock(60);
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  });
+  g->Idle();
+  done = true;
+  late.join();
+  os::settestclock(false);
+  EXPECT_EQ(g->arrived, 1u);
+  EXPECT_EQ(g->rect.left, 110);
+  EXPECT_EQ(Pixel(Drawn(), 110, 110), kImage);
+  for (int x = 150; x < 650 + kImageWidth; x += 5) ASSERT_EQ(Pixel(Drawn(), x, 110), kBackground) << x;
 }
 
 TEST_F(SlidingGraphics, WithoutAnImageTheIdFormIsNoWideAndStillArrives) {
