@@ -490,9 +490,9 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
                     // u and w packed and stepped as the shaded textured fill's.
                     uint64_t uw = uint64_t{static_cast<uint32_t>(v[1])} << 32 | static_cast<uint32_t>(v[0]);
                     const uint64_t duw = static_cast<uint64_t>(int64_t{d[1]} * 4294967296 + d[0]);
-                    // Two pixels a turn: the loop's own test and jump cost
+                    // Four pixels a turn: the loop's own test and jump cost
                     // about as much as a plain texel's.
-#pragma GCC unroll 2
+#pragma GCC unroll 4
                     for (int32_t i = 0; i < count; ++i) {
                       const uint8_t texel = texels[(uw >> 48) * utw + (static_cast<uint32_t>(uw) >> 16)];
                       uw += duw;
