@@ -497,7 +497,8 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
                       const uint8_t texel = texels[(uw >> 48) * utw + (static_cast<uint32_t>(uw) >> 16)];
                       uw += duw;
                       // Most texels leave the pixel: one test lets them by.
-                      if (static_cast<uint8_t>(texel - 0xfd) < 2) p[i] = texel == 0xfe ? Darken34(p[i]) : Darken78(p[i]);
+                      if (static_cast<uint8_t>(texel - 0xfd) < 2)
+                        p[i] = texel == 0xfe ? Darken34(p[i]) : Darken78(p[i]);
                     }
                   });
     return;
