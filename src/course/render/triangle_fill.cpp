@@ -487,14 +487,18 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
     Walk<2, true>(window, vertices, values, limits, -1,
                   [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                     uint16_t* p = row + x;
-                    uint32_t u = static_cast<uint32_t>(v[0]), w = static_cast<uint32_t>(v[1]);
-                    const uint32_t du = static_cast<uint32_t>(d[0]), dw = static_cast<uint32_t>(d[1]);
+                    // u and w packed and stepped as the shaded textured fill's.
+                    uint64_t uw = uint64_t{static_cast<uint32_t>(v[1])} << 32 | static_cast<uint32_t>(v[0]);
+                    const uint64_t duw = static_cast<uint64_t>(int64_t{d[1]} * 4294967296 + d[0]);
+                    // Four pixels a turn: the loop's own test and jump cost
+                    // about as much as a plain texel's.
+#pragma GCC unroll 4
                     for (int32_t i = 0; i < count; ++i) {
-                      const uint8_t texel = texels[size_t{w >> 16} * utw + (u >> 16)];
-                      if (texel == 0xfe) p[i] = Darken34(p[i]);
-                      else if (texel == 0xfd) p[i] = Darken78(p[i]);
-                      u += du;
-                      w += dw;
+                      const uint8_t texel = texels[(uw >> 48) * utw + (static_cast<uint32_t>(uw) >> 16)];
+                      uw += duw;
+                      // Most texels leave the pixel: one test lets them by.
+                      if (static_cast<uint8_t>(texel - 0xfd) < 2)
+                        p[i] = texel == 0xfe ? Darken34(p[i]) : Darken78(p[i]);
                     }
                   });
     return;

@@ -215,6 +215,49 @@ TEST_F(TriangleFill, ShadowModeDarkensByItsTexelsOnly) {
   }
 }
 
+// The shadow mask reads, pixel for pixel, the texel that the palette fill
+// reads over the same triangle: coordinates rising and falling in either
+// direction (a step that borrows across the other coordinate's bits),
+// clipped at the left and top, on rows as long as the window.
+TEST_F(TriangleFill, ShadowModeReadsTheTexelsThePaletteFillReads) {
+  // No texel 0, so that the palette fill's every pixel shows as drawn.
+  const auto texture = Texture(32, [](int i) {
+    const int u = i % 32, w = i / 32, k = (3 * u + 5 * w + u * w) % 7;
+    return k == 0 ? 0xfe : k == 1 ? 0xfd : 1 + i % 250;
+  });
+  Palettes pal;
+  struct Case {
+    const char* name;
+    int16_t v[6];
+    int32_t coords[6];
+  } const cases[] = {
+      {"both rising", {0, 0, 40, 2, 5, 30}, {0, 0, 31 << 16, 3 << 16, 2 << 16, 31 << 16}},
+      {"u falling, w rising", {0, 0, 40, 2, 5, 30}, {31 << 16, 0, 0, 6 << 16, 29 << 16, 31 << 16}},
+      {"u rising, w falling", {2, 1, 38, 9, 0, 33}, {1 << 16, 31 << 16, 30 << 16, 28 << 16, 0, 0}},
+      {"clipped at left and top", {-17, -9, 45, 4, 3, 36}, {31 << 16, 31 << 16, 0, 20 << 16, 25 << 16, 0}},
+      {"nearly flat in u", {0, 0, 40, 0, 0, 40}, {(7 << 16) + 3, 0, 7 << 16, 31 << 16, (7 << 16) + 9, 31 << 16}},
+      // A stray 1/65536 in w on each pixel crosses into the next row.
+      {"u falling, w just under a texel's edge",
+       {0, 0, 40, 0, 0, 40},
+       {31 << 16, (10 << 16) - 4, 0, (10 << 16) - 4, 31 << 16, (10 << 16) - 4}},
+  };
+  for (const Case& c : cases) {
+    Window* texels = Target(40, 40);
+    FillTexturedTriangle(texels, c.v, texture.data(), c.coords, pal.identity.data(), 0);
+    Window* shadow = Target(40, 40, 0xffff);
+    FillTexturedTriangle(shadow, c.v, texture.data(), c.coords, nullptr, 1);
+    int darkened = 0;
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 40; ++x) {
+        const uint16_t t = Px(texels, x, y);
+        const uint16_t expected = t == 0xfe ? 0xc618 : t == 0xfd ? 0xe71c : 0xffff;
+        ASSERT_EQ(Px(shadow, x, y), expected) << c.name << " at " << x << "," << y << " texel " << t;
+        darkened += expected != 0xffff;
+      }
+    EXPECT_GT(darkened, 40) << c.name;
+  }
+}
+
 TEST_F(TriangleFill, DitheringAShadeOf3MixesLevels2And3Only) {
   const auto texture = Texture(64, [](int i) { return i; });
   Palettes pal;
