@@ -776,9 +776,13 @@ void together(const HuffCode& h, Stream* s, int n) {
 // left (mostly one, two or three on patterns). The output's stream, which
 // starts a part at one of those bits unless the item before reaches past
 // them, meets one of them. What no stream met, or a stream that stopped,
-// the output's stream decodes itself.
+// the output's stream decodes itself. Since every reading but one is work
+// thrown away, a part with several starts a little later where it has
+// fewer, if it can.
 constexpr int AHEAD = 3;                // parts decoded ahead
 constexpr uint64_t PART = 8 * 4096;     // bits of each part
+constexpr uint64_t MINPART = 8 * 1024;  // bits of each part of a round at the end at least
+constexpr int MOVES = 2;                // later starts tried for a part with several readings
 constexpr size_t SCRATCH = 12288;       // bytes of each ahead stream's buffer
 constexpr int MARKS = 64;               // item starts each ahead stream notes
 constexpr uint64_t TRIED = 256;         // bits over which a part's readings are told apart
@@ -801,6 +805,7 @@ struct Ahead {
 int readings(const HuffCode& h, const Bits& at, uint64_t stop, Ahead* a, int n, int room, uint8_t (*scratch)[SCRATCH]) {
   int8_t seen[TRIED];  // the first try that passed each bit, -1 for none
   std::memset(seen, -1, sizeof seen);
+  const uint64_t inbits = uint64_t(at.len) * 8;
   const int tries = std::min(h.maxl, 16);
   for (int c = 0; c < tries && n < room; ++c) {
     if (seen[c] >= 0) continue;  // an earlier try passed this bit
@@ -811,6 +816,37 @@ int readings(const HuffCode& h, const Bits& at, uint64_t stop, Ahead* a, int n, 
     x.nmarks = 0;
     bool joined = false;
     while (x.nmarks < MARKS && x.s.state == Step::GOOD) {
+      // Short codes straight from one window of the data, each item's
+      // place in registers; an escape, a longer code, the data's end or a
+      // full buffer go item by item below.
+      if (x.s.bits.pos + 64 <= inbits) {
+        uint64_t pos = x.s.bits.pos;
+        uint64_t w;
+        std::memcpy(&w, x.s.bits.p + (pos >> 3), 8);
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+        w <<= pos & 7;
+        const uint64_t last = pos + 57 - HuffCode::FAST;  // the window's bits hold a look-up from here
+        uint8_t* out = x.s.out;
+        while (pos <= last && x.nmarks < MARKS && out < x.s.limit) {
+          const uint32_t f = h.fast[w >> (64 - HuffCode::FAST)];
+          if (!(f >> 8) || (f & 0xFF) == h.escape) break;
+          const uint64_t off = pos - at.pos;
+          if (off < TRIED) {
+            if (seen[off] >= 0) {
+              joined = true;
+              break;
+            }
+            seen[off] = int8_t(c);
+          }
+          x.marks[x.nmarks++] = {pos, uint32_t(out - x.s.base), out > x.s.base ? out[-1] : -1};
+          *out++ = uint8_t(f);
+          w <<= f >> 8;
+          pos += f >> 8;
+        }
+        x.s.bits.pos = pos;
+        x.s.out = out;
+        if (joined || x.nmarks == MARKS) break;
+      }
       const uint64_t off = x.s.bits.pos - at.pos;
       if (off < TRIED) {
         if (seen[off] >= 0) {
@@ -870,21 +906,47 @@ bool meet(const HuffCode& h, Stream& t, Ahead* a, int n, bool& met, Step& was) {
   const uint64_t inbits = uint64_t(t.bits.len) * 8;
   uint8_t scratch[STREAMS - 1][SCRATCH];
   Ahead a[STREAMS - 1];
-  // Parts while the data holds whole ones with room to spare past them.
-  while (t.state == Step::GOOD && inbits - t.bits.pos >= (AHEAD + 1) * PART + 4096) {
+  for (;;) {
+    // Parts while the data holds whole ones with room to spare past them;
+    // the last round's shorter, so that little is left to one stream.
+    const uint64_t left = inbits - t.bits.pos;
+    uint64_t part = PART;
+    if (left < (AHEAD + 1) * PART + 4096) part = left >= 4096 + (AHEAD + 1) * MINPART ? (left - 4096) / (AHEAD + 1) : 0;
+    if (t.state != Step::GOOD || part == 0) break;
     const uint64_t round = t.bits.pos;
+    uint64_t start[AHEAD + 2];  // each part's first bit, and the round's end
+    start[0] = round;
+    start[AHEAD + 1] = round + (AHEAD + 1) * part;
     int first[AHEAD + 1];  // each part's streams in a, from first[k - 1] to first[k]
     int n = 0;
     for (int k = 1; k <= AHEAD; ++k) {
       first[k - 1] = n;
-      Bits b = t.bits;
-      b.pos = round + uint64_t(k) * PART;
-      n = readings(h, b, b.pos + PART, a, n, STREAMS - 1, scratch);
+      // A part that has more than one reading starts a little later
+      // instead, where there are fewer: past a stretch of a repeated
+      // pattern the readings mostly come to one.
+      int fewest = STREAMS, best = 0;
+      for (int m = 0; m <= MOVES; ++m) {
+        Bits b = t.bits;
+        b.pos = round + uint64_t(k) * part + uint64_t(m) * (part / 8);
+        const int got = readings(h, b, 0, a, n, STREAMS - 1, scratch) - n;
+        if (got < fewest) fewest = got, best = m;
+        if (got <= 1 || m == MOVES) {
+          if (best != m) {
+            b.pos = round + uint64_t(k) * part + uint64_t(best) * (part / 8);
+            readings(h, b, 0, a, n, STREAMS - 1, scratch);
+          }
+          start[k] = round + uint64_t(k) * part + uint64_t(best) * (part / 8);
+          n += fewest;
+          break;
+        }
+      }
     }
     first[AHEAD] = n;
+    for (int k = 1; k <= AHEAD; ++k)
+      for (int j = first[k - 1]; j < first[k]; ++j) a[j].s.stop = start[k + 1];
     Stream s[STREAMS];
     s[0] = t;
-    s[0].stop = round + PART;
+    s[0].stop = start[1];
     for (int k = 0; k < n; ++k) s[k + 1] = a[k].s;
     together(h, s, n + 1);
     for (int k = 0; k < n; ++k) a[k].s = s[k + 1];
@@ -899,7 +961,7 @@ bool meet(const HuffCode& h, Stream& t, Ahead* a, int n, bool& met, Step& was) {
       }
       // Not met, or stopped: the output's stream decodes the rest itself.
       if (t.state == Step::GOOD && (!met || was == Step::FULL)) {
-        t.stop = round + uint64_t(k + 1) * PART;
+        t.stop = start[k + 1];
         runone(h, t);
         t.stop = ~uint64_t{0};
       }
