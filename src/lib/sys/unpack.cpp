@@ -827,7 +827,10 @@ int readings(const HuffCode& h, const Bits& at, uint64_t stop, Ahead* a, int n, 
         w <<= pos & 7;
         const uint64_t last = pos + 57 - HuffCode::FAST;  // the window's bits hold a look-up from here
         uint8_t* out = x.s.out;
-        while (pos <= last && x.nmarks < MARKS && out < x.s.limit) {
+        const uint8_t* const limit = x.s.limit;
+        Mark* const marks = x.marks;
+        int nmarks = x.nmarks;
+        while (pos <= last && nmarks < MARKS && out < limit) {
           const uint32_t f = h.fast[w >> (64 - HuffCode::FAST)];
           if (!(f >> 8) || (f & 0xFF) == h.escape) break;
           const uint64_t off = pos - at.pos;
@@ -838,13 +841,14 @@ int readings(const HuffCode& h, const Bits& at, uint64_t stop, Ahead* a, int n, 
             }
             seen[off] = int8_t(c);
           }
-          x.marks[x.nmarks++] = {pos, uint32_t(out - x.s.base), out > x.s.base ? out[-1] : -1};
+          marks[nmarks++] = {pos, uint32_t(out - x.s.base), out > x.s.base ? out[-1] : -1};
           *out++ = uint8_t(f);
           w <<= f >> 8;
           pos += f >> 8;
         }
         x.s.bits.pos = pos;
         x.s.out = out;
+        x.nmarks = nmarks;
         if (joined || x.nmarks == MARKS) break;
       }
       const uint64_t off = x.s.bits.pos - at.pos;
@@ -968,7 +972,7 @@ bool meet(const HuffCode& h, Stream& t, Ahead* a, int n, bool& met, Step& was) {
     }
     // The output so far is final but for its last byte, which a run
     // repeats and a meeting compares as decoded.
-    if (t.state == Step::GOOD) post.upto(t.out - 1);
+    if (t.state == Step::GOOD && t.out > t.base) post.upto(t.out - 1);
   }
 }
 
