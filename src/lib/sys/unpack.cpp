@@ -667,8 +667,9 @@ struct Ahead {
 };
 
 // The readings of the part that starts at bit q: a new stream in a[n] for
-// each, while there is room; the count of streams now in a.
-int readings(const HuffCode& h, const Bits& at, uint64_t stop, Ahead* a, int n, int room, uint8_t (*scratch)[SCRATCH]) {
+// each, while there is room, whose stop the caller sets; the count of
+// streams now in a.
+int readings(const HuffCode& h, const Bits& at, Ahead* a, int n, int room, uint8_t (*scratch)[SCRATCH]) {
   int8_t seen[TRIED];  // the first try that passed each bit, -1 for none
   std::memset(seen, -1, sizeof seen);
   const uint64_t inbits = uint64_t(at.len) * 8;
@@ -678,7 +679,7 @@ int readings(const HuffCode& h, const Bits& at, uint64_t stop, Ahead* a, int n, 
     Ahead& x = a[n];
     Bits b = at;
     b.pos += uint64_t(c);
-    x.s = Stream{b, stop, scratch[n], scratch[n], scratch[n] + SCRATCH, false};
+    x.s = Stream{b, ~uint64_t{0}, scratch[n], scratch[n], scratch[n] + SCRATCH, false};
     x.nmarks = 0;
     bool joined = false;
     while (x.nmarks < MARKS && x.s.state == Step::GOOD) {
@@ -798,12 +799,12 @@ bool meet(const HuffCode& h, Stream& t, Ahead* a, int n, bool& met, Step& was) {
       for (int m = 0; m <= MOVES; ++m) {
         Bits b = t.bits;
         b.pos = round + uint64_t(k) * part + uint64_t(m) * (part / 8);
-        const int got = readings(h, b, 0, a, n, STREAMS - 1, scratch) - n;
+        const int got = readings(h, b, a, n, STREAMS - 1, scratch) - n;
         if (got < fewest) fewest = got, best = m;
         if (got <= 1 || m == MOVES) {
           if (best != m) {
             b.pos = round + uint64_t(k) * part + uint64_t(best) * (part / 8);
-            readings(h, b, 0, a, n, STREAMS - 1, scratch);
+            readings(h, b, a, n, STREAMS - 1, scratch);
           }
           start[k] = round + uint64_t(k) * part + uint64_t(best) * (part / 8);
           n += fewest;
