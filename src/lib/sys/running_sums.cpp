@@ -135,8 +135,10 @@ bool runningsumswidth(int width) {
     case 16: return true;
 #endif
 #if FM_SUMS_WIDE
-    case 32: return __builtin_cpu_supports("avx2");
-    case 64: return __builtin_cpu_supports("avx512bw");
+    // (The processor's features read first, in case this runs before the
+    // runtime's own start-up has read them.)
+    case 32: return __builtin_cpu_init(), __builtin_cpu_supports("avx2");
+    case 64: return __builtin_cpu_init(), __builtin_cpu_supports("avx512bw");
 #endif
     default: return false;
   }
