@@ -4,12 +4,10 @@
 #include <bit>
 #include <cstring>
 #include <utility>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 #include "lib/sys/byteorder.h"
 #include "lib/sys/fatal.h"
+#include "lib/sys/running_sums.h"
 
 namespace {
 
@@ -217,54 +215,18 @@ struct Bits {
   }
 };
 
-#if defined(__SSE2__)
-// The running sums of one block of 16 bytes, from its first.
-inline __m128i prefix16(__m128i x) {
-  x = _mm_add_epi8(x, _mm_slli_si128(x, 1));
-  x = _mm_add_epi8(x, _mm_slli_si128(x, 2));
-  x = _mm_add_epi8(x, _mm_slli_si128(x, 4));
-  return _mm_add_epi8(x, _mm_slli_si128(x, 8));
-}
-// The last byte of a block in all sixteen.
-inline __m128i last16(__m128i x) { return _mm_shuffle_epi32(_mm_shufflehi_epi16(_mm_unpackhi_epi8(x, x), 0xFF), 0xFF); }
-// One running sum over 32 bytes: each block's own sums, then the sum before
-// them (in every byte of carry) added, and the first block's total into the
-// second. The carry from one step to the next is one add, where a block's
-// own last byte would be a chain of shuffles.
-inline void sum32(__m128i& x, __m128i& y, __m128i& carry) {
-  x = prefix16(x);
-  y = prefix16(y);
-  const __m128i tx = last16(x), ty = last16(y);
-  y = _mm_add_epi8(y, _mm_add_epi8(carry, tx));
-  x = _mm_add_epi8(x, carry);
-  carry = _mm_add_epi8(carry, _mm_add_epi8(tx, ty));
-}
-#endif
-
-// Each byte becomes the sum (mod 256) of the bytes up to and including it,
-// once or twice (a running sum of running sums), in one pass over them.
-void runningsums(uint8_t* p, size_t n, int passes) {
-  size_t i = 0;
-  uint8_t sum1 = 0, sum2 = 0;
-#if defined(__SSE2__)
-  __m128i carry1 = _mm_setzero_si128(), carry2 = carry1;
-  for (; i + 32 <= n; i += 32) {
-    __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i + 16));
-    sum32(x, y, carry1);
-    if (passes == 2) sum32(x, y, carry2);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), x);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i + 16), y);
+// The running sums of a block's output, taken behind its decoding a stretch
+// at a time while the bytes are still in the cache.
+struct PostPass {
+  RunningSums sums;
+  uint8_t* done;  // the output summed up to here
+  void upto(uint8_t* to) {
+    if (sums.passes && to > done) {
+      runningsums(done, size_t(to - done), sums);
+      done = to;
+    }
   }
-  sum1 = uint8_t(_mm_cvtsi128_si32(carry1));
-  sum2 = uint8_t(_mm_cvtsi128_si32(carry2));
-#endif
-  for (; i < n; ++i) {
-    sum1 = uint8_t(sum1 + p[i]);
-    if (passes == 2) sum2 = uint8_t(sum2 + sum1);
-    p[i] = passes == 2 ? sum2 : sum1;
-  }
-}
+};
 
 // ---- Huffman with escape (0x30, 0x32, 0x34) ----------------------------------
 
@@ -680,9 +642,13 @@ void together(const HuffCode& h, Stream* s, int n) {
 // left (mostly one, two or three on patterns). The output's stream, which
 // starts a part at one of those bits unless the item before reaches past
 // them, meets one of them. What no stream met, or a stream that stopped,
-// the output's stream decodes itself.
+// the output's stream decodes itself. Since every reading but one is work
+// thrown away, a part with several starts a little later where it has
+// fewer, if it can.
 constexpr int AHEAD = 3;                // parts decoded ahead
 constexpr uint64_t PART = 8 * 4096;     // bits of each part
+constexpr uint64_t MINPART = 8 * 1024;  // bits of each part of a round at the end at least
+constexpr int MOVES = 2;                // later starts tried for a part with several readings
 constexpr size_t SCRATCH = 12288;       // bytes of each ahead stream's buffer
 constexpr int MARKS = 64;               // item starts each ahead stream notes
 constexpr uint64_t TRIED = 256;         // bits over which a part's readings are told apart
@@ -701,20 +667,57 @@ struct Ahead {
 };
 
 // The readings of the part that starts at bit q: a new stream in a[n] for
-// each, while there is room; the count of streams now in a.
-int readings(const HuffCode& h, const Bits& at, uint64_t stop, Ahead* a, int n, int room, uint8_t (*scratch)[SCRATCH]) {
+// each, while there is room, whose stop the caller sets; the count of
+// streams now in a.
+int readings(const HuffCode& h, const Bits& at, Ahead* a, int n, int room, uint8_t (*scratch)[SCRATCH]) {
   int8_t seen[TRIED];  // the first try that passed each bit, -1 for none
   std::memset(seen, -1, sizeof seen);
+  const uint64_t inbits = uint64_t(at.len) * 8;
   const int tries = std::min(h.maxl, 16);
   for (int c = 0; c < tries && n < room; ++c) {
     if (seen[c] >= 0) continue;  // an earlier try passed this bit
     Ahead& x = a[n];
     Bits b = at;
     b.pos += uint64_t(c);
-    x.s = Stream{b, stop, scratch[n], scratch[n], scratch[n] + SCRATCH, false};
+    x.s = Stream{b, ~uint64_t{0}, scratch[n], scratch[n], scratch[n] + SCRATCH, false};
     x.nmarks = 0;
     bool joined = false;
     while (x.nmarks < MARKS && x.s.state == Step::GOOD) {
+      // Short codes straight from one window of the data, each item's
+      // place in registers; an escape, a longer code, the data's end or a
+      // full buffer go item by item below.
+      if (x.s.bits.pos + 64 <= inbits) {
+        uint64_t pos = x.s.bits.pos;
+        uint64_t w;
+        std::memcpy(&w, x.s.bits.p + (pos >> 3), 8);
+        if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+        w <<= pos & 7;
+        const uint64_t last = pos + 57 - HuffCode::FAST;  // the window's bits hold a look-up from here
+        uint8_t* out = x.s.out;
+        const uint8_t* const limit = x.s.limit;
+        Mark* const marks = x.marks;
+        int nmarks = x.nmarks;
+        while (pos <= last && nmarks < MARKS && out < limit) {
+          const uint32_t f = h.fast[w >> (64 - HuffCode::FAST)];
+          if (!(f >> 8) || (f & 0xFF) == h.escape) break;
+          const uint64_t off = pos - at.pos;
+          if (off < TRIED) {
+            if (seen[off] >= 0) {
+              joined = true;
+              break;
+            }
+            seen[off] = int8_t(c);
+          }
+          marks[nmarks++] = {pos, uint32_t(out - x.s.base), out > x.s.base ? out[-1] : -1};
+          *out++ = uint8_t(f);
+          w <<= f >> 8;
+          pos += f >> 8;
+        }
+        x.s.bits.pos = pos;
+        x.s.out = out;
+        x.nmarks = nmarks;
+        if (joined || x.nmarks == MARKS) break;
+      }
       const uint64_t off = x.s.bits.pos - at.pos;
       if (off < TRIED) {
         if (seen[off] >= 0) {
@@ -770,25 +773,51 @@ bool meet(const HuffCode& h, Stream& t, Ahead* a, int n, bool& met, Step& was) {
 // The parts of a long block, decoded ahead; t is left where they end, or
 // where it failed. A function of its own, so that the scratch buffers
 // take stack only where a block is long enough for them.
-[[gnu::noinline]] void ahead(const HuffCode& h, Stream& t) {
+[[gnu::noinline]] void ahead(const HuffCode& h, Stream& t, PostPass& post) {
   const uint64_t inbits = uint64_t(t.bits.len) * 8;
   uint8_t scratch[STREAMS - 1][SCRATCH];
   Ahead a[STREAMS - 1];
-  // Parts while the data holds whole ones with room to spare past them.
-  while (t.state == Step::GOOD && inbits - t.bits.pos >= (AHEAD + 1) * PART + 4096) {
+  for (;;) {
+    // Parts while the data holds whole ones with room to spare past them;
+    // the last round's shorter, so that little is left to one stream.
+    const uint64_t left = inbits - t.bits.pos;
+    uint64_t part = PART;
+    if (left < (AHEAD + 1) * PART + 4096) part = left >= 4096 + (AHEAD + 1) * MINPART ? (left - 4096) / (AHEAD + 1) : 0;
+    if (t.state != Step::GOOD || part == 0) break;
     const uint64_t round = t.bits.pos;
+    uint64_t start[AHEAD + 2];  // each part's first bit, and the round's end
+    start[0] = round;
+    start[AHEAD + 1] = round + (AHEAD + 1) * part;
     int first[AHEAD + 1];  // each part's streams in a, from first[k - 1] to first[k]
     int n = 0;
     for (int k = 1; k <= AHEAD; ++k) {
       first[k - 1] = n;
-      Bits b = t.bits;
-      b.pos = round + uint64_t(k) * PART;
-      n = readings(h, b, b.pos + PART, a, n, STREAMS - 1, scratch);
+      // A part that has more than one reading starts a little later
+      // instead, where there are fewer: past a stretch of a repeated
+      // pattern the readings mostly come to one.
+      int fewest = STREAMS, best = 0;
+      for (int m = 0; m <= MOVES; ++m) {
+        Bits b = t.bits;
+        b.pos = round + uint64_t(k) * part + uint64_t(m) * (part / 8);
+        const int got = readings(h, b, a, n, STREAMS - 1, scratch) - n;
+        if (got < fewest) fewest = got, best = m;
+        if (got <= 1 || m == MOVES) {
+          if (best != m) {
+            b.pos = round + uint64_t(k) * part + uint64_t(best) * (part / 8);
+            readings(h, b, a, n, STREAMS - 1, scratch);
+          }
+          start[k] = round + uint64_t(k) * part + uint64_t(best) * (part / 8);
+          n += fewest;
+          break;
+        }
+      }
     }
     first[AHEAD] = n;
+    for (int k = 1; k <= AHEAD; ++k)
+      for (int j = first[k - 1]; j < first[k]; ++j) a[j].s.stop = start[k + 1];
     Stream s[STREAMS];
     s[0] = t;
-    s[0].stop = round + PART;
+    s[0].stop = start[1];
     for (int k = 0; k < n; ++k) s[k + 1] = a[k].s;
     together(h, s, n + 1);
     for (int k = 0; k < n; ++k) a[k].s = s[k + 1];
@@ -803,11 +832,14 @@ bool meet(const HuffCode& h, Stream& t, Ahead* a, int n, bool& met, Step& was) {
       }
       // Not met, or stopped: the output's stream decodes the rest itself.
       if (t.state == Step::GOOD && (!met || was == Step::FULL)) {
-        t.stop = round + uint64_t(k + 1) * PART;
+        t.stop = start[k + 1];
         runone(h, t);
         t.stop = ~uint64_t{0};
       }
     }
+    // The output so far is final but for its last byte, which a run
+    // repeats and a meeting compares as decoded.
+    if (t.state == Step::GOOD && t.out > t.base) post.upto(t.out - 1);
   }
 }
 
@@ -824,14 +856,14 @@ bool decodehuffman(const uint8_t* src, size_t srclen, bool extra, uint8_t* out, 
   Stream t{bits, ~uint64_t{0}, out, out, out + size, true};
   const uint64_t databits = uint64_t(bits.len) * 8 - bits.pos;
   if (databits >= MULTIBITS) buildmulti(h);
-  if (databits >= (AHEAD + 1) * PART + 4096) ahead(h, t);
-  if (t.state == Step::GOOD) runone(h, t);
-  if (t.state != Step::END || t.out != out + size) return false;
-
   int passes = 0;
   if (src[1] == 0xFB && (src[0] & 0xFE) == 0x32) passes = 1;
   if (src[1] == 0xFB && (src[0] & 0xFE) == 0x34) passes = 2;
-  if (passes) runningsums(out, size, passes);
+  PostPass post{{passes}, out};
+  if (databits >= (AHEAD + 1) * PART + 4096) ahead(h, t, post);
+  if (t.state == Step::GOOD) runone(h, t);
+  if (t.state != Step::END || t.out != out + size) return false;
+  post.upto(out + size);
   return true;
 }
 

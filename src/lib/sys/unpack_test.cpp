@@ -730,6 +730,49 @@ TEST(UnpackHuffman, LongBlocksDecodeAsWritten) {
   }
 }
 
+// Long blocks where most items are runs, several in a row after each byte,
+// with each post-pass: wherever the decoder stops to take the running sums
+// of what it has, the next item is likely a run, which must repeat the byte
+// as decoded, before its sum. Codes of few and of many symbols.
+TEST(UnpackHuffman, RunsAfterEveryStretchRepeatTheDecodedByte) {
+  struct Case {
+    uint8_t code;
+    size_t symbols, bytes;
+    unsigned seed;
+  };
+  const Case cases[] = {
+      {0x32, 3, 300000, 1}, {0x34, 3, 300000, 2}, {0x32, 40, 400000, 3}, {0x34, 200, 400000, 4},
+  };
+  for (const Case& c : cases) {
+    std::mt19937 rng(c.seed);
+    std::vector<uint8_t> used;
+    const auto sym = randomcode(rng, c.symbols, used);
+    const uint8_t escape = used[rng() % used.size()];
+    std::vector<Item> items;
+    Bytes want;
+    while (want.size() < c.bytes) {
+      const uint8_t v = used[rng() % used.size()];
+      if (v == escape) continue;
+      items.push_back({0, v});
+      want.push_back(v);
+      for (uint32_t k = 0, runs = 1 + rng() % 4; k < runs; ++k) {
+        const uint32_t r = 1 + rng() % 6;
+        items.push_back({-1, r});
+        want.insert(want.end(), r, v);
+      }
+    }
+    Bytes expect = want;
+    for (int pass = 0; pass < (c.code - 0x30) / 2; ++pass) {
+      uint8_t sum = 0;
+      for (auto& v : expect) v = sum = uint8_t(sum + v);
+    }
+    const Bytes block = huffblock(c.code, 0xFB, uint32_t(want.size()), escape, sym, items);
+    const Result r = run(block, want.size());
+    ASSERT_EQ(r.ret, int32_t(want.size())) << "seed " << c.seed;
+    ASSERT_EQ(r.out, expect) << "seed " << c.seed;
+  }
+}
+
 // Long blocks damaged anywhere, a few bits or a cut, and given too little
 // or too much room: the decoder ends as the format read straight ends, with
 // the same bytes or the same error.
