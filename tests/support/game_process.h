@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "os/instance.h"
+#include "os/settings.h"
 #include "tests/support/control_client.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/paths.h"
@@ -36,17 +37,20 @@ constexpr int kFrameW = 800, kFrameH = 600;
 // named in leaveOut are not linked.
 class Installation {
  public:
-  explicit Installation(const std::vector<std::string>& leaveOut = {}) {
+  // A copy of the data set (from: the test's own, unless given).
+  explicit Installation(const std::vector<std::string>& leaveOut = {}, const std::string& from = fmtest::DataDir()) {
     char tmpl[] = "/tmp/fm-install-XXXXXX";
     if (mkdtemp(tmpl)) dir_ = tmpl;
     std::error_code ec;
-    for (const auto& e : std::filesystem::directory_iterator(fmtest::DataDir(), ec)) {
+    for (const auto& e : std::filesystem::directory_iterator(from, ec)) {
       const std::string name = e.path().filename();
-      // A game run on the data set leaves these; each instance starts
-      // without them, as on a fresh installation.
+      // A game run on the data set leaves these (the in-process tests that
+      // run the game's code there do, while these tests run); each instance
+      // starts without them, as on a fresh installation.
       if (name == os::INSTANCE_LOCK_NAME || name == "Players" || name == "Games" || name == "SAVESHOT" ||
           name == "qrfpro.dat" || name == "LastGame.dat" || name == "NetPlayr.dat" || name == "PHONE.LST" ||
-          name == "settings.reg" || name == "QVLog.Log")
+          name == os::SETTINGS_FILE_NAME || name == std::string(os::SETTINGS_FILE_NAME) + os::SETTINGS_LOCK_SUFFIX ||
+          name == "QVLog.Log")
         continue;
       if (name == "DATA") {
         // DATA is made afresh so that its folders can be left out one by one.
