@@ -7,9 +7,9 @@
 # fm_write_suite_tests(PROGRAM WORKDIR OUT NAME FILTER ENV TIMEOUT)
 #   lists PROGRAM's tests (those FILTER lets through) and writes to OUT the
 #   add_test() of each suite, named NAME_tests/SUITE, run in WORKDIR with
-#   the environment ENV (a list), the label NAME, the time limit TIMEOUT, and a cost of its
-#   number of tests, so that without earlier timings the larger suites start
-#   first.
+#   the environment ENV (a list), the label NAME, the time limit TIMEOUT,
+#   and a cost of its number of tests, so that without earlier timings the
+#   larger suites start first.
 
 function(fm_write_suite_tests program workdir out name filter env timeout)
   set(args --gtest_list_tests)
