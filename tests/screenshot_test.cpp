@@ -379,17 +379,13 @@ TEST(Screenshots, ANewGolferIsMadeChosenAndKeptForTheNextRun) {
     game.Advance(500);
     game.KeepFrame("golfers-roster.ppm");
     click(656 + 30, 565 + 8);  // Main menu
-    // The default round's golfer has no golfer file: the menu says it was
-    // left out of the game.
-    ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
-    game.Advance(500);
-    game.KeepFrame("main-menu-left-out.ppm");
-    click(300 + 380 - 135, 225 + 110 - 30);
+    // The default round's golfer has a golfer file of its own and stays in
+    // the game: the main menu opens with no notice of a golfer left out.
     ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
     game.Advance(800);
     const std::vector<uint16_t> after = game.Frame();
     game.KeepFrame("main-menu-golfers.ppm");
-    // The panel's golfers: one line before (the default golfer), two now.
+    // The panel's golfers: one line before (the default golfer), more now.
     EXPECT_GT(TodaysGameText(after), TodaysGameText(before) + 40);
 
     ASSERT_TRUE(game.Key("Escape"));

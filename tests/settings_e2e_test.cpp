@@ -207,13 +207,14 @@ TEST(SettingsMenu, ANewGolferPlaysAStrokeHoleWithAProfessionalAndKeepsItsStatist
     game.Advance(500);
     game.Click(215 + 46, 240 + 20);
     game.Advance(500);
+    // The default round's golfer, first on the roster, makes way: Tester
+    // and the professional play.
+    game.Click(320, 260 + 8);
+    game.Advance(500);
+    game.Click(215 + 46, 315 + 20);  // Remove
+    game.Advance(500);
     game.KeepFrame("golfers-tester-and-pro.ppm");
     game.Click(656 + 30, 565 + 8);  // Main menu
-    // The default round's golfer, who has no file, is left out (and said so).
-    if (game.AwaitState("screen=ConfirmDialog", 5000)) {
-      game.Advance(500);
-      game.Click(300 + 380 - 135, 225 + 110 - 30);
-    }
     ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 10000)) << game.Output();
     game.Advance(800);
 

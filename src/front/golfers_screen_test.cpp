@@ -15,6 +15,7 @@
 #include "front/front_text.h"
 #include "front/golfers_testing.h"
 #include "front/main_menu.h"
+#include "front/tee_off.h"
 
 namespace {
 
@@ -183,6 +184,46 @@ TEST_F(GolfersScreenTest, CancelKeepsThePlayersButNotWhenAllOfThemWereDeleted) {
   DismissNotice();
   EXPECT_EQ(gCurrentScreen, gGolfersScreen);
   EXPECT_FALSE(gGame->roster->GetPlayer(0)->flags & GOLFER_ACTIVE);
+}
+
+// The golfer of the round the program starts with is a player golfer with a
+// file: Main menu and Cancel keep it in the game as the person's golfer.
+// The round writes the file only where there is none.
+TEST_F(GolfersScreenTest, TheDefaultRoundsGolferStaysInTheGame) {
+  ASSERT_TRUE(SetUpDefaultRound());
+  const std::string file = PlayerFile(kDefaultGolferName);
+  ASSERT_TRUE(std::filesystem::exists(file));
+  Golfer stored;
+  ASSERT_EQ(LoadGolferFile(&stored, kDefaultGolferName), ERR_NONE);
+  EXPECT_EQ(stored.golferId, kDefaultRoundGolferId);
+
+  OpenGolfersScreen();
+  EXPECT_EQ(Texts(gRosterList), (std::vector<std::string>{kDefaultGolferName}));
+  ASSERT_NE(gPlayersList->FindByText(kDefaultGolferName), nullptr);
+  EXPECT_TRUE(gPlayersList->FindByText(kDefaultGolferName)->flags & ITEM_DISABLED) << "already on the roster";
+  OnGolfersCancel(gGolfersCancelButton);
+  EXPECT_FALSE(NoticeUp());
+  EXPECT_TRUE(gGame->roster->GetPlayer(0)->flags & GOLFER_ACTIVE) << "Cancel keeps the golfer";
+
+  OpenGolfersScreen();
+  const char* pro = GetProRecordName(kFirstProGolferId);
+  gRosterList->selected = gPlayersList->selected = nullptr;
+  Pick(gOpponentsList, pro);
+  OnAddGolfer(gAddGolferButton);
+  OnGolfersMainMenu(gGolfersMainMenuButton);
+  EXPECT_FALSE(NoticeUp()) << "no golfer was left out";
+  const ::Player* first = gGame->roster->GetPlayer(0);
+  EXPECT_TRUE(first->flags & GOLFER_ACTIVE);
+  EXPECT_STREQ(first->name, kDefaultGolferName);
+  EXPECT_TRUE(first->IsHuman());
+  EXPECT_STREQ(gGame->roster->GetPlayer(1)->name, pro);
+
+  // A file that is there stays as it is, readable or not.
+  for (const std::vector<uint8_t>& bytes : {filestest::GetFile(file), std::vector<uint8_t>{1, 2, 3}}) {
+    filestest::PutFile(file, bytes);
+    ASSERT_TRUE(SetUpDefaultRound());
+    EXPECT_EQ(filestest::GetFile(file), bytes);
+  }
 }
 
 TEST_F(GolfersScreenTest, TheProfileShowsStatisticsOrTheBiographyAndDoneTakesItAway) {
