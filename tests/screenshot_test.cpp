@@ -327,9 +327,9 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
   ASSERT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
   game.Advance(500);
-  // The panel at (300, 225), 380 x 110, has its OK 135 pixels left of its
+  // The panel at (300, 225), 280 x 150, has its OK 135 pixels left of its
   // right edge and 30 over its foot.
-  click(300 + 380 - 135, 225 + 110 - 30);
+  click(300 + 280 - 135, 225 + 150 - 30);
   ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
@@ -391,7 +391,7 @@ TEST(Screenshots, ANewGolferIsMadeChosenAndKeptForTheNextRun) {
     ASSERT_TRUE(game.Key("Escape"));
     ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
     game.Advance(500);
-    click(300 + 380 - 135, 225 + 110 - 30);
+    click(300 + 280 - 135, 225 + 150 - 30);
     ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
     EXPECT_TRUE(game.Close());
     EXPECT_EQ(game.Wait(), 0) << game.Output();
@@ -610,7 +610,7 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
   ASSERT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
   game.Advance(500);
-  click(300 + 380 - 135, 225 + 110 - 30);
+  click(300 + 280 - 135, 225 + 150 - 30);
   ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();

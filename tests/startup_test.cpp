@@ -301,11 +301,11 @@ TEST_F(Program, TheMenusQuitAsksFirst) {
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
   EXPECT_TRUE(game.Type("c"));
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0")) << game.Output();
-  // Esc once more; the panel at (300, 225), 380 x 110, has its OK 135 pixels left of its right
+  // Esc once more; the panel at (300, 225), 280 x 150, has its OK 135 pixels left of its right
   // edge and 30 over its foot.
   EXPECT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
-  const int okX = 300 + 380 - 135, okY = 225 + 110 - 30;
+  const int okX = 300 + 280 - 135, okY = 225 + 150 - 30;
   // Nothing is lit at first: the pointer comes over OK and lights it before
   // the click, as a player's does.
   const std::vector<uint16_t> unlit = game.Frame();

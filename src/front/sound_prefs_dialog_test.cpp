@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -165,6 +166,33 @@ TEST_F(SoundPrefs, OkByItsKeysLeavesThePictureAsItWasAndTheMenuDrawn) {
     EXPECT_EQ(Pixels(Drawn()), drawn);
     EXPECT_EQ(Pixels(EraseBuffer()), erase);
   }
+}
+
+// The data set's panel holds what is drawn on it: the rows and OK lie on
+// the picture, none below or beside it over the menu.
+TEST_F(SoundPrefs, TheRowsAndOkLieOnThePanel) {
+  OpenSoundPrefs();
+  SoundPrefsDialog* p = Panel();
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(p->panel.loaded);
+  // The panel went into the background: where the erase buffer is no
+  // longer the menu's pattern.
+  Rect box{kW, kH, 0, 0};
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x)
+      if (Pixel(EraseBuffer(), x, y) != uint16_t(x * 3 + y * 7))
+        box = Rect{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+  ASSERT_EQ(box.right - box.left, p->panel.width);
+  ASSERT_EQ(box.bottom - box.top, p->panel.height);
+  ASSERT_EQ(p->ControlCount(), 4u);
+  for (uint32_t i = 0; Control* c = p->ControlAt(i); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_GE(c->rect.left, box.left);
+    EXPECT_GE(c->rect.top, box.top);
+    EXPECT_LE(c->rect.right, box.right);
+    EXPECT_LE(c->rect.bottom, box.bottom);
+  }
+  Ok();
 }
 
 // OK writes the preferences file; a new start reads the choices from it.

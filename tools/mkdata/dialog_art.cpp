@@ -39,8 +39,12 @@ const DialogArtEntry kDialogArt[] = {
     {"DATA/UI", kRotateViewArchive, "btncafor.fsh", DialogArtLook::button, "FWD", 68, 28},
     // The hole overview's Play, beside the loose OK.
     {"DATA/UI", nullptr, "btnplay.fsh", DialogArtLook::button, "PLAY", 80, 28},
-    // Two lines of the menu font above the buttons' row.
-    {"DATA/MENUS", nullptr, "confirm.fsh", DialogArtLook::panel, nullptr, 380, 110},
+    // Four lines of the menu font above the buttons' row, which sits 30
+    // pixels over the foot, OK 135 pixels left of the right edge. The sound
+    // panel shows the same picture at (480, 380) with its three rows from
+    // y 400 and its OK at (625, 500): inside it, and 20 pixels clear of the
+    // screen's edges.
+    {"DATA/MENUS", nullptr, "confirm.fsh", DialogArtLook::panel, nullptr, 280, 150},
     // The score card: the card itself, its buttons 150 pixels apart along
     // its foot, and the statistics panel that opens over it.
     {"DATA/UI", kScoreCardArchive, "scorebkg.fsh", DialogArtLook::scorecard, nullptr, kCardWidth, kCardHeight},
