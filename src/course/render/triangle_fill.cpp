@@ -106,14 +106,25 @@ template <int NI, bool kIntegerFamily>
   }
 }
 
+// v held to [0, hi] (hi >= 0). A row's values are almost always inside:
+// one unsigned test lets them by, and only the rare one outside is moved.
+[[gnu::always_inline]] inline int64_t Hold(int64_t v, int64_t hi) {
+  if (static_cast<uint64_t>(v) > static_cast<uint64_t>(hi)) [[unlikely]]
+    return v < 0 ? 0 : hi;
+  return v;
+}
+
 // The common walk. span(row, x, count, values, steps) writes count pixels
 // from column x of the row; values are the interpolants at that pixel,
 // already clipped and clamped. limits[i] is the largest value interpolant i
 // may take (texels stay in their texture, levels in the palette table);
-// dither lowers interpolant 'ditherIndex' at each span's left end.
+// dither lowers interpolant 'ditherIndex' at each span's left end. Inlined
+// into each fill, with its rows and spans: left to the compiler, the
+// dithered fills' walks were called apart, at 6 % more instructions a
+// cell-sized triangle.
 template <int NI, bool kIntegerFamily, class Span>
-void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], const int32_t* limits,
-          int ditherIndex, Span&& span) {
+[[gnu::always_inline]] inline void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3],
+                                        const int32_t* limits, int ditherIndex, Span&& span) {
   FillTarget t;
   if (!OpenFillTarget(window, &t)) return;
   Corner c[3];
@@ -154,7 +165,7 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
   // One row from the left edge L to the right edge R, written out for each
   // order of the edges: a reference chosen between them kept both edges in
   // memory.
-  const auto between = [&](const EdgeRun<NI>& L, const EdgeRun<NI>& R) {
+  const auto between = [&](const EdgeRun<NI>& L, const EdgeRun<NI>& R) __attribute__((always_inline)) {
     int64_t xl = L.x >> 16, xr = R.x >> 16;
     if (xl > wLast || xr <= 0) return;
     int32_t v[3] = {}, d[3] = {};
@@ -163,21 +174,29 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
       for (int i = 0; i < NI; ++i) {
         // The dither lowers the left end by a quarter level, not below 0.
         const int32_t lower = i == ditherIndex ? 0x4000 : 0;
-        lv[i] = std::clamp<int64_t>(L.a[i] - lower, 0, lim[i] - lower);
-        rv[i] = std::clamp<int64_t>(R.a[i], 0, lim[i]);
+        lv[i] = Hold(L.a[i] - lower, lim[i] - lower);
       }
-      // One pixel (a corner's row) takes no step and so divides nothing,
-      // nor does a span longer than any difference; the rest, one
+      // A row of one pixel (a small triangle's corner: a third of a
+      // terrain cell's rows) takes its left end's values and no step, and
+      // is written as a span of constant length, no loop. It lies inside
+      // the window: its column is above 0 and at most the last.
+      if (xl == xr) {
+        for (int i = 0; i < NI; ++i) v[i] = static_cast<int32_t>(lv[i]);
+        span(row, static_cast<int32_t>(xl), 1, v, d);
+        return;
+      }
+      for (int i = 0; i < NI; ++i) rv[i] = Hold(R.a[i], lim[i]);
+      // A span longer than any difference takes no step; the rest, one
       // division for each value, as 64-bit division gives it (both ends
       // are held below 2^31, so a 32-bit division does).
       const int64_t count = xr - xl + 1;
-      if (count > 1 && count <= INT32_MAX) {
+      if (count <= INT32_MAX) {
         const int32_t n = static_cast<int32_t>(count);
         for (int i = 0; i < NI; ++i) d[i] = static_cast<int32_t>(rv[i] - lv[i]) / n;
       }
       // Clipped on the left: the values where the window starts.
       if (xl < 0) {
-        for (int i = 0; i < NI; ++i) lv[i] = std::clamp<int64_t>(lv[i] - xl * d[i], 0, lim[i]);
+        for (int i = 0; i < NI; ++i) lv[i] = Hold(lv[i] - xl * d[i], lim[i]);
       }
       for (int i = 0; i < NI; ++i) v[i] = static_cast<int32_t>(lv[i]);
     }
@@ -185,7 +204,7 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     if (xr > wLast) xr = wLast;
     span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
   };
-  const auto ordered = [&](const EdgeRun<NI>& r1, const EdgeRun<NI>& r2) {
+  const auto ordered = [&](const EdgeRun<NI>& r1, const EdgeRun<NI>& r2) __attribute__((always_inline)) {
     if (r2.x < r1.x) between(r2, r1);
     else between(r1, r2);
   };
@@ -333,8 +352,8 @@ struct PaletteBlock {
 // The dithered and plain fills are made apart, so that neither tests for
 // the dither on each row.
 template <bool dither, class Palettes>
-void ShadedNoiseAs(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
-                   const Palettes& palettes) {
+[[gnu::always_inline]] inline void ShadedNoiseAs(Window* window, const int16_t* vertices, const int32_t* shades,
+                                                 const uint8_t* texture, const Palettes& palettes) {
   const int32_t values[3][3] = {{shades[0]}, {shades[1]}, {shades[2]}};
   const int32_t limits[1] = {kShadeLimit};
   const uint8_t* texels = Texels(texture);
@@ -402,8 +421,9 @@ const DitherSteps& Dither() {
 }
 
 template <bool dither, class Palettes>
-void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
-                      const int32_t* coords, const Palettes& palettes) {
+[[gnu::always_inline]] inline void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* shades,
+                                                    const uint8_t* texture, const int32_t* coords,
+                                                    const Palettes& palettes) {
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
   // A span's values run from its clamped left end toward its clamped right
