@@ -165,7 +165,7 @@ template <int NI, bool kIntegerFamily, class Span>
   // One row from the left edge L to the right edge R, written out for each
   // order of the edges: a reference chosen between them kept both edges in
   // memory.
-  const auto between = [&](const EdgeRun<NI>& L, const EdgeRun<NI>& R) __attribute__((always_inline)) {
+  const auto between = [=](const EdgeRun<NI>& L, const EdgeRun<NI>& R, uint16_t* row) __attribute__((always_inline)) {
     int64_t xl = L.x >> 16, xr = R.x >> 16;
     if (xl > wLast || xr <= 0) return;
     int32_t v[3] = {}, d[3] = {};
@@ -204,9 +204,9 @@ template <int NI, bool kIntegerFamily, class Span>
     if (xr > wLast) xr = wLast;
     span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
   };
-  const auto ordered = [&](const EdgeRun<NI>& r1, const EdgeRun<NI>& r2) __attribute__((always_inline)) {
-    if (r2.x < r1.x) between(r2, r1);
-    else between(r1, r2);
+  const auto ordered = [=](const EdgeRun<NI>& r1, const EdgeRun<NI>& r2, uint16_t* row) __attribute__((always_inline)) {
+    if (r2.x < r1.x) between(r2, r1, row);
+    else between(r1, r2, row);
   };
   // The edges stay in locals from stretch to stretch; one that ends is set
   // up again from its end to the other's, the other steps on.
@@ -216,7 +216,7 @@ template <int NI, bool kIntegerFamily, class Span>
     // The rows until an edge ends (or the last row), stepped alike.
     const int32_t rows = std::min({rows1, rows2, last - y + 1});
     for (int32_t n = 1;; ++n) {
-      ordered(r1, r2);
+      ordered(r1, r2, row);
       if (n == rows) break;
       r1.Step();
       r2.Step();
@@ -231,7 +231,7 @@ template <int NI, bool kIntegerFamily, class Span>
     if (rows1 == 0 && rows2 == 0) {
       // Both edges end together: this is the bottom corner's row, from the
       // first edge's end to the second's, at their corners' values.
-      ordered(EdgeRun<NI>(c[end1]), EdgeRun<NI>(c[end2]));
+      ordered(EdgeRun<NI>(c[end1]), EdgeRun<NI>(c[end2]), row);
       break;
     }
     // The second edge takes the first's end as it is now.
@@ -332,7 +332,7 @@ void FillNoiseTriangle(Window* window, const int16_t* vertices, const uint8_t* t
   const uint32_t mask = TexelCountMask(texture);
   const uint8_t* texels = Texels(texture);
   Walk<0, false>(window, vertices, nullptr, nullptr, -1,
-                 [&](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
+                 [=](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
                    NoiseSpan(row + x, count, texels, mask, palette);
                  });
 }
@@ -359,7 +359,7 @@ template <bool dither, class Palettes>
   const uint8_t* texels = Texels(texture);
   // Only the first 256 texels are read; a smaller texture repeats sooner.
   const uint32_t mask = std::min<uint32_t>(0xff, TexelCountMask(texture));
-  auto span = [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+  auto span = [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
     uint16_t* p = row + x;
     uint8_t ri = gRandIndex;
     uint32_t k = (uint32_t{gRandTable[ri++]} * 8) & mask;
@@ -437,7 +437,7 @@ template <bool dither, class Palettes>
   const uint8_t* texels = Texels(texture);
   const uint16_t* const ditherAdd = dither ? Dither().add : nullptr;
   Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
-                [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+                [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
                   // Both coordinates in one register, v above u: each stays within
                   // [0, 2^31) on the span's pixels, so one 64-bit add steps both
@@ -505,7 +505,7 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
   const uint8_t* texels = Texels(texture);
   if (mode == 1) {
     Walk<2, true>(window, vertices, values, limits, -1,
-                  [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+                  [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                     uint16_t* p = row + x;
                     // u and w packed and stepped as the shaded textured fill's.
                     uint64_t uw = uint64_t{static_cast<uint32_t>(v[1])} << 32 | static_cast<uint32_t>(v[0]);
@@ -524,7 +524,7 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
     return;
   }
   Walk<2, true>(window, vertices, values, limits, -1,
-                [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+                [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
                   uint32_t u = static_cast<uint32_t>(v[0]), w = static_cast<uint32_t>(v[1]);
                   const uint32_t du = static_cast<uint32_t>(d[0]), dw = static_cast<uint32_t>(d[1]);
