@@ -116,22 +116,26 @@ template <int NI, bool kIntegerFamily>
 
 // The common walk. span(row, x, count, values, steps) writes count pixels
 // from column x of the row; values are the interpolants at that pixel,
-// already clipped and clamped. limits[i] is the largest value interpolant i
+// already clipped and clamped. The corners' interpolants are read straight
+// from the caller's coords (two a corner: u, w) and shades (one), in that
+// order: two interpolants are coords, one a shade, three both. limits[i] is the largest value interpolant i
 // may take (texels stay in their texture, levels in the palette table);
 // dither lowers interpolant 'ditherIndex' at each span's left end. Inlined
 // into each fill, with its rows and spans: left to the compiler, the
 // dithered fills' walks were called apart, at 6 % more instructions a
 // cell-sized triangle.
 template <int NI, bool kIntegerFamily, class Span>
-[[gnu::always_inline]] inline void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3],
-                                        const int32_t* limits, int ditherIndex, Span&& span) {
+[[gnu::always_inline]] inline void Walk(Window* window, const int16_t* vertices, const int32_t* coords,
+                                        const int32_t* shades, const int32_t* limits, int ditherIndex,
+                                        Span&& span) {
   FillTarget t;
   if (!OpenFillTarget(window, &t)) return;
   Corner c[3];
   for (int i = 0; i < 3; ++i) {
     c[i].x = int32_t{vertices[2 * i]} - t.clipLeft;
     c[i].y = int32_t{vertices[2 * i + 1]} - t.clipTop;
-    for (int k = 0; k < NI; ++k) c[i].a[k] = values[i][k];
+    if constexpr (NI >= 2) c[i].a[0] = coords[2 * i], c[i].a[1] = coords[2 * i + 1];
+    if constexpr (NI == 1 || NI == 3) c[i].a[NI - 1] = shades[i];
   }
   int top;
   if (c[0].y < c[1].y && c[0].y < c[2].y) top = 0;
@@ -289,14 +293,14 @@ uint32_t TexelCountMask(const uint8_t* texture) {
 }
 
 void FillFlatTriangle(Window* window, const int16_t* vertices, uint16_t colour) {
-  Walk<0, false>(window, vertices, nullptr, nullptr, -1,
+  Walk<0, false>(window, vertices, nullptr, nullptr, nullptr, -1,
                  [colour](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
                    FillSpan16(row + x, count, colour);
                  });
 }
 
 void DarkenTriangle(Window* window, const int16_t* vertices) {
-  Walk<0, false>(window, vertices, nullptr, nullptr, -1,
+  Walk<0, false>(window, vertices, nullptr, nullptr, nullptr, -1,
                  [](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
                    uint16_t* p = row + x;
                    for (int32_t i = 0; i < count; ++i) p[i] = Darken34(p[i]);
@@ -331,7 +335,7 @@ void FillNoiseTriangle(Window* window, const int16_t* vertices, const uint8_t* t
                        const uint16_t* palette) {
   const uint32_t mask = TexelCountMask(texture);
   const uint8_t* texels = Texels(texture);
-  Walk<0, false>(window, vertices, nullptr, nullptr, -1,
+  Walk<0, false>(window, vertices, nullptr, nullptr, nullptr, -1,
                  [=](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
                    NoiseSpan(row + x, count, texels, mask, palette);
                  });
@@ -354,7 +358,6 @@ struct PaletteBlock {
 template <bool dither, class Palettes>
 [[gnu::always_inline]] inline void ShadedNoiseAs(Window* window, const int16_t* vertices, const int32_t* shades,
                                                  const uint8_t* texture, const Palettes& palettes) {
-  const int32_t values[3][3] = {{shades[0]}, {shades[1]}, {shades[2]}};
   const int32_t limits[1] = {kShadeLimit};
   const uint8_t* texels = Texels(texture);
   // Only the first 256 texels are read; a smaller texture repeats sooner.
@@ -392,7 +395,7 @@ template <bool dither, class Palettes>
     }
     gRandIndex = ri;
   };
-  Walk<1, true>(window, vertices, values, limits, dither ? 0 : -1, span);
+  Walk<1, true>(window, vertices, nullptr, shades, limits, dither ? 0 : -1, span);
 }
 
 template <class Palettes>
@@ -430,13 +433,10 @@ template <bool dither, class Palettes>
   // one by a truncated step, so they are never negative: the pixels take
   // them unsigned (no widening of a signed texel index on each pixel).
   const size_t utw = static_cast<size_t>(tw);
-  const int32_t values[3][3] = {{coords[0], coords[1], shades[0]},
-                                {coords[2], coords[3], shades[1]},
-                                {coords[4], coords[5], shades[2]}};
   const int32_t limits[3] = {CoordLimit(tw), CoordLimit(th), kShadeLimit};
   const uint8_t* texels = Texels(texture);
   const uint16_t* const ditherAdd = dither ? Dither().add : nullptr;
-  Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
+  Walk<3, true>(window, vertices, coords, shades, limits, dither ? 2 : -1,
                 [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
                   // Both coordinates in one register, v above u: each stays within
@@ -500,11 +500,10 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
   const size_t utw = static_cast<size_t>(tw);  // values taken unsigned, as the shaded fill's
-  const int32_t values[3][3] = {{coords[0], coords[1]}, {coords[2], coords[3]}, {coords[4], coords[5]}};
   const int32_t limits[2] = {CoordLimit(tw), CoordLimit(th)};
   const uint8_t* texels = Texels(texture);
   if (mode == 1) {
-    Walk<2, true>(window, vertices, values, limits, -1,
+    Walk<2, true>(window, vertices, coords, nullptr, limits, -1,
                   [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                     uint16_t* p = row + x;
                     // u and w packed and stepped as the shaded textured fill's.
@@ -523,7 +522,7 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
                   });
     return;
   }
-  Walk<2, true>(window, vertices, values, limits, -1,
+  Walk<2, true>(window, vertices, coords, nullptr, limits, -1,
                 [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
                   uint32_t u = static_cast<uint32_t>(v[0]), w = static_cast<uint32_t>(v[1]);
