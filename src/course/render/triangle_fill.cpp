@@ -219,14 +219,16 @@ template <int NI, bool kIntegerFamily, class Span>
   for (;;) {
     // The rows until an edge ends (or the last row), stepped alike.
     const int32_t rows = std::min({rows1, rows2, last - y + 1});
-    for (int32_t n = 1;; ++n) {
+    // Counted down, and y moved once for the stretch: neither is kept for
+    // each row.
+    for (int32_t n = rows;;) {
       ordered(r1, r2, row);
-      if (n == rows) break;
+      if (--n == 0) break;
       r1.Step();
       r2.Step();
-      ++y;
       row += t.stride;
     }
+    y += rows - 1;
     if (y == last) break;
     ++y;
     row += t.stride;
