@@ -527,12 +527,12 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
   Walk<2, true>(window, vertices, coords, nullptr, limits, -1,
                 [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
-                  uint32_t u = static_cast<uint32_t>(v[0]), w = static_cast<uint32_t>(v[1]);
-                  const uint32_t du = static_cast<uint32_t>(d[0]), dw = static_cast<uint32_t>(d[1]);
+                  // u and w packed and stepped as the shaded textured fill's.
+                  uint64_t uw = uint64_t{static_cast<uint32_t>(v[1])} << 32 | static_cast<uint32_t>(v[0]);
+                  const uint64_t duw = static_cast<uint64_t>(int64_t{d[1]} * 4294967296 + d[0]);
                   for (int32_t i = 0; i < count; ++i) {
-                    p[i] = palette[texels[size_t{w >> 16} * utw + (u >> 16)]];
-                    u += du;
-                    w += dw;
+                    p[i] = palette[texels[(uw >> 48) * utw + (static_cast<uint32_t>(uw) >> 16)]];
+                    uw += duw;
                   }
                 });
 }
