@@ -358,8 +358,8 @@ struct PaletteBlock {
 // The dithered and plain fills are made apart, so that neither tests for
 // the dither on each row.
 template <bool dither, class Palettes>
-[[gnu::always_inline]] inline void ShadedNoiseAs(Window* window, const int16_t* vertices, const int32_t* shades,
-                                                 const uint8_t* texture, const Palettes& palettes) {
+void ShadedNoiseAs(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
+                   const Palettes& palettes) {
   const int32_t limits[1] = {kShadeLimit};
   const uint8_t* texels = Texels(texture);
   // Only the first 256 texels are read; a smaller texture repeats sooner.
