@@ -106,21 +106,36 @@ template <int NI, bool kIntegerFamily>
   }
 }
 
+// v held to [0, hi] (hi >= 0). A row's values are almost always inside:
+// one unsigned test lets them by, and only the rare one outside is moved.
+[[gnu::always_inline]] inline int64_t Hold(int64_t v, int64_t hi) {
+  if (static_cast<uint64_t>(v) > static_cast<uint64_t>(hi)) [[unlikely]]
+    return v < 0 ? 0 : hi;
+  return v;
+}
+
 // The common walk. span(row, x, count, values, steps) writes count pixels
 // from column x of the row; values are the interpolants at that pixel,
-// already clipped and clamped. limits[i] is the largest value interpolant i
+// already clipped and clamped. The corners' interpolants are read straight
+// from the caller's coords (two a corner: u, w) and shades (one), in that
+// order: two interpolants are coords, one a shade, three both. limits[i] is the largest value interpolant i
 // may take (texels stay in their texture, levels in the palette table);
-// dither lowers interpolant 'ditherIndex' at each span's left end.
+// dither lowers interpolant 'ditherIndex' at each span's left end. Inlined
+// into each fill, with its rows and spans: left to the compiler, the
+// dithered fills' walks were called apart, at 6 % more instructions a
+// cell-sized triangle.
 template <int NI, bool kIntegerFamily, class Span>
-void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], const int32_t* limits,
-          int ditherIndex, Span&& span) {
+[[gnu::always_inline]] inline void Walk(Window* window, const int16_t* vertices, const int32_t* coords,
+                                        const int32_t* shades, const int32_t* limits, int ditherIndex,
+                                        Span&& span) {
   FillTarget t;
   if (!OpenFillTarget(window, &t)) return;
   Corner c[3];
   for (int i = 0; i < 3; ++i) {
     c[i].x = int32_t{vertices[2 * i]} - t.clipLeft;
     c[i].y = int32_t{vertices[2 * i + 1]} - t.clipTop;
-    for (int k = 0; k < NI; ++k) c[i].a[k] = values[i][k];
+    if constexpr (NI >= 2) c[i].a[0] = coords[2 * i], c[i].a[1] = coords[2 * i + 1];
+    if constexpr (NI == 1 || NI == 3) c[i].a[NI - 1] = shades[i];
   }
   int top;
   if (c[0].y < c[1].y && c[0].y < c[2].y) top = 0;
@@ -154,7 +169,7 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
   // One row from the left edge L to the right edge R, written out for each
   // order of the edges: a reference chosen between them kept both edges in
   // memory.
-  const auto between = [&](const EdgeRun<NI>& L, const EdgeRun<NI>& R) {
+  const auto between = [=](const EdgeRun<NI>& L, const EdgeRun<NI>& R, uint16_t* row) __attribute__((always_inline)) {
     int64_t xl = L.x >> 16, xr = R.x >> 16;
     if (xl > wLast || xr <= 0) return;
     int32_t v[3] = {}, d[3] = {};
@@ -163,21 +178,29 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
       for (int i = 0; i < NI; ++i) {
         // The dither lowers the left end by a quarter level, not below 0.
         const int32_t lower = i == ditherIndex ? 0x4000 : 0;
-        lv[i] = std::clamp<int64_t>(L.a[i] - lower, 0, lim[i] - lower);
-        rv[i] = std::clamp<int64_t>(R.a[i], 0, lim[i]);
+        lv[i] = Hold(L.a[i] - lower, lim[i] - lower);
       }
-      // One pixel (a corner's row) takes no step and so divides nothing,
-      // nor does a span longer than any difference; the rest, one
+      // A row of one pixel (a small triangle's corner: a third of a
+      // terrain cell's rows) takes its left end's values and no step, and
+      // is written as a span of constant length, no loop. It lies inside
+      // the window: its column is above 0 and at most the last.
+      if (xl == xr) {
+        for (int i = 0; i < NI; ++i) v[i] = static_cast<int32_t>(lv[i]);
+        span(row, static_cast<int32_t>(xl), 1, v, d);
+        return;
+      }
+      for (int i = 0; i < NI; ++i) rv[i] = Hold(R.a[i], lim[i]);
+      // A span longer than any difference takes no step; the rest, one
       // division for each value, as 64-bit division gives it (both ends
       // are held below 2^31, so a 32-bit division does).
       const int64_t count = xr - xl + 1;
-      if (count > 1 && count <= INT32_MAX) {
+      if (count <= INT32_MAX) {
         const int32_t n = static_cast<int32_t>(count);
         for (int i = 0; i < NI; ++i) d[i] = static_cast<int32_t>(rv[i] - lv[i]) / n;
       }
       // Clipped on the left: the values where the window starts.
       if (xl < 0) {
-        for (int i = 0; i < NI; ++i) lv[i] = std::clamp<int64_t>(lv[i] - xl * d[i], 0, lim[i]);
+        for (int i = 0; i < NI; ++i) lv[i] = Hold(lv[i] - xl * d[i], lim[i]);
       }
       for (int i = 0; i < NI; ++i) v[i] = static_cast<int32_t>(lv[i]);
     }
@@ -185,9 +208,9 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     if (xr > wLast) xr = wLast;
     span(row, static_cast<int32_t>(xl), static_cast<int32_t>(xr - xl + 1), v, d);
   };
-  const auto ordered = [&](const EdgeRun<NI>& r1, const EdgeRun<NI>& r2) {
-    if (r2.x < r1.x) between(r2, r1);
-    else between(r1, r2);
+  const auto ordered = [=](const EdgeRun<NI>& r1, const EdgeRun<NI>& r2, uint16_t* row) __attribute__((always_inline)) {
+    if (r2.x < r1.x) between(r2, r1, row);
+    else between(r1, r2, row);
   };
   // The edges stay in locals from stretch to stretch; one that ends is set
   // up again from its end to the other's, the other steps on.
@@ -196,14 +219,16 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
   for (;;) {
     // The rows until an edge ends (or the last row), stepped alike.
     const int32_t rows = std::min({rows1, rows2, last - y + 1});
-    for (int32_t n = 1;; ++n) {
-      ordered(r1, r2);
-      if (n == rows) break;
+    // Counted down, and y moved once for the stretch: neither is kept for
+    // each row.
+    for (int32_t n = rows;;) {
+      ordered(r1, r2, row);
+      if (--n == 0) break;
       r1.Step();
       r2.Step();
-      ++y;
       row += t.stride;
     }
+    y += rows - 1;
     if (y == last) break;
     ++y;
     row += t.stride;
@@ -212,7 +237,7 @@ void Walk(Window* window, const int16_t* vertices, const int32_t (*values)[3], c
     if (rows1 == 0 && rows2 == 0) {
       // Both edges end together: this is the bottom corner's row, from the
       // first edge's end to the second's, at their corners' values.
-      ordered(EdgeRun<NI>(c[end1]), EdgeRun<NI>(c[end2]));
+      ordered(EdgeRun<NI>(c[end1]), EdgeRun<NI>(c[end2]), row);
       break;
     }
     // The second edge takes the first's end as it is now.
@@ -270,14 +295,14 @@ uint32_t TexelCountMask(const uint8_t* texture) {
 }
 
 void FillFlatTriangle(Window* window, const int16_t* vertices, uint16_t colour) {
-  Walk<0, false>(window, vertices, nullptr, nullptr, -1,
+  Walk<0, false>(window, vertices, nullptr, nullptr, nullptr, -1,
                  [colour](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
                    FillSpan16(row + x, count, colour);
                  });
 }
 
 void DarkenTriangle(Window* window, const int16_t* vertices) {
-  Walk<0, false>(window, vertices, nullptr, nullptr, -1,
+  Walk<0, false>(window, vertices, nullptr, nullptr, nullptr, -1,
                  [](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
                    uint16_t* p = row + x;
                    for (int32_t i = 0; i < count; ++i) p[i] = Darken34(p[i]);
@@ -312,8 +337,8 @@ void FillNoiseTriangle(Window* window, const int16_t* vertices, const uint8_t* t
                        const uint16_t* palette) {
   const uint32_t mask = TexelCountMask(texture);
   const uint8_t* texels = Texels(texture);
-  Walk<0, false>(window, vertices, nullptr, nullptr, -1,
-                 [&](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
+  Walk<0, false>(window, vertices, nullptr, nullptr, nullptr, -1,
+                 [=](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
                    NoiseSpan(row + x, count, texels, mask, palette);
                  });
 }
@@ -335,12 +360,11 @@ struct PaletteBlock {
 template <bool dither, class Palettes>
 void ShadedNoiseAs(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
                    const Palettes& palettes) {
-  const int32_t values[3][3] = {{shades[0]}, {shades[1]}, {shades[2]}};
   const int32_t limits[1] = {kShadeLimit};
   const uint8_t* texels = Texels(texture);
   // Only the first 256 texels are read; a smaller texture repeats sooner.
   const uint32_t mask = std::min<uint32_t>(0xff, TexelCountMask(texture));
-  auto span = [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+  auto span = [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
     uint16_t* p = row + x;
     uint8_t ri = gRandIndex;
     uint32_t k = (uint32_t{gRandTable[ri++]} * 8) & mask;
@@ -373,7 +397,7 @@ void ShadedNoiseAs(Window* window, const int16_t* vertices, const int32_t* shade
     }
     gRandIndex = ri;
   };
-  Walk<1, true>(window, vertices, values, limits, dither ? 0 : -1, span);
+  Walk<1, true>(window, vertices, nullptr, shades, limits, dither ? 0 : -1, span);
 }
 
 template <class Palettes>
@@ -402,22 +426,20 @@ const DitherSteps& Dither() {
 }
 
 template <bool dither, class Palettes>
-void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* shades, const uint8_t* texture,
-                      const int32_t* coords, const Palettes& palettes) {
+[[gnu::always_inline]] inline void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* shades,
+                                                    const uint8_t* texture, const int32_t* coords,
+                                                    const Palettes& palettes) {
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
   // A span's values run from its clamped left end toward its clamped right
   // one by a truncated step, so they are never negative: the pixels take
   // them unsigned (no widening of a signed texel index on each pixel).
   const size_t utw = static_cast<size_t>(tw);
-  const int32_t values[3][3] = {{coords[0], coords[1], shades[0]},
-                                {coords[2], coords[3], shades[1]},
-                                {coords[4], coords[5], shades[2]}};
   const int32_t limits[3] = {CoordLimit(tw), CoordLimit(th), kShadeLimit};
   const uint8_t* texels = Texels(texture);
   const uint16_t* const ditherAdd = dither ? Dither().add : nullptr;
-  Walk<3, true>(window, vertices, values, limits, dither ? 2 : -1,
-                [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+  Walk<3, true>(window, vertices, coords, shades, limits, dither ? 2 : -1,
+                [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
                   // Both coordinates in one register, v above u: each stays within
                   // [0, 2^31) on the span's pixels, so one 64-bit add steps both
@@ -480,12 +502,11 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
   const size_t utw = static_cast<size_t>(tw);  // values taken unsigned, as the shaded fill's
-  const int32_t values[3][3] = {{coords[0], coords[1]}, {coords[2], coords[3]}, {coords[4], coords[5]}};
   const int32_t limits[2] = {CoordLimit(tw), CoordLimit(th)};
   const uint8_t* texels = Texels(texture);
   if (mode == 1) {
-    Walk<2, true>(window, vertices, values, limits, -1,
-                  [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+    Walk<2, true>(window, vertices, coords, nullptr, limits, -1,
+                  [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                     uint16_t* p = row + x;
                     // u and w packed and stepped as the shaded textured fill's.
                     uint64_t uw = uint64_t{static_cast<uint32_t>(v[1])} << 32 | static_cast<uint32_t>(v[0]);
@@ -503,15 +524,15 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
                   });
     return;
   }
-  Walk<2, true>(window, vertices, values, limits, -1,
-                [&](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+  Walk<2, true>(window, vertices, coords, nullptr, limits, -1,
+                [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
                   uint16_t* p = row + x;
-                  uint32_t u = static_cast<uint32_t>(v[0]), w = static_cast<uint32_t>(v[1]);
-                  const uint32_t du = static_cast<uint32_t>(d[0]), dw = static_cast<uint32_t>(d[1]);
+                  // u and w packed and stepped as the shaded textured fill's.
+                  uint64_t uw = uint64_t{static_cast<uint32_t>(v[1])} << 32 | static_cast<uint32_t>(v[0]);
+                  const uint64_t duw = static_cast<uint64_t>(int64_t{d[1]} * 4294967296 + d[0]);
                   for (int32_t i = 0; i < count; ++i) {
-                    p[i] = palette[texels[size_t{w >> 16} * utw + (u >> 16)]];
-                    u += du;
-                    w += dw;
+                    p[i] = palette[texels[(uw >> 48) * utw + (static_cast<uint32_t>(uw) >> 16)]];
+                    uw += duw;
                   }
                 });
 }

@@ -426,4 +426,129 @@ TEST_F(TriangleFill, NoiseRectFillsItsClippedRectangleRightAndBottomIncluded) {
   }
 }
 
+// A row of one pixel takes the values of its row's left end, as a wider
+// row on the same left edge has them, with every filler: thin triangles
+// whose rows are mostly one pixel against wide ones that share their left
+// edge (top corner to bottom corner). Values run beyond their limits in
+// one case (held there), the top is clipped in one, a corner stands on
+// column 1 in another; a triangle one row high has a first row of one
+// pixel. The dithered fills take a level of 3 and three quarters, which
+// their quarter-level drop and any draw (under half a level) keep at 3
+// (without the drop, half the draws reach 4), and advance the random index by every pixel drawn (the
+// noise fill by one more a row, its texels' start).
+TEST_F(TriangleFill, ARowOfOnePixelTakesItsLeftEndsValues) {
+  const auto texture = Texture(32, [](int i) {
+    const int u = i % 32, w = i / 32, k = (3 * u + 5 * w + u * w) % 9;
+    return k == 0 ? 0xfe : k == 1 ? 0xfd : 1 + (u * 7 + w * 13) % 250;
+  });
+  const auto plain = Texture(16, [](int) { return 9; });  // the noise fills' texels, alike
+  Palettes pal;
+  ShadeBlock block;
+  for (int l = 0; l < 17; ++l) std::copy(pal.table[l], pal.table[l] + 256, block.px + 256 * l);
+  uint16_t mark[256];
+  for (uint16_t& m : mark) m = 1;
+  struct Case {
+    const char* name;
+    int16_t thin[6], wide[6];  // corners: top, bottom (the shared left edge), third
+    int32_t coords[6];         // the top's and bottom's, then the third's
+    int32_t shades[3];
+  } const cases[] = {
+      {"upright left edge", {5, 0, 5, 13, 7, 6}, {5, 0, 5, 13, 20, 6},
+       {2 << 16, 1 << 16, 30 << 16, 29 << 16, 9 << 16, 9 << 16}, {1 << 16, 14 << 16, 6 << 16}},
+      {"leaning left edge, values falling", {9, 1, 2, 15, 6, 9}, {9, 1, 2, 15, 24, 9},
+       {31 << 16, 28 << 16, 3 << 16, (1 << 16) + 5, 12 << 16, 4 << 16}, {15 << 16, 2 << 16, 8 << 16}},
+      {"values beyond their limits", {6, 2, 3, 14, 5, 8}, {6, 2, 3, 14, 22, 8},
+       {-(9 << 16), 40 << 16, 45 << 16, -(3 << 16), 5 << 16, 5 << 16}, {-(2 << 16), 19 << 16, 4 << 16}},
+      {"clipped above", {4, -6, 8, 12, 7, 3}, {4, -6, 8, 12, 23, 3},
+       {0, 0, 31 << 16, 31 << 16, 16 << 16, 0}, {3 << 16, 12 << 16, 7 << 16}},
+      {"a corner on column 1", {1, 0, 1, 11, 2, 10}, {1, 0, 1, 11, 18, 10},
+       {17 << 16, 3 << 16, 4 << 16, 30 << 16, 0, 0}, {9 << 16, 5 << 16, 5 << 16}},
+      {"one row high", {6, 3, 6, 4, 11, 4}, {6, 3, 6, 4, 12, 3},
+       {7 << 16, 7 << 16, 20 << 16, 2 << 16, 25 << 16, 25 << 16}, {4 << 16, 10 << 16, 2 << 16}},
+  };
+  // The wide triangle of "one row high" has a flat top from the same
+  // corner: its first row starts there at that corner's values.
+  struct Filler {
+    const char* name;
+    bool dithered, noise;
+    void (*fill)(Window*, const int16_t*, const int32_t*, const int32_t*, const rendertest::Palettes&,
+                 const ShadeBlock&, const std::vector<uint8_t>&, const std::vector<uint8_t>&);
+  } const fillers[] = {
+      {"palette textured", false, false,
+       [](Window* w, const int16_t* v, const int32_t*, const int32_t* c, const rendertest::Palettes& p,
+          const ShadeBlock&, const std::vector<uint8_t>& t, const std::vector<uint8_t>&) {
+         FillTexturedTriangle(w, v, t.data(), c, p.identity.data(), 0);
+       }},
+      {"shadow mask", false, false,
+       [](Window* w, const int16_t* v, const int32_t*, const int32_t* c, const rendertest::Palettes&,
+          const ShadeBlock&, const std::vector<uint8_t>& t, const std::vector<uint8_t>&) {
+         FillTexturedTriangle(w, v, t.data(), c, nullptr, 1);
+       }},
+      {"shaded textured", false, false,
+       [](Window* w, const int16_t* v, const int32_t* s, const int32_t* c, const rendertest::Palettes& p,
+          const ShadeBlock&, const std::vector<uint8_t>& t, const std::vector<uint8_t>&) {
+         FillShadedTexturedTriangle(w, v, s, t.data(), c, p.table, 0);
+       }},
+      {"shaded textured, dithered", true, false,
+       [](Window* w, const int16_t* v, const int32_t* s, const int32_t* c, const rendertest::Palettes& p,
+          const ShadeBlock&, const std::vector<uint8_t>& t, const std::vector<uint8_t>&) {
+         FillShadedTexturedTriangle(w, v, s, t.data(), c, p.table, 1);
+       }},
+      {"shaded textured, dithered, one block", true, false,
+       [](Window* w, const int16_t* v, const int32_t* s, const int32_t* c, const rendertest::Palettes&,
+          const ShadeBlock& b, const std::vector<uint8_t>& t, const std::vector<uint8_t>&) {
+         FillShadedTexturedTriangle(w, v, s, t.data(), c, b, 1);
+       }},
+      {"shaded noise", false, true,
+       [](Window* w, const int16_t* v, const int32_t* s, const int32_t*, const rendertest::Palettes&,
+          const ShadeBlock& b, const std::vector<uint8_t>&, const std::vector<uint8_t>& n) {
+         FillShadedNoiseTriangle(w, v, s, n.data(), b, 0);
+       }},
+      {"shaded noise, dithered", true, true,
+       [](Window* w, const int16_t* v, const int32_t* s, const int32_t*, const rendertest::Palettes& p,
+          const ShadeBlock&, const std::vector<uint8_t>&, const std::vector<uint8_t>& n) {
+         FillShadedNoiseTriangle(w, v, s, n.data(), p.table, 1);
+       }},
+  };
+  constexpr uint16_t kBackground = 0xffff;  // no palette gives it; the shadow darkens it
+  constexpr int32_t kDitheredShade = (3 << 16) + 0xc000;
+  for (const Case& c : cases) {
+    // Which rows of the thin triangle are one pixel, and where.
+    Window* mask = Target(32, 16);
+    FillTexturedTriangle(mask, c.thin, texture.data(), c.coords, mark, 0);
+    std::vector<int> single(16, -1);
+    int drawn = 0, rows = 0, singles = 0;
+    for (int y = 0; y < 16; ++y) {
+      int n = 0;
+      for (int x = 0; x < 32; ++x)
+        if (Px(mask, x, y) != 0) n++, single[size_t(y)] = x;
+      if (n != 1) single[size_t(y)] = -1;
+      drawn += n;
+      rows += n > 0;
+      singles += n == 1;
+    }
+    ASSERT_GE(singles, 1) << c.name;
+    for (const Filler& f : fillers) {
+      const int32_t dithered[3] = {kDitheredShade, kDitheredShade, kDitheredShade};
+      const int32_t* shades = f.dithered ? dithered : c.shades;
+      Window* thin = Target(32, 16, kBackground);
+      Window* wide = Target(32, 16, kBackground);
+      gRandIndex = 200;
+      f.fill(thin, c.thin, shades, c.coords, pal, block, texture, plain);
+      if (f.dithered) {
+        EXPECT_EQ(gRandIndex, static_cast<uint8_t>(200 + drawn + (f.noise ? rows : 0))) << c.name << ", " << f.name;
+      }
+      f.fill(wide, c.wide, shades, c.coords, pal, block, texture, plain);
+      for (int y = 0; y < 16; ++y) {
+        const int x = single[size_t(y)];
+        if (x < 0) continue;
+        EXPECT_EQ(Px(thin, x, y), Px(wide, x, y)) << c.name << ", " << f.name << ", row " << y;
+        if (f.dithered) {
+          EXPECT_EQ(Px(thin, x, y) >> 8, 3) << c.name << ", " << f.name << ", row " << y;
+        }
+      }
+    }
+  }
+}
+
 }  // namespace
