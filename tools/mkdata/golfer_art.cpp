@@ -91,6 +91,7 @@ struct Pose {
   double finish;    // 0 at impact to 1 at the end of the follow-through
   double celebrate; // 0 to 1: the trail arm raised
   double raise;     // 0 to 1: the putter lifted up before the body
+  double stand;     // 0 to 1: the back straightened from the address bend
 };
 
 Pose poseat(const SwingStyle& st, int group, int f, int n, int impact) {
@@ -99,14 +100,17 @@ Pose poseat(const SwingStyle& st, int group, int f, int n, int impact) {
   const int down = putt ? 6 : 7;  // frames from the top to the ball
   const int top = std::max(hold + 2, impact - down);
   const int done = std::min(n, impact + (putt ? 8 : 11));
-  Pose p{0, 0, 0, 0, 0};
+  Pose p{0, 0, 0, 0, 0, 0};
   if (f > n) {
-    // The reaction: the putter comes up before the body, then the trail
-    // fist pumps three times.
+    // The reaction: the golfer stands up with the putter raised before the
+    // body; after a holed long putt the trail fist then pumps three times.
+    // The short putt's reaction also follows one that stops by the hole,
+    // so it celebrates nothing.
     const int r = f - n;
     p.arms = st.finish;
     p.raise = std::min(1.0, r / 4.0);
-    p.celebrate = r <= 4 ? r / 4.0 : 0.55 + 0.45 * std::cos((r - 4) * kPi / 2.0);
+    p.stand = p.raise;
+    if (group == 4) p.celebrate = r <= 4 ? r / 4.0 : 0.55 + 0.45 * std::cos((r - 4) * kPi / 2.0);
     return p;
   }
   if (f <= hold) return p;
@@ -124,7 +128,7 @@ Pose poseat(const SwingStyle& st, int group, int f, int n, int impact) {
     p.cock = -st.cock * t;
     p.finish = putt ? 0.0 : t;  // a putter keeps still over the ball
   }
-  if (group == 4 && f > done) p.celebrate = std::min(1.0, double(f - done) / 6.0);
+  if (group == 4 && f > done) p.celebrate = p.stand = std::min(1.0, double(f - done) / 6.0);
   return p;
 }
 
@@ -135,7 +139,7 @@ std::vector<Limb> figure(const SwingStyle& st, const Pose& p, V3* ballOut) {
   *ballOut = ball;
   const double hipTurn = std::clamp(p.arms * st.bodyTurn * 0.45, -80.0, 45.0) - p.finish * 30.0;
   const double shoulderTurn = std::clamp(p.arms * st.bodyTurn, -95.0, 95.0);
-  const double bend = rad(st.spineBend * (1.0 - 0.7 * p.finish));
+  const double bend = rad(st.spineBend * (1.0 - 0.7 * std::max(p.finish, p.stand)));
   const V3 pelvis{0.0 + 0.04 * p.finish, 0.04 - 0.03 * p.finish, 0.50};
   const double spine = 0.30;
   const V3 neck = pelvis + V3{0, -spine * std::sin(bend), spine * std::cos(bend)};

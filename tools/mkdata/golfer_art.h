@@ -18,8 +18,8 @@ enum class GolferView { back, front };
 // packed, frameHeight pixels high with the ball's spot as the hot spot; the
 // club meets the ball at frame impactFrame. group is the swing group
 // (0 normal, 1 wood, 2 short, 3 putt, 4 holed putt). reactionFrames more
-// follow the swing: the golfer raises the putter and pumps a fist, played
-// only when the shot deserves it.
+// follow the swing: the golfer stands up with the putter raised, and after
+// a holed putt (group 4) pumps a fist; played only when the shot deserves it.
 std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, int impactFrame, int frameHeight,
                                         int reactionFrames = 0);
 // The reaction frames after the swing of every putt bank of the data set.

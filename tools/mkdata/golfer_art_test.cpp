@@ -147,4 +147,30 @@ TEST(GolferSwingBanks, PuttsAreShortStrokes) {
   EXPECT_LT(span(putt) * 2, span(full));
 }
 
+// The reactions after the swing: a short putt's follows a putt that stops
+// by the hole as well as one that drops, so the golfer stands with the
+// putter raised and then keeps still; only the holed long putt's pumps a
+// fist. Both swings before them are the same.
+TEST(GolferSwingBanks, OnlyTheHoledPuttsReactionPumpsAFist) {
+  const int frames = 36, impact = 28;
+  for (const mkdata::GolferView view : {mkdata::GolferView::back, mkdata::GolferView::front}) {
+    SCOPED_TRACE(int(view));
+    const std::vector<ShapeImage> shortPutt =
+        mkdata::golferswingbank(3, view, frames, impact, 174, mkdata::kPuttReactionFrames);
+    const std::vector<ShapeImage> holed =
+        mkdata::golferswingbank(4, view, frames, impact, 174, mkdata::kPuttReactionFrames);
+    ASSERT_EQ(shortPutt.size(), size_t(frames + mkdata::kPuttReactionFrames + 1));
+    ASSERT_EQ(holed.size(), shortPutt.size());
+    for (int f = 1; f <= frames; ++f) EXPECT_EQ(shortPutt[f].pixels, holed[f].pixels) << "swing frame " << f;
+    // Once the putter is up (the fourth frame of the reaction) the short
+    // putt's golfer stands still; the holed putt's fist goes up and down.
+    int moves = 0;
+    for (int r = 5; r <= mkdata::kPuttReactionFrames; ++r) {
+      EXPECT_EQ(shortPutt[frames + r].pixels, shortPutt[frames + 4].pixels) << "reaction frame " << r;
+      moves += holed[frames + r].pixels != holed[frames + r - 1].pixels;
+    }
+    EXPECT_GE(moves, 6) << "the fist pumps";
+  }
+}
+
 }  // namespace
