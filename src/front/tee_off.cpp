@@ -7,6 +7,7 @@
 #include "app/ui/control.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
+#include "app/util/file_spec.h"
 #include "round/files/golfer_file.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
@@ -34,8 +35,7 @@ bool SetUpDefaultRound() {
   // screen: with a file of its own it stays in the game when the golfers
   // screen writes its roster back, and keeps its statistics. A file that is
   // there (or cannot be read) is left as it is; the round reads it.
-  Golfer stored;
-  if (LoadGolferFile(&stored, kDefaultGolferName) == ERR_FILE_NOT_FOUND) SaveGolferFile(first, 1);
+  if (!FileSpec::FileExists(&gPlayersDir, GolferFileName(kDefaultGolferName).c_str())) SaveGolferFile(first, 1);
   return true;
 }
 
