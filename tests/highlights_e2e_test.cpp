@@ -162,9 +162,7 @@ TEST(HighlightsOnScreen, ASavedShotIsListedReplayedToItsRestAndDeleted) {
     ASSERT_TRUE(game.Click(kHighlightsDeleteX + 52, kHighlightsDeleteY + 20));
     ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
     game.Advance(500);
-    // The panel at (300, 225), 280 x 150: OK 135 pixels left of its right
-    // edge and 30 over its foot.
-    ASSERT_TRUE(game.Click(300 + 280 - 135, 225 + 150 - 30));
+    ASSERT_TRUE(game.Click(fmtest::kConfirmOkX, fmtest::kConfirmOkY));
     ASSERT_TRUE(game.AwaitState("screen=HighlightsScreen", 10000)) << game.Output();
     for (int i = 0; i < 50 && std::filesystem::exists(gone); ++i) game.Advance(100);
     EXPECT_FALSE(std::filesystem::exists(gone));

@@ -327,9 +327,7 @@ TEST(Screenshots, AfterTheDefaultRoundTheMainMenuPreparesAndStartsTheNextGame) {
   ASSERT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
   game.Advance(500);
-  // The panel at (300, 225), 280 x 150, has its OK 135 pixels left of its
-  // right edge and 30 over its foot.
-  click(300 + 280 - 135, 225 + 150 - 30);
+  click(fmtest::kConfirmOkX, fmtest::kConfirmOkY);
   ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
@@ -391,7 +389,7 @@ TEST(Screenshots, ANewGolferIsMadeChosenAndKeptForTheNextRun) {
     ASSERT_TRUE(game.Key("Escape"));
     ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
     game.Advance(500);
-    click(300 + 280 - 135, 225 + 150 - 30);
+    click(fmtest::kConfirmOkX, fmtest::kConfirmOkY);
     ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
     EXPECT_TRUE(game.Close());
     EXPECT_EQ(game.Wait(), 0) << game.Output();
@@ -610,7 +608,7 @@ TEST(Screenshots, TheModesScreenStartsEachMatchMode) {
   ASSERT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
   game.Advance(500);
-  click(300 + 280 - 135, 225 + 150 - 30);
+  click(fmtest::kConfirmOkX, fmtest::kConfirmOkY);
   ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();

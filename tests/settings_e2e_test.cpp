@@ -31,7 +31,7 @@ void QuitFromMenu(fmtest::E2eGame& game) {
   ASSERT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog", 10000)) << game.Output();
   game.Advance(500);
-  game.Click(300 + 280 - 135, 225 + 150 - 30);
+  game.Click(fmtest::kConfirmOkX, fmtest::kConfirmOkY);
   ASSERT_TRUE(game.AwaitState("credits=1", 10000)) << game.Output();
 }
 

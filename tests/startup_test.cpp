@@ -26,6 +26,7 @@
 #include "tests/support/e2e_game.h"
 #include "tests/support/game_process.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/x_screen.h"
 #include "tools/mkdata/title_art.h"
 #include "tools/mkdata/writers/round_files.h"
 
@@ -301,11 +302,10 @@ TEST_F(Program, TheMenusQuitAsksFirst) {
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
   EXPECT_TRUE(game.Type("c"));
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0")) << game.Output();
-  // Esc once more; the panel at (300, 225), 280 x 150, has its OK 135 pixels left of its right
-  // edge and 30 over its foot.
+  // Esc once more, and OK.
   EXPECT_TRUE(game.Key("Escape"));
   ASSERT_TRUE(game.AwaitState("screen=ConfirmDialog")) << game.Output();
-  const int okX = 300 + 280 - 135, okY = 225 + 150 - 30;
+  const int okX = fmtest::kConfirmOkX, okY = fmtest::kConfirmOkY;
   // Nothing is lit at first: the pointer comes over OK and lights it before
   // the click, as a player's does.
   const std::vector<uint16_t> unlit = game.Frame();

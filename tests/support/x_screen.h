@@ -86,6 +86,11 @@ inline int DifferingPixels(const std::vector<uint16_t>& a, const std::vector<uin
   return n;
 }
 
+// The OK of a confirm dialog of the front end: the data set's panel, 280 x
+// 150, at (300, 225), has its OK 135 pixels left of its right edge and 30
+// over its foot.
+constexpr int kConfirmOkX = 300 + 280 - 135, kConfirmOkY = 225 + 150 - 30;
+
 // The middle of a row of the round's Settings list, counted from its top:
 // rows of 16 pixels whose last ends at y 558. A practice round's list has
 // ten rows ("Next hole" last), the other rounds' nine.
