@@ -23,7 +23,11 @@ struct Edge {
 
 // An edge's position and steps, held apart from its corners and rows so
 // that the row loop keeps them in locals and the pixel stores (which may
-// alias anything) do not send it back to memory for them.
+// alias anything) do not send it back to memory for them. Every loop over
+// the interpolants here and in the walk is unrolled outright: left as a
+// loop (the compiler's choice for three), the values, their steps and a
+// row's held ends lived in arrays on the stack, read and written on every
+// row.
 template <int NI>
 struct EdgeRun {
   int64_t x, dx;
@@ -31,14 +35,17 @@ struct EdgeRun {
   EdgeRun() = default;
   // Standing on a corner (its steps unused).
   explicit EdgeRun(const Corner& c) : x(int64_t{c.x} * 65536), dx(0) {
+#pragma GCC unroll 3
     for (int i = 0; i < NI; ++i) a[i] = c.a[i], da[i] = 0;
   }
   void Step() {
     x += dx;
+#pragma GCC unroll 3
     for (int i = 0; i < NI; ++i) a[i] += da[i];
   }
   void Advance(int64_t rows) {
     x += rows * dx;
+#pragma GCC unroll 3
     for (int i = 0; i < NI; ++i) a[i] += rows * da[i];
   }
 };
@@ -83,11 +90,13 @@ template <int NI, bool kIntegerFamily>
   E.rows = dy;
   const int32_t dx = c[e].x - c[s].x;
   R.x = int64_t{c[s].x} * 65536;
+#pragma GCC unroll 3
   for (int i = 0; i < NI; ++i) R.a[i] = c[s].a[i];
   if (dy == 1) {
     // One row (a zero-length edge at a triangle's foot among them): every
     // family's step is the whole difference.
     R.dx = int64_t{dx} * 65536;
+#pragma GCC unroll 3
     for (int i = 0; i < NI; ++i) R.da[i] = int64_t{c[e].a[i]} - c[s].a[i];
     return;
   }
@@ -96,12 +105,14 @@ template <int NI, bool kIntegerFamily>
   } else if (ShortEdge(dx, dy)) {
     const uint32_t r = kReciprocals.r[dy];
     R.dx = int64_t{dx} * r;
+#pragma GCC unroll 3
     for (int i = 0; i < NI; ++i) {
       const int64_t p = (int64_t{c[e].a[i]} - c[s].a[i]) * r;
       R.da[i] = (p + 0x8000) >> 16;  // to the nearest, halves up
     }
   } else {
     R.dx = int64_t{dx} * 65536 / dy;
+#pragma GCC unroll 3
     for (int i = 0; i < NI; ++i) R.da[i] = (int64_t{c[e].a[i]} - c[s].a[i]) / dy;
   }
 }
@@ -131,6 +142,7 @@ template <int NI, bool kIntegerFamily, class Span>
   FillTarget t;
   if (!OpenFillTarget(window, &t)) return;
   Corner c[3];
+#pragma GCC unroll 3
   for (int i = 0; i < 3; ++i) {
     c[i].x = int32_t{vertices[2 * i]} - t.clipLeft;
     c[i].y = int32_t{vertices[2 * i + 1]} - t.clipTop;
@@ -164,6 +176,7 @@ template <int NI, bool kIntegerFamily, class Span>
 
   const int64_t wLast = t.W - 1;
   int32_t lim[NI > 0 ? NI : 1] = {};
+#pragma GCC unroll 3
   for (int i = 0; i < NI; ++i) lim[i] = limits[i];
   uint16_t* row = t.Row(y);
   // One row from the left edge L to the right edge R, written out for each
@@ -175,6 +188,7 @@ template <int NI, bool kIntegerFamily, class Span>
     int32_t v[3] = {}, d[3] = {};
     if constexpr (NI > 0) {
       int64_t lv[NI], rv[NI];
+#pragma GCC unroll 3
       for (int i = 0; i < NI; ++i) {
         // The dither lowers the left end by a quarter level, not below 0.
         const int32_t lower = i == ditherIndex ? 0x4000 : 0;
@@ -185,10 +199,12 @@ template <int NI, bool kIntegerFamily, class Span>
       // is written as a span of constant length, no loop. It lies inside
       // the window: its column is above 0 and at most the last.
       if (xl == xr) {
+#pragma GCC unroll 3
         for (int i = 0; i < NI; ++i) v[i] = static_cast<int32_t>(lv[i]);
         span(row, static_cast<int32_t>(xl), 1, v, d);
         return;
       }
+#pragma GCC unroll 3
       for (int i = 0; i < NI; ++i) rv[i] = Hold(R.a[i], lim[i]);
       // A span longer than any difference takes no step; the rest, one
       // division for each value, as 64-bit division gives it (both ends
@@ -196,12 +212,15 @@ template <int NI, bool kIntegerFamily, class Span>
       const int64_t count = xr - xl + 1;
       if (count <= INT32_MAX) {
         const int32_t n = static_cast<int32_t>(count);
+#pragma GCC unroll 3
         for (int i = 0; i < NI; ++i) d[i] = static_cast<int32_t>(rv[i] - lv[i]) / n;
       }
       // Clipped on the left: the values where the window starts.
       if (xl < 0) {
+#pragma GCC unroll 3
         for (int i = 0; i < NI; ++i) lv[i] = Hold(lv[i] - xl * d[i], lim[i]);
       }
+#pragma GCC unroll 3
       for (int i = 0; i < NI; ++i) v[i] = static_cast<int32_t>(lv[i]);
     }
     if (xl < 0) xl = 0;
