@@ -324,6 +324,10 @@ void DarkenTriangle(Window* window, const int16_t* vertices) {
   Walk<0, false>(window, vertices, nullptr, nullptr, nullptr, -1,
                  [](uint16_t* row, int32_t x, int32_t count, const int32_t*, const int32_t*) {
                    uint16_t* p = row + x;
+                   // Four pixels a turn, as every span loop of the fills
+                   // here: the loop's own step, test and jump cost about as
+                   // much as a pixel.
+#pragma GCC unroll 4
                    for (int32_t i = 0; i < count; ++i) p[i] = Darken34(p[i]);
                  });
 }
@@ -337,6 +341,8 @@ inline void PaletteRuns(uint16_t* p, int32_t count, const uint8_t* texels, uint3
   while (count > 0) {
     const int32_t run = std::min<int32_t>(count, static_cast<int32_t>(mask + 1 - k));
     const uint8_t* src = texels + k;
+    // Four pixels a turn (see the darkening's span).
+#pragma GCC unroll 4
     for (int32_t i = 0; i < run; ++i) p[i] = palette[src[i]];
     p += run;
     count -= run;
@@ -397,6 +403,7 @@ void ShadedNoiseAs(Window* window, const int16_t* vertices, const int32_t* shade
       const uint32_t r0 = ri;
       uint32_t u = static_cast<uint32_t>(s);
       const uint32_t du = static_cast<uint32_t>(ds);
+#pragma GCC unroll 4
       for (int32_t i = 0; i < count; ++i) {
         const uint32_t level = (u + draws[(r0 + static_cast<uint32_t>(i)) & 0xff] * 128u) >> 16;
         p[i] = palettes.Level(level)[texels[(k + static_cast<uint32_t>(i)) & mask]];
@@ -408,6 +415,7 @@ void ShadedNoiseAs(Window* window, const int16_t* vertices, const int32_t* shade
       // the texels in runs up to the counter's wrap.
       PaletteRuns(p, count, texels, k, mask, palettes.Level(s >> 16));
     } else {
+#pragma GCC unroll 4
       for (int32_t i = 0; i < count; ++i) {
         p[i] = palettes.Level(s >> 16)[texels[k]];
         k = (k + 1) & mask;
@@ -474,6 +482,7 @@ template <bool dither, class Palettes>
                     gRandIndex = static_cast<uint8_t>(r0 + static_cast<uint32_t>(count));
                     if (count <= DitherSteps::kRun) {
                       const uint16_t* const add = ditherAdd + r0;
+#pragma GCC unroll 4
                       for (int32_t i = 0; i < count; ++i) {
                         p[i] = palettes.Level((s + add[i]) >> 16)[texel()];
                         uv += duv;
@@ -488,6 +497,7 @@ template <bool dither, class Palettes>
                       s += ds;
                     }
                   } else {
+#pragma GCC unroll 4
                     for (int32_t i = 0; i < count; ++i) {
                       p[i] = palettes.Level(s >> 16)[texel()];
                       uv += duv;
@@ -549,6 +559,7 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
                   // u and w packed and stepped as the shaded textured fill's.
                   uint64_t uw = uint64_t{static_cast<uint32_t>(v[1])} << 32 | static_cast<uint32_t>(v[0]);
                   const uint64_t duw = static_cast<uint64_t>(int64_t{d[1]} * 4294967296 + d[0]);
+#pragma GCC unroll 4
                   for (int32_t i = 0; i < count; ++i) {
                     p[i] = palette[texels[(uw >> 48) * utw + (static_cast<uint32_t>(uw) >> 16)]];
                     uw += duw;
