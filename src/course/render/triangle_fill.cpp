@@ -452,10 +452,11 @@ const DitherSteps& Dither() {
   return steps;
 }
 
+// Each form a function of its own: inlined together into one, the plain
+// form's rows came out longer.
 template <bool dither, class Palettes>
-[[gnu::always_inline]] inline void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* shades,
-                                                    const uint8_t* texture, const int32_t* coords,
-                                                    const Palettes& palettes) {
+[[gnu::noinline]] void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* shades,
+                                         const uint8_t* texture, const int32_t* coords, const Palettes& palettes) {
   const int32_t tw = TexWidth(texture), th = TexHeight(texture);
   if (tw <= 0 || th <= 0) return;
   // A span's values run from its clamped left end toward its clamped right
@@ -465,8 +466,11 @@ template <bool dither, class Palettes>
   const int32_t limits[3] = {CoordLimit(tw), CoordLimit(th), kShadeLimit};
   const uint8_t* texels = Texels(texture);
   const uint16_t* const ditherAdd = dither ? Dither().add : nullptr;
+  // The span forced inline: left to the compiler, the dithered one was
+  // called on every row, its values and steps passed through memory.
   Walk<3, true>(window, vertices, coords, shades, limits, dither ? 2 : -1,
-                [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+                [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d)
+                    __attribute__((always_inline)) {
                   uint16_t* p = row + x;
                   // Both coordinates in one register, v above u: each stays within
                   // [0, 2^31) on the span's pixels, so one 64-bit add steps both
@@ -534,8 +538,11 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
   const int32_t limits[2] = {CoordLimit(tw), CoordLimit(th)};
   const uint8_t* texels = Texels(texture);
   if (mode == 1) {
+    // Forced inline, as the shaded textured span: left to the compiler, it
+    // was called on every row.
     Walk<2, true>(window, vertices, coords, nullptr, limits, -1,
-                  [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
+                  [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d)
+                      __attribute__((always_inline)) {
                     uint16_t* p = row + x;
                     // u and w packed and stepped as the shaded textured fill's.
                     uint64_t uw = uint64_t{static_cast<uint32_t>(v[1])} << 32 | static_cast<uint32_t>(v[0]);
