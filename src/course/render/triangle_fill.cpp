@@ -24,10 +24,9 @@ struct Edge {
 // An edge's position and steps, held apart from its corners and rows so
 // that the row loop keeps them in locals and the pixel stores (which may
 // alias anything) do not send it back to memory for them. Every loop over
-// the interpolants here and in the walk is unrolled outright: left as a
-// loop (the compiler's choice for three), the values, their steps and a
-// row's held ends lived in arrays on the stack, read and written on every
-// row.
+// the interpolants here and in the walk is unrolled outright: left to the
+// compiler, some stayed loops over arrays on the stack, read and written
+// on every row (most of them at -O2, a few at -O3).
 //
 // Packed (kPack), the first two values are held and stepped as one number,
 // uv = a[1] x 2^32 + a[0] taken modulo 2^64, with one add: fewer values
@@ -498,8 +497,8 @@ const DitherSteps& Dither() {
   return steps;
 }
 
-// Each form a function of its own: inlined together into one, the plain
-// form's rows came out longer.
+// Each form a function of its own: inlined together into one, their rows
+// came out a little longer.
 template <bool dither, class Palettes>
 [[gnu::noinline]] void ShadedTexturedAs(Window* window, const int16_t* vertices, const int32_t* shades,
                                          const uint8_t* texture, const int32_t* coords, const Palettes& palettes) {
@@ -512,8 +511,9 @@ template <bool dither, class Palettes>
   const int32_t limits[3] = {CoordLimit(tw), CoordLimit(th), kShadeLimit};
   const uint8_t* texels = Texels(texture);
   const uint16_t* const ditherAdd = dither ? Dither().add : nullptr;
-  // The span forced inline: left to the compiler, the dithered one was
-  // called on every row, its values and steps passed through memory.
+  // The span forced inline, as the shadow mask's: at -O2 the compiler
+  // called the dithered one on every row, its values and steps through
+  // memory.
   const auto span = [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d)
       __attribute__((always_inline)) {
     uint16_t* p = row + x;
