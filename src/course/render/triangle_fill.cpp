@@ -586,6 +586,9 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
   const size_t utw = static_cast<size_t>(tw);  // values taken unsigned, as the shaded fill's
   const int32_t limits[2] = {CoordLimit(tw), CoordLimit(th)};
   const uint8_t* texels = Texels(texture);
+  // Neither form packs u and w (see EdgeRun): so, the palette form's rows
+  // took longer for all their fewer instructions, and the shadow mask's
+  // gained nothing.
   if (mode == 1) {
     // Forced inline, as the shaded textured span: left to the compiler, it
     // was called on every row.
@@ -606,8 +609,7 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
           p[i] = texel == 0xfe ? Darken34(p[i]) : Darken78(p[i]);
       }
     };
-    if (Packable(coords)) Walk<2, true, true>(window, vertices, coords, nullptr, limits, -1, span);
-    else Walk<2, true, false>(window, vertices, coords, nullptr, limits, -1, span);
+    Walk<2, true>(window, vertices, coords, nullptr, limits, -1, span);
     return;
   }
   const auto span = [=](uint16_t* row, int32_t x, int32_t count, const int32_t* v, const int32_t* d) {
@@ -621,8 +623,7 @@ void FillTexturedTriangle(Window* window, const int16_t* vertices, const uint8_t
       uw += duw;
     }
   };
-  if (Packable(coords)) Walk<2, true, true>(window, vertices, coords, nullptr, limits, -1, span);
-  else Walk<2, true, false>(window, vertices, coords, nullptr, limits, -1, span);
+  Walk<2, true>(window, vertices, coords, nullptr, limits, -1, span);
 }
 
 void FillShadedTexturedTriangle(Window* window, const int16_t* vertices, const int32_t* shades,
