@@ -172,6 +172,17 @@ TEST_F(TriangleFill, TexelReadsStayInsideTheTexture) {
     const uint16_t p = Px(end, x, 0);
     EXPECT_TRUE(p >= 1 + (far - 15) % 200 && p <= 1 + far % 200) << x << ": " << p;
   }
+  // The same through the shade palettes, plain and dithered (coordinates
+  // this far are stepped apart, not packed in one number).
+  for (const int dither : {0, 1}) {
+    const int32_t level[3] = {3 << 16, 3 << 16, 3 << 16};
+    Window* shaded = Target(16, 16);
+    FillShadedTexturedTriangle(shaded, v, level, broad.data(), right, pal.table, dither);
+    for (int x = 0; x < 8; ++x) {
+      const uint16_t p = Px(shaded, x, 0) & 0xff;
+      EXPECT_TRUE(p >= 1 + (far - 15) % 200 && p <= 1 + far % 200) << dither << " " << x << ": " << p;
+    }
+  }
 
   // The noise counter wraps at the texel count: a 16 x 16 texture under a
   // row of 800 pixels repeats every 256 pixels.
