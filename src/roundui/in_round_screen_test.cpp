@@ -915,7 +915,9 @@ TEST_F(InRound, EveryShotInformationLineStaysOnItsStrip) {
     ASSERT_GT(ink, 0);
     EXPECT_LT(ink, end - 4) << "the text runs off the strip's paper at " << end;
     // Each text ends before the next begins.
-    if (*l.height) EXPECT_LT(lastInk(0, 138), 134);
+    if (*l.height) {
+      EXPECT_LT(lastInk(0, 138), 134);
+    }
     EXPECT_LT(lastInk(138, 238), 234);
   }
 }
