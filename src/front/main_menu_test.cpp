@@ -437,6 +437,30 @@ TEST_F(MainMenuTest, ModesShowTheLengthOfTheGameAndMainMenuMakesTheChoice) {
   EXPECT_TRUE(std::filesystem::exists(tmp.path() + "/LastGame.dat"));
 }
 
+// Every mode's description in the data set's menu font stays on its panel,
+// so that the next mode's leaving takes all of it away: nothing is drawn
+// between the panel's foot and the Cancel row, whatever mode was shown.
+TEST_F(MainMenuTest, EachModesDescriptionStaysOnItsPanelAndGoesWithIt) {
+  PrepareStrokeGame(18, 9);
+  OpenModesScreen();
+  ASSERT_NE(dynamic_cast<ModesScreen*>(gCurrentScreen), nullptr);
+  // Below the description's panel, above the Cancel row.
+  auto below = [&] {
+    std::vector<uint16_t> v;
+    for (int y = 539; y < 562; ++y)
+      for (int x = 79; x <= 399; ++x) v.push_back(Pixel(Drawn(), x, y));
+    return v;
+  };
+  const std::vector<uint16_t> bare = below();
+  const uint16_t modes[] = {GAME_TYPE_SHOOTOUT, GAME_TYPE_TOURNAMENT, GAME_TYPE_SKINS,   GAME_TYPE_SHOOTOUT,
+                            GAME_TYPE_PRACTICE, GAME_TYPE_SHOOTOUT,   GAME_TYPE_STROKE};
+  for (uint16_t mode : modes) {
+    SCOPED_TRACE(mode);
+    SelectMode(mode);
+    EXPECT_EQ(below(), bare);
+  }
+}
+
 TEST_F(MainMenuTest, PracticeKeepsTheLengthAndCancelKeepsTheGame) {
   PrepareStrokeGame(9, 9);
   gGame->header.rounds = 1;

@@ -1,5 +1,6 @@
 #include "front/modes_screen.h"
 
+#include <algorithm>
 #include <initializer_list>
 #include <new>
 
@@ -124,7 +125,15 @@ void ModesScreen::Enter() {
   if (logos[i].loaded) Brush::Draw(&logos[i], Drawn(), kLogoX, kLogoY);
   if (font) {
     SetFfnFont(font, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
-    DrawTextWrapped(0, FrontEndTextTable[kDescriptionRow + i], &kDescription, GetFontHeight());
+    // One font height a line, closer where the lines would run below the
+    // panel: what is drawn there is never erased by the next mode's Leave.
+    const char* text = FrontEndTextTable[kDescriptionRow + i];
+    const int32_t lines = CountWrappedLines(text, &kDescription);
+    const int32_t room = kDescription.bottom - kDescription.top;
+    const int32_t height = GetFontHeight();
+    int32_t step = height;
+    if (lines > 1 && (lines - 1) * step + height > room) step = std::max<int32_t>(1, (room - height) / (lines - 1));
+    DrawTextWrapped(0, text, &kDescription, step);
     SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
   }
   InvalidateScreenRect(&kLogoAndDescription);

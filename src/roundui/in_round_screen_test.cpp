@@ -848,6 +848,80 @@ TEST_F(InRound, ThePanelsDrawOverTheView) {
   WriteScreen(getenv("FM_SCREEN_PPM"));
 }
 
+// The shot information in the built font over the built strip: every lie
+// with every slope word, and the long distances and heights, stay on the
+// strip's paper and clear of the next text; none runs out over the view.
+TEST_F(InRound, EveryShotInformationLineStaysOnItsStrip) {
+  ShowInRoundScreen();
+  ShotInfoPanel* panel = gShotInfoPanel;
+  ASSERT_NE(panel, nullptr);
+  Brush* strip = GetUiShapeBank(1);
+  ASSERT_NE(strip, nullptr);
+  const Rect screen{0, 0, kWidth, kHeight};
+  const int32_t top = kHeight - 72, bottom = top + strip->height;
+  // The paper's right end: the first column of the view in any row.
+  auto paperEnd = [&] {
+    int32_t end = kWidth;
+    for (int y = top; y < bottom; ++y)
+      for (int x = 0; x < end; ++x)
+        if (Pixel(Drawn(), x, y) == kView) end = x;
+    return end;
+  };
+  // The last column of white ink from x on, -1 for none.
+  auto lastInk = [&](int32_t from, int32_t to) {
+    int32_t last = -1;
+    for (int y = top; y < bottom; ++y)
+      for (int x = from; x < to; ++x)
+        if (Pixel(Drawn(), x, y) == 0xFFFF) last = std::max(last, x);
+    return last;
+  };
+  struct Line {
+    const char* distance;
+    const char* height;
+    const char* label;
+    std::string lie;
+  };
+  std::vector<Line> lines = {
+      {"Target: 312 yds", "24 ft below", "Target lie: ", "Fairway"},
+      {"To pin: 562 yds", "23 in above", "Lie: ", "Tee"},
+      {"Shot dist: 312 yds", "", "Shot lie: ", "Cup"},
+      {"From cup: 103 ft", "", "Shot lie: ", "Green"},
+      {"To cup: 133 ft", "24 ft above", "Lie: ", "Fringe"},
+  };
+  const char* slopes[] = {"", " (Buried)", " (Uphill)", " (Downhill)", " (Sidehill)"};
+  for (const auto& name : kDefaultLieClassNames) {
+    const std::string lie(name, strnlen(name, kLieNameSize));
+    lines.push_back({"Target: 225 yds", "2 ft below", "Target lie: ", lie});
+    for (const char* slope : slopes) {
+      lines.push_back({"Shot dist: 245 yds", "", "Shot lie: ", lie + slope});
+      lines.push_back({"To pin: 438 yds", "19 in above", "Lie: ", lie + slope});
+    }
+  }
+  for (const Line& l : lines) {
+    SCOPED_TRACE(std::string(l.distance) + " | " + l.height + " | " + l.label + l.lie);
+    Fill(Drawn(), screen, kView);
+    Fill(gOffscreens[gEraseOffscreen], screen, kView);
+    for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]}) {
+      Rect r;
+      Brush::DrawClipped(strip, b, 0, top, &r, &screen);
+    }
+    const int32_t end = paperEnd();
+    std::snprintf(panel->distanceText, sizeof panel->distanceText, "%s", l.distance);
+    std::snprintf(panel->heightText, sizeof panel->heightText, "%s", l.height);
+    std::snprintf(panel->lieLabel, sizeof panel->lieLabel, "%s", l.label);
+    std::snprintf(panel->lieText, sizeof panel->lieText, "%s", l.lie.c_str());
+    panel->Draw(0);
+    const int32_t ink = lastInk(0, kWidth);
+    ASSERT_GT(ink, 0);
+    EXPECT_LT(ink, end - 4) << "the text runs off the strip's paper at " << end;
+    // Each text ends before the next begins.
+    if (*l.height) {
+      EXPECT_LT(lastInk(0, 138), 134);
+    }
+    EXPECT_LT(lastInk(138, 238), 234);
+  }
+}
+
 namespace {
 
 // The ninth hole of the built Marven Bay, seen from its tee as the round

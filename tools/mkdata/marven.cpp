@@ -29,8 +29,12 @@ CourseDescriptor marvendescriptor() {
   }
   d.line21 = "MARVEN";
   d.name = "Marven Bay";
+  // The first line is also the course's event title on the tournament's
+  // leader board ("%s - Round 1"): a name on its own, which the lines
+  // after it continue on the courses screen.
   d.description = {
-      "A links course along the cliffs of Marven Bay,",
+      "The Marven Bay Open",
+      "- a links course along the cliffs of Marven Bay,",
       "where the wind off the sea decides every shot.",
       "Firm fairways, deep pot bunkers and greens",
       "that fall away toward the water.",

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "tools/mkdata/marven.h"
+#include "tools/mkdata/marven_holes.h"
 #include "tools/mkdata/writers/movie_writer.h"
 
 namespace mkdata {
@@ -107,12 +108,18 @@ struct Lcg {
 
 constexpr int kHoleW = 384, kHoleH = 288, kHoleFrames = 30;
 
+// A pond of the hole as the picture shows it: centre and half axes in
+// pixels.
+struct PondSpot {
+  double x, y, rx, ry;
+};
+
 struct HolePlan {
   int number, par, yards;
   double bend;       // sideways sweep of the fairway
   double teey, greeny;
   double greenx;
-  bool water;
+  std::vector<PondSpot> ponds;  // where the course's own hole has its water
 };
 
 HolePlan holeplan(int hole) {
@@ -126,7 +133,6 @@ HolePlan holeplan(int hole) {
   p.teey = p.par == 3 ? 220 : 262;
   p.greeny = p.par == 5 ? 36 : 52;
   p.greenx = 192 + p.bend * 0.6;
-  p.water = r.unit() < 0.35;
   return p;
 }
 
@@ -135,6 +141,22 @@ HolePlan holeplan(int hole) {
 double fairwayx(const HolePlan& p, double y) {
   const double t = (p.teey - y) / (p.teey - p.greeny);
   return 192 + p.bend * std::sin(t * kPi * 0.9) + (p.greenx - 192) * t * t;
+}
+
+// The ponds of the course's hole along the picture's route: a person reads
+// from the overview which holes have water and on which side. The picture
+// is drawn wider than true, so across the route a yard takes more pixels
+// than along it.
+void placeponds(HolePlan* p, int hole) {
+  const double perYard = (p->teey - p->greeny) / std::max(1, p->yards);
+  constexpr double kAcross = 1.6;
+  for (const Pond& pond : marvenplan(hole + 1).ponds) {
+    const double along = pond.at.along > 0 ? pond.at.along : p->yards + pond.at.along;
+    const double t = std::clamp(along / std::max(1, p->yards), 0.0, 1.0);
+    const double y = p->teey + (p->greeny - p->teey) * t;
+    p->ponds.push_back({fairwayx(*p, y) + pond.at.side * kAcross, y, std::max(8.0, pond.across * kAcross),
+                        std::max(5.0, pond.lengthways * perYard)});
+  }
 }
 
 Canvas holebackground(const HolePlan& p) {
@@ -149,7 +171,7 @@ Canvas holebackground(const HolePlan& p) {
     const double x = fairwayx(p, std::clamp(y, p.greeny, p.teey)) + side * (62 + r.unit() * 70);
     c.ellipse(x, y, 11 + r.unit() * 6, 10 + r.unit() * 5, rgb(18, 60, 26));
   }
-  if (p.water) c.ellipse(fairwayx(p, (p.teey + p.greeny) / 2) - 70, (p.teey + p.greeny) / 2, 44, 26, rgb(40, 90, 170));
+  for (const PondSpot& w : p.ponds) c.ellipse(w.x, w.y, w.rx, w.ry, rgb(40, 90, 170));
   // Fairway: a band of discs along the path (par 3s are carried to the green).
   if (p.par > 3)
     for (double y = p.greeny + 30; y <= p.teey - 40; y += 2) c.ellipse(fairwayx(p, y), y, 30, 6, rgb(86, 170, 70));
@@ -170,7 +192,8 @@ Canvas holebackground(const HolePlan& p) {
 }
 
 std::vector<uint32_t> holeframe(int hole, int frame) {
-  const HolePlan p = holeplan(hole);
+  HolePlan p = holeplan(hole);
+  placeponds(&p, hole);
   Canvas c = holebackground(p);
   // The ball's flight from the tee to the green, with its shadow on the
   // ground and the ball above it at the top of the arc.

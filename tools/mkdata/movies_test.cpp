@@ -13,6 +13,7 @@
 #include "app/res/uv_movie.h"
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
+#include "tools/mkdata/marven_holes.h"
 
 namespace {
 
@@ -84,6 +85,49 @@ TEST_F(GameMovies, EachMovieIsThereAndDecodesToItsPictures) {
     EXPECT_LT(err / (frames * 3.0 * (m.width * m.height / 7)), 6.0) << m.path;
   }
   EXPECT_LT(total, 4u << 20);
+}
+
+// A hole's overview shows water where the course's hole has it, and only
+// there: a lake in the picture of a dry hole would tell the player of a
+// hazard that is not on the course. Each pond is on its side of the route.
+TEST(HoleOverviews, ShowTheWaterOfTheirHoleOnItsSide) {
+  constexpr uint32_t kWater = 0x285AAA;  // rgb(40, 90, 170)
+  int holes = 0;
+  for (const MovieFile& m : gamemovies()) {
+    if (m.path.find("/hole") == std::string::npos) continue;
+    const int hole = std::stoi(m.path.substr(m.path.find("/hole") + 5, 2));
+    SCOPED_TRACE(m.path);
+    ++holes;
+    const std::vector<uint32_t> f = gamemovieframe(m, 0);
+    ASSERT_EQ(f.size(), size_t(m.width) * size_t(m.height));
+    // Water, and the fairway in the rows that have water.
+    constexpr uint32_t kFairway = 0x56AA46;  // rgb(86, 170, 70)
+    int water = 0, fairway = 0;
+    double waterX = 0, fairwayX = 0;
+    for (int y = 0; y < m.height; ++y) {
+      int rowWater = 0, rowFairway = 0;
+      double rowFairwayX = 0;
+      for (int x = 0; x < m.width; ++x) {
+        const uint32_t c = f[size_t(y) * size_t(m.width) + size_t(x)];
+        if (c == kWater) ++rowWater, waterX += x;
+        if (c == kFairway) ++rowFairway, rowFairwayX += x;
+      }
+      water += rowWater;
+      if (rowWater) fairway += rowFairway, fairwayX += rowFairwayX;
+    }
+    const HolePlan& plan = marvenplan(hole);
+    if (plan.ponds.empty()) {
+      EXPECT_EQ(water, 0) << "a lake on a dry hole";
+      continue;
+    }
+    EXPECT_GT(water, 100) << "the hole's water is missing";
+    // One pond well off the route lies on its side of the fairway beside it.
+    if (plan.ponds.size() == 1 && std::abs(plan.ponds[0].at.side) >= 30 && water > 0 && fairway > 0) {
+      EXPECT_EQ(waterX / water < fairwayX / fairway, plan.ponds[0].at.side < 0)
+          << waterX / water << " against the fairway's " << fairwayX / fairway;
+    }
+  }
+  EXPECT_EQ(holes, 18);
 }
 
 }  // namespace

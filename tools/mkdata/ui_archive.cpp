@@ -15,7 +15,7 @@ namespace mkdata {
 
 const UiArchiveMember kUiArchiveMembers[] = {
     {"bluebar.fsh", UiLook::bluebar, 800, 36, 0},
-    {"tear.fsh", UiLook::tearstrip, 420, 36, 0},
+    {"tear.fsh", UiLook::tearstrip, 512, 36, 0},
     {"smtear.fsh", UiLook::smalltear, 4, 14, 0},
     {"bgclub.fsh", UiLook::clubplate, 96, 69, 0},
     {"bgclub2.fsh", UiLook::clubplatewind, 96, 69, 0},

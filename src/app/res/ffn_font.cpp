@@ -345,7 +345,10 @@ void DrawTextInRect(int32_t yOffset, const char* text, const Rect* rect) {
   DrawTextInRectN(yOffset, text, rect, kAllText);
 }
 
-int32_t DrawTextWrappedN(int32_t yOffset, const char* text, const Rect* rect, int32_t count, int32_t lineSpacing) {
+namespace {
+
+// The wrapping of DrawTextWrappedN, drawn or only counted.
+int32_t WrapText(int32_t yOffset, const char* text, const Rect* rect, int32_t count, int32_t lineSpacing, bool draw) {
   if (!text || !rect) return 0;
   const int32_t avail = rect->right - rect->left + 1 - Shadow();
   const int32_t n = Length(text, count, false);
@@ -364,11 +367,11 @@ int32_t DrawTextWrappedN(int32_t yOffset, const char* text, const Rect* rect, in
       }
     }
     if (end < 0) {
-      DrawTextInRectN(yOffset, text + start, rect, n - start);
+      if (draw) DrawTextInRectN(yOffset, text + start, rect, n - start);
       break;
     }
     ++breaks;
-    if (end > start) DrawTextInRectN(yOffset, text + start, rect, end - start);
+    if (draw && end > start) DrawTextInRectN(yOffset, text + start, rect, end - start);
     yOffset += lineSpacing;
     int32_t next = end;
     if (next < n && text[next] == '\r') ++next;
@@ -376,6 +379,17 @@ int32_t DrawTextWrappedN(int32_t yOffset, const char* text, const Rect* rect, in
     start = next;
   }
   return breaks;
+}
+
+}  // namespace
+
+int32_t DrawTextWrappedN(int32_t yOffset, const char* text, const Rect* rect, int32_t count, int32_t lineSpacing) {
+  return WrapText(yOffset, text, rect, count, lineSpacing, true);
+}
+
+int32_t CountWrappedLines(const char* text, const Rect* rect) {
+  if (!text || !rect || !*text) return 0;
+  return WrapText(0, text, rect, kAllText, 0, false) + 1;
 }
 
 int32_t DrawTextWrapped(int32_t yOffset, const char* text, const Rect* rect, int32_t lineSpacing) {

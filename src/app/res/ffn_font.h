@@ -122,6 +122,9 @@ void DrawTextInRectN(int32_t yOffset, const char* text, const Rect* rect, int32_
 // Word wrapping inside the rectangle's width; the number of line breaks.
 int32_t DrawTextWrapped(int32_t yOffset, const char* text, const Rect* rect, int32_t lineSpacing);
 int32_t DrawTextWrappedN(int32_t yOffset, const char* text, const Rect* rect, int32_t count, int32_t lineSpacing);
+// The lines DrawTextWrapped makes of the text in the current font, 0 for
+// none; nothing is drawn.
+int32_t CountWrappedLines(const char* text, const Rect* rect);
 
 // a..z to A..Z (or back) in place; other bytes stay.
 void TextToUpper(char* text);

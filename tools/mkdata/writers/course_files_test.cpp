@@ -117,6 +117,13 @@ TEST_F(BuiltInstallation, TheGameListsMarvenAndReadsItsCard) {
   ASSERT_EQ(GetCourseEntry(i, &e), ERR_NONE);
   EXPECT_STREQ(e.name, "Marven Bay");
   EXPECT_STREQ(e.description, mkdata::marvendescriptor().description[0].c_str());
+  // That line is the event's title on the tournament's leader board, with
+  // " - Round 1 RESULTS" after it on the title bar: a name of its own, not
+  // the start of a sentence that goes on below.
+  const std::string event = e.description;
+  EXPECT_LE(event.size(), 32u) << event;
+  EXPECT_EQ(event.find_first_of(",.;:"), std::string::npos) << event;
+  EXPECT_NE(event.find("Marven Bay"), std::string::npos) << event;
 
   FileSpec course = data_;
   FileSpec::AppendPath(&course, "COURSES|MARVEN");
