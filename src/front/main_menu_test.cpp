@@ -207,6 +207,50 @@ TEST_F(MainMenuTest, TheMenuShowsTheGameOnItsPanelAndTheMarvenButton) {
   EXPECT_GT(course->normalImage->frameCount, 0) << "butmarve.fsh";
 }
 
+// Every active golfer has a line of its own on the panel, however wide its
+// name: a name too wide for the room beside "With golfers: " is shortened,
+// never left out.
+TEST_F(MainMenuTest, EveryGolferOfTheGameHasALineOnThePanel) {
+  struct Case {
+    const char* names[kRosterSlots];
+  } cases[] = {
+      {{"Ashcombe", "Marsh", nullptr, nullptr}},
+      {{"Ashcombe", "Penhallow Rowe", "Marsh", nullptr}},
+      {{"WWWWWWWWWWWWWWW", "Ashcombe", "MMMMMMMMMMMMMMM", nullptr}},
+  };
+  for (const Case& c : cases) {
+    PrepareStrokeGame(18, 0);
+    int golfers = 0;
+    for (int i = 0; i < kRosterSlots; ++i) {
+      ::Player* p = gGame->roster->GetPlayer(i);
+      p->flags &= ~GOLFER_ACTIVE;
+      if (!c.names[i]) continue;
+      std::snprintf(p->name, sizeof p->name, "%s", c.names[i]);
+      p->flags |= GOLFER_ACTIVE;
+      ++golfers;
+    }
+    OpenMainMenu();
+    ASSERT_NE(Menu(), nullptr);
+    // Bands of rows with white letters across the panel below its title
+    // bar, the tee's picture left out: the title, the course, then one per
+    // golfer (the first beside "With golfers: ").
+    ASSERT_NE(gTeeButton, nullptr);
+    const Rect tee = *gTeeButton->GetRectPtr();
+    const std::vector<uint16_t> px = DrawnPixels();
+    int bands = 0;
+    bool inBand = false;
+    for (int y = kTodaysGameTextY; y < kTodaysGamePanel.bottom; ++y) {
+      bool white = false;
+      for (int x = kTodaysGameTextX; x < kTodaysGamePanel.right && !white; ++x)
+        white = px[size_t(y) * fronttest::kW + x] == 0xFFFF &&
+                !(x >= tee.left && x < tee.right && y >= tee.top && y < tee.bottom);
+      if (white && !inBand) ++bands;
+      inBand = white;
+    }
+    EXPECT_EQ(bands, 2 + golfers) << c.names[0] << " " << c.names[1];
+  }
+}
+
 TEST_F(MainMenuTest, TheDemonstrationWaitsTwoQuietMinutesAndItsEndBringsBackTheGame) {
   PrepareStrokeGame(9, 9);
   OpenMainMenu();
