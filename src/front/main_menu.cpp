@@ -461,8 +461,10 @@ void LeaveRoundOrExit() {
     gQuitRequested = 1;
     return;
   }
-  if (gDemoMode) {
-    // The demonstration is over: back to the game it replaced.
+  if (gDemoMode || (gGame && gGame->IsNetworkGame())) {
+    // The demonstration is over: back to the game it replaced. A network
+    // round is over: back to the single-player set-up saved before it, so
+    // that the other machines' golfers do not stay in the next local game.
     ReturnToMainMenu();
     return;
   }

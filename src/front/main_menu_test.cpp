@@ -405,6 +405,35 @@ TEST_F(MenuEntry, AfterANetworkGameTheSinglePlayerSetUpComesBackElseAPracticeGam
   }
 }
 
+// The end of a round opens the main menu. A single game stays the game on
+// its panel; after a network round the single-player set-up saved before
+// it comes back, not the network game's golfers of other machines.
+TEST_F(MenuEntry, TheEndOfARoundLeavesTheSinglePlayerSetUpOnTheMenu) {
+  PrepareStrokeGame(9, 9);
+  SaveLastGame();
+  const std::vector<char> saved = Last();
+  ASSERT_FALSE(saved.empty());
+  struct Case {
+    const char* what;
+    int network;
+    uint16_t holes, first;  // the game on the menu's panel after the round
+  } cases[] = {{"a network round", 1, 9, 9}, {"a single round", 0, 18, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
+    gGame->header.holeCount = 18;
+    gGame->header.firstHole = 0;
+    gGame->SetNetworkGame(c.network);
+    LeaveRoundOrExit();
+    ASSERT_NE(Menu(), nullptr);
+    ASSERT_NE(gGame, nullptr);
+    EXPECT_FALSE(gGame->IsNetworkGame());
+    EXPECT_EQ(gGame->header.holeCount, c.holes);
+    EXPECT_EQ(gGame->header.firstHole, c.first);
+    if (c.network) EXPECT_EQ(Last(), saved) << "a network game never becomes the last game";
+  }
+}
+
 TEST_F(MenuEntry, ReturningFromASingleGameSavesItAsTheLastGame) {
   PrepareStrokeGame(18, 0);
   std::filesystem::remove(last_);
