@@ -113,10 +113,13 @@ void OpenNetConnectionScreen() {
 }
 
 // The editor's preview shows the figures' portraits; the golfers screen,
-// which loads them otherwise, is not open here.
+// which loads them otherwise, is not open here. The net golfer there is
+// is edited, so that a new name replaces its file; only without one is a
+// new golfer made.
 void OpenNetGolferSetup(int32_t) {
   LoadGolferPortraits();
-  OpenGolferEditor(nullptr);
+  char name[sizeof gNetPlayerName] = {};
+  OpenGolferEditor(FindNetGolfer(name, sizeof name) ? name : nullptr);
 }
 
 void OnNetModemButton(NetConnectionScreen*) {

@@ -235,6 +235,36 @@ TEST_F(NetConnectionTest, TheNetGolfersEditorShowsTheFiguresPortrait) {
   }
 }
 
+// Golfer Setup edits the net golfer there is: the editor shows its name,
+// and a new name replaces it, so that the lobby then goes by the new name
+// (the old file would otherwise stay the net golfer, being the later one
+// in name order).
+TEST_F(NetConnectionTest, GolferSetupRenamesTheNetGolfer) {
+  MakeGolfer("Plain");
+  MakeNetGolfer("Tamsin");
+  OpenNetConnectionScreen();
+  ASSERT_TRUE(OnNetConnection());
+  OpenNetGolferSetup(0);
+  ASSERT_NE(gGolferEditor, nullptr);
+  ASSERT_NE(gGolferNameField, nullptr);
+  EXPECT_STREQ(gGolferNameField->buffer, "Tamsin");
+  gGolferNameField->SetText("Alys");
+  SaveEditedGolfer();
+  EXPECT_TRUE(OnNetConnection());
+  EXPECT_STREQ(gNetPlayerName, "Alys");
+  char found[16] = {};
+  ASSERT_TRUE(FindNetGolfer(found, sizeof found));
+  EXPECT_STREQ(found, "Alys");
+  EXPECT_FALSE(IsNetGolfer("Tamsin")) << "the old name's file is gone";
+  EXPECT_TRUE(IsNetGolfer("Alys"));
+  // Without a net golfer it still makes a new one.
+  DeleteGolferFile("Alys");
+  OpenNetGolferSetup(0);
+  ASSERT_NE(gGolferNameField, nullptr);
+  EXPECT_STREQ(gGolferNameField->buffer, "");
+  LeaveGolferEditorAfter(1);
+}
+
 TEST_F(NetConnectionTest, LanStartsTheStoredProtocolAndAnythingElseIsTcp) {
   MakeNetGolfer("Ann");
   struct Case {
