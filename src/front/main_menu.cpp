@@ -256,6 +256,18 @@ int32_t GolferNamesWidth() {
   }
   return widest;
 }
+
+// A name wider than the room left beside "With golfers: " loses letters from
+// its end, with "..." in their place, so that every golfer keeps a line.
+void FitNameToRoom(char* name, int32_t room) {
+  if (GetTextWidth(name, 255) < room) return;
+  static const char kMore[] = "...";
+  const int32_t more = GetTextWidth(kMore, 255);
+  size_t n = std::strlen(name);
+  while (n > 0 && GetTextWidth(name, int32_t(n)) + more >= room) --n;
+  name[n] = 0;
+  std::strcat(name, kMore);
+}
 }  // namespace
 
 void DrawTodaysGamePanel(FfnFont font) {
@@ -303,8 +315,9 @@ void DrawTodaysGamePanel(FfnFont font) {
     for (int32_t i = 0; gGame->roster && i < kRosterSlots; ++i) {
       const Player* p = gGame->roster->GetPlayer(i);
       if (!p || !(p->flags & GOLFER_ACTIVE)) continue;
-      char name[sizeof p->name + 1] = {};
+      char name[sizeof p->name + 4] = {};
       std::memcpy(name, p->name, sizeof p->name);
+      FitNameToRoom(name, kTodaysGamePanel.right - namesX);
       if (namesX + GetTextWidth(name, 255) < kTodaysGamePanel.right && y + h <= kTodaysGamePanel.bottom)
         DrawText(namesX, y, name);
       y += h;
@@ -448,8 +461,10 @@ void LeaveRoundOrExit() {
     gQuitRequested = 1;
     return;
   }
-  if (gDemoMode) {
-    // The demonstration is over: back to the game it replaced.
+  if (gDemoMode || (gGame && gGame->IsNetworkGame())) {
+    // The demonstration is over: back to the game it replaced. A network
+    // round is over: back to the single-player set-up saved before it, so
+    // that the other machines' golfers do not stay in the next local game.
     ReturnToMainMenu();
     return;
   }

@@ -207,6 +207,50 @@ TEST_F(MainMenuTest, TheMenuShowsTheGameOnItsPanelAndTheMarvenButton) {
   EXPECT_GT(course->normalImage->frameCount, 0) << "butmarve.fsh";
 }
 
+// Every active golfer has a line of its own on the panel, however wide its
+// name: a name too wide for the room beside "With golfers: " is shortened,
+// never left out.
+TEST_F(MainMenuTest, EveryGolferOfTheGameHasALineOnThePanel) {
+  struct Case {
+    const char* names[kRosterSlots];
+  } cases[] = {
+      {{"Ashcombe", "Marsh", nullptr, nullptr}},
+      {{"Ashcombe", "Penhallow Rowe", "Marsh", nullptr}},
+      {{"WWWWWWWWWWWWWWW", "Ashcombe", "MMMMMMMMMMMMMMM", nullptr}},
+  };
+  for (const Case& c : cases) {
+    PrepareStrokeGame(18, 0);
+    int golfers = 0;
+    for (int i = 0; i < kRosterSlots; ++i) {
+      ::Player* p = gGame->roster->GetPlayer(i);
+      p->flags &= ~GOLFER_ACTIVE;
+      if (!c.names[i]) continue;
+      std::snprintf(p->name, sizeof p->name, "%s", c.names[i]);
+      p->flags |= GOLFER_ACTIVE;
+      ++golfers;
+    }
+    OpenMainMenu();
+    ASSERT_NE(Menu(), nullptr);
+    // Bands of rows with white letters across the panel below its title
+    // bar, the tee's picture left out: the title, the course, then one per
+    // golfer (the first beside "With golfers: ").
+    ASSERT_NE(gTeeButton, nullptr);
+    const Rect tee = *gTeeButton->GetRectPtr();
+    const std::vector<uint16_t> px = DrawnPixels();
+    int bands = 0;
+    bool inBand = false;
+    for (int y = kTodaysGameTextY; y < kTodaysGamePanel.bottom; ++y) {
+      bool white = false;
+      for (int x = kTodaysGameTextX; x < kTodaysGamePanel.right && !white; ++x)
+        white = px[size_t(y) * fronttest::kW + x] == 0xFFFF &&
+                !(x >= tee.left && x < tee.right && y >= tee.top && y < tee.bottom);
+      if (white && !inBand) ++bands;
+      inBand = white;
+    }
+    EXPECT_EQ(bands, 2 + golfers) << c.names[0] << " " << c.names[1];
+  }
+}
+
 TEST_F(MainMenuTest, TheDemonstrationWaitsTwoQuietMinutesAndItsEndBringsBackTheGame) {
   PrepareStrokeGame(9, 9);
   OpenMainMenu();
@@ -358,6 +402,35 @@ TEST_F(MenuEntry, AfterANetworkGameTheSinglePlayerSetUpComesBackElseAPracticeGam
     } else {
       EXPECT_GE(gGame->roster->CountActive(), 1) << "somebody plays the practice game";
     }
+  }
+}
+
+// The end of a round opens the main menu. A single game stays the game on
+// its panel; after a network round the single-player set-up saved before
+// it comes back, not the network game's golfers of other machines.
+TEST_F(MenuEntry, TheEndOfARoundLeavesTheSinglePlayerSetUpOnTheMenu) {
+  PrepareStrokeGame(9, 9);
+  SaveLastGame();
+  const std::vector<char> saved = Last();
+  ASSERT_FALSE(saved.empty());
+  struct Case {
+    const char* what;
+    int network;
+    uint16_t holes, first;  // the game on the menu's panel after the round
+  } cases[] = {{"a network round", 1, 9, 9}, {"a single round", 0, 18, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
+    gGame->header.holeCount = 18;
+    gGame->header.firstHole = 0;
+    gGame->SetNetworkGame(c.network);
+    LeaveRoundOrExit();
+    ASSERT_NE(Menu(), nullptr);
+    ASSERT_NE(gGame, nullptr);
+    EXPECT_FALSE(gGame->IsNetworkGame());
+    EXPECT_EQ(gGame->header.holeCount, c.holes);
+    EXPECT_EQ(gGame->header.firstHole, c.first);
+    if (c.network) EXPECT_EQ(Last(), saved) << "a network game never becomes the last game";
   }
 }
 

@@ -247,7 +247,9 @@ ClubHouseScreen::~ClubHouseScreen() {
   delete clubAnimation;
   clubAnimation = nullptr;
   if (gClubHouse == this) gClubHouse = nullptr;
-  gLobbyChatList = nullptr;
+  // The next screen (the lobby) is built before this one goes, and its
+  // chat list is not ours to forget.
+  if (gLobbyChatList && gLobbyChatList->owner == this) gLobbyChatList = nullptr;
 }
 
 bool ClubHouseScreen::KeyDown(int16_t key) {

@@ -142,6 +142,35 @@ TEST_F(ClubHouse, TheHostEditsTheGroupFromTheSessionsEvents) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// Each list stands inside its panel of the club-house picture: behind
+// every row, the scroll bar's whole length included, is the panel's dark
+// glass, never its light rim, the panelling or the carpet.
+TEST_F(ClubHouse, TheListsStandInsideTheirPanels) {
+  HostClubHouseScreen* h = Host();
+  ASSERT_NE(h, nullptr);
+  struct Case {
+    const char* list;
+    ScrollList* control;
+  } cases[] = {{"Pro Shop", h->proShopList}, {"On The Tee", h->teeList}, {"chat", gLobbyChatList}};
+  for (const Case& c : cases) {
+    ASSERT_NE(c.control, nullptr) << c.list;
+    const Rect r = *c.control->GetRectPtr();
+    ASSERT_GT(r.bottom - r.top, 20) << c.list;
+    // The list's frame, its outer 6 pixels, may lie on the rim.
+    constexpr int kFrame = 6;
+    int outside = 0, firstY = -1;
+    for (int y = r.top + kFrame; y < r.bottom - kFrame; y += 2)
+      for (int x = r.left + kFrame; x < r.right - kFrame; x += 4) {
+        const uint16_t p = Pixel(EraseBuffer(), x, y);
+        const bool glass = (p >> 11) < 10 && ((p >> 5) & 0x3F) < 16;
+        if (!glass && firstY < 0) firstY = y;
+        outside += !glass;
+      }
+    EXPECT_EQ(outside, 0) << c.list << " (" << r.left << "," << r.top << ")-(" << r.right << "," << r.bottom
+                          << "): off its panel from y " << firstY;
+  }
+}
+
 TEST_F(ClubHouse, AllReadyTurnsTheMeshDeadlineOff) {
   HostClubHouseScreen* h = Host();
   ASSERT_NE(h, nullptr);

@@ -293,7 +293,9 @@ NetLobbyScreen::~NetLobbyScreen() {
   gLobbyPlayerList = nullptr;
   gLobbyGamesTree = nullptr;
   gLobbyChatEntry = nullptr;
-  gLobbyChatList = nullptr;
+  // The club-house is built before the lobby goes, and its chat list is
+  // not ours to forget.
+  if (gLobbyChatList && gLobbyChatList->owner == this) gLobbyChatList = nullptr;
 }
 
 bool NetLobbyScreen::KeyDown(int16_t key) {

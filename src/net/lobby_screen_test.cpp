@@ -176,6 +176,16 @@ class Lobby : public uitest::LiveScreenTest {
     gLobbyChatEntry->SetText(text);
     SendLobbyChat();
   }
+  // A line typed into the club-house's chat: the club-house's own history
+  // shows it (the local echo), wherever the club-house was entered from.
+  bool ClubHouseChatShows(const char* text, const std::string& line) {
+    if (!gClubHouse || !gClubHouse->chatInput) return false;
+    gClubHouse->chatInput->SetText(text);
+    SendChatLine(nullptr);
+    return TurnUntil([&] {
+      return gLobbyChatList && gLobbyChatList->owner == gClubHouse && gLobbyChatList->FindByText(line.c_str());
+    });
+  }
   // A word to the other player (it reads bare lines).
   static void Tell(const char* text) { ASSERT_TRUE(gLobbyLink && gLobbyLink->SendChat(text)); }
   static std::string SelectedText() {
@@ -289,6 +299,7 @@ TEST_F(Lobby, NewGameTypedIntoItsDialogHostsTheGameAndEntersTheClubHouse) {
   EXPECT_EQ(gCurrentSession.players[0].flags, PLAYER_ENTRY_USED);
   // The host listens where the record says.
   EXPECT_NE(gCurrentSession.hostAddress[2] | gCurrentSession.hostAddress[3], 0);
+  EXPECT_TRUE(ClubHouseChatShows("Ready?", "Hostess: Ready?"));
   ASSERT_NE(gGame, nullptr);
   EXPECT_TRUE(gGame->IsNetworkGame());
   EXPECT_EQ(gGame->header.holeCount, 18);

@@ -14,6 +14,7 @@
 #include "app/util/offscreen.h"
 #include "app/util/registry.h"
 #include "front/golfer_editor.h"
+#include "front/golfers_screen.h"
 #include "front/main_menu.h"
 #include "front/message_box.h"
 #include "net/club_house.h"
@@ -111,7 +112,15 @@ void OpenNetConnectionScreen() {
   ReplaceNetScreen(&gNetConnectionScreen);
 }
 
-void OpenNetGolferSetup(int32_t) { OpenGolferEditor(nullptr); }
+// The editor's preview shows the figures' portraits; the golfers screen,
+// which loads them otherwise, is not open here. The net golfer there is
+// is edited, so that a new name replaces its file; only without one is a
+// new golfer made.
+void OpenNetGolferSetup(int32_t) {
+  LoadGolferPortraits();
+  char name[sizeof gNetPlayerName] = {};
+  OpenGolferEditor(FindNetGolfer(name, sizeof name) ? name : nullptr);
+}
 
 void OnNetModemButton(NetConnectionScreen*) {
   gModemLink = 1;

@@ -17,6 +17,7 @@
 #include "app/ui/shell_animation.h"
 #include "app/util/registry.h"
 #include "front/golfer_editor.h"
+#include "front/golfers_screen.h"
 #include "front/golfers_testing.h"
 #include "front/main_menu.h"
 #include "net/comm.h"
@@ -200,6 +201,68 @@ TEST_F(NetConnectionTest, WithoutANetGolferTheEditorOpensAndItsCancelReturnsToWh
   EnterNetConnection();
   LeaveGolferEditorAfter(0);
   EXPECT_TRUE(OnNetConnection());
+}
+
+// The net golfer's editor shows the chosen figure's portrait in its picture
+// box, on the way in from the main menu and from Golfer Setup alike, and the
+// portraits are let go when it closes.
+TEST_F(NetConnectionTest, TheNetGolfersEditorShowsTheFiguresPortrait) {
+  const Rect box{580, 406, 675, 555};
+  const auto pictured = [&] {
+    const std::vector<uint16_t> drawn = Pixels(Drawn()), erase = Pixels(EraseBuffer());
+    int differ = 0;
+    for (int y = box.top; y < box.bottom; ++y)
+      for (int x = box.left; x < box.right; ++x) differ += drawn[size_t(y) * fronttest::kW + x] != erase[size_t(y) * fronttest::kW + x];
+    return differ;
+  };
+  struct Case {
+    const char* way;
+    bool fromMenu;
+  } cases[] = {{"main menu", true}, {"Golfer Setup", false}};
+  for (const Case& c : cases) {
+    if (c.fromMenu) {
+      OpenMainMenu();
+      EnterNetConnection();
+    } else {
+      OpenNetConnectionScreen();
+      OpenNetGolferSetup(0);
+    }
+    ASSERT_NE(gGolferEditor, nullptr) << c.way;
+    EXPECT_NE(gGolferPortraits[0].image, MemHandle{0}) << c.way;
+    EXPECT_GT(pictured(), (box.right - box.left) * (box.bottom - box.top) / 4) << c.way << ": the first figure's portrait";
+    LeaveGolferEditorAfter(1);
+    for (const Brush& b : gGolferPortraits) EXPECT_EQ(b.image, MemHandle{0}) << c.way;
+  }
+}
+
+// Golfer Setup edits the net golfer there is: the editor shows its name,
+// and a new name replaces it, so that the lobby then goes by the new name
+// (the old file would otherwise stay the net golfer, being the later one
+// in name order).
+TEST_F(NetConnectionTest, GolferSetupRenamesTheNetGolfer) {
+  MakeGolfer("Plain");
+  MakeNetGolfer("Tamsin");
+  OpenNetConnectionScreen();
+  ASSERT_TRUE(OnNetConnection());
+  OpenNetGolferSetup(0);
+  ASSERT_NE(gGolferEditor, nullptr);
+  ASSERT_NE(gGolferNameField, nullptr);
+  EXPECT_STREQ(gGolferNameField->buffer, "Tamsin");
+  gGolferNameField->SetText("Alys");
+  SaveEditedGolfer();
+  EXPECT_TRUE(OnNetConnection());
+  EXPECT_STREQ(gNetPlayerName, "Alys");
+  char found[16] = {};
+  ASSERT_TRUE(FindNetGolfer(found, sizeof found));
+  EXPECT_STREQ(found, "Alys");
+  EXPECT_FALSE(IsNetGolfer("Tamsin")) << "the old name's file is gone";
+  EXPECT_TRUE(IsNetGolfer("Alys"));
+  // Without a net golfer it still makes a new one.
+  DeleteGolferFile("Alys");
+  OpenNetGolferSetup(0);
+  ASSERT_NE(gGolferNameField, nullptr);
+  EXPECT_STREQ(gGolferNameField->buffer, "");
+  LeaveGolferEditorAfter(1);
 }
 
 TEST_F(NetConnectionTest, LanStartsTheStoredProtocolAndAnythingElseIsTcp) {

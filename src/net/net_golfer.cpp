@@ -5,6 +5,7 @@
 
 #include "app/ui/advmenu.h"
 #include "app/util/app_globals.h"
+#include "front/golfers_screen.h"
 #include "front/main_menu.h"
 #include "net/lobby_link.h"
 #include "net/net_connection.h"
@@ -82,6 +83,7 @@ bool FindNetGolfer(char* buffer, size_t size) {
 }
 
 void ReturnFromNetGolferSetup(int cancelled) {
+  FreeGolferPortraits();
   if (cancelled && gNetSetupFromMenu) {
     gNetSetupFromMenu = 0;
     BackToMainMenu();

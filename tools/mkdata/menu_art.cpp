@@ -332,7 +332,7 @@ Rgb clubhousepixel(int px, int py, int w, int h) {
     bool title;
   };
   const Box boxes[] = {
-      {104, 118, 316, 510, true},   // Pro Shop
+      {104, 118, 316, 566, true},   // Pro Shop: its list's eighteen rows in the screen's font
       {432, 118, 644, 286, true},   // On The Tee
       {322, 318, 752, 548, false},  // the chat history and input
   };
