@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <set>
 
-#include "front/clubs_screen.h"
 #include "front/golfer_text.h"
 #include "round/player/golfer_profiles.h"
 #include "lib/sys/byteorder.h"
@@ -168,21 +167,11 @@ std::vector<ShapeImage> golfersart(const GolfersArtEntry& e, std::string* error)
     case GolfersArtLook::panel:
       out.push_back(grfx(w, h, plate(w, h, 0x1E3450, 0x0C1828)));
       break;
-    case GolfersArtLook::clubspanel: {
-      std::vector<uint16_t> px = plate(w, h, 0x1E3A2E, 0x0C2018);
-      // A frame left of every club's name, where its check box stands.
-      for (const ClubCheckBoxPlace& p : ClubCheckBoxLayout) {
-        const int x0 = p.x - kClubsPanelX - 15, y0 = p.y - kClubsPanelY + 3;
-        for (int y = y0; y < y0 + 11; ++y)
-          for (int x = x0; x < x0 + 11; ++x) {
-            if (x < 0 || y < 0 || x >= w || y >= h) continue;
-            const bool edge = x == x0 || y == y0 || x == x0 + 10 || y == y0 + 10;
-            px[size_t(y) * w + x] = opaque(edge ? rgb(0xE8ECF0) : rgb(0x081410));
-          }
-      }
-      out.push_back(grfx(w, h, px));
+    case GolfersArtLook::clubspanel:
+      // A plain plate: the screen's club names stand on it, a chosen club's
+      // in the selection colour; a box beside a name would never be ticked.
+      out.push_back(grfx(w, h, plate(w, h, 0x1E3A2E, 0x0C2018)));
       break;
-    }
     case GolfersArtLook::caddie: {
       const FontImage* font = fontof(15, error);
       if (!font) return {};

@@ -88,5 +88,23 @@ TEST(GolfersArt, ButtonsAreLetteredAndPortraitsShowTheGolfer) {
   EXPECT_NE(a[0].pixels, b[0].pixels) << "each portrait has its own name and sky";
 }
 
+// The clubs panel is a plain plate under the screen's club names, whose
+// colour alone shows which clubs are in the bag: no empty box or mark
+// inside its rim that a chosen club would never fill.
+TEST(GolfersArt, TheClubsPanelHoldsNothingInsideItsRim) {
+  std::string error;
+  const std::vector<ShapeImage> images = golfersart(kClubsScreenArt[0], &error);
+  ASSERT_EQ(images.size(), 1u) << error;
+  const ShapeImage& panel = images[0];
+  const uint32_t* px = reinterpret_cast<const uint32_t*>(panel.pixels.data());
+  int light = 0;
+  for (int y = 6; y < panel.height - 6; ++y)
+    for (int x = 6; x < panel.width - 6; ++x) {
+      const uint32_t p = px[size_t(y) * panel.width + x];
+      light += ((p >> 16) & 0xFF) > 120 || ((p >> 8) & 0xFF) > 120 || (p & 0xFF) > 120;
+    }
+  EXPECT_EQ(light, 0);
+}
+
 }  // namespace
 }  // namespace mkdata
