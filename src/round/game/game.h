@@ -150,6 +150,9 @@ class Game : public GameAllocated {
   // state; the answers to a request and the acknowledgements it gathers;
   // the ticks of the retry and keep-alive timers.
   void StartBarrier(uint32_t state);
+  // A waiting machine come to the GM_CONTINUE barrier tells the owner so
+  // itself.
+  void ReachBarrier(uint32_t state);
   void AnswerAckRequest(const OwnedCommBlock& block);
   void ReceiveAck(const OwnedCommBlock& block);
   void AckTimerTick();

@@ -408,10 +408,12 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
         Post(GM_AFTER_HOLE);
         break;
       }
-      if (IsLocalTurn())
+      if (IsLocalTurn()) {
         StartBarrier(state);
-      else
+      } else {
         ArmKeepAlive();
+        ReachBarrier(state);
+      }
       BeginWaitCursor();
       break;
     case GM_AFTER_HOLE:

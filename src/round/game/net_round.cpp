@@ -207,6 +207,20 @@ void Game::StartBarrier(uint32_t state) {
   ResetRetryCounts();
 }
 
+// After a results board or an opening board (GM_CONTINUE), the owner's
+// request has mostly found this machine busy behind the board, answered
+// by the pump, and it would ask again only an interval later; all that
+// while this machine stands at the barrier with its toolbar hidden and a
+// click on it is lost. So the machine answers as soon as it gets here; the
+// owner takes the answer only while its barrier for the same state is
+// open. Under a dialog the busy answer stands, as the pump gives it.
+void Game::ReachBarrier(uint32_t state) {
+  if (!gComm || !gCurPlayer || gCommModalDialog.load() || gComm->dialogUp.load()) return;
+  const uint32_t owner = gCurPlayer->networkId;
+  if (owner == 0 || owner == gLocalNetworkId) return;
+  gComm->SendCodeTo(owner, GM_ACK, state);
+}
+
 void Game::AnswerAckRequest(const OwnedCommBlock& block) {
   if (!gComm || !block.valid() || block.length() != 8) return;
   if (roster && roster->CountActive() == 1)

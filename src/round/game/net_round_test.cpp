@@ -225,6 +225,26 @@ TEST_P(NetRound, PeerWithADialogOpenIsNeverLost) {
   EXPECT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_TURN_READY) == 1; }));
 }
 
+// A peer whose board was up when the owner asked to go on after it
+// answered busy; once its board is gone and it comes to GM_CONTINUE itself
+// the owner goes on at once, not an ask interval later, while the peer's
+// screen stands still with its toolbar hidden. The barriers of a turn and
+// of a shot keep to the owner's asking.
+TEST_P(NetRound, PeerThatWasBusyWhenAskedToGoOnCompletesTheBarrierOnReachingIt) {
+  // No retry comes within the test.
+  gCommAckInterval = 600000;
+  NetRoundHarness h(Transports(), MakeProbe, 2);
+  h.At(1).transport->dialogUp = 1;
+  PostTo(h, 0, GM_CONTINUE);
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_ACK) >= 1; })) << "the busy answer";
+  h.At(1).transport->dialogUp = 0;
+  PostTo(h, 1, GM_CONTINUE);
+  EXPECT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_AFTER_HOLE) == 1 && h.Handled(1, GM_AFTER_HOLE) == 1; }, 2000))
+      << "both machines go on after the hole";
+  EXPECT_EQ(h.Handled(1, GM_ACK_REQUEST), 0) << "asked only while busy (the pump answered it)";
+  h.As(0, [] { EXPECT_EQ(gBarrierDone, 1); });
+}
+
 // A silent peer: the first request and 29 more, then it is lost, named in
 // a box; stroke play goes on with the one left, the barrier completed on
 // the leaver's behalf.
