@@ -430,7 +430,9 @@ TEST_F(MenuEntry, TheEndOfARoundLeavesTheSinglePlayerSetUpOnTheMenu) {
     EXPECT_FALSE(gGame->IsNetworkGame());
     EXPECT_EQ(gGame->header.holeCount, c.holes);
     EXPECT_EQ(gGame->header.firstHole, c.first);
-    if (c.network) EXPECT_EQ(Last(), saved) << "a network game never becomes the last game";
+    if (c.network) {
+      EXPECT_EQ(Last(), saved) << "a network game never becomes the last game";
+    }
   }
 }
 
