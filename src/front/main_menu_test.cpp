@@ -345,6 +345,13 @@ class MenuEntry : public MainMenuTest {
     std::ifstream f(last_, std::ios::binary);
     return std::vector<char>(std::istreambuf_iterator<char>(f), {});
   }
+  // A single-player stroke game of the back nine saved as the last game,
+  // the set-up a network game must leave behind it; its file's bytes.
+  std::vector<char> SaveSinglePlayerSetUp() {
+    PrepareStrokeGame(9, 9);
+    SaveLastGame();
+    return Last();
+  }
   std::string last_;
 };
 
@@ -368,9 +375,7 @@ TEST_F(MenuEntry, StartUpSettlesTheGameWritesTheLastGameAndReadsTheCourse) {
 }
 
 TEST_F(MenuEntry, AfterANetworkGameTheSinglePlayerSetUpComesBackElseAPracticeGame) {
-  PrepareStrokeGame(9, 9);
-  SaveLastGame();
-  const std::vector<char> saved = Last();
+  const std::vector<char> saved = SaveSinglePlayerSetUp();
   ASSERT_FALSE(saved.empty());
   struct Case {
     const char* what;
@@ -409,9 +414,7 @@ TEST_F(MenuEntry, AfterANetworkGameTheSinglePlayerSetUpComesBackElseAPracticeGam
 // its panel; after a network round the single-player set-up saved before
 // it comes back, not the network game's golfers of other machines.
 TEST_F(MenuEntry, TheEndOfARoundLeavesTheSinglePlayerSetUpOnTheMenu) {
-  PrepareStrokeGame(9, 9);
-  SaveLastGame();
-  const std::vector<char> saved = Last();
+  const std::vector<char> saved = SaveSinglePlayerSetUp();
   ASSERT_FALSE(saved.empty());
   struct Case {
     const char* what;
