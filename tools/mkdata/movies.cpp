@@ -122,20 +122,6 @@ struct HolePlan {
   std::vector<PondSpot> ponds;  // where the course's own hole has its water
 };
 
-HolePlan holeplan(int hole) {
-  static const ScoreCardFacts card = marvenscorecard();
-  Lcg r(uint32_t(hole + 1));
-  HolePlan p;
-  p.number = hole + 1;
-  p.par = card.par[size_t(hole)];
-  p.yards = card.lengths[0][size_t(hole)];
-  p.bend = (r.unit() - 0.5) * (p.par == 3 ? 30 : 120);
-  p.teey = p.par == 3 ? 220 : 262;
-  p.greeny = p.par == 5 ? 36 : 52;
-  p.greenx = 192 + p.bend * 0.6;
-  return p;
-}
-
 // The fairway's centre at a height: from the tee up to the green (holes
 // play toward decreasing y).
 double fairwayx(const HolePlan& p, double y) {
@@ -147,16 +133,33 @@ double fairwayx(const HolePlan& p, double y) {
 // from the overview which holes have water and on which side. The picture
 // is drawn wider than true, so across the route a yard takes more pixels
 // than along it.
-void placeponds(HolePlan* p, int hole) {
-  const double perYard = (p->teey - p->greeny) / std::max(1, p->yards);
+std::vector<PondSpot> pondsof(const HolePlan& p) {
+  const double perYard = (p.teey - p.greeny) / std::max(1, p.yards);
   constexpr double kAcross = 1.6;
-  for (const Pond& pond : marvenplan(hole + 1).ponds) {
-    const double along = pond.at.along > 0 ? pond.at.along : p->yards + pond.at.along;
-    const double t = std::clamp(along / std::max(1, p->yards), 0.0, 1.0);
-    const double y = p->teey + (p->greeny - p->teey) * t;
-    p->ponds.push_back({fairwayx(*p, y) + pond.at.side * kAcross, y, std::max(8.0, pond.across * kAcross),
-                        std::max(5.0, pond.lengthways * perYard)});
+  std::vector<PondSpot> spots;
+  for (const Pond& pond : marvenplan(p.number).ponds) {
+    const double along = pond.at.along > 0 ? pond.at.along : p.yards + pond.at.along;
+    const double t = std::clamp(along / std::max(1, p.yards), 0.0, 1.0);
+    const double y = p.teey + (p.greeny - p.teey) * t;
+    spots.push_back({fairwayx(p, y) + pond.at.side * kAcross, y, std::max(8.0, pond.across * kAcross),
+                     std::max(5.0, pond.lengthways * perYard)});
   }
+  return spots;
+}
+
+HolePlan holeplan(int hole) {
+  static const ScoreCardFacts card = marvenscorecard();
+  Lcg r(uint32_t(hole + 1));
+  HolePlan p;
+  p.number = hole + 1;
+  p.par = card.par[size_t(hole)];
+  p.yards = card.lengths[0][size_t(hole)];
+  p.bend = (r.unit() - 0.5) * (p.par == 3 ? 30 : 120);
+  p.teey = p.par == 3 ? 220 : 262;
+  p.greeny = p.par == 5 ? 36 : 52;
+  p.greenx = 192 + p.bend * 0.6;
+  p.ponds = pondsof(p);
+  return p;
 }
 
 Canvas holebackground(const HolePlan& p) {
@@ -192,8 +195,7 @@ Canvas holebackground(const HolePlan& p) {
 }
 
 std::vector<uint32_t> holeframe(int hole, int frame) {
-  HolePlan p = holeplan(hole);
-  placeponds(&p, hole);
+  const HolePlan p = holeplan(hole);
   Canvas c = holebackground(p);
   // The ball's flight from the tee to the green, with its shadow on the
   // ground and the ball above it at the top of the arc.
