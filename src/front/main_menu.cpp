@@ -468,6 +468,10 @@ void LeaveRoundOrExit() {
     ReturnToMainMenu();
     return;
   }
+  // The single game stays the menu's game, and so becomes the last game:
+  // a network game or a replay left later restores this set-up, not an
+  // older one (the start-up's, before the default round).
+  if (gGame && gGame->gameType <= GAME_TYPE_SHOOTOUT) SaveLastGame();
   StartRangeAmbience();
   OpenMainMenu();
 }

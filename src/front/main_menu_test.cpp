@@ -439,6 +439,34 @@ TEST_F(MenuEntry, TheEndOfARoundLeavesTheSinglePlayerSetUpOnTheMenu) {
   }
 }
 
+
+// A single round that ends on the main menu is the menu's game from then
+// on, and so the last game: a network game (or a replay) left later brings
+// it back, not the older set-up saved before that round was played (at
+// start-up, the default round's practice hole takes the menu while the
+// set-up saved before it names a professional).
+TEST_F(MenuEntry, ANetworkGameAfterASingleRoundBringsBackThatRoundsSetUp) {
+  const std::vector<char> older = SaveSinglePlayerSetUp();
+  ASSERT_FALSE(older.empty());
+  // The practice hole 9 alone, as the default round plays it, ends.
+  ASSERT_EQ(CreateGame(GAME_TYPE_PRACTICE), 1);
+  gGame->header.holeCount = 1;
+  gGame->header.firstHole = gGame->header.currentHole = 8;
+  LeaveRoundOrExit();
+  ASSERT_NE(Menu(), nullptr);
+  EXPECT_NE(Last(), older) << "the round on the menu is the last game";
+  // Then a network game is left.
+  ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
+  gGame->header.holeCount = 18;
+  gGame->header.firstHole = 0;
+  gGame->SetNetworkGame(1);
+  ReturnToMainMenu();
+  ASSERT_NE(Menu(), nullptr);
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_PRACTICE);
+  EXPECT_EQ(gGame->header.holeCount, 1);
+  EXPECT_EQ(gGame->header.firstHole, 8);
+}
 TEST_F(MenuEntry, ReturningFromASingleGameSavesItAsTheLastGame) {
   PrepareStrokeGame(18, 0);
   std::filesystem::remove(last_);
