@@ -390,14 +390,18 @@ std::vector<ShapeImage> frontart(const FrontArtEntry& e, std::string* error) {
     }
     case FrontArtLook::netchoice: {
       const FontImage* font = fontof(22, error);
-      if (!font) return {};
+      // The narrow faces' words in the smaller letters, as the club-house's
+      // Add and Remove: in the large ones REMOVE ran into the face's ends.
+      const FontImage* small = fontof(15, error);
+      if (!font || !small) return {};
       for (int f = 0; f < e.frames; ++f) {
         // The phone book's Add and Remove stand 130 pixels left of Host and
         // Dial, so they are narrower than the other choices.
-        const int fw = (f == 6 || f == 7) ? kNetChoiceNarrowWidth : w;
+        const bool narrow = f == 6 || f == 7;
+        const int fw = narrow ? kNetChoiceNarrowWidth : w;
         std::vector<uint16_t> px = faceimage(fw, h, e.state == 2 ? 1 : 0, 14);
         const char* label = f < 9 ? kNetChoiceLabels[f] : nullptr;
-        if (label && !letter(px, fw, h, label, 0, *font)) {
+        if (label && !letter(px, fw, h, label, 0, narrow ? *small : *font)) {
           if (error) *error = "no glyph for a choice's label";
           return {};
         }

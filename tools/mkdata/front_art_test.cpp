@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -103,6 +104,24 @@ TEST(FrontArt, TheNetConnectionChoicesAreLetteredAndTheirStatesDiffer) {
   // every bank's Add and Remove end before Host and Dial begin.
   for (const auto& bank : banks)
     for (int frame : {7, 8}) EXPECT_LT(450 + bank[size_t(frame - 1)].width, 580) << "frame " << frame;
+  // Every word keeps clear of its face's rounded ends, the narrow Add and
+  // Remove's as the others': its light letters stand 8 pixels inside.
+  constexpr int kMargin = 8;
+  for (int frame : {1, 2, 3, 4, 5, 7, 8, 9}) {
+    const ShapeImage& face = normal[size_t(frame - 1)];
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(face.pixels.data());
+    int left = face.width, right = -1;
+    for (int y = 0; y < face.height; ++y)
+      for (int x = 0; x < face.width; ++x) {
+        const uint32_t p = px[size_t(y) * face.width + x];
+        if ((p >> 24) == 0xFF && ((p >> 16) & 0xFF) > 200 && ((p >> 8) & 0xFF) > 200 && (p & 0xFF) > 200) {
+          left = std::min(left, x);
+          right = std::max(right, x);
+        }
+      }
+    EXPECT_GE(left, kMargin) << "frame " << frame << " of width " << face.width;
+    EXPECT_LT(right, face.width - kMargin) << "frame " << frame << " of width " << face.width;
+  }
 }
 
 // The practice screen's flags: 18 numbered frames in each bank of both
