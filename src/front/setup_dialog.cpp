@@ -248,6 +248,8 @@ void SetupDialog::LoadSettings() {
   teeWhenFilled = gCurPlayer->teeSet;
   for (uint16_t id = SETUP_LEVEL; id < SETUP_CONTROLS; ++id)
     if (OptionButton* row = Row(id)) row->SetChoice(StoredChoice(id, *gCurPlayer, *gGame));
+  linesWhenFilled = Choice(SETUP_PUTTING_LINES);
+  gridWhenFilled = gGame->GetGreenGrid();
 }
 
 void SetupDialog::SaveSettings() {
@@ -260,10 +262,15 @@ void SetupDialog::SaveSettings() {
   if (level && level->Enabled()) StoreChoice(SETUP_LEVEL, level->GetChoice(), p, *game);
   for (uint16_t id = SETUP_SHAFT; id < SETUP_CONTROLS; ++id) {
     OptionButton* row = Row(id);
-    if (row && row->Enabled())
+    if (row && row->Enabled()) {
       StoreChoice(id, row->GetChoice(), p, *game);
-    else
+      // The row reads On for the golfer's own lines over a Square or
+      // Circular grid too: left as it was, it keeps the grid the green
+      // shows.
+      if (id == SETUP_PUTTING_LINES && row->GetChoice() == linesWhenFilled) game->SetGreenGrid(gridWhenFilled);
+    } else {
       RestoreStored(id, p, before);
+    }
   }
   if (!(p->flags & GOLFER_COMPUTER) && p->IsHuman()) {
     const ErrorCode code = SaveGolferFile(p, 0);

@@ -63,6 +63,9 @@ class SetupDialog : public AdvDialog {
 
   GenericControl* controls[SETUP_CONTROLS] = {};
   uint8_t teeWhenFilled = 0;
+  // The Putting lines row and the game's green grid as the dialog was
+  // filled: OK changes the grid only when the row was changed.
+  uint32_t linesWhenFilled = 0, gridWhenFilled = 0;
 };
 
 // Runs the dialog over the round for the current player: 1 after OK, 0

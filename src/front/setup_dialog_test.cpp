@@ -154,6 +154,33 @@ TEST_F(Setup, EveryRowShowsAndStoresItsSetting) {
     Ok();
     EXPECT_EQ(gGame->GetGreenGrid(), GREEN_GRID_PUTTING_LINES);
   }
+  // With the golfer's putting lines the row reads On over any grid; an OK
+  // that leaves the row as it was keeps the grid the green shows (the wind
+  // changed, not the grid), and the row turned Off and On again asks for
+  // the lines.
+  for (uint32_t grid : {0u, GREEN_GRID_SQUARE, GREEN_GRID_CIRCULAR}) {
+    SCOPED_TRACE(testing::Message() << "grid " << grid);
+    p_->level = CUSTOM;
+    p_->flags |= GOLFER_PUTTING_LINES;
+    gGame->SetGreenGrid(grid);
+    Open();
+    EXPECT_EQ(dialog_->Choice(SETUP_PUTTING_LINES), 1u);
+    Step(SETUP_WIND);
+    Ok();
+    EXPECT_EQ(gGame->GetGreenGrid(), grid);
+    EXPECT_NE(p_->flags & GOLFER_PUTTING_LINES, 0u);
+    Open();
+    Step(SETUP_PUTTING_LINES);
+    EXPECT_EQ(dialog_->Choice(SETUP_PUTTING_LINES), 0u);
+    Ok();
+    EXPECT_EQ(gGame->GetGreenGrid(), grid);
+    EXPECT_EQ(p_->flags & GOLFER_PUTTING_LINES, 0u);
+    Open();
+    Step(SETUP_PUTTING_LINES);
+    Ok();
+    EXPECT_EQ(gGame->GetGreenGrid(), GREEN_GRID_PUTTING_LINES);
+    EXPECT_NE(p_->flags & GOLFER_PUTTING_LINES, 0u);
+  }
 }
 
 // The labels and choices of the rows come from the round's texts.

@@ -16,12 +16,14 @@
 #include "course/anim/flag_sprites.h"
 #include "course/anim/golfer_animation.h"
 #include "course/anim/impact_effects.h"
+#include "course/view/blimp_cam.h"
 #include "course/view/shot_camera.h"
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "course/view/camera_testing.h"
 #include "lib/gfx/window.h"
 #include "round/game/game.h"
+#include "round/game/shot_results.h"
 #include "round/physics/launch.h"
 #include "round/player/clubs.h"
 #include "round/player/golfer_art.h"
@@ -311,6 +313,50 @@ TEST_F(Figures, TheFigureHidesBehindNearerDepthAndIsErasedFromTheErasePage) {
   player_->animations[0]->Erase();
   EXPECT_EQ(Changed(w), 0);
   EXPECT_EQ(player_->animations[0]->drawn, 0);
+}
+
+// Without an inset, a shot camera that follows the shot swings a second
+// figure from the main camera's place, its own sprite kept off the main
+// view: not even its first, primed frame stands over the golfer there.
+TEST_F(Figures, AShotCamerasHiddenFigureNeverStandsOverTheMainViewsGolfer) {
+  WriteArt();
+  // The front view of the normal swing, as the full view's folder holds it
+  // too (the figure for the main camera's place is not the inset's).
+  const SwingImageEntry* front = GetSwingArtEntry(0, 0, 1);
+  const int32_t* swing = gGolferProfiles.figure[0];
+  Put(std::string("install/DATA/GOLFER/") + front->file,
+      mkdata::shapebankbytes(mkdata::golferswingbank(0, mkdata::GolferView::front, front->frames,
+                                                     swing[kSwingImpactFront] & 0xFFFF, swing[kSwingFrameHeight], 0)));
+  os::setmessageboxcapture([](const char*, const char*, unsigned) { return os::IDCANCEL; });
+  const int32_t pip = gPip1On;
+  ShotCamera* const shotCamera = gShotCamera;
+  Camera inset{};
+  gInsetCamera = &inset;
+  gMainCamera = camera_;
+  gViewCamera = &gMainCamera;
+  // The main figure alone, as the page shows it.
+  ASSERT_EQ(player_->StartGolferAnimation(&gMainCamera, SWING_NORMAL, 0), ERR_NONE);
+  const Window* w = gOffscreens[gDrawnOffscreen].window;
+  const int alone = Changed(w);
+  ASSERT_GT(alone, 200);
+  player_->animations[0]->Erase();
+  ASSERT_EQ(Changed(w), 0);
+  ClearAnimations();
+
+  gPip1On = 0;
+  gShotCamera = &gBlimpCam;
+  gBlimpCam.live = 1;
+  ASSERT_EQ(player_->StartShotFigures(SWING_NORMAL), ERR_NONE);
+  GolferAnimation* second = player_->animations[1];
+  ASSERT_NE(second, nullptr);
+  const Rect& r = second->drawnRect;
+  EXPECT_FALSE(second->drawn && r.right > 0 && r.left < kW && r.bottom > 0 && r.top < kH)
+      << "the second figure drawn at " << r.left << "," << r.top << " - " << r.right << "," << r.bottom;
+  EXPECT_EQ(Changed(w), alone) << "the main view shows its own golfer only";
+  gBlimpCam.live = 0;
+  gShotCamera = shotCamera;
+  gPip1On = pip;
+  os::setmessageboxcapture({});
 }
 
 TEST_F(Figures, TheRestingBallIsDrawnFromItsBanksAtItsSizeAndTakenOffAgain) {

@@ -216,9 +216,13 @@ ErrorCode Player::StartShotFigures(int32_t kind) {
   const bool second = gPip1On || (gShotCamera && gShotCamera->live);
   if (result != ERR_NONE || !second) return result;
   if (!gPip1On) *gInsetCamera = gMainCamera;
-  result = StartGolferAnimation2(gInsetCamera, kind + 1, gPip1On ? 1 : 0);
-  if (gShotCamera) gShotCamera->HideGolfer(gPip1On ? 0 : 1);
-  return result;
+  const int secondView = gPip1On ? 1 : 0;
+  // Hidden before it is listed: listing primes it, and its primed address
+  // frame would stand over the main view's golfer until the next pass.
+  const ErrorCode loaded = LoadShotFigure(1, gInsetCamera, kind + 1, secondView);
+  if (loaded == ERR_MEMORY_FULL && !animations[1]) return loaded;
+  if (gShotCamera) gShotCamera->HideGolfer(secondView ? 0 : 1);
+  return AttachSwingAnimation(gInsetCamera, 0, secondView);
 }
 
 ErrorCode Player::StartSwappedFigures(int32_t kind) {
