@@ -371,10 +371,24 @@ MapBox MapPicture(const std::vector<uint16_t>& f) {
 }
 
 // Pixels of the map's picture that two frames show apart.
+// Pixels of the aim line's colour in the turn's map (b) that the map at
+// rest (a) no longer shows.
+int MapAimPixelsGone(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, const MapBox& m) {
+  int n = 0;
+  for (int y = std::max(m.top, 0); y < m.bottom; ++y)
+    for (int x = m.left; x < m.right; ++x)
+      n += b[size_t(y) * kFrameW + x] == kMapAimColour && a[size_t(y) * kFrameW + x] != kMapAimColour;
+  return n;
+}
+
+// The turn's aim line (in b) is left out: it goes with the turn.
 int MapPixelsApart(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, const MapBox& m) {
   int n = 0;
   for (int y = std::max(m.top, 0); y < m.bottom; ++y)
-    for (int x = m.left; x < m.right; ++x) n += a[size_t(y) * kFrameW + x] != b[size_t(y) * kFrameW + x];
+    for (int x = m.left; x < m.right; ++x) {
+      const uint16_t turn = b[size_t(y) * kFrameW + x];
+      n += turn != kMapAimColour && a[size_t(y) * kFrameW + x] != turn;
+    }
   return n;
 }
 
@@ -413,9 +427,10 @@ bool TeeOffStrokePlay(fmtest::E2eGame& game) {
 // back with Mulligan and every other shot accepted with Ok. On every turn,
 // the approaches and the putts among them, the dial is the first turn's,
 // the overhead map stands at the left and, for every club but the putter,
-// the arc's arrowhead is where the aim says. Once a shot has come to rest
-// the map differs from the turn's only by the ball's marker: the flight
-// leaves no trail of markers behind.
+// the arc's arrowhead is where the aim says and the map shows the aim line.
+// Once a shot has come to rest the map differs from the turn's only by the
+// ball's marker and the aim line gone: the flight leaves no trail of
+// markers behind.
 TEST_F(RoundOverlay, TheMeterMapAndArcAreThereOnEveryTurnOfTwoHolesOfStrokePlay) {
   ASSERT_TRUE(TeeOffStrokePlay(game)) << game.Output();
   std::vector<uint16_t> first;
@@ -441,6 +456,9 @@ TEST_F(RoundOverlay, TheMeterMapAndArcAreThereOnEveryTurnOfTwoHolesOfStrokePlay)
     ++shots;
     const std::vector<uint16_t> rest = TurnFrame(game, name + "-rest.ppm");
     EXPECT_LE(MapPixelsApart(rest, f, MapPicture(f)), 40) << "the map once the ball is at rest";
+    if (aim.club != CLUB_PUTTER) {
+      EXPECT_GE(MapAimPixelsGone(rest, f, MapPicture(f)), 10) << "the turn's map showed the aim line";
+    }
     // The first drive is taken again; every other shot is kept.
     ASSERT_TRUE(game.Click(shots == 1 ? 350 : 600, 580));
     if (shots > 1 && shot.holed) ++holed;

@@ -207,7 +207,14 @@ int32_t RunScoreCardDialog(int32_t mode, uint32_t timeoutMs) {
     card->timeoutMs = timeoutMs;
     result = card->RunModal();
     delete card;
-    if (result == SCORE_CARD_STATS) OpenStatisticsDialog();
+    if (result == SCORE_CARD_STATS) {
+      // Each dialog draws the screen below again as it closes; erased
+      // before the next dialog covers it, its panels (the translucent aim
+      // among them) are drawn once over the view, not stacked.
+      if (gCurrentScreen) gCurrentScreen->Erase(0);
+      OpenStatisticsDialog();
+      if (gCurrentScreen) gCurrentScreen->Erase(0);
+    }
   } while (result == SCORE_CARD_STATS);
   if (pushed) PopBigFile();
   SetAnimationsSuspended(suspended);

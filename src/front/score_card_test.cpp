@@ -246,6 +246,41 @@ TEST_F(ScoreCard, StatsAndBackBringTheCardAgainOnThePageItShowed) {
   EXPECT_EQ(CurrentBigFile(), nullptr) << "the card's archive is current only while it runs";
 }
 
+// The screen below a card: the round's panels, drawn over the view by
+// blending, so a draw over one not erased first stacks them.
+class PanelScreen : public Screen {
+ public:
+  int draws = 0, erases = 0, stackedDraws = 0;
+  bool drawn = true;
+  void Draw(int32_t) override {
+    ++draws;
+    if (drawn) ++stackedDraws;
+    drawn = true;
+  }
+  void Erase(int32_t) override {
+    ++erases;
+    drawn = false;
+  }
+};
+
+TEST_F(ScoreCard, TheScreenBelowIsDrawnOnceOverTheViewWhateverTheCardAndTheStatisticsOpen) {
+  for (const char* keys : {"e", "s\x1b" "e", "s\x1b" "s\x1b" "e"}) {
+    SCOPED_TRACE(keys);
+    PanelScreen below;
+    gCurrentScreen = &below;
+    {
+      Typist typist(keys);
+      OpenScoreCardDialog(SCORE_CARD_MODAL);
+    }
+    EXPECT_FALSE(KeysLeft());
+    EXPECT_EQ(gCurrentScreen, &below);
+    EXPECT_GT(below.draws, 0);
+    EXPECT_EQ(below.stackedDraws, 0) << "every draw of the screen below followed its erase";
+    EXPECT_TRUE(below.drawn) << "the panels are back once the card is gone";
+    gCurrentScreen = nullptr;
+  }
+}
+
 TEST_F(ScoreCard, AComputerProfessionalsTurnHidesStats) {
   Slot(0)->flags |= GOLFER_COMPUTER;
   {

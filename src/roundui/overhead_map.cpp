@@ -419,7 +419,9 @@ void DrawMapObject(int32_t id, int32_t x, int32_t y) {
 
 void DrawAimFromTo(const Vec3& from, const Vec3& to, int32_t flush) {
   OverheadMapImage& m = gHoleMap;
-  if (!MapOptionOn() || !HumanAtTheBall() || !m.enabled) return;
+  // The aim is drawn over the composed view too: aiming happens while the
+  // panels are composed, and the line erases itself from the picture.
+  if (!MapOptionOn() || !HumanAtTheBall()) return;
   if (!m.mapPicture) OverheadMapImage::Build(gCells, gGridWidth, gGridHeight);
   if (!m.mapPicture) return;
   const Point a = ScreenOfWorld(from), b = ScreenOfWorld(to);
@@ -431,7 +433,7 @@ void DrawAimFromTo(const Vec3& from, const Vec3& to, int32_t flush) {
 }
 
 void DrawPlayerDots(int32_t skipCurrent) {
-  if (!CurrentRoster() || !gHoleMap.mapPicture || !gHoleMap.enabled) return;
+  if (!CurrentRoster() || !gHoleMap.mapPicture) return;
   for (int32_t slot = 0; slot < kRosterSlots; ++slot) {
     Player* p = CurrentRoster()->GetPlayer(slot);
     if (!p || !p->InPlay()) continue;

@@ -415,3 +415,26 @@ TEST_F(MapTest, ThePlayersDotsShowInTheirColoursButForOnesOut) {
   EXPECT_EQ(MapPlayerColour(1), uint16_t((170 >> 3) << 11));
   roster_.players[1] = roster_.players[2] = nullptr;
 }
+
+TEST_F(MapTest, TheAimLineAndTheDotsShowOverTheComposedViewAndTheOldLineGoes) {
+  MakeMap();
+  ::Player second;
+  second.flags = GOLFER_ACTIVE;
+  roster_.players[1] = &second;
+  PlaceBall(60, 250);
+  second.ball.position = WorldOfCell(80, 200);
+  gOverheadMap->Draw(0);
+  // The turn's view carries its composed overlay while the golfer aims.
+  gHoleMap.enabled = 0;
+  DrawAimFromTo(player_.ballLiePoint, WorldOfCell(60, 150), 0);
+  EXPECT_EQ(Pixel(Drawn(), ScreenOfCell(60, 200).x, ScreenOfCell(60, 200).y), kMapAimColour);
+  EXPECT_EQ(Pixel(Drawn(), ScreenOfCell(80, 200).x, ScreenOfCell(80, 200).y), MapPlayerColour(1));
+  DrawAimFromTo(player_.ballLiePoint, WorldOfCell(40, 150), 0);
+  EXPECT_EQ(Pixel(Drawn(), ScreenOfCell(60, 180).x, ScreenOfCell(60, 180).y), kFairway) << "the old line erased";
+  EXPECT_EQ(Pixel(Drawn(), ScreenOfCell(80, 200).x, ScreenOfCell(80, 200).y), MapPlayerColour(1));
+  int onLine = 0;
+  for (int32_t j = 160; j < 240; ++j)
+    for (int32_t i = 40; i <= 60; ++i) onLine += Pixel(Drawn(), ScreenOfCell(i, j).x, ScreenOfCell(i, j).y) == kMapAimColour;
+  EXPECT_GT(onLine, 60) << "the new line towards the left";
+  roster_.players[1] = nullptr;
+}

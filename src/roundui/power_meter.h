@@ -154,6 +154,8 @@ class PowerMeter : public Control, public GameAllocated {
   // The face, lit (with the hub) or not, re-armed for the shot first when
   // asked.
   void DrawFace(bool lit, bool rearm);
+  // A snapshot put back where the face is, the rest of the square untouched.
+  void PutSnapshotOnDial(const Window* snapshot);
   // The hub when lit, the shot label, the power guide and the risk meter.
   void DrawDecorations(bool lit);
   void DrawRiskMeter();

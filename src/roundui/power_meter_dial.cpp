@@ -239,13 +239,33 @@ void PowerMeter::DrawFace(bool lit, bool rearm) {
 
 void PowerMeter::Draw(int32_t toDisplay) {
   if (!ForTheGolfer() || !Visible()) return;
-  if (baseSnapshot && litSnapshot && bank && Drawn().window && setwindowq(Drawn().window)) {
-    putshape(baseSnapshot->base, rect.left, rect.top);
-    releasewindow();
+  if (baseSnapshot && litSnapshot && bank && Drawn().window) {
+    PutSnapshotOnDial(baseSnapshot);
     DrawDecorations(Highlighted());
   }
   if (toDisplay) CopyBufferRect(&gDisplay, &rect, &Drawn(), &rect);
   else InvalidateScreenRect(&rect);
+}
+
+// Only the dial's own pixels: the corners of its square lie over the
+// toolbar's Clubs button (its tear-off mark) and over the view, which other
+// panels draw and which the dial must not stamp with an old picture.
+void PowerMeter::PutSnapshotOnDial(const Window* snapshot) {
+  const uint8_t* face = Image(METER_FACE);
+  Window* drawn = Drawn().window;
+  if (!face || !snapshot || !Is16(drawn) || shapebpp(face) != 8 || (face[0] & SHAPE_PACKED)) return;
+  const int32_t w = std::min(Width(face), snapshot->width), h = std::min(Height(face), snapshot->height);
+  const uint8_t* mask = face + SHAPE_HEADER_BYTES;
+  const size_t maskRow = size_t(shaperowbytes(face));
+  for (int32_t y = 0; y < h; ++y) {
+    const int32_t sy = rect.top + y;
+    if (sy < 0 || sy >= drawn->height) continue;
+    for (int32_t x = 0; x < w; ++x) {
+      const int32_t sx = rect.left + x;
+      if (sx < 0 || sx >= drawn->width || mask[size_t(y) * maskRow + size_t(x)] == 0xFF) continue;
+      *Pixel16(drawn, sx, sy) = *Pixel16(snapshot, x, y);
+    }
+  }
 }
 
 void PowerMeter::DrawDecorations(bool lit) {

@@ -97,6 +97,19 @@ TEST_F(MeterDial, InitLaysTheDialOutAndLeavesTheUnlitFaceDrawn) {
   EXPECT_EQ(OnRay(Deg(99), 45.0f), metertest::kBackground);
 }
 
+TEST_F(MeterDial, ADrawLeavesWhatOthersDrewInTheClearCornersOfItsSquare) {
+  Ready();
+  // The Clubs button's tear-off mark stands at (700, 573), in the square's
+  // lower right corner, outside the face; the view under the upper left.
+  const Point drawnLater[] = {{700, 573}, {701, 580}, {558, 448}};
+  Window* w = Drawn();
+  for (const Point& p : drawnLater) *reinterpret_cast<uint16_t*>(w->base + w->rowtable[p.y] + w->coltable[p.x]) = 0xF81F;
+  meter().Draw(0);
+  for (const Point& p : drawnLater) EXPECT_EQ(At(p.x, p.y), 0xF81F) << p.x << "," << p.y;
+  EXPECT_EQ(OnRay(Deg(99), 45.0f), kRing) << "the face drawn all the same";
+  EXPECT_EQ(At(630, 523), 0xFFFF) << "and its label";
+}
+
 TEST_F(MeterDial, ABankTheMeterCannotUseIsRefusedAndNothingKept) {
   using mkdata::ShapeImage;
   auto without = [](size_t n) {

@@ -388,6 +388,9 @@ bool TargetArc::KeyDown(int16_t key) {
         RefreshHoleView();
         RefreshInRoundScreen(0);
         Predict(0);
+        // The view was drawn afresh: the arc again, where the turned camera
+        // sees the flight.
+        Draw(0);
         FlushScreen();
       } else {
         Refresh(0, 1);

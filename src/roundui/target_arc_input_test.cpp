@@ -218,10 +218,25 @@ TEST_F(ArcInput, CtrlWithAnArrowTurnsTheViewOnceHoweverLongItIsHeld) {
     os::sleepms(300);
     os::setkeyheld(os::VK_LEFT, false);
   });
+  // The arc on show, as after any aiming, over a plain view.
+  arc_->Refresh(0, 0);
+  ASSERT_EQ(arc_->shown, 1);
+  constexpr uint16_t kPlain = 0x4208;
+  auto plainOff = [&](int x0, int x1) {
+    Window* w = Drawn().window;
+    int n = 0;
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = x0; x < x1; ++x) n += *reinterpret_cast<uint16_t*>(w->base + w->rowtable[y] + w->coltable[x]) != kPlain;
+    return n;
+  };
+  FillBufferRect(&Drawn(), 0, 0, kWidth, kHeight, kPlain);
   EXPECT_TRUE(arc_->KeyDown(KEY_LEFT));
   EXPECT_EQ((gMainCamera.heading - heading) & 0xFFFF, (0x10000 - 0x600) & 0xFFFF);
   EXPECT_NEAR(gAimPoint.x, aim.x, 1e-3f);
   EXPECT_NEAR(gAimPoint.y, aim.y, 1e-3f);
+  // The arc is drawn again over the turned view: the aim, straight ahead
+  // before, now stands right of the centre.
+  EXPECT_GT(plainOff(kWidth / 2 + 20, kWidth), 100) << "the arc drawn where the turned camera sees it";
 }
 
 TEST_F(ArcInput, DownStepsTheAimTwoPercentNearerDownToAYard) {
