@@ -370,7 +370,6 @@ MapBox MapPicture(const std::vector<uint16_t>& f) {
   return b;
 }
 
-// Pixels of the map's picture that two frames show apart.
 // Pixels of the aim line's colour in the turn's map (b) that the map at
 // rest (a) no longer shows.
 int MapAimPixelsGone(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, const MapBox& m) {
@@ -381,7 +380,8 @@ int MapAimPixelsGone(const std::vector<uint16_t>& a, const std::vector<uint16_t>
   return n;
 }
 
-// The turn's aim line (in b) is left out: it goes with the turn.
+// Pixels of the map's picture that two frames show apart; the turn's aim
+// line (in b) is left out: it goes with the turn.
 int MapPixelsApart(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, const MapBox& m) {
   int n = 0;
   for (int y = std::max(m.top, 0); y < m.bottom; ++y)
