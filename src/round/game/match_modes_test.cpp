@@ -731,6 +731,22 @@ TEST_F(Modes, TournamentRoundsPlayTheirHolesThenThePlayOffHole) {
   EXPECT_EQ(g->gameOver, 1);
 }
 
+TEST_F(Modes, ATournamentRoundStartedAgainGoesFromItsOpeningBoardToTheFirstTurn) {
+  // The main menu's tee starts the same game again after its round ended:
+  // each fresh round's opening board goes on into the first turn, never
+  // back to loading the first hole (which shows the board again).
+  TournamentGame* g = Tournament(1, 1);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    g->CreateScorecard();
+    g->OnAfterHoleScreens();
+    EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_SHOW_TURN});
+  }
+  // Between holes the board goes on to the next hole.
+  g->OnAfterHoleScreens();
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_NEXT_HOLE});
+}
+
 TEST_F(Modes, TournamentStandingsPlayOutTheComputerProfessionalsOnlyOnceNoPersonPlays) {
   TournamentGame* g = Tournament(2, 2);
   P(1)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
