@@ -374,11 +374,12 @@ void ShowTournamentStandings() {
   // they are the game's as it settled them).
   if (!t->gameOver && !t->playoff) t->AssignTeeTimes(1);
   // An event that no person plays any more is ended by the game, whose end
-  // keeps the golfers' statistics and shows the final board.
-  // The roster's computer professionals' holes are played out between
-  // holes too.
-  if (!t->gameOver) t->CompleteProScores();
+  // keeps the golfers' statistics and shows the final board. The roster's
+  // computer professionals' holes are played out only then: while a person
+  // plays they play their holes themselves, and a hole given in advance
+  // would count again under the strokes they play on it.
   if (!t->gameOver && (roster->NoHumansLeft() || roster->AllOut())) {
+    t->CompleteProScores();
     ++gMatchPanels.panels;
     Game::Post(GM_GAME_OVER);
     return;

@@ -731,24 +731,56 @@ TEST_F(Modes, TournamentRoundsPlayTheirHolesThenThePlayOffHole) {
   EXPECT_EQ(g->gameOver, 1);
 }
 
-TEST_F(Modes, TournamentStandingsPlayOutTheComputerProfessionalsAndEndAnEventOfNoPerson) {
+TEST_F(Modes, ATournamentRoundStartedAgainGoesFromItsOpeningBoardToTheFirstTurn) {
+  // The main menu's tee starts the same game again after its round ended:
+  // each fresh round's opening board goes on into the first turn, never
+  // back to loading the first hole (which shows the board again).
+  TournamentGame* g = Tournament(1, 1);
+  for (int start = 0; start < 2; ++start) {
+    SCOPED_TRACE(start);
+    g->CreateScorecard();
+    g->OnAfterHoleScreens();
+    EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_SHOW_TURN});
+  }
+  // Between holes the board goes on to the next hole.
+  g->OnAfterHoleScreens();
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_NEXT_HOLE});
+}
+
+TEST_F(Modes, TournamentStandingsPlayOutTheComputerProfessionalsOnlyOnceNoPersonPlays) {
   TournamentGame* g = Tournament(2, 2);
   P(1)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
   P(1)->golferId = kFirstProGolferId + 1;
   g->header.currentRound = 1;
+  // The board after the round's first hole, which both have played.
+  for (int s = 0; s < 2; ++s) {
+    P(s)->Golfer::SetHoleScore(1, 0, 4, 0);
+    P(s)->GetBallState()->flags |= BALL_HOLED;
+  }
   ShowTournamentStandings();
   EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_CONTINUE}) << "a person still plays";
+  for (int h = 1; h < kTourHoles; ++h) {
+    uint32_t strokes = 0, putts = 0;
+    P(1)->Golfer::GetHoleScore(1, uint32_t(h), &strokes, &putts);
+    EXPECT_EQ(strokes, 0u) << "the professional plays hole " << h + 1 << " itself, from no strokes";
+  }
+  // The person misses the cut: the event ends, and the game's final board
+  // plays out the professional's holes, the one played kept.
+  P(0)->flags |= GOLFER_OUT;
+  ShowTournamentStandings();
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_GAME_OVER});
   for (int h = 0; h < kTourHoles; ++h) {
     uint32_t strokes = 0, putts = 0;
     P(1)->Golfer::GetHoleScore(1, uint32_t(h), &strokes, &putts);
-    EXPECT_GE(strokes, 2u) << h;
-    EXPECT_LE(strokes, 7u) << h;
+    if (h == 0) {
+      EXPECT_EQ(strokes, 4u);
+    } else {
+      EXPECT_GE(strokes, 2u) << h;
+      EXPECT_LE(strokes, 7u) << h;
+    }
     P(0)->Golfer::GetHoleScore(1, uint32_t(h), &strokes, &putts);
-    EXPECT_EQ(strokes, 0u) << "the person's holes are the person's";
+    EXPECT_EQ(strokes, h == 0 ? 4u : 0u) << "the person's holes are the person's";
   }
-  P(0)->flags |= GOLFER_OUT;  // missed the cut
-  ShowTournamentStandings();
-  EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_GAME_OVER});
 }
 
 TEST_F(Modes, TheModesScreenStartsEachMatchMode) {

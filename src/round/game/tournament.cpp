@@ -477,6 +477,11 @@ void TournamentGame::CreateScorecard() {
   for (int32_t* a : {totals, thru, winnings, place, tied, order, inField}) std::fill(a, a + kMaxTourEntrants, 0);
   for (int32_t p = 0; p < kTourFieldPros; ++p) inField[p] = 1;
   if (fresh) {
+    // The round's opening board is still to go on into its first turn: a
+    // round started again on this game (after an ended one) needs it too,
+    // or the board's Continue would load the first hole again, and with it
+    // the board, for ever.
+    firstTurnPending = 1;
     std::fill(std::begin(leadTieStroke), std::end(leadTieStroke), uint8_t(0));
     if (!IsNetworkGame())
       for (int32_t p = 0; p < kTourFieldPros; ++p)
