@@ -128,10 +128,8 @@ TEST_F(ErrorBoxes, NonFatalBoxDeactivatesShowsStopIconAndReturns) {
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].text, "No courses found, please insert CD!");
   EXPECT_EQ(Deactivations(), 2);
-  // Once answered, the box gives the game its focus back and has it paint:
-  // without that nothing would activate it again where the display never
-  // lost the focus, and the game would draw nothing more.
-  EXPECT_EQ(gSent, "ibapibap");
+  // Without a display nothing comes back: the next activation restores.
+  EXPECT_EQ(gSent, "ibib");
 }
 
 namespace {
@@ -161,6 +159,10 @@ TEST_F(ErrorBoxes, NonFatalBoxBringsTheDisplayWindowBack) {
     EXPECT_TRUE(os::iswindowvisible(display)) << text;
   }
   EXPECT_EQ(boxes_.size(), 2u);
+  // With the display back the game has its focus again and paints: nothing
+  // else would activate it where the display never lost the focus to the
+  // box, and the game would draw nothing more.
+  EXPECT_EQ(gSent, "ibapibap");
   windisplay.window.store(0);
   os::destroywindow(display);
 }
