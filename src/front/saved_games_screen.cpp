@@ -4,8 +4,11 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <string>
+#include <vector>
 
 #include "app/audio/ambience.h"
+#include "app/res/ffn_font.h"
 #include "round/game/course_folders.h"
 #include "app/res/vfile.h"
 #include "app/ui/image_button.h"
@@ -290,6 +293,29 @@ void DescribeSavedGameText(char* out, size_t size) {
   if (FormatSaveDate(game->savedTime, date, sizeof date)) append("%s", date);
 }
 
+int32_t SavedGameDescriptionWidth() { return kDescriptionPanel.right - kPanelFrame - kDescriptionX; }
+
+std::vector<std::string> SavedGameDescriptionLines(const char* text) {
+  std::vector<std::string> lines;
+  const int32_t width = SavedGameDescriptionWidth();
+  const auto wide = [](const std::string& s) { return GetTextWidth(s.c_str(), int32_t(s.size())); };
+  for (const char* at = text; at && *at;) {
+    const char* end = std::strchr(at, '\n');
+    std::string line(at, end ? size_t(end - at) : std::strlen(at));
+    at = end ? end + 1 : nullptr;
+    while (wide(line) > width) {
+      size_t cut = std::string::npos;
+      for (size_t comma = line.find(", "); comma != std::string::npos; comma = line.find(", ", comma + 1))
+        if (wide(line.substr(0, comma + 1)) <= width) cut = comma;
+      if (cut == std::string::npos) break;  // nothing to break at: as it is
+      lines.push_back(line.substr(0, cut + 1));
+      line.erase(0, cut + 2);
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 void DescribeSavedGame(SavedGamesScreen* screen, ScrollListItem* entry) {
   if (!screen || !screen->font || !entry || !entry->text) return;
   SetFfnFont(screen->font, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
@@ -300,11 +326,9 @@ void DescribeSavedGame(SavedGamesScreen* screen, ScrollListItem* entry) {
     SetFfnFont(screen->font, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
     const int32_t line = GetFontHeight();
     int32_t y = kDescriptionY;
-    for (char* at = text; at; y += line) {
-      char* end = std::strchr(at, '\n');
-      if (end) *end = 0;
-      DrawText(kDescriptionX, y, at);
-      at = end ? end + 1 : nullptr;
+    for (const std::string& l : SavedGameDescriptionLines(text)) {
+      DrawText(kDescriptionX, y, l.c_str());
+      y += line;
     }
   }
   SetFfnFont(nullptr, nullptr, kAlignLeft, 0, 0, 0, 0);

@@ -12,6 +12,8 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "app/ui/advmenu.h"
 #include "front/score_card.h"
@@ -63,6 +65,12 @@ void ShowSavedGamePreview(ScrollListItem* entry);
 // The two lines about gGame: its kind and course, then round, hole and
 // date. Empty without a game.
 void DescribeSavedGameText(char* out, size_t size);
+// The description's lines as drawn in the selected font: a line wider than
+// the panel leaves it (keeping its comma) after the last ", " that fits, and
+// goes on below; a late round and hole with the date ran past the panel.
+std::vector<std::string> SavedGameDescriptionLines(const char* text);
+// The width a description line has on the panel.
+int32_t SavedGameDescriptionWidth();
 void DescribeSavedGame(SavedGamesScreen* screen, ScrollListItem* entry);
 
 void ResumeSavedGame(GenericControl* control);

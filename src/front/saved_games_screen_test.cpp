@@ -4,6 +4,8 @@
 // deleting after the question, and the held game on the way out.
 #include "front/saved_games_screen.h"
 
+#include "app/res/ffn_font.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -186,6 +188,41 @@ TEST_F(SavedGamesTest, TwoGoodFilesAndATruncatedOneListTwoGames) {
   ASSERT_NE(gGame, nullptr);
   EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
   EXPECT_EQ(Description(), "Stroke play at Nowhere Links\nHole 3, 4/2/1997");
+}
+
+// The description of a late round's late hole, in the screen's own font:
+// every line it draws fits the panel, and together they say all of it.
+TEST_F(SavedGamesTest, ALateRoundsDescriptionStaysOnItsPanel) {
+  constexpr uint32_t kDecember2001 = 1008849600u;  // 2001-12-20 12:00 UTC: the widest date
+  Put("game0001.dat", mkdata::savedgamebytes(Facts(GAME_TYPE_TOURNAMENT, 4, 4, 18, kDecember2001)));
+  Put("game0002.dat", mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, 3, k1997)));
+  OpenSavedGames();
+  ASSERT_NE(gSavedGamesScreen, nullptr);
+  ASSERT_NE(gSavedGamesScreen->font, nullptr);
+  const struct {
+    int row;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {0, {"Tournament at Nowhere Links", "Round 4 of 4, Hole 18,", "12/20/2001"}},
+      {1, {"Stroke play at Nowhere Links", "Hole 3, 4/2/1997"}},  // short: as it was
+  };
+  for (const auto& c : cases) {
+    ScrollListItem::Select(gSavedGamesList->FindByRow(c.row));
+    gSavedGamesList->Fire();
+    // Measured as the screen draws it (the drawing leaves no font chosen).
+    SetFfnFont(gSavedGamesScreen->font, &gOffscreens[gDrawnOffscreen], kAlignLeft, 0xFFFF, 0, 0, 1);
+    const std::string text = Description();
+    const std::vector<std::string> lines = SavedGameDescriptionLines(text.c_str());
+    EXPECT_EQ(lines, c.lines) << c.row;
+    if (c.row == 0) {
+      // Whole, its second line would have run past the panel.
+      const std::string whole = text.substr(text.find('\n') + 1);
+      EXPECT_GT(GetTextWidth(whole.c_str(), int32_t(whole.size())), SavedGameDescriptionWidth());
+    }
+    for (const std::string& l : lines)
+      EXPECT_LE(GetTextWidth(l.c_str(), int32_t(l.size())), SavedGameDescriptionWidth()) << l;
+  }
+  SetFfnFont(nullptr, nullptr, kAlignLeft, 0, 0, 0, 0);
 }
 
 // Leftovers of killed saves (this run's naming and an older one's, whole

@@ -213,6 +213,11 @@ void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
       post(w, WM_NCACTIVATE, 1, 0);
       post(w, WM_ACTIVATE, WA_ACTIVE, 0);
       post(w, WM_SETFOCUS, 0, 0);
+      // A window back in front is painted: a deactivated game restores its
+      // sounds, cursor and screen on that paint, and an X server that drew
+      // nothing over the window (a compositor, no window manager) would
+      // never expose it.
+      invalidatewindow(w);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // The releases of what is held now go to another window: a loop that

@@ -504,6 +504,22 @@ TEST_F(SdlInput, LosingTheFocusLetsGoOfHeldKeysAndButtons) {
   EXPECT_EQ(getasynckeystate(VK_LBUTTON), 0);
 }
 
+TEST_F(SdlInput, TheFocusComingBackActivatesAndThenPaints) {
+  drain();
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  SDL_PushEvent(&e);
+  std::vector<uint32_t> seen;
+  Msg m;
+  while (peekmessage(&m, 0, 0, 0, PM_REMOVE)) {
+    seen.push_back(m.message);
+    if (m.message == WM_PAINT) validatewindow(m.window);
+  }
+  // The paint comes after the activation, as a deactivated game needs it.
+  EXPECT_EQ(seen, (std::vector<uint32_t>{WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_PAINT}));
+}
+
 TEST_F(SdlInput, FocusCloseAndRemovingInput) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;

@@ -98,6 +98,23 @@ TEST(Credits, TheBuiltFontShowsEveryRowOnce) {
   // The rows of a column fit the credits area.
   for (const CreditsPage& p : pages)
     EXPECT_LE(p.rowsPerColumn * p.lineHeight, kCreditsArea.bottom - kCreditsArea.top + p.lineHeight);
+  // A heading and its names stand in one column: a heading left at the foot
+  // of a column, or a name carried over to the next column or page, reads
+  // as if it belonged to another heading.
+  std::vector<int> column(kCreditsRows, -1);
+  int index = 0;
+  for (const CreditsPage& p : pages)
+    for (int32_t c = 0; c < p.columns; ++c, ++index)
+      for (int32_t i = 0; i < p.rowsPerColumn; ++i)
+        if (const int32_t row = p.firstRow + c * p.rowsPerColumn + i; row < kCreditsRows) column[size_t(row)] = index;
+  int heading = -1;
+  for (int r = 0; r < kCreditsRows; ++r) {
+    if (!kCredits[r].text) continue;
+    if (kCredits[r].colour == 0xFFEA) heading = r;
+    else if (heading >= 0)
+      EXPECT_EQ(column[size_t(r)], column[size_t(heading)])
+          << kCredits[r].text << " (row " << r << ") apart from its heading " << kCredits[heading].text;
+  }
 }
 
 class CreditsWait : public ::testing::Test {

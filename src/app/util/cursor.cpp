@@ -154,6 +154,13 @@ void SetWaitCursor(int on) {
     gFlags &= uint8_t(~1u);
     if (gWait) gWait->Stop(0);
     if (gSaveDisplay) CopySave(gSaveDisplay, gSave16);
+    // What the wait cursor kept is the display's, of a picture that may be
+    // gone by now: it never goes into the Drawn buffer. Its place on the
+    // display is drawn again from the buffer with the next flip.
+    if (gSaved) {
+      gSaved = false;
+      MarkCursorRect(gLastX, gLastY);
+    }
   }
 }
 

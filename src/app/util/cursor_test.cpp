@@ -182,6 +182,31 @@ TEST_F(Cursor, WaitModeKeepsTheDisplayUnderTheCursor) {
   RestoreCursorBackground();
 }
 
+// The wait cursor keeps what the display showed under it; once the wait is
+// over that belongs to a picture that may be gone (a screen replaced while
+// the course loaded). A frame whose cursor is hidden, and so draws none,
+// must not put it back into the Drawn buffer: the old screen's patch, arrow
+// and all, stayed on the new screen.
+TEST_F(Cursor, TheWaitCursorsKeptDisplayNeverReachesTheDrawnBuffer) {
+  WriteArrow(ArrowShape());
+  WriteWaitAnimation(cursortest::WaitFrames(5, 5, {kWaitColour}));
+  InitGameCursor();
+  PaintDisplay();
+  BeginWaitCursor();
+  MovePointer(10, 10);
+  StepWaitCursor();
+  HideGameCursor();
+  FlushScreen();
+  EXPECT_EQ(pixelsof(Drawn()), before_);
+  FlushScreen();
+  EXPECT_EQ(pixelsof(Drawn()), before_);
+  ShowGameCursor();
+  MovePointer(30, 20);
+  FlushScreen();
+  EXPECT_EQ(pixelsof(Drawn()), before_);
+  EXPECT_EQ(pixelof(display_, 29, 19), 0xA001u);
+}
+
 TEST_F(Cursor, WaitCursorDrawsItsAnimationAtThePointerAndPutsTheDisplayBack) {
   WriteArrow(ArrowShape());
   WriteWaitAnimation(cursortest::WaitFrames(5, 5, {kWaitColour}));
