@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <vector>
 
+#include "app/audio/audio_testing.h"
 #include "app/ui/graphic_button.h"
 #include "app/ui/main_loop_testing.h"
 #include "app/ui/static_graphic.h"
@@ -39,11 +41,16 @@ class Notices : public uitest::MainLoopTest {
  protected:
   void SetUp() override {
     MainLoopTest::SetUp();
+    // The game's sounds come back with its focus after an error box; the
+    // fixture runs no timer for the real sound system.
+    SetSoundLibrary(&sounds_);
     gFinished = 0;
     gCurrentScreen = &below;
   }
   void TearDown() override {
     if (gCurrentScreen != &below) delete gCurrentScreen;
+    audiotest::ResetAudio();
+    SetSoundLibrary(nullptr);
     SetCurrentBrushTable(table_);
     delete roundTable_;
     delete gMenuObject;
@@ -66,13 +73,27 @@ class Notices : public uitest::MainLoopTest {
     SetCurrentBrushTable(on ? roundTable_ : table_);
   }
   BrushTable* roundTable_ = nullptr;
-  // Runs a modal notice while the player confirms it with Enter.
+  audiotest::FakeLibrary sounds_;
+  // Runs a modal notice while the player confirms it with Enter. An error
+  // box shown while the notice is built (a missing picture) gives the game
+  // its focus back once answered, and the game then lets go of any input
+  // that came before: a player who sees the notice still up presses again.
   void RunModal(uint32_t fatal) {
-    Player p([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(30));
-      TapEnter();
-    });
-    RunNoticeDialog(fatal, nullptr, "The course disc", "is missing.", nullptr, nullptr, 0, OnFinish, 1);
+    std::atomic<bool> closed{false};
+    {
+      Player p([&closed] {
+        for (int i = 0; i < 20 && !closed; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(i == 0 ? 30 : 250));
+          if (!closed) TapEnter();
+        }
+      });
+      RunNoticeDialog(fatal, nullptr, "The course disc", "is missing.", nullptr, nullptr, 0, OnFinish, 1);
+      closed = true;
+    }
+    // An Enter pressed as the notice closed is not left for the screen below.
+    os::Msg m;
+    while (os::peekmessage(&m, 0, os::WM_KEYFIRST, os::WM_KEYLAST, os::PM_REMOVE)) {
+    }
   }
   // The golf messages waiting for the game.
   static std::vector<os::wparam> GolfMessages() {

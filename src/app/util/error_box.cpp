@@ -76,7 +76,15 @@ void ShowBox(const char* text, int fatal) {
     std::fflush(nullptr);
     std::_Exit(FATAL_EXIT_STATUS);
   }
-  if (display) os::showwindow(display, os::SW_RESTORE);
+  if (!display) return;
+  os::showwindow(display, os::SW_RESTORE);
+  // The display is back and the focus is the game's again: the queue window
+  // is told so as it was told of the loss, and has the paint that brings
+  // the cursor, the sounds and the screen back. A display that never lost
+  // the focus to the box (no window manager hands it round) brings neither
+  // of its own, and the game stayed deactivated, drawing nothing.
+  os::sendmessage(gMainWindow, os::WM_ACTIVATE, os::WA_ACTIVE, 0);
+  os::sendmessage(gMainWindow, os::WM_PAINT, 0, 0);
 }
 
 }  // namespace

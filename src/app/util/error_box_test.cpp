@@ -61,8 +61,15 @@ struct Box {
 
 // The queue window: what it was sent about the game's activation.
 std::vector<os::wparam> gActivations;
+// What the queue window was sent, in order: 'i' inactive, 'a' active, 'p'
+// paint, 'b' the box itself.
+std::string gSent;
 os::lresult QueueProc(os::hwnd w, uint32_t m, os::wparam wp, os::lparam lp) {
-  if (m == os::WM_ACTIVATE) gActivations.push_back(wp);
+  if (m == os::WM_ACTIVATE) {
+    gActivations.push_back(wp);
+    gSent += (wp & 0xFFFF) == os::WA_INACTIVE ? 'i' : 'a';
+  }
+  if (m == os::WM_PAINT) gSent += 'p';
   return os::defwindowproc(w, m, wp, lp);
 }
 
@@ -71,10 +78,12 @@ class ErrorBoxes : public testing::Test {
   void SetUp() override {
     boxes_.clear();
     gActivations.clear();
+    gSent.clear();
     gMainWindow = os::createwindow("error box queue", QueueProc, 0, 0, 0, 0, 0, 0);
     ASSERT_NE(gMainWindow, 0u);
     os::setmessageboxcapture([](const char* text, const char* title, unsigned style) {
       boxes_.push_back({text, title, style});
+      gSent += 'b';
       return os::IDOK;
     });
   }
@@ -119,6 +128,8 @@ TEST_F(ErrorBoxes, NonFatalBoxDeactivatesShowsStopIconAndReturns) {
   ASSERT_EQ(boxes_.size(), 2u);
   EXPECT_EQ(boxes_[1].text, "No courses found, please insert CD!");
   EXPECT_EQ(Deactivations(), 2);
+  // Without a display nothing comes back: the next activation restores.
+  EXPECT_EQ(gSent, "ibib");
 }
 
 namespace {
@@ -148,6 +159,10 @@ TEST_F(ErrorBoxes, NonFatalBoxBringsTheDisplayWindowBack) {
     EXPECT_TRUE(os::iswindowvisible(display)) << text;
   }
   EXPECT_EQ(boxes_.size(), 2u);
+  // With the display back the game has its focus again and paints: nothing
+  // else would activate it where the display never lost the focus to the
+  // box, and the game would draw nothing more.
+  EXPECT_EQ(gSent, "ibapibap");
   windisplay.window.store(0);
   os::destroywindow(display);
 }
