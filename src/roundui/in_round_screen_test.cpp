@@ -1569,4 +1569,18 @@ TEST_F(InRound, AShorterClubLabelLeavesNothingOfTheLongerOne) {
   int stray = 0;
   for (size_t i = 0; i < alone.size(); ++i) stray += alone[i] != over[i];
   EXPECT_EQ(stray, 0) << "pixels of the longer labels left beside \"" << shortLabel << "\"";
+
+  // A new turn as the round runs it: the turn's plan formats the label
+  // buffer for a longer club without laying the button out again, the bar
+  // is drawn with it, and the arc's refresh comes back to the short one.
+  const std::vector<uint16_t> iron = labelled(CLUB_9_IRON);
+  const std::string ironLabel = clubs->text ? clubs->text : "";
+  player_.club = CLUB_DRIVER;
+  ClubPanel::ShowCurrentClub();
+  ASSERT_STRNE(clubs->text, ironLabel.c_str());
+  Toolbar::Redraw(0);
+  const std::vector<uint16_t> turn = labelled(CLUB_9_IRON);
+  stray = 0;
+  for (size_t i = 0; i < iron.size(); ++i) stray += iron[i] != turn[i];
+  EXPECT_EQ(stray, 0) << "pixels of a label drawn from the rewritten buffer left beside \"" << ironLabel << "\"";
 }
