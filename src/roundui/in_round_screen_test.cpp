@@ -848,6 +848,55 @@ TEST_F(InRound, ThePanelsDrawOverTheView) {
   WriteScreen(getenv("FM_SCREEN_PPM"));
 }
 
+// The shot starts from the clean view: the panels over it go, but the bar's
+// golfer, strokes and the shot information stay in sight while it flies.
+TEST_F(InRound, TheShotKeepsTheStatusAndTheShotInformationOverTheCleanView) {
+  ShowInRoundScreen();
+  gToolbarStrip->UpdateTurnButtons(1);
+  ASSERT_EQ(RefreshHolePanels(), ERR_NONE);
+  ASSERT_NE(gShotInfoPanel->distanceText[0], 0);
+  const Rect screen{0, 0, kWidth, kHeight};
+  for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]}) {
+    Rect r;
+    Brush::DrawClipped(GetUiShapeBank(0), b, 0, kHeight - GetUiShapeBank(0)->height, &r, &screen);
+    Brush::DrawClipped(GetUiShapeBank(1), b, 0, kHeight - 72, &r, &screen);
+  }
+  gInRoundRoot->ShowAll(1);
+  gHoleHeader->SetViewMode(HOLE_VIEW_NORMAL);
+  gInRoundRoot->Draw(0);
+  const auto white = [](int left, int right, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += Pixel(Drawn(), x, y) == 0xFFFF;
+    return n;
+  };
+  const Rect name = gPlayerStatusLabel->rect, strokes = gHoleStrokesLabel->rect;
+  const int infoTop = kHeight - 62, infoBottom = kHeight - 44;
+  struct Area {
+    const char* what;
+    int left, right, top, bottom;
+    bool kept;
+  };
+  const Area areas[] = {
+      {"the golfer's status", name.left, name.right, name.top, name.bottom, true},
+      {"the hole's strokes", strokes.left, strokes.right, strokes.top, strokes.bottom, true},
+      {"the shot information", 18, 130, infoTop, infoBottom, true},
+      {"the Settings button", 433, 480, 573, 590, false},
+  };
+  for (const Area& a : areas) ASSERT_GT(white(a.left, a.right, a.top, a.bottom), 10) << a.what << " before the shot";
+  ASSERT_NE(Pixel(Drawn(), 60, 40), kView);
+
+  ShowViewForShot();
+  for (const Area& a : areas) {
+    const int ink = white(a.left, a.right, a.top, a.bottom);
+    if (a.kept)
+      EXPECT_GT(ink, 10) << a.what << " while the ball flies";
+    else
+      EXPECT_EQ(ink, 0) << a.what << " while the ball flies";
+  }
+  EXPECT_EQ(Pixel(Drawn(), 60, 40), kView) << "the hole header is composed over the view";
+}
+
 // The shot information in the built font over the built strip: every lie
 // with every slope word, and the long distances and heights, stay on the
 // strip's paper and clear of the next text; none runs out over the view.
@@ -1569,4 +1618,18 @@ TEST_F(InRound, AShorterClubLabelLeavesNothingOfTheLongerOne) {
   int stray = 0;
   for (size_t i = 0; i < alone.size(); ++i) stray += alone[i] != over[i];
   EXPECT_EQ(stray, 0) << "pixels of the longer labels left beside \"" << shortLabel << "\"";
+
+  // A new turn as the round runs it: the turn's plan formats the label
+  // buffer for a longer club without laying the button out again, the bar
+  // is drawn with it, and the arc's refresh comes back to the short one.
+  const std::vector<uint16_t> iron = labelled(CLUB_9_IRON);
+  const std::string ironLabel = clubs->text ? clubs->text : "";
+  player_.club = CLUB_DRIVER;
+  ClubPanel::ShowCurrentClub();
+  ASSERT_STRNE(clubs->text, ironLabel.c_str());
+  Toolbar::Redraw(0);
+  const std::vector<uint16_t> turn = labelled(CLUB_9_IRON);
+  stray = 0;
+  for (size_t i = 0; i < iron.size(); ++i) stray += iron[i] != turn[i];
+  EXPECT_EQ(stray, 0) << "pixels of a label drawn from the rewritten buffer left beside \"" << ironLabel << "\"";
 }

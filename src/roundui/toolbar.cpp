@@ -365,6 +365,10 @@ bool ToolbarButton::KeyDown(int16_t key) {
 void ToolbarButton::Draw(int32_t update) {
   if (!Visible()) return;
   Erase(0);
+  // The label's buffer may have been rewritten since it was laid out (the
+  // club label is, by every planned launch): the rectangle is measured
+  // again for the text drawn now, so that the next erase takes all of it.
+  Layout();
   if (hasMark) {
     Rect drawn = kEmptyRect;
     const Rect screen{0, 0, gScreenWidth, gScreenHeight};

@@ -40,6 +40,7 @@
 #include "roundui/chat_window.h"
 #include "roundui/club_panel.h"
 #include "roundui/golfer_overlay.h"
+#include "roundui/hole_info.h"
 #include "roundui/commentary/commentary.h"
 #include "roundui/mic_button.h"
 #include "roundui/replay.h"
@@ -117,6 +118,24 @@ int PlayOutShotAnimations() {
   }
 }
 
+void ShowViewForShot() {
+  if (gAddressOverlay) gAddressOverlay->Show(0, 0);
+  if (gWindIndicator) gWindIndicator->RestoreBackground();
+  if (MicButton* mic = gMicButton) mic->RestoreBackground();
+  if (gChatWindow) gChatWindow->RestoreBackground();
+  if (gClubDisplay) gClubDisplay->RestoreBackground();
+  OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
+  OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
+  if (!gHeadlessRun && drawn->window && erase->window) {
+    CopyBufferRect(drawn, &drawn->rect, erase, &erase->rect);
+    InvalidateScreenRect(&drawn->rect);
+  }
+  // The clean page has the bar and the strip but not their texts: who is
+  // playing, his strokes and where the ball lies stay in sight while it flies.
+  HoleButtonsDrawAndFlush(0);
+  ShotInfoDrawAndFlush(0);
+}
+
 void Player::PlayShot() {
   Game* game = gGame;
   const uint32_t shotClub = club;
@@ -134,17 +153,7 @@ void Player::PlayShot() {
   // The arc is gone while the ball flies; the ball flies over the panels'
   // places too.
   if (gTargetArc) gTargetArc->shown = 0;
-  if (gAddressOverlay) gAddressOverlay->Show(0, 0);
-  if (gWindIndicator) gWindIndicator->RestoreBackground();
-  if (MicButton* mic = gMicButton) mic->RestoreBackground();
-  if (gChatWindow) gChatWindow->RestoreBackground();
-  if (gClubDisplay) gClubDisplay->RestoreBackground();
-  OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
-  OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
-  if (!gHeadlessRun && drawn->window && erase->window) {
-    CopyBufferRect(drawn, &drawn->rect, erase, &erase->rect);
-    InvalidateScreenRect(&drawn->rect);
-  }
+  ShowViewForShot();
   RunAnimationsNow();
   // The chat's panels go for the shot, and no screen keeps the mouse.
   if (game && game->IsNetworkGame() && gChatWindow) {

@@ -156,6 +156,11 @@ int OtherBallShown(const Vec3& other, const Vec3& shooter);
 // Drives the listed animations, the screen and the sounds until none is
 // busy (the shot and its replays); 1 when the window is closing instead.
 int PlayOutShotAnimations();
+// The screen as a shot starts: the view without the panels composed over it
+// (the address figure, the club display, the wind, the chat and the
+// microphone put back what they covered), the bar's status texts and the
+// shot information drawn again over their strips.
+void ShowViewForShot();
 
 // What the shot leaves for the animations, shot cameras, replay and
 // commentary besides its results (shot_results.h): the replay's length and
