@@ -4,14 +4,17 @@
 # goes. Usage: data_unchanged_test.sh CMAKE BUILD_DIR DATA_DIR
 set -euo pipefail
 cmake=$1; build=$2; data=$3
-# "SAVESHOT", "Games", the log and the settings store (with its lock and the
-# temporary file of a write) are the game's own, not the builder's: the
-# tests that play on the data set keep their shots, games, log and settings
-# there while this runs. A folder is listed by name only, as its time moves
-# with the game's files in it.
+# "SAVESHOT", "Games", "Players", the last game, the preferences, the net
+# golfer, the log, the settings store and the instance lock (with the
+# temporary file of any write, a dot file beside it) are the game's own, not
+# the builder's: the tests that play on the data set keep their shots,
+# games, golfers, log and settings there while this runs. A folder is
+# listed by name only, as its time moves with the game's files in it.
 snapshot() {
-  (cd "$data" && find . \( -path ./SAVESHOT -o -path ./Games -o -path ./QVLog.Log -o -path './settings.reg*' \
-    -o -path './.settings.reg.*' \) -prune -o -type d -printf '%p/\n' -o -printf '%p %T@ %s\n' | sort)
+  (cd "$data" && find . \( -path ./SAVESHOT -o -path ./Games -o -path ./Players -o -path ./QVLog.Log \
+    -o -path ./LastGame.dat -o -path ./qrfpro.dat -o -path ./NetPlayr.dat -o -path ./fairmoor.lock \
+    -o -path './settings.reg*' -o \( -path './.*' ! -path ./.mkdata-stamp \) \) -prune \
+    -o -type d -printf '%p/\n' -o -printf '%p %T@ %s\n' | sort)
 }
 
 "$cmake" --build "$build" --target data >/dev/null   # up to date first
