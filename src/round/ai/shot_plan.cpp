@@ -81,6 +81,23 @@ const ProStats& StatsOf(int32_t proIndex) {
   return s ? *s : kNone;
 }
 
+// A straight read that drops stopped at the cup, so its travel says nothing
+// of how far this green carries a putt: the same line at half the length
+// does, doubled, and gives how far the full read would have run past. The
+// plan's distance and direction stay; over is kept when that one drops too.
+float PuttRollPast(float over) {
+  const int32_t club = gAi.plan.club;
+  const float distance = gAi.plan.distance;
+  gAi.plan.club = CLUB_PUTTER;
+  gAi.plan.distance = gAi.pinDistance / 2.0f;
+  gAi.plan.direction = gAi.pinDirection;
+  AiSimulate(kAiTrialFull);
+  if (gAi.results.category != AI_CAT_HOLED) over = 2.0f * gAi.results.travel - distance;
+  gAi.plan.club = club;
+  gAi.plan.distance = distance;
+  return over;
+}
+
 }  // namespace
 
 int32_t GetHolePar(uint32_t hole) {
@@ -375,6 +392,7 @@ void AiRefineComputerShot() {
     const float b = AiDirectionTo(gAi.ball, gAi.results.restPoint);
     const float step = AiPuttSweepStep(read, b);
     float over = gAi.results.travel - gAi.plan.distance;
+    if (gAi.results.category == AI_CAT_HOLED) over = PuttRollPast(over);
     if (over > 0.0f) over /= 2.0f;
     gAi.plan.distance = gAi.plan.distance - over + 1.0f / 3.0f;
     if (gAi.plan.distance < 1.0f) gAi.plan.distance = 1.0f;

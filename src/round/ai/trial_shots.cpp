@@ -225,7 +225,13 @@ void AiClearBest() { gAi.best = AiCandidate{}; }
 void AiConsiderCandidate(const AiCandidate& candidate) {
   AiCandidate& best = gAi.best;
   if (candidate.category < best.category) return;
-  if (candidate.category == best.category) {
+  if (candidate.category == AI_CAT_HOLED && best.category == AI_CAT_HOLED) {
+    // A holed trial rests where it crossed into the cup, the deeper the
+    // faster it came: by that miss the firmest stroke that drops would win,
+    // and the same stroke a little off line runs far past. The gentler one
+    // wins (equal: the newer).
+    if (best.distance < candidate.distance) return;
+  } else if (candidate.category == best.category) {
     const float mine = candidate.pinMiss - static_cast<float>(candidate.club / 3);
     const float theirs = best.pinMiss - static_cast<float>(best.club / 3);
     if (theirs < mine) return;

@@ -9,12 +9,16 @@ GolferProfileTable gGolferProfiles{};
 
 namespace {
 
+constexpr int32_t kHolesARound = 18;
+
 struct ProRow {
   const char* choice;   // the name shown and chosen
   const char* surname;  // the golfer record's name
   const char* code;     // three letters for file names
   const char* country;
-  int32_t drive, fairway, green, sand, putting, adjust;
+  int32_t drive, fairway, green, sand;
+  int32_t putting;  // putts a round
+  int32_t adjust;
   int8_t intros;
 };
 
@@ -119,7 +123,10 @@ GolferProfileTable MakeVariant(const ProRow* pros, int count, int32_t variantWor
     char path[50];
     std::snprintf(path, sizeof path, "data\\menus\\video\\%s.tgv", row->code);
     Put(t.videos[p], path);
-    t.stats[p] = {row->drive, row->fairway, row->green, row->sand, row->putting, row->adjust};
+    // The table keeps putts a hole x 100, the figure the computer's putting
+    // error is drawn against: 29 putts a round is 161.
+    const int32_t puttsPerHole = (row->putting * 100 + kHolesARound / 2) / kHolesARound;
+    t.stats[p] = {row->drive, row->fairway, row->green, row->sand, puttsPerHole, row->adjust};
     t.intros[p].count = row->intros;
     std::snprintf(path, sizeof path, "data\\menus\\comments\\%sint", row->code);
     Put(t.intros[p].stem, path);

@@ -57,6 +57,22 @@ TEST_F(GolferProfiles, TheTwoVariants) {
   EXPECT_STREQ(gGolferProfiles.field[0], GetProfileChoiceName(4));
   EXPECT_STREQ(gGolferProfiles.field[kFieldSize - 1], "");
 
+  // The computer reads the putting figure as putts a hole x 100: a tour
+  // professional takes 1.5 to 2 a hole (28 to 30 a round would draw a
+  // putting error nine putts in ten).
+  for (int v = 0; v < 2; ++v) {
+    if (v == 1) {
+      ASSERT_EQ(LoadAltGolferProfiles(&alt_), 1);
+    }
+    for (int32_t g = kGenericGolfers; g < GetProfileGolferCount(); ++g) {
+      ASSERT_NE(GetProStats(g), nullptr) << g;
+      EXPECT_GE(GetProStats(g)->puttingAverage, 150) << "variant " << v << " golfer " << g;
+      EXPECT_LE(GetProStats(g)->puttingAverage, 200) << "variant " << v << " golfer " << g;
+    }
+  }
+  ChooseGolferProfiles(&plain_);
+  EXPECT_EQ(GetProStats(kGenericGolfers)->puttingAverage, 161) << "29 putts a round";
+
   EXPECT_EQ(LoadAltGolferProfiles(&plain_), 0);
   EXPECT_EQ(std::memcmp(&gGolferProfiles, snapshot.get(), sizeof gGolferProfiles), 0) << "unchanged without course.bin";
 
