@@ -352,6 +352,14 @@ class MenuEntry : public MainMenuTest {
     SaveLastGame();
     return Last();
   }
+  // A network stroke game of all 18 ends, back to the main menu.
+  static void EndANetworkStrokeGame() {
+    ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
+    gGame->header.holeCount = 18;
+    gGame->header.firstHole = 0;
+    gGame->SetNetworkGame(1);
+    ReturnToMainMenu();
+  }
   std::string last_;
 };
 
@@ -390,12 +398,7 @@ TEST_F(MenuEntry, AfterANetworkGameTheSinglePlayerSetUpComesBackElseAPracticeGam
       std::filesystem::remove(last_);
     else if (!c.file.empty())
       std::ofstream(last_, std::ios::binary) << c.file;
-    // A network stroke game of all 18 ends.
-    ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
-    gGame->header.holeCount = 18;
-    gGame->header.firstHole = 0;
-    gGame->SetNetworkGame(1);
-    ReturnToMainMenu();
+    ASSERT_NO_FATAL_FAILURE(EndANetworkStrokeGame());
     ASSERT_NE(Menu(), nullptr);
     ASSERT_NE(gGame, nullptr);
     EXPECT_EQ(gGame->gameType, c.type);
@@ -456,11 +459,7 @@ TEST_F(MenuEntry, ANetworkGameAfterASingleRoundBringsBackThatRoundsSetUp) {
   ASSERT_NE(Menu(), nullptr);
   EXPECT_NE(Last(), older) << "the round on the menu is the last game";
   // Then a network game is left.
-  ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
-  gGame->header.holeCount = 18;
-  gGame->header.firstHole = 0;
-  gGame->SetNetworkGame(1);
-  ReturnToMainMenu();
+  ASSERT_NO_FATAL_FAILURE(EndANetworkStrokeGame());
   ASSERT_NE(Menu(), nullptr);
   ASSERT_NE(gGame, nullptr);
   EXPECT_EQ(gGame->gameType, GAME_TYPE_PRACTICE);

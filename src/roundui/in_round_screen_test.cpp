@@ -173,6 +173,16 @@ class InRound : public uitest::LiveScreenTest {
     RunClicks();
     return down && up;
   }
+  // The view paints the bar and the strip under the panels, on the Drawn
+  // and the Erase pages; the tests play its part.
+  static void PaintBarAndStrip() {
+    const Rect screen{0, 0, kWidth, kHeight};
+    for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]}) {
+      Rect r;
+      Brush::DrawClipped(GetUiShapeBank(0), b, 0, kHeight - GetUiShapeBank(0)->height, &r, &screen);
+      Brush::DrawClipped(GetUiShapeBank(1), b, 0, kHeight - 72, &r, &screen);
+    }
+  }
   static void Press(int16_t key) {
     gInRoundRoot->KeyDown(key);
     gInRoundRoot->KeyUp(key);
@@ -824,13 +834,7 @@ TEST_F(InRound, ThePanelsDrawOverTheView) {
   Toolbar* bar = gToolbarStrip;
   bar->UpdateTurnButtons(1);
   ASSERT_EQ(RefreshHolePanels(), ERR_NONE);
-  // The view paints the bar and the strip; the test plays its part.
-  const Rect screen{0, 0, kWidth, kHeight};
-  for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]}) {
-    Rect r;
-    Brush::DrawClipped(GetUiShapeBank(0), b, 0, kHeight - GetUiShapeBank(0)->height, &r, &screen);
-    Brush::DrawClipped(GetUiShapeBank(1), b, 0, kHeight - 72, &r, &screen);
-  }
+  PaintBarAndStrip();
   gInRoundRoot->ShowAll(1);
   gHoleHeader->SetViewMode(HOLE_VIEW_NORMAL);
   gInRoundRoot->Draw(0);
@@ -855,12 +859,7 @@ TEST_F(InRound, TheShotKeepsTheStatusAndTheShotInformationOverTheCleanView) {
   gToolbarStrip->UpdateTurnButtons(1);
   ASSERT_EQ(RefreshHolePanels(), ERR_NONE);
   ASSERT_NE(gShotInfoPanel->distanceText[0], 0);
-  const Rect screen{0, 0, kWidth, kHeight};
-  for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]}) {
-    Rect r;
-    Brush::DrawClipped(GetUiShapeBank(0), b, 0, kHeight - GetUiShapeBank(0)->height, &r, &screen);
-    Brush::DrawClipped(GetUiShapeBank(1), b, 0, kHeight - 72, &r, &screen);
-  }
+  PaintBarAndStrip();
   gInRoundRoot->ShowAll(1);
   gHoleHeader->SetViewMode(HOLE_VIEW_NORMAL);
   gInRoundRoot->Draw(0);
@@ -1024,12 +1023,7 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardTheClubTheMapAndTheGo
   ShowInRoundScreen();
   ASSERT_NE(gInRoundRoot, nullptr);
   // The view paints the bar and the strip above it.
-  const Rect screen{0, 0, kWidth, kHeight};
-  for (OffscreenBuffer* b : {&Drawn(), &gOffscreens[gEraseOffscreen]}) {
-    Rect r;
-    Brush::DrawClipped(GetUiShapeBank(0), b, 0, kHeight - GetUiShapeBank(0)->height, &r, &screen);
-    Brush::DrawClipped(GetUiShapeBank(1), b, 0, kHeight - 72, &r, &screen);
-  }
+  PaintBarAndStrip();
   // The hole's set-up shows the screen again, the turn offers its buttons.
   ShowInRoundScreen();
   gToolbarStrip->UpdateTurnButtons(1);
