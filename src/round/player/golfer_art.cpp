@@ -200,11 +200,14 @@ ErrorCode Player::StartGolferAnimation(Camera* camera, int32_t kind, int secondV
   return result;
 }
 
-ErrorCode Player::StartGolferAnimation2(Camera* camera, int32_t kind, int secondView) {
+ErrorCode Player::StartGolferAnimation2(Camera* camera, int32_t kind, int secondView, bool shotCameraHides) {
   // The second figure is listed whether or not its frames loaded; one
   // without frames draws nothing.
   const ErrorCode loaded = LoadShotFigure(1, camera, kind, secondView);
   if (loaded == ERR_MEMORY_FULL && !animations[1]) return loaded;
+  // Hidden before it is listed: listing primes it, and its primed address
+  // frame would stand over the main view's golfer until the next pass.
+  if (shotCameraHides && gShotCamera) gShotCamera->HideGolfer(1);
   return AttachSwingAnimation(camera, 0, secondView);
 }
 
@@ -216,13 +219,7 @@ ErrorCode Player::StartShotFigures(int32_t kind) {
   const bool second = gPip1On || (gShotCamera && gShotCamera->live);
   if (result != ERR_NONE || !second) return result;
   if (!gPip1On) *gInsetCamera = gMainCamera;
-  const int secondView = gPip1On ? 1 : 0;
-  // Hidden before it is listed: listing primes it, and its primed address
-  // frame would stand over the main view's golfer until the next pass.
-  const ErrorCode loaded = LoadShotFigure(1, gInsetCamera, kind + 1, secondView);
-  if (loaded == ERR_MEMORY_FULL && !animations[1]) return loaded;
-  if (gShotCamera) gShotCamera->HideGolfer(secondView ? 0 : 1);
-  return AttachSwingAnimation(gInsetCamera, 0, secondView);
+  return StartGolferAnimation2(gInsetCamera, kind + 1, gPip1On ? 1 : 0, !gPip1On);
 }
 
 ErrorCode Player::StartSwappedFigures(int32_t kind) {

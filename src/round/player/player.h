@@ -98,7 +98,9 @@ class Player : public Golfer, public GameAllocated {
   // view's) loaded for the swing kind, placed at the ball lie point and
   // listed held with their ball; the first error code.
   ErrorCode StartGolferAnimation(Camera* camera, int32_t kind, int secondView);
-  ErrorCode StartGolferAnimation2(Camera* camera, int32_t kind, int secondView);
+  // The second figure; one that a shot camera following the shot keeps off
+  // the main view is hidden before it is listed.
+  ErrorCode StartGolferAnimation2(Camera* camera, int32_t kind, int secondView, bool shotCameraHides = false);
   // The shot's figures: the main one in the main view and, when the inset
   // shows the shot or a shot camera follows it, the second; retried once
   // by the shot after compacting memory.
