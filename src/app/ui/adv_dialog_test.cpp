@@ -474,4 +474,42 @@ TEST_F(Options, DrawPutsTheCaptionOverTheDialogsBackgroundAndEraseTakesBothAway)
   EXPECT_EQ(Pixel(Drawn(), 31, 41), kHalf);
 }
 
+// A button's lit and released looks are drawn over the dialog's own
+// panel: redrawn on the view under the dialog, a choice stood in a bright
+// box of it once the pointer left the row.
+TEST_F(Options, ALitOrReleasedChoiceStaysOnTheDialogsPanel) {
+  static const char* const kList[] = {"Green grid: ", "Off", "Square", ""};
+  struct Case {
+    const char* what;
+    void (*act)(OptionButton*);
+  } cases[] = {
+      {"lit and left", [](OptionButton* b) {
+         b->SetHighlight(1);
+         b->SetHighlight(0);
+       }},
+      {"pressed and released off the row", [](OptionButton* b) {
+         b->SetHighlight(1);
+         EXPECT_FALSE(b->MouseUp(1, 1, 1));
+       }},
+      {"stepped by a click", [](OptionButton* b) {
+         b->SetHighlight(1);
+         b->Fire();
+         b->SetHighlight(0);
+       }},
+  };
+  OptionButton* b = Add(kList);
+  dialog_->Present(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act(b);
+    const Rect r = b->rect;
+    ASSERT_FALSE(r == kEmptyRect);
+    int bare = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+      for (int32_t x = r.left; x < r.right; ++x) bare += Pixel(Drawn(), x, y) == kBack;
+    EXPECT_EQ(bare, 0) << "pixels of the undarkened view in the choice's box";
+    EXPECT_EQ(Pixel(Drawn(), 25, 70), kHalf);
+  }
+}
+
 }  // namespace
