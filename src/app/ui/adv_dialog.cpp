@@ -228,6 +228,16 @@ DialogButton::DialogButton(int32_t x_, int32_t y_, const char* text_, FfnFont fo
 
 DialogButton::~DialogButton() = default;
 
+// The button's area is repainted from behind first: the looks a generic
+// control redraws in place (lit, pressed, released) are erased to the Erase
+// buffer, the view under the dialog, which over a panel without a picture
+// left an undarkened box behind the text.
+void DialogButton::Draw(int32_t update) {
+  if (!Visible()) return;
+  DialogButton::Erase(0);
+  TextControl::Draw(update);
+}
+
 void DialogButton::Erase(int32_t update) {
   // As every control: a hidden button has nothing on display to take away.
   if (!Visible()) return;
@@ -304,6 +314,9 @@ void OptionButton::Draw(int32_t update) {
     dialog->RestoreBackground(&captionRect, 0);
     dialog->DrawBackground(&captionRect, update);
   }
+  // The choice's area before the caption, so that a long caption that
+  // reaches it is not cut.
+  DialogButton::Erase(0);
   if (caption) {
     SetFfnFont(font, &gOffscreens[gDrawnOffscreen], kAlignLeft, 0xFFFF, 0x0000, 0, 1);
     DrawText(captionX, captionY, caption);

@@ -77,6 +77,7 @@ class DialogButton : public TextControl {
                uint16_t id, uint16_t kind, uint32_t flags, uint32_t style, const char* clickSoundName);
   ~DialogButton() override;
 
+  void Draw(int32_t update) override;
   void Erase(int32_t update) override;
   bool IsActive() override;
 };

@@ -474,4 +474,52 @@ TEST_F(Options, DrawPutsTheCaptionOverTheDialogsBackgroundAndEraseTakesBothAway)
   EXPECT_EQ(Pixel(Drawn(), 31, 41), kHalf);
 }
 
+// A button's lit and released looks are drawn over the dialog's own
+// panel: redrawn on the view under the dialog, a choice stood in a bright
+// box of it once the pointer left the row.
+TEST_F(Options, ALitOrReleasedChoiceStaysOnTheDialogsPanel) {
+  static const char* const kList[] = {"Green grid: ", "Off", "Square", ""};
+  struct Case {
+    const char* what;
+    void (*act)(OptionButton*);
+  } cases[] = {
+      {"lit and left", [](OptionButton* b) {
+         b->SetHighlight(1);
+         b->SetHighlight(0);
+       }},
+      {"pressed and released off the row", [](OptionButton* b) {
+         b->SetHighlight(1);
+         EXPECT_FALSE(b->MouseUp(1, 1, 1));
+       }},
+      {"stepped by a click", [](OptionButton* b) {
+         b->SetHighlight(1);
+         b->Fire();
+         b->SetHighlight(0);
+       }},
+  };
+  const auto bare = [](const Rect& r) {
+    int n = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+      for (int32_t x = r.left; x < r.right; ++x) n += Pixel(Drawn(), x, y) == kBack;
+    return n;
+  };
+  OptionButton* b = Add(kList);
+  dialog_->Present(0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act(b);
+    ASSERT_FALSE(b->rect == kEmptyRect);
+    EXPECT_EQ(bare(b->rect), 0) << "pixels of the undarkened view in the choice's box";
+    EXPECT_EQ(Pixel(Drawn(), 25, 70), kHalf);
+  }
+  // A plain text button of a dialog (the statistics' "next...") alike.
+  DialogButton next(40, 60, "next", face_, dialog_, 0, kAlignLeft, 3, CONTROL_KIND_BUTTON,
+                    CONTROL_ENABLED | CONTROL_VISIBLE, 0, "click1");
+  next.Draw(0);
+  next.SetHighlight(1);
+  next.SetHighlight(0);
+  ASSERT_FALSE(next.rect == kEmptyRect);
+  EXPECT_EQ(bare(next.rect), 0);
+}
+
 }  // namespace
