@@ -60,6 +60,7 @@
 #include "os/test_control.h"
 #include "os/time.h"
 #include "round/game/game.h"
+#include "round/game/match_modes.h"
 #include "roundui/club_panel.h"
 #include "roundui/leader_board.h"
 #include "roundui/match_results.h"
@@ -230,8 +231,20 @@ std::string GameState() {
     }
     s += " leaderboard=" + Quoted(rows.c_str());
   }
+  // A tournament's own stream draws the field anew (as the host does for
+  // its joiners): asked at every frame, it would give each machine a field
+  // of its own and use up random numbers. Its base stream and the draws it
+  // holds are taken as they stand.
   RecordBuffer stream;
-  if (gGame->SaveToStream(&stream) == ERR_NONE && stream.Size() >= kGameStreamLocalPlayerOffset + 4) {
+  int saved = ERR_NONE;
+  if (auto* tour = dynamic_cast<TournamentGame*>(gGame)) {
+    saved = tour->Game::SaveToStream(&stream);
+    for (const auto& round : tour->patternChoices)
+      for (uint16_t k : round) stream.PutU16(k);
+  } else {
+    saved = gGame->SaveToStream(&stream);
+  }
+  if (saved == ERR_NONE && stream.Size() >= kGameStreamLocalPlayerOffset + 4) {
     std::vector<uint8_t> bytes = stream.Bytes();
     putle32(&bytes[kGameStreamLocalPlayerOffset], 0);
     uint64_t h = 1469598103934665603ull;

@@ -4,6 +4,7 @@
 // thread, and the activation and shutdown paths.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "app/util/rect.h"
 #include "lib/sys/windisplay.h"
@@ -61,3 +62,4 @@ void DisposeDisplayOnce();
 // The test-only control, when the environment asks for it, with the game's
 // answer to "state".
 void StartTestControl();
+std::string TestControlState();

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -26,6 +27,9 @@
 #include "net/comm.h"
 #include "os/msgbox.h"
 #include "round/game/game.h"
+#include "round/game/match_modes.h"
+#include "round/player/player.h"
+#include "round/player/roster.h"
 #include "roundui/screen_root.h"
 
 using gfxtest::pixelof;
@@ -428,6 +432,31 @@ TEST(Forwarding, TheGamesMessageList) {
   EXPECT_EQ(kForwardedMessages[19], WM_COMM_DATA);
   EXPECT_EQ(kForwardedMessages[20], WM_APP_PRIVATE);
   EXPECT_EQ(kForwardedMessages[21], os::WM_CLOSE);
+}
+
+// The test control's answer about a network tournament, asked at every
+// frame on every machine, leaves the field as the host drew it: the same
+// professionals' draws, and the same hash each time.
+TEST(TestControl, AskingForTheStateLeavesATournamentsFieldAsItIs) {
+  TournamentGame game;
+  game.SetNetworkGame(1);
+  Player* p = game.roster->GetPlayer(0);
+  ASSERT_NE(p, nullptr);
+  p->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+  for (int32_t r = 0; r < kTourPatternRounds; ++r)
+    for (int32_t k = 0; k < kTourFieldPros; ++k) game.patternChoices[r][k] = uint16_t((r * 7 + k) % 3);
+  uint16_t drawn[kTourPatternRounds][kTourFieldPros];
+  std::memcpy(drawn, game.patternChoices, sizeof drawn);
+  gGame = &game;
+  const auto hashOf = [](const std::string& s) {
+    const size_t at = s.find(" hash=");
+    return at == std::string::npos ? std::string() : s.substr(at + 6, 16);
+  };
+  const std::string first = hashOf(TestControlState()), second = hashOf(TestControlState());
+  gGame = nullptr;
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(first, second);
+  EXPECT_EQ(std::memcmp(drawn, game.patternChoices, sizeof drawn), 0) << "the field was drawn again";
 }
 
 }  // namespace

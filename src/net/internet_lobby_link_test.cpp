@@ -280,6 +280,27 @@ TEST_F(InternetLink, WelcomeFillsTheCurrentSessionAndEventAndTheHostAddressIsThe
   }));
   EXPECT_EQ(*(create + 1), INET_PLAYER_PRESENCE);
 
+  // A group the other adds to the tournament, without a name as the lobby
+  // sends it, is numbered after the creator's.
+  {
+    const SessionRecord session = gCurrentSession, event = gCurrentEvent;
+    SessionRecord group{};
+    group.eventId = gCurrentEvent.eventId;
+    std::strcpy(group.course, "MARVEN");
+    const size_t before = other.events.size();
+    other.link.CreateSession(&group);
+    ASSERT_TRUE(other.WaitFor([&](const std::vector<Event>& es) {
+      for (size_t i = before; i < es.size(); ++i)
+        if (es[i].code == LOBBY_LOGGED_IN) return true;
+      return false;
+    }));
+    EXPECT_STREQ(gCurrentSession.name, "Spring Open group 2");
+    EXPECT_STREQ(gCurrentEvent.name, "Spring Open");
+    other.link.LeaveSession();
+    gCurrentSession = session;  // the creator's, which the rest looks at
+    gCurrentEvent = event;
+  }
+
   // A welcome of a plain game keeps the names and sets the event id to 0.
   SessionRecord game{};
   std::strcpy(game.name, "Plain");

@@ -25,11 +25,13 @@
 #include "app/ui/text_control.h"
 #include "app/util/registry.h"
 #include "course/load/course_list.h"
+#include "lib/sys/byteorder.h"
 #include "front/golfers_testing.h"
 #include "front/main_menu.h"
 #include "net/club_house.h"
 #include "net/comm.h"
 #include "net/connecting_box.h"
+#include "net/inet_records.h"
 #include "net/lobby_link.h"
 #include "net/lobby_screen.h"
 #include "net/net_screen_testing.h"
@@ -416,7 +418,13 @@ TEST_F(InternetLobby, ANewGroupIsAddedToAListedTournament) {
   const SessionRecord group = Directory(server)[1];
   EXPECT_NE(group.sessionId, 0u);
   EXPECT_EQ(group.eventId, 7000u);
-  EXPECT_STREQ(group.name, "");
+  // Sent without a name; the server numbers it after the event's groups.
+  EXPECT_STREQ(group.name, "Open group 1");
+  bool sentUnnamed = false;
+  for (const std::vector<uint8_t>& r : server.RecordsReceived())
+    if (r.size() >= 4 + kSessionRecordSize && getle32(r.data()) == INET_CREATE_SESSION)
+      sentUnnamed = r[4 + 8] == 0;
+  EXPECT_TRUE(sentUnnamed) << "the lobby named the group itself";
   EXPECT_EQ(group.gameMode, LOBBY_MODE_TOURNAMENT);
   EXPECT_EQ(group.level, 1);
   EXPECT_EQ(std::string(group.course), LobbyCourse());

@@ -265,8 +265,18 @@ void GameService::Handle(Conn& c, const uint8_t* b, uint32_t n) {
         PutField(record.data() + 8, 32, eventName + " group 1");
         c.hostedEvent = eventId;
       } else if (eventId) {
-        for (const auto& r : sessions_)
-          if (GetLe32(r.data()) == 0 && GetLe32(r.data() + 4) == eventId) eventName = FieldText(r.data() + 8, 32);
+        // A group added to the tournament comes without a name: it is
+        // numbered after the event's groups, as the creator's is.
+        int groups = 0;
+        for (const auto& r : sessions_) {
+          if (GetLe32(r.data() + 4) != eventId) continue;
+          if (GetLe32(r.data()) == 0)
+            eventName = FieldText(r.data() + 8, 32);
+          else
+            ++groups;
+        }
+        if (FieldText(record.data() + 8, 32).empty() && !eventName.empty())
+          PutField(record.data() + 8, 32, eventName + " group " + std::to_string(groups + 1));
       }
       const uint32_t sessionId = nextSession_++;
       PutLe32(record.data(), sessionId);

@@ -92,8 +92,13 @@ void Game::Post(uint32_t state, intptr_t data) {
   os::postmessage(gMainWindow, WM_GOLF_MESSAGE, state, data);
 }
 
-// Without a transport this machine is always the host.
-int Game::IsHost() { return 1; }
+// A single game is its own host; in a network game only the machine that
+// hosts the session is (every joiner taking itself for the host would run
+// the shoot-out's tie-breaker barrier and draw a spot of its own).
+int Game::IsHost() {
+  if (!IsNetworkGame()) return 1;
+  return gComm && gComm->isHost ? 1 : 0;
+}
 
 int Game::NoneHoled(int32_t* out) {
   *out = roster && roster->AnyStrokesThisHole() ? 0 : 1;

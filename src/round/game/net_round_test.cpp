@@ -640,37 +640,44 @@ Game* MakeShootout(int, int machines) {
   return g;
 }
 
-// The shoot-out's tie-breaker over the network: the host holds the barrier,
+// The shoot-out's tie-breaker over the network, with three and with four
+// machines: the host alone holds the barrier (the others only answer it),
 // draws the spot and sends it to every machine, itself included, and every
 // machine puts the tied balls on that same spot; a spot from another
 // machine than the host's is refused.
 TEST_P(NetRound, ShootoutTieBreakerSpotComesFromTheHostToEveryMachine) {
-  PhysicsHole hole;
-  NetRoundHarness h(Transports(), MakeShootout, 3);
-  // A joiner posing as the host with a spot of its own.
-  h.As(2, [&] {
-    uint8_t fake[kPlayoffSpotBytes] = {};
-    putle32(fake, kPlayoffSpotCode);
-    gComm->Broadcast(gLocalPlayer, fake, sizeof fake);
-  });
-  for (int i = 0; i < 3; ++i) PostTo(h, i, GM_PLAYOFF_START);
-  ASSERT_TRUE(h.PumpUntil([&] {
-    for (int i = 0; i < 3; ++i)
-      if (static_cast<ProbeShootout*>(h.At(i).game)->turns != 1) return false;
-    return true;
-  }));
-  h.PumpFor(20);
-  EXPECT_EQ(h.Handled(0, GM_PLAYOFF_HOST), 1);
-  const Vec3 spot = h.At(0).game->roster->GetPlayer(0)->GetBallState()->position;
-  EXPECT_GT(std::fabs(spot.y) + std::fabs(spot.x), 1.0f) << "a spot was drawn";
-  for (int i = 0; i < 3; ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(h.Handled(i, GM_PLAYOFF_SETUP), 1) << "the host's spot only";
-    EXPECT_EQ(static_cast<ProbeShootout*>(h.At(i).game)->turns, 1);
-    for (int p = 0; p < 3; ++p)
-      EXPECT_EQ(std::memcmp(&h.At(i).game->roster->GetPlayer(p)->GetBallState()->position, &spot, sizeof spot), 0);
+  for (const int machines : {3, 4}) {
+    SCOPED_TRACE(machines);
+    PhysicsHole hole;
+    NetRoundHarness h(Transports(), MakeShootout, machines);
+    // A joiner posing as the host with a spot of its own.
+    h.As(2, [&] {
+      uint8_t fake[kPlayoffSpotBytes] = {};
+      putle32(fake, kPlayoffSpotCode);
+      gComm->Broadcast(gLocalPlayer, fake, sizeof fake);
+    });
+    for (int i = 0; i < machines; ++i) PostTo(h, i, GM_PLAYOFF_START);
+    ASSERT_TRUE(h.PumpUntil([&] {
+      for (int i = 0; i < machines; ++i)
+        if (static_cast<ProbeShootout*>(h.At(i).game)->turns != 1) return false;
+      return true;
+    }));
+    h.PumpFor(20);
+    EXPECT_EQ(h.Handled(0, GM_PLAYOFF_HOST), 1);
+    const Vec3 spot = h.At(0).game->roster->GetPlayer(0)->GetBallState()->position;
+    EXPECT_GT(std::fabs(spot.y) + std::fabs(spot.x), 1.0f) << "a spot was drawn";
+    for (int i = 0; i < machines; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(h.Handled(i, GM_PLAYOFF_SETUP), 1) << "the host's spot only";
+      EXPECT_EQ(static_cast<ProbeShootout*>(h.At(i).game)->turns, 1);
+      for (int p = 0; p < machines; ++p)
+        EXPECT_EQ(std::memcmp(&h.At(i).game->roster->GetPlayer(p)->GetBallState()->position, &spot, sizeof spot), 0);
+      if (i == 0) continue;
+      EXPECT_EQ(h.Handled(i, GM_PLAYOFF_HOST), 0) << "a joiner drew a spot";
+      h.As(i, [&] { EXPECT_EQ(h.At(i).game->IsHost(), 0) << "a joiner took itself for the host"; });
+    }
+    h.As(1, [] { EXPECT_EQ(gKeepAliveArmed, 0) << "the host showed it is alive"; });
   }
-  h.As(1, [] { EXPECT_EQ(gKeepAliveArmed, 0) << "the host showed it is alive"; });
 }
 
 // A hole played alike by two machines; over sockets the network delays
