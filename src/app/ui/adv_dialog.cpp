@@ -234,6 +234,12 @@ void DialogButton::Erase(int32_t update) {
   RepaintArea(OwnerDialog(this), GetRectPtr(), update);
 }
 
+void DialogButton::HighlightChanged() {
+  HideOthersTooltip();
+  Erase(0);
+  Draw(0);
+}
+
 bool DialogButton::IsActive() { return Enabled() && Visible(); }
 
 // ---- OptionButton ------------------------------------------------------

@@ -78,6 +78,9 @@ class DialogButton : public TextControl {
   ~DialogButton() override;
 
   void Erase(int32_t update) override;
+  // The new look is drawn over the dialog's own background: the Erase
+  // buffer holds what lies under the dialog (the round's clean view).
+  void HighlightChanged() override;
   bool IsActive() override;
 };
 

@@ -474,4 +474,36 @@ TEST_F(Options, DrawPutsTheCaptionOverTheDialogsBackgroundAndEraseTakesBothAway)
   EXPECT_EQ(Pixel(Drawn(), 31, 41), kHalf);
 }
 
+// Over the round the Erase buffer holds the view under the dialog, not the
+// dialog's darkened panel: a button of the dialog whose highlight comes or
+// goes (Tab, the arrows, the pointer) is drawn again on that panel, with no
+// patch of the view behind its text.
+TEST_F(Options, AHighlightChangeRedrawsTheButtonOnTheDialogsPanel) {
+  static const char* const kList[] = {"Level: ", "Amateur", "Pro", ""};
+  OptionButton* option = Add(kList);
+  auto* plain = new DialogButton(40, 70, "CANCEL", face_, dialog_, 'c', kAlignLeft, 3, CONTROL_KIND_BUTTON,
+                                 CONTROL_ENABLED | CONTROL_VISIBLE, 0, "click1");
+  ASSERT_EQ(dialog_->AddControl(plain), ERR_NONE);
+  dialog_->Present(0);
+  const auto viewShowing = [](const Rect& r) {
+    int n = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+      for (int32_t x = r.left; x < r.right; ++x) n += Pixel(Drawn(), x, y) == kBack ? 1 : 0;
+    return n;
+  };
+  struct Case {
+    DialogButton* button;
+    int highlight;
+  } cases[] = {{option, 1}, {option, 0}, {plain, 1}, {plain, 0}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(viewShowing(c.button->rect), 0) << c.button->text;
+    c.button->SetHighlight(c.highlight);
+    EXPECT_EQ(c.button->Highlighted(), c.highlight != 0);
+    EXPECT_EQ(viewShowing(c.button->rect), 0) << c.button->text << " highlight " << c.highlight;
+  }
+  // The focus moved by the dialog itself does the same.
+  dialog_->SetFocus(option);
+  EXPECT_EQ(viewShowing(option->rect), 0);
+}
+
 }  // namespace

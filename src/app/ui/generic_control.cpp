@@ -160,8 +160,12 @@ void GenericControl::Fire() {
   if (fireCallback) fireCallback(this);
 }
 
-void GenericControl::HighlightChanged() {
+void GenericControl::HideOthersTooltip() {
   if (gTooltip.owner && gTooltip.owner != this) gTooltip.owner->HideTooltip();
+}
+
+void GenericControl::HighlightChanged() {
+  HideOthersTooltip();
   GenericControl::Erase(0);
   Draw(0);
 }

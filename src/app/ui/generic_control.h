@@ -70,6 +70,9 @@ class GenericControl : public Control {
   // Step 3 of the idle tick: once the click sound is over, posts the
   // deferred click; false when it did (the screen's idle pass ends).
   bool PostWhenSoundEnds();
+  // The first step of a highlight change: a tooltip another control shows
+  // goes.
+  void HideOthersTooltip();
 };
 
 // From the window procedure or a modal loop: fires the control of a
