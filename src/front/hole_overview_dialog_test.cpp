@@ -151,6 +151,11 @@ TEST_F(HoleOverview, TheStillIsShownOnceAndPlayReplaysTheMovie) {
   EXPECT_EQ(Pixel(Drawn(), a.left - 1, a.top + 20), 0);
   EXPECT_EQ(Pixel(Drawn(), a.left + 20, a.bottom - 1), 0);
   EXPECT_NE(Pixel(Drawn(), a.left + 40, a.top + 40), 0);
+  // The picture itself, not the dialog's darkened panel behind it.
+  int panel = 0;
+  for (int32_t y = a.top + 1; y < a.bottom - 1; ++y)
+    for (int32_t x = a.left + 1; x < a.right - 1; ++x) panel += Pixel(Drawn(), x, y) == 0x4208 ? 1 : 0;
+  EXPECT_LT(panel, (a.right - a.left) * (a.bottom - a.top) / 10) << "the still is missing";
   d->Present(0);
   EXPECT_EQ(d->stillsShown, 1u) << "the still only at the first presentation";
   for (int i = 1; i <= 2; ++i) {

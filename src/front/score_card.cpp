@@ -204,7 +204,10 @@ int32_t RunScoreCardDialog(int32_t mode, uint32_t timeoutMs) {
       result = SCORE_CARD_EXIT;
       break;
     }
+    // A card that closes by itself stays while it is read and used: each
+    // key or click gives it its time again.
     card->timeoutMs = timeoutMs;
+    card->inputRestartsTimeout = timeoutMs != 0 ? 1 : 0;
     result = card->RunModal();
     delete card;
     if (result == SCORE_CARD_STATS) {

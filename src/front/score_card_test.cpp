@@ -230,6 +230,27 @@ TEST_F(ScoreCard, TheKeysActAsTheButtonsThatCarryThem) {
   delete d;
 }
 
+// The practice round's last card closes by itself after a while; a player
+// still switching its pages keeps it open, and it closes once left alone.
+TEST_F(ScoreCard, ACardThatClosesByItselfWaitsWhileItIsUsed) {
+  constexpr uint32_t kCardMs = 1500;
+  gGame->header.currentHole = 2;
+  gScorecardPutts = 0;
+  {
+    // Eight keys 300 ms apart: the last comes well after the card's time.
+    Typist typist("prprprpe");
+    const uint32_t start = os::ticks();
+    EXPECT_EQ(RunScoreCardDialog(SCORE_CARD_MODAL, kCardMs), SCORE_CARD_EXIT);
+    EXPECT_GE(os::ticks() - start, 2000u);
+  }
+  EXPECT_FALSE(KeysLeft());
+  EXPECT_EQ(gScorecardPutts, 1);
+  // Nobody touches it: it goes at its time, as after Esc.
+  const uint32_t start = os::ticks();
+  EXPECT_EQ(RunScoreCardDialog(SCORE_CARD_MODAL, kCardMs / 3), 0);
+  EXPECT_GE(os::ticks() - start, kCardMs / 3);
+}
+
 TEST_F(ScoreCard, StatsAndBackBringTheCardAgainOnThePageItShowed) {
   gGame->header.currentHole = 4;
   // Back nine, putts, Stats; "continue" closes the statistics; the card

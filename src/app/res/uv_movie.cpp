@@ -118,10 +118,27 @@ void drainsound() {
 }  // namespace
 
 
+namespace {
+// The keys and buttons already held when the movie began (the Enter that
+// chose it from a list, say): they do not skip it; once let go, a new
+// press of them does.
+bool gHeldAtStart[256] = {};
+}  // namespace
+
+void UvNoteHeldKeys() {
+  for (uint32_t vk = 0; vk < 256; ++vk) gHeldAtStart[vk] = (os::getasynckeystate(vk) & 0xFF00) != 0;
+}
+
 int UvAnyKeyDown() {
-  for (uint32_t vk = 0; vk < 256; ++vk)
-    if (os::getasynckeystate(vk) & 0xFF00) return 1;
-  return 0;
+  int pressed = 0;
+  for (uint32_t vk = 0; vk < 256; ++vk) {
+    const bool down = (os::getasynckeystate(vk) & 0xFF00) != 0;
+    if (!down)
+      gHeldAtStart[vk] = false;
+    else if (!gHeldAtStart[vk])
+      pressed = 1;
+  }
+  return pressed;
 }
 
 int UvClockFrame() {
@@ -378,6 +395,7 @@ int PlayUvMovie(int x, int y, int scale, int width, int height, int switchmode, 
   }
 
   UvPrepareDecoder(s.scale);
+  UvNoteHeldKeys();
 
   // A movie that cannot be opened plays as one without frames; the stream
   // would take the failed open for the end of the game.

@@ -89,7 +89,10 @@ void ShowUvFrame(const uint8_t* shape);
 void StopUvMovie();
 // Frees the frame windows (and forgets the frame size).
 void UvFreeFrames();
-// Non-zero while any virtual key or mouse button is held.
+// Non-zero while any virtual key or mouse button is held that was not
+// already held when the movie began (UvNoteHeldKeys) and kept held since.
 int UvAnyKeyDown();
+// Takes note of the keys and buttons held now; PlayUvMovie calls it.
+void UvNoteHeldKeys();
 // The movie clock's frame number now.
 int UvClockFrame();

@@ -470,6 +470,32 @@ TEST_F(MoviePlayer, AKeyOrAMouseButtonStopsTheMovie) {
   }
 }
 
+// The key that chose the movie (Enter on a list row) is often still down
+// as it starts: held from before, it neither takes the still's picture
+// away nor stops the play; let go and pressed again, it stops it.
+TEST_F(MoviePlayer, AKeyHeldFromBeforeTheMovieDoesNotSkipIt) {
+  const uint32_t keys[] = {0x0D, 0x20, 0x01 /* left button */};
+  for (uint32_t vk : keys) {
+    os::setkeyheld(vk, true);
+    gMovieInDialog = 1;
+    EXPECT_EQ(play(put("hole01.uv", frames(5)), 100, 50), -1) << vk;
+    EXPECT_EQ(gUvMovie.framesshown, 1) << vk << ": the still";
+    gMovieInDialog = 0;
+    EXPECT_EQ(play(put("tour.uv", frames(6))), 0) << vk;
+    EXPECT_EQ(gUvMovie.framesshown, 6) << vk << ": the whole movie";
+    os::setkeyheld(vk, false);
+  }
+  // Released and pressed again during the movie: the press skips it.
+  os::setkeyheld(0x0D, true);
+  UvNoteHeldKeys();
+  EXPECT_EQ(UvAnyKeyDown(), 0);
+  os::setkeyheld(0x0D, false);
+  EXPECT_EQ(UvAnyKeyDown(), 0);
+  os::setkeyheld(0x0D, true);
+  EXPECT_EQ(UvAnyKeyDown(), 1);
+  os::setkeyheld(0x0D, false);
+}
+
 TEST_F(MoviePlayer, BadFilesEndTheMovieWithWhatCameBefore) {
   Bytes cutshort = frames(3);
   cutshort.erase(cutshort.end() - 5, cutshort.end());

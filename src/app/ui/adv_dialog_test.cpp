@@ -520,6 +520,9 @@ TEST_F(Options, ALitOrReleasedChoiceStaysOnTheDialogsPanel) {
   next.SetHighlight(0);
   ASSERT_FALSE(next.rect == kEmptyRect);
   EXPECT_EQ(bare(next.rect), 0);
+  // The focus moved by the dialog itself (Tab, the arrows) alike.
+  dialog_->SetFocus(b);
+  EXPECT_EQ(bare(b->rect), 0);
 }
 
 }  // namespace
