@@ -119,6 +119,7 @@ struct OverviewPlan {
   // The course's route from the back tee: yards to the aiming point, and
   // the headings of its two legs (degrees, + to the right).
   double firstLeg, heading1, heading2;
+  double centre = 192;  // the picture's x of the back tee, the route centred across it
   double teey, greeny;
   double greenx;
   std::vector<PondSpot> ponds;  // where the course's own hole has its water
@@ -136,7 +137,7 @@ double fairwayx(const OverviewPlan& p, double y) {
   const double along = std::clamp((p.teey - y) / (p.teey - p.greeny), 0.0, 1.0) * p.yards;
   const double first = std::min(along, p.firstLeg), second = std::max(0.0, along - p.firstLeg);
   const double across = first * std::sin(p.heading1 * kPi / 180) + second * std::sin(p.heading2 * kPi / 180);
-  return 192 + across * kAcross;
+  return p.centre + across * kAcross;
 }
 
 // The height of a spot of the course's plan (along > 0 from the back tee,
@@ -182,6 +183,10 @@ OverviewPlan holeplan(int hole) {
   p.heading2 = course.heading + (p.par == 3 ? 0 : course.turn);
   p.teey = p.par == 3 ? 220 : 262;
   p.greeny = p.par == 5 ? 36 : 52;
+  // The route's sideways run sits in the middle of the picture.
+  const double turnx = fairwayx(p, p.teey + (p.greeny - p.teey) * (p.firstLeg / std::max(1, p.yards))),
+               endx = fairwayx(p, p.greeny);
+  p.centre = 192 - (std::min({192.0, turnx, endx}) + std::max({192.0, turnx, endx}) - 2 * 192) / 2;
   p.greenx = fairwayx(p, p.greeny);
   p.ponds = pondsof(p);
   p.bunkers = bunkersof(p);

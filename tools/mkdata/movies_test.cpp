@@ -131,9 +131,10 @@ TEST(HoleOverviews, ShowTheWaterOfTheirHoleOnItsSide) {
 }
 
 // A hole's overview bends the way the hole does: its green lies left or
-// right of its tee as the course's cup lies from the back tee, and its sand
-// lies on the sides where the hole has bunkers. A picture that swept right
-// on a hole that doglegs left would send the player the wrong way.
+// right of its tee as the course's cup lies from the back tee, both well
+// inside the picture, and it shows sand for the hole's bunkers. A picture
+// that swept right on a hole that doglegs left would send the player the
+// wrong way.
 TEST(HoleOverviews, BendTheWayTheirHoleDoes) {
   constexpr uint32_t kGreen = 0x6EC85A, kTee = 0x60B450, kSand = 0xDECE96;
   int bent = 0;
@@ -153,6 +154,12 @@ TEST(HoleOverviews, BendTheWayTheirHoleDoes) {
       }
     ASSERT_GT(green, 200);
     ASSERT_GT(tee, 50);
+    // Both ends of the hole well inside the picture, with room for what
+    // lies beside them.
+    for (const double x : {greenX / green, teeX / tee}) {
+      EXPECT_GT(x, m.width / 6.0);
+      EXPECT_LT(x, m.width * 5 / 6.0);
+    }
     EXPECT_GT(sand, 40 * int(marvenplan(hole).bunkers.size()));
     const GeneratedHole gen = generatehole(hole);
     const double cupU = gen.grid.pinCells[0] % gen.grid.width, teeU = gen.grid.teeCells[3] % gen.grid.width;
