@@ -114,55 +114,86 @@ struct PondSpot {
   double x, y, rx, ry;
 };
 
-struct HolePlan {
+struct OverviewPlan {
   int number, par, yards;
-  double bend;       // sideways sweep of the fairway
+  // The course's route from the back tee: yards to the aiming point, and
+  // the headings of its two legs (degrees, + to the right).
+  double firstLeg, heading1, heading2;
+  double centre = 192;  // the picture's x of the back tee, the route centred across it
   double teey, greeny;
   double greenx;
   std::vector<PondSpot> ponds;  // where the course's own hole has its water
+  std::vector<PondSpot> bunkers;
 };
 
+// The picture is drawn wider than true, so across the route a yard takes
+// more pixels than along it.
+constexpr double kAcross = 1.6;
+
 // The fairway's centre at a height: from the tee up to the green (holes
-// play toward decreasing y).
-double fairwayx(const HolePlan& p, double y) {
-  const double t = (p.teey - y) / (p.teey - p.greeny);
-  return 192 + p.bend * std::sin(t * kPi * 0.9) + (p.greenx - 192) * t * t;
+// play toward decreasing y), following the course's own hole so that the
+// picture bends where the hole does.
+double fairwayx(const OverviewPlan& p, double y) {
+  const double along = std::clamp((p.teey - y) / (p.teey - p.greeny), 0.0, 1.0) * p.yards;
+  const double first = std::min(along, p.firstLeg), second = std::max(0.0, along - p.firstLeg);
+  const double across = first * std::sin(p.heading1 * kPi / 180) + second * std::sin(p.heading2 * kPi / 180);
+  return p.centre + across * kAcross;
 }
 
-// The ponds of the course's hole along the picture's route: a person reads
-// from the overview which holes have water and on which side. The picture
-// is drawn wider than true, so across the route a yard takes more pixels
-// than along it.
-std::vector<PondSpot> pondsof(const HolePlan& p) {
+// The height of a spot of the course's plan (along > 0 from the back tee,
+// else back from the cup).
+double spoty(const OverviewPlan& p, const RouteSpot& at) {
+  const double along = at.along > 0 ? at.along : p.yards + at.along;
+  const double t = std::clamp(along / std::max(1, p.yards), 0.0, 1.0);
+  return p.teey + (p.greeny - p.teey) * t;
+}
+
+// The ponds and bunkers of the course's hole along the picture's route: a
+// person reads from the overview which holes have water and sand, and on
+// which side.
+std::vector<PondSpot> pondsof(const OverviewPlan& p) {
   const double perYard = (p.teey - p.greeny) / std::max(1, p.yards);
-  constexpr double kAcross = 1.6;
   std::vector<PondSpot> spots;
   for (const Pond& pond : marvenplan(p.number).ponds) {
-    const double along = pond.at.along > 0 ? pond.at.along : p.yards + pond.at.along;
-    const double t = std::clamp(along / std::max(1, p.yards), 0.0, 1.0);
-    const double y = p.teey + (p.greeny - p.teey) * t;
+    const double y = spoty(p, pond.at);
     spots.push_back({fairwayx(p, y) + pond.at.side * kAcross, y, std::max(8.0, pond.across * kAcross),
                      std::max(5.0, pond.lengthways * perYard)});
   }
   return spots;
 }
+std::vector<PondSpot> bunkersof(const OverviewPlan& p) {
+  std::vector<PondSpot> spots;
+  for (const Bunker& b : marvenplan(p.number).bunkers) {
+    const double y = spoty(p, b.at);
+    spots.push_back({fairwayx(p, y) + b.at.side * kAcross, y, std::max(6.0, b.radius * kAcross), 5.0});
+  }
+  return spots;
+}
 
-HolePlan holeplan(int hole) {
+OverviewPlan holeplan(int hole) {
   static const ScoreCardFacts card = marvenscorecard();
-  Lcg r(uint32_t(hole + 1));
-  HolePlan p;
+  const HolePlan& course = marvenplan(hole + 1);
+  OverviewPlan p;
   p.number = hole + 1;
   p.par = card.par[size_t(hole)];
   p.yards = card.lengths[0][size_t(hole)];
-  p.bend = (r.unit() - 0.5) * (p.par == 3 ? 30 : 120);
+  // A par 3 is one leg to its green; the others bend at their aiming point.
+  p.firstLeg = p.par == 3 ? p.yards : course.firstLeg;
+  p.heading1 = course.heading;
+  p.heading2 = course.heading + (p.par == 3 ? 0 : course.turn);
   p.teey = p.par == 3 ? 220 : 262;
   p.greeny = p.par == 5 ? 36 : 52;
-  p.greenx = 192 + p.bend * 0.6;
+  // The route's sideways run sits in the middle of the picture.
+  const double turnx = fairwayx(p, p.teey + (p.greeny - p.teey) * (p.firstLeg / std::max(1, p.yards))),
+               endx = fairwayx(p, p.greeny);
+  p.centre = 192 - (std::min({192.0, turnx, endx}) + std::max({192.0, turnx, endx}) - 2 * 192) / 2;
+  p.greenx = fairwayx(p, p.greeny);
   p.ponds = pondsof(p);
+  p.bunkers = bunkersof(p);
   return p;
 }
 
-Canvas holebackground(const HolePlan& p) {
+Canvas holebackground(const OverviewPlan& p) {
   Canvas c(kHoleW, kHoleH, 0);
   for (int y = 0; y < kHoleH; ++y)
     for (int x = 0; x < kHoleW; ++x) c.set(x, y, rgb(34 + y / 24, 92 + y / 12, 40));
@@ -178,9 +209,8 @@ Canvas holebackground(const HolePlan& p) {
   // Fairway: a band of discs along the path (par 3s are carried to the green).
   if (p.par > 3)
     for (double y = p.greeny + 30; y <= p.teey - 40; y += 2) c.ellipse(fairwayx(p, y), y, 30, 6, rgb(86, 170, 70));
-  // Bunkers by the green, then the green with its flag.
-  c.ellipse(p.greenx - 30, p.greeny + 14, 12, 7, rgb(222, 206, 150));
-  c.ellipse(p.greenx + 28, p.greeny - 8, 10, 6, rgb(222, 206, 150));
+  // The hole's bunkers, then the green with its flag.
+  for (const PondSpot& b : p.bunkers) c.ellipse(b.x, b.y, b.rx, b.ry, rgb(222, 206, 150));
   c.ellipse(p.greenx, p.greeny, 24, 17, rgb(110, 200, 90));
   c.rect(int(p.greenx), int(p.greeny) - 18, int(p.greenx) + 2, int(p.greeny), rgb(240, 240, 240));
   c.rect(int(p.greenx) + 2, int(p.greeny) - 18, int(p.greenx) + 12, int(p.greeny) - 12, rgb(220, 30, 30));
@@ -195,7 +225,7 @@ Canvas holebackground(const HolePlan& p) {
 }
 
 std::vector<uint32_t> holeframe(int hole, int frame) {
-  const HolePlan p = holeplan(hole);
+  const OverviewPlan p = holeplan(hole);
   Canvas c = holebackground(p);
   // The ball's flight from the tee to the green, with its shadow on the
   // ground and the ball above it at the top of the arc.

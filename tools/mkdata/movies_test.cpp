@@ -130,4 +130,47 @@ TEST(HoleOverviews, ShowTheWaterOfTheirHoleOnItsSide) {
   EXPECT_EQ(holes, 18);
 }
 
+// A hole's overview bends the way the hole does: its green lies left or
+// right of its tee as the course's cup lies from the back tee, both well
+// inside the picture, and it shows sand for the hole's bunkers. A picture
+// that swept right on a hole that doglegs left would send the player the
+// wrong way.
+TEST(HoleOverviews, BendTheWayTheirHoleDoes) {
+  constexpr uint32_t kGreen = 0x6EC85A, kTee = 0x60B450, kSand = 0xDECE96;
+  int bent = 0;
+  for (const MovieFile& m : gamemovies()) {
+    if (m.path.find("/hole") == std::string::npos) continue;
+    const int hole = std::stoi(m.path.substr(m.path.find("/hole") + 5, 2));
+    SCOPED_TRACE(m.path);
+    const std::vector<uint32_t> f = gamemovieframe(m, 0);
+    int green = 0, tee = 0, sand = 0;
+    double greenX = 0, teeX = 0;
+    for (int y = 0; y < m.height; ++y)
+      for (int x = 0; x < m.width; ++x) {
+        const uint32_t c = f[size_t(y) * size_t(m.width) + size_t(x)];
+        if (c == kGreen) ++green, greenX += x;
+        if (c == kTee) ++tee, teeX += x;
+        if (c == kSand) ++sand;
+      }
+    ASSERT_GT(green, 200);
+    ASSERT_GT(tee, 50);
+    // Both ends of the hole well inside the picture, with room for what
+    // lies beside them.
+    for (const double x : {greenX / green, teeX / tee}) {
+      EXPECT_GT(x, m.width / 6.0);
+      EXPECT_LT(x, m.width * 5 / 6.0);
+    }
+    EXPECT_GT(sand, 40 * int(marvenplan(hole).bunkers.size()));
+    const GeneratedHole gen = generatehole(hole);
+    const double cupU = gen.grid.pinCells[0] % gen.grid.width, teeU = gen.grid.teeCells[3] % gen.grid.width;
+    if (std::abs(cupU - teeU) < 12) continue;  // a straight hole
+    ++bent;
+    const double shift = greenX / green - teeX / tee;
+    EXPECT_GT(std::abs(shift), 10.0);
+    EXPECT_EQ(shift > 0, cupU > teeU) << "the picture's green " << shift << " px, the course's cup "
+                                      << cupU - teeU << " yards across from the tee";
+  }
+  EXPECT_GT(bent, 3);
+}
+
 }  // namespace
