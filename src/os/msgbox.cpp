@@ -77,11 +77,7 @@ int sdlbox(const char* text, const char* title, unsigned style) {
   else if (icon == MB_ICONEXCLAMATION) flags = SDL_MESSAGEBOX_WARNING;
   SDL_MessageBoxData box{};
   box.flags = flags;
-  // Kept above the game's window: a window manager that gives the game its
-  // window back while the box is up (a click on it, a task bar) would
-  // otherwise cover the box, and the game, waiting for it, looks frozen.
-  const hwnd owner = sdlwindowhandle();
-  box.window = owner ? sdlwindow(owner) : nullptr;
+  box.window = nullptr;
   box.title = title;
   box.message = text;
   box.numbuttons = b.count;

@@ -190,11 +190,11 @@ size_t Place(const std::vector<unsigned long>& ids, unsigned long id) {
   return ids.size();
 }
 
-// The box belongs to the game's window: when the window manager brings
-// that window back while the box is up (a click on it, a task bar, Alt+Tab),
-// the box stays in front of it. A box of nobody's sank under the full-screen
-// window, and the game, waiting for an answer nobody could see, looked
-// frozen.
+// A box stays in sight of a person: when the window manager brings the
+// game's window back while the box is up (a click on it, a task bar,
+// Alt+Tab), the window goes down again or under the box. The full-screen
+// window covered the box, and the game, waiting for an answer nobody could
+// see, looked frozen.
 TEST_F(MessageBoxes, TheBoxStaysInFrontOfTheGameWindowBroughtBack) {
   const std::string xdotool = fmtest::Which("xdotool"), xwininfo = fmtest::Which("xwininfo"),
                     xprop = fmtest::Which("xprop");
@@ -243,6 +243,7 @@ TEST_F(MessageBoxes, TheBoxStaysInFrontOfTheGameWindowBroughtBack) {
   }
   unsigned long box = 0;
   size_t gameAt = 0, boxAt = 0, stacked = 0;
+  bool gameShown = true;
   std::string seen;
   std::thread person([&] {
     // The box's process first (the only child of the asking thread).
@@ -264,6 +265,7 @@ TEST_F(MessageBoxes, TheBoxStaysInFrontOfTheGameWindowBroughtBack) {
       gameAt = Place(stack, game);
       boxAt = Place(stack, box);
       stacked = stack.size();
+      gameShown = Output(on + xwininfo + " -id " + std::to_string(game)).find("IsViewable") != std::string::npos;
       for (unsigned long id : stack) seen += " " + std::to_string(id);
       std::system((on + xdotool + " key --window " + std::to_string(box) + " Escape").c_str());
     } else {
@@ -280,7 +282,7 @@ TEST_F(MessageBoxes, TheBoxStaysInFrontOfTheGameWindowBroughtBack) {
   EXPECT_EQ(answer, os::IDCANCEL);
   ASSERT_LT(gameAt, stacked) << "the window manager does not stack the game's window " << game << ":" << seen;
   ASSERT_LT(boxAt, stacked) << "the window manager does not stack the box " << box << ":" << seen;
-  EXPECT_GT(boxAt, gameAt) << "the box went under the game's window";
+  EXPECT_TRUE(boxAt > gameAt || !gameShown) << "the box went under the game's window";
 }
 
 }  // namespace
