@@ -1,13 +1,18 @@
 #include "os/msgbox.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <atomic>
+#include <vector>
 
 #include "os/time.h"
+#include "os/window.h"
 #include "tests/support/box_capture.h"
 #include "tests/support/xserver.h"
 
@@ -155,6 +160,129 @@ TEST_F(MessageBoxes, BeforeTheVideoStartsTheBoxShowsOnTheDisplay) {
       ::testing::ExitedWithCode(os::IDCANCEL), "SORRY");
   person.join();
   unsetenv("FM_BOX_DISPLAY");
+}
+
+
+// What a command prints, whole.
+std::string Output(const std::string& command) {
+  std::string out;
+  if (FILE* p = popen(command.c_str(), "r")) {
+    char line[512];
+    while (fgets(line, sizeof line, p)) out += line;
+    pclose(p);
+  }
+  return out;
+}
+
+// The client windows of the screen, bottom to top, as the window manager
+// stacks them.
+std::vector<unsigned long> Stacking(const std::string& display, const std::string& xprop) {
+  std::vector<unsigned long> ids;
+  const std::string out = Output("DISPLAY=" + display + " " + xprop + " -root _NET_CLIENT_LIST_STACKING 2>/dev/null");
+  for (size_t at = out.find("0x"); at != std::string::npos; at = out.find("0x", at + 2))
+    ids.push_back(std::strtoul(out.c_str() + at, nullptr, 16));
+  return ids;
+}
+
+size_t Place(const std::vector<unsigned long>& ids, unsigned long id) {
+  for (size_t i = 0; i < ids.size(); ++i)
+    if (ids[i] == id) return i;
+  return ids.size();
+}
+
+// A box stays in sight of a person: when the window manager brings the
+// game's window back while the box is up (a click on it, a task bar,
+// Alt+Tab), the window goes down again or under the box. The full-screen
+// window covered the box, and the game, waiting for an answer nobody could
+// see, looked frozen.
+TEST_F(MessageBoxes, TheBoxStaysInFrontOfTheGameWindowBroughtBack) {
+  const std::string xdotool = fmtest::Which("xdotool"), xwininfo = fmtest::Which("xwininfo"),
+                    xprop = fmtest::Which("xprop");
+  if (xdotool.empty() || xwininfo.empty() || xprop.empty()) GTEST_SKIP() << "xdotool, xwininfo or xprop is missing";
+  fmtest::Xvfb x;
+  if (!x.Start("640x480x24")) GTEST_SKIP() << "Xvfb is not available";
+  if (!x.StartWindowManager()) GTEST_SKIP() << "openbox is not available";
+  fmtest::EnvSet display("DISPLAY", x.display.c_str()), driver("SDL_VIDEODRIVER", "x11");
+  std::atomic<bool> ready{false}, done{false};
+  std::atomic<os::hwnd> made{0};
+  std::thread owner([&] {
+    const os::hwnd w = os::createwindow("Fairmoor Links", nullptr, os::WS_VISIBLE | os::WS_POPUP, 0, 0, 0, 640, 480);
+    made = w;
+    ready = true;
+    // Its events taken as the window thread takes them (a paint comes
+    // until validated: one look a turn).
+    while (!done) {
+      os::Msg m;
+      os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE);
+      os::sleepms(5);
+    }
+    if (w) os::destroywindow(w);
+  });
+  while (!ready) os::sleepms(1);
+  if (!made) {
+    done = true;
+    owner.join();
+    GTEST_SKIP() << "no window on the test's display";
+  }
+  const std::string on = "DISPLAY=" + x.display + " ";
+  auto idOf = [&](const std::string& find) {
+    for (uint32_t start = os::ticks(); os::ticks() - start < 20000; os::sleepms(100)) {
+      const std::string id = Output(on + find);
+      if (id.rfind("0x", 0) == 0) return std::strtoul(id.c_str(), nullptr, 16);
+    }
+    return 0ul;
+  };
+  // Looked for before the box: SDL forks the box's process from this one,
+  // and a pipe being opened just then would stay open in it.
+  const unsigned long game =
+      idOf(xwininfo + " -root -tree 2>/dev/null | awk '/\"Fairmoor Links\": \\(\"/{print $1; exit}'");
+  if (!game) {
+    done = true;
+    owner.join();
+    FAIL() << "the game's window never showed";
+  }
+  unsigned long box = 0;
+  size_t gameAt = 0, boxAt = 0, stacked = 0;
+  bool gameShown = true;
+  std::string seen;
+  std::thread person([&] {
+    // The box's process first (the only child of the asking thread).
+    const std::string children = "/proc/self/task/" + std::to_string(getpid()) + "/children";
+    for (uint32_t start = os::ticks(); os::ticks() - start < 20000; os::sleepms(20)) {
+      std::ifstream f(children);
+      long pid = 0;
+      if (f >> pid) break;
+    }
+    box = idOf(xwininfo + " -root -tree 2>/dev/null | awk '/\"Could not save\"/{print $1; exit}'");
+    if (box) {
+      std::system((on + xdotool + " windowactivate " + std::to_string(game) + " 2>/dev/null").c_str());
+      os::sleepms(1000);
+      std::vector<unsigned long> stack = Stacking(x.display, xprop);
+      for (int i = 0; i < 50 && (Place(stack, game) == stack.size() || Place(stack, box) == stack.size()); ++i) {
+        os::sleepms(100);
+        stack = Stacking(x.display, xprop);
+      }
+      gameAt = Place(stack, game);
+      boxAt = Place(stack, box);
+      stacked = stack.size();
+      gameShown = Output(on + xwininfo + " -id " + std::to_string(game)).find("IsViewable") != std::string::npos;
+      for (unsigned long id : stack) seen += " " + std::to_string(id);
+      std::system((on + xdotool + " key --window " + std::to_string(box) + " Escape").c_str());
+    } else {
+      x.Stop();  // nobody saw it: the box goes with the server
+    }
+  });
+  ::testing::internal::CaptureStderr();
+  const int answer = os::messagebox("Error Writing file", "Could not save", os::MB_OKCANCEL | os::MB_ICONHAND);
+  ::testing::internal::GetCapturedStderr();
+  person.join();
+  done = true;
+  owner.join();
+  ASSERT_NE(box, 0ul) << "the box never showed";
+  EXPECT_EQ(answer, os::IDCANCEL);
+  ASSERT_LT(gameAt, stacked) << "the window manager does not stack the game's window " << game << ":" << seen;
+  ASSERT_LT(boxAt, stacked) << "the window manager does not stack the box " << box << ":" << seen;
+  EXPECT_TRUE(boxAt > gameAt || !gameShown) << "the box went under the game's window";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "os/display.h"
 #include "os/input.h"
+#include "os/msgbox.h"
 #include "os/time.h"
 #include "os/window_internal.h"
 #include "os/window_sdl.h"
@@ -209,6 +210,13 @@ void buttonevent(hwnd w, const SDL_MouseButtonEvent& b) {
 void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
   switch (e.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+      if (messageboxesonscreen() > 0) {
+        // Brought back (a click on it, a task bar, Alt+Tab) while the game
+        // waits on a box: the full-screen window would cover the box and
+        // look frozen. It goes down again; the box's caller brings it back.
+        if (SDL_Window* s = sdlwindow(w)) SDL_MinimizeWindow(s);
+        break;
+      }
       post(w, WM_ACTIVATEAPP, 1, 0);
       post(w, WM_NCACTIVATE, 1, 0);
       post(w, WM_ACTIVATE, WA_ACTIVE, 0);

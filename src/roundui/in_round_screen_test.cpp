@@ -470,6 +470,36 @@ TEST_F(InRound, ShowButtonIgnoresTheRowsWithoutACommandAndTheTurnHidesShotAndClu
   EXPECT_TRUE(gToolbarStrip->Visible());
 }
 
+// Ok taken by its key with the pointer resting on the bar where an answer
+// was: the turn's Settings comes up under the pointer, and a press and
+// release there without a move open its list (the first click was lost,
+// the pointer never having been seen over the new button).
+TEST_F(InRound, TheTurnsButtonsTakeAClickFromThePointerRestingWhereTheAnswersWere) {
+  ShowInRoundScreen();
+  gInRoundRoot->ShowAll(1);
+  gInRoundRoot->EnableAll(1);
+  Toolbar* bar = gToolbarStrip;
+  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  ASSERT_NE(settings, nullptr);
+  const Rect r = settings->rect;
+  const int32_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+  // The answers, and the pointer come to rest over the bar.
+  bar->UpdateTurnButtons(0);
+  bar->UpdateActionButtons(1);
+  os::notepointer(x, y);
+  gMouseX = x;
+  gMouseY = y;
+  RunClicks();
+  // Ok by Alt+O: the answers go, the turn's buttons come back.
+  bar->UpdateActionButtons(0);
+  bar->UpdateTurnButtons(1);
+  RunClicks();
+  EXPECT_TRUE(gInRoundRoot->MouseDown(x, y, 0));
+  EXPECT_TRUE(gInRoundRoot->MouseUp(x, y, 0));
+  EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_SETTINGS)});
+  EXPECT_TRUE(settings->ListOpen());
+}
+
 // After the shot the bar offers its answers alone: every row was hidden in
 // the flight, and neither the turn's buttons nor the unoffered answers come
 // back over the places they share. With no hole under it the ball lies off

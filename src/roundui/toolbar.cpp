@@ -267,6 +267,10 @@ void Toolbar::UpdateTurnButtons(int on) {
     if (!b) continue;
     b->ShowEnable(mine || row == TOOLBAR_SETTINGS ? on : 0, 0);
   }
+  // The turn's buttons come up under a pointer that may rest where an
+  // answer was (Ok taken by its key): the screen's next look lights what
+  // lies under it, so that a click there is taken.
+  if (on) ResetScreenMousePosition();
 }
 
 void Toolbar::Redraw(int32_t update) {
