@@ -468,6 +468,11 @@ void LeaveRoundOrExit() {
     ReturnToMainMenu();
     return;
   }
+  // A resumed saved game is over once its round is: as the menu's game it
+  // is a set-up like any other, whose golfers' files are read and written
+  // whole again (names and settings, not only the statistics) and whose
+  // next round starts fresh.
+  if (gGame) gGame->holeRestarted = 0;
   // The single game stays the menu's game, and so becomes the last game:
   // a network game or a replay left later restores this set-up, not an
   // older one (the start-up's, before the default round).

@@ -475,6 +475,41 @@ TEST_F(MenuEntry, ReturningFromASingleGameSavesItAsTheLastGame) {
   EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
 }
 
+// A resumed saved game plays on the settings saved with it, and its golfer
+// files are then read and written for their statistics only. Once its round
+// has ended on the main menu it is the menu's game like any other: the
+// golfers screen's choice reads each golfer's name and settings from the
+// file again (else four chosen golfers came out nameless), and a golfer's
+// changed settings are written.
+TEST_F(MenuEntry, AResumedGameEndedOnTheMenuReadsAndWritesWholeGolferFilesAgain) {
+  PrepareStrokeGame(18, 0);
+  const FileSpec players = gPlayersDir;
+  gPlayersDir = gInstallDir;
+  ::Player tess;
+  std::strcpy(tess.name, "Tess");
+  tess.golferId = 2;
+  tess.teeSet = 1;
+  ASSERT_EQ(SaveGolferFile(&tess, 1), ERR_NONE);
+  gGame->holeRestarted = 1;  // as resuming the saved game's hole leaves it
+  gGame->roundRunning = 0;
+  LeaveRoundOrExit();
+  ASSERT_NE(Menu(), nullptr);
+  ASSERT_NE(gGame, nullptr);
+
+  ::Player chosen;
+  ASSERT_EQ(LoadGolferFile(&chosen, "Tess"), ERR_NONE);
+  EXPECT_STREQ(chosen.name, "Tess");
+  EXPECT_EQ(chosen.golferId, 2);
+  EXPECT_EQ(chosen.teeSet, 1);
+
+  chosen.teeSet = 3;
+  ASSERT_EQ(SaveGolferFile(&chosen, 0), ERR_NONE);
+  ::Player back;
+  ASSERT_EQ(LoadGolferFile(&back, "Tess"), ERR_NONE);
+  EXPECT_EQ(back.teeSet, 3) << "the changed tee is kept";
+  gPlayersDir = players;
+}
+
 TEST_F(MenuEntry, NamesThatAreNoGolferNamesAreNeverLookedUp) {
   PrepareStrokeGame(18, 0);
   const FileSpec players = gPlayersDir;
