@@ -20,6 +20,7 @@
 #include "app/ui/screen.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
+#include "app/util/cursor.h"
 #include "app/util/input_poll.h"
 #include "app/util/memory.h"
 #include "app/util/offscreen.h"
@@ -82,6 +83,10 @@ class LiveScreenTest : public testing::Test {
     os::settickoffset(0);
     os::clearkeystate();
     FreeBitmapFonts();  // their blocks go with the memory system
+    // A reactivation during the test (an error box answered) made the game
+    // cursor again; its save-unders are blocks of the memory system that
+    // goes below, and the next test's flush would draw through them.
+    ReleaseGameCursor();
     DisposeDisplay();
     restoregraphics();
     displayflags = 5;
