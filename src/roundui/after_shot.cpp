@@ -397,8 +397,9 @@ void OnMulliganCommand(int32_t) {
     if (b->GetLie() == LIE_TEE && gGame && gGame->roster) gGame->roster->SetOrder(gGame->header.currentPlayer);
     BackToLie(p);
     // The shot is not planned again, so the curve that the list no longer
-    // shows would stay in the meter and the aim.
-    if (type == SHOT_TYPE_DRAW || type == SHOT_TYPE_FADE) StraightenCurvedShot(p);
+    // shows would stay in the meter and the aim (of the machine that aims).
+    if ((type == SHOT_TYPE_DRAW || type == SHOT_TYPE_FADE) && (!gGame || gGame->IsLocalTurn()))
+      StraightenCurvedShot(p);
     if (gGame) p->UseMulligan(gGame->header.currentHole);
   }
   FinishShotCommand();
