@@ -39,6 +39,7 @@
 #include "roundui/replay.h"
 #include "roundui/replay_screen.h"
 #include "roundui/screen_root.h"
+#include "roundui/shot_menu.h"
 #include "roundui/toolbar.h"
 
 int32_t gPickupCount = 0;
@@ -387,6 +388,7 @@ void OnMulliganCommand(int32_t) {
   SetOutcome(OUTCOME_MULLIGAN);
   gShotSaveAllowed = 1;
   if (Player* p = gCurPlayer) {
+    const uint32_t type = p->shotType;
     ShotTypeAuto(p);
     BallState* b = p->GetBallState();
     b->SetPosition(p->ballLiePoint);
@@ -394,6 +396,10 @@ void OnMulliganCommand(int32_t) {
     b->motion &= ~(MOTION_IN_WATER | MOTION_CUP_HOP);
     if (b->GetLie() == LIE_TEE && gGame && gGame->roster) gGame->roster->SetOrder(gGame->header.currentPlayer);
     BackToLie(p);
+    // The shot is not planned again, so the curve that the list no longer
+    // shows would stay in the meter and the aim (of the machine that aims).
+    if ((type == SHOT_TYPE_DRAW || type == SHOT_TYPE_FADE) && (!gGame || gGame->IsLocalTurn()))
+      StraightenCurvedShot(p);
     if (gGame) p->UseMulligan(gGame->header.currentHole);
   }
   FinishShotCommand();

@@ -159,3 +159,22 @@ void AimCurvedShot(float spin) {
     gTargetArc->Refresh(1, 0);
   }
 }
+
+void StraightenCurvedShot(Player* p) {
+  if (!p || !p->IsHuman() || !gTargetArc || !gPowerMeter) return;
+  BallState* ball = p->GetBallState();
+  const Vec3 from = ball->position;
+  // The line the curve lands on from this lie with this aim ...
+  gTargetArc->SetTarget(ball, gAimPoint, 0);
+  const Vec3 landing = gTargetArc->landingPoint;
+  if (landing.x == from.x && landing.y == from.y) return;
+  // ... and the aim turned back onto it at its own distance, as it stood
+  // before the curve turned it off the line.
+  const Vec3 aim = gAimPoint;
+  const float r = std::sqrt((aim.x - from.x) * (aim.x - from.x) + (aim.y - from.y) * (aim.y - from.y));
+  Vec3 target = from;
+  ArcPointAt(from, ArcDirectionOf(landing.x - from.x, landing.y - from.y), r, &target);
+  target.z = aim.z;
+  gPowerMeter->SetSideSpin(0.0f, 0);
+  gTargetArc->SetTarget(ball, target, 0);
+}

@@ -11,6 +11,7 @@
 class Toolbar;
 class TearOffMenu;
 class ScrollListItem;
+class Player;
 
 // The rows in list order ("Punch" before "Chip") with their shot types.
 struct ShotMenuRow {
@@ -37,3 +38,9 @@ void OnShotMenuClose(TearOffMenu* menu);
 // to 0.75 x spin while the aim turns the other way by the curve's
 // deflection, each step drawn.
 void AimCurvedShot(float spin);
+// A draw or fade put back to Auto without a new plan (a mulligan keeps the
+// aim): the side spin the curve set goes, and the aim turns back, at its
+// distance, onto the line the curved flight was landing on, so that the arc
+// and the stroke fly straight as the Auto the list now shows. The back
+// spin stays.
+void StraightenCurvedShot(Player* player);
