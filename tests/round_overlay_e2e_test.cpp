@@ -194,6 +194,49 @@ TEST_F(RoundOverlay, QuickPressesCountAndAnEarlyThirdPressShowsOnTheDial) {
   Finish();
 }
 
+// A swing begins when the button goes down on the dial, not when it comes
+// up: on the first turn, and on the turns after the shot was answered with
+// Mulligan and with Ok (the answer's button, gone with the bar's answers,
+// still had the bar's focus, and the bar took the next press anywhere on
+// the screen, so that the dial saw only its release). The first press is
+// held a while; the second and the third come at the times counted from its
+// press, so the marks are the guide's power and a perfect accuracy only
+// when the needle set off at the press.
+TEST_F(RoundOverlay, TheSwingSetsOffAtThePressOnTheDialAfterEveryAnswer) {
+  struct Turn {
+    const char* after;
+    int x, y;  // the answer to the turn's shot that brings the next
+  };
+  const Turn turns[] = {{"the first turn", 350, 580}, {"Mulligan", 600, 580}, {"Ok", 600, 580}};
+  constexpr uint32_t kHeldMs = 300;
+  for (size_t i = 0; i < std::size(turns); ++i) {
+    SCOPED_TRACE(turns[i].after);
+    const fmtest::SwingTimes t = fmtest::TimeSwing(aim);
+    ASSERT_GE(t.power, int(kHeldMs) + 50);
+    ASSERT_GE(t.accuracy, 0);
+    ASSERT_TRUE(game.Move(fmtest::kDialX, fmtest::kDialY));
+    game.Advance(fmtest::kPointerRestMs);
+    const uint32_t start = game.Now();
+    ASSERT_TRUE(game.Down(fmtest::kDialX, fmtest::kDialY));
+    game.Advance(kHeldMs);
+    ASSERT_TRUE(game.Up(fmtest::kDialX, fmtest::kDialY));
+    for (const int at : {t.power, t.power + t.accuracy}) {
+      const uint32_t now = game.Now();
+      if (int32_t(start + uint32_t(at) - now) > 0) game.Advance(start + uint32_t(at) - now);
+      ASSERT_TRUE(game.ClickNow(fmtest::kDialX, fmtest::kDialY));
+    }
+    int power = 0, accuracy = 0;
+    ASSERT_TRUE(SwingMarks(game, i, &power, &accuracy)) << game.Output();
+    EXPECT_NEAR(power, aim.guide, 2 * kMeterDegree) << "the second press, the guide's power";
+    EXPECT_EQ(accuracy, 0) << "the third press, on the line";
+    ASSERT_FALSE(game.AwaitTrace("after shot:", i, 90000).empty()) << game.Output();
+    game.Advance(500);
+    ASSERT_TRUE(game.Click(turns[i].x, turns[i].y));
+    ASSERT_TRUE(round.AwaitTurn(&aim)) << game.Output();
+  }
+  Finish();
+}
+
 namespace {
 
 // The Save-shot prompt from the toolbar's Alt+A once the shot has come to

@@ -187,6 +187,15 @@ bool Toolbar::KeyUp(int16_t key) {
 bool Toolbar::HitTest(int32_t px, int32_t py, uint8_t b) {
   if (!buttons) return false;
   buttons->TrackHover(px, py, b);
+  // A button hidden or turned off since it took the focus (the answers to a
+  // shot go for the next turn) holds it no longer. The hover is not tracked
+  // while a button is held, so such a focus would stay through the press,
+  // and the bar would take every press on the screen from the panels after
+  // it: the dial would see only the release.
+  if (Control* old = buttons->focus; old && !old->IsActive()) {
+    old->SetHighlight(0);
+    buttons->focus = nullptr;
+  }
   if (buttons->focus) return true;
   return PointInRect(&rect, Point{px, py});
 }
