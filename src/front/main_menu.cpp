@@ -386,10 +386,20 @@ void SaveLastGame() {
 }
 
 namespace {
+// A saved game resumed on its hole keeps its golfers' settings and leaves
+// their files alone while it is played. Once the menu has it back it is the
+// set-up of the next round: the golfer files count again (their figures on
+// the golfers screen, edits, statistics), a tournament draws its field anew
+// and the first tee has its commentary.
+void EndResumedGame() {
+  if (gGame) gGame->holeRestarted = 0;
+}
+
 // What start-up and every return do to the game the menu starts from: its
 // golfers read again, its course, a professional when nobody plays.
 void SettleGame() {
   if (!gGame) return;
+  EndResumedGame();
   gGame->ReloadHumanGolfers();
   gGame->ChooseCourse();
   gGame->AddRandomPro();
@@ -472,7 +482,7 @@ void LeaveRoundOrExit() {
   // is a set-up like any other, whose golfers' files are read and written
   // whole again (names and settings, not only the statistics) and whose
   // next round starts fresh.
-  if (gGame) gGame->holeRestarted = 0;
+  EndResumedGame();
   // The single game stays the menu's game, and so becomes the last game:
   // a network game or a replay left later restores this set-up, not an
   // older one (the start-up's, before the default round).

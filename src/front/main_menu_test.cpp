@@ -510,6 +510,37 @@ TEST_F(MenuEntry, AResumedGameEndedOnTheMenuReadsAndWritesWholeGolferFilesAgain)
   gPlayersDir = players;
 }
 
+// A saved game resumed on its hole keeps its golfers' settings while it is
+// played; once it has ended on the main menu, or been left for it, it is
+// the set-up of the next round, and the golfer files count again: the
+// golfers screen shows each golfer's own figure, not the first one.
+TEST_F(MenuEntry, AResumedGameLeftForTheMenuReadsTheGolferFilesAgain) {
+  struct Case {
+    const char* what;
+    void (*leave)();
+  } cases[] = {{"the round ends", LeaveRoundOrExit}, {"the round is left", ReturnToMainMenu}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrepareStrokeGame(18, 0);
+    const FileSpec players = gPlayersDir;
+    gPlayersDir = gInstallDir;
+    ::Player* p = gGame->roster->GetPlayer(0);
+    p->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+    std::memset(p->name, 0, sizeof p->name);
+    std::strcpy(p->name, "Tess");
+    p->golferId = 14;
+    ASSERT_EQ(SaveGolferFile(p, 1), ERR_NONE);
+    gGame->holeRestarted = 1;  // as the saved-games screen's resume leaves it
+    c.leave();
+    ASSERT_NE(Menu(), nullptr);
+    ::Player read;
+    EXPECT_EQ(LoadGolferFile(&read, "Tess"), ERR_NONE);
+    EXPECT_EQ(read.golferId, 14) << "the golfer's figure comes from its file";
+    EXPECT_STREQ(read.name, "Tess");
+    gPlayersDir = players;
+  }
+}
+
 TEST_F(MenuEntry, NamesThatAreNoGolferNamesAreNeverLookedUp) {
   PrepareStrokeGame(18, 0);
   const FileSpec players = gPlayersDir;
