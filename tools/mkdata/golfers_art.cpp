@@ -21,7 +21,9 @@ namespace mkdata {
 const GolfersArtEntry kGolfersScreenArt[] = {
     {"golfrs-c.fsh", GolfersArtLook::buttons, {"ADD", "REMOVE", "PROFILE", "EDIT", "NEW"}, {0, 0, 0, 0, 0}, 5, 92, 40},
     {"golfrs-e.fsh", GolfersArtLook::buttons, {"ADD", "REMOVE", "PROFILE", "EDIT", "NEW"}, {1, 1, 1, 1, 1}, 5, 92, 40},
-    {"butdelet.fsh", GolfersArtLook::buttons, {"DELETE", "DELETE", "DELETE"}, {0, 0, 1}, 3, 104, 40},
+    // Normal, lit and pressed: the golfers and saved games screens light
+    // it with frame 3, the highlights screen with frame 2.
+    {"butdelet.fsh", GolfersArtLook::buttons, {"DELETE", "DELETE", "DELETE"}, {0, 1, 1}, 3, 104, 40},
     {"butdone.fsh", GolfersArtLook::buttons, {"DONE", "DONE"}, {0, 1}, 2, 64, 28},
     {"bkprofil.fsh", GolfersArtLook::panel, {}, {}, 1, 310, 400},
 };
