@@ -49,6 +49,7 @@
 #include "net/lan_peer_testing.h"
 #include "net/net_connection.h"
 #include "net/net_golfer.h"
+#include "net/new_game_dialog.h"
 #include "net/net_transport.h"
 #include "os/msgbox.h"
 #include "os/settings.h"
@@ -305,6 +306,26 @@ TEST_F(Lobby, NewGameTypedIntoItsDialogHostsTheGameAndEntersTheClubHouse) {
   EXPECT_EQ(gGame->header.holeCount, 18);
   EXPECT_EQ(gGame->header.firstHole, 0);
   EXPECT_TRUE(boxes.empty());
+}
+
+// The New Game dialog wears its title bar, the games tree's first row
+// ("New Game..." on a LAN), in white letters centred over its top.
+TEST_F(Lobby, TheNewGameDialogIsTitled) {
+  {
+    RegistryMgr network("Network", 1);
+    network.SetDword("DoHelp", 0);
+  }
+  ASSERT_NE(Enter(), nullptr);
+  ASSERT_STREQ(gNewSessionLabel, "New Game...");
+  auto* d = new NewGameDialog(LOBBY_MODE_STROKE_ALL18, 1);
+  d->Present(0);
+  // The strip between the dialog's top and its Mode row.
+  int white = 0;
+  for (int y = d->y + 10; y < d->y + 40; ++y)
+    for (int x = d->x + d->width / 2 - 70; x < d->x + d->width / 2 + 70; ++x) white += Pixel(Drawn(), x, y) == 0xFFFF;
+  EXPECT_GT(white, 40) << "the title's letters";
+  WriteScreen(std::getenv("FM_NEW_GAME_SHOT"));
+  delete d;
 }
 
 TEST_F(Lobby, JoiningAListedGameEntersTheJoinersClubHouse) {

@@ -63,6 +63,7 @@ void NewGameDialog::Present(int32_t update) {
     SetFfnFont(font, &gOffscreens[gDrawnOffscreen], kAlignLeft, 0xFFFF, 0, 0, 1);
     DrawFfnText(x + 20, y + 110, "Name:", 5);
   }
+  DrawTitle();
 }
 
 void NewGameDialog::OnButton(GenericControl* c) {

@@ -184,6 +184,12 @@ std::vector<uint16_t> teeframe(const FrontArtEntry& e, int frame) {
       if (fy > teetop && fy < teetop + 4 && std::fabs(fx - teex) < 7) px[size_t(y) * w + x] = opaque(rgb(0xE0B070));
       if (fy >= teetop + 4 && fy < h * 0.88 && std::fabs(fx - teex) < 2.5 - (fy - teetop) * 0.04)
         px[size_t(y) * w + x] = opaque(rgb(0xC89050));
+      // The lit tee (the struck bank's first frame, which the screens show
+      // for the focus) rings its ball in gold.
+      if (e.state == 1 && frame == 0) {
+        const double d = std::hypot(fx - bx, fy - by);
+        if (d >= br + 2 && d < br + 5) px[size_t(y) * w + x] = opaque(rgb(0xF0C040));
+      }
       // The ball.
       const double dx = (fx - bx) / br, dy = (fy - by) / br, rr = dx * dx + dy * dy;
       if (rr < 1) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "app/util/memory.h"
 #include "front/course_dat.h"
 #include "front/front_testing.h"
+#include "tools/mkdata/golfers_art.h"
 #include "tools/mkdata/menu_art.h"
 #include "tools/mkdata/art_testing.h"
 #include "tests/support/paths.h"
@@ -80,6 +82,43 @@ TEST(FrontArt, ButtonsAndSwitchesAreLetteredLegibly) {
   const std::vector<ShapeImage> switches = frontart(kModesArt[5], &error);
   ASSERT_EQ(switches.size(), 6u);
   EXPECT_NE(switches[1].pixels, switches[2].pixels) << "FRONT 9 and BACK 9";
+}
+
+// A button in focus must look lit: the picture a screen shows for its
+// highlight differs plainly from the one it shows at rest (the tee of the
+// main menu, saved games and highlights; the Delete of highlights, lit by
+// its second frame).
+TEST(FrontArt, TheLitFramesOfImageButtonsDifferFromTheirRest) {
+  std::string error;
+  const std::vector<ShapeImage> tee = frontart(kMainMenuArt[6], &error), struck = frontart(kMainMenuArt[7], &error);
+  const std::vector<ShapeImage> del = golfersart(kGolfersScreenArt[2], &error);
+  ASSERT_FALSE(tee.empty()) << error;
+  ASSERT_FALSE(struck.empty()) << error;
+  ASSERT_EQ(del.size(), 3u) << error;
+  struct Case {
+    const char* what;
+    const ShapeImage& rest;
+    const ShapeImage& lit;
+  } cases[] = {
+      {"tee: buttee frame 1 against animtee frame 1", tee[0], struck[0]},
+      {"highlights Delete: frame 1 against frame 2", del[0], del[1]},
+      {"golfers Delete: frame 1 against frame 3", del[0], del[2]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(c.rest.width, c.lit.width);
+    ASSERT_EQ(c.rest.height, c.lit.height);
+    const uint32_t* a = reinterpret_cast<const uint32_t*>(c.rest.pixels.data());
+    const uint32_t* b = reinterpret_cast<const uint32_t*>(c.lit.pixels.data());
+    int differ = 0;
+    for (size_t i = 0; i < size_t(c.rest.width) * c.rest.height; ++i) {
+      const int dr = int((a[i] >> 16) & 0xFF) - int((b[i] >> 16) & 0xFF);
+      const int dg = int((a[i] >> 8) & 0xFF) - int((b[i] >> 8) & 0xFF);
+      const int db = int(a[i] & 0xFF) - int(b[i] & 0xFF);
+      differ += (a[i] >> 24) != (b[i] >> 24) || std::abs(dr) + std::abs(dg) + std::abs(db) > 60;
+    }
+    EXPECT_GT(differ, 150) << "pixels plainly changed";
+  }
 }
 
 // The Net Connection choices: the modem, Internet and LAN frames carry

@@ -21,7 +21,9 @@ namespace mkdata {
 const GolfersArtEntry kGolfersScreenArt[] = {
     {"golfrs-c.fsh", GolfersArtLook::buttons, {"ADD", "REMOVE", "PROFILE", "EDIT", "NEW"}, {0, 0, 0, 0, 0}, 5, 92, 40},
     {"golfrs-e.fsh", GolfersArtLook::buttons, {"ADD", "REMOVE", "PROFILE", "EDIT", "NEW"}, {1, 1, 1, 1, 1}, 5, 92, 40},
-    {"butdelet.fsh", GolfersArtLook::buttons, {"DELETE", "DELETE", "DELETE"}, {0, 0, 1}, 3, 104, 40},
+    // Normal, lit and pressed: the golfers and saved games screens light
+    // it with frame 3, the highlights screen with frame 2.
+    {"butdelet.fsh", GolfersArtLook::buttons, {"DELETE", "DELETE", "DELETE"}, {0, 1, 1}, 3, 104, 40},
     {"butdone.fsh", GolfersArtLook::buttons, {"DONE", "DONE"}, {0, 1}, 2, 64, 28},
     {"bkprofil.fsh", GolfersArtLook::panel, {}, {}, 1, 310, 400},
 };
@@ -94,11 +96,12 @@ void putfigure(std::vector<uint16_t>& px, int w, int h, const std::vector<ShapeI
     }
 }
 
-// A card: sky over a green, a figure standing on it, a name plate below.
+// A card: sky over a green, a figure standing on it, a name plate below
+// when a name is given.
 std::vector<uint16_t> card(int w, int h, uint32_t sky, const std::vector<ShapeImage>& figure, const std::string& name,
                            const FontImage& font, bool* ok) {
   std::vector<uint16_t> px(size_t(w) * h, 0);
-  const int strip = 34;
+  const int strip = name.empty() ? 0 : 34;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const double d = roundedbox(x + 0.5, y + 0.5, 0, 0, w, h, 10);
@@ -111,7 +114,7 @@ std::vector<uint16_t> card(int w, int h, uint32_t sky, const std::vector<ShapeIm
       px[size_t(y) * w + x] = opaque(c);
     }
   putfigure(px, w, h, figure, h - strip - 12);
-  *ok = letterstrip(px, w, h - strip, strip, name, font);
+  *ok = name.empty() || letterstrip(px, w, h - strip, strip, name, font);
   return px;
 }
 
@@ -136,8 +139,11 @@ std::vector<ShapeImage> portraitart(const PortraitArt& p, std::string* error) {
   const FontImage* font = fontof(15, error);
   if (!font) return {};
   bool ok = false;
+  // No name on the card: a portrait is a figure's, and a player's golfer
+  // may wear a professional's figure (the default golfer does); the
+  // screens write the golfer's own name beside it.
   std::vector<uint16_t> px = card(kPortraitWidth, kPortraitHeight, kSkies[p.id % 6],
-                                  golferswingbank(0, GolferView::front, 1, 1, 220), upper(p.name.c_str()), *font, &ok);
+                                  golferswingbank(0, GolferView::front, 1, 1, 220), "", *font, &ok);
   if (!ok) {
     if (error) *error = "no glyph for a golfer's name";
     return {};

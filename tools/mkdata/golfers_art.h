@@ -41,8 +41,8 @@ constexpr int kPortraitWidth = 200, kPortraitHeight = 290;
 // lettered.
 std::vector<ShapeImage> golfersart(const GolfersArtEntry& entry, std::string* error);
 // A golfer's portrait: the bank the profile table names for it (each bank
-// of both variants once), the golfer's short name lettered under the
-// figure.
+// of both variants once), the figure under its sky; no name is lettered on
+// it (the screens write the golfer's own), the name only names the row.
 struct PortraitArt {
   std::string bank;
   std::string name;

@@ -85,7 +85,30 @@ TEST(GolfersArt, ButtonsAreLetteredAndPortraitsShowTheGolfer) {
   const std::vector<ShapeImage> a = portraitart(portraits[0], &error), b = portraitart(portraits[5], &error);
   ASSERT_EQ(a.size(), 1u) << error;
   ASSERT_EQ(b.size(), 1u);
-  EXPECT_NE(a[0].pixels, b[0].pixels) << "each portrait has its own name and sky";
+  EXPECT_NE(a[0].pixels, b[0].pixels) << "each portrait has its own sky";
+}
+
+// A portrait belongs to a figure, which a player's golfer may share with a
+// professional (the default golfer wears one): no card carries lettering
+// that would name another golfer beside the player's own name. The card's
+// rim aside, its lowest rows hold no light letters.
+TEST(GolfersArt, PortraitsNameNoGolfer) {
+  std::string error;
+  LoadDefaultGolferProfiles();
+  for (const PortraitArt& p : portraitlist()) {
+    SCOPED_TRACE(p.bank);
+    const std::vector<ShapeImage> images = portraitart(p, &error);
+    ASSERT_EQ(images.size(), 1u) << error;
+    const ShapeImage& card = images[0];
+    const uint32_t* px = reinterpret_cast<const uint32_t*>(card.pixels.data());
+    int light = 0;
+    for (int y = card.height - 40; y < card.height - 4; ++y)
+      for (int x = 4; x < card.width - 4; ++x) {
+        const uint32_t c = px[size_t(y) * card.width + x];
+        light += (c >> 24) == 0xFF && ((c >> 16) & 0xFF) > 200 && ((c >> 8) & 0xFF) > 200 && (c & 0xFF) > 200;
+      }
+    EXPECT_EQ(light, 0);
+  }
 }
 
 // The clubs panel is a plain plate under the screen's club names, whose
