@@ -324,7 +324,6 @@ TEST_F(Lobby, TheNewGameDialogIsTitled) {
   for (int y = d->y + 10; y < d->y + 40; ++y)
     for (int x = d->x + d->width / 2 - 70; x < d->x + d->width / 2 + 70; ++x) white += Pixel(Drawn(), x, y) == 0xFFFF;
   EXPECT_GT(white, 40) << "the title's letters";
-  WriteScreen(std::getenv("FM_NEW_GAME_SHOT"));
   delete d;
 }
 
