@@ -62,8 +62,8 @@ std::string RestOf(const std::string& line) {
 
 // A drive of the default round kept as "Long drive"; on the main menu Alt+H
 // opens the list with that shot and its lines; the tee replays it to the
-// rest it had, and back on the list Delete and OK take it off the list and
-// out of the folder.
+// rest it had, and back on the list the keys move the selection with the
+// panel, and Delete and OK take each shot off the list and out of the folder.
 TEST(HighlightsOnScreen, ASavedShotIsListedReplayedToItsRestAndDeleted) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
@@ -151,11 +151,23 @@ TEST(HighlightsOnScreen, ASavedShotIsListedReplayedToItsRestAndDeleted) {
   ASSERT_TRUE(game.AwaitState("screen=HighlightsScreen", 30000)) << "the replay's Ok leads back\n" << game.Output();
   ASSERT_FALSE(game.AwaitTrace("highlight: ", 1, 5000).empty()) << "the list read again\n" << game.Output();
 
-  // Delete asks; OK takes the shot off the list and out of the folder.
-  // The round kept its best shot too ("SHOTBEST.DAT"): deleted the same
-  // way, the list is empty.
+  // The round kept its best shot too ("SHOTBEST.DAT"), listed after the
+  // kept one. Tab gives the list the keys and Down moves to it: the panel
+  // follows the selection, which Delete is about to take.
   const std::string best = game.Home() + "/SAVESHOT/SHOTBEST.DAT";
-  for (const std::string& gone : {file, best}) {
+  ASSERT_TRUE(std::filesystem::exists(best));
+  game.Advance(500);
+  ASSERT_TRUE(game.Key("Tab"));
+  game.Advance(200);
+  ASSERT_TRUE(game.Key("Down"));
+  const std::string moved = game.AwaitTrace("highlight: ", 2, 5000);
+  EXPECT_EQ(moved.rfind("highlight: SHOTBEST.DAT ", 0), 0u) << moved << "\n" << game.Output();
+  game.Advance(300);
+  Shot(game, "highlights-moved.ppm");
+
+  // Delete asks; OK takes the shot shown off the list and out of the
+  // folder; the other deleted the same way, the list is empty.
+  for (const std::string& gone : {best, file}) {
     SCOPED_TRACE(gone);
     if (!std::filesystem::exists(gone)) continue;
     game.Advance(800);

@@ -159,6 +159,38 @@ TEST_F(GolferEditorTest, TheNameFieldKeepsFifteenCharactersAndNoFileNameSeparato
   EXPECT_STREQ(gGolferNameField->buffer, "abcdefghijABCDE");
 }
 
+// Escape belongs to the name field, which every key reaches first: it puts
+// back the name the editor opened with and never leaves the editor, also
+// when the focus has been walked on to another control.
+TEST_F(GolferEditorTest, EscapePutsBackTheOpenedNameAndStaysInTheEditor) {
+  struct Case {
+    const char* golfer;  // null: a new golfer
+    int tabs;            // focus steps before Escape
+    const char* expect;
+  };
+  const Case cases[] = {{"Ann", 0, "Ann"}, {"Ann", 2, "Ann"}, {nullptr, 0, ""}, {nullptr, 3, ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.golfer ? c.golfer : "new") + " tabs " + std::to_string(c.tabs));
+    if (c.golfer) {
+      gRosterList->selected = nullptr;
+      Pick(gPlayersList, c.golfer);
+      OnEditGolfer(gEditGolferButton);
+    } else {
+      OnNewGolfer(gNewGolferButton);
+    }
+    ASSERT_EQ(gCurrentScreen, gGolferEditor);
+    for (const char* p = "xyz"; *p; ++p) gCurrentScreen->KeyDown(int16_t(*p));
+    EXPECT_NE(std::string(gGolferNameField->buffer), c.expect);
+    for (int i = 0; i < c.tabs; ++i) gCurrentScreen->KeyDown(KEY_TAB);
+    gCurrentScreen->KeyDown(KEY_ESCAPE);
+    ASSERT_EQ(gCurrentScreen, gGolferEditor);
+    EXPECT_STREQ(gGolferNameField->buffer, c.expect);
+    LeaveGolferEditorAfter(1);
+    ASSERT_EQ(gCurrentScreen, gGolfersScreen);
+  }
+  EXPECT_EQ(Texts(gPlayersList).size(), 2u) << "nothing was saved";
+}
+
 TEST_F(GolferEditorTest, SavingANewGolferWritesItsFileAndListsItFirst) {
   OnNewGolfer(gNewGolferButton);
   Type("Tester");

@@ -184,16 +184,28 @@ void HighlightsScreen::Enter() {
 void HighlightsScreen::Leave() {
   AdvMenu::Leave();
   ClearInfo();
+  shownItem = nullptr;
+}
+
+bool HighlightsScreen::Idle() {
+  AdvMenu::Idle();
+  // Idling a control may have closed this screen (the tee fires at the end
+  // of its swing), so the open one is asked.
+  const HighlightsScreen* s = gHighlightsScreen;
+  if (s && gHighlightList && gHighlightList->selected != s->shownItem) OnSelect(gHighlightList);
+  return true;
 }
 
 void HighlightsScreen::OnSelect(GenericControl*) {
   HighlightsScreen* s = gHighlightsScreen;
   if (!s) return;
   ClearInfo();
+  s->shownItem = nullptr;
   s->ShowShotInfo(gHighlightList ? gHighlightList->selected : nullptr);
 }
 
 void HighlightsScreen::ShowShotInfo(ScrollListItem* item) {
+  shownItem = item;
   if (!item || item->value < 0) return;
   SavedShotRecord header;
   char name[kPathSize] = {};
@@ -267,6 +279,7 @@ bool DeleteSelectedShot() {
   }
   LoadSavedShotList();
   gHighlightList->RemoveItem(item);
+  if (s->shownItem == item) s->shownItem = nullptr;
   // The rows after the deleted one move up with the headers.
   for (ScrollListItem* i = gHighlightList->head; i; i = i->next)
     if (i->value > int32_t(index)) --i->value;

@@ -31,6 +31,10 @@ class HighlightsScreen : public AdvMenu {
   ~HighlightsScreen() override;
   void Enter() override;
   void Leave() override;
+  // The menu's ticks; then, when the list's selection has moved off the shot
+  // on the panel (the arrow keys, a drag past the rows' ends), the panel
+  // follows it, so that it always describes what Delete and Play act on.
+  bool Idle() override;
 
   // The list's fire callback.
   static void OnSelect(GenericControl* list);
@@ -43,6 +47,8 @@ class HighlightsScreen : public AdvMenu {
 
   ImageButton* deleteButton = nullptr;
   ImageButton* playButton = nullptr;
+  // The item whose shot the panel describes, null while it is clear.
+  ScrollListItem* shownItem = nullptr;
 };
 
 extern HighlightsScreen* gHighlightsScreen;

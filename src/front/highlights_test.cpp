@@ -195,6 +195,57 @@ TEST_F(HighlightsTest, DeletingKeepsTheOtherRowsOnTheirOwnFilesAndTheLastDisable
   EXPECT_FALSE(DeleteSelectedShot());
 }
 
+// The arrow keys move the selection without firing the list; the panel must
+// still describe the shot that Delete and Play would take.
+TEST_F(HighlightsTest, ThePanelFollowsTheArrowKeysSoDeleteTakesTheShotShown) {
+  PutShot("SHOT0001.DAT", "First");
+  PutShot("SHOT0002.DAT", "Middle");
+  PutShot("SHOT0003.DAT", "Last");
+  struct Case {
+    std::vector<int16_t> keys;
+    const char* shown;  // the file the panel names after the keys
+  };
+  const Case cases[] = {
+      {{KEY_DOWN}, "SHOT0002.DAT"},
+      {{KEY_DOWN, KEY_DOWN}, "SHOT0003.DAT"},
+      {{KEY_DOWN, KEY_DOWN, KEY_DOWN}, "SHOT0003.DAT"},  // stops on the last row
+      {{KEY_DOWN, KEY_DOWN, KEY_UP}, "SHOT0002.DAT"},
+      {{KEY_UP}, "SHOT0001.DAT"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    HighlightsScreen* s = Open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(gHighlightList, nullptr);
+    s->SetFocus(gHighlightList);
+    gHighlightList->SetHighlight(1);
+    testing::internal::CaptureStderr();
+    for (int16_t key : c.keys) {
+      EXPECT_TRUE(s->KeyDown(key));
+      s->Idle();
+    }
+    const std::string said = testing::internal::GetCapturedStderr();
+    ASSERT_NE(s->shownItem, nullptr);
+    EXPECT_EQ(s->shownItem, gHighlightList->selected);
+    char name[64] = {};
+    GetSavedShotEntryName(uint32_t(s->shownItem->value), name, sizeof name);
+    EXPECT_STREQ(name, c.shown);
+    if (std::string(c.shown) != "SHOT0001.DAT") {
+      EXPECT_NE(said.rfind(std::string("highlight: ") + c.shown), std::string::npos) << said;
+    }
+  }
+  // Delete takes the shot on the panel, and the panel then shows the next.
+  HighlightsScreen* s = gHighlightsScreen;
+  s->KeyDown(KEY_DOWN);
+  s->Idle();
+  ASSERT_TRUE(DeleteSelectedShot());
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "SHOT0002.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(Folder() + "SHOT0001.DAT"));
+  s->Idle();
+  ASSERT_NE(s->shownItem, nullptr);
+  EXPECT_STREQ(s->shownItem->text, "Last");
+}
+
 TEST_F(HighlightsTest, ARecordNamingAnotherPathDeletesOnlyItsOwnFile) {
   const Bytes keep{'k', 'e', 'e', 'p', 0, 1, 2};
   {

@@ -5,6 +5,8 @@
 
 #include "app/ui/control.h"
 #include "app/util/input_poll.h"
+#include "os/input.h"
+#include "os/message.h"
 
 namespace {
 
@@ -55,7 +57,11 @@ class WalkGuard {
   bool dismissed_ = false;
 };
 
-bool IsForwardKey(int16_t key) { return key == KEY_TAB || key == KEY_DOWN || key == KEY_RIGHT; }
+// Tab arrives as its character, which is the same with Shift held, so the
+// way back is read from the key state: Shift+Tab walks backwards, as a
+// player expects of it.
+bool ShiftHeld() { return (os::getkeystate(os::VK_SHIFT) & 0x8000) != 0; }
+bool IsForwardKey(int16_t key) { return key == KEY_DOWN || key == KEY_RIGHT; }
 bool IsBackwardKey(int16_t key) { return key == KEY_UP || key == KEY_LEFT; }
 
 }  // namespace
@@ -325,8 +331,13 @@ void Screen::TrackHover(int32_t x, int32_t y, uint8_t buttons) {
 }
 
 void Screen::MoveFocus(int16_t key) {
-  const bool forward = IsForwardKey(key);
-  if (!forward && !IsBackwardKey(key)) return;
+  bool forward = false;
+  if (key == KEY_TAB)
+    forward = !ShiftHeld();
+  else if (IsForwardKey(key))
+    forward = true;
+  else if (!IsBackwardKey(key))
+    return;
   std::vector<Control*> leaves;
   if (forward)
     for (Control* c = FirstLeafForward(); c; c = NextLeafForward()) leaves.push_back(c);

@@ -7,6 +7,8 @@
 
 #include "app/ui/control.h"
 #include "app/ui/ui_testing.h"
+#include "os/input.h"
+#include "os/message.h"
 #include "os/vmem.h"
 
 namespace {
@@ -393,6 +395,37 @@ TEST_F(FocusWalk, TabAndArrowsWalkAndWrap) {
   }
   EXPECT_TRUE(c->Highlighted());
   EXPECT_FALSE(a->Highlighted() || b->Highlighted() || d->Highlighted());
+}
+
+// Shift+Tab comes as the same Tab character; the held Shift turns the walk
+// back, wrapping at both ends, and a released Shift turns it forward again.
+TEST_F(FocusWalk, ShiftTabWalksBackwardsAndWrapsAtBothEnds) {
+  struct Step {
+    bool shift;
+    Probe* expect;
+  };
+  const Step steps[] = {{true, d},  {true, c},  {false, d}, {false, a},
+                        {true, d},  {false, a}, {false, b}, {true, a}};
+  for (const Step& s : steps) {
+    os::setkeyheld(os::VK_SHIFT, s.shift);
+    EXPECT_TRUE(screen.KeyDown(KEY_TAB));
+    EXPECT_EQ(screen.focus, s.expect) << "shift " << s.shift;
+  }
+  os::setkeyheld(os::VK_SHIFT, false);
+  EXPECT_TRUE(a->Highlighted());
+  EXPECT_FALSE(b->Highlighted() || c->Highlighted() || d->Highlighted());
+}
+
+TEST_F(FocusWalk, ShiftTabStillStopsOnNoArrowStopControls) {
+  b->SetNoArrowStop(1);
+  screen.SetFocus(c);
+  os::setkeyheld(os::VK_SHIFT, true);
+  screen.KeyDown(KEY_TAB);
+  EXPECT_EQ(screen.focus, b);
+  // Shift does not turn the arrows round.
+  screen.KeyDown(KEY_DOWN);
+  EXPECT_EQ(screen.focus, c);
+  os::setkeyheld(os::VK_SHIFT, false);
 }
 
 TEST_F(FocusWalk, UpWithoutFocusTakesTheLastQualifyingLeaf) {
