@@ -200,7 +200,6 @@ void HighlightsScreen::OnSelect(GenericControl*) {
   HighlightsScreen* s = gHighlightsScreen;
   if (!s) return;
   ClearInfo();
-  s->shownItem = nullptr;
   s->ShowShotInfo(gHighlightList ? gHighlightList->selected : nullptr);
 }
 

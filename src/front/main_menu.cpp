@@ -478,10 +478,7 @@ void LeaveRoundOrExit() {
     ReturnToMainMenu();
     return;
   }
-  // A resumed saved game is over once its round is: as the menu's game it
-  // is a set-up like any other, whose golfers' files are read and written
-  // whole again (names and settings, not only the statistics) and whose
-  // next round starts fresh.
+  // After everything the round wrote: a resumed game is over with its round.
   EndResumedGame();
   // The single game stays the menu's game, and so becomes the last game:
   // a network game or a replay left later restores this set-up, not an

@@ -233,17 +233,11 @@ std::string GameState() {
   }
   // A tournament's own stream draws the field anew (as the host does for
   // its joiners): asked at every frame, it would give each machine a field
-  // of its own and use up random numbers. Its base stream and the draws it
-  // holds are taken as they stand.
+  // of its own and use up random numbers. Its stream is taken with the
+  // field as it stands.
   RecordBuffer stream;
-  int saved = ERR_NONE;
-  if (auto* tour = dynamic_cast<TournamentGame*>(gGame)) {
-    saved = tour->Game::SaveToStream(&stream);
-    for (const auto& round : tour->patternChoices)
-      for (uint16_t k : round) stream.PutU16(k);
-  } else {
-    saved = gGame->SaveToStream(&stream);
-  }
+  auto* tour = dynamic_cast<TournamentGame*>(gGame);
+  const int saved = tour ? tour->SaveToStreamAsItStands(&stream) : gGame->SaveToStream(&stream);
   if (saved == ERR_NONE && stream.Size() >= kGameStreamLocalPlayerOffset + 4) {
     std::vector<uint8_t> bytes = stream.Bytes();
     putle32(&bytes[kGameStreamLocalPlayerOffset], 0);

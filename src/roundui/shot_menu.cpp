@@ -9,6 +9,7 @@
 #include "course/view/game_view.h"
 #include "round/game/game_queries.h"
 #include "round/physics/launch.h"
+#include "round/physics/vector.h"
 #include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "roundui/game_ui_text.h"
@@ -171,9 +172,8 @@ void StraightenCurvedShot(Player* p) {
   // ... and the aim turned back onto it at its own distance, as it stood
   // before the curve turned it off the line.
   const Vec3 aim = gAimPoint;
-  const float r = std::sqrt((aim.x - from.x) * (aim.x - from.x) + (aim.y - from.y) * (aim.y - from.y));
   Vec3 target = from;
-  ArcPointAt(from, ArcDirectionOf(landing.x - from.x, landing.y - from.y), r, &target);
+  ArcPointAt(from, ArcDirectionOf(landing.x - from.x, landing.y - from.y), HorizontalLength(aim - from), &target);
   target.z = aim.z;
   gPowerMeter->SetSideSpin(0.0f, 0);
   gTargetArc->SetTarget(ball, target, 0);

@@ -483,6 +483,10 @@ int TournamentGame::LoadFromFile(RecordBuffer* file) {
 int TournamentGame::SaveToStream(RecordBuffer* stream) {
   for (int32_t p = 0; p < kTourFieldPros; ++p)
     for (int32_t r = 0; r < kTourPatternRounds; ++r) DrawProPattern(r, p);
+  return SaveToStreamAsItStands(stream);
+}
+
+int TournamentGame::SaveToStreamAsItStands(RecordBuffer* stream) {
   const int code = Game::SaveToStream(stream);
   if (code == ERR_NONE) WriteChoices(patternChoices, stream);
   return code;

@@ -166,6 +166,8 @@ class TournamentGame : public Game {
   int LoadFromFile(RecordBuffer* file) override;
   int SaveToStream(RecordBuffer* stream) override;
   int LoadFromStream(RecordBuffer* stream) override;
+  // The same stream with the field as it stands, drawing nothing.
+  int SaveToStreamAsItStands(RecordBuffer* stream);
 
   // Score to par of entrant e in round r over its first n holes (in a
   // play-off, of the current round's hole n - 1 alone).
