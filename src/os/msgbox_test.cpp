@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <atomic>
@@ -203,7 +205,7 @@ TEST_F(MessageBoxes, TheBoxStaysInFrontOfTheGameWindowBroughtBack) {
   if (!x.Start("640x480x24")) GTEST_SKIP() << "Xvfb is not available";
   if (!x.StartWindowManager()) GTEST_SKIP() << "openbox is not available";
   fmtest::EnvSet display("DISPLAY", x.display.c_str()), driver("SDL_VIDEODRIVER", "x11");
-  std::atomic<bool> ready{false}, done{false};
+  std::atomic<bool> ready{false}, done{false}, answered{false};
   std::atomic<os::hwnd> made{0};
   std::thread owner([&] {
     const os::hwnd w = os::createwindow("Fairmoor Links", nullptr, os::WS_VISIBLE | os::WS_POPUP, 0, 0, 0, 640, 480);
@@ -245,13 +247,22 @@ TEST_F(MessageBoxes, TheBoxStaysInFrontOfTheGameWindowBroughtBack) {
   size_t gameAt = 0, boxAt = 0, stacked = 0;
   bool gameShown = true;
   std::string seen;
+  // The asking thread's children before the box: the display's server and
+  // its window manager.
+  const std::string children = "/proc/self/task/" + std::to_string(getpid()) + "/children";
+  const auto childrenNow = [&] {
+    std::set<long> pids;
+    std::ifstream f(children);
+    for (long pid = 0; f >> pid;) pids.insert(pid);
+    return pids;
+  };
+  const std::set<long> before = childrenNow();
   std::thread person([&] {
-    // The box's process first (the only child of the asking thread).
-    const std::string children = "/proc/self/task/" + std::to_string(getpid()) + "/children";
+    // The box's process first: a pipe opened before SDL forks it would
+    // stay open in it, and the command reading that pipe would never end.
     for (uint32_t start = os::ticks(); os::ticks() - start < 20000; os::sleepms(20)) {
-      std::ifstream f(children);
-      long pid = 0;
-      if (f >> pid) break;
+      const std::set<long> now = childrenNow();
+      if (std::any_of(now.begin(), now.end(), [&](long pid) { return !before.count(pid); })) break;
     }
     box = idOf(xwininfo + " -root -tree 2>/dev/null | awk '/\"Could not save\"/{print $1; exit}'");
     if (box) {
@@ -268,12 +279,17 @@ TEST_F(MessageBoxes, TheBoxStaysInFrontOfTheGameWindowBroughtBack) {
       gameShown = Output(on + xwininfo + " -id " + std::to_string(game)).find("IsViewable") != std::string::npos;
       for (unsigned long id : stack) seen += " " + std::to_string(id);
       std::system((on + xdotool + " key --window " + std::to_string(box) + " Escape").c_str());
+      // A box that does not take the key would hold the test for ever:
+      // it goes with the server, and the answer tells.
+      for (uint32_t start = os::ticks(); !answered && os::ticks() - start < 20000;) os::sleepms(50);
+      if (!answered) x.Stop();
     } else {
       x.Stop();  // nobody saw it: the box goes with the server
     }
   });
   ::testing::internal::CaptureStderr();
   const int answer = os::messagebox("Error Writing file", "Could not save", os::MB_OKCANCEL | os::MB_ICONHAND);
+  answered = true;
   ::testing::internal::GetCapturedStderr();
   person.join();
   done = true;
