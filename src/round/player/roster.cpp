@@ -138,10 +138,13 @@ void Roster::SortOrderOfPlay() {
       e[j] = {10000, kNoOrderEntry};
       continue;
     }
-    // A card that cannot be read plays as an unscored hole.
+    // A card that cannot be read plays as an unscored hole. The count is
+    // taken as stored: a picked-up hole keeps its mark, so that whoever
+    // picked up tees off after every golfer who holed out, however few
+    // strokes the pick-up took.
     uint32_t strokes = 0;
     if (p->Golfer::GetHoleScore(CurrentRound(), CurrentHole(), &strokes, nullptr) != ERR_NONE) strokes = 0;
-    e[j] = {StrokeCount(strokes), who};
+    e[j] = {strokes, who};
   }
   // Three bubble passes from the back: equal keys keep their order.
   for (int pass = 0; pass < kRosterSlots - 1; ++pass)

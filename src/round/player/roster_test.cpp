@@ -55,7 +55,11 @@ TEST_F(Rosters, HonoursGoToTheLowestScoreAndTiesKeepTheirOrder) {
       {"all level", {1, 3, 0, 2}, {4, 4, 4, 4}, 0, {1, 3, 0, 2}},
       {"an out player sorts last even with the best score", {0, 1, 2, 3}, {5, 2, 4, 6}, 0x2, {2, 0, 3, X}},
       {"an empty position sorts last", {0, 1, 2, X}, {5, 3, 4, 0}, 0, {1, 2, 0, X}},
-      {"a picked-up hole sorts by its strokes", {0, 1, 2, 3}, {3 | SCORE_PICKED_UP, 4, 5, 6}, 0, {0, 1, 2, 3}},
+      {"a picked-up hole sorts after every holed score", {0, 1, 2, 3}, {1 | SCORE_PICKED_UP, 4, 5, 6}, 0,
+       {1, 2, 3, 0}},
+      {"two pick-ups tee last, the fewer strokes first", {2, 0, 1, 3}, {2 | SCORE_PICKED_UP, 7, 1 | SCORE_PICKED_UP, 5},
+       0, {3, 1, 2, 0}},
+      {"a pick-up in a three-ball tees last", {0, 1, 2, X}, {1 | SCORE_PICKED_UP, 3, 4, 0}, 0, {1, 2, X, 0}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
