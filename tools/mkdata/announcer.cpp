@@ -169,6 +169,8 @@ void addshotcalls(std::vector<AnnouncerPhrase>& out) {
   const char* holed[5] = {"Par.", "", "", "A double eagle!", "A condor!"};
   for (int under : {0, 3, 4})
     for (const char* tail : {"R1", "R2", "R3"}) s.add(putt, "APG" + std::to_string(under) + tail, holed[under]);
+  // The second one is also said of a long shot holed with any other club.
+  s.add(putt, "APGLONG2", "From way out there, and it drops!");
   s.variants(putt, "APGLONG", 3, "What a long putt!");
   s.add(putt, "APGBOGD", "His first bogey of the round.");
   s.variants(putt, "APGBOG", 2, "A bogey.");

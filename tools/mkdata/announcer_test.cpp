@@ -45,6 +45,11 @@ TEST(AnnouncerPhrases, OneRowPerCueWithTextThatFitsIt) {
   EXPECT_EQ(text("course", "CHOLE18"), "Now to the eighteenth.");
   EXPECT_EQ(text("course", "cnext"), "On to the next hole.");
   EXPECT_EQ(text("course", "CHOLE01"), "(missing)") << "the next hole is never the first";
+  // A long holed shot with any club but the putter is said with the second
+  // long-putt cue: a chip or a pitch that drops is no putt.
+  EXPECT_NE(text("puttcomm", "APGLONG1").find("putt"), std::string::npos);
+  EXPECT_NE(text("puttcomm", "APGLONG2"), "(missing)");
+  EXPECT_EQ(text("puttcomm", "APGLONG2").find("putt"), std::string::npos) << text("puttcomm", "APGLONG2");
   // The professionals speak under their own invented names.
   LoadDefaultGolferProfiles();
   int marsh = 0;
