@@ -121,7 +121,9 @@ void addproshots(ShotPhrases& s, const GolferProfileTable& t) {
     s.add(COMMENT_FOLDER_PROS, proletters(record, 4) + "INTR", "Introducing " + shown + ".");
     s.variants(COMMENT_FOLDER_AITEESHT, proletters(record, 6) + "1", 5, shown + " finds the fairway.");
     s.variants(COMMENT_FOLDER_AITEESHT, proletters(record, 6) + "2", 3, shown + " crushes it down the middle.");
-    s.add(COMMENT_FOLDER_TEEHAZ, proletters(record, 7) + "3", "Inside " + shown + ".");
+    // Said when a human's par-3 tee shot missed the green and this first
+    // golfer's found it.
+    s.add(COMMENT_FOLDER_TEEHAZ, proletters(record, 7) + "3", shown + " is on the green.");
   }
 }
 

@@ -59,6 +59,9 @@ TEST(AnnouncerPhrases, OneRowPerCueWithTextThatFitsIt) {
       EXPECT_EQ(r.text.rfind(std::string(GetProfileChoiceName(kGenericGolfers)) + " here. ", 0), 0u) << r.text;
     }
   EXPECT_EQ(marsh, GetProCommentCount(kGenericGolfers));
+  // A human's par-3 tee shot that missed the green while the first golfer,
+  // a professional, is on it: the professional's call says where he is.
+  EXPECT_EQ(text("teehaz", "MARSH3"), std::string(GetProfileChoiceName(kGenericGolfers)) + " is on the green.");
   EXPECT_EQ(mkdata::announcerfolder("course").size(), 18u);
 }
 
