@@ -121,7 +121,9 @@ void addproshots(ShotPhrases& s, const GolferProfileTable& t) {
     s.add(COMMENT_FOLDER_PROS, proletters(record, 4) + "INTR", "Introducing " + shown + ".");
     s.variants(COMMENT_FOLDER_AITEESHT, proletters(record, 6) + "1", 5, shown + " finds the fairway.");
     s.variants(COMMENT_FOLDER_AITEESHT, proletters(record, 6) + "2", 3, shown + " crushes it down the middle.");
-    s.add(COMMENT_FOLDER_TEEHAZ, proletters(record, 7) + "3", "Inside " + shown + ".");
+    // Said when a human's par-3 tee shot missed the green and this first
+    // golfer's found it.
+    s.add(COMMENT_FOLDER_TEEHAZ, proletters(record, 7) + "3", shown + " is on the green.");
   }
 }
 
@@ -169,6 +171,8 @@ void addshotcalls(std::vector<AnnouncerPhrase>& out) {
   const char* holed[5] = {"Par.", "", "", "A double eagle!", "A condor!"};
   for (int under : {0, 3, 4})
     for (const char* tail : {"R1", "R2", "R3"}) s.add(putt, "APG" + std::to_string(under) + tail, holed[under]);
+  // The second one is also said of a long shot holed with any other club.
+  s.add(putt, "APGLONG2", "From way out there, and it drops!");
   s.variants(putt, "APGLONG", 3, "What a long putt!");
   s.add(putt, "APGBOGD", "His first bogey of the round.");
   s.variants(putt, "APGBOG", 2, "A bogey.");

@@ -45,6 +45,11 @@ TEST(AnnouncerPhrases, OneRowPerCueWithTextThatFitsIt) {
   EXPECT_EQ(text("course", "CHOLE18"), "Now to the eighteenth.");
   EXPECT_EQ(text("course", "cnext"), "On to the next hole.");
   EXPECT_EQ(text("course", "CHOLE01"), "(missing)") << "the next hole is never the first";
+  // A long holed shot with any club but the putter is said with the second
+  // long-putt cue: a chip or a pitch that drops is no putt.
+  EXPECT_NE(text("puttcomm", "APGLONG1").find("putt"), std::string::npos);
+  EXPECT_NE(text("puttcomm", "APGLONG2"), "(missing)");
+  EXPECT_EQ(text("puttcomm", "APGLONG2").find("putt"), std::string::npos) << text("puttcomm", "APGLONG2");
   // The professionals speak under their own invented names.
   LoadDefaultGolferProfiles();
   int marsh = 0;
@@ -54,6 +59,9 @@ TEST(AnnouncerPhrases, OneRowPerCueWithTextThatFitsIt) {
       EXPECT_EQ(r.text.rfind(std::string(GetProfileChoiceName(kGenericGolfers)) + " here. ", 0), 0u) << r.text;
     }
   EXPECT_EQ(marsh, GetProCommentCount(kGenericGolfers));
+  // A human's par-3 tee shot that missed the green while the first golfer,
+  // a professional, is on it: the professional's call says where he is.
+  EXPECT_EQ(text("teehaz", "MARSH3"), std::string(GetProfileChoiceName(kGenericGolfers)) + " is on the green.");
   EXPECT_EQ(mkdata::announcerfolder("course").size(), 18u);
 }
 

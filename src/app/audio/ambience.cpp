@@ -89,7 +89,12 @@ void startambience(const char* loopName, SoundObject*& loop, AmbientSoundDef* ro
 
 void stopambience(SoundObject* loop, AmbientSoundDef* rows, int count, bool& on) {
   if (!on) return;
-  if (loop) loop->FadeOut(30);
+  if (loop) {
+    // A sounding loop loses its repeat when its fade ends; one that waits
+    // between two plays has no fade to end, and would come back.
+    if (!loop->IsPlaying()) loop->SetRepeatInterval(-1);
+    loop->FadeOut(30);
+  }
   for (int i = 0; i < count; ++i) {
     if (!rows[i].sound) continue;
     rows[i].sound->SetRepeatInterval(-1);

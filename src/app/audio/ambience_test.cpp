@@ -83,6 +83,33 @@ TEST_F(AmbienceTest, RowsPlayWhenDueAndNeverAfterAStop) {
   EXPECT_NE(bar->repeatInterval, -1);
 }
 
+// The loop is played again after a pause of its own; a stop that comes in
+// such a pause (a round starting from the menu) must end it as well, or the
+// range goes on behind the round.
+TEST_F(AmbienceTest, AStopWhileTheLoopWaitsForItsRepeatEndsItToo) {
+  StartRangeAmbience();
+  ASSERT_NE(gRangeLoop, nullptr);
+  for (int tries = 0; tries < 5 && gRangeLoop->voice != -1; ++tries) {
+    lib_.FinishAll();
+    UpdateAllSoundObjects(1, 0);
+  }
+  ASSERT_EQ(gRangeLoop->voice, -1) << "between two of its plays";
+  ASSERT_NE(gRangeLoop->repeatInterval, -1);
+  // Its next play is due within ten seconds (the start set the loop clock
+  // back by four, which a test's clock would wrap).
+  gTickNow = 100000;
+  gRangeLoop->SetRepeatInterval(5000);
+  StopAmbience();
+  for (int s = 0; s < 120; ++s) {
+    gTickNow += 1000;
+    UpdateAllSoundObjects(1, 0);
+    ASSERT_EQ(gRangeLoop->voice, -1) << "played again " << s << " s after the stop";
+  }
+  StartRangeAmbience();
+  EXPECT_NE(gRangeLoop->voice, -1) << "the next start plays it again";
+  EXPECT_EQ(gRangeLoop->repeatInterval, 5000);
+}
+
 TEST_F(AmbienceTest, TheTwoCleatsRowsCrossTheFieldInOppositeDirections) {
   StartRangeAmbience();
   SoundObject* right = gRangeAmbience[19].sound;

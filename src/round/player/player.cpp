@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/audio/sound_effects.h"
 #include "app/util/app_flags.h"
 #include "app/util/cursor.h"
 #include "app/util/input_poll.h"
@@ -15,6 +16,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "round/ai/shot_plan.h"
+#include "round/game/game.h"
 #include "round/game/game_queries.h"
 #include "round/physics/flight.h"
 #include "round/physics/launch.h"
@@ -23,6 +25,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/ai/trial_shots.h"
 #include "roundui/power_meter.h"
+#include "roundui/replay.h"
 #include "roundui/target_arc.h"
 
 int CurrentBallDescending() { return gCurPlayer && (gCurPlayer->GetBallState()->motion & MOTION_DESCENDING) ? 1 : 0; }
@@ -189,6 +192,31 @@ void Player::StopBall() {
 
 ErrorCode Player::GetHoleScore(uint32_t* strokes, uint32_t* putts) {
   return Golfer::GetHoleScore(CurrentRound(), CurrentHole(), strokes, putts);
+}
+
+bool Player::GetCrowdShot(CrowdShot* shot) {
+  if (!shot || !gGame || ReplayFrameCount() == 0) return false;
+  Vec3 pin;
+  gGame->GetPinPosition(&pin);
+  const Vec3 last = *ReplayGetLastPosition();
+  const Vec3 pos = ball.position;
+  const Vec3* points[] = {&pin, &last, &ballLiePoint, &pos};
+  float* into[] = {shot->pin, shot->last, shot->start, shot->ball};
+  for (int i = 0; i < 4; ++i) {
+    into[i][0] = points[i]->x;
+    into[i][1] = points[i]->y;
+    into[i][2] = points[i]->z;
+  }
+  shot->club = club;
+  shot->lie = ball.GetLie();
+  shot->par = uint32_t(GetHolePar(CurrentHole()));
+  uint32_t strokes = 0;
+  GetHoleScore(&strokes, nullptr);
+  shot->strokes = strokes + 1;
+  const ReplayBallStatus* frame = ReplayGetStateBits();
+  shot->replayStateBits = frame ? frame->motion : 0;
+  shot->ballFlags2 = ball.motion;
+  return true;
 }
 
 ErrorCode Player::AddStrokes(int16_t n, int asPutt) {

@@ -44,12 +44,10 @@ class Player : public Golfer, public GameAllocated {
 
   // 0 calm, 1 light, 2 strong.
   int GetWindSetting() const { return wind; }
-  // What the crowd reacts to after this player's shot; false while there is
-  // no finished shot to react to.
-  virtual bool GetCrowdShot(CrowdShot* shot) const {
-    (void)shot;
-    return false;
-  }
+  // What the crowd reacts to after this player's shot, read while the
+  // recorded shot is played back (its strokes not yet counted) or at a
+  // tap-in; false while there is no recorded shot to react to.
+  bool GetCrowdShot(CrowdShot* shot);
   // 1 when the shot caddie chooses the club: the caddie is on and the game
   // is no saved-shot replay.
   int CaddieSelectsClub() const;

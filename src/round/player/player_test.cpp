@@ -11,11 +11,14 @@
 #include "os/message.h"
 #include "os/time.h"
 #include "os/window.h"
+#include "app/audio/sound_effects.h"
 #include "course/load/hole_description.h"
+#include "course/load/scorecard_testing.h"
 #include "course/view/camera.h"
 #include "round/physics/launch.h"
 #include "round/physics/physics_testing.h"
 #include "round/player/golfer_profiles.h"
+#include "roundui/replay.h"
 
 namespace {
 
@@ -161,6 +164,55 @@ TEST_F(PlayersOnAHole, TheCaddieTendsThePinFromFourYards) {
     p.ballLiePoint = {pin.x + c.dx, pin.y, pin.z};
     EXPECT_EQ(p.WantsFlagAttendant(), c.wanted) << c.dx;
   }
+}
+
+// The crowd hears of the shot being shown: from where it was played to
+// where its recording ends, with the strokes before it and the club, lie
+// and cup flags of the ball as it is shown.
+TEST_F(PlayersOnAHole, TheCrowdSeesTheRecordedShotOfThePlayer) {
+  scorecardtest::ParFourCard par;
+  Player& p = hole.player;
+  hole.game.header.currentRound = 0;
+  hole.game.header.currentHole = 2;
+  CrowdShot shot{};
+  ReplayFreeBuffer();
+  EXPECT_FALSE(p.GetCrowdShot(&shot)) << "no shot recorded yet";
+
+  Vec3 pin;
+  hole.game.GetPinPosition(&pin);
+  p.FreeScoreCard();
+  p.club = CLUB_PUTTER;
+  ASSERT_EQ(p.AddStrokes(2, 0), ERR_NONE);
+  p.ballLiePoint = {pin.x + 6.0f, pin.y, pin.z};
+  BallState at = p.ball;
+  at.position = p.ballLiePoint;
+  at.flags = (at.flags & ~BALL_LIE_MASK) | LIE_GREEN;
+  at.motion = MOTION_ROLLING;
+  ASSERT_EQ(ReplayStartRecording(0), ERR_NONE);
+  ReplayAddFrame(0, &at.position, &at, &at.spin);
+  at.position = pin;
+  at.flags |= BALL_HOLED;
+  ReplayAddFrame(900, &at.position, &at, &at.spin);
+  ReplayStopRecording(900);
+  ReplayStartPlayback();
+  p.ball = at;
+  p.ball.position = {pin.x + 1.0f, pin.y, pin.z};  // shown on its way
+  p.ball.motion = MOTION_CUP_HOP;
+
+  ASSERT_TRUE(p.GetCrowdShot(&shot));
+  EXPECT_EQ(shot.pin[0], pin.x);
+  EXPECT_EQ(shot.pin[1], pin.y);
+  EXPECT_EQ(shot.last[0], pin.x) << "where the recording ends";
+  EXPECT_EQ(shot.start[0], pin.x + 6.0f);
+  EXPECT_EQ(shot.ball[0], pin.x + 1.0f);
+  EXPECT_EQ(shot.club, int(CLUB_PUTTER));
+  EXPECT_EQ(shot.lie, int(LIE_GREEN));
+  EXPECT_EQ(shot.par, 4u);
+  EXPECT_EQ(shot.strokes, 3u) << "the shown stroke counts with those before it";
+  EXPECT_EQ(shot.replayStateBits, MOTION_ROLLING) << "the playback's frame";
+  EXPECT_EQ(shot.ballFlags2, MOTION_CUP_HOP);
+  ReplayFreeBuffer();
+  gReplayPlaying = 0;
 }
 
 TEST_F(PlayersOnAHole, PlanningFromTheTeeAimsDownTheLineOfTheTeeTarget) {
