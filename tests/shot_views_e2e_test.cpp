@@ -267,3 +267,90 @@ TEST(ShotOnScreen, TheReverseReplayExchangesTheFullViewAndTheLandingSpotsWindow)
 }
 
 }  // namespace
+
+namespace {
+
+// How far two pictures are apart over a part of the screen: the mean
+// colours of a grid of blocks, as the mean distance of their colours.
+double PartDistance(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, const Region& part, int block) {
+  const auto mean = [block](const std::vector<uint16_t>& s, int l, int t) {
+    double sum[3] = {};
+    for (int y = t; y < t + block; ++y)
+      for (int x = l; x < l + block; ++x) {
+        const auto [cr, cg, cb] = Rgb(s[size_t(y) * kFrameW + x]);
+        sum[0] += cr, sum[1] += cg, sum[2] += cb;
+      }
+    return std::tuple<double, double, double>{sum[0], sum[1], sum[2]};
+  };
+  double total = 0;
+  int blocks = 0;
+  for (int y = part.top; y + block <= part.bottom; y += block)
+    for (int x = part.left; x + block <= part.right; x += block, ++blocks) {
+      const auto [ar, ag, ab] = mean(a, x, y);
+      const auto [br, bg, bb] = mean(b, x, y);
+      total += (std::abs(ar - br) + std::abs(ag - bg) + std::abs(ab - bb)) / (block * block);
+    }
+  return total / blocks;
+}
+// The full view between the overhead map and the windows, above the bar.
+double FullViewDistance(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+  return PartDistance(a, b, Region{120, 100, 552, 520}, 24);
+}
+// The overhead map's picture, inside its frame.
+constexpr Region kMapPicture{12, 76, 92, 336};
+
+// With "Main view:" on "Snap to lie" the full view goes over to the camera
+// at the ball's rest as the shot flies. The forward replay shows the swing
+// from behind the ball again and then goes over to that same camera, so
+// that afterwards the screen is the one the shot left: not the view from
+// the tee with the golfer and the ball drawn over it from the other camera.
+// The overhead map stays over the view the shot goes over to.
+TEST(ShotOnScreen, TheForwardReplaySnapsToTheRestAsTheShotDid) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
+  game.Advance(500);
+
+  // Settings, Display: "PIP 1:" from Random round to Off, "Main view:"
+  // from Fixed to Snap to lie; then OK.
+  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
+  game.Advance(800);
+  for (int i = 0; i < 5; ++i) {
+    ASSERT_TRUE(game.Click(540, 252));
+    game.Advance(300);
+  }
+  ASSERT_TRUE(game.Click(550, 227));
+  game.Advance(300);
+  ASSERT_TRUE(game.Click(466, 425));
+  game.Advance(800);
+  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
+  const std::vector<uint16_t> tee = game.Frame();
+  ASSERT_FALSE(tee.empty());
+
+  ASSERT_TRUE(fmtest::SwingOnTheDial(game, 900, 738));
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
+  game.Advance(500);
+  const std::vector<uint16_t> after = game.Frame();
+  ASSERT_FALSE(after.empty());
+  game.KeepFrame("snap-after.ppm");
+  const double apart = FullViewDistance(tee, after);
+  ASSERT_GT(apart, 10.0) << "the shot snapped the full view to the rest";
+  // The map stands over the new view as over the old, whole: no strip of
+  // it where the ball's mark went.
+  EXPECT_LT(PartDistance(tee, after, kMapPicture, 8), 6.0) << "the overhead map over the view at the rest";
+
+  ASSERT_TRUE(fmtest::PickReplayRow(game, 0));
+  ASSERT_TRUE(game.AwaitState("screen=none", 10000)) << "the replay runs\n" << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
+  game.Advance(500);
+  const std::vector<uint16_t> again = game.Frame();
+  ASSERT_FALSE(again.empty());
+  game.KeepFrame("snap-forward-replay.ppm");
+  EXPECT_LT(FullViewDistance(after, again), apart / 4) << "the view at the rest, as after the shot";
+  EXPECT_GT(FullViewDistance(tee, again), apart / 2) << "not the view from the tee";
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+}  // namespace

@@ -121,6 +121,9 @@ void RunReplay(int forward) {
   } else if (drawing && gPip1On) {
     err = ShowCameraInFramedInset(CurrentGameView(), &gSecondCamera);
   }
+  // The swing goes over to the view the shot snapped to, as the shot did:
+  // its page is drawn again, the page flips since having left another there.
+  if (forward && drawing && err == ERR_NONE) err = RenderSnappedView(CurrentGameView());
   InvalidateScreenRect(&kFullScreenRect);
 
   gReplayPlaying = 0;

@@ -358,12 +358,21 @@ struct HorizonPalette {
   }
 };
 
+// Noise along the panorama that closes on itself: over the last stretch
+// before the turn is full (band, in noise units) it fades into the noise a
+// turn earlier, so the last column meets the first as any two columns meet.
+double turnfbm(double x, double turn, double band, double y, uint32_t seed, int octaves) {
+  const double a = smoothstep(turn - band, turn, x);
+  const double here = fbm(x, y, seed, octaves);
+  return a > 0 ? here + (fbm(x - turn, y, seed, octaves) - here) * a : here;
+}
+
 // Degrees of the turn (0 at the start of piece 0) to the land's height in
 // pixels above the sea line, and whether it is cliff (else dunes).
 double landheight(double deg, bool* cliff) {
   deg = std::fmod(deg + 360.0, 360.0);
   *cliff = false;
-  const double n = fbm(deg / 6.0, 0.5, 101, 4);
+  const double n = turnfbm(deg / 6.0, 60.0, 2.0, 0.5, 101, 4);
   if (deg >= 200 && deg < 290) {  // the cliffs of the bay's western arm
     *cliff = true;
     const double rise = smoothstep(200, 212, deg) * (1 - smoothstep(278, 290, deg));
@@ -410,7 +419,7 @@ std::vector<ShapeImage> horizonbank(int piece) {
         const double t = double(y) / sealine;
         p = pick(hp.sky, hp.kSky, std::pow(t, 0.9));
         if (y >= 18 && y < sealine - 16) {
-          const double c = fbm(gx / 90.0, y / 14.0, 131, 4) - 0.56 + 0.1 * std::sin(y * kPi / 60);
+          const double c = turnfbm(gx / 90.0, kHorizonTotal / 90.0, 5.0, y / 14.0, 131, 4) - 0.56 + 0.1 * std::sin(y * kPi / 60);
           if (c > 0) p = pick(hp.cloud, hp.kCloud, 0.5 + c * 3 - (y - 18) * 0.01);
         }
       } else if (above >= 0) {
@@ -428,7 +437,7 @@ std::vector<ShapeImage> horizonbank(int piece) {
         // The sea: darker toward the viewer, with a white line where it
         // meets the cliffs and dunes.
         const double depth = -above / 12.0;
-        p = pick(hp.sea, hp.kSea, 0.85 - 0.5 * depth + 0.15 * (noise(gx / 6.0, y * 1.5, 161) - 0.5));
+        p = pick(hp.sea, hp.kSea, 0.85 - 0.5 * depth + 0.15 * (turnfbm(gx / 6.0, kHorizonTotal / 6.0, 20.0, y * 1.5, 161, 1) - 0.5));
         if (land > 0 && above > -2.0) p = pick(hp.foam, hp.kFoam, lattice(int(gx), y, 163));
       }
     }

@@ -505,3 +505,48 @@ TEST_F(MarvenHoles, TheHorizonIsAFullTurnOfOneHeightWithSkyFirst) {
 }
 
 }  // namespace
+
+// Turning the view carries the panorama round past its last piece to its
+// first: the sky's clouds and the land's skyline go on there as they do
+// from any column to the next, with no torn edge.
+TEST(MarvenHorizon, ThePanoramaClosesWithoutASeam) {
+  std::vector<std::vector<uint8_t>> columns;  // palette indices, top to bottom
+  std::vector<uint16_t> palette;
+  for (int k = 0; k < mkdata::kHorizonPieces; ++k) {
+    const std::vector<mkdata::ShapeImage> bank = mkdata::horizonbank(k);
+    ASSERT_EQ(bank.size(), 2u);
+    const mkdata::ShapeImage& im = bank[0];
+    if (k == 0)
+      for (size_t i = 0; i + 1 < bank[1].pixels.size(); i += 2) palette.push_back(getle16(&bank[1].pixels[i]));
+    for (int x = 0; x < im.width; ++x) {
+      std::vector<uint8_t> c(im.height);
+      for (int y = 0; y < im.height; ++y) c[y] = im.pixels[size_t(y) * im.width + x];
+      columns.push_back(c);
+    }
+  }
+  ASSERT_FALSE(palette.empty());
+  auto colour = [&](uint8_t i) { return i < palette.size() ? palette[i] : uint16_t(0); };
+  // The sky and cloud rows, above the tallest land, and the first row of
+  // land (an index past the sky's and the clouds' ramps).
+  constexpr int kSkyRows = 40, kSkyRamps = 1 + 48 + 16;  // index 0 is the key colour
+  auto skydiff = [&](const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) {
+    int sum = 0;
+    for (int y = 0; y < kSkyRows; ++y) {
+      const uint16_t p = colour(a[y]), q = colour(b[y]);
+      sum += std::abs((p >> 11) - (q >> 11)) + std::abs(((p >> 5) & 63) - ((q >> 5) & 63)) + std::abs((p & 31) - (q & 31));
+    }
+    return sum;
+  };
+  auto skyline = [&](const std::vector<uint8_t>& c) {
+    int y = 0;
+    while (y < int(c.size()) && c[y] < kSkyRamps) ++y;
+    return y;
+  };
+  int worstSky = 0, worstSkyline = 0;
+  for (size_t x = 1; x < columns.size(); ++x) {
+    worstSky = std::max(worstSky, skydiff(columns[x - 1], columns[x]));
+    worstSkyline = std::max(worstSkyline, std::abs(skyline(columns[x - 1]) - skyline(columns[x])));
+  }
+  EXPECT_LE(skydiff(columns.back(), columns.front()), worstSky);
+  EXPECT_LE(std::abs(skyline(columns.back()) - skyline(columns.front())), worstSkyline);
+}

@@ -2,6 +2,8 @@
 // the Drawn page against its depth and taken off again from the Erase page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -21,6 +23,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "course/view/camera_testing.h"
+#include "course/view/game_view.h"
 #include "lib/gfx/window.h"
 #include "round/game/game.h"
 #include "round/game/shot_results.h"
@@ -450,6 +453,42 @@ TEST_F(Figures, TheCaddieStandsAtThePinFromCachedPicturesAndGoesWhenStopped) {
   for (int k = 0; k < kAnimationEntries; ++k) EXPECT_NE(GetListedAnimation(k), static_cast<Animation*>(c));
   EXPECT_EQ(ShowCaddie(&camera_, 7, 0), nullptr) << "a number without pictures shows no caddie";
   EXPECT_EQ(gCaddieSprite, nullptr);
+  FreeCaddieSprites();
+  gGame = nullptr;
+}
+
+// The caddie of the landing spot's window (the swapped views of a reverse
+// replay put the golfer and his caddie there) stands at the pin as that
+// window shows it: at the window's place, twice the size like the golfer
+// there, and cut off at the window's edge; never at the window's own
+// coordinates over the full view.
+TEST_F(Figures, TheInsetsCaddieStandsAtThePinInTheWindowAtTwiceTheSize) {
+  Put("install/DATA/GOLFER/PIP/c1f.fsh", mkdata::shapebankbytes(mkdata::caddiebank(true, 200)));
+  Game game;
+  gGame = &game;
+  game.SetPip2Mode(PIP2_TO_LIE);
+  Camera inset = camera_;
+  Camera::SetViewport(&inset, Rect{0, 0, kInsetWindow.right - kInsetWindow.left, kInsetWindow.bottom - kInsetWindow.top},
+                      1, 1);
+  Camera::PlaceBehind(&inset);
+  Vec3 pin{};
+  game.GetPinPosition(&pin);
+  int32_t px = 0, py = 0, tx = 0, ty = 0;
+  Camera::ProjectToScreen(&inset, pin, &px, &py);
+  Camera::ProjectToScreen(&inset, Vec3{pin.x, pin.y, pin.z + 2.0f}, &tx, &ty);
+  ASSERT_TRUE(px >= 0 && py >= 0 && px < kW && py < kH) << "the pin's point in the window lies on the page";
+  const int32_t single = int32_t(std::lround(std::max(4.0f, float(std::abs(py - ty))) / 200.0f * 65536.0f));
+
+  CaddieSprite* c = ShowCaddie(&inset, 1, 1);
+  ASSERT_NE(c, nullptr);
+  EXPECT_EQ(gInsetCaddieSprite, c);
+  EXPECT_EQ(c->screenX, px + kInsetWindow.left);
+  EXPECT_EQ(c->screenY, py + kInsetWindow.top);
+  EXPECT_EQ(c->scale, 2 * single);
+  ASSERT_EQ(AddAnimation(ANIM_SPRITE, c, 0, 0, 1), 0);
+  int done = 0;
+  c->Update(&done, 0);
+  EXPECT_EQ(Changed(gOffscreens[gDrawnOffscreen].window), 0) << "nothing of him over the full view";
   FreeCaddieSprites();
   gGame = nullptr;
 }

@@ -144,7 +144,7 @@ ErrorCode CaddieSprite::Update(int* done, uint32_t now) {
     ++frame;
     lastFrameTime = now;
   }
-  DrawFrame(image_.Get(bank, frame), scale, screenX, screenY);
+  DrawFrame(image_.Get(bank, frame), scale, screenX, screenY, &clip);
   *done = IsFinished();
   return ERR_NONE;
 }
@@ -155,6 +155,18 @@ ErrorCode CaddieSprite::Open(SpriteBank* frames, int32_t frameScale, Camera* cam
   bank = frames;
   scale = frameScale;
   viewCamera = camera;
+  // In the landing spot's window he stands as the golfer there does: at
+  // twice the size, at the window's place and cut off at its edge.
+  const bool inset = camera != gViewCamera;
+  const uint32_t pip2 = CurrentPip2Mode();
+  if (inset && (pip2 & (PIP2_TO_LIE | PIP2_TO_PIN)) != 0) scale *= 2;
+  if (inset && pip2 != 0) {
+    clip = kInsetWindow;
+    screenX += kInsetWindow.left;
+    screenY += kInsetWindow.top;
+  } else {
+    clip = Rect{0, 0, gScreenWidth, gScreenHeight};
+  }
   depth = spriteDepth & 0xFFFE;
   frame = 1;
   frameCount = int32_t(frames->imageCount);

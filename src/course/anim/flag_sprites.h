@@ -62,6 +62,7 @@ class CaddieSprite : public Animation {
   SpriteBank* bank = nullptr;  // the cache's; never freed by the sprite
   int32_t scale = 0;           // 16.16
   int32_t screenX = 0, screenY = 0;
+  Rect clip{};  // the view's part of the screen, set by Open
   int32_t frame = 1, frameCount = 0;
   uint32_t frameRate = kSpriteBankFrameRate;
 

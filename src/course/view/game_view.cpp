@@ -249,20 +249,24 @@ ErrorCode SnapViewsAfterShot(GameView* view) {
   Camera::SetViewport(&gThirdCamera, kFullScreenRect, 0, 0);
   if (mainView == MAIN_VIEW_SNAP_TO_LIE) PlaceCameraAtLie(&gThirdCamera, gLandingPoint);
   else if (mainView == MAIN_VIEW_SNAP_TO_PIN) PinSearch(&gThirdCamera, kFullScreenRect, Point{0, 0});
-  if (r == ERR_NONE && mainView != 0 && gPip2On) {
-    // Shown by the page flip at the end of the swing.
-    OffscreenBuffer* aux = &gOffscreens[gAuxOffscreen];
-    r = RenderView(&gThirdCamera, aux, aux, &kFullScreenRect, 0, 0, 0);
-    if (r == ERR_NONE && pip != 0 && gPip1On) {
-      if (view) MoveArea(aux->window, BackgroundArea(view->insetFrameRect), view->InsetBackground(), false);
-      DrawViewFrame(&kInsetWindow, aux, aux, nullptr);
-      r = CopyPageRect(gAuxOffscreen, gEraseOffscreen, kInsetWindow);
-      if (r == ERR_NONE) r = CopyPageDepth(gAuxOffscreen, gDrawnOffscreen, kInsetWindow);
-    }
-    InvalidateScreenRect(&kFullScreenRect);
-  }
+  if (r == ERR_NONE && mainView != 0) r = RenderSnappedView(view);
   OverheadMapImage::Draw(0);
   if (r != ERR_NONE) ErrorBox(r, 0);
+  return r;
+}
+
+ErrorCode RenderSnappedView(GameView* view) {
+  if (!gPip2On) return ERR_NONE;
+  // Shown by the page flip at the end of the swing.
+  OffscreenBuffer* aux = &gOffscreens[gAuxOffscreen];
+  ErrorCode r = RenderView(&gThirdCamera, aux, aux, &kFullScreenRect, 0, 0, 0);
+  if (r == ERR_NONE && Pip2Option() != 0 && gPip1On) {
+    if (view) MoveArea(aux->window, BackgroundArea(view->insetFrameRect), view->InsetBackground(), false);
+    DrawViewFrame(&kInsetWindow, aux, aux, nullptr);
+    r = CopyPageRect(gAuxOffscreen, gEraseOffscreen, kInsetWindow);
+    if (r == ERR_NONE) r = CopyPageDepth(gAuxOffscreen, gDrawnOffscreen, kInsetWindow);
+  }
+  InvalidateScreenRect(&kFullScreenRect);
   return r;
 }
 

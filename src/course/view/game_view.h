@@ -82,6 +82,11 @@ void AimAtTeeTarget(Camera* camera);
 // The views after the shot, once the ball has stopped; a failed copy is
 // shown in the error box and returned.
 ErrorCode SnapViewsAfterShot(GameView* view);
+// The full view the main-view option snaps to (gThirdCamera, as placed for
+// the shot) drawn into the Aux page, with the inset's window over it when
+// the inset is on, for the page flip at the end of the swing; nothing when
+// the option is off for the shot (gPip2On).
+ErrorCode RenderSnappedView(GameView* view);
 // The shot's call: only when its replay was recorded and it has a view to
 // follow it (gPip2On or gPip1On), the main view's pin flag hidden first. A
 // putt or a lost ball draws no shared random bytes, so that every machine

@@ -32,6 +32,10 @@ ErrorCode FlipViewPages() {
   if (r == ERR_NONE) {
     RedrawAnimations(0);
     gBlimpCam.SetView(&gMainCamera);
+    // The new view came without the map: it is drawn over it as over the
+    // view it replaces, or the ball's marker would lay it down piece by
+    // piece where the ball went.
+    OverheadMapImage::Draw(0);
     OverheadMapImage::DrawTransparent();
     ShotInfoDrawAndFlush(0);
     HoleButtonsDrawAndFlush(0);
