@@ -490,6 +490,9 @@ void SaveEditedGolfer(GenericControl*) {
           gRosterList->RemoveItem(old);
           AddGolferFileToList(newName, gRosterList);
           ScrollListItem::Select(gRosterList->FindByText(newName));
+          // A golfer on the roster stays out of reach in the players list
+          // under its new name as it was under the old one.
+          if (gPlayersList) ScrollListItem::SetEnabled(gPlayersList->FindByText(newName), 0);
         }
     } else if (!oldName[0] && gPlayersList) {
       AddGolferFileToList(newName, gPlayersList);

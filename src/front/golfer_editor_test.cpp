@@ -225,6 +225,11 @@ TEST_F(GolferEditorTest, ARenameMovesTheFileAndTheItemsAndOtherCaseKeepsTheFile)
   EXPECT_EQ(Texts(gPlayersList).front(), "Robert");
   EXPECT_EQ(Texts(gRosterList), (std::vector<std::string>{"Robert"}));
   EXPECT_EQ(gRosterList->selected, gRosterList->FindByText("Robert"));
+  // On the roster under the old name, so out of reach in the players list
+  // under the new one: Add cannot be offered for it.
+  ASSERT_NE(gPlayersList->FindByText("Robert"), nullptr);
+  EXPECT_TRUE(gPlayersList->FindByText("Robert")->flags & ITEM_DISABLED);
+  EXPECT_EQ(gPlayersList->selected, nullptr);
 
   // Only the letters' case: one file, which must not be deleted after it
   // was written.
