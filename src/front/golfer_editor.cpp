@@ -122,11 +122,19 @@ std::string Lower(const char* s) {
   return out;
 }
 
-bool SameNoCase(const char* a, const char* b) { return Lower(a) == Lower(b); }
+// One golfer's name in other letter case, accented letters too: the names
+// of one golfer file, which a second golfer must not take over.
+bool SameGolfer(const char* a, const char* b) { return SameGolferFile(a, b); }
+
+ScrollListItem* FindSameGolfer(ScrollList* list, const char* name) {
+  for (ScrollListItem* i = list ? list->head : nullptr; i; i = i->next)
+    if (i->text && SameGolfer(i->text, name)) return i;
+  return nullptr;
+}
 
 void CheckAmateurName(const char* stored, void* context) {
   const char* sought = static_cast<const char*>(context);
-  if (gAmateurNameFound || !SameNoCase(stored, sought)) return;
+  if (gAmateurNameFound || !SameGolfer(stored, sought)) return;
   Player golfer;
   if (LoadGolferFile(&golfer, stored) == ERR_NONE && !(golfer.flags & GOLFER_NET_IDENTITY)) gAmateurNameFound = 1;
 }
@@ -201,8 +209,8 @@ int CheckGolferName(const char* oldName, const char* newName, bool netMode) {
     if (gAmateurNameFound) return kAmateurExists;
     return 0;
   }
-  if (!SameNoCase(oldName, newName)) {
-    if (gPlayersList && gPlayersList->FindByTextNoCase(newName)) return kAmateurExists;
+  if (!SameGolfer(oldName, newName)) {
+    if (FindSameGolfer(gPlayersList, newName)) return kAmateurExists;
     if (gOpponentsList && gOpponentsList->FindByTextNoCase(newName)) return kProExists;
     // Without the screen's lists, the professionals are still known.
     if (!gOpponentsList && ProfessionalIdOf(newName) >= 0) return kProExists;
@@ -490,6 +498,9 @@ void SaveEditedGolfer(GenericControl*) {
           gRosterList->RemoveItem(old);
           AddGolferFileToList(newName, gRosterList);
           ScrollListItem::Select(gRosterList->FindByText(newName));
+          // A golfer on the roster stays out of reach in the players list
+          // under its new name as it was under the old one.
+          if (gPlayersList) ScrollListItem::SetEnabled(gPlayersList->FindByText(newName), 0);
         }
     } else if (!oldName[0] && gPlayersList) {
       AddGolferFileToList(newName, gPlayersList);

@@ -150,6 +150,34 @@ TEST_F(GolferEditorTest, NamesAreCheckedBeforeAnythingIsWritten) {
   EXPECT_EQ(Texts(gPlayersList).size(), 2u);
 }
 
+// Accented capitals name the file of the accented small letters: a second
+// golfer under them would write over the first one's file.
+TEST_F(GolferEditorTest, AccentedNamesInOtherCaseAreTheSameGolfer) {
+  MakeGolfer("Zo\xEB", 2);
+  MakeGolfer("N\xE9tty", 3, GOLFER_NET_IDENTITY);
+  AddGolferFileToList("Zo\xEB", gPlayersList);  // as the screen lists it
+  const struct {
+    const char* oldName;
+    const char* newName;
+    bool net;
+    int row;
+  } cases[] = {
+      {"", "ZO\xCB", false, 30}, {"Zo\xEB", "ZO\xCB", false, 0}, {"", "N\xC9TTY", false, 31},
+      {"", "ZO\xCB", true, 30},  {"", "Zoe", false, 0},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(CheckGolferName(c.oldName, c.newName, c.net), c.row) << "'" << c.newName << "' net " << c.net;
+
+  const std::vector<uint8_t> before = filestest::GetFile(PlayerFile("Zo\xEB"));
+  OnNewGolfer(gNewGolferButton);
+  Type("ZO\xCB");
+  SaveEditedGolfer();
+  EXPECT_TRUE(NoticeUp());
+  DismissNotice();
+  EXPECT_EQ(gCurrentScreen, gGolferEditor);
+  EXPECT_EQ(filestest::GetFile(PlayerFile("Zo\xEB")), before) << "the first golfer's file is untouched";
+}
+
 TEST_F(GolferEditorTest, TheNameFieldKeepsFifteenCharactersAndNoFileNameSeparators) {
   OnNewGolfer(gNewGolferButton);
   Type("a/b\\c:d*e?f\"g<h>i|j");
@@ -225,6 +253,11 @@ TEST_F(GolferEditorTest, ARenameMovesTheFileAndTheItemsAndOtherCaseKeepsTheFile)
   EXPECT_EQ(Texts(gPlayersList).front(), "Robert");
   EXPECT_EQ(Texts(gRosterList), (std::vector<std::string>{"Robert"}));
   EXPECT_EQ(gRosterList->selected, gRosterList->FindByText("Robert"));
+  // On the roster under the old name, so out of reach in the players list
+  // under the new one: Add cannot be offered for it.
+  ASSERT_NE(gPlayersList->FindByText("Robert"), nullptr);
+  EXPECT_TRUE(gPlayersList->FindByText("Robert")->flags & ITEM_DISABLED);
+  EXPECT_EQ(gPlayersList->selected, nullptr);
 
   // Only the letters' case: one file, which must not be deleted after it
   // was written.

@@ -1,6 +1,5 @@
 #include "net/net_golfer.h"
 
-#include <cctype>
 #include <cstdio>
 
 #include "app/ui/advmenu.h"
@@ -22,11 +21,8 @@ struct Search {
   bool found;
 };
 
-bool SameNoCase(const char* a, const char* b) {
-  for (; *a && *b; ++a, ++b)
-    if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
-  return !*a && !*b;
-}
+// Names of one golfer file: other letter case, accented letters too.
+bool SameNoCase(const char* a, const char* b) { return SameGolferFile(a, b); }
 
 void Check(const char* stored, void* context) {
   auto* s = static_cast<Search*>(context);

@@ -1,6 +1,5 @@
 #include "roundui/golf_dialog.h"
 
-#include <cctype>
 #include <cstring>
 
 #include "app/res/ffn_font.h"
@@ -11,6 +10,7 @@
 #include "app/util/error_box.h"
 #include "app/util/offscreen.h"
 #include "app/util/refresh.h"
+#include "app/util/str_util.h"
 #include "course/anim/anim_list.h"
 #include "front/menu_object.h"
 #include "net/comm.h"
@@ -27,7 +27,7 @@ GolfDialog::GolfDialog(const char* message, int32_t buttons) {
   SetModalDone(0);
   const size_t n = message ? std::strlen(message) : 0;
   text = new char[n + 1];
-  for (size_t i = 0; i < n; ++i) text[i] = char(std::toupper(uint8_t(message[i])));
+  for (size_t i = 0; i < n; ++i) text[i] = ToUpperLatin1(message[i]);
   text[n] = 0;
 
   // A control that cannot be made is reported and left out.

@@ -1,11 +1,11 @@
 #include "roundui/golfer_stats.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
 #include "app/res/ffn_font.h"
 #include "app/util/memory.h"
+#include "app/util/str_util.h"
 #include "round/game/game_queries.h"
 #include "round/player/golfer.h"
 #include "round/player/player.h"
@@ -50,7 +50,7 @@ bool FormatGolferStatistics(Golfer* golfer, GolferStatisticsPage* page) {
 
   char name[sizeof golfer->name + 1] = {};
   std::memcpy(name, golfer->name, sizeof golfer->name);
-  for (char* p = name; *p; ++p) *p = char(std::toupper(static_cast<unsigned char>(*p)));
+  StrToUpper(name);
   std::snprintf(page->title, sizeof page->title, "%s%s", Text(kTitleRow), name);
   for (int i = 0; i < kStatisticsLines; ++i) page->labels[i] = Text(i);
 

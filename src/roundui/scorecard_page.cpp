@@ -1,6 +1,5 @@
 #include "roundui/scorecard_page.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 
@@ -12,6 +11,7 @@
 #include "app/util/memory.h"
 #include "app/util/offscreen.h"
 #include "app/util/refresh.h"
+#include "app/util/str_util.h"
 #include "app/util/timeout.h"
 #include "course/anim/anim_list.h"
 #include "course/load/scorecard.h"
@@ -80,7 +80,7 @@ void RowName(const Game* game, const Player* p, char* out, size_t size) {
     std::snprintf(out, size, "%s %s", gModeText[kModeTextAs], name);
   else
     std::snprintf(out, size, "%s", name);
-  for (char* c = out; *c; ++c) *c = char(std::toupper(uint8_t(*c)));
+  StrToUpper(out);
   for (size_t n = std::strlen(out); n > 0 && GetTextWidth(out, 255) > kScoreCardNameWidth; --n) out[n - 1] = 0;
 }
 

@@ -192,6 +192,8 @@ TEST_F(Page, NamesAreCutAndMarked) {
   EXPECT_EQ(NameOf(cells, 0), "BARTHOLOMEWZ") << "12 characters of 7 pixels";
   EXPECT_EQ(NameOf(cells, 1), "AS PAT");
   EXPECT_EQ(NameOf(cells, 2), "<none>");
+  std::snprintf(Slot(0)->name, 16, "Zo\xEB M\xFCller");
+  EXPECT_EQ(NameOf(Cells(), 0), "ZO\xCB M\xDCLLER") << "accented letters in capitals too";
   gGame->networkGame = 1;
   std::snprintf(Slot(2)->netName, 16, "Gone");
   Slot(2)->flags = GOLFER_LEFT;

@@ -5,8 +5,16 @@
 
 #include "app/res/menu_text.h"
 
+char ToUpperLatin1(char c) {
+  const auto u = static_cast<unsigned char>(c);
+  // The accented small letters of Latin-1 (but the division sign) have their
+  // capitals 0x20 below; the sharp s and y with diaeresis have none there.
+  if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return char(u - 0x20);
+  return char(std::toupper(u));
+}
+
 void StrToUpper(char* text) {
-  for (; *text; ++text) *text = char(std::toupper(static_cast<unsigned char>(*text)));
+  for (; *text; ++text) *text = ToUpperLatin1(*text);
 }
 
 int StrICompare(const char* a, const char* b) {

@@ -2,7 +2,10 @@
 #pragma once
 #include <cstdint>
 
-// Upper-cases the text in place.
+// The capital of a character of the game's single-byte (Latin-1) texts:
+// ASCII letters and the accented letters that have a capital.
+char ToUpperLatin1(char c);
+// Upper-cases the text in place, accented letters too.
 void StrToUpper(char* text);
 // 0 when the texts are equal after upper-casing, non-zero otherwise.
 int StrICompare(const char* a, const char* b);

@@ -26,6 +26,11 @@ TEST(Strings, CaseAndOrder) {
   char text[] = "Marven Bay 18";
   StrToUpper(text);
   EXPECT_STREQ(text, "MARVEN BAY 18");
+  // Latin-1: the accented small letters have their capitals, the division
+  // sign, the sharp s and y with diaeresis stay as they are.
+  char accented[] = "Zo\xEB M\xFCller \xE0\xFE \xF7\xDF\xFF";
+  StrToUpper(accented);
+  EXPECT_STREQ(accented, "ZO\xCB M\xDCLLER \xC0\xDE \xF7\xDF\xFF");
   EXPECT_EQ(StrICompare("Marven", "mARVEN"), 0);
   EXPECT_NE(StrICompare("Marven", "Marvel"), 0);
   EXPECT_NE(StrICompare("Marv", "Marven"), 0);

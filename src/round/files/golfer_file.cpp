@@ -195,6 +195,8 @@ std::string GolferFileName(const char* name) {
   return "^" + stem + ".amt";
 }
 
+bool SameGolferFile(const char* a, const char* b) { return GolferFileName(a) == GolferFileName(b); }
+
 std::string GolferNameOfFileStem(const std::string& stem, bool* ok) {
   std::string out;
   *ok = true;

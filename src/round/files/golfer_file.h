@@ -35,6 +35,9 @@ constexpr ErrorCode kGolferFileRefused = 1;
 // Bytes 0x80 to 0xFF (Latin-1) are lower-cased as Latin-1 letters and
 // written in their UTF-8 form.
 std::string GolferFileName(const char* name);
+// Whether two golfer names name one golfer file: the same name in other
+// letter case (accented letters too) or with what the file name leaves out.
+bool SameGolferFile(const char* a, const char* b);
 // The golfer name a file stem (the name without "^" and ".amt", lower case)
 // stands for: UTF-8 read back to Latin-1 bytes. ok false for a stem that
 // holds a character outside Latin-1 or a broken sequence.

@@ -172,6 +172,12 @@ TEST_F(GolferFiles, UpperHalfBytesMapToUtf8FileNamesAndBack) {
     EXPECT_TRUE(ok);
     EXPECT_EQ(GolferFileName(back.c_str()), file) << "the stem names the same file again";
   }
+  // Names that share a file are one golfer's, whatever the letters' case.
+  EXPECT_TRUE(SameGolferFile("Zo\xEB", "ZO\xCB"));
+  EXPECT_TRUE(SameGolferFile("\xC9mile", "\xE9MILE"));
+  EXPECT_TRUE(SameGolferFile("A..B", "ab"));
+  EXPECT_FALSE(SameGolferFile("Zo\xEB", "Zoe"));
+  EXPECT_FALSE(SameGolferFile("\xD7", "\xF7")) << "the signs are no letters";
   bool ok = true;
   EXPECT_EQ(GolferNameOfFileStem("\xE2\x82\xAC", &ok), "") << "the euro sign is no Latin-1 byte";
   EXPECT_FALSE(ok);
