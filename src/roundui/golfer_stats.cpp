@@ -50,7 +50,7 @@ bool FormatGolferStatistics(Golfer* golfer, GolferStatisticsPage* page) {
 
   char name[sizeof golfer->name + 1] = {};
   std::memcpy(name, golfer->name, sizeof golfer->name);
-  StrToUpper(name);
+  StrToUpperLatin1(name);
   std::snprintf(page->title, sizeof page->title, "%s%s", Text(kTitleRow), name);
   for (int i = 0; i < kStatisticsLines; ++i) page->labels[i] = Text(i);
 

@@ -80,7 +80,7 @@ void RowName(const Game* game, const Player* p, char* out, size_t size) {
     std::snprintf(out, size, "%s %s", gModeText[kModeTextAs], name);
   else
     std::snprintf(out, size, "%s", name);
-  StrToUpper(out);
+  StrToUpperLatin1(out);
   for (size_t n = std::strlen(out); n > 0 && GetTextWidth(out, 255) > kScoreCardNameWidth; --n) out[n - 1] = 0;
 }
 

@@ -14,6 +14,10 @@ char ToUpperLatin1(char c) {
 }
 
 void StrToUpper(char* text) {
+  for (; *text; ++text) *text = char(std::toupper(static_cast<unsigned char>(*text)));
+}
+
+void StrToUpperLatin1(char* text) {
   for (; *text; ++text) *text = ToUpperLatin1(*text);
 }
 

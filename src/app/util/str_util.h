@@ -5,8 +5,11 @@
 // The capital of a character of the game's single-byte (Latin-1) texts:
 // ASCII letters and the accented letters that have a capital.
 char ToUpperLatin1(char c);
-// Upper-cases the text in place, accented letters too.
+// Upper-cases the ASCII letters of the text in place: for names that are
+// matched against folders and files on disk, whose case folding is ASCII.
 void StrToUpper(char* text);
+// Upper-cases the text in place, accented letters too: for names shown.
+void StrToUpperLatin1(char* text);
 // 0 when the texts are equal after upper-casing, non-zero otherwise.
 int StrICompare(const char* a, const char* b);
 // -1, 0 or 1, characters compared as signed bytes; a text that ends first is

@@ -1,6 +1,7 @@
 #include "app/util/str_util.h"
 
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -29,8 +30,13 @@ TEST(Strings, CaseAndOrder) {
   // Latin-1: the accented small letters have their capitals, the division
   // sign, the sharp s and y with diaeresis stay as they are.
   char accented[] = "Zo\xEB M\xFCller \xE0\xFE \xF7\xDF\xFF";
-  StrToUpper(accented);
+  char onDisk[sizeof accented];
+  std::memcpy(onDisk, accented, sizeof accented);
+  StrToUpperLatin1(accented);
   EXPECT_STREQ(accented, "ZO\xCB M\xDCLLER \xC0\xDE \xF7\xDF\xFF");
+  // A name matched on disk keeps its upper half as it is.
+  StrToUpper(onDisk);
+  EXPECT_STREQ(onDisk, "ZO\xEB M\xFCLLER \xE0\xFE \xF7\xDF\xFF");
   EXPECT_EQ(StrICompare("Marven", "mARVEN"), 0);
   EXPECT_NE(StrICompare("Marven", "Marvel"), 0);
   EXPECT_NE(StrICompare("Marv", "Marven"), 0);
