@@ -318,7 +318,10 @@ void PuttLine::Build() {
       fixsincos(int32_t(std::lround(angle * 65536.0f / (2.0f * kPi))) & 0xFFFF, &s, &c);
       gAimPoint = Vec3{ball.x + distance * float(s) / 65536.0f, ball.y + distance * float(c) / 65536.0f, ball.z + D.z};
       LaunchFromMeter(&b, 0, 0, 1);
-      b.motion |= MOTION_TRIAL;
+      // Rolled as the struck putt rolls: the planner's quick trial steps
+      // drift off on a sloping green, and the path would show a break and
+      // a length the putt never has.
+      b.motion &= ~MOTION_TRIAL;
       b.StartMotion(gMainCamera);
       // Bounded: a ball that never comes to rest ends here.
       for (float t = 0.0f; b.IsStopped() && t < kMaxTrialPuttSeconds; t += kPuttStep) {

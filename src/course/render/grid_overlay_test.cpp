@@ -278,6 +278,48 @@ TEST_F(PuttPaths, AnOverflowOfNineOrMoreRebuildsWithRoomForItAndTwentyMore) {
   EXPECT_EQ(line_->player, &hole_->player);
 }
 
+// The tinted path is the putt the golfer is about to strike at the guide:
+// on greens that fall toward the side, toward and away from the golfer it
+// ends where that putt, played as a shot, comes to rest.
+TEST_F(PuttPaths, TheMiddlePathEndsWhereAPuttStruckAtTheGuideStops) {
+  struct Tilt {
+    float x, y;  // rise per yard across and along the hole
+  };
+  const Vec3 aims[] = {{38.0f, -262.0f, 0.0f}, {45.5f, -257.0f, 0.0f}, {52.0f, -266.0f, 0.0f}};
+  for (const Tilt& tilt : {Tilt{0.02f, 0.0f}, Tilt{0.0f, 0.025f}, Tilt{0.0f, -0.025f}, Tilt{-0.015f, 0.015f}}) {
+    for (int32_t j = 0; j < PhysicsHole::kHeight; ++j)
+      for (int32_t i = 0; i < PhysicsHole::kWidth; ++i) {
+        const float x = PhysicsHole::kWidth / 2.0f - i, y = j - PhysicsHole::kHeight / 2.0f;
+        hole_->grid.H(i, j) = int32_t(std::lround((x * tilt.x + (y + 250.0f) * tilt.y) * 65536.0f));
+      }
+    for (const Vec3& aimAt : aims) {
+      BallState* b = hole_->PlaceBall({45.5f, -252.0f, 0.0f});
+      gAimPoint = {aimAt.x, aimAt.y, GetTerrainHeight(aimAt.x, aimAt.y)};
+      const Vec3 aim = gAimPoint;
+      gPuttLine.player = nullptr;
+      line_->player = nullptr;
+      line_->Build();
+      ASSERT_GT(line_->tintEnd, line_->tintStart);
+      const Vec3 drawn = line_->points[line_->tintEnd - 1];
+
+      // The putt as the meter plays it: planned, then struck at the guide.
+      ::Swing plan{};
+      gAimPoint = aim;
+      b->Launch(plan, 0, 0, 0);
+      hole_->Swing(plan.powerGuide);
+      gAimPoint = aim;
+      b->Launch(hole_->swing, 0, 1, 0);
+      BallState putt = *b;
+      putt.StartMotion(gMainCamera);
+      FlyToRest(&putt, ShotSteps::kPlayed, gMainCamera);
+      ASSERT_EQ(putt.flags & BALL_HOLED, 0u);
+      EXPECT_LT(HorizontalLength(putt.position - drawn), 0.15f)
+          << "tilt (" << tilt.x << ", " << tilt.y << ") toward (" << aimAt.x << ", " << aimAt.y << "): drawn ("
+          << drawn.x << ", " << drawn.y << "), rolled (" << putt.position.x << ", " << putt.position.y << ")";
+    }
+  }
+}
+
 TEST_F(PuttPaths, AppendDropsPointsOffTheGridRepeatedOrTooClose) {
   ASSERT_EQ(line_->Reset(), 1);
   const Vec3 a{40.0f, -250.0f, 0.0f};
