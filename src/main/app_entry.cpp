@@ -61,6 +61,7 @@
 #include "os/time.h"
 #include "round/game/game.h"
 #include "round/game/match_modes.h"
+#include "roundui/chat_window.h"
 #include "roundui/club_panel.h"
 #include "roundui/leader_board.h"
 #include "roundui/match_results.h"
@@ -258,9 +259,10 @@ std::string GameState() {
 // window has the focus and the game has taken it up (input sent before
 // then may be flushed by the return to the front); a message
 // box's text and its buttons' points; a dialog's choices and picture
-// buttons; the lobby's players and games; the club-house's lists and the
-// game's settings it shows; the modem screen's buttons,
-// phone book and status line; the push-to-talk button; and the game's
+// buttons; the lobby's players, games and chat; the club-house's lists,
+// chat and the game's settings it shows; the modem screen's buttons,
+// phone book and status line; the round's chat lines and push-to-talk
+// button; and the game's
 // kind, hole, scores and hash (an Internet tournament's event, group and
 // shown leader board too).
 // Asked on the primary thread at each frame.
@@ -286,6 +288,7 @@ std::string TestControlState() {
   if (gCurrentScreen) s += OptionChoices(gCurrentScreen) + DialogButtons(gCurrentScreen);
   if (gLobbyScreen) {
     s += ListRows("lobbyplayers", gLobbyPlayerList) + ListRows("games", gLobbyGamesTree);
+    if (gLobbyChatList) s += ListRows("chat", gLobbyChatList);
     if (gLobbyActionButton) s += " action=" + Quoted(gLobbyActionButton->text) + PressPoint("action", gLobbyActionButton);
   }
   if (gNetConnectionScreen && gCurrentScreen == gNetConnectionScreen)
@@ -299,6 +302,7 @@ std::string TestControlState() {
   if (TearOffMenu* clubs = ClubsTearOff(); clubs && clubs->ListOpen()) s += ListRows("clubs", clubs->list);
   if (gClubHouse) {
     s += ListRows("proshop", gClubHouse->proShopList) + ListRows("tee", gClubHouse->teeList);
+    if (gLobbyChatList) s += ListRows("chat", gLobbyChatList);
     // The game's settings as the screen drew them, line by line.
     std::string settings;
     for (const std::string& line : gClubHouse->settingsShown) settings += (settings.empty() ? "" : "|") + line;
@@ -306,6 +310,12 @@ std::string TestControlState() {
     if (auto* host = dynamic_cast<HostClubHouseScreen*>(gClubHouse))
       s += PressPoint("teeoff", host->teeButton) + PressPoint("add", host->addButton) +
            PressPoint("remove", host->removeButton);
+  }
+  // The round's chat window, its lines oldest first.
+  if (gChatWindow) {
+    std::string lines;
+    for (int i = 0; i < gChatWindow->lineCount; ++i) lines += (i ? "|" : "") + std::string(gChatWindow->Line(i));
+    s += " roundchat=" + Quoted(lines.c_str());
   }
   // The round's push-to-talk button, where a network round has one: its
   // point and the picture it shows (2 and on while it records).

@@ -398,6 +398,27 @@ TEST_F(InternetLink, AServerThatAnswersEveryLoginGetsOne) {
   EXPECT_EQ(logins, 2);
 }
 
+// A player whose program goes from the lobby without a word (Cancel closes
+// the link without a presence record; a program killed sends nothing) is
+// taken out of the others' lists once the server sees the connection end.
+TEST_F(InternetLink, APlayerWhoseConnectionEndsLeavesTheOthersLists) {
+  Lobby a, b;
+  Enter(a);
+  std::strcpy(gNetPlayerName, "Bo");
+  Enter(b);
+  ASSERT_TRUE(a.WaitForCode(LOBBY_PLAYER_INFO)) << "Bo's status: presence 1 to the others";
+  a.Take();
+  a.events.clear();
+  b.link.Close();
+  ASSERT_TRUE(a.WaitFor([](const std::vector<Event>& es) {
+    for (const Event& e : es)
+      if (e.code == LOBBY_PLAYER_INFO && getle32(e.block.data() + 8) == 0 &&
+          std::strcmp(reinterpret_cast<const char*>(e.block.data() + 24), "Bo") == 0)
+        return true;
+    return false;
+  })) << "Bo's going is not told to the lobby that stays";
+}
+
 TEST_F(InternetLink, ChatPresenceAndOperatorMessagesReachTheLobbies) {
   Lobby a, b;
   Enter(a);

@@ -378,6 +378,15 @@ void GameService::Run() {
       Conn* c = *it;
       it = conns_.erase(it);
       Withdraw(*c);
+      // A player gone without a presence record (the client's Close sends
+      // none; a killed program sends nothing) is gone from the others' lists.
+      if (c->player.present && c->player.logins > 0) {
+        std::vector<uint8_t> p(40, 0);
+        PutLe32(p.data(), kPresence);
+        PutLe32(p.data() + 16, c->player.id);
+        PutField(p.data() + 24, 16, c->player.name);
+        SendToCourse(c->player.course, p, c);
+      }
       CloseSocket(c->fd);
       delete c;
     }
