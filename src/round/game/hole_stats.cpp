@@ -166,7 +166,10 @@ int Game::CheckBestShot() {
   if (!putt) {
     Vec3 pin{};
     GetPinPosition(&pin);
-    float remaining = Length(pin - gLandingPoint);
+    // A holed ball rests somewhere in the cup, off the pin's own point by
+    // chance: it counts as on the pin, an inch away.
+    const bool holed = (p->GetBallState()->flags & BALL_HOLED) != 0;
+    float remaining = holed ? 0.0f : Length(pin - gLandingPoint);
     if (remaining == 0.0f) remaining = kHoledDistance;
     score = length / remaining;
   }

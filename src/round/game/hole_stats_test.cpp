@@ -248,6 +248,22 @@ TEST_F(HoleStats, AHoledApproachIsTheBestShotOnRecord) {
   EXPECT_EQ(gGame->bestScores[1], 0.0f);
 }
 
+// A holed ball comes to rest somewhere in the cup, not on the pin's own
+// point: every holed shot counts as an inch from the pin, so that the longer
+// one is the record whichever side of the cup either ball dropped on.
+TEST_F(HoleStats, AHoledShotScoresItsLengthWhereverInTheCupItLies) {
+  ::Player* p = Start(GAME_TYPE_STROKE, 0);
+  p->club = CLUB_7_IRON;
+  Vec3 pin{};
+  gGame->GetPinPosition(&pin);
+  Shot(p, {pin.x, pin.y + 130.0f, pin.z}, {pin.x + 0.015f, pin.y, pin.z}, 1, 0, LIE_GREEN, true);
+  EXPECT_EQ(gGame->CheckBestShot(), 0);
+  EXPECT_NEAR(gGame->bestScores[0], 130.0f / 0.02777f, 0.5f);
+  Shot(p, {pin.x, pin.y + 150.0f, pin.z}, {pin.x, pin.y - 0.05f, pin.z}, 2, 0, LIE_GREEN, true);
+  EXPECT_EQ(gGame->CheckBestShot(), 0);
+  EXPECT_NEAR(gGame->bestScores[0], 150.05f / 0.02777f, 1.0f) << "the longer holed shot";
+}
+
 TEST_F(HoleStats, ABestPuttNeedsAHoleAndNoTapInOrConcession) {
   ::Player* p = Start(GAME_TYPE_STROKE, 0);
   p->club = CLUB_PUTTER;
