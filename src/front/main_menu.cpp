@@ -480,11 +480,6 @@ void LeaveRoundOrExit() {
   }
   // After everything the round wrote: a resumed game is over with its round.
   EndResumedGame();
-  // Its golfers are the next game's: who the round put out (a shoot-out's
-  // losers, a missed cut) plays again, else the next mode's fill-up finds
-  // no free slot for the golfers it counts missing, or adds a professional
-  // beside them.
-  if (gGame && gGame->roster) gGame->roster->ResetForNewGame();
   // The single game stays the menu's game, and so becomes the last game:
   // a network game or a replay left later restores this set-up, not an
   // older one (the start-up's, before the default round).

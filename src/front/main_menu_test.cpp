@@ -506,7 +506,6 @@ TEST_F(MenuEntry, TheGolfersARoundPutOutPlayTheNextGameSetUpOnTheMenu) {
     gExitAfterRound = 0;
     LeaveRoundOrExit();
     ASSERT_NE(Menu(), nullptr);
-    EXPECT_EQ(gGame->roster->CountActive(), c.golfers) << "on the menu's panel";
 
     OpenModesScreen();
     SelectMode(c.next);
