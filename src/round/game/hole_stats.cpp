@@ -138,6 +138,9 @@ int Game::RoundFinished() {
   for (int32_t i = 0; i < kRosterSlots; ++i) {
     Player* p = roster->GetPlayer(i);
     if (!p || !(p->flags & GOLFER_ACTIVE) || (p->flags & GOLFER_COMPUTER) || p->level == SIMULATION) continue;
+    // Put out by the cut: the rounds after it are not his (an empty card
+    // would count as a round of no strokes, and his best).
+    if (p->flags & GOLFER_OUT) continue;
     GolferStats* stats = p->LockStats();
     if (!stats) {
       result = 1;

@@ -219,6 +219,27 @@ TEST_F(HoleStats, AFullRoundGoesIntoTheCountersAndNineHolesDoNot) {
   EXPECT_EQ(Counters(p)[9], 4u);
 }
 
+// A golfer put out by the cut plays no more rounds: the rounds the others
+// finish after it are none of his, and never his best round of no strokes.
+TEST_F(HoleStats, ARoundAfterTheCutIsNoRoundOfTheGolferWhoMissedIt) {
+  ::Player* p = Start(GAME_TYPE_TOURNAMENT, 17);
+  gGame->header.holeCount = 18;
+  gGame->header.rounds = 4;
+  for (uint32_t r = 0; r < 2; ++r)
+    for (uint32_t h = 0; h < 18; ++h) p->SetHoleScore(r, h, 5, 2);
+  gGame->header.currentRound = 1;
+  EXPECT_EQ(gGame->RoundFinished(), 0);
+  ASSERT_EQ(Counters(p)[9], 1u);
+  ASSERT_EQ(Counters(p)[16], 90u);
+  p->flags |= GOLFER_OUT;  // placed below the cut after round 2
+  const std::vector<uint32_t> before = Counters(p);
+  for (uint16_t r = 2; r < 4; ++r) {
+    gGame->header.currentRound = r;
+    EXPECT_EQ(gGame->RoundFinished(), 0);
+  }
+  EXPECT_EQ(Counters(p), before) << "rounds 3 and 4 left out, the best round kept";
+}
+
 TEST_F(HoleStats, AHoledApproachIsTheBestShotOnRecord) {
   ::Player* p = Start(GAME_TYPE_STROKE, 0);
   Vec3 pin{};
