@@ -475,6 +475,51 @@ TEST_F(MenuEntry, ReturningFromASingleGameSavesItAsTheLastGame) {
   EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
 }
 
+// Who a round put out (the shoot-out's losers, a missed cut) is out of that
+// round only: the game the menu keeps after it and the next mode made from
+// it have every golfer playing again, with no error box and no professional
+// filling the place of one who is out.
+TEST_F(MenuEntry, TheGolfersARoundPutOutPlayTheNextGameSetUpOnTheMenu) {
+  struct Case {
+    const char* what;
+    uint16_t played, next;
+    int golfers;  // in the roster, slot 0 the person's
+    uint32_t out;  // slots put out by the round, by bit
+  } cases[] = {
+      {"a shoot-out, then skins", GAME_TYPE_SHOOTOUT, GAME_TYPE_SKINS, 4, 0x7},
+      {"a shoot-out, then another", GAME_TYPE_SHOOTOUT, GAME_TYPE_SHOOTOUT, 4, 0xE},
+      {"a cut alone, then stroke play", GAME_TYPE_TOURNAMENT, GAME_TYPE_STROKE, 1, 0x1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    ASSERT_TRUE(SetUpDefaultRound());
+    ASSERT_EQ(CreateGame(c.played), 1);
+    for (int i = 1; i < c.golfers; ++i) {
+      Golfer g;
+      g.InitDefaults(uint32_t(kFirstProGolferId + i), 0);
+      ASSERT_EQ(gGame->roster->GetPlayer(i)->InitFromGolfer(uint32_t(kFirstProGolferId + i), g), 0);
+    }
+    for (int i = 0; i < kRosterSlots; ++i)
+      if (c.out & (1u << i)) gGame->roster->GetPlayer(i)->flags |= GOLFER_OUT;
+    gGame->gameOver = 1;
+    gExitAfterRound = 0;
+    LeaveRoundOrExit();
+    ASSERT_NE(Menu(), nullptr);
+
+    OpenModesScreen();
+    SelectMode(c.next);
+    ApplyModes();
+    ASSERT_NE(Menu(), nullptr);
+    ASSERT_EQ(gGame->gameType, c.next);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    int active = 0;
+    for (int i = 0; i < kRosterSlots; ++i) active += (gGame->roster->GetPlayer(i)->flags & GOLFER_ACTIVE) ? 1 : 0;
+    EXPECT_EQ(active, c.golfers) << "nobody added";
+    EXPECT_EQ(gGame->roster->CountActive(), c.golfers) << "all of them play";
+  }
+}
+
 // A resumed saved game plays on the settings saved with it, and its golfer
 // files are then read and written for their statistics only. Once its round
 // has ended on the main menu it is the menu's game like any other: the

@@ -215,7 +215,11 @@ void Game::Reset() {
 }
 
 void Game::AddRandomPro() {
-  if (!roster || roster->CountActive() != 0) return;
+  if (!roster) return;
+  // Before play: the last game's eliminations do not count here, else a
+  // golfer who missed a cut got a professional beside him.
+  roster->ReadmitAll();
+  if (roster->CountActive() != 0) return;
   const uint16_t slot = roster->PickFreeSlotOrPro(0);
   if (slot >= kRosterSlots) return;
   if (slot < header.currentPlayer) header.currentPlayer = slot;

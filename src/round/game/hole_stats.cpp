@@ -138,6 +138,9 @@ int Game::RoundFinished() {
   for (int32_t i = 0; i < kRosterSlots; ++i) {
     Player* p = roster->GetPlayer(i);
     if (!p || !(p->flags & GOLFER_ACTIVE) || (p->flags & GOLFER_COMPUTER) || p->level == SIMULATION) continue;
+    // Put out by the cut: the rounds after it are not his (an empty card
+    // would count as a round of no strokes, and his best).
+    if (p->flags & GOLFER_OUT) continue;
     GolferStats* stats = p->LockStats();
     if (!stats) {
       result = 1;
@@ -166,7 +169,10 @@ int Game::CheckBestShot() {
   if (!putt) {
     Vec3 pin{};
     GetPinPosition(&pin);
-    float remaining = Length(pin - gLandingPoint);
+    // A holed ball rests somewhere in the cup, off the pin's own point by
+    // chance: it counts as on the pin, an inch away.
+    const bool holed = (p->GetBallState()->flags & BALL_HOLED) != 0;
+    float remaining = holed ? 0.0f : Length(pin - gLandingPoint);
     if (remaining == 0.0f) remaining = kHoledDistance;
     score = length / remaining;
   }

@@ -219,6 +219,27 @@ TEST_F(HoleStats, AFullRoundGoesIntoTheCountersAndNineHolesDoNot) {
   EXPECT_EQ(Counters(p)[9], 4u);
 }
 
+// A golfer put out by the cut plays no more rounds: the rounds the others
+// finish after it are none of his, and never his best round of no strokes.
+TEST_F(HoleStats, ARoundAfterTheCutIsNoRoundOfTheGolferWhoMissedIt) {
+  ::Player* p = Start(GAME_TYPE_TOURNAMENT, 17);
+  gGame->header.holeCount = 18;
+  gGame->header.rounds = 4;
+  for (uint32_t r = 0; r < 2; ++r)
+    for (uint32_t h = 0; h < 18; ++h) p->SetHoleScore(r, h, 5, 2);
+  gGame->header.currentRound = 1;
+  EXPECT_EQ(gGame->RoundFinished(), 0);
+  ASSERT_EQ(Counters(p)[9], 1u);
+  ASSERT_EQ(Counters(p)[16], 90u);
+  p->flags |= GOLFER_OUT;  // placed below the cut after round 2
+  const std::vector<uint32_t> before = Counters(p);
+  for (uint16_t r = 2; r < 4; ++r) {
+    gGame->header.currentRound = r;
+    EXPECT_EQ(gGame->RoundFinished(), 0);
+  }
+  EXPECT_EQ(Counters(p), before) << "rounds 3 and 4 left out, the best round kept";
+}
+
 TEST_F(HoleStats, AHoledApproachIsTheBestShotOnRecord) {
   ::Player* p = Start(GAME_TYPE_STROKE, 0);
   Vec3 pin{};
@@ -246,6 +267,22 @@ TEST_F(HoleStats, AHoledApproachIsTheBestShotOnRecord) {
   Start(GAME_TYPE_STROKE, 0);
   EXPECT_EQ(gGame->bestScores[0], r.score);
   EXPECT_EQ(gGame->bestScores[1], 0.0f);
+}
+
+// A holed ball comes to rest somewhere in the cup, not on the pin's own
+// point: every holed shot counts as an inch from the pin, so that the longer
+// one is the record whichever side of the cup either ball dropped on.
+TEST_F(HoleStats, AHoledShotScoresItsLengthWhereverInTheCupItLies) {
+  ::Player* p = Start(GAME_TYPE_STROKE, 0);
+  p->club = CLUB_7_IRON;
+  Vec3 pin{};
+  gGame->GetPinPosition(&pin);
+  Shot(p, {pin.x, pin.y + 130.0f, pin.z}, {pin.x + 0.015f, pin.y, pin.z}, 1, 0, LIE_GREEN, true);
+  EXPECT_EQ(gGame->CheckBestShot(), 0);
+  EXPECT_NEAR(gGame->bestScores[0], 130.0f / 0.02777f, 0.5f);
+  Shot(p, {pin.x, pin.y + 150.0f, pin.z}, {pin.x, pin.y - 0.05f, pin.z}, 2, 0, LIE_GREEN, true);
+  EXPECT_EQ(gGame->CheckBestShot(), 0);
+  EXPECT_NEAR(gGame->bestScores[0], 150.05f / 0.02777f, 1.0f) << "the longer holed shot";
 }
 
 TEST_F(HoleStats, ABestPuttNeedsAHoleAndNoTapInOrConcession) {

@@ -437,6 +437,7 @@ int ShootoutGame::IsHost() {
 }
 
 void ShootoutGame::AddRandomPro() {
+  if (roster) roster->ReadmitAll();  // the last game's losers play this one
   if (const int err = FillRosterWithPros(roster, &header, kRosterSlots); err != ERR_NONE) ErrorBox(int16_t(err), 0);
 }
 

@@ -331,6 +331,9 @@ void SkinsGame::OnGameOver() {
 }
 
 void SkinsGame::AddRandomPro() {
+  // Before play: golfers a shoot-out put out are in the game being set up,
+  // and fill their slots (else no slot is free for the count's missing ones).
+  if (roster) roster->ReadmitAll();
   if (const int err = FillRosterWithPros(roster, &header, GetMinPlayers()); err != ERR_NONE) ErrorBox(int16_t(err), 0);
 }
 

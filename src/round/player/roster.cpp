@@ -223,6 +223,11 @@ void Roster::ResetForNewGame() {
     }
 }
 
+void Roster::ReadmitAll() {
+  for (int32_t i = 0; i < count; ++i)
+    if (players[i]) players[i]->flags &= ~GOLFER_OUT;
+}
+
 void Roster::FreeScorecards() {
   for (int32_t i = 0; i < count; ++i)
     if (players[i]) players[i]->FreeScoreCard();

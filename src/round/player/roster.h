@@ -53,6 +53,9 @@ class Roster : public GameAllocated {
 
   void Deactivate(int32_t i);
   void ResetForNewGame();
+  // Clears every player's out flag and nothing else: who the last game put
+  // out (a shoot-out's losers, a missed cut) plays the one being set up.
+  void ReadmitAll();
   void FreeScorecards();
   void ReleaseArt();
   void CloseAnimations();
