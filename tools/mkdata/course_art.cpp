@@ -20,7 +20,9 @@ const ObjectArt kObjectArt[] = {
     {"oak.fsh", "TREE_1", 9.0, "oakmap.fsh"},
     {"gorse.fsh", "TREE_2", 1.8, "gorsemap.fsh"},
     {"flag.fsh", "PIN_FLAG1", 2.4},
-    {"cup.fsh", "PIN_HOLE", 0.1},
+    // The cup's picture is twice as wide as high: as wide as the circle a
+    // slow ball drops into, 0.0667 yards about the pin.
+    {"cup.fsh", "PIN_HOLE", 0.0667},
     {"teered.fsh", "TEE_START_1", 0.3, "teermap.fsh"},
     {"teewht.fsh", "TEE_START_2", 0.3, "teewmap.fsh"},
     {"teeblu.fsh", "TEE_START_3", 0.3, "teebmap.fsh"},

@@ -191,6 +191,12 @@ TEST_F(HoleLoad, EveryHoleOfTheBuiltCoursePlaysAsItsCardSays) {
       }
     }
     EXPECT_EQ(gHoleObjectTable[PIN_FLAG2].image.image, gHoleObjectTable[PIN_FLAG1].image.image);
+    // The cup is drawn as wide as the circle a slow ball drops into (the
+    // ground model's 0.0667 yards from the pin): a ball that rests outside
+    // it is never drawn inside the hole.
+    const HoleObject& cupArt = gHoleObjectTable[PIN_HOLE];
+    const double cupWidth = double(cupArt.height) / 65536.0 * double(cupArt.widthFactor) / 65536.0;
+    EXPECT_NEAR(cupWidth, 2 * 0.0667, 0.002);
     EXPECT_GT(gHorizon.height, 0);
     for (int k = 0; k < kHorizonPieces; ++k) {
       EXPECT_EQ(gHorizonPieces[k].height, gHorizon.height) << "piece " << k;

@@ -610,8 +610,9 @@ std::vector<uint8_t> holedescription(int hole) {
   d.add(HoleDirective::horizon, "0.0 " + std::to_string(plan.horizonPiece) + " horiz");
   char line[128];
   for (int k = 0; k < kObjectArtCount; ++k) {
-    std::snprintf(line, sizeof line, "%s data\\courses\\marven\\%s %.1f", kObjectArt[k].typeName, kObjectArt[k].file,
-                  kObjectArt[k].heightYards);
+    // One decimal for the heights of a tenth or more, four figures below.
+    std::snprintf(line, sizeof line, "%s data\\courses\\marven\\%s %.*f", kObjectArt[k].typeName, kObjectArt[k].file,
+                  kObjectArt[k].heightYards >= 0.1 ? 1 : 4, kObjectArt[k].heightYards);
     if (kObjectArt[k].mapFile)
       std::snprintf(line + std::strlen(line), sizeof line - std::strlen(line), " data\\courses\\marven\\%s",
                     kObjectArt[k].mapFile);
