@@ -291,13 +291,17 @@ void DrawTodaysGamePanel(FfnFont font) {
     // they all fit there; else the long ones wrap beside it.
     int32_t y = kTodaysGameTextY;
     Rect room{kTodaysGameTextX, 0, kTodaysGamePanel.right - kTeeGap, kTodaysGamePanel.bottom};
+    Rect tee{};
+    bool namesReachTee = false;
+    const int32_t golfers = std::max(1, ActiveGolfers());
     if (gTeeButton) {
       gTeeButton->Draw(0);  // its rectangle is known once drawn
       SetFfnFont(font, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
-      const Rect tee = *gTeeButton->GetRectPtr();
+      tee = *gTeeButton->GetRectPtr();
       const int32_t beside = tee.left - kTeeGap - kTodaysGameTextX;
-      const int32_t lines = 2 + std::max(1, ActiveGolfers());
+      const int32_t lines = 2 + golfers;
       const int32_t names = GetTextWidth(FrontEndTextTable[24], 255) + GolferNamesWidth();
+      namesReachTee = names > beside;
       const bool cut = (GetTextWidth(line, 255) > beside && y < tee.bottom) ||
                        (GetTextWidth(at, 255) > beside && y + h < tee.bottom) ||
                        (names > beside && y + 2 * h < tee.bottom);
@@ -310,6 +314,11 @@ void DrawTodaysGamePanel(FfnFont font) {
     y += h * (1 + DrawTextWrapped(0, line, &room, h));
     room.top = y;
     y += h * (1 + DrawTextWrapped(0, at, &room, h));
+    // With too many golfers for every line to start below the tee, the two
+    // lines above stay beside it; the golfers' lines, which cannot wrap,
+    // start below it where they fit.
+    if (namesReachTee && y < tee.bottom && tee.bottom + kTeeGap + golfers * h <= kTodaysGamePanel.bottom)
+      y = tee.bottom + kTeeGap;
     DrawText(kTodaysGameTextX, y, FrontEndTextTable[24]);
     const int32_t namesX = kTodaysGameTextX + GetTextWidth(FrontEndTextTable[24], 255);
     for (int32_t i = 0; gGame->roster && i < kRosterSlots; ++i) {

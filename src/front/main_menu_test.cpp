@@ -251,6 +251,68 @@ TEST_F(MainMenuTest, EveryGolferOfTheGameHasALineOnThePanel) {
   }
 }
 
+// The tee's animation repaints its rectangle: a line of text that reaches
+// into it loses what lies there ("Ashcombe" read "Ashcompe" below a title
+// of one line with four golfers). Every line that comes into the tee's
+// columns starts below it, for every mode and number of golfers, and each
+// golfer keeps a line.
+TEST_F(MainMenuTest, NoLineOfThePanelReachesIntoTheTee) {
+  const char* const names[kRosterSlots] = {"Ashcombe", "Marsh", "Keller", "Vale"};
+  struct Case {
+    uint16_t type, rounds;
+    int golfers;
+  } cases[] = {
+      {GAME_TYPE_PRACTICE, 1, 1},   {GAME_TYPE_PRACTICE, 1, 2},   {GAME_TYPE_PRACTICE, 1, 3},
+      {GAME_TYPE_PRACTICE, 1, 4},   {GAME_TYPE_STROKE, 1, 4},     {GAME_TYPE_SKINS, 1, 4},
+      {GAME_TYPE_TOURNAMENT, 4, 4}, {GAME_TYPE_TOURNAMENT, 1, 2},
+  };
+  for (const Case& c : cases) {
+    PrepareStrokeGame(18, 0);
+    ASSERT_EQ(CreateGame(c.type), 1);
+    gGame->header.rounds = c.rounds;
+    for (int i = 0; i < kRosterSlots; ++i) {
+      ::Player* p = gGame->roster->GetPlayer(i);
+      p->flags &= ~GOLFER_ACTIVE;
+      if (i >= c.golfers) continue;
+      std::snprintf(p->name, sizeof p->name, "%s", names[i]);
+      p->flags |= GOLFER_ACTIVE;
+    }
+    OpenMainMenu();
+    ASSERT_NE(Menu(), nullptr);
+    ASSERT_NE(gTeeButton, nullptr);
+    const Rect tee = *gTeeButton->GetRectPtr();
+    const std::vector<uint16_t> px = DrawnPixels();
+    // Bands of rows with white letters outside the tee's rectangle; a band
+    // with letters in the tee's columns must start at or below its bottom.
+    int bands = 0, top = 0;
+    bool inBand = false, underTee = false;
+    for (int y = kTodaysGameTextY; y <= kTodaysGamePanel.bottom; ++y) {
+      bool white = false, teeColumns = false;
+      for (int x = kTodaysGameTextX; y < kTodaysGamePanel.bottom && x < kTodaysGamePanel.right; ++x) {
+        if (x >= tee.left && x < tee.right && y >= tee.top && y < tee.bottom) continue;
+        if (px[size_t(y) * fronttest::kW + x] != 0xFFFF) continue;
+        white = true;
+        teeColumns = teeColumns || (x >= tee.left && x < tee.right);
+      }
+      if (white && !inBand) {
+        ++bands;
+        top = y;
+        underTee = false;
+      }
+      underTee = underTee || teeColumns;
+      if (inBand && !white) {
+        EXPECT_FALSE(underTee && top < tee.bottom)
+            << "type " << c.type << ", " << c.golfers << " golfers: the line at " << top
+            << " reaches into the tee, which ends at " << tee.bottom;
+      }
+      inBand = white;
+    }
+    // A title too wide beside the tee wraps there into a line more.
+    EXPECT_GE(bands, 2 + c.golfers) << "type " << c.type << ", " << c.golfers << " golfers";
+    EXPECT_LE(bands, 3 + c.golfers) << "type " << c.type << ", " << c.golfers << " golfers";
+  }
+}
+
 TEST_F(MainMenuTest, TheDemonstrationWaitsTwoQuietMinutesAndItsEndBringsBackTheGame) {
   PrepareStrokeGame(9, 9);
   OpenMainMenu();

@@ -115,6 +115,16 @@ void drainsound() {
     gUvMovie.soundended = true;
 }
 
+// Runs the system tasks and, when they did not move the clock on, waits
+// for its next tick: a wait the test clock sees, where a loop on the system
+// tasks alone would hold game time still (and spin a core on the wall
+// clock) while it waits for a time that only the clock's ticks bring.
+void idle() {
+  const uint32_t before = getticks();
+  systemtask(0);
+  if (getticks() == before) waitticks(1);
+}
+
 }  // namespace
 
 
@@ -227,6 +237,7 @@ const uint8_t* NextUvFrame() {
     const uint8_t* shape = nullptr;
     const uint32_t t0 = getticks();
     for (;;) {
+      const uint32_t tried = getticks();
       systemtask(0);
       const intptr_t r = getstreamchunk(s.stream);
       if (streamended(s.stream, r)) s.ended = 1;
@@ -243,11 +254,13 @@ const uint8_t* NextUvFrame() {
         s.ended = -1;
         break;
       }
+      if (getticks() == tried) waitticks(1);
     }
     // Pacing: wait for the frame's time; after the file, for the sound too.
     const int n = s.framesdecoded;
     int clock = 0;
     for (;;) {
+      const uint32_t waited = getticks();
       systemtask(0);
       if (!s.soundon) {
         drainsound();
@@ -270,6 +283,7 @@ const uint8_t* NextUvFrame() {
       if (s.ended != 1 && clock >= n) break;
       if (s.ended == 1 && clock > n && s.soundended) break;
       if (UvAnyKeyDown()) break;
+      if (getticks() == waited) waitticks(1);
     }
     if (shape) {
       ++s.framesdecoded;
@@ -336,7 +350,7 @@ void StopUvMovie() {
     int last = SNDstreambufchunks();
     uint32_t since = getticks();
     while (SNDdone(s.soundhandle) == 0 && SNDstreambufchunks() != 0) {
-      systemtask(0);
+      idle();
       const int now = SNDstreambufchunks();
       if (now != last) {
         last = now;

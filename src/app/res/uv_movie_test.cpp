@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/audio/audio_testing.h"
@@ -25,6 +28,8 @@
 #include "lib/sys/timer.h"
 #include "lib/sys/winthread.h"
 #include "os/input.h"
+#include "os/time.h"
+#include "tests/support/clock_driver.h"
 
 namespace {
 
@@ -438,6 +443,58 @@ TEST_F(MoviePlayer, FramesComeOnTheirTicksAndTheLastStaysUntilTheClockPassesIt) 
   EXPECT_GE(getticks(), 88u);
   EXPECT_LE(getticks(), 92u);
   EXPECT_EQ(gUvMovie.ended, 1);
+}
+
+// The ticks at which the frames were shown, as the player's system tasks
+// see them.
+std::vector<uint32_t> gShownAt;
+int RecordShown(int, int) {
+  while (int(gShownAt.size()) < gUvMovie.framesshown) gShownAt.push_back(getticks());
+  return 0;
+}
+
+// The program's own clock: the timer thread on the test clock, which moves
+// only while every thread of the program waits. A player that loops on the
+// system tasks without waiting would hold game time still, and the movie
+// (a winner's, say) would never reach its next frame.
+TEST_F(MoviePlayer, TheMoviePlaysOutOnTheTestClockAtItsPace) {
+  clock_.remove();
+  const std::string path = put("tour.uv", frames(15));
+  gShownAt.clear();
+  int result = 0;
+  uint32_t took = 0;
+  {
+    fmtest::ClockDriver driver(1);
+    inittimer(120);
+    addsystemtask(RecordShown, 1, 0);
+    // Should the movie hold the clock still, a key ends it after a while,
+    // so that the run ends with a failure rather than never.
+    std::atomic<bool> done{false};
+    std::thread guard([&done] {
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!done.load() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!done.load()) os::setkeyheld(0x1B, true);
+    });
+    const uint32_t t0 = os::ticks();
+    result = play(path);
+    took = os::ticks() - t0;
+    done.store(true);
+    guard.join();
+    removesystemtask(RecordShown);
+    shutdowntimer();
+  }
+  os::setkeyheld(0x1B, false);
+  EXPECT_EQ(result, 0) << "stopped by the guard's key: the clock stood still";
+  EXPECT_EQ(gUvMovie.ended, 1);
+  EXPECT_EQ(gUvMovie.framesshown, 15);
+  EXPECT_EQ(gUvMovie.framesdropped, 0);
+  // Fifteen frames at 15 a second, each on its tick (8 of the 120 a
+  // second), the last held until its time is over: a second of game time
+  // and more (the reader thread's end is waited for outside the clock).
+  ASSERT_EQ(gShownAt.size(), 15u);
+  for (size_t k = 1; k < 15; ++k) EXPECT_NEAR(double(gShownAt[k] - gShownAt[0]), 8.0 * k, 1.0) << k;
+  EXPECT_GE(took, 1000u);
 }
 
 TEST_F(MoviePlayer, FramesTwoBehindTheClockAreDropped) {
