@@ -207,6 +207,11 @@ void buttonevent(hwnd w, const SDL_MouseButtonEvent& b) {
   post(w, message, mouseflags(), makelparam(x, y));
 }
 
+void setfocuslost(hwnd w, bool lost) {
+  std::lock_guard<std::mutex> lk(gLock);
+  if (WindowRec* r = findrec(w)) r->focuslost = lost;
+}
+
 void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
   switch (e.event) {
     case SDL_WINDOWEVENT_FOCUS_GAINED:
@@ -217,20 +222,13 @@ void windowevent(hwnd w, const SDL_WindowEvent& e, PumpState& ps) {
         if (SDL_Window* s = sdlwindow(w)) SDL_MinimizeWindow(s);
         break;
       }
-      post(w, WM_ACTIVATEAPP, 1, 0);
-      post(w, WM_NCACTIVATE, 1, 0);
-      post(w, WM_ACTIVATE, WA_ACTIVE, 0);
-      post(w, WM_SETFOCUS, 0, 0);
-      // A window back in front is painted: a deactivated game restores its
-      // sounds, cursor and screen on that paint, and an X server that drew
-      // nothing over the window (a compositor, no window manager) would
-      // never expose it.
-      invalidatewindow(w);
+      cameforward(w);
       break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       // The releases of what is held now go to another window: a loop that
       // polls the held state must not wait for them.
       clearkeystate();
+      setfocuslost(w, true);
       post(w, WM_NCACTIVATE, 0, 0);
       post(w, WM_ACTIVATE, WA_INACTIVE, 0);
       post(w, WM_ACTIVATEAPP, 0, 0);
@@ -314,6 +312,19 @@ void translate(hwnd w, const SDL_Event& ev, PumpState& ps) {
 }
 
 }  // namespace
+
+void cameforward(hwnd w) {
+  setfocuslost(w, false);
+  post(w, WM_ACTIVATEAPP, 1, 0);
+  post(w, WM_NCACTIVATE, 1, 0);
+  post(w, WM_ACTIVATE, WA_ACTIVE, 0);
+  post(w, WM_SETFOCUS, 0, 0);
+  // A window back in front is painted: a deactivated game restores its
+  // sounds, cursor and screen on that paint, and an X server that drew
+  // nothing over the window (a compositor, no window manager) would
+  // never expose it.
+  invalidatewindow(w);
+}
 
 bool sdlcanwait() {
   const char* driver = SDL_GetCurrentVideoDriver();

@@ -301,6 +301,32 @@ bool showwindow(hwnd window, int command) {
   });
 }
 
+bool setforegroundwindow(hwnd window) {
+  {
+    std::lock_guard<std::mutex> lk(gLock);
+    WindowRec* r = findrec(window);
+    if (!r || !r->sdl) return false;
+  }
+  return posttask(window, [window] {
+    SDL_Window* s = sdlwindow(window);
+    if (!s) return;
+    if (headlessvideo()) {
+      bool lost;
+      {
+        std::lock_guard<std::mutex> lk(gLock);
+        WindowRec* r = findrec(window);
+        lost = r && r->focuslost;
+      }
+      if (lost) cameforward(window);
+      return;
+    }
+    SDL_RaiseWindow(s);
+    // Raising alone asks a window manager, and without one nothing answers:
+    // the focus is set directly too.
+    SDL_SetWindowInputFocus(s);
+  });
+}
+
 bool iswindowvisible(hwnd window) {
   std::lock_guard<std::mutex> lk(gLock);
   WindowRec* r = findrec(window);

@@ -62,6 +62,11 @@ bool getclientsize(hwnd window, int* width, int* height);
 bool getwindowpos(hwnd window, int* x, int* y);
 bool setwindowpos(hwnd window, int x, int y, int width, int height);
 bool showwindow(hwnd window, int command);
+// Brings the SDL window in front of the others and gives it the keyboard
+// focus; the activation messages come when the window system has done it.
+// With no screen (the dummy driver) nothing else can be in front, so a
+// window whose focus was taken gets them at once. The caller never waits.
+bool setforegroundwindow(hwnd window);
 bool iswindowvisible(hwnd window);
 // The size of the screen: the desktop mode when a display exists, else 800 x 600.
 void screensize(int* width, int* height);

@@ -61,6 +61,9 @@ struct WindowRec {
   bool invalid = false;
   bool visible = false;
   bool destroying = false;  // WM_DESTROY is being handled
+  // The window system last took the keyboard focus away (another program's
+  // window came in front), and has not given it back.
+  bool focuslost = false;
   SDL_Window* sdl = nullptr;
 };
 
@@ -113,6 +116,9 @@ bool sdlcanwait();
 void sdlwait(uint64_t until);
 // Ends a sleep in sdlwait from any thread.
 void sdlwake();
+// The window is in front again: the activation messages that the focus
+// coming back gives. On the owning thread, gLock not held.
+void cameforward(hwnd w);
 
 }  // namespace windowing
 }  // namespace os

@@ -520,6 +520,35 @@ TEST_F(SdlInput, TheFocusComingBackActivatesAndThenPaints) {
   EXPECT_EQ(seen, (std::vector<uint32_t>{WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS, WM_PAINT}));
 }
 
+TEST_F(SdlInput, BroughtToTheFrontAWindowWhoseFocusWasTakenIsActivatedOnce) {
+  auto names = [](const std::vector<Msg>& got) {
+    std::vector<uint32_t> seen;
+    for (auto& m : got) seen.push_back(m.message);
+    return seen;
+  };
+  // Already in front: nothing to say.
+  ASSERT_TRUE(setforegroundwindow(w_));
+  EXPECT_TRUE(drain().empty());
+  // Another program's window took the focus; ours asks for it back.
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&e);
+  drain();
+  ASSERT_TRUE(setforegroundwindow(w_));
+  auto got = drain();
+  EXPECT_EQ(names(got), (std::vector<uint32_t>{WM_ACTIVATEAPP, WM_NCACTIVATE, WM_ACTIVATE, WM_SETFOCUS}));
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got[0].wp, 1u);
+  ASSERT_TRUE(setforegroundwindow(w_));
+  EXPECT_TRUE(drain().empty());
+  // A window with no SDL window has nothing to bring forward.
+  const hwnd hidden = createwindow("hidden", nullptr, 0, 0, 0, 0, 10, 10);
+  EXPECT_FALSE(setforegroundwindow(hidden));
+  EXPECT_FALSE(setforegroundwindow(0));
+  destroywindow(hidden);
+}
+
 TEST_F(SdlInput, FocusCloseAndRemovingInput) {
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;

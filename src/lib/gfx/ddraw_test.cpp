@@ -1,5 +1,6 @@
 #include "lib/gfx/ddraw.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -195,6 +196,42 @@ TEST_F(Graphics, PostponedRequestCompletesWhenTheDisplayIsBack) {
   EXPECT_EQ(resetgraphicsmode(0), 1);
   back.join();
   EXPECT_EQ(tries.load(), 4);
+}
+
+TEST_F(Graphics, ARequestPostponedInTheBackgroundBringsTheDisplayToTheFront) {
+  Driver drv({M(800, 600)});
+  setgraphicsmode(800, 600, 16);
+  ASSERT_EQ(graphicsstate, 7);
+  // Another program's window takes the focus, as when several start at once.
+  SDL_Event lost{};
+  lost.type = SDL_WINDOWEVENT;
+  lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  ASSERT_EQ(SDL_PushEvent(&lost), 1);
+  for (int i = 0; i < 500 && displayactive.load(); ++i) threadsleep(10);
+  ASSERT_EQ(displayactive.load(), 0);
+  // Nobody else brings it back; should the request wait for that, the test
+  // does it, so that it ends. And once the display has come to the front,
+  // a further program's window takes the focus again.
+  std::atomic<bool> finished{false}, rescued{false};
+  std::thread others([&] {
+    bool stolen = false;
+    for (int i = 0; i < 400 && !finished; ++i) {
+      if (!stolen && displayactive.load()) {
+        stolen = true;
+        SDL_PushEvent(&lost);
+      }
+      threadsleep(10);
+    }
+    if (!finished) {
+      rescued = true;
+      displayactive = 1;
+    }
+  });
+  EXPECT_EQ(resetgraphicsmode(0), 1);
+  finished = true;
+  others.join();
+  EXPECT_FALSE(rescued) << "the postponed request waited for someone else to bring the display back";
+  EXPECT_EQ(drv.sizes(), (Asked{{800, 600}, {800, 600}}));
 }
 
 TEST_F(Graphics, SmallerModeIsCentredInTheOneTheDriverSets) {

@@ -36,6 +36,16 @@ void copydisplaystate(WinDisplay* d) {
   releasewindow();
 }
 
+// A request postponed because the display is in the background waits for it
+// to come in front, so the window asks for that itself: another program's
+// window that took the focus while ours started (several started together)
+// would never give it back, and the start would wait for good.
+void bringforward(os::hwnd window) {
+  if (!window) return;
+  os::showwindow(window, os::SW_RESTORE);
+  os::setforegroundwindow(window);
+}
+
 void sendrequest(uint32_t message, os::lparam lp) {
   if (!sendwinmessage(message, lp, 0, 0)) FATAL("initgraphics - FAILED TO SEND MESSAGE TO WINDOW THREAD.\n");
 }
@@ -115,6 +125,7 @@ const char* grfrequest(uint32_t message, os::lparam lp) {
   sendrequest(message, lp);
   GFXTRACE("[INIT] sent message\n");
   const bool primary = isthread(THREAD_PRIMARY) != 0;
+  int waits = 0;
   while (grfop_pending.load() != 0) {
     threadsleep(1);
     if (primary) systemtask(0);
@@ -126,6 +137,9 @@ const char* grfrequest(uint32_t message, os::lparam lp) {
         sendrequest(message, lp);
       } else {
         GFXTRACE("[INIT] postponed, waiting\n");
+        // A window made after the window thread asked for the front (another
+        // program starting) takes the focus again; ask again about once a second.
+        if (++waits % 10 == 0) bringforward(windisplay.window.load());
       }
     } else if (grfop_pending.load() == 1 && windisplay.window.load() == 0) {
       // The window thread is gone: nobody will answer.
@@ -152,19 +166,19 @@ int lib_initgraphics(WinDisplay* d, os::hwnd window, uint32_t, os::wparam, os::l
     disposedisplayhook.store(disposewindisplay);
     grfop_pending = 0;
   } else {
-    if (window) {
-      os::showwindow(window, os::SW_RESTORE);
-    }
+    bringforward(window);
     grfop_pending = -1;
   }
   return 1;
 }
 
-int lib_setdisplaymode(WinDisplay* d, os::hwnd, uint32_t, os::wparam, os::lparam lp, os::lresult* result) {
+int lib_setdisplaymode(WinDisplay* d, os::hwnd window, uint32_t, os::wparam, os::lparam lp,
+                       os::lresult* result) {
   d = displayof(d);
   GFXTRACE("[INIT] lib_setdisplaymode\n");
   *result = 0;
   if (!displayready()) {
+    bringforward(window);
     grfop_pending = -1;
     return 1;
   }
