@@ -18,6 +18,28 @@ namespace {
 
 using fmtest::kFrameW;
 
+// The default round on its first tee, with Settings, Display: "PIP 1:" from
+// Random round to Off, so that no shot camera's window comes up, one more
+// choice clicked at (x, y), then OK; the swing is ready again.
+::testing::AssertionResult TeeWithADisplayChoice(fmtest::E2eGame& game, int x, int y) {
+  if (!game.Start()) return ::testing::AssertionFailure() << game.Why();
+  if (!game.AwaitState("screen=InRoundScreen credits=0 loop=1") || !game.AwaitState(" swing=1", 20000))
+    return ::testing::AssertionFailure() << game.Output();
+  game.Advance(500);
+  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
+  game.Advance(800);
+  for (int i = 0; i < 5; ++i) {
+    if (!game.Click(540, 252)) return ::testing::AssertionFailure() << "PIP 1's choice";
+    game.Advance(300);
+  }
+  if (!game.Click(x, y)) return ::testing::AssertionFailure() << "the choice at " << x << ", " << y;
+  game.Advance(300);
+  if (!game.Click(466, 425)) return ::testing::AssertionFailure() << "OK";
+  game.Advance(800);
+  if (!game.AwaitState(" swing=1", 20000)) return ::testing::AssertionFailure() << game.Output();
+  return ::testing::AssertionSuccess();
+}
+
 struct Region {
   int left, top, right, bottom;
 };
@@ -199,24 +221,8 @@ int FrameLine(const std::vector<uint16_t>& s) {
 // tee from behind the golfer that the full view showed.
 TEST(ShotOnScreen, TheReverseReplayExchangesTheFullViewAndTheLandingSpotsWindow) {
   fmtest::E2eGame game;
-  ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
-  game.Advance(500);
-
-  // Settings, Display: "PIP 1:" from Random round to Off, so that no shot
-  // camera's window comes up, and "PIP 2:" from Off to To lie; then OK.
-  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
-  game.Advance(800);
-  for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(game.Click(540, 252));
-    game.Advance(300);
-  }
-  ASSERT_TRUE(game.Click(558, 277));
-  game.Advance(300);
-  ASSERT_TRUE(game.Click(466, 425));
-  game.Advance(800);
-  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
+  // "PIP 2:" from Off to To lie.
+  ASSERT_TRUE(TeeWithADisplayChoice(game, 558, 277));
   const std::vector<uint16_t> tee = game.Frame();
   ASSERT_FALSE(tee.empty());
   game.KeepFrame("reverse-tee.ppm");
@@ -307,24 +313,8 @@ constexpr Region kMapPicture{12, 76, 92, 336};
 // The overhead map stays over the view the shot goes over to.
 TEST(ShotOnScreen, TheForwardReplaySnapsToTheRestAsTheShotDid) {
   fmtest::E2eGame game;
-  ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
-  game.Advance(500);
-
-  // Settings, Display: "PIP 1:" from Random round to Off, "Main view:"
-  // from Fixed to Snap to lie; then OK.
-  fmtest::ClickSettingsRow(game, 4, fmtest::kPracticeSettingsRows);
-  game.Advance(800);
-  for (int i = 0; i < 5; ++i) {
-    ASSERT_TRUE(game.Click(540, 252));
-    game.Advance(300);
-  }
-  ASSERT_TRUE(game.Click(550, 227));
-  game.Advance(300);
-  ASSERT_TRUE(game.Click(466, 425));
-  game.Advance(800);
-  ASSERT_TRUE(game.AwaitState(" swing=1", 20000)) << game.Output();
+  // "Main view:" from Fixed to Snap to lie.
+  ASSERT_TRUE(TeeWithADisplayChoice(game, 550, 227));
   const std::vector<uint16_t> tee = game.Frame();
   ASSERT_FALSE(tee.empty());
 
