@@ -83,10 +83,10 @@ BlockError blockerror(const std::vector<uint32_t>& cur, const std::vector<uint32
 // A left or moved block shows the pixels the player already has (the
 // previous frame as decoded, with what its coding lost); they stand in for
 // the new picture only when they are about as near it as the block coded
-// afresh would be: a mean of one more a channel, and no pixel's channel
+// afresh would be: a mean of a quarter more a channel, and no pixel's channel
 // further off than the block's worst coded afresh and a little.
-constexpr int kCarryMoreInBlock = UV_MACROBLOCK * UV_MACROBLOCK * 3;
-constexpr int kCarryMorePerPixel = 8;
+constexpr int kCarryMoreInBlock = UV_MACROBLOCK * UV_MACROBLOCK * 3 / 4;
+constexpr int kCarryMorePerPixel = 4;
 
 // Whether the block at (bx, by) of cur is near enough prev's pixels from
 // (bx - dx, by - dy), all of them inside prev, against fresh, its error
