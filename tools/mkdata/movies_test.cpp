@@ -14,6 +14,7 @@
 #include "lib/gfx/window.h"
 #include "lib/sys/byteorder.h"
 #include "tools/mkdata/marven_holes.h"
+#include "tools/mkdata/writers/movie_writer.h"
 
 namespace {
 
@@ -85,6 +86,76 @@ TEST_F(GameMovies, EachMovieIsThereAndDecodesToItsPictures) {
     EXPECT_LT(err / (frames * 3.0 * (m.width * m.height / 7)), 6.0) << m.path;
   }
   EXPECT_LT(total, 4u << 20);
+}
+
+// Each 16 x 16 block's mean error (per channel) of a decoded frame against
+// the picture it was made from.
+std::vector<double> blockerrors(const uint8_t* shape, const std::vector<uint32_t>& want, int w, int h) {
+  std::vector<double> out;
+  for (int by = 0; by < h; by += 16)
+    for (int bx = 0; bx < w; bx += 16) {
+      double err = 0;
+      for (int y = by; y < by + 16; ++y)
+        for (int x = bx; x < bx + 16; ++x) {
+          const size_t p = size_t(y) * size_t(w) + size_t(x);
+          const uint32_t got = getle32(shape + 16 + 4 * p);
+          for (int k = 0; k < 24; k += 8) err += std::abs(int((got >> k) & 255) - int((want[p] >> k) & 255));
+        }
+      out.push_back(err / (16 * 16 * 3));
+    }
+  return out;
+}
+
+// No part of any frame strays further from its picture than coding that
+// picture afresh would: a block that the coder leaves or moves shows the
+// player's own previous frame, and what the coding lost there must not be
+// carried on over a picture that has changed (the tour's title left grey
+// stripes over the sky as it scrolled). Every block of every decoded frame
+// is held to the same frame coded on its own.
+TEST_F(GameMovies, NoBlockOfAnyFrameIsWorseThanTheFrameCodedAfresh) {
+  const int quality = MovieSpec{}.quality;
+  for (const MovieFile& m : gamemovies()) {
+    SCOPED_TRACE(m.path);
+    const std::vector<uint8_t> bytes = readfile(std::filesystem::path(root) / m.path);
+    ASSERT_FALSE(bytes.empty());
+    // Each frame's pictures and its block errors coded on its own.
+    std::vector<std::vector<uint32_t>> pictures;
+    std::vector<std::vector<double>> afresh;
+    for (int f = 0; f < m.frames; ++f) {
+      pictures.push_back(gamemovieframe(m, f));
+      const std::vector<uint8_t> alone = movieframechunk(m.width, m.height, pictures.back(), nullptr, quality);
+      UvFreeFrames();
+      UvPrepareDecoder(1);
+      const uint8_t* shape = DecodeUvFrame(alone.data());
+      ASSERT_NE(shape, nullptr);
+      afresh.push_back(blockerrors(shape, pictures.back(), m.width, m.height));
+    }
+    UvFreeFrames();
+    UvPrepareDecoder(1);
+    int frame = 0, bad = 0;
+    double worst = 0;
+    int worstframe = -1, worstblock = -1;
+    for (size_t at = 0; at + 8 <= bytes.size();) {
+      const uint32_t n = getle32(bytes.data() + at + 4);
+      ASSERT_GE(n, 8u);
+      if (std::string(bytes.begin() + long(at), bytes.begin() + long(at) + 4) == "MUVf") {
+        ASSERT_LT(frame, m.frames);
+        const uint8_t* shape = DecodeUvFrame(bytes.data() + at);
+        ASSERT_NE(shape, nullptr);
+        const std::vector<double> err = blockerrors(shape, pictures[size_t(frame)], m.width, m.height);
+        for (size_t b = 0; b < err.size(); ++b) {
+          const double over = err[b] - afresh[size_t(frame)][b];
+          if (over > 3) ++bad;
+          if (over > worst) worst = over, worstframe = frame, worstblock = int(b);
+        }
+        ++frame;
+      }
+      at += n;
+    }
+    EXPECT_EQ(frame, m.frames);
+    EXPECT_EQ(bad, 0) << "worst: " << worst << " more in frame " << worstframe << ", block " << worstblock % (m.width / 16) * 16
+                      << "," << worstblock / (m.width / 16) * 16;
+  }
 }
 
 // A hole's overview shows water where the course's hole has it, and only

@@ -31,8 +31,10 @@ struct MovieStats {
 };
 
 // One frame chunk of width x height pixels (0xRRGGBB, row by row; both
-// multiples of 16). previous is the frame before it, or null for a frame
-// that must stand alone. Empty when the size is not a multiple of 16.
+// multiples of 16). previous is the frame before it as the player shows it
+// (decoded), or null for a frame that must stand alone; a block near
+// enough to previous's pixels, in place or moved, is left or moved rather
+// than coded. Empty when the size is not a multiple of 16.
 std::vector<uint8_t> movieframechunk(int width, int height, const std::vector<uint32_t>& xrgb,
                                      const std::vector<uint32_t>* previous, int quality = UV_DEFAULT_QUALITY,
                                      MovieStats* stats = nullptr);
