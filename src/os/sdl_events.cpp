@@ -36,8 +36,11 @@ uint32_t mouseflags() {
 // pixels), where the picture is scaled to fit the window. The pointer is
 // noted for the polling code in window pixels of the picture stretched over
 // the whole window, which is what that code scales back to the mode.
-// Returns false for a point on a bar beside the picture.
+// Returns false for a point on a bar beside the picture. While a button is
+// held the point is kept on the picture's edge, as the pointer was kept on a
+// full-screen game's screen: a drag onto a bar goes no farther than the edge.
 bool maptological(hwnd w, int* x, int* y) {
+  const bool dragging = getasynckeystate(VK_LBUTTON) || getasynckeystate(VK_RBUTTON) || getasynckeystate(VK_MBUTTON);
   int ww = 0, wh = 0, lw = 0, lh = 0;
   {
     std::lock_guard<std::mutex> lk(gLock);
@@ -58,10 +61,15 @@ bool maptological(hwnd w, int* x, int* y) {
     return true;
   }
   windowtopicture(ww, wh, lw, lh, x, y);
+  const bool onpicture = *x >= 0 && *y >= 0 && *x < lw && *y < lh;
+  if (dragging) {
+    *x = std::clamp(*x, 0, lw - 1);
+    *y = std::clamp(*y, 0, lh - 1);
+  }
   int px = *x, py = *y;
   picturetostretched(ww, wh, lw, lh, &px, &py);
   notepointer(px, py);
-  return *x >= 0 && *y >= 0 && *x < lw && *y < lh;
+  return onpicture;
 }
 
 void post(hwnd w, uint32_t message, wparam wp, lparam lp, bool awaitingtext = false) {

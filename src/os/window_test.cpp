@@ -493,8 +493,39 @@ TEST_F(SdlInput, PressesOnTheBarsBesideThePictureAreNotPosted) {
   auto got = drain();
   ASSERT_EQ(got.size(), 2u);
   EXPECT_EQ(got[1].message, WM_RBUTTONUP);
-  EXPECT_LT(lparamx(got[1].lp), 0);
+  EXPECT_EQ(lparamx(got[1].lp), 0);  // kept on the picture's edge
   EXPECT_EQ(getasynckeystate(VK_RBUTTON), 0);
+}
+
+// A drag goes no farther than the picture's edge; a move without a button
+// held is told as it is.
+TEST_F(SdlInput, ADragOntoABarStopsAtThePicturesEdge) {
+  setlogicalsize(w_, 320, 320);
+  auto move = [](int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+  };
+  button(true, SDL_BUTTON_LEFT, 300, 240);
+  drain();
+  struct Case {
+    int x, y, px, py;
+  } cases[] = {{639, 240, 319, 160}, {2, 479, 0, 319}, {320, 0, 160, 0}, {559, 240, 319, 160}};
+  for (const Case& c : cases) {
+    move(c.x, c.y);
+    auto got = drain();
+    ASSERT_EQ(got.size(), 1u) << c.x;
+    EXPECT_EQ(lparamx(got[0].lp), c.px) << c.x;
+    EXPECT_EQ(lparamy(got[0].lp), c.py) << c.x;
+  }
+  button(false, SDL_BUTTON_LEFT, 639, 240);
+  drain();
+  move(639, 240);
+  auto got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_GT(lparamx(got[0].lp), 319);
 }
 
 // A full-screen window has the desktop's size, whatever was asked; the
