@@ -463,6 +463,71 @@ TEST_F(SdlInput, CoordinatesScaleToTheLogicalSizeAndMovesCoalesce) {
   EXPECT_EQ(lparamy(got[0].lp), 120);
 }
 
+// A 320 x 320 picture in the 640 x 480 window is 480 x 480 with bars of 80
+// left and right: a press on a bar is not the game's, a drag from the
+// picture onto a bar ends there.
+TEST_F(SdlInput, PressesOnTheBarsBesideThePictureAreNotPosted) {
+  setlogicalsize(w_, 320, 320);
+  struct Case {
+    int x;
+    bool posted;
+  } cases[] = {{0, false}, {79, false}, {80, true}, {559, true}, {560, false}, {639, false}};
+  for (const Case& c : cases) {
+    button(true, SDL_BUTTON_LEFT, c.x, 240);
+    auto got = drain();
+    EXPECT_EQ(getasynckeystate(VK_LBUTTON) != 0, c.posted) << c.x;
+    button(false, SDL_BUTTON_LEFT, c.x, 240);
+    auto up = drain();
+    got.insert(got.end(), up.begin(), up.end());
+    if (c.posted) {
+      ASSERT_EQ(got.size(), 2u) << c.x;
+      EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
+      EXPECT_EQ(got[1].message, WM_LBUTTONUP);
+      EXPECT_EQ(lparamx(got[0].lp), (c.x - 80) * 320 / 480) << c.x;
+    } else {
+      EXPECT_TRUE(got.empty()) << c.x;
+    }
+  }
+  button(true, SDL_BUTTON_RIGHT, 300, 240);
+  button(false, SDL_BUTTON_RIGHT, 5, 240);
+  auto got = drain();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[1].message, WM_RBUTTONUP);
+  EXPECT_EQ(lparamx(got[1].lp), 0);  // kept on the picture's edge
+  EXPECT_EQ(getasynckeystate(VK_RBUTTON), 0);
+}
+
+// A drag goes no farther than the picture's edge; a move without a button
+// held is told as it is.
+TEST_F(SdlInput, ADragOntoABarStopsAtThePicturesEdge) {
+  setlogicalsize(w_, 320, 320);
+  auto move = [](int x, int y) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEMOTION;
+    e.motion.x = x;
+    e.motion.y = y;
+    SDL_PushEvent(&e);
+  };
+  button(true, SDL_BUTTON_LEFT, 300, 240);
+  drain();
+  struct Case {
+    int x, y, px, py;
+  } cases[] = {{639, 240, 319, 160}, {2, 479, 0, 319}, {320, 0, 160, 0}, {559, 240, 319, 160}};
+  for (const Case& c : cases) {
+    move(c.x, c.y);
+    auto got = drain();
+    ASSERT_EQ(got.size(), 1u) << c.x;
+    EXPECT_EQ(lparamx(got[0].lp), c.px) << c.x;
+    EXPECT_EQ(lparamy(got[0].lp), c.py) << c.x;
+  }
+  button(false, SDL_BUTTON_LEFT, 639, 240);
+  drain();
+  move(639, 240);
+  auto got = drain();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_GT(lparamx(got[0].lp), 319);
+}
+
 // A full-screen window has the desktop's size, whatever was asked; the
 // threads that do not own it (the game's, which scales the pointer by it)
 // are told the same size as the owner.
