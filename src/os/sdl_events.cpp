@@ -36,11 +36,11 @@ uint32_t mouseflags() {
 // pixels), where the picture is scaled to fit the window. The pointer is
 // noted for the polling code in window pixels of the picture stretched over
 // the whole window, which is what that code scales back to the mode.
-// Returns false for a point on a bar beside the picture. While a button is
-// held the point is kept on the picture's edge, as the pointer was kept on a
-// full-screen game's screen: a drag onto a bar goes no farther than the edge.
-bool maptological(hwnd w, int* x, int* y) {
-  const bool dragging = getasynckeystate(VK_LBUTTON) || getasynckeystate(VK_RBUTTON) || getasynckeystate(VK_MBUTTON);
+// A point on a bar beside the picture is kept on the picture's edge, as the
+// pointer was kept on a full-screen game's screen: the game's pointer stops
+// there, and a press on the bar is one at the edge, where that pointer is
+// drawn (never a point beyond the game's screen).
+void maptological(hwnd w, int* x, int* y) {
   int ww = 0, wh = 0, lw = 0, lh = 0;
   {
     std::lock_guard<std::mutex> lk(gLock);
@@ -53,23 +53,19 @@ bool maptological(hwnd w, int* x, int* y) {
   }
   if (ww <= 0 || wh <= 0 || lw <= 0 || lh <= 0) {
     notepointer(*x, *y);
-    return true;
+    return;
   }
   if (picturefills(ww, wh, lw, lh)) {
     notepointer(*x, *y);
     windowtopicture(ww, wh, lw, lh, x, y);
-    return true;
+    return;
   }
   windowtopicture(ww, wh, lw, lh, x, y);
-  const bool onpicture = *x >= 0 && *y >= 0 && *x < lw && *y < lh;
-  if (dragging) {
-    *x = std::clamp(*x, 0, lw - 1);
-    *y = std::clamp(*y, 0, lh - 1);
-  }
+  *x = std::clamp(*x, 0, lw - 1);
+  *y = std::clamp(*y, 0, lh - 1);
   int px = *x, py = *y;
   picturetostretched(ww, wh, lw, lh, &px, &py);
   notepointer(px, py);
-  return onpicture;
 }
 
 void post(hwnd w, uint32_t message, wparam wp, lparam lp, bool awaitingtext = false) {
@@ -210,21 +206,9 @@ void buttonevent(hwnd w, const SDL_MouseButtonEvent& b) {
     default: return;
   }
   const bool down = b.type == SDL_MOUSEBUTTONDOWN;
-  int x = b.x, y = b.y;
-  const bool onpicture = maptological(w, &x, &y);
-  // A full-screen game never saw a press beyond its screen: one on a bar
-  // beside the picture is no press at all, and its release goes with it
-  // (a drag begun on the picture still ends where it is let go).
-  static bool ignored[3] = {};
-  const int slot = int(vk == VK_LBUTTON ? 0 : vk == VK_RBUTTON ? 1 : 2);
-  if (down) {
-    ignored[slot] = !onpicture;
-    if (ignored[slot]) return;
-  } else if (ignored[slot]) {
-    ignored[slot] = false;
-    return;
-  }
   setkeyheld(vk, down);
+  int x = b.x, y = b.y;
+  maptological(w, &x, &y);
   uint32_t message = down ? (b.clicks >= 2 && b.clicks % 2 == 0 ? downmsg + 2 : downmsg) : downmsg + 1;
   post(w, message, mouseflags(), makelparam(x, y));
 }

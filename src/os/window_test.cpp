@@ -464,43 +464,26 @@ TEST_F(SdlInput, CoordinatesScaleToTheLogicalSizeAndMovesCoalesce) {
 }
 
 // A 320 x 320 picture in the 640 x 480 window is 480 x 480 with bars of 80
-// left and right: a press on a bar is not the game's, a drag from the
-// picture onto a bar ends there.
-TEST_F(SdlInput, PressesOnTheBarsBesideThePictureAreNotPosted) {
+// left and right. The pointer stays on the picture as on a full-screen
+// game's screen: a press on a bar is a press at the picture's edge (never
+// a point beyond the game's screen), and a move onto a bar, with a button
+// held or not, stops at the edge.
+TEST_F(SdlInput, PointsOnTheBarsBesideThePictureAreKeptOnItsEdge) {
   setlogicalsize(w_, 320, 320);
   struct Case {
-    int x;
-    bool posted;
-  } cases[] = {{0, false}, {79, false}, {80, true}, {559, true}, {560, false}, {639, false}};
+    int x, px;
+  } cases[] = {{0, 0}, {79, 0}, {80, 0}, {320, 160}, {559, 319}, {560, 319}, {639, 319}};
   for (const Case& c : cases) {
     button(true, SDL_BUTTON_LEFT, c.x, 240);
-    auto got = drain();
-    EXPECT_EQ(getasynckeystate(VK_LBUTTON) != 0, c.posted) << c.x;
     button(false, SDL_BUTTON_LEFT, c.x, 240);
-    auto up = drain();
-    got.insert(got.end(), up.begin(), up.end());
-    if (c.posted) {
-      ASSERT_EQ(got.size(), 2u) << c.x;
-      EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
-      EXPECT_EQ(got[1].message, WM_LBUTTONUP);
-      EXPECT_EQ(lparamx(got[0].lp), (c.x - 80) * 320 / 480) << c.x;
-    } else {
-      EXPECT_TRUE(got.empty()) << c.x;
-    }
+    auto got = drain();
+    ASSERT_EQ(got.size(), 2u) << c.x;
+    EXPECT_EQ(got[0].message, WM_LBUTTONDOWN);
+    EXPECT_EQ(got[1].message, WM_LBUTTONUP);
+    EXPECT_EQ(lparamx(got[0].lp), c.px) << c.x;
+    EXPECT_EQ(lparamy(got[0].lp), 160) << c.x;
+    EXPECT_EQ(getasynckeystate(VK_LBUTTON), 0) << c.x;
   }
-  button(true, SDL_BUTTON_RIGHT, 300, 240);
-  button(false, SDL_BUTTON_RIGHT, 5, 240);
-  auto got = drain();
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[1].message, WM_RBUTTONUP);
-  EXPECT_EQ(lparamx(got[1].lp), 0);  // kept on the picture's edge
-  EXPECT_EQ(getasynckeystate(VK_RBUTTON), 0);
-}
-
-// A drag goes no farther than the picture's edge; a move without a button
-// held is told as it is.
-TEST_F(SdlInput, ADragOntoABarStopsAtThePicturesEdge) {
-  setlogicalsize(w_, 320, 320);
   auto move = [](int x, int y) {
     SDL_Event e{};
     e.type = SDL_MOUSEMOTION;
@@ -508,24 +491,28 @@ TEST_F(SdlInput, ADragOntoABarStopsAtThePicturesEdge) {
     e.motion.y = y;
     SDL_PushEvent(&e);
   };
-  button(true, SDL_BUTTON_LEFT, 300, 240);
-  drain();
-  struct Case {
+  struct Move {
+    bool held;
     int x, y, px, py;
-  } cases[] = {{639, 240, 319, 160}, {2, 479, 0, 319}, {320, 0, 160, 0}, {559, 240, 319, 160}};
-  for (const Case& c : cases) {
-    move(c.x, c.y);
+  } moves[] = {{true, 639, 240, 319, 160}, {true, 2, 479, 0, 319}, {true, 320, 0, 160, 0},
+               {false, 639, 240, 319, 160}, {false, 5, 120, 0, 80}};
+  for (const Move& m : moves) {
+    if (m.held) button(true, SDL_BUTTON_RIGHT, 300, 240);
+    drain();
+    move(m.x, m.y);
     auto got = drain();
-    ASSERT_EQ(got.size(), 1u) << c.x;
-    EXPECT_EQ(lparamx(got[0].lp), c.px) << c.x;
-    EXPECT_EQ(lparamy(got[0].lp), c.py) << c.x;
+    ASSERT_EQ(got.size(), 1u) << m.x;
+    EXPECT_EQ(lparamx(got[0].lp), m.px) << m.x;
+    EXPECT_EQ(lparamy(got[0].lp), m.py) << m.x;
+    if (m.held) {
+      // Let go on the bar: the release is the drag's end, at the edge.
+      button(false, SDL_BUTTON_RIGHT, m.x, m.y);
+      got = drain();
+      ASSERT_EQ(got.size(), 1u);
+      EXPECT_EQ(got[0].message, WM_RBUTTONUP);
+      EXPECT_EQ(lparamx(got[0].lp), m.px);
+    }
   }
-  button(false, SDL_BUTTON_LEFT, 639, 240);
-  drain();
-  move(639, 240);
-  auto got = drain();
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_GT(lparamx(got[0].lp), 319);
 }
 
 // A full-screen window has the desktop's size, whatever was asked; the
