@@ -4,6 +4,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <new>
+#include <string>
 
 #include "app/audio/ambience.h"
 #include "round/game/course_folders.h"
@@ -43,6 +44,11 @@ constexpr int32_t kQuestionX = 300, kQuestionY = 225;
 constexpr int kTextHole = 67, kTextShot = 68, kTextFile = 69, kTextAs = 70, kTextTo = 71, kTipPlay = 72,
               kTipDelete = 73;
 constexpr int kTipReturnToMainMenu = 5;
+
+// The folder entry of the shot the tee last took: the list built again after
+// its replay (ended, or refused with a message) comes back to that row, so
+// that Delete does not fall on another shot.
+std::string gReturnShot;
 
 OffscreenBuffer* EraseBuffer() { return &gOffscreens[gEraseOffscreen]; }
 OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
@@ -131,7 +137,15 @@ HighlightsScreen::HighlightsScreen() : AdvMenu("bghighli.uv", "qrfsml.fsh", 34, 
       }
     }
     gHighlightList->fireCallback = OnSelect;
-    if (gHighlightList->head) ScrollListItem::Select(gHighlightList->head);
+    ScrollListItem* first = gHighlightList->head;
+    char name[kPathSize] = {};
+    for (ScrollListItem* i = first; i && !gReturnShot.empty(); i = i->next)
+      if (i->value >= 0 && GetSavedShotEntryName(uint32_t(i->value), name, sizeof name) && gReturnShot == name) {
+        first = i;
+        break;
+      }
+    gReturnShot.clear();
+    if (first) ScrollListItem::Select(first);
     if (!AddToScreen(this, gHighlightList)) gHighlightList = nullptr;
   }
 
@@ -248,6 +262,7 @@ void HighlightsScreen::OnPlay(GenericControl* button) {
   }
   gCurrentScreen = nullptr;
   delete s;
+  gReturnShot = name;
   std::fprintf(stderr, "highlight replay: %s\n", name);
   const ErrorCode code = StartSavedShotReplay(name);
   // A replay that did not start comes back here with its reason (one whose

@@ -304,4 +304,32 @@ TEST_F(HighlightsTest, AReplayThatCannotStartComesBackWithItsReason) {
   EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
 }
 
+// A refused replay comes back on the shot it was asked for, not the first
+// row: Delete right after it must take the shot the person chose.
+TEST_F(HighlightsTest, AReplayThatCannotStartComesBackOnItsOwnRow) {
+  PutShot("SHOT0001.DAT", "Good");
+  mkdata::SavedShotFacts f = Facts("SHOT0002.DAT", "Spoilt");
+  f.courseFolder = "NOWHERE";
+  Put("SHOT0002.DAT", mkdata::savedshotbytes(f));
+  PutShot("SHOT0003.DAT", "Other");
+  ASSERT_NE(Open(), nullptr);
+  Select(1);
+  HighlightsScreen::OnPlay(nullptr);
+  auto* s = dynamic_cast<HighlightsScreen*>(gCurrentScreen);
+  ASSERT_NE(s, nullptr) << "back on the list";
+  ASSERT_NE(gHighlightList->selected, nullptr);
+  EXPECT_STREQ(gHighlightList->selected->text, "Spoilt");
+  s->Idle();
+  ASSERT_NE(s->shownItem, nullptr);
+  EXPECT_STREQ(s->shownItem->text, "Spoilt") << "the panel describes it";
+  ASSERT_TRUE(DeleteSelectedShot());
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "SHOT0002.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(Folder() + "SHOT0001.DAT"));
+  EXPECT_TRUE(std::filesystem::exists(Folder() + "SHOT0003.DAT"));
+  // Opened afresh from the menu, the list starts at its first row again.
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_NE(gHighlightList->selected, nullptr);
+  EXPECT_STREQ(gHighlightList->selected->text, "Good");
+}
+
 }  // namespace
