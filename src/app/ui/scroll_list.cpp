@@ -336,6 +336,28 @@ void ScrollList::ComputeScrollBar(int32_t pointerY) {
   bar.bottom = top + h;
 }
 
+namespace {
+// A text wider than the room left of the scroll bar loses letters from its
+// end, with "..." in their place, so that nothing is drawn over the bar or
+// beside the list (a comment of wide letters, a long name); the item keeps
+// its whole text.
+void DrawRowText(int32_t x, int32_t y, const char* text, int32_t room) {
+  if (GetTextWidth(text, 255) <= room) {
+    DrawText(x, y, text);
+    return;
+  }
+  static const char kMore[] = "...";
+  const int32_t more = GetTextWidth(kMore, 255);
+  char cut[256];
+  size_t n = strnlen(text, sizeof cut - sizeof kMore);
+  while (n > 0 && GetTextWidth(text, int32_t(n)) + more > room) --n;
+  std::memcpy(cut, text, n);
+  std::memcpy(cut + n, kMore, sizeof kMore);
+  if (GetTextWidth(cut, 255) > room) cut[n] = 0;  // not even the dots fit
+  DrawText(x, y, cut);
+}
+}  // namespace
+
 void ScrollList::DrawRows(ScrollListItem* chain, int32_t indent) {
   const int32_t plusW = ImageWidth(PLUS);
   for (ScrollListItem* i = chain; i; i = i->next) {
@@ -352,7 +374,7 @@ void ScrollList::DrawRows(ScrollListItem* chain, int32_t indent) {
       else if (i == hover)
         colour = hoverColour;
       SetFfnFont(font, Drawn(), kAlignLeft, colour, 0x0000, 0, (options & LIST_NO_SHADOW) ? 0 : 1);
-      if (i->text) DrawText(i->textX, y, i->text);
+      if (i->text) DrawRowText(i->textX, y, i->text, ItemRight() - i->textX);
       const Rect r{list.left, y, ItemRight(), y + rowHeight};
       InvalidateScreenRect(&r);
     }

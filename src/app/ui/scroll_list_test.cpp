@@ -275,6 +275,42 @@ TEST_F(ScrollLists, RowsDrawFromTheLeftAfterARightAlignedText) {
   SetFfnFont(nullptr, nullptr, kAlignLeft, 0, 0, 0, 0);
 }
 
+// A row wider than the list loses letters from its end, "..." in their
+// place: nothing of it reaches the scroll bar or beyond the list, and the
+// item keeps its whole text.
+TEST_F(ScrollLists, ARowWiderThanTheListEndsInDotsWithinIt) {
+  const std::string wide(30, 'W');
+  for (const uint32_t options : {LIST_FIXED_ROWS | LIST_NO_SCROLL_BAR, uint32_t(LIST_FIXED_ROWS)}) {
+    SCOPED_TRACE(options);
+    // What the bar and the list's surroundings look like under a short row.
+    ScrollList* shortRow = Make(3, options);
+    shortRow->SetWidth(60);
+    shortRow->AddItem("W", 0, nullptr);
+    UiTest::Fill(Drawn(), 0x1234);
+    shortRow->Draw(0);
+    const std::vector<uint16_t> expected = WindowPixels(Drawn().window);
+
+    ScrollList* l = Make(3, options);
+    l->SetWidth(60);
+    l->AddItem(wide.c_str(), 0, nullptr);
+    UiTest::Fill(Drawn(), 0x1234);
+    l->Draw(0);
+    const std::vector<uint16_t> got = WindowPixels(Drawn().window);
+    const int32_t pitch = uitest::kW;
+    const int32_t right = l->ItemRight();
+    ASSERT_LT(right, l->list.right + 1);
+    for (int32_t y = l->list.top; y < l->list.top + l->rowHeight; ++y)
+      for (int32_t x = right; x < right + 200 && x < pitch; ++x)
+        ASSERT_EQ(got[y * pitch + x], expected[y * pitch + x]) << x << "," << y;
+    // The row still shows its start.
+    bool lettered = false;
+    for (int32_t y = l->list.top; y < l->list.top + l->rowHeight; ++y)
+      for (int32_t x = l->list.left + 6; x < l->list.left + 20; ++x) lettered |= got[y * pitch + x] != expected[y * pitch + x];
+    EXPECT_TRUE(lettered);
+    EXPECT_EQ(std::string(l->head->text), wide);
+  }
+}
+
 TEST_F(ScrollLists, ClickingARowSelectsItAndFiresAfterTheSound) {
   ScrollList* l = Make(5);
   AddRows(l, 8);
