@@ -257,17 +257,6 @@ int32_t GolferNamesWidth() {
   return widest;
 }
 
-// A name wider than the room left beside "With golfers: " loses letters from
-// its end, with "..." in their place, so that every golfer keeps a line.
-void FitNameToRoom(char* name, int32_t room) {
-  if (GetTextWidth(name, 255) < room) return;
-  static const char kMore[] = "...";
-  const int32_t more = GetTextWidth(kMore, 255);
-  size_t n = std::strlen(name);
-  while (n > 0 && GetTextWidth(name, int32_t(n)) + more >= room) --n;
-  name[n] = 0;
-  std::strcat(name, kMore);
-}
 }  // namespace
 
 void DrawTodaysGamePanel(FfnFont font) {
@@ -324,9 +313,12 @@ void DrawTodaysGamePanel(FfnFont font) {
     for (int32_t i = 0; gGame->roster && i < kRosterSlots; ++i) {
       const Player* p = gGame->roster->GetPlayer(i);
       if (!p || !(p->flags & GOLFER_ACTIVE)) continue;
-      char name[sizeof p->name + 4] = {};
-      std::memcpy(name, p->name, sizeof p->name);
-      FitNameToRoom(name, kTodaysGamePanel.right - namesX);
+      char whole[sizeof p->name + 1] = {};
+      std::memcpy(whole, p->name, sizeof p->name);
+      // A name too wide for the room beside "With golfers: " is cut with
+      // "...", so that every golfer keeps a line.
+      char name[sizeof whole + 4];
+      FitTextToWidth(whole, name, sizeof name, kTodaysGamePanel.right - namesX - 1);
       if (namesX + GetTextWidth(name, 255) < kTodaysGamePanel.right && y + h <= kTodaysGamePanel.bottom)
         DrawText(namesX, y, name);
       y += h;

@@ -27,8 +27,9 @@ GolfDialog::GolfDialog(const char* message, int32_t buttons) {
   SetModalDone(0);
   const size_t n = message ? std::strlen(message) : 0;
   text = new char[n + 1];
-  for (size_t i = 0; i < n; ++i) text[i] = ToUpperLatin1(message[i]);
+  if (n) std::memcpy(text, message, n);
   text[n] = 0;
+  StrToUpperLatin1(text);
 
   // A control that cannot be made is reported and left out.
   const auto add = [this](Control* c) {

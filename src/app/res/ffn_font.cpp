@@ -1,5 +1,6 @@
 #include "app/res/ffn_font.h"
 
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <string>
@@ -250,6 +251,24 @@ void SetTextDrawTarget(const void* drawTarget) { state.drawTarget = drawTarget; 
 const void* GetTextDrawTarget() { return state.drawTarget; }
 
 FfnFont GetCurrentFfnFont() { return state.font; }
+
+void FitTextToWidth(const char* text, char* out, size_t size, int32_t room) {
+  if (!out || size == 0) return;
+  out[0] = 0;
+  if (!text) return;
+  static const char kMore[] = "...";
+  if (GetTextWidth(text, 255) <= room) {
+    std::snprintf(out, size, "%s", text);
+    return;
+  }
+  if (size <= sizeof kMore) return;
+  const int32_t more = GetTextWidth(kMore, 255);
+  size_t n = strnlen(text, size - sizeof kMore);
+  while (n > 0 && GetTextWidth(text, int32_t(n)) + more > room) --n;
+  std::memcpy(out, text, n);
+  std::memcpy(out + n, kMore, sizeof kMore);
+  if (GetTextWidth(out, 255) > room) out[n] = 0;  // not even the dots fit
+}
 
 int32_t GetTextWidth(const char* text, int32_t count) {
   if (!state.font) return 0;

@@ -102,6 +102,10 @@ void SetVanFont(const void* font, OffscreenBuffer* target, uint8_t alignment, in
 FfnFont GetCurrentFfnFont();
 
 int32_t GetTextWidth(const char* text, int32_t count);
+// The text as drawn in at most `room` pixels with the current font: whole
+// when it fits, else losing letters from its end with "..." in their place
+// (no dots where not even they fit). out holds size bytes.
+void FitTextToWidth(const char* text, char* out, size_t size, int32_t room);
 int32_t GetTextWidthUpper(const char* text, int32_t count);
 int32_t GetFontHeight();
 // One character's width, never with the shadow.

@@ -115,14 +115,12 @@ void drainsound() {
     gUvMovie.soundended = true;
 }
 
-// Runs the system tasks and, when they did not move the clock on, waits
-// for its next tick: a wait the test clock sees, where a loop on the system
-// tasks alone would hold game time still (and spin a core on the wall
-// clock) while it waits for a time that only the clock's ticks bring.
-void idle() {
-  const uint32_t before = getticks();
-  systemtask(0);
-  if (getticks() == before) waitticks(1);
+// A waiting loop's turn ends here: when the clock has not moved on since
+// `since`, it waits for the next tick, a wait the test clock sees, where a
+// loop on the system tasks alone would hold game time still (and spin a
+// core on the wall clock) while it waits for a time only the ticks bring.
+void awaittick(uint32_t since) {
+  if (getticks() == since) waitticks(1);
 }
 
 }  // namespace
@@ -254,7 +252,7 @@ const uint8_t* NextUvFrame() {
         s.ended = -1;
         break;
       }
-      if (getticks() == tried) waitticks(1);
+      awaittick(tried);
     }
     // Pacing: wait for the frame's time; after the file, for the sound too.
     const int n = s.framesdecoded;
@@ -283,7 +281,7 @@ const uint8_t* NextUvFrame() {
       if (s.ended != 1 && clock >= n) break;
       if (s.ended == 1 && clock > n && s.soundended) break;
       if (UvAnyKeyDown()) break;
-      if (getticks() == waited) waitticks(1);
+      awaittick(waited);
     }
     if (shape) {
       ++s.framesdecoded;
@@ -350,7 +348,9 @@ void StopUvMovie() {
     int last = SNDstreambufchunks();
     uint32_t since = getticks();
     while (SNDdone(s.soundhandle) == 0 && SNDstreambufchunks() != 0) {
-      idle();
+      const uint32_t waited = getticks();
+      systemtask(0);
+      awaittick(waited);
       const int now = SNDstreambufchunks();
       if (now != last) {
         last = now;

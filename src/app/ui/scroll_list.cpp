@@ -337,23 +337,12 @@ void ScrollList::ComputeScrollBar(int32_t pointerY) {
 }
 
 namespace {
-// A text wider than the room left of the scroll bar loses letters from its
-// end, with "..." in their place, so that nothing is drawn over the bar or
-// beside the list (a comment of wide letters, a long name); the item keeps
-// its whole text.
+// A text wider than the room left of the scroll bar is cut with "...", so
+// that nothing is drawn over the bar or beside the list (a comment of wide
+// letters, a long name); the item keeps its whole text.
 void DrawRowText(int32_t x, int32_t y, const char* text, int32_t room) {
-  if (GetTextWidth(text, 255) <= room) {
-    DrawText(x, y, text);
-    return;
-  }
-  static const char kMore[] = "...";
-  const int32_t more = GetTextWidth(kMore, 255);
   char cut[256];
-  size_t n = strnlen(text, sizeof cut - sizeof kMore);
-  while (n > 0 && GetTextWidth(text, int32_t(n)) + more > room) --n;
-  std::memcpy(cut, text, n);
-  std::memcpy(cut + n, kMore, sizeof kMore);
-  if (GetTextWidth(cut, 255) > room) cut[n] = 0;  // not even the dots fit
+  FitTextToWidth(text, cut, sizeof cut, room);
   DrawText(x, y, cut);
 }
 }  // namespace

@@ -5,6 +5,9 @@
 
 #include "app/res/menu_text.h"
 
+namespace {
+// The capital of a character of the game's single-byte (Latin-1) texts:
+// ASCII letters and the accented letters that have a capital.
 char ToUpperLatin1(char c) {
   const auto u = static_cast<unsigned char>(c);
   // The accented small letters of Latin-1 (but the division sign) have their
@@ -12,6 +15,7 @@ char ToUpperLatin1(char c) {
   if (u >= 0xE0 && u <= 0xFE && u != 0xF7) return char(u - 0x20);
   return char(std::toupper(u));
 }
+}  // namespace
 
 void StrToUpper(char* text) {
   for (; *text; ++text) *text = char(std::toupper(static_cast<unsigned char>(*text)));

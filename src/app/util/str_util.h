@@ -2,9 +2,6 @@
 #pragma once
 #include <cstdint>
 
-// The capital of a character of the game's single-byte (Latin-1) texts:
-// ASCII letters and the accented letters that have a capital.
-char ToUpperLatin1(char c);
 // Upper-cases the ASCII letters of the text in place: for names that are
 // matched against folders and files on disk, whose case folding is ASCII.
 void StrToUpper(char* text);
