@@ -1,3 +1,4 @@
+// whole-build suite: GameMovies
 #include "tools/mkdata/movies.h"
 
 #include <gtest/gtest.h>
