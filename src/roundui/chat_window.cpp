@@ -268,12 +268,25 @@ void ChatWindow::DrawLines(int32_t update) {
   }
   SavePixels(textRect, &savedText);
   DrawShadedPanel(&textRect, 0, Drawn());
-  char shown[kChatShownLines * kChatLineBytes + 8];
-  std::snprintf(shown, sizeof shown, "%s\n%s\n%s\n%s", Line(0), Line(1), Line(2), Line(3));
   Rect inner{textRect.left + 5, textRect.top + 5, textRect.right - 5, textRect.bottom - 5};
   if (chatFont) {
     SetFfnFont(chatFont, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 1);
-    DrawTextWrapped(0, shown, &inner, 0);
+    // Each line on a row of its own, the area having room for four rows and
+    // no more: the four joined by line breaks and wrapped as one text were
+    // measured as one row, so that a long line broke inside the next and the
+    // rest was drawn over the rows above. A line too wide for its row is cut,
+    // and a control character from a peer's message is a blank, so that no
+    // line takes a second row.
+    const int32_t h = GetFontHeight();
+    for (int i = 0; i < kChatShownLines; ++i) {
+      char clean[kChatLineBytes];
+      std::snprintf(clean, sizeof clean, "%s", Line(i));
+      for (char* c = clean; *c; ++c)
+        if (static_cast<unsigned char>(*c) < 0x20) *c = ' ';
+      char shown[kChatLineBytes + 4];
+      FitTextToWidth(clean, shown, sizeof shown, inner.right - inner.left);
+      DrawTextInRectN(i * h, shown, &inner, kAllText);
+    }
   }
   MarkDrawnDepth(textRect, 1);
   PutOnScreen(textRect, update);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "app/audio/game_audio.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/screen.h"
+#include "app/util/offscreen.h"
+#include "lib/gfx/window.h"
 #include "net/comm.h"
 #include "lib/sys/byteorder.h"
 #include "net/net_golfer.h"
@@ -240,6 +243,71 @@ TEST_F(Chat, MessageReaderTakesHundredBytesWithTerminatedStrings) {
   ChatWindow w;
   w.AddReceivedMessage(bytes, sizeof bytes);
   EXPECT_EQ(w.lineCount, 0);
+}
+
+// The text area on a grey view: each of the four lines shown is drawn in
+// a row of its own, one font height apart, and nothing of them below the
+// fourth row or right of the area's inner edge. Every character here is a
+// solid white block, 8 high and a pixel narrower than its advance. The
+// cases: lines that together are wider than the area (joined and wrapped
+// as one text they ran into each other's rows), a peer's text with line
+// breaks in it, and, in a wider font, a line too wide for its row, which
+// is cut.
+TEST_F(Chat, EachShownLineKeepsARowOfItsOwnWithinTheArea) {
+  const Rect screen{0, 0, 800, 600};
+  const bool rows = rowpoolexists();
+  if (!rows) initrow();
+  OffscreenBuffer& drawn = gOffscreens[gDrawnOffscreen];
+  const OffscreenBuffer saved = drawn;
+  std::memset(&drawn, 0, sizeof drawn);
+  ASSERT_EQ(OffscreenBuffer::Create(&screen, 16, nullptr, 0, &drawn), 0);
+  const std::string wide(70, 'w');
+  struct Case {
+    int advance;                  // the font's character width
+    std::vector<std::string> texts;  // sent by "Bo", one line each
+    std::vector<int> blocks;         // the characters drawn in each row
+  } cases[] = {
+      {5, {wide, wide, wide, wide, "fifth"}, {73, 73, 73, 73}},
+      {5, {"a\nb\rc", "d\ne", "f"}, {6, 5, 4, 0}},
+      // 8 wide: the 74 characters need 592 of the row's 590 pixels; the
+      // name and 66 of them fit with the three dots.
+      {8, {wide, "short"}, {72, 8, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.texts[0]);
+    FfnFont font = MakeFfnFont(c.advance, 10);
+    gArial9Font = font;
+    FillBufferRect(&drawn, 0, 0, 800, 600, 0x4208);
+    {
+      ChatWindow w;
+      for (const std::string& t : c.texts) w.AddReceivedMessage(Message("Bo", t.c_str()));
+      int32_t width = 0, height = 0;
+      const auto* px = reinterpret_cast<const uint16_t*>(LockBufferPixels(&drawn, &width, &height));
+      ASSERT_NE(px, nullptr);
+      const int32_t pitch = drawn.window->pitch / 2;
+      const int32_t h = (w.textRect.bottom - w.textRect.top - 5) / kChatShownLines;
+      const int32_t top = w.textRect.top + 5, right = w.textRect.right - 5;
+      std::vector<int> white(kChatShownLines + 1, 0);
+      int beyond = 0;
+      for (int32_t y = 0; y < height; ++y)
+        for (int32_t x = 0; x < width; ++x) {
+          if (px[y * pitch + x] != 0xFFFF) continue;
+          const int32_t row = y < top ? kChatShownLines : (y - top) / h;
+          ++white[size_t(std::min(row, int32_t(kChatShownLines)))];
+          beyond += x >= right;
+        }
+      UnlockBufferPixels(&drawn);
+      for (int row = 0; row < kChatShownLines; ++row)
+        EXPECT_EQ(white[size_t(row)], c.blocks[size_t(row)] * (c.advance - 1) * 8) << "row " << row;
+      EXPECT_EQ(white[kChatShownLines], 0) << "white below the fourth row or above the first";
+      EXPECT_EQ(beyond, 0) << "white right of the area";
+    }
+    gArial9Font = font_;
+    FreeFfnFont(&font);
+  }
+  OffscreenBuffer::Dispose(&drawn);
+  drawn = saved;
+  if (!rows) termrow();
 }
 
 }  // namespace
