@@ -327,6 +327,40 @@ TEST_F(Lobby, TheNewGameDialogIsTitled) {
   delete d;
 }
 
+// The New Game dialog opened from the lobby and cancelled with Esc: the
+// lobby is back on the display as it was, without the dialog's picture
+// (which, neither hidden on its end nor followed by a redraw of the lobby,
+// stayed over the lists until the screen changed).
+TEST_F(Lobby, ACancelledNewGameDialogLeavesTheLobbyAsItWas) {
+  {
+    RegistryMgr network("Network", 1);
+    network.SetDword("DoHelp", 0);
+  }
+  ASSERT_NE(Enter(), nullptr);
+  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
+  Show();
+  FlushScreen();
+  // The dialog's frame, centred, 6 pixels round its 320 x 220.
+  const Rect frame{240 - 6, 190 - 6, 560 + 6, 410 + 6};
+  const std::vector<uint16_t> before = Frame();
+  {
+    // The player looks at the dialog a moment, then gives up on it.
+    Player player([] {
+      os::sleepms(1000);
+      Press(KEY_ESCAPE);
+    });
+    NewGameCommand();
+  }
+  EXPECT_EQ(gCurrentScreen, gLobbyScreen);
+  EXPECT_EQ(gClubHouse, nullptr);
+  FlushScreen();
+  const std::vector<uint16_t> after = Frame();
+  int differ = 0;
+  for (int y = frame.top; y < frame.bottom; ++y)
+    for (int x = frame.left; x < frame.right; ++x) differ += before[size_t(y) * kWidth + x] != after[size_t(y) * kWidth + x];
+  EXPECT_EQ(differ, 0) << "pixels of the dialog's area not as the lobby showed them";
+}
+
 TEST_F(Lobby, JoiningAListedGameEntersTheJoinersClubHouse) {
   {
     RegistryMgr network("Network", 1);

@@ -669,34 +669,6 @@ void EndWith(GenericControl* c) {
   if (auto* d = OwnerDialog(c)) d->EndModal(c->id);
 }
 
-// The dialog's copy of the screen under it, 16-bit rows.
-bool Inside(const Window* w, const Rect& r) {
-  return w && w->base && w->bpp == 16 && r.left >= 0 && r.top >= 0 && r.right <= w->width && r.bottom <= w->height &&
-         r.left < r.right && r.top < r.bottom;
-}
-
-uint8_t* PixelAt(const Window* w, int32_t x, int32_t y) { return w->base + w->rowtable[y] + w->coltable[x]; }
-
-void SaveArea(const Rect& r, std::vector<uint16_t>* out) {
-  const Window* w = Drawn()->window;
-  out->clear();
-  if (!Inside(w, r)) return;
-  const size_t width = size_t(r.right - r.left);
-  out->resize(width * size_t(r.bottom - r.top));
-  for (int32_t row = r.top; row < r.bottom; ++row)
-    std::memcpy(out->data() + size_t(row - r.top) * width, PixelAt(w, r.left, row), width * 2);
-}
-
-void RestoreArea(const Rect& r, const std::vector<uint16_t>& saved) {
-  const Window* w = Drawn()->window;
-  if (!Inside(w, r)) return;
-  const size_t width = size_t(r.right - r.left);
-  if (saved.size() != width * size_t(r.bottom - r.top)) return;
-  for (int32_t row = r.top; row < r.bottom; ++row)
-    std::memcpy(PixelAt(w, r.left, row), saved.data() + size_t(row - r.top) * width, width * 2);
-  InvalidateScreenRect(&r);
-}
-
 std::vector<const char*> gModeChoiceTable;
 }  // namespace
 
@@ -709,7 +681,7 @@ HostModemGameDialog::HostModemGameDialog()
   redrawOwnerOnClose = 0;
   savedRect = Rect{x - kDialogFrameWidth, y - kDialogFrameWidth, x + width + kDialogFrameWidth,
                    y + height + kDialogFrameWidth};
-  SaveArea(savedRect, &savedBackground);
+  SaveDrawnArea(savedRect, &savedBackground);
   cancelButton = AddDialogImageButton(this, 0, KEY_ESCAPE, "btncance.fsh", x + 214, y + 180, EndWith);
   okButton = AddDialogImageButton(this, 1, 0, "btnok.fsh", x + 109, y + 180, EndWith);
   if (gModeChoiceTable.empty()) gModeChoiceTable = ModeChoices();
@@ -747,7 +719,7 @@ HostModemGameDialog::HostModemGameDialog()
   if (levelChoice) levelChoice->SetChoice(uint32_t(gModemScreen ? gModemScreen->level : 0));
 }
 
-HostModemGameDialog::~HostModemGameDialog() { RestoreArea(savedRect, savedBackground); }
+HostModemGameDialog::~HostModemGameDialog() { RestoreDrawnArea(savedRect, savedBackground); }
 
 void HostModemGameDialog::Present(int32_t update) {
   AdvDialog::Draw(update);

@@ -12,6 +12,7 @@
 #include "net/club_house.h"
 #include "net/comm.h"
 #include "net/lobby_screen.h"
+#include "net/net_screen_parts.h"
 
 namespace {
 
@@ -33,6 +34,9 @@ NewGameDialog::NewGameDialog(uint32_t mode, uint32_t level)
   title = gNewSessionLabel;
   hideOnEnd = 0;
   redrawOwnerOnClose = 0;
+  savedRect = Rect{x - kDialogFrameWidth, y - kDialogFrameWidth, x + width + kDialogFrameWidth,
+                   y + height + kDialogFrameWidth};
+  SaveDrawnArea(savedRect, &savedBackground);
   const int32_t buttonY = gScreenHeight / 2 - 120;
   const int32_t cancelX = (gScreenWidth / 2 - 80) - (gScreenWidth / 2 - 80) / 3;
   AddDialogImageButton(this, 0, KEY_ESCAPE, "btncance.fsh", x + cancelX, y + buttonY, OnButton);
@@ -56,6 +60,8 @@ NewGameDialog::NewGameDialog(uint32_t mode, uint32_t level)
     nameField = nullptr;
   }
 }
+
+NewGameDialog::~NewGameDialog() { RestoreDrawnArea(savedRect, savedBackground); }
 
 void NewGameDialog::Present(int32_t update) {
   AdvDialog::Present(update);
