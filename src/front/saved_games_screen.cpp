@@ -74,9 +74,23 @@ bool NthFile(int32_t n, char* name, size_t size) {
          name[0];
 }
 
+// The names of the files listed, by file number: an entry keeps to the file
+// it was listed for, so that a file removed or added outside while the
+// screen is up does not turn its neighbours' entries to other games (a
+// Delete then took the game of the next entry).
+std::vector<std::string> gListedNames;
+
+bool ListedName(int32_t n, char* name, size_t size) {
+  if (n <= 0 || size_t(n) >= gListedNames.size() || gListedNames[size_t(n)].empty())
+    return NthFile(n, name, size);
+  if (gListedNames[size_t(n)].size() >= size) return false;
+  std::snprintf(name, size, "%s", gListedNames[size_t(n)].c_str());
+  return true;
+}
+
 bool LoadNth(int32_t n) {
   char name[kPathSize] = {};
-  return NthFile(n, name, sizeof name) && LoadSavedGame(&gSavedGamesFolder, name) == 0 && gGame;
+  return ListedName(n, name, sizeof name) && LoadSavedGame(&gSavedGamesFolder, name) == 0 && gGame;
 }
 
 bool Add(Control* control) {
@@ -120,6 +134,7 @@ void CloseScreen() {
   gCurrentScreen = nullptr;
   delete gSavedGamesScreen;
   gSavedGamesScreen = nullptr;
+  gListedNames.clear();
 }
 
 }  // namespace
@@ -246,7 +261,9 @@ void FillSavedGamesList() {
   int32_t listed = 0;
   ScrollListItem* last = nullptr;
   char name[kPathSize] = {};
+  gListedNames.assign(1, std::string());
   for (int32_t n = 1; NthFile(n, name, sizeof name); ++n) {
+    gListedNames.emplace_back(name);
     DeleteGame();
     if (LoadSavedGame(&gSavedGamesFolder, name) != 0) continue;
     char text[32];
@@ -368,7 +385,9 @@ void DeleteSelectedSavedGame(int32_t) {
   if (!gSavedGamesList || !gSavedGamesList->selected) return;
   int32_t row = gSavedGamesList->GetSelectedRow();
   char name[kPathSize] = {};
-  if (NthFile(gSavedGamesList->selected->value, name, sizeof name)) {
+  // A file already gone outside only leaves the list.
+  if (ListedName(gSavedGamesList->selected->value, name, sizeof name) &&
+      FileSpec::FileExists(&gSavedGamesFolder, name)) {
     if (const ErrorCode err = FileSpec::DeleteFile(&gSavedGamesFolder, name); err != ERR_NONE) ErrorBox(err, 0);
   }
   gSavedGamesList->Clear();

@@ -311,6 +311,50 @@ TEST_F(SavedGamesTest, DeleteAsksThenRemovesTheFileAndTheListIsBuiltAgain) {
   EXPECT_EQ(gGame, held_);
 }
 
+TEST_F(SavedGamesTest, AFileRemovedOutsideLeavesTheOtherEntriesOnTheirOwnGames) {
+  // Holes 1, 2 and 3 tell the three games apart.
+  for (uint16_t n = 1; n <= 3; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "game%04u.dat", unsigned(n));
+    Put(name, mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, n, k2001)));
+  }
+  OpenSavedGames();
+  ASSERT_EQ(Rows().size(), 3u);
+  // Another program (or a person in the file manager) removes the first.
+  std::filesystem::remove(Games() + "game0001.dat");
+
+  // Game #2 still shows and deletes the second file.
+  ScrollListItem::Select(gSavedGamesList->FindByRow(1));
+  gSavedGamesList->Fire();
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_EQ(gGame->header.currentHole, 1) << "Game #2 previews the third file";
+  ConfirmDeleteSavedGame(gSavedGamesScreen->deleteButton);
+  ConfirmDialog::OnOk(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(Games() + "game0002.dat"));
+  EXPECT_TRUE(std::filesystem::exists(Games() + "game0003.dat")) << "Delete Game #2 took the third file";
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Game #1"}));
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_EQ(gGame->header.currentHole, 2);
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+
+  // The file of an entry gone before its Delete: the entry goes, the other
+  // file stays, and nothing is reported.
+  Put("game0004.dat", mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, 4, k2001)));
+  gSavedGamesList->Clear();
+  FillSavedGamesList();
+  ASSERT_EQ(Rows().size(), 2u);
+  std::filesystem::remove(Games() + "game0003.dat");
+  ScrollListItem::Select(gSavedGamesList->FindByRow(0));
+  gSavedGamesList->Fire();
+  EXPECT_EQ(gGame, nullptr) << "an entry whose file is gone shows an empty card";
+  ConfirmDeleteSavedGame(gSavedGamesScreen->deleteButton);
+  ConfirmDialog::OnOk(nullptr);
+  EXPECT_TRUE(std::filesystem::exists(Games() + "game0004.dat"));
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Game #1"}));
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  LeaveSavedGames(nullptr);
+}
+
 TEST_F(SavedGamesTest, TheMainMenuButtonGivesTheHeldGameBackAfterAPreview) {
   Put("game0001.dat", mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, 4, k2001)));
   OpenSavedGames();

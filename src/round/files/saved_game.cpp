@@ -294,6 +294,9 @@ ErrorCode SaveGameToNewFile(Game* game, int32_t* count, int reuse) {
   // a file, and must not name a file outside "Games" or of another kind.
   if (reuse && game && SavedGameNumber(game->description)) {
     std::snprintf(name, sizeof name, "%s", game->description);
+    // A file removed outside since the last save is a new one again: the
+    // count the message gives must hold it.
+    if (!FileSpec::FileExists(&folder, name)) ++files;
   } else {
     int number = 1;
     if (files > 0) {

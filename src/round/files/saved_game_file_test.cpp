@@ -241,6 +241,11 @@ TEST_F(SavedGames, TheNextNumberFollowsTheLastListedFile) {
   ASSERT_EQ(SaveGameToNewFile(gGame, &count, 1), ERR_NONE);
   EXPECT_EQ(count, 3);
   EXPECT_EQ(Get("game0001.dat").size(), 5816u);
+  // Its file removed outside meanwhile: written again, and counted.
+  fs::remove(Games() + "game0001.dat");
+  ASSERT_EQ(SaveGameToNewFile(gGame, &count, 1), ERR_NONE);
+  EXPECT_EQ(count, 3) << "the message would say one saved game fewer than the folder holds";
+  EXPECT_EQ(Get("game0001.dat").size(), 5816u);
   // A description that is no name of ours is not written to: a new number
   // is taken (the first free one, "notes.txt" being listed last).
   std::strcpy(gGame->description, "..\\qrfpro.dat");
