@@ -25,6 +25,7 @@
 #include "round/physics/ball_state.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/leader_board.h"
 #include "tests/servers/game_service.h"
 #include "tests/servers/score_service.h"
 #include "tests/support/loopback_transport.h"
@@ -335,3 +336,27 @@ TEST_F(NetTournament, ARoundAgainstTheGameServerAndTheScoreService) {
 }
 
 }  // namespace
+
+// The board is titled by the event's name (the lobby's tournament), and
+// the event's last board ends the game once, after the completion message:
+// nothing between holes follows it.
+TEST_F(NetTournament, TheBoardBearsTheEventsNameAndTheLastOneEndsTheGame) {
+  std::strcpy(gCurrentEvent.name, "Spring's Open");
+  ServeBoard({{7, "Ann", 0, 1, 18, -2}, {9, "Zed", 0, 2, 18, 1}});
+  game->CreateScorecard();
+  game->ShowOpeningScreen();
+  EXPECT_STREQ(gInternetBoard.eventName, "Spring's Open");
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_CONTINUE});
+  // An event name that fills its field whole is shown whole, nothing past it.
+  std::memset(gCurrentEvent.name, 'W', sizeof gCurrentEvent.name);
+  game->ShowHoleResults();
+  EXPECT_EQ(std::string(gInternetBoard.eventName), std::string(sizeof gCurrentEvent.name, 'W'));
+  Posted();
+  game->header.currentHole = 17;
+  game->gameOver = 1;
+  boxes.clear();
+  game->ShowFinalResults();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], kNetTournamentCompletion);
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_END_GAME});
+}
