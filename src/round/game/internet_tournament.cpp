@@ -158,6 +158,14 @@ void InternetTournamentGame::ShowOpeningScreen() {
     ++cardsShown;
     OpenScoreCardDialog(1);
     os::sleepms(noBoardPauseMs);
+    // The card is left drawn over the view, and the first turn follows
+    // without a new view: the view under it comes back first.
+    OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
+    OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
+    if (drawn->window && erase->window) {
+      CopyBufferRect(drawn, &drawn->rect, erase, &erase->rect);
+      InvalidateScreenRect(&drawn->rect);
+    }
     Post(GM_CONTINUE);
   }
   gCurrentScreen = kept;
