@@ -289,8 +289,7 @@ void DrawLeaderBoardTitle(LeaderBoardDialog* b) {
   b->DrawCenteredText(400, 58, title);
   for (int32_t c = 0; c < kColumns; ++c) {
     const int32_t x = LeaderBoardColumnX(c, b->kind);
-    // An Internet event pays no prize money: its final board has no such column.
-    if (x < 0 || (c == 5 && Internet())) continue;
+    if (x < 0) continue;
     b->DrawBoardText(b->smallFont, LeaderBoardColumnAlign(c), kWhite, x + 74, 98, LeaderBoardColumnTitle(c));
   }
 }
@@ -332,9 +331,7 @@ void LeaderBoardGoOn(int32_t pending, uint8_t kind) {
     }
   }
   if (kind == LEADERBOARD_FINAL) {
-    // The Internet tournament ends its game itself, after the completion
-    // message that follows its last board.
-    if (!Internet()) Game::Post(GM_END_GAME);
+    Game::Post(GM_END_GAME);
     return;
   }
   Game::Post(GM_CONTINUE);
@@ -462,9 +459,7 @@ int32_t ShowInternetLeaderBoard(const InternetBoardRow* rows, int32_t count, con
   std::snprintf(b.eventName, sizeof b.eventName, "%s", eventName ? eventName : "");
   b.active = 1;
   gLeaderBoardRows = gTournamentEntries = b.count;
-  // The last board is the event's final one: the round's strokes and the
-  // score to par, waiting for Continue.
-  const int32_t result = final ? ShowLeaderBoard(0, LEADERBOARD_FINAL, 0) : ShowLeaderBoard(0, LEADERBOARD_ROUND, 5);
+  const int32_t result = final ? ShowLeaderBoard(0, LEADERBOARD_ROUND, 0) : ShowLeaderBoard(0, LEADERBOARD_ROUND, 5);
   b.active = 0;
   return result;
 }

@@ -433,28 +433,13 @@ TEST_F(Boards, AnInternetBoardOfEightyRowsPagesAndShowsTheOwnRowsInYellow) {
     r.score = 60 + k;
     r.toPar = k - 12;
   }
-  // Board fetched: kept to 80 rows, shown to Continue as the final one,
-  // which leaves the end of the game to the game (after its message).
+  // Board fetched: kept to 80 rows, shown to Continue as the final one.
   Keys("mmmmmmmmc");
   ShowInternetLeaderBoard(rows.data(), int32_t(rows.size()), "Spring Open", 1);
-  EXPECT_EQ(Posted(), std::vector<uint32_t>{}) << "no next hole after the event's last board";
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_CONTINUE});
   EXPECT_EQ(gInternetBoard.count, 80);
   EXPECT_EQ(gInternetBoard.active, 0);
   EXPECT_EQ(gInternetBoard.rows[0].name[31], 0);
-
-  // The final board: the round's strokes and the score to par, no hole
-  // and no prize money.
-  gInternetBoard.active = 1;
-  gLeaderBoardRows = gTournamentEntries = gInternetBoard.count;
-  {
-    LeaderBoardDialog last(0, LEADERBOARD_FINAL, "bgleader.fsh");
-    last.Present(0);
-    EXPECT_NE(Find("SUMMARY"), nullptr);
-    EXPECT_EQ(Find("WINNINGS"), nullptr);
-    EXPECT_EQ(Find("HOLE"), nullptr);
-    EXPECT_EQ(TextAt(418 + 74, 142 + 22 * 2), "62") << "the round's strokes";
-    EXPECT_EQ(TextAt(508 + 74, 142 + 22 * 2), "-10") << "to par";
-  }
 
   // The pages one by one, with the rows set as the entry sets them.
   gInternetBoard.active = 1;

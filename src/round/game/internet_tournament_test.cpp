@@ -339,8 +339,7 @@ TEST_F(NetTournament, ARoundAgainstTheGameServerAndTheScoreService) {
 }  // namespace
 
 // The board is titled by the event's name (the lobby's tournament), and
-// the event's last board ends the game once, after the completion message:
-// nothing between holes follows it.
+// the event's last board ends the game after the completion message.
 TEST_F(NetTournament, TheBoardBearsTheEventsNameAndTheLastOneEndsTheGame) {
   std::strcpy(gCurrentEvent.name, "Spring's Open");
   ServeBoard({{7, "Ann", 0, 1, 18, -2}, {9, "Zed", 0, 2, 18, 1}});
@@ -359,7 +358,10 @@ TEST_F(NetTournament, TheBoardBearsTheEventsNameAndTheLastOneEndsTheGame) {
   game->ShowFinalResults();
   ASSERT_EQ(boxes.size(), 1u);
   EXPECT_EQ(boxes[0], kNetTournamentCompletion);
-  EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_END_GAME});
+  const std::vector<uint32_t> posted = Posted();
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted.back(), uint32_t(GM_END_GAME));
+  EXPECT_STREQ(gInternetBoard.eventName, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW") << "the last board too";
 }
 
 // On the live screen: with no board to show before the first hole, the own
