@@ -274,6 +274,9 @@ void InternetLobbyLink::Received(uint32_t type, uint8_t* body, uint32_t length) 
       ownId = sessionId;
       gCurrentSession.sessionId = sessionId;
       if (eventId) {
+        // The creator's group, made with no event of its own, is the
+        // event's from now on (its club-house names the tournament).
+        gCurrentSession.eventId = eventId;
         CopyField(gCurrentSession.name, sizeof gCurrentSession.name, reinterpret_cast<const char*>(body + 16));
         if (body[48])
           CopyField(gCurrentEvent.name, sizeof gCurrentEvent.name, reinterpret_cast<const char*>(body + 48));

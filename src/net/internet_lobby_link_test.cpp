@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "lib/sys/byteorder.h"
+#include "net/club_house.h"
 #include "net/comm.h"
 #include "net/golf_socket.h"
 #include "net/inet_records.h"
@@ -255,6 +256,9 @@ TEST_F(InternetLink, WelcomeFillsTheCurrentSessionAndEventAndTheHostAddressIsThe
   EXPECT_NE(gCurrentEvent.eventId, 0u);
   EXPECT_STREQ(gCurrentSession.name, "Spring Open group 1");
   EXPECT_STREQ(gCurrentEvent.name, "Spring Open");
+  // The creator's group is the event's, and its club-house says so.
+  EXPECT_EQ(gCurrentSession.eventId, gCurrentEvent.eventId);
+  EXPECT_EQ(GameSettingsLines(gCurrentSession, gCurrentEvent).front(), "Tournament: Spring Open");
   // The other lobby hears of the event and its group, with the address the
   // host connected from.
   ASSERT_TRUE(other.WaitFor([](const std::vector<Event>& es) {

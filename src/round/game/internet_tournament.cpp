@@ -12,6 +12,7 @@
 #include "front/message_box.h"
 #include "front/score_card.h"
 #include "lib/sys/byteorder.h"
+#include "net/lobby_link.h"
 #include "os/time.h"
 #include "round/physics/ball_state.h"
 #include "round/player/player.h"
@@ -132,7 +133,12 @@ void InternetTournamentGame::ShowFetchedBoard(int final) {
     r.score = GetBoardRoundScore(i);
     r.toPar = GetBoardTotal(i);
   }
-  ShowInternetLeaderBoard(rows, int32_t(n), "Internet Tournament", final);
+  // Titled by the event's name as the lobby has it (bounded by its field);
+  // a nameless event by the mode's.
+  char title[sizeof gCurrentEvent.name + 1];
+  std::snprintf(title, sizeof title, "%.*s", int(strnlen(gCurrentEvent.name, sizeof gCurrentEvent.name)),
+                gCurrentEvent.name);
+  ShowInternetLeaderBoard(rows, int32_t(n), title[0] ? title : "Internet Tournament", final);
 }
 
 int InternetTournamentGame::RecordHoleStats() {
@@ -152,6 +158,14 @@ void InternetTournamentGame::ShowOpeningScreen() {
     ++cardsShown;
     OpenScoreCardDialog(1);
     os::sleepms(noBoardPauseMs);
+    // The card is left drawn over the view, and the first turn follows
+    // without a new view: the view under it comes back first.
+    OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
+    OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
+    if (drawn->window && erase->window) {
+      CopyBufferRect(drawn, &drawn->rect, erase, &erase->rect);
+      InvalidateScreenRect(&drawn->rect);
+    }
     Post(GM_CONTINUE);
   }
   gCurrentScreen = kept;

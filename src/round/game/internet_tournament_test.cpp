@@ -14,6 +14,7 @@
 #include "app/audio/game_audio.h"
 #include "app/util/app_globals.h"
 #include "course/load/scorecard_testing.h"
+#include "front/front_testing.h"
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "net/lobby_link.h"
@@ -25,6 +26,7 @@
 #include "round/physics/ball_state.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/leader_board.h"
 #include "tests/servers/game_service.h"
 #include "tests/servers/score_service.h"
 #include "tests/support/loopback_transport.h"
@@ -335,3 +337,79 @@ TEST_F(NetTournament, ARoundAgainstTheGameServerAndTheScoreService) {
 }
 
 }  // namespace
+
+// The board is titled by the event's name (the lobby's tournament), and
+// the event's last board ends the game after the completion message.
+TEST_F(NetTournament, TheBoardBearsTheEventsNameAndTheLastOneEndsTheGame) {
+  std::strcpy(gCurrentEvent.name, "Spring's Open");
+  ServeBoard({{7, "Ann", 0, 1, 18, -2}, {9, "Zed", 0, 2, 18, 1}});
+  game->CreateScorecard();
+  game->ShowOpeningScreen();
+  EXPECT_STREQ(gInternetBoard.eventName, "Spring's Open");
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_CONTINUE});
+  // An event name that fills its field whole is shown whole, nothing past it.
+  std::memset(gCurrentEvent.name, 'W', sizeof gCurrentEvent.name);
+  game->ShowHoleResults();
+  EXPECT_EQ(std::string(gInternetBoard.eventName), std::string(sizeof gCurrentEvent.name, 'W'));
+  Posted();
+  game->header.currentHole = 17;
+  game->gameOver = 1;
+  boxes.clear();
+  game->ShowFinalResults();
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], kNetTournamentCompletion);
+  const std::vector<uint32_t> posted = Posted();
+  ASSERT_FALSE(posted.empty());
+  EXPECT_EQ(posted.back(), uint32_t(GM_END_GAME));
+  EXPECT_STREQ(gInternetBoard.eventName, "WWWWWWWWWWWWWWWWWWWWWWWWWWWWWWWW") << "the last board too";
+}
+
+// On the live screen: with no board to show before the first hole, the own
+// card is drawn over the view for its pause; the first turn that follows
+// has no new view, so the card must be off the Drawn page by then.
+class NetTournamentOnScreen : public fronttest::DialogTest {
+ protected:
+  void SetUp() override {
+    DialogTest::SetUp();
+    gHeadlessRun = 0;
+    ASSERT_TRUE(service.Start());
+    ASSERT_EQ(SetScoreServerHost(0, service.HostSetting().c_str()), 1);
+    service.SetFault(ScoreFault::NotFound);
+    gCurrentSession = SessionRecord{};
+    gCurrentEvent = SessionRecord{};
+    game = new InternetTournamentGame;
+    gGame = game;
+    game->noBoardPauseMs = 0;
+    ::Player* me = game->roster->GetPlayer(0);
+    me->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+    std::strcpy(me->name, "Ann");
+    gCurPlayer = me;
+  }
+  void TearDown() override {
+    delete game;
+    gGame = nullptr;
+    gCurPlayer = nullptr;
+    SetScoreServerHost(1, nullptr);
+    service.Stop();
+    os::Msg m;
+    while (os::peekmessage(&m, 0, WM_GOLF_MESSAGE, WM_GOLF_MESSAGE, os::PM_REMOVE)) {
+    }
+    DialogTest::TearDown();
+  }
+  fmserver::ScoreService service;
+  InternetTournamentGame* game = nullptr;
+};
+
+TEST_F(NetTournamentOnScreen, TheOwnCardBeforeTheFirstHoleIsOffTheViewForTheFirstTurn) {
+  // The view: one colour on both pages.
+  for (OffscreenBuffer* b : {&gOffscreens[gDrawnOffscreen], &gOffscreens[gEraseOffscreen]})
+    for (int y = 0; y < fronttest::kH; ++y)
+      for (int x = 0; x < fronttest::kW; ++x) SetPixel(*b, x, y, 0x5555);
+  game->CreateScorecard();
+  game->ShowOpeningScreen();
+  ASSERT_EQ(game->cardsShown, 1) << "no board came";
+  int32_t card = 0;
+  for (int y = 0; y < fronttest::kH; y += 2)
+    for (int x = 0; x < fronttest::kW; x += 2) card += Pixel(gOffscreens[gDrawnOffscreen], x, y) != 0x5555;
+  EXPECT_EQ(card, 0) << "pixels of the card left over the view";
+}
