@@ -396,6 +396,15 @@ void EndResumedGame() {
   if (gGame) gGame->holeRestarted = 0;
 }
 
+// The game the menu keeps is the set-up of the next round, which the tee
+// starts on its first hole of its first round (a game ended on its fifth
+// hole would start there again, a finished one on its last hole).
+void RewindGame() {
+  if (!gGame) return;
+  gGame->header.currentRound = 0;
+  gGame->header.currentHole = gGame->header.firstHole;
+}
+
 // What start-up and every return do to the game the menu starts from: its
 // golfers read again, its course, a professional when nobody plays.
 void SettleGame() {
@@ -412,8 +421,7 @@ void EnterMainMenuAtStartup() {
   if (gGame) {
     gGame->roundRunning = 0;
     SettleGame();
-    gGame->header.currentRound = 0;
-    gGame->header.currentHole = gGame->header.firstHole;
+    RewindGame();
     SaveLastGame();
   }
   LoadCurrentCourseInfo();
@@ -431,6 +439,7 @@ void ReturnToMainMenu() {
   SettleGame();
   if (gGame && gGame->gameType <= GAME_TYPE_SHOOTOUT && !gGame->IsNetworkGame()) {
     gGame->ChooseCourse();
+    RewindGame();
     SaveLastGame();
   } else {
     // A network game, a replay or an Internet tournament never becomes the
@@ -445,6 +454,7 @@ void ReturnToMainMenu() {
       }
     }
     if (gGame) gGame->ChooseCourse();
+    RewindGame();
   }
   LoadCurrentCourseInfo();
   OpenMainMenu();
@@ -484,7 +494,10 @@ void LeaveRoundOrExit() {
   // The single game stays the menu's game, and so becomes the last game:
   // a network game or a replay left later restores this set-up, not an
   // older one (the start-up's, before the default round).
-  if (gGame && gGame->gameType <= GAME_TYPE_SHOOTOUT) SaveLastGame();
+  if (gGame && gGame->gameType <= GAME_TYPE_SHOOTOUT) {
+    RewindGame();
+    SaveLastGame();
+  }
   StartRangeAmbience();
   OpenMainMenu();
 }

@@ -617,6 +617,32 @@ TEST_F(MenuEntry, AResumedGameEndedOnTheMenuReadsAndWritesWholeGolferFilesAgain)
   gPlayersDir = players;
 }
 
+// A game ended (or left) on a later hole or round is the set-up of the next
+// one: the tee starts it on its first hole of its first round, as the
+// menu's panel says, and the last game is saved so.
+TEST_F(MenuEntry, AGameEndedOnALaterHoleStartsAgainOnItsFirstHole) {
+  struct Case {
+    const char* what;
+    void (*leave)();
+  } cases[] = {{"the round ends", LeaveRoundOrExit}, {"the round is left", ReturnToMainMenu}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PrepareStrokeGame(9, 0);
+    gGame->header.rounds = 1;
+    gGame->header.currentHole = 4;
+    gGame->header.currentRound = 1;
+    c.leave();
+    ASSERT_NE(Menu(), nullptr);
+    ASSERT_NE(gGame, nullptr);
+    EXPECT_EQ(gGame->header.currentHole, 0);
+    EXPECT_EQ(gGame->header.currentRound, 0);
+    EXPECT_EQ(gGame->header.firstHole, 0);
+    EXPECT_EQ(gGame->header.holeCount, 9);
+    ASSERT_EQ(LoadSavedGame(&gInstallDir, "LastGame.dat"), 0);
+    EXPECT_EQ(gGame->header.currentHole, 0) << "the last game starts on its first hole";
+  }
+}
+
 // A saved game resumed on its hole keeps its golfers' settings while it is
 // played; once it has ended on the main menu, or been left for it, it is
 // the set-up of the next round, and the golfer files count again: the

@@ -337,6 +337,33 @@ TEST_F(Setup, ALevelsPresetIsShownAndStoredAsShown) {
   EXPECT_EQ(p_->teeSet, tee);
 }
 
+// "1 per 9": a nine's mulligan once spent stays spent through an OK that
+// leaves the rule as it was; choosing the rule anew gives both nines one.
+TEST_F(Setup, OkKeepsASpentNinesMulligan) {
+  p_->level = CUSTOM;
+  p_->SetMulliganRule(2);
+  p_->UseMulligan(10);
+  ASSERT_EQ(p_->MayTakeMulligan(10), 0);
+  Open();
+  EXPECT_EQ(dialog_->Choice(SETUP_MULLIGANS), 2u);
+  Step(SETUP_WIND);
+  Ok();
+  EXPECT_EQ(p_->GetMulliganRule(), 2);
+  EXPECT_EQ(p_->MayTakeMulligan(10), 0) << "the back nine's mulligan came back";
+  EXPECT_EQ(p_->MayTakeMulligan(3), 1);
+
+  // On, then "1 per 9" again: a new rule, both nines armed.
+  Open();
+  Step(SETUP_MULLIGANS, 2);
+  ASSERT_EQ(dialog_->Choice(SETUP_MULLIGANS), 1u);
+  Ok();
+  Open();
+  Step(SETUP_MULLIGANS);
+  ASSERT_EQ(dialog_->Choice(SETUP_MULLIGANS), 2u);
+  Ok();
+  EXPECT_EQ(p_->MayTakeMulligan(10), 1);
+}
+
 // OK saves a local human golfer's file (written whole or not at all); a
 // professional's settings change for the round without a file; Cancel
 // changes nothing.

@@ -119,6 +119,17 @@ void Roster::PrepareForRound() {
       if (gCurPlayer == p) gCurPlayer = c;
       delete p;
       players[i] = c;
+    } else if (p->IsHuman() && dynamic_cast<ComputerPlayer*>(p)) {
+      // The other way: a slot a professional held in the game before, given
+      // a golfer a person plays (the golfers screen fills the slot's own
+      // object), would have the computer play that person's shots.
+      auto* h = new Player;
+      if (!h) continue;
+      h->Assign(*p);
+      h->kind = PLAYER_KIND_HUMAN;
+      if (gCurPlayer == p) gCurPlayer = h;
+      delete p;
+      players[i] = h;
     }
   }
   for (int32_t i = count; i < kRosterSlots; ++i) order[i] = orderCopy[i] = kNoOrderEntry;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <set>
 #include <vector>
 
@@ -142,6 +143,41 @@ TEST_F(Rosters, APlayerCopiedFromAComputerPlayerStartsTheRoundAsOne) {
   Player* made = P(2);
   roster.PrepareForRound();
   EXPECT_EQ(P(2), made);
+}
+
+// A slot that held a professional in the game before and is given a
+// golfer a person plays (the golfers screen fills the slot's object) starts
+// the round as a player who waits for the person's swing, not one whose
+// shots the computer plays; a professional a person plays as, too.
+TEST_F(Rosters, AHumanGolferInAComputerPlayersSlotStartsTheRoundAsAPerson) {
+  P(1)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
+  P(1)->golferId = 6;
+  roster.PrepareForRound();
+  ASSERT_NE(dynamic_cast<ComputerPlayer*>(P(1)), nullptr);
+  for (uint32_t flags : {GOLFER_HUMAN, GOLFER_HUMAN | GOLFER_COMPUTER}) {
+    SCOPED_TRACE(flags);
+    Golfer person;
+    person.InitDefaults(2, 1);
+    person.flags = (person.flags & ~(GOLFER_HUMAN | GOLFER_COMPUTER)) | flags;
+    std::snprintf(person.name, sizeof person.name, "%s", "Pia");
+    P(1)->InitFromGolfer(2, person);
+    P(1)->Golfer::SetHoleScore(0, 0, 4, 2);
+    game.header.currentPlayer = 1;
+    gCurPlayer = P(1);
+    roster.PrepareForRound();
+    EXPECT_EQ(dynamic_cast<ComputerPlayer*>(P(1)), nullptr);
+    EXPECT_EQ(P(1)->kind, PLAYER_KIND_HUMAN);
+    EXPECT_TRUE(P(1)->IsHuman());
+    EXPECT_STREQ(P(1)->name, "Pia");
+    uint32_t s = 0;
+    P(1)->Golfer::GetHoleScore(0, 0, &s, nullptr);
+    EXPECT_EQ(s, 4u) << "the card went with the golfer";
+    EXPECT_EQ(gCurPlayer, P(1));
+    // The professional again for the next case.
+    P(1)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
+    roster.PrepareForRound();
+    ASSERT_NE(dynamic_cast<ComputerPlayer*>(P(1)), nullptr);
+  }
 }
 
 TEST_F(Rosters, OnceTheOrderIsUsedUpTheFarthestFromThePinPlays) {
