@@ -142,8 +142,14 @@ ErrorCode LoadHole(int32_t courseIndex, int32_t hole) {
     // A bad line of the description or a missing card is told and the hole
     // is played without what it would have given. The card is read after a
     // failed description too: the round is still scored.
-    ErrorBox(LoadHoleDescription(&at.root, &at.folder, &at.ui, description, hole), 0);
+    const ErrorCode described = LoadHoleDescription(&at.root, &at.folder, &at.ui, description, hole);
     if (at.pushed) PopBigFile();
+    // Without its lie textures the hole has no ground to draw (a
+    // description cut short, or unreadable): the hole is refused with the
+    // description's own error, shown once by the caller, rather than
+    // played over whatever the screen last held.
+    if (!HoleGroundDescribed()) return described != ERR_NONE ? described : ERR_READ;
+    ErrorBox(described, 0);
     // The objects' collision pictures from what the description loaded.
     BuildObjectPictures();
     if (!HeldScoreCard()) ErrorBox(LoadScoreCard(&at.folder), 0);
