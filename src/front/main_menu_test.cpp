@@ -785,6 +785,35 @@ TEST_F(MainMenuTest, CoursesListTheInstalledCoursesWithTheirDescriptions) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// A course of a long title, on the disc beside the installed one: the list
+// stays on its panel, the title cut on its row.
+TEST_F(MainMenuTest, ALongCourseTitleStaysOnTheListsPanel) {
+  const std::string folder = tmp.path() + "/QRFPRO/DATA/COURSES/LONGTITLE";
+  std::filesystem::create_directories(folder);
+  std::string text = "1 18\r\n0 0\r\n";
+  for (int h = 0; h < 18; ++h) text += "100 100\r\n";
+  text += "LONGTITLE\r\nThe Hollow Glen Golf and Country Club of the Western Highlands Championship Links\r\n"
+          "A description.\r\n";
+  std::ofstream(folder + "/COURSE.DAT", std::ios::binary) << text;
+  setenv("FAIRMOOR_DISC", tmp.path().c_str(), 1);
+  // The other tests see the installed course alone again.
+  struct Rebuild {
+    ~Rebuild() {
+      unsetenv("FAIRMOOR_DISC");
+      BuildCourseList();
+    }
+  } rebuild;
+  ASSERT_EQ(BuildCourseList(), ERR_NONE);
+  ASSERT_GE(FindCourse("LONGTITLE"), 0);
+  OpenCoursesScreen();
+  auto* screen = dynamic_cast<CoursesScreen*>(gCurrentScreen);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->list, nullptr);
+  EXPECT_EQ(screen->list->itemCount, 2);
+  EXPECT_LE(screen->list->list.right, 740) << "the panel's edge";
+  EXPECT_GT(screen->list->list.right, 534 + 100) << "room for the titles";
+}
+
 TEST(CourseDat, HolePlacesAndTheDescriptionAreReadAndCutToWhatHolds) {
   std::string text = "10 20\r\n30 40\r\n";
   for (int h = 0; h < 18; ++h) text += std::to_string(100 + h) + " " + std::to_string(200 + h) + "\r\n";
