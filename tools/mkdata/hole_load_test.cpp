@@ -385,6 +385,8 @@ TEST_F(HoleLoad, ABadDescriptionOrAMissingCardIsToldAndTheHoleLoadsAHorizonFails
   boxes_.clear();
   EXPECT_EQ(Load(4), ERR_FILE_NOT_FOUND);
   EXPECT_EQ(boxes_.size(), 1u);
+  ShowHoleLoadError(ERR_FILE_NOT_FOUND);  // as the round does
+  EXPECT_EQ(boxes_.size(), 1u) << "the piece's box has said it";
   EXPECT_TRUE(gHorizonPieces[5].lockedShape == nullptr && (gHorizonPieces[5].image || gHorizonPieces[5].packedImage));
   EXPECT_FALSE(gHorizonPieces[7].image || gHorizonPieces[7].packedImage);  // loading stopped at piece 7
   EXPECT_EQ(CurrentBigFile(), nullptr);
@@ -426,6 +428,9 @@ TEST_F(HoleLoad, AHoleWhoseDescriptionGivesNoGroundIsRefused) {
     game_.header.currentHole = 4;
     EXPECT_EQ(game_.LoadHoleData(), c.err);
     EXPECT_TRUE(boxes_.empty()) << "the round tells it: " << (boxes_.empty() ? "" : boxes_[0]);
+    ShowHoleLoadError(c.err);
+    EXPECT_EQ(boxes_.size(), 1u);
+    boxes_.clear();
     EXPECT_FALSE(HoleGridsLocked());
     EXPECT_EQ(CurrentBigFile(), nullptr);
     game_.header.currentHole = 5;
