@@ -216,6 +216,9 @@ void SelectCourse(ScrollListItem* item) {
   }
   if (s->list) ScrollListItem::Select(s->list->FindByRow(CurrentGameHeader()->courseIndex));
   if (const ErrorCode err = LoadCourseDat(); err != ERR_NONE) ErrorBox(err, 0);
+  // A course without a picture of its own keeps the one shown, clean: the
+  // panels and texts are drawn again on it, not over themselves.
+  s->Leave();
   AdvMenu::LoadBackground(&gCourseDir, "bgselect.uv");
   ShowFilm(s);
   if ((gPrefs.options & (PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS)) == (PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS)) {

@@ -878,6 +878,20 @@ TEST_F(MainMenuTest, ALongCourseTitleStaysOnTheListsPanel) {
   EXPECT_EQ(screen->list->itemCount, 2);
   EXPECT_LE(screen->list->list.right, 740) << "the panel's edge";
   EXPECT_GT(screen->list->list.right, 534 + 100) << "room for the titles";
+  // It has no picture of its own: the one shown stays, its panels shaded
+  // once however often the courses are chosen.
+  const std::vector<uint16_t> shown = DrawnPixels();
+  for (int k = 0; k < 3; ++k) {
+    SelectCourse(screen->list->FindByRow(FindCourse("LONGTITLE")));
+    SelectCourse(screen->list->FindByRow(FindCourse("MARVEN")));
+  }
+  EXPECT_TRUE(DrawnPixels() == shown);
+  SelectCourse(screen->list->FindByRow(FindCourse("LONGTITLE")));
+  const Rect corner{kCourseDescriptionPanel.left + 2, kCourseDescriptionPanel.bottom - 4, 0, 0};
+  const std::vector<uint16_t> now = DrawnPixels();
+  EXPECT_EQ(now[size_t(corner.top) * fronttest::kW + size_t(corner.left)],
+            shown[size_t(corner.top) * fronttest::kW + size_t(corner.left)])
+      << "the description's panel no darker";
 }
 
 TEST(CourseDat, HolePlacesAndTheDescriptionAreReadAndCutToWhatHolds) {
