@@ -32,6 +32,8 @@ namespace {
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
 constexpr int32_t kFilmX = 605, kFilmY = 430;
 constexpr int32_t kListX = 534, kListY = 185, kListRows = 8;
+// The right edge of the list's room on the picture's panel.
+constexpr int32_t kListRight = 740;
 CoursesScreen* gCoursesScreen = nullptr;
 char gTourName[256];
 // The titles the list shows, kept for the list's life.
@@ -149,6 +151,9 @@ CoursesScreen::CoursesScreen() : AdvMenu("bgselect.uv", "qrfsml.fsh", 34, 5, &gC
       list = nullptr;
     } else {
       FillCourseList(list);
+      // The list grows with its widest title up to the panel's edge; a
+      // longer title is cut on its row rather than run off the panel.
+      if (list->list.right > kListRight) list->SetWidth(kListRight - kListX);
     }
   }
   SelectCourse(list && gGame ? list->FindByRow(CurrentGameHeader()->courseIndex) : nullptr);
@@ -211,6 +216,9 @@ void SelectCourse(ScrollListItem* item) {
   }
   if (s->list) ScrollListItem::Select(s->list->FindByRow(CurrentGameHeader()->courseIndex));
   if (const ErrorCode err = LoadCourseDat(); err != ERR_NONE) ErrorBox(err, 0);
+  // A course without a picture of its own keeps the one shown, clean: the
+  // panels and texts are drawn again on it, not over themselves.
+  s->Leave();
   AdvMenu::LoadBackground(&gCourseDir, "bgselect.uv");
   ShowFilm(s);
   if ((gPrefs.options & (PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS)) == (PREF_SOUND_EFFECTS | PREF_MENU_SOUNDS)) {

@@ -1,6 +1,7 @@
 #include "front/main_menu.h"
 
 #include <algorithm>
+#include <string>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -257,6 +258,20 @@ int32_t GolferNamesWidth() {
   return widest;
 }
 
+// "at <course>" in at most `lines` wrapped lines of the room, the title
+// losing letters from its end with "..." in their place where it must.
+void FitCourseLine(const char* title, char* at, size_t size, const Rect* room, int32_t lines) {
+  std::snprintf(at, size, gMenuLabels[kMenuLabelAt], title);
+  if (CountWrappedLines(at, room) <= lines) return;
+  std::string cut = title;
+  while (!cut.empty()) {
+    cut.pop_back();
+    while (!cut.empty() && cut.back() == ' ') cut.pop_back();
+    std::snprintf(at, size, gMenuLabels[kMenuLabelAt], (cut + "...").c_str());
+    if (CountWrappedLines(at, room) <= lines) return;
+  }
+}
+
 }  // namespace
 
 void DrawTodaysGamePanel(FfnFont font) {
@@ -302,6 +317,9 @@ void DrawTodaysGamePanel(FfnFont font) {
     room.top = y;
     y += h * (1 + DrawTextWrapped(0, line, &room, h));
     room.top = y;
+    // A course title too long for the lines the golfers leave is cut with
+    // "...", so that every golfer keeps a line on the panel.
+    FitCourseLine(title, at, sizeof at, &room, std::max<int32_t>(1, (kTodaysGamePanel.bottom - y) / h - golfers));
     y += h * (1 + DrawTextWrapped(0, at, &room, h));
     // With too many golfers for every line to start below the tee, the two
     // lines above stay beside it; the golfers' lines, which cannot wrap,

@@ -103,6 +103,27 @@ class MainMenuTest : public fronttest::DialogTest {
     gGame->header.firstHole = gGame->header.currentHole = first;
   }
   MainMenuScreen* Menu() { return dynamic_cast<MainMenuScreen*>(gCurrentScreen); }
+  // A course "LONGTITLE" of a title too long for any one line, on the disc
+  // beside the installed course, until the returned guard goes.
+  static constexpr const char* kLongTitle =
+      "The Hollow Glen Golf and Country Club of the Western Highlands Championship Links";
+  struct DiscCourse {
+    ~DiscCourse() {
+      unsetenv("FAIRMOOR_DISC");
+      BuildCourseList();
+    }
+  };
+  void AddLongTitledCourse() {
+    const std::string folder = tmp.path() + "/QRFPRO/DATA/COURSES/LONGTITLE";
+    std::filesystem::create_directories(folder);
+    std::string text = "1 18\r\n0 0\r\n";
+    for (int h = 0; h < 18; ++h) text += "100 100\r\n";
+    text += std::string("LONGTITLE\r\n") + kLongTitle + "\r\nA description.\r\n";
+    std::ofstream(folder + "/COURSE.DAT", std::ios::binary) << text;
+    setenv("FAIRMOOR_DISC", tmp.path().c_str(), 1);
+    ASSERT_EQ(BuildCourseList(), ERR_NONE);
+    ASSERT_GE(FindCourse("LONGTITLE"), 0);
+  }
   std::string Title() {
     char buffer[256] = "unchanged";
     FormatGameTitle(buffer);
@@ -248,6 +269,66 @@ TEST_F(MainMenuTest, EveryGolferOfTheGameHasALineOnThePanel) {
       inBand = white;
     }
     EXPECT_EQ(bands, 2 + golfers) << c.names[0] << " " << c.names[1];
+  }
+}
+
+// A course title too long for the panel is cut to the lines the golfers
+// leave: "With golfers: " with the first name, a line for each other golfer,
+// and nothing below the panel.
+TEST_F(MainMenuTest, ALongCourseTitleLeavesEveryGolferALine) {
+  const char* const names[] = {"Ashcombe", "Marsh", "Keller"};
+  const DiscCourse gone;
+  AddLongTitledCourse();
+  for (int golfers = 1; golfers <= 3; ++golfers) {
+    SCOPED_TRACE(golfers);
+    PrepareStrokeGame(18, 0);
+    if (golfers == 1) gGame->gameType = GAME_TYPE_PRACTICE;
+    for (int i = 0; i < kRosterSlots; ++i) {
+      ::Player* p = gGame->roster->GetPlayer(i);
+      p->flags &= ~GOLFER_ACTIVE;
+      if (i >= golfers) continue;
+      std::snprintf(p->name, sizeof p->name, "%s", names[i]);
+      p->flags |= GOLFER_ACTIVE;
+    }
+    ASSERT_TRUE(SetCurrentCourse(&gGame->header, "LONGTITLE", 0));
+    OpenMainMenu();
+    ASSERT_STREQ(gGame->header.courseEntry.name, kLongTitle);
+    ASSERT_NE(Menu(), nullptr);
+    ASSERT_NE(gTeeButton, nullptr);
+    SetFfnFont(Menu()->font, &Drawn(), kAlignLeft, 0xFFFF, 0, 0, 1);
+    const int32_t namesX = kTodaysGameTextX + GetTextWidth(FrontEndTextTable[24], 255);
+    SetFfnFont(nullptr, nullptr, 0, 0, 0, 0, 0);
+    const Rect tee = *gTeeButton->GetRectPtr();
+    const std::vector<uint16_t> px = DrawnPixels();
+    auto white = [&](int y, int from, int to) {
+      for (int x = from; x < to; ++x)
+        if (px[size_t(y) * fronttest::kW + x] == 0xFFFF && !(x >= tee.left && x < tee.right && y >= tee.top && y < tee.bottom))
+          return true;
+      return false;
+    };
+    // Bands of rows with white letters: whether each has letters left and
+    // right of where the names start.
+    struct Band {
+      bool left = false, right = false;
+    };
+    std::vector<Band> bands;
+    bool inBand = false, below = false;
+    for (int y = kTodaysGameTextY; y < kTodaysGamePanel.bottom + 40; ++y) {
+      const bool l = white(y, kTodaysGameTextX, namesX), r = white(y, namesX, kTodaysGamePanel.right);
+      if ((l || r) && !inBand) bands.push_back({});
+      if (l || r) {
+        below |= y >= kTodaysGamePanel.bottom;
+        bands.back().left |= l;
+        bands.back().right |= r;
+      }
+      inBand = l || r;
+    }
+    EXPECT_FALSE(below) << "letters below the panel";
+    ASSERT_GE(bands.size(), size_t(2 + golfers));
+    const Band& label = bands[bands.size() - size_t(golfers)];
+    EXPECT_TRUE(label.left && label.right) << "With golfers: and the first name";
+    for (size_t k = bands.size() - size_t(golfers) + 1; k < bands.size(); ++k)
+      EXPECT_TRUE(bands[k].right && !bands[k].left) << "a name's line";
   }
 }
 
@@ -809,6 +890,34 @@ TEST_F(MainMenuTest, CoursesListTheInstalledCoursesWithTheirDescriptions) {
   EXPECT_EQ(gGame->header.courseIndex, index);
   EXPECT_EQ(gCourseDescription, description);
   EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A course of a long title, on the disc beside the installed one: the list
+// stays on its panel, the title cut on its row.
+TEST_F(MainMenuTest, ALongCourseTitleStaysOnTheListsPanel) {
+  const DiscCourse gone;
+  AddLongTitledCourse();
+  OpenCoursesScreen();
+  auto* screen = dynamic_cast<CoursesScreen*>(gCurrentScreen);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_NE(screen->list, nullptr);
+  EXPECT_EQ(screen->list->itemCount, 2);
+  EXPECT_LE(screen->list->list.right, 740) << "the panel's edge";
+  EXPECT_GT(screen->list->list.right, 534 + 100) << "room for the titles";
+  // It has no picture of its own: the one shown stays, its panels shaded
+  // once however often the courses are chosen.
+  const std::vector<uint16_t> shown = DrawnPixels();
+  for (int k = 0; k < 3; ++k) {
+    SelectCourse(screen->list->FindByRow(FindCourse("LONGTITLE")));
+    SelectCourse(screen->list->FindByRow(FindCourse("MARVEN")));
+  }
+  EXPECT_TRUE(DrawnPixels() == shown);
+  SelectCourse(screen->list->FindByRow(FindCourse("LONGTITLE")));
+  const Rect corner{kCourseDescriptionPanel.left + 2, kCourseDescriptionPanel.bottom - 4, 0, 0};
+  const std::vector<uint16_t> now = DrawnPixels();
+  EXPECT_EQ(now[size_t(corner.top) * fronttest::kW + size_t(corner.left)],
+            shown[size_t(corner.top) * fronttest::kW + size_t(corner.left)])
+      << "the description's panel no darker";
 }
 
 TEST(CourseDat, HolePlacesAndTheDescriptionAreReadAndCutToWhatHolds) {

@@ -19,6 +19,7 @@
 #include "app/util/error_box.h"
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
+#include "course/load/course_list.h"
 #include "front/confirm_dialog.h"
 #include "front/front_text.h"
 #include "front/main_menu.h"
@@ -351,12 +352,36 @@ void DescribeSavedGame(SavedGamesScreen* screen, ScrollListItem* entry) {
   SetFfnFont(nullptr, nullptr, kAlignLeft, 0, 0, 0, 0);
 }
 
+namespace {
+// A saved game keeps the course it was played on, found by its key: one
+// whose course is not in the list (its disc out, or the course removed)
+// holds the index of another and must not be played there. Its disc is
+// asked for, and the list built again, until the course is found or the
+// player gives up.
+bool FindSavedGameCourse() {
+  const char* key = gGame->header.courseEntry.folder;
+  for (;;) {
+    if (const int32_t index = FindCourse(key); index >= 0) {
+      gGame->header.courseIndex = uint16_t(index);
+      return true;
+    }
+    if (PromptInsertDisc(key, 1) == PROMPT_CANCELLED) return false;
+    if (const ErrorCode err = BuildCourseList(); err != ERR_NONE) ErrorBox(err, 0);
+  }
+}
+}  // namespace
+
 void ResumeSavedGame(GenericControl* control) {
   if (!gGame) {
     if (control) control->Draw(0);
     return;
   }
   StopAmbience();
+  if (!FindSavedGameCourse()) {
+    StartRangeAmbience();
+    if (control) control->Draw(0);
+    return;
+  }
   SetCurrentCourseIndex(&gGame->header, gGame->header.courseIndex);
   if (!EnsureCourseData(1)) {
     StartRangeAmbience();

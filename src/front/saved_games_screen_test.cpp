@@ -355,6 +355,27 @@ TEST_F(SavedGamesTest, AFileRemovedOutsideLeavesTheOtherEntriesOnTheirOwnGames) 
   LeaveSavedGames(nullptr);
 }
 
+// A game of a course that is not installed is never resumed on another
+// course: its disc is asked for, and giving up keeps the screen and the game.
+TEST_F(SavedGamesTest, AGameOfACourseNotInstalledAsksForItsDiscAndIsNotPlayedElsewhere) {
+  Put("game0001.dat", mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, 3, k1997)));
+  OpenSavedGames();
+  ASSERT_NE(gGame, nullptr);
+  ASSERT_STREQ(gGame->header.courseEntry.folder, "NOWHERE");
+  // The disc prompt, the game's own box: once "inserted" without the course
+  // (Enter), then given up (Esc).
+  for (int key : {13, 27}) os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(key), 0);
+  ResumeSavedGame(gSavedGamesScreen->resumeButton);
+  os::Msg m;
+  EXPECT_FALSE(os::peekmessage(&m, 0, os::WM_CHAR, os::WM_CHAR, os::PM_NOREMOVE))
+      << "asked again after a disc without the course, then given up";
+  ASSERT_NE(gSavedGamesScreen, nullptr) << "the screen stays";
+  EXPECT_EQ(gCurrentScreen, gSavedGamePreview);
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_STREQ(gGame->header.courseEntry.folder, "NOWHERE") << "not turned into another course's game";
+  EXPECT_EQ(gGame->roundRunning, 0);
+}
+
 TEST_F(SavedGamesTest, TheMainMenuButtonGivesTheHeldGameBackAfterAPreview) {
   Put("game0001.dat", mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, 4, k2001)));
   OpenSavedGames();

@@ -61,7 +61,13 @@ void FormatScoreCardTitle(char* buffer, int32_t putts) {
   char name[sizeof gGame->header.courseEntry.name + 1] = {};
   std::memcpy(name, gGame->header.courseEntry.name, sizeof gGame->header.courseEntry.name);
   if (char* caret = std::strchr(name, '^')) *caret = 0;
-  std::snprintf(buffer, 80, "%s: %s", name, putts ? kPuttsWord : kScoresWord);
+  const char* page = putts ? kPuttsWord : kScoresWord;
+  // The page's word is never lost to a long course name: the name gives
+  // way, cut with "...".
+  constexpr size_t kTitleSize = 80;
+  const size_t room = kTitleSize - 1 - std::strlen(": ") - std::strlen(page);
+  if (std::strlen(name) > room) std::snprintf(name + room - 3, sizeof name - (room - 3), "...");
+  std::snprintf(buffer, kTitleSize, "%s: %s", name, page);
 }
 
 ScoreCardDialog::ScoreCardDialog(int32_t frontNine_, int32_t putts_, int32_t statsAllowed_, int32_t mode_,

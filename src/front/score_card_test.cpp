@@ -135,6 +135,26 @@ class ScoreCard : public fronttest::DialogTest {
   }
 };
 
+// The card's title names its page whatever the course's name: a long one
+// is cut with "..." before ": Scores" or ": Putts".
+TEST_F(ScoreCard, ALongCourseNameKeepsThePagesWordInTheTitle) {
+  GameHeader& header = gGame->header;
+  std::snprintf(header.courseEntry.name, sizeof header.courseEntry.name, "%s",
+                "The Hollow Glen Golf and Country Club of the Western Highlands Championship Links");
+  char title[80];
+  FormatScoreCardTitle(title, 0);
+  const std::string scores = title;
+  FormatScoreCardTitle(title, 1);
+  const std::string putts = title;
+  EXPECT_LT(scores.size(), sizeof title);
+  EXPECT_EQ(scores.substr(scores.size() - 11), "...: Scores") << scores;
+  EXPECT_EQ(putts.substr(putts.size() - 10), "...: Putts") << putts;
+  EXPECT_EQ(scores.substr(0, 15), "The Hollow Glen");
+  std::snprintf(header.courseEntry.name, sizeof header.courseEntry.name, "%s", "Marven Bay^Links");
+  FormatScoreCardTitle(title, 0);
+  EXPECT_STREQ(title, "Marven Bay: Scores");
+}
+
 TEST_F(ScoreCard, OpensOnTheNineOfTheCurrentHoleAndSkinsOnTheStrokesPage) {
   struct Case {
     uint32_t type;

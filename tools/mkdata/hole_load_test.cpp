@@ -348,11 +348,12 @@ TEST_F(HoleLoad, TheHoleArchiveWinsOverTheCourseArchiveAndItsOwnDescriptionOverT
 TEST_F(HoleLoad, ABadDescriptionOrAMissingCardIsToldAndTheHoleLoadsAHorizonFailsIt) {
   const std::string install = Copy("install");
   const std::string folder = install + "/DATA/COURSES/MARVEN";
-  // Hole 3 with a texture its lie bank does not hold; hole 4's horizon
+  // Hole 3 ending in a texture its lie bank does not hold; hole 4's horizon
   // without piece 7.
   std::string three(reinterpret_cast<const char*>(mkdata::holedescription(3).data()), mkdata::holedescription(3).size());
   mkdata::BigArchive broken;
-  ASSERT_TRUE(broken.add("H03.hnf", Text("TEXTUREFILE data\\courses\\marven\\lies.fsh\r\nTEXTURE x 3 none\r\n" + three)));
+  three.insert(three.rfind("END\r\n"), "TEXTURE x 3 none\r\n");
+  ASSERT_TRUE(broken.add("H03.hnf", Text(three)));
   ASSERT_TRUE(broken.write(folder + "/H03.viv"));
   mkdata::BigArchive horizon;
   for (int k = 0; k < kHorizonPieces; ++k) {
@@ -384,9 +385,59 @@ TEST_F(HoleLoad, ABadDescriptionOrAMissingCardIsToldAndTheHoleLoadsAHorizonFails
   boxes_.clear();
   EXPECT_EQ(Load(4), ERR_FILE_NOT_FOUND);
   EXPECT_EQ(boxes_.size(), 1u);
+  ShowHoleLoadError(ERR_FILE_NOT_FOUND);  // as the round does
+  EXPECT_EQ(boxes_.size(), 1u) << "the piece's box has said it";
   EXPECT_TRUE(gHorizonPieces[5].lockedShape == nullptr && (gHorizonPieces[5].image || gHorizonPieces[5].packedImage));
   EXPECT_FALSE(gHorizonPieces[7].image || gHorizonPieces[7].packedImage);  // loading stopped at piece 7
   EXPECT_EQ(CurrentBigFile(), nullptr);
+}
+
+// A description that leaves nothing to draw the ground with refuses the
+// hole with its own error, told once by the round, and the course's other
+// holes still load.
+TEST_F(HoleLoad, AHoleWhoseDescriptionGivesNoGroundIsRefused) {
+  const std::string install = Copy("install");
+  const std::string folder = install + "/DATA/COURSES/MARVEN";
+  std::ifstream in(folder + "/H05.viv", std::ios::binary);
+  const std::vector<uint8_t> whole{std::istreambuf_iterator<char>(in), {}};
+  const std::string bank = "TEXTUREFILE data\\courses\\marven\\lies.fsh\r\n";
+  const struct {
+    const char* what;
+    std::vector<uint8_t> archive;  // empty: a description of text
+    std::string text;
+    ErrorCode err;
+  } cases[] = {
+      {"the archive cut in half", {whole.begin(), whole.begin() + long(whole.size() / 2)}, "", ERR_FILE_NOT_FOUND},
+      {"an empty description", {}, "", ERR_FILE_NOT_FOUND},
+      {"no bank line before its end", {}, "HAZARDSURFACE 5\r\nEND\r\n" + bank, ERR_READ},
+      {"cut after the bank", {}, bank, ERR_READ},
+      {"cut in the bank's line", {}, bank.substr(0, 20), ERR_FILE_NOT_FOUND},
+      {"a bad texture first", {}, bank + "TEXTURE x 3 none\r\nTEXTURE y 1 fair\r\n", ERR_UNKNOWN},
+  };
+  Use(install, tmp_ + "/nodisc");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.archive.empty()) {
+      mkdata::BigArchive a;
+      ASSERT_TRUE(a.add("H05.hnf", Text(c.text), true));
+      ASSERT_TRUE(a.write(folder + "/H05.viv"));
+    } else {
+      Write(folder + "/H05.viv", c.archive);
+    }
+    boxes_.clear();
+    game_.header.currentHole = 4;
+    EXPECT_EQ(game_.LoadHoleData(), c.err);
+    EXPECT_TRUE(boxes_.empty()) << "the round tells it: " << (boxes_.empty() ? "" : boxes_[0]);
+    ShowHoleLoadError(c.err);
+    EXPECT_EQ(boxes_.size(), 1u);
+    boxes_.clear();
+    EXPECT_FALSE(HoleGridsLocked());
+    EXPECT_EQ(CurrentBigFile(), nullptr);
+    game_.header.currentHole = 5;
+    EXPECT_EQ(game_.LoadHoleData(), ERR_NONE);
+    EXPECT_TRUE(HoleGridsLocked());
+    EXPECT_TRUE(boxes_.empty());
+  }
 }
 
 TEST_F(HoleLoad, OpeningAMissingArchiveShowsNotFoundThenOutOfMemory) {

@@ -608,6 +608,15 @@ void FreeLieTextureBank() {
   std::memset(gLieMapColours, 0, sizeof gLieMapColours);
 }
 
+bool HoleGroundDescribed() {
+  if (!gLieTextures.bankData) return false;
+  for (int l = 0; l < kShadeLevels; ++l)
+    if (!gLieTextures.palettes[l]) return false;
+  for (const ColourClass& c : gLieTextures.classes)
+    if (c.texture) return true;
+  return false;
+}
+
 ErrorCode LoadHoleDescription(FileSpec* root, FileSpec* courseFolder, FileSpec* uiFolder, const char* fileName,
                               int hole) {
   (void)uiFolder;

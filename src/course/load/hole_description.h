@@ -54,6 +54,10 @@ ErrorCode LoadHoleDescription(FileSpec* root, FileSpec* courseFolder, FileSpec* 
                               int hole);
 // Frees the lie texture bank, the palettes and class textures with it.
 void FreeLieTextureBank();
+// True when the description gave what the ground is drawn with: the
+// shade palettes and at least one class texture (the terrain view stands
+// any textured class in for a class without one).
+bool HoleGroundDescribed();
 
 // True for a path that stays below the folder it is given to: no absolute
 // path, no drive, no ".." component.

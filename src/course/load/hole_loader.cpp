@@ -28,6 +28,9 @@ constexpr int16_t kContextHorizon = 5;
 constexpr int16_t kContextArchive = 0x12;
 constexpr uint32_t kPageStep = 4096;
 
+// The last LoadHole failed with an error its own box has shown.
+bool gHoleLoadErrorTold = false;
+
 // Puts the previous load step back when the scope ends.
 struct ErrorContext {
   int16_t saved;
@@ -115,10 +118,11 @@ ErrorCode LocateHole(const CourseListEntry& entry, int32_t hole, HoleLocation* a
 const char kHoleNeedsDiscText[] = "The hole cannot be loaded without the course disc.";
 
 void ShowHoleLoadError(ErrorCode err) {
-  if (err != ERR_USER_ABORT) ErrorBox(err, 0);
+  if (err != ERR_USER_ABORT && !gHoleLoadErrorTold) ErrorBox(err, 0);
 }
 
 ErrorCode LoadHole(int32_t courseIndex, int32_t hole) {
+  gHoleLoadErrorTold = false;
   ErrorCode err;
   HoleLocation at;
   {
@@ -142,8 +146,14 @@ ErrorCode LoadHole(int32_t courseIndex, int32_t hole) {
     // A bad line of the description or a missing card is told and the hole
     // is played without what it would have given. The card is read after a
     // failed description too: the round is still scored.
-    ErrorBox(LoadHoleDescription(&at.root, &at.folder, &at.ui, description, hole), 0);
+    const ErrorCode described = LoadHoleDescription(&at.root, &at.folder, &at.ui, description, hole);
     if (at.pushed) PopBigFile();
+    // Without its lie textures the hole has no ground to draw (a
+    // description cut short, or unreadable): the hole is refused with the
+    // description's own error, shown once by the caller, rather than
+    // played over whatever the screen last held.
+    if (!HoleGroundDescribed()) return described != ERR_NONE ? described : ERR_READ;
+    ErrorBox(described, 0);
     // The objects' collision pictures from what the description loaded.
     BuildObjectPictures();
     if (!HeldScoreCard()) ErrorBox(LoadScoreCard(&at.folder), 0);
@@ -160,7 +170,10 @@ ErrorCode LoadHole(int32_t courseIndex, int32_t hole) {
   const ErrorCode pushed = PushBigFile(&gCourseDir, horizon);
   for (int k = 0; k < kHorizonPieces && err == ERR_NONE; ++k) err = LoadHorizonPiece(k);
   if (pushed != ERR_UNKNOWN) PopBigFile();
-  if (err != ERR_NONE) return err;
+  if (err != ERR_NONE) {
+    gHoleLoadErrorTold = true;  // the piece's box
+    return err;
+  }
   return PrepareHorizon();
 }
 

@@ -18,6 +18,7 @@
 #include "course/terrain/terrain.h"
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
+#include "front/main_menu.h"
 #include "round/files/golfer_file.h"
 #include "round/game/game.h"
 #include "round/physics/surface.h"
@@ -179,9 +180,11 @@ int32_t Game::RestartHole() {
   CloseFrontEnd();
   const ErrorCode err = LoadHoleData();
   if (err != ERR_NONE) {
-    // An unloaded hole is never set up: the round ends here.
+    // An unloaded hole is never set up: the round ends here, and the
+    // player goes where a round's end leads.
     ShowHoleLoadError(err);
     EndRound();
+    LeaveRoundOrExit();
     return 0;
   }
   CreateScorecard();

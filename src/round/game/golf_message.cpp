@@ -155,8 +155,11 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
     case GM_LOAD_FAILED:
       gGolfState = state;
       // Nothing more of the round runs: every later message is ignored.
+      // The player goes where the end of a round leads (the main menu),
+      // not left before an empty screen with nothing to press.
       EndRound();
       gInputBlocked = 0;
+      LeaveRoundOrExit();
       break;
 
     case GM_NEXT_HOLE: {

@@ -322,6 +322,7 @@ TEST_F(Rounds, ANextHoleThatCannotLoadEndsTheRound) {
   EXPECT_EQ(game->roundRunning, 0);
   EXPECT_EQ(std::count(log_.begin(), log_.end(), GM_SETUP_HOLE), 0) << "never set up unloaded";
   EXPECT_EQ(gInRoundRoot, nullptr);
+  EXPECT_NE(dynamic_cast<MainMenuScreen*>(gCurrentScreen), nullptr) << "a screen to go on from";
 }
 
 TEST_F(Rounds, ARestartedHoleThatCannotLoadEndsTheRound) {
@@ -338,6 +339,7 @@ TEST_F(Rounds, ARestartedHoleThatCannotLoadEndsTheRound) {
   EXPECT_EQ(boxes_.size(), 1u);
   EXPECT_EQ(game->roundRunning, 0);
   EXPECT_EQ(game->gameOver, 1);
+  EXPECT_NE(dynamic_cast<MainMenuScreen*>(gCurrentScreen), nullptr) << "a screen to go on from";
 }
 
 TEST_F(Rounds, TheWindDriftsAtMostAnEighthOfAQuadrantATurn) {
