@@ -80,8 +80,9 @@ void RecordDrive(GolferStats* s, const Player& p, uint32_t strokes, int32_t par)
   }
 }
 
-void RecordCompletedHole(GolferStats* s, uint32_t strokes, uint32_t putts, int32_t par, bool holesCount) {
-  if (strokes == 1) Counter(s, STAT_HOLES_IN_ONE) += 1;
+void RecordCompletedHole(GolferStats* s, uint32_t strokes, uint32_t putts, int32_t par, bool holesCount,
+                         bool pickedUp) {
+  if (strokes == 1 && !pickedUp) Counter(s, STAT_HOLES_IN_ONE) += 1;
   if (!holesCount) return;
   Counter(s, STAT_HOLES) += 1;
   const int64_t st = strokes, pa = par;
@@ -120,12 +121,16 @@ int Game::RecordHoleStats() {
   ErrorCode result = HolePar(header.currentHole, &par);
   if (result == ERR_NONE) result = p->GetHoleScore(&strokes, &putts);
   if (result == ERR_NONE) {
+    // A conceded hole's ball was put in the cup, not played there: its
+    // last stroke is neither a drive (the ball stands at the pin) nor a
+    // hole in one.
+    const bool pickedUp = (strokes & SCORE_PICKED_UP) != 0;
     strokes = StrokeCount(strokes);
     putts = StrokeCount(putts);
-    RecordDrive(stats, *p, strokes, par);
+    if (!pickedUp) RecordDrive(stats, *p, strokes, par);
     if (p->GetBallState()->flags & BALL_HOLED) {
       const bool holesCount = gameType != GAME_TYPE_SKINS && gameType != GAME_TYPE_SHOOTOUT && !playoff;
-      RecordCompletedHole(stats, strokes, putts, par, holesCount);
+      RecordCompletedHole(stats, strokes, putts, par, holesCount, pickedUp);
     }
   }
   UnlockHandle(p->stats);

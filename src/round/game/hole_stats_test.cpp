@@ -11,6 +11,7 @@
 
 #include "app/util/handle_list.h"
 #include "app/util/memory.h"
+#include "app/util/prefs_record.h"
 #include "course/anim/anim_list.h"
 #include "course/load/course_list.h"
 #include "course/load/scorecard.h"
@@ -135,6 +136,11 @@ TEST_F(HoleStats, TheRulesOfDrivesAndCompletedHoles) {
       {"a par 6 counts in no column", GAME_TYPE_STROKE, 7, 6, 2, LIE_GREEN, true, tee, 0,
        {{6, 1}, {7, 1}, {8, 2}, {19, 0}}},
       {"skins add only an ace", GAME_TYPE_SKINS, 2, 1, 0, LIE_GREEN, true, drive, 0, {{20, 1}}},
+      // A concession puts the ball in the cup: the hole is picked up.
+      {"a par 3 conceded after the tee shot is no ace", GAME_TYPE_SKINS, 2, 1 | SCORE_PICKED_UP, 0, LIE_GREEN,
+       true, drive, 0, {}},
+      {"a par 4 conceded after the tee shot measures no drive to the pin", GAME_TYPE_SKINS, 0, 1 | SCORE_PICKED_UP,
+       0, LIE_FAIRWAY, true, drive, 0, {}},
       {"a shoot-out birdie adds nothing", GAME_TYPE_SHOOTOUT, 0, 3, 1, LIE_GREEN, true, tee, 0, {}},
       {"a play-off adds nothing", GAME_TYPE_STROKE, 0, 3, 1, LIE_GREEN, true, tee, 1, {}},
       {"a skins drive is measured", GAME_TYPE_SKINS, 0, 1, 0, LIE_FAIRWAY, false, drive, 0,
@@ -191,6 +197,18 @@ TEST_F(HoleStats, AcceptedShotsReachTheStatisticsThroughTheAfterShotCommands) {
   EXPECT_EQ(Counters(p)[5], 1u);
   EXPECT_EQ(Counters(p)[21], 1u) << "a birdie on the par 4";
   EXPECT_FALSE(std::filesystem::exists(Folder() + kBestPuttFile)) << "a tap-in is never a record";
+  filestest::FreeGame();
+
+  // Skins: a golfer who concedes after the tee shot (the concession counts
+  // that shot) has played no hole in one, and no drive from the tee to the
+  // cup, where the ball is put.
+  p = Start(GAME_TYPE_SKINS, 0);
+  Shot(p, {0, 300, 0}, {0, 70, 0}, 0, 0, LIE_FAIRWAY, false);
+  const uint32_t options = gPrefs.options;
+  gPrefs.options &= ~PREF_COMMENTARY;  // no announcer (and no sound) here
+  OnConcedeCommand(0);
+  gPrefs.options = options;
+  EXPECT_EQ(Counters(p), std::vector<uint32_t>(27, 0));
 }
 
 TEST_F(HoleStats, AFullRoundGoesIntoTheCountersAndNineHolesDoNot) {

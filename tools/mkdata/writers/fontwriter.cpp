@@ -105,20 +105,27 @@ bool rasterizefont(const std::string& ttf, int pixelsize, int depth, uint16_t fi
     const FT_GlyphSlot s = face->glyph;
     const FT_Bitmap& bm = s->bitmap;
     Raster r;
-    const int adv = static_cast<int>(s->advance.x >> 6), yoff = ascender - s->bitmap_top;
-    if (bm.width > 255 || bm.rows > 255 || adv > 127 || s->bitmap_left < -128 || s->bitmap_left > 127 ||
+    const int adv = static_cast<int>(s->advance.x >> 6);
+    // The game draws text from the top of its line and erases a text by
+    // that line: a mark above it (the tilde of a capital N in the bold
+    // faces) would stay on the screen once the letter is gone. Its rows
+    // above the line are left out.
+    const int above = std::max(0, s->bitmap_top - ascender);
+    const int yoff = ascender - s->bitmap_top + above;
+    const unsigned rows = bm.rows > unsigned(above) ? bm.rows - unsigned(above) : 0;
+    if (bm.width > 255 || rows > 255 || adv > 127 || s->bitmap_left < -128 || s->bitmap_left > 127 ||
         yoff < -128 || yoff > 127)
       return fail("glyph " + std::to_string(code) + " too large");
     r.g.code = static_cast<uint16_t>(code);
     r.g.width = static_cast<uint8_t>(bm.width);
-    r.g.height = static_cast<uint8_t>(bm.rows);
+    r.g.height = static_cast<uint8_t>(rows);
     r.g.advance = static_cast<int8_t>(adv);
     r.g.xoffset = static_cast<int8_t>(s->bitmap_left);
     r.g.yoffset = static_cast<int8_t>(yoff);
-    r.px.resize(size_t{bm.width} * bm.rows);
-    for (unsigned y = 0; y < bm.rows; ++y)
+    r.px.resize(size_t{bm.width} * rows);
+    for (unsigned y = 0; y < rows; ++y)
       for (unsigned x = 0; x < bm.width; ++x) {
-        const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y) * bm.pitch;
+        const uint8_t* row = bm.buffer + static_cast<ptrdiff_t>(y + unsigned(above)) * bm.pitch;
         r.px[y * bm.width + x] = depth == 1 ? (row[x / 8] >> (7 - x % 8) & 1)
                                             : static_cast<uint8_t>((row[x] * 15 + 127) / 255);
       }

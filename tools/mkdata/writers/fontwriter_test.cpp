@@ -151,6 +151,31 @@ TEST_F(BuiltFont, RasterizedGlyphsDrawTheirPixels) {
   }
 }
 
+// Text is erased by its line, from the line's top: no glyph of the game's
+// faces reaches above it (DejaVu Sans Bold's capital N with tilde does at 16
+// pixels), and such a glyph keeps the rest of its ink.
+TEST_F(BuiltFont, NoGlyphRisesAboveItsLine) {
+#ifndef FM_HAVE_FREETYPE
+  GTEST_SKIP() << "built without FreeType";
+#endif
+  const std::string ttf = mkdata::dejavupath("DejaVuSans-Bold");
+  ASSERT_FALSE(ttf.empty());
+  for (int size : {14, 16}) {
+    mkdata::FontImage f;
+    std::string error;
+    ASSERT_TRUE(mkdata::rasterizefont(ttf, size, 4, 32, 255, &f, &error)) << error;
+    for (const mkdata::FontGlyph& g : f.glyphs) EXPECT_GE(g.yoffset, 0) << size << ": glyph " << g.code;
+    for (const mkdata::FontGlyph& g : f.glyphs)
+      if (g.code == 0xD1) {
+        int ink = 0;
+        for (int y = 0; y < g.height; ++y)
+          for (int x = 0; x < g.width; ++x) ink += f.sheet[(g.sheety + y) * f.sheetwidth + g.sheetx + x] != 0;
+        EXPECT_GT(g.height, size / 2) << size;
+        EXPECT_GT(ink, 20) << size;
+      }
+  }
+}
+
 TEST_F(BuiltFont, GameFontsAreWrittenAndAccepted) {
 #ifndef FM_HAVE_FREETYPE
   GTEST_SKIP() << "built without FreeType";
