@@ -602,12 +602,19 @@ void OpenLobbyScreen() {
   auto* s = new (std::nothrow) NetLobbyScreen();
   gCurrentScreen = s;
   if (s) {
+    s->SetKeyHandler(LobbyHelpKey);
     s->Enter();
     s->Draw(0);
   }
   MarkAllDirty();
   PublishPlayerStatus();
   if (gGame) gGame->SetNetworkGame(1);
+}
+
+// F1, which no control of the lobby takes: its help, as the Help button.
+bool LobbyHelpKey(Screen*, Control*, int16_t) {
+  ShowLobbyHelp();
+  return true;
 }
 
 void LeaveLobby(GenericControl*) {

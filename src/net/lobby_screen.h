@@ -104,6 +104,8 @@ void EnterLobby();
 void OpenLobbyScreen();
 void LeaveLobby(GenericControl* control = nullptr);
 void ShowLobbyHelp(GenericControl* control = nullptr);
+// The lobby's F1: the help, reported as handled.
+bool LobbyHelpKey(Screen* screen, Control* focus, int16_t key);
 
 // The screen's operations.
 void PublishPlayerStatus();

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -359,6 +360,46 @@ TEST_F(Lobby, ACancelledNewGameDialogLeavesTheLobbyAsItWas) {
   for (int y = frame.top; y < frame.bottom; ++y)
     for (int x = frame.left; x < frame.right; ++x) differ += before[size_t(y) * kWidth + x] != after[size_t(y) * kWidth + x];
   EXPECT_EQ(differ, 0) << "pixels of the dialog's area not as the lobby showed them";
+}
+
+// F1, taken by no control of the lobby, shows the lobby's help as its Help
+// button does; the screen had no key handler, and F1 did nothing.
+TEST_F(Lobby, F1ShowsTheHelp) {
+  {
+    RegistryMgr network("Network", 1);
+    network.SetDword("DoHelp", 0);
+  }
+  ASSERT_NE(Enter(), nullptr);
+  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
+  Show();
+  FlushScreen();
+  // The help's title bar, over the lobby's background.
+  const Rect title{300, 60, 500, 84};
+  const std::vector<uint16_t> before = Frame();
+  const uint32_t presented = os::presentcount();
+  std::atomic<bool> seen{false};
+  {
+    // The player reads the help, then closes it with Enter.
+    Player player([&] {
+      std::vector<uint16_t> px;
+      int w = 0, h = 0;
+      for (int i = 0; i < 3000 && !seen; ++i, os::sleepms(1)) {
+        if (os::presentcount() == presented || !os::lastframe(&px, &w, &h) || w != kWidth || h != kHeight) continue;
+        int differ = 0;
+        for (int y = title.top; y < title.bottom; ++y)
+          for (int x = title.left; x < title.right; ++x)
+            differ += px[size_t(y) * kWidth + x] != before[size_t(y) * kWidth + x];
+        seen = differ > 500;
+      }
+      Press('\r');
+    });
+    Press(KEY_F1);
+    Turn();
+  }
+  EXPECT_TRUE(seen) << "no help over the lobby after F1";
+  EXPECT_EQ(gCurrentScreen, gLobbyScreen);
+  Turn();
+  EXPECT_EQ(gCurrentScreen, gLobbyScreen);
 }
 
 TEST_F(Lobby, JoiningAListedGameEntersTheJoinersClubHouse) {

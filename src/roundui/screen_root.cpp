@@ -3,6 +3,7 @@
 #include "app/audio/game_audio.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
+#include "app/util/input_poll.h"
 #include "app/util/timeout.h"
 #include "course/anim/anim_list.h"
 #include "front/main_menu.h"
@@ -23,10 +24,14 @@ bool ChatTakesInput() {
          (gCurrentScreen == gInRoundRoot || gCurrentScreen == gReplayRoot) && gChatInputOpen;
 }
 
-// A press during a demonstration ends it.
+// A press during a demonstration ends it. The shot in play takes no input
+// until it is over, so a person pressed again meanwhile: those presses were
+// made to end the demonstration too, and go with it rather than to the
+// menu that follows (a second Esc would ask to quit).
 bool EndsDemonstration() {
   if (!gDemoMode || !RoundInProgress()) return false;
   SetTimeout(nullptr, 0);
+  FlushInput();
   gGame->EndRound();
   LeaveRoundOrExit();
   return true;

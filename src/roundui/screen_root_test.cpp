@@ -14,6 +14,7 @@
 #include "app/util/app_globals.h"
 #include "app/util/timeout.h"
 #include "front/main_menu.h"
+#include "os/window.h"
 #include "os/time.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
@@ -217,6 +218,25 @@ TEST_F(Dispatch, InADemonstrationAPressEndsTheRoundAndAReleaseDoesNot) {
   gChatInputOpen = 1;
   DispatchKeyDown('a');
   EXPECT_EQ(gLog, (Log{"chat key 0x61"}));
+}
+
+// The presses a person made while the demonstration's shot played (it takes
+// none until it is over) end it with the first: none of them reaches the
+// menu that follows, where a second Esc asked whether to quit.
+TEST_F(Dispatch, ThePressesQueuedDuringADemonstrationGoWithIt) {
+  gChatInputOpen = 0;
+  gDemoMode = 1;
+  gExitAfterRound = 1;
+  for (uint32_t c : {uint32_t(27), uint32_t(' '), uint32_t(13)}) os::postmessage(gMainWindow, os::WM_CHAR, c, 0);
+  os::postmessage(gMainWindow, os::WM_LBUTTONDOWN, 0, 0);
+  os::Msg first{};
+  ASSERT_TRUE(os::peekmessage(&first, gMainWindow, os::WM_CHAR, os::WM_CHAR, os::PM_REMOVE));
+  DispatchKeyDown(int16_t(first.wp));
+  EXPECT_EQ(gLog, (Log{"game end 0"}));
+  os::Msg m{};
+  EXPECT_FALSE(os::peekmessage(&m, gMainWindow, os::WM_KEYFIRST, os::WM_KEYLAST, os::PM_REMOVE)) << m.wp;
+  EXPECT_FALSE(os::peekmessage(&m, gMainWindow, os::WM_MOUSEFIRST, os::WM_MOUSELAST, os::PM_REMOVE));
+  gExitAfterRound = 0;
 }
 
 TEST_F(Dispatch, ReleasesArriveWithTheCodesOfTheirPresses) {
