@@ -5,6 +5,7 @@
 #include "course/terrain/terrain.h"
 #include "lib/sys/byteorder.h"
 #include "round/physics/flight.h"
+#include "round/physics/surface.h"
 #include "round/player/player.h"
 
 const float kAirDensity = static_cast<float>(1.2 / (1.09 * 1.09 * 1.09));
@@ -131,6 +132,10 @@ void BallState::StartMotion(const Camera& view) {
   motion |= detail << MOTION_PREV_LIE_DETAIL_SHIFT;
   shotStart = stepStart = groundPoint = prevGroundPoint = position;
   if (gCurPlayer) lastPlayablePoint = gCurPlayer->ballLiePoint;
+  // The carry begins where the ball lies: a ball struck into the ground (off
+  // the face of a bank) bounces at this first ground test, and no step then
+  // moves the carry on, so without this it kept the last flight's touch-down.
+  gCarryPoint = position;
   GroundStep(view);
   flags |= BALL_ON_GROUND;
   motion &= ~MOTION_FAST;

@@ -149,7 +149,9 @@ struct BallState {
   // three-stage step in double. A ball at rest is left alone.
   BallState* Step(float dt, const Camera& view);
   // One ground test after a motion step (contact, bounce, roll, rest).
-  void GroundStep(const Camera& view);
+  // dt, when given, is the step's length in seconds: a ball that the step
+  // barely moved counts toward rest even where its speed is higher.
+  void GroundStep(const Camera& view, float dt = 0.0f);
   // The contact model of one ground test.
   void GroundForces(const Camera& view);
   // 1 when the point is inside a course object's picture (answering the

@@ -188,7 +188,7 @@ BallState* BallState::Step(float dt, const Camera& view) {
   // The step that first meets the ground still records where it met it,
   // so that the carry ends at the touch-down point, not a step short.
   const bool carrying = GetGroundContacts() == 0;
-  GroundStep(view);
+  GroundStep(view, dt);
   // The bounce and the roll can overflow on such a record too.
   if (!(Finite(position) && Finite(velocity) && Finite(spin))) {
     position = Finite(stepStart) ? stepStart : Vec3{0.0f, 0.0f, 0.0f};

@@ -368,7 +368,7 @@ void BallState::GroundForces(const Camera& view) {
   }
 }
 
-void BallState::GroundStep(const Camera& view) {
+void BallState::GroundStep(const Camera& view, float dt) {
   const float s = Length(velocity);
   int32_t cell;
   if (!CellOf(position.x, position.y, true, &cell)) {
@@ -396,7 +396,13 @@ void BallState::GroundStep(const Camera& view) {
 
   const uint8_t lie = GetLieByte();
   const bool onGround = (flags & BALL_ON_GROUND) != 0;
-  if (GetSurfaceRow(lie).stopSpeed >= s && onGround) {
+  // On a face that holds the ball each step drops it onto the slope again
+  // (or flips its velocity to and fro across it): the speed it meets the
+  // ground with stays above the stopping speed while the ball hardly moves,
+  // and it crept on to the step cap. How far the step took it counts too.
+  const float moved = dt > 0.0f ? Length(position - stepStart) / dt : s;
+  const float slow = moved < s ? moved : s;
+  if (GetSurfaceRow(lie).stopSpeed >= slow && onGround) {
     const uint8_t before = slowSteps;
     if (slowSteps < 255) ++slowSteps;
     if (before > kSlowStepsAllowed) {

@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "round/physics/physics_testing.h"
+#include "round/physics/shot_flight.h"
 
 // The collision answer's pieces, declared where the ground model keeps them.
 int IsObjectPixelSolid(const ObjectPicture* picture, int32_t column, int32_t row);
@@ -71,6 +73,37 @@ TEST(Ground, TheThirtySecondSlowStepStops) {
   b.GroundStep(gMainCamera);
   EXPECT_EQ(b.IsStopped(), 0);
   EXPECT_EQ(b.GetLie(), LIE_FAIRWAY);
+}
+
+// A ball rolling onto a sand face that holds it (sand brakes harder than
+// these slopes pull) comes to rest there within seconds. Each step drops the
+// ball onto the slope again, or flips its velocity to and fro across it, so
+// the speed it meets the ground with stays above the stopping speed while
+// the ball itself hardly moves: such a ball crept on to the step cap, the
+// best part of a minute of a shot.
+TEST(Ground, ABallOnASandFaceThatHoldsItComesToRest) {
+  PhysicsHole hole;
+  struct Case {
+    float rise;   // yards of height a yard toward -y
+    float speed;  // rolling down the face, yd/s
+  };
+  const Case cases[] = {{0.6f, 2.0f}, {0.8f, 2.0f}, {0.9f, 1.0f}, {1.1f, 2.0f}, {0.3f, 1.0f}};
+  for (const Case& c : cases) {
+    for (int32_t j = 0; j < PhysicsHole::kHeight; ++j)
+      for (int32_t i = 0; i < PhysicsHole::kWidth; ++i) {
+        hole.grid.H(i, j) = static_cast<int32_t>((PhysicsHole::kHeight - j) * c.rise * 65536.0f);
+        hole.grid.C(i, j).lie = static_cast<uint8_t>(LIE_SAND << 4);
+      }
+    ASSERT_TRUE(hole.grid.Publish(&hole.info));
+    BallState b = Moving({0.0f, 100.0f, GetTerrainHeight(0.0f, 100.0f)}, {0.0f, c.speed, 0.0f}, true);
+    b.shotStart = b.position;
+    const ShotResult shot = FlyShot(b, CLUB_5_IRON, gMainCamera);
+    SCOPED_TRACE("rising " + std::to_string(c.rise) + " at " + std::to_string(c.speed));
+    EXPECT_EQ(shot.ball.IsStopped(), 0);
+    EXPECT_LT(shot.flightMs, 10000u);
+    EXPECT_LT(HorizontalLength(shot.ball.position - b.position), 2.0f);
+    EXPECT_NEAR(shot.ball.position.z, GetTerrainHeight(shot.ball.position.x, shot.ball.position.y), 1e-3f);
+  }
 }
 
 TEST(Ground, OutOfBoundsStopsAPlayedBallButNotATrial) {

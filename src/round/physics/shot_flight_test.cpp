@@ -42,6 +42,33 @@ TEST(ShotFlight, RecordsEveryStepOfTheFlightToRest) {
   EXPECT_EQ(b->IsStopped(), 0) << "the launched ball is left as it was";
 }
 
+// A chip from the face of a steep bank is struck into it: the ball meets the
+// ground where it lies, at the first ground test, and so carries nothing.
+// The carry is the shot's own, whatever flight ran before it (the target
+// arc's trial leaves its touch-down, say).
+TEST(ShotFlight, ABallStruckIntoTheGroundCarriesNothing) {
+  PhysicsHole hole;
+  // A bank rising 1 yard a yard toward -y from y = 200 to y = 190.
+  for (int32_t j = 0; j < PhysicsHole::kHeight; ++j) {
+    const float y = float(j - PhysicsHole::kHeight / 2);
+    const float rise = y >= 200.0f ? 0.0f : y <= 190.0f ? 10.0f : 200.0f - y;
+    for (int32_t i = 0; i < PhysicsHole::kWidth; ++i) hole.grid.H(i, j) = int32_t(rise * 65536.0f);
+  }
+  ASSERT_TRUE(hole.grid.Publish(&hole.info));
+  BallState* b = hole.PlaceBall({0.0f, 195.0f, 0.0f});
+  hole.Swing(0.2f);
+  hole.player.club = CLUB_PITCHING_WEDGE;
+  gAimPoint = b->position + Vec3{0.0f, -20.0f, 0.0f};
+  b->Launch(hole.swing, 0, 1, 0);
+  ASSERT_LT(b->velocity.y, 0.0f);
+
+  gCarryPoint = {7.0f, -150.0f, 0.0f};  // a flight before this one came down there
+  const ShotResult shot = FlyShot(*b, CLUB_PITCHING_WEDGE, gMainCamera);
+  ASSERT_GE(shot.ball.GetGroundContacts(), 1u);
+  EXPECT_EQ(shot.carryPoint, b->position);
+  EXPECT_EQ(gCarryPoint, b->position);
+}
+
 // A putt's frames are 100 ms apart; the flight never runs past its cap.
 TEST(ShotFlight, APuttsFramesAreEvenAndTheFlightIsBounded) {
   PhysicsHole hole;
