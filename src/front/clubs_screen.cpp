@@ -37,7 +37,8 @@ FfnFont FontOf(Screen* s) {
 
 }  // namespace
 
-ClubsScreen::ClubsScreen(FfnFont given) : previous(gCurrentScreen), font(given ? given : FontOf(gCurrentScreen)) {
+ClubsScreen::ClubsScreen(FfnFont given)
+    : previous(gCurrentScreen), previousSeenMouse(SeenMousePosition()), font(given ? given : FontOf(gCurrentScreen)) {
   gCurrentScreen = this;
   Brush::Load(&panel, &gMenusDir, "bgclubs.fsh", 0, 0, 0, 0);
   const int32_t w = panel.loaded ? panel.width : 0, h = panel.loaded ? panel.height : 0;
@@ -94,6 +95,8 @@ ClubsScreen::~ClubsScreen() {
     for (TextCheckBox*& b : gClubCheckBoxes) b = nullptr;
   }
   gCurrentScreen = previous;
+  // A pointer moved while the panel was up is a move for the screen below.
+  if (previous) SetSeenMousePosition(previousSeenMouse);
 }
 
 uint32_t ClubBoxesMask(int* selected) {

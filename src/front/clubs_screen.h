@@ -32,6 +32,7 @@ class ClubsScreen : public Screen {
   static void OnDone(GenericControl*);
 
   Screen* previous;
+  Point previousSeenMouse;  // where previous last saw the pointer
   FfnFont font;
   Brush panel{};
   Rect rect = kEmptyRect;

@@ -48,7 +48,7 @@ ImageButton* MakeButton(ConfirmDialog* dialog, const char* bank, int32_t x, int3
 
 ConfirmDialog::ConfirmDialog(const char* text, ConfirmAction ok, ConfirmAction cancel, int32_t x, int32_t y,
                              const char* image, FfnFont font)
-    : owner(gCurrentScreen), okAction(ok), cancelAction(cancel) {
+    : owner(gCurrentScreen), ownerSeenMouse(SeenMousePosition()), okAction(ok), cancelAction(cancel) {
   gCurrentScreen = this;
   Brush::Load(&picture, &gMenusDir, image ? image : kConfirmPicture, 0, 0, 0, 0);
   const int32_t w = picture.loaded ? picture.width : 0, h = picture.loaded ? picture.height : 0;
@@ -101,6 +101,9 @@ ConfirmDialog::~ConfirmDialog() {
   Brush::Free(&picture);
   FreeFfnFont(&ownFont_);
   gCurrentScreen = owner;
+  // The owner takes a pointer moved while the panel was up as a move, so
+  // the button that opened the panel does not stay lit away from it.
+  if (owner) SetSeenMousePosition(ownerSeenMouse);
 }
 
 namespace {

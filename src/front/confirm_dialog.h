@@ -23,6 +23,7 @@ class ConfirmDialog : public Screen {
   Rect rect = kEmptyRect;
   Brush picture{};
   Screen* owner;
+  Point ownerSeenMouse;  // where owner last saw the pointer
   ConfirmAction okAction;
   ConfirmAction cancelAction;
   SavedPixels* savedDrawn = nullptr;

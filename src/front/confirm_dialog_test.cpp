@@ -18,6 +18,10 @@
 #include "app/util/file_spec.h"
 #include "os/message.h"
 
+namespace os {
+void notepointer(int x, int y);
+}  // namespace os
+
 namespace {
 
 using fronttest::kH;
@@ -26,6 +30,21 @@ using fronttest::kW;
 std::vector<std::string> gRan;
 void OkAction(int32_t arg) { gRan.push_back("ok " + std::to_string(arg)); }
 void CancelAction(int32_t arg) { gRan.push_back("cancel " + std::to_string(arg)); }
+
+// A control of the screen below that the pointer lights.
+class Spot : public Control {
+ public:
+  explicit Spot(Rect r) : Control(CONTROL_ENABLED | CONTROL_VISIBLE, 0, CONTROL_KIND_BUTTON, 0, nullptr) { rect = r; }
+  bool HitTest(int32_t x, int32_t y, uint8_t) override { return PointInRect(&rect, Point{x, y}); }
+  void Draw(int32_t) override {}
+  void Erase(int32_t) override {}
+};
+
+void MovePointer(int x, int y) {
+  os::notepointer(x, y);
+  gMouseX = x;
+  gMouseY = y;
+}
 
 class Confirm : public fronttest::DialogTest {
  protected:
@@ -104,6 +123,28 @@ TEST_F(Confirm, EachKeyRunsItsActionAfterThePanelIsGone) {
     EXPECT_EQ(Pixels(Drawn()), drawn);
     EXPECT_EQ(Pixels(EraseBuffer()), erase);
   }
+}
+
+// The main menu's Quit answered with Cancel by the pointer: the screen
+// below takes up the pointer where the panel left it, so the button that
+// opened the panel is no longer lit (it was, with its tool-tip, until the
+// pointer next moved).
+TEST_F(Confirm, TheButtonThatOpenedThePanelGoesDarkWhenThePointerLeftIt) {
+  auto* opener = new Spot({10, 10, 30, 20});
+  ASSERT_EQ(below_.AddControl(opener), ERR_NONE);
+  MovePointer(20, 15);
+  below_.Idle();
+  ASSERT_EQ(below_.focus, opener);
+  auto* d = new ConfirmDialog("Are you sure you want to quit?", OkAction, CancelAction, 300, 225);
+  ASSERT_NE(d->cancelButton, nullptr);
+  const Rect* cancel = d->cancelButton->GetRectPtr();
+  MovePointer((cancel->left + cancel->right) / 2, (cancel->top + cancel->bottom) / 2);
+  d->Idle();
+  Press('c');
+  ASSERT_EQ(gCurrentScreen, &below_);
+  below_.Idle();
+  EXPECT_EQ(below_.focus, nullptr);
+  EXPECT_FALSE(opener->Highlighted());
 }
 
 TEST_F(Confirm, MinusOneCentresThePictureAndTheButtonsSitOnItsLowerRight) {

@@ -264,9 +264,15 @@ void HighlightsScreen::OnPlay(GenericControl* button) {
   delete s;
   gReturnShot = name;
   std::fprintf(stderr, "highlight replay: %s\n", name);
-  const ErrorCode code = StartSavedShotReplay(name);
+  ErrorCode code = StartSavedShotReplay(name);
   // A replay that did not start comes back here with its reason (one whose
-  // round failed has said so and come back already).
+  // round failed has said so and come back already). A record that could
+  // not be read because its file has gone from the folder since the list
+  // was read is a file not found, which a person can understand.
+  if (code == ERR_UNKNOWN && !gCurrentScreen) {
+    FileSpec folder{};
+    if (OpenSavedShotFolder(&folder) == ERR_NONE && !FileSpec::FileExists(&folder, name)) code = ERR_FILE_NOT_FOUND;
+  }
   if (code != ERR_NONE && !gCurrentScreen) {
     ErrorBox(code, 0);
     OpenHighlightsScreen();

@@ -304,6 +304,23 @@ TEST_F(HighlightsTest, AReplayThatCannotStartComesBackWithItsReason) {
   EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
 }
 
+// A shot whose file was taken out of the folder while the list was up: the
+// box says the file was not found (not an unknown error), and the list read
+// again no longer offers it.
+TEST_F(HighlightsTest, AShotWhoseFileWentSinceTheListWasReadIsReportedNotFound) {
+  PutShot("SHOT0001.DAT", "Gone");
+  PutShot("SHOT0002.DAT", "Kept");
+  ASSERT_NE(Open(), nullptr);
+  ASSERT_TRUE(std::filesystem::remove(Folder() + "SHOT0001.DAT"));
+  HighlightsScreen::OnPlay(nullptr);
+  EXPECT_NE(dynamic_cast<HighlightsScreen*>(gCurrentScreen), nullptr) << "back on the list";
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0], "file was not found");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Kept=SHOT0002.DAT"}));
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_EQ(gGame->gameType, GAME_TYPE_STROKE);
+}
+
 // A refused replay comes back on the shot it was asked for, not the first
 // row: Delete right after it must take the shot the person chose.
 TEST_F(HighlightsTest, AReplayThatCannotStartComesBackOnItsOwnRow) {

@@ -52,7 +52,7 @@ bool IsOn(GenericControl* control) {
 
 }  // namespace
 
-SoundPrefsDialog::SoundPrefsDialog() : previousScreen(gCurrentScreen) {
+SoundPrefsDialog::SoundPrefsDialog() : previousScreen(gCurrentScreen), previousSeenMouse(SeenMousePosition()) {
   gCurrentScreen = this;
   // The clean picture, for the close.
   CopyAll(Aux(), EraseBuffer());
@@ -127,6 +127,8 @@ SoundPrefsDialog::~SoundPrefsDialog() {
   if (panel.loaded) Brush::Free(&panel);
   FreeFfnFont(&ownFont);
   if (gCurrentScreen == this) gCurrentScreen = previousScreen;
+  // A pointer moved while the panel was up is a move for the screen below.
+  if (previousScreen) SetSeenMousePosition(previousSeenMouse);
   if (auto* menu = dynamic_cast<AdvMenu*>(previousScreen)) menu->Enter();
 }
 

@@ -29,6 +29,7 @@ class SoundPrefsDialog : public Screen {
   ~SoundPrefsDialog() override;
 
   Screen* previousScreen = nullptr;
+  Point previousSeenMouse{-1, -1};  // where previousScreen last saw the pointer
   Brush panel{};
   OptionButton* sounds = nullptr;
   OptionButton* menuSound = nullptr;

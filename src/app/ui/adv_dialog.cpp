@@ -49,6 +49,7 @@ AdvDialog::AdvDialog(FileSpec* backgroundArchive, const char* backgroundName, in
   // No idle time-out fires while a dialog is open.
   RestartTimeout(1);
   previousScreen = gCurrentScreen;
+  previousSeenMouse = SeenMousePosition();
   gCurrentScreen = this;
 
   if (fontArchive && fontName && LoadFfnFont(&font, fontArchive, fontName, 8) != ERR_NONE)
@@ -82,6 +83,11 @@ AdvDialog::~AdvDialog() {
   if (hasBackground) Brush::Free(&background);
   FreeFfnFont(&font);
   gCurrentScreen = previousScreen;
+  // The screen below compares the pointer with where it last saw it, not
+  // with where this dialog did: a pointer moved while the dialog was up
+  // takes the light from the control that opened it (which kept it, and
+  // showed its tool-tip, until the next move).
+  if (previousScreen) SetSeenMousePosition(previousSeenMouse);
   if (previousScreen && GetRedrawOwnerOnClose()) {
     previousScreen->Draw(0);
     FlushScreen();

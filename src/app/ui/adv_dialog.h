@@ -25,6 +25,7 @@ class AdvDialog : public Screen {
   Brush buttonArt{};
   const char* title = nullptr;  // set by derived dialogs; not copied
   Screen* previousScreen = nullptr;
+  Point previousSeenMouse{-1, -1};  // where previousScreen last saw the pointer
   int32_t result = 0;
   uint32_t done = 0;
   int32_t x = 0, y = 0, width = 0, height = 0;  // the content rectangle

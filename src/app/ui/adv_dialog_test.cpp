@@ -84,6 +84,15 @@ class KeyRecorder : public Control {
   std::vector<int16_t> keys;
 };
 
+// A control of the screen below that the pointer lights.
+class Spot : public Control {
+ public:
+  explicit Spot(Rect r) : Control(CONTROL_ENABLED | CONTROL_VISIBLE, 0, CONTROL_KIND_BUTTON, 0, nullptr) { rect = r; }
+  bool HitTest(int32_t x, int32_t y, uint8_t) override { return PointInRect(&rect, Point{x, y}); }
+  void Draw(int32_t) override {}
+  void Erase(int32_t) override {}
+};
+
 // What the window procedure of the test's own window saw, in order.
 std::vector<uint32_t> gHandled;
 os::lresult RecordingProc(os::hwnd, uint32_t message, os::wparam, os::lparam) {
@@ -166,6 +175,52 @@ TEST_F(Dialogs, EachDialogStacksOnTheCurrentScreenAndPutsItBackWhenDeleted) {
   delete first;
   EXPECT_EQ(gCurrentScreen, &below);
   EXPECT_EQ(below.draws, 1);
+}
+
+// The screen below takes up the pointer where the dialog left it: the
+// control that was lit under the pointer when the dialog opened goes dark
+// when the dialog closes with the pointer elsewhere (it kept its light, and
+// after a while its tool-tip, until the pointer next moved), the one under
+// the pointer is lit; a focus the keys gave stays when the pointer never
+// moved while the dialog was up.
+TEST_F(Dialogs, TheScreenBelowTakesUpThePointerWhereTheDialogLeftIt) {
+  auto* opener = new Spot({10, 10, 30, 20});
+  auto* other = new Spot({50, 80, 70, 90});
+  ASSERT_EQ(below.AddControl(opener), ERR_NONE);
+  ASSERT_EQ(below.AddControl(other), ERR_NONE);
+  MovePointer(20, 15);
+  below.Idle();
+  ASSERT_EQ(below.focus, opener);
+
+  auto* d = new CountingDialog(40, 30, 80, 40);
+  MovePointer(60, 50);  // to the dialog's own button
+  d->Idle();
+  delete d;
+  below.Idle();
+  EXPECT_EQ(below.focus, nullptr);
+  EXPECT_FALSE(opener->Highlighted());
+
+  MovePointer(20, 15);
+  below.Idle();
+  ASSERT_EQ(below.focus, opener);
+  d = new CountingDialog(40, 30, 80, 40);
+  MovePointer(60, 85);
+  d->Idle();
+  delete d;
+  below.Idle();
+  EXPECT_EQ(below.focus, other);
+  EXPECT_TRUE(other->Highlighted());
+  EXPECT_FALSE(opener->Highlighted());
+
+  // Focus by the keys, the pointer at rest throughout.
+  below.KeyDown(KEY_TAB);
+  ASSERT_EQ(below.focus, opener);
+  d = new CountingDialog(40, 30, 80, 40);
+  d->Idle();
+  delete d;
+  below.Idle();
+  EXPECT_EQ(below.focus, opener);
+  EXPECT_TRUE(opener->Highlighted());
 }
 
 TEST_F(Dialogs, WithRedrawOwnerOnCloseClearedTheScreenBelowIsNotRedrawn) {

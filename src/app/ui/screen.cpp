@@ -71,6 +71,13 @@ void ResetScreenMousePosition() {
   gSeenMouseY = -1;
 }
 
+Point SeenMousePosition() { return Point{gSeenMouseX, gSeenMouseY}; }
+
+void SetSeenMousePosition(Point p) {
+  gSeenMouseX = p.x;
+  gSeenMouseY = p.y;
+}
+
 void ControlListDispose(void* item) {
   Control* c = nullptr;
   std::memcpy(&c, item, sizeof c);

@@ -8,6 +8,7 @@
 #include "app/util/error_box.h"
 #include "app/util/handle_list.h"
 #include "app/util/memory.h"
+#include "app/util/rect.h"
 
 class Control;
 class Screen;
@@ -100,3 +101,8 @@ void EnableControlNoRedraw(Control* control, intptr_t on);
 
 // Forgets the last seen mouse position, as Screen::Open does.
 void ResetScreenMousePosition();
+// The last seen mouse position, kept by a screen that another (a dialog)
+// stands over, so that it takes the pointer up again where the other left
+// it: what the other saw is a move for it.
+Point SeenMousePosition();
+void SetSeenMousePosition(Point p);
