@@ -355,6 +355,15 @@ inline void PlayOneHole(Instances& lan, const std::vector<size_t>& since, const 
   ASSERT_TRUE(end.played) << end.why << (end.left ? " (both left)" : "") << "\n" << lan.Outputs();
   EXPECT_TRUE(end.boxes.empty()) << end.boxes.front();
   EXPECT_TRUE(SameGame(lan, 30000)) << lan.Outputs();
+  // Every machine flew every shot itself, and saw it come down and rest
+  // where the shooter's did.
+  std::vector<std::string> shots[2];
+  for (int i = 0; i < 2; ++i) {
+    const std::string all = lan.Game(i).Output();
+    shots[i] = fmtest::TraceLines(all.size() > since[size_t(i)] ? all.substr(since[size_t(i)]) : "", "shot:");
+  }
+  EXPECT_FALSE(shots[0].empty());
+  EXPECT_EQ(shots[0], shots[1]);
 }
 
 // A voice message as the trace tells of it: "voice sent: A bytes of audio as

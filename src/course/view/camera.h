@@ -65,6 +65,12 @@ struct Camera {
   // green or fringe; scaled: the focal follows the width over 800.
   static void SetViewport(Camera* camera, const Rect& rect, int scaled, int mode);
   static void SetFocal(Camera* camera, float focal, int32_t focalFixed);
+  // The view as a network shot tells it to the other machines: its focus
+  // and heading, the eye the normal distance behind the focus, no side or
+  // height placement (each machine has its golfer's own) and no wide
+  // distance. A ball flown through this frame meets the same objects on
+  // every machine.
+  static Camera ShotFrame(const Camera& view);
 
   static Vec3 WorldToCamera(const Camera* camera, const Vec3& world);
   // The exact inverse of WorldToCamera.

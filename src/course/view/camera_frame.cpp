@@ -73,6 +73,18 @@ void Camera::SetHeadingAndUpdate(Camera* c, int32_t angle) {
   Update(c);
 }
 
+Camera Camera::ShotFrame(const Camera& view) {
+  Camera c = view;
+  c.sideOffset = 0.0f;
+  c.heightOffset = 0.0f;
+  c.baseDistance = kNormalBase;
+  c.eyeDistance = 3.0f * kNormalBase;
+  c.baseDistanceFixed = fixfromdouble(c.baseDistance);
+  c.eyeDistanceFixed = fixfromdouble(c.eyeDistance);
+  SetHeadingAndUpdate(&c, view.heading);
+  return c;
+}
+
 void Camera::Turn(Camera* c, int32_t delta) { SetHeadingAndUpdate(c, c->heading + delta); }
 
 void Camera::Dolly(Camera* c, float distance) {

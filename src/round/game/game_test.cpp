@@ -268,6 +268,45 @@ TEST(ShotViews, AnotherBallBesideTheShootersIsHidden) {
   EXPECT_EQ(OtherBallShown({10.0f, 20.0f, 1.4f}, shooter), 1) << "the distance is three-dimensional";
 }
 
+// The view a shot flies through. In a network game the machines' main
+// cameras frame the same spot along the same heading (the shot message
+// sees to that), each placed as its own golfer set it: the shooter's raised
+// and aside, the watcher's level and wide. Both fly the shot through one
+// frame, with the eye where the message puts it on either; a single game
+// flies it through its camera as placed.
+TEST(ShotViews, EveryMachineOfANetworkGameFliesTheShotThroughOneFrame) {
+  const Vec3 spot{12.0f, -40.0f, 1.5f};
+  const struct {
+    float side, height;
+    int mode;
+  } placements[] = {{1.5f, -7.0f, 1}, {0.0f, 0.0f, 2}};
+  Camera cameras[2];
+  for (int i = 0; i < 2; ++i) {
+    Camera& c = cameras[i];
+    c = gMainCamera;
+    c.focus = spot;
+    Camera::SetViewport(&c, kFullScreenRect, 1, placements[i].mode);
+    Camera::SetHeadingAndUpdate(&c, 0x1234);
+    Camera::SetPlacement(&c, placements[i].side, placements[i].height);
+    Camera::PlaceBehind(&c);
+  }
+  ASSERT_NE(cameras[0].viewOffsetZ - cameras[0].eyeDistance, cameras[1].viewOffsetZ - cameras[1].eyeDistance)
+      << "the placed cameras' pivots differ";
+  const Camera a = ShotFlightView(1, cameras[0]), b = ShotFlightView(1, cameras[1]);
+  EXPECT_EQ(a.heading, 0x1234);
+  EXPECT_EQ(a.focus, spot);
+  for (const Camera* c : {&a, &b}) {
+    EXPECT_EQ(std::memcmp(c->eye, a.eye, sizeof a.eye), 0);
+    EXPECT_EQ(c->viewOffsetX, a.viewOffsetX);
+    EXPECT_EQ(c->viewOffsetZ, a.viewOffsetZ);
+    EXPECT_EQ(c->eyeDistance, a.eyeDistance);
+  }
+  const Camera single = ShotFlightView(0, cameras[0]);
+  EXPECT_EQ(std::memcmp(single.eye, cameras[0].eye, sizeof single.eye), 0);
+  EXPECT_EQ(single.viewOffsetZ, cameras[0].viewOffsetZ);
+  EXPECT_EQ(single.eyeDistance, cameras[0].eyeDistance);
+}
+
 TEST(CommBlocks, AReceivedBlockIsReadWithinItsLengthAndFreedByItsOwner) {
   const uint8_t payload[] = {0x18, 0x07, 0, 0, 1, 2, 3};
   OwnedCommBlock block(MakeCommBlock(42, payload, sizeof payload));

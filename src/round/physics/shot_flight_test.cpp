@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
+#include "course/view/camera.h"
 #include "round/physics/physics_testing.h"
 
 namespace {
@@ -77,6 +81,49 @@ TEST(ShotFlight, APuttsFramesAreEvenAndTheFlightIsBounded) {
   ASSERT_GE(putt.frames.size(), 2u);
   for (size_t i = 1; i < putt.frames.size(); ++i) EXPECT_EQ(putt.frames[i].time - putt.frames[i - 1].time, 100u);
   EXPECT_LE(putt.frames.size(), size_t(kMaxShotSteps) + 1);
+}
+
+// One shot as two machines of a network round see it: the same focus and
+// heading (what the shot message carries), but each machine its golfer's
+// own camera placement and wide or normal camera. The ball starts a yard
+// ahead of a tree's foot and flies on through its picture: from a raised
+// camera the tree stands beyond the eye's pivot and is hit, from a level
+// one it is not, so the placed views themselves disagree. Their shot frames
+// are one frame, and the ball flown through it rests bit for bit alike.
+TEST(ShotFlight, TwoPlacementsOfOneViewShareTheShotFrameAndTheBallsRest) {
+  PhysicsHole hole;
+  hole.PlantTree();
+  const Vec3 start{PhysicsHole::kTreeX + 0.5f, PhysicsHole::kTreeY - 1.0f, 3.0f};
+  const BallState launched = PhysicsHole::Moving(start, {0.0f, -30.0f, 0.0f}, false);
+  const struct {
+    const char* name;
+    float side, height;
+    int wide;
+  } views[] = {{"level, normal", 0.0f, 0.0f, 1}, {"raised and aside, normal", 1.5f, -7.0f, 1},
+               {"raised, wide", 0.0f, -4.0f, 2}};
+  std::vector<ShotResult> placed, framed;
+  for (const auto& v : views) {
+    SCOPED_TRACE(v.name);
+    Camera c = gMainCamera;
+    c.focus = start;
+    Camera::SetViewport(&c, Rect{0, 0, 800, 600}, 1, v.wide);
+    Camera::SetHeadingAndUpdate(&c, 0);
+    Camera::SetPlacement(&c, v.side, v.height);
+    Camera::PlaceBehind(&c);
+    placed.push_back(FlyShot(launched, CLUB_7_IRON, c));
+    const Camera frame = Camera::ShotFrame(c);
+    EXPECT_EQ(frame.focus, c.focus);
+    EXPECT_EQ(frame.heading, c.heading);
+    framed.push_back(FlyShot(launched, CLUB_7_IRON, frame));
+  }
+  EXPECT_EQ(placed[0].objectHit, 0u) << "behind a level camera's pivot";
+  EXPECT_EQ(placed[1].objectHit, TREE_0) << "beyond a raised camera's pivot";
+  for (size_t i = 0; i < framed.size(); ++i) {
+    SCOPED_TRACE(views[i].name);
+    EXPECT_EQ(framed[i].objectHit, framed[0].objectHit);
+    EXPECT_EQ(std::memcmp(&framed[i].ball.position, &framed[0].ball.position, sizeof(Vec3)), 0);
+    EXPECT_EQ(framed[i].frames.size(), framed[0].frames.size());
+  }
 }
 
 }  // namespace

@@ -93,6 +93,14 @@ void PresentShotFlight(const ShotResult& shot) {
 
 }  // namespace
 
+Camera ShotFlightView(int networkGame, const Camera& main) {
+  // Each machine stands its main camera where its own golfer's placement
+  // (side, height, wide) puts it, and the pivot moves with the eye: through
+  // the camera itself a tree just behind the ball is hit on one machine and
+  // not on the other.
+  return networkGame ? Camera::ShotFrame(main) : main;
+}
+
 int OtherBallShown(const Vec3& other, const Vec3& shooter) { return Length(other - shooter) > kHiddenBallDistance; }
 
 int PlayOutShotAnimations() {
@@ -169,7 +177,7 @@ void Player::PlayShot() {
   const ErrorCode recording = ReplayStartRecording(0);
   if (game && game->IsNetworkGame() && game->IsLocalTurn()) SendRemoteShot(this);
   gShotBall = launched;
-  ShotResult shot = FlyShot(launched, shotClub, gMainCamera);
+  ShotResult shot = FlyShot(launched, shotClub, ShotFlightView(game && game->IsNetworkGame(), gMainCamera));
   PresentShotFlight(shot);
   BallState& local = shot.ball;
   uint32_t frameTime = shot.flightMs;

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 
+#include "course/view/camera.h"
 #include "round/game/round_state.h"
 #include "round/game/shot_results.h"
 #include "round/player/golfer.h"
@@ -153,6 +154,11 @@ int IsLostBallLie(uint8_t code);
 void ChooseShotViews(uint32_t mainViewOption, uint32_t pip2Option, int putt, uint8_t restLie, float carry,
                      int32_t* snapMain, int32_t* secondView);
 int OtherBallShown(const Vec3& other, const Vec3& shooter);
+// The view a played shot flies through (the ball's collision test reads
+// it): in a network game the shot frame of the main camera, which every
+// machine builds alike from the focus and heading the shot message
+// carries; else the main camera as it stands.
+Camera ShotFlightView(int networkGame, const Camera& main);
 // Drives the listed animations, the screen and the sounds until none is
 // busy (the shot and its replays); 1 when the window is closing instead.
 int PlayOutShotAnimations();
