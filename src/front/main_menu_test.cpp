@@ -698,15 +698,18 @@ TEST_F(MenuEntry, AResumedGameEndedOnTheMenuReadsAndWritesWholeGolferFilesAgain)
   gPlayersDir = players;
 }
 
+// The two ways from a round back to the main menu: its end, and leaving it.
+struct WayBack {
+  const char* what;
+  void (*leave)();
+};
+const WayBack kWaysBack[] = {{"the round ends", LeaveRoundOrExit}, {"the round is left", ReturnToMainMenu}};
+
 // A game ended (or left) on a later hole or round is the set-up of the next
 // one: the tee starts it on its first hole of its first round, as the
 // menu's panel says, and the last game is saved so.
 TEST_F(MenuEntry, AGameEndedOnALaterHoleStartsAgainOnItsFirstHole) {
-  struct Case {
-    const char* what;
-    void (*leave)();
-  } cases[] = {{"the round ends", LeaveRoundOrExit}, {"the round is left", ReturnToMainMenu}};
-  for (const Case& c : cases) {
+  for (const WayBack& c : kWaysBack) {
     SCOPED_TRACE(c.what);
     PrepareStrokeGame(9, 0);
     gGame->header.rounds = 1;
@@ -729,11 +732,7 @@ TEST_F(MenuEntry, AGameEndedOnALaterHoleStartsAgainOnItsFirstHole) {
 // the set-up of the next round, and the golfer files count again: the
 // golfers screen shows each golfer's own figure, not the first one.
 TEST_F(MenuEntry, AResumedGameLeftForTheMenuReadsTheGolferFilesAgain) {
-  struct Case {
-    const char* what;
-    void (*leave)();
-  } cases[] = {{"the round ends", LeaveRoundOrExit}, {"the round is left", ReturnToMainMenu}};
-  for (const Case& c : cases) {
+  for (const WayBack& c : kWaysBack) {
     SCOPED_TRACE(c.what);
     PrepareStrokeGame(18, 0);
     const FileSpec players = gPlayersDir;

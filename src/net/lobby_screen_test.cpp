@@ -193,6 +193,25 @@ class Lobby : public uitest::LiveScreenTest {
   static std::string SelectedText() {
     return gLobbyGamesTree && gLobbyGamesTree->selected ? gLobbyGamesTree->selected->text : "";
   }
+  // The lobby entered by a player who has seen its help before, its own
+  // name listed, and its picture on the display.
+  void EnterShown() {
+    {
+      RegistryMgr network("Network", 1);
+      network.SetDword("DoHelp", 0);
+    }
+    ASSERT_NE(Enter(), nullptr);
+    ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
+    Show();
+    FlushScreen();
+  }
+  // How many pixels of a rectangle differ between two frames.
+  static int Differing(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, const Rect& r) {
+    int n = 0;
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) n += a[size_t(y) * kWidth + x] != b[size_t(y) * kWidth + x];
+    return n;
+  }
 
   std::string homeBefore_;
   pid_t child_ = -1;
@@ -333,14 +352,7 @@ TEST_F(Lobby, TheNewGameDialogIsTitled) {
 // (which, neither hidden on its end nor followed by a redraw of the lobby,
 // stayed over the lists until the screen changed).
 TEST_F(Lobby, ACancelledNewGameDialogLeavesTheLobbyAsItWas) {
-  {
-    RegistryMgr network("Network", 1);
-    network.SetDword("DoHelp", 0);
-  }
-  ASSERT_NE(Enter(), nullptr);
-  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
-  Show();
-  FlushScreen();
+  ASSERT_NO_FATAL_FAILURE(EnterShown());
   // The dialog's frame, centred, 6 pixels round its 320 x 220.
   const Rect frame{240 - 6, 190 - 6, 560 + 6, 410 + 6};
   const std::vector<uint16_t> before = Frame();
@@ -355,24 +367,13 @@ TEST_F(Lobby, ACancelledNewGameDialogLeavesTheLobbyAsItWas) {
   EXPECT_EQ(gCurrentScreen, gLobbyScreen);
   EXPECT_EQ(gClubHouse, nullptr);
   FlushScreen();
-  const std::vector<uint16_t> after = Frame();
-  int differ = 0;
-  for (int y = frame.top; y < frame.bottom; ++y)
-    for (int x = frame.left; x < frame.right; ++x) differ += before[size_t(y) * kWidth + x] != after[size_t(y) * kWidth + x];
-  EXPECT_EQ(differ, 0) << "pixels of the dialog's area not as the lobby showed them";
+  EXPECT_EQ(Differing(before, Frame(), frame), 0) << "pixels of the dialog's area not as the lobby showed them";
 }
 
 // F1, taken by no control of the lobby, shows the lobby's help as its Help
 // button does; the screen had no key handler, and F1 did nothing.
 TEST_F(Lobby, F1ShowsTheHelp) {
-  {
-    RegistryMgr network("Network", 1);
-    network.SetDword("DoHelp", 0);
-  }
-  ASSERT_NE(Enter(), nullptr);
-  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
-  Show();
-  FlushScreen();
+  ASSERT_NO_FATAL_FAILURE(EnterShown());
   // The help's title bar, over the lobby's background.
   const Rect title{300, 60, 500, 84};
   const std::vector<uint16_t> before = Frame();
@@ -385,11 +386,7 @@ TEST_F(Lobby, F1ShowsTheHelp) {
       int w = 0, h = 0;
       for (int i = 0; i < 3000 && !seen; ++i, os::sleepms(1)) {
         if (os::presentcount() == presented || !os::lastframe(&px, &w, &h) || w != kWidth || h != kHeight) continue;
-        int differ = 0;
-        for (int y = title.top; y < title.bottom; ++y)
-          for (int x = title.left; x < title.right; ++x)
-            differ += px[size_t(y) * kWidth + x] != before[size_t(y) * kWidth + x];
-        seen = differ > 500;
+        seen = Differing(px, before, title) > 500;
       }
       Press('\r');
     });
