@@ -218,8 +218,14 @@ PhoneEditField::~PhoneEditField() {
 }
 
 void PhoneEditField::SetText(const char* t) {
-  // The field keeps what it was given (Escape restores it).
+  // The field keeps what it was given (Escape restores it), but no more than
+  // typing could put in it: a book entry from a file may be longer or wider,
+  // and its text and caret would then run past the field onto the screen.
   CopyText(original, sizeof original, t);
+  size_t length = strnlen(original, std::min<size_t>(maxLength, sizeof original - 1));
+  SetFfnFont(font, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 0);
+  while (length > 0 && GetTextWidth(original, int32_t(length)) >= fieldWidth) --length;
+  original[length] = 0;
   EditField::SetText(original);
 }
 
