@@ -486,6 +486,29 @@ TEST_F(ModemScreenTest, AForeignBookIsEmptyHereAndStaysUntilTheBookChanges) {
   EXPECT_EQ(disc[0].name, "Dora");
 }
 
+// The screen keeps 99 entries of a book that holds more: looking at it
+// (and dialling from it) leaves the file as it was; a change made here is
+// saved as the screen's 99.
+TEST_F(ModemScreenTest, ABookOfMoreThan99IsNotCutByOpeningIt) {
+  PutBook(Book(Rows(300)));
+  std::vector<uint8_t> before;
+  ASSERT_TRUE(os::readwholefile(BookPath(), before));
+  Open();
+  EXPECT_EQ(ListNames().size(), 99u);
+  DeleteScreens();
+  std::vector<uint8_t> after;
+  ASSERT_TRUE(os::readwholefile(BookPath(), after));
+  EXPECT_EQ(after, before) << "all 300 entries stay on disc";
+  Open();
+  answer = 1;
+  Click(RemoveButton());
+  DeleteScreens();
+  PhoneListState state;
+  const std::vector<PhoneListRow> disc = BookOnDisc(&state);
+  ASSERT_EQ(disc.size(), 98u);
+  EXPECT_EQ(disc[0].name, "Name 001");
+}
+
 TEST_F(ModemScreenTest, AFailedSaveKeepsTheOldBook) {
   PutBook(Book({{"Alice", "1"}}));
   std::vector<uint8_t> before;
