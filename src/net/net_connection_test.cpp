@@ -23,6 +23,7 @@
 #include "net/comm.h"
 #include "net/modem_screen.h"
 #include "net/net_screen_testing.h"
+#include "net/net_startup.h"
 #include "net/net_golfer.h"
 #include "net/tapi_mgr.h"
 #include "os/message.h"
@@ -200,6 +201,12 @@ TEST_F(NetConnectionTest, ANetGolferFileOutOfRangeGivesADefaultGolferOfThatName)
     EXPECT_EQ(p->golferId, c.expectedId);
     EXPECT_TRUE(GolferRecordInRange(*p));
     EXPECT_EQ(p->level, 1);
+    // What the start-up sends of it, read from the file again.
+    std::vector<uint8_t> stream;
+    PrepareLocalGolfer(gGame, &stream);
+    EXPECT_EQ(p->golferId, c.expectedId) << "as sent";
+    EXPECT_TRUE(GolferRecordInRange(*p));
+    EXPECT_STREQ(p->name, "Alice");
     delete gGame;
     gGame = nullptr;
   }
