@@ -106,13 +106,16 @@ const char* const kStatusTexts[kModemStatusCount] = {
 
 // ---- the phone book file ----------------------------------------------
 
-PhoneListState ParsePhoneList(const uint8_t* bytes, size_t size, PhoneEntry* entries, int32_t* count) {
+PhoneListState ParsePhoneList(const uint8_t* bytes, size_t size, PhoneEntry* entries, int32_t* count,
+                              bool* fuller) {
   *count = 0;
+  if (fuller) *fuller = false;
   if (!bytes || size < 4 || getle32(bytes) != kPhoneListTag) return PHONE_LIST_FOREIGN;
   if (size < kPhoneHeaderBytes) return PHONE_LIST_READ;
   uint32_t n = getle32(bytes + 4);
   // A count past the buffer keeps the first 99; a file cut short keeps the
   // whole entries it holds.
+  if (fuller) *fuller = n > uint32_t(kPhoneListMax);
   n = std::min<uint32_t>(n, uint32_t(kPhoneListMax));
   n = std::min<uint32_t>(n, uint32_t((size - kPhoneHeaderBytes) / kPhoneEntryBytes));
   for (uint32_t i = 0; i < n; ++i) {
@@ -142,12 +145,13 @@ void FormatPhoneList(const PhoneEntry* entries, int32_t count, std::vector<uint8
   }
 }
 
-PhoneListState ReadPhoneList(PhoneEntry* entries, int32_t* count) {
+PhoneListState ReadPhoneList(PhoneEntry* entries, int32_t* count, bool* fuller) {
   *count = 0;
+  if (fuller) *fuller = false;
   std::vector<uint8_t> bytes;
   const uint32_t limit = uint32_t(kPhoneHeaderBytes + kPhoneListMax * kPhoneEntryBytes);
   if (ReadFileHead(&gInstallDir, kPhoneListFile, limit, &bytes) != ERR_NONE) return PHONE_LIST_MISSING;
-  return ParsePhoneList(bytes.data(), bytes.size(), entries, count);
+  return ParsePhoneList(bytes.data(), bytes.size(), entries, count, fuller);
 }
 
 int WritePhoneList(const PhoneEntry* entries, int32_t count) {
@@ -218,8 +222,14 @@ PhoneEditField::~PhoneEditField() {
 }
 
 void PhoneEditField::SetText(const char* t) {
-  // The field keeps what it was given (Escape restores it).
+  // The field keeps what it was given (Escape restores it), but no more than
+  // typing could put in it: a book entry from a file may be longer or wider,
+  // and its text and caret would then run past the field onto the screen.
   CopyText(original, sizeof original, t);
+  size_t length = strnlen(original, std::min<size_t>(maxLength, sizeof original - 1));
+  SetFfnFont(font, Drawn(), kAlignLeft, 0xFFFF, 0x0000, 0, 0);
+  while (length > 0 && GetTextWidth(original, int32_t(length)) >= fieldWidth) --length;
+  original[length] = 0;
   EditField::SetText(original);
 }
 
@@ -328,7 +338,7 @@ ModemScreen::ModemScreen() : AdvMenu(kModemBackground, "qrfsml.fsh", 34, 5, &gMe
 
   PhoneEntry entries[kPhoneListMax];
   int32_t count = 0;
-  foreignBook = ReadPhoneList(entries, &count) == PHONE_LIST_FOREIGN;
+  foreignBook = ReadPhoneList(entries, &count, &fullerBook) == PHONE_LIST_FOREIGN;
   FillPhoneList(std::vector<PhoneEntry>(entries, entries + count));
   if (gPhoneList && gPhoneList->head) ScrollListItem::Select(gPhoneList->head);
 
@@ -345,8 +355,10 @@ ModemScreen::~ModemScreen() {
   JoinModemDialThread(0);
   delete netAnimation;
   netAnimation = nullptr;
-  // A foreign book is left alone unless this one was changed.
-  if (!foreignBook || bookChanged) {
+  // A foreign book, or one fuller than the 99 entries kept here, is left
+  // alone unless this one was changed: written back unchanged, the entries
+  // past the 99th would be lost.
+  if ((!foreignBook && !fullerBook) || bookChanged) {
     const std::vector<PhoneEntry> book = PhoneBook();
     if (!WritePhoneList(book.data(), int32_t(book.size()))) LogError("PHONE.LST could not be written");
   }

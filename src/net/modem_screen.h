@@ -57,13 +57,15 @@ enum PhoneListState {
 
 // The book in the bytes of a file: the first 99 entries of a longer count,
 // only the whole entries of a file cut short, every text terminated.
-// entries has room for kPhoneListMax.
-PhoneListState ParsePhoneList(const uint8_t* bytes, size_t size, PhoneEntry* entries, int32_t* count);
+// entries has room for kPhoneListMax. fuller (when given) tells whether the
+// file states more entries than were kept.
+PhoneListState ParsePhoneList(const uint8_t* bytes, size_t size, PhoneEntry* entries, int32_t* count,
+                              bool* fuller = nullptr);
 // The file's bytes for count entries (at most 99 are written).
 void FormatPhoneList(const PhoneEntry* entries, int32_t count, std::vector<uint8_t>* out);
 // "PHONE.LST" of the installation folder into entries (room for 99); the
 // state tells a missing file from a foreign one.
-PhoneListState ReadPhoneList(PhoneEntry* entries, int32_t* count);
+PhoneListState ReadPhoneList(PhoneEntry* entries, int32_t* count, bool* fuller = nullptr);
 // Writes "PHONE.LST" (a temporary file renamed over the old one); 1 or 0.
 int WritePhoneList(const PhoneEntry* entries, int32_t count);
 
@@ -144,6 +146,8 @@ class ModemScreen : public AdvMenu {
   // Whether the book on disc was another program's: it is written back only
   // once the book here was changed.
   bool foreignBook = false;
+  // The file holds more entries than the screen keeps.
+  bool fullerBook = false;
   bool bookChanged = false;
 
   // The book as the list holds it, in list order.

@@ -19,6 +19,7 @@
 #include "app/ui/generic_control.h"
 #include "app/ui/image_button.h"
 #include "app/ui/scroll_list.h"
+#include "app/util/offscreen.h"
 #include "app/util/registry.h"
 #include "front/message_box.h"
 #include "course/load/course_list.h"
@@ -326,6 +327,41 @@ TEST_F(ModemScreenTest, OpensOverTheBookWithItsControlsAndTheOneModemStored) {
   EXPECT_EQ(gPhoneNameField->entryMode, 0);
 }
 
+// A book written elsewhere may hold a name or number longer, or wider, than
+// anything typed into the fields: shown there, it is cut to what the field
+// holds, so that neither text nor caret runs past the field onto the screen,
+// and the book itself keeps the entry whole.
+TEST_F(ModemScreenTest, AnEntryLongerThanItsFieldIsShownCutToTheField) {
+  const std::string wide(17, 'W');
+  const std::string digits = "123456789012345678901";
+  const std::string thin = "i i i i i i i i i";  // 17 narrow characters
+  PutBook(Book({{wide, digits}, {thin, "5"}}));
+  Open();
+  ASSERT_EQ(ListNames(), (std::vector<std::string>{wide, thin}));
+  auto fits = [](PhoneEditField* f, uint32_t most) {
+    SetFfnFont(f->font, &gOffscreens[gDrawnOffscreen], 0, 0xFFFF, 0, 0, 0);
+    const int32_t width = GetTextWidth(f->buffer, 255);
+    EXPECT_LE(std::strlen(f->buffer), most) << f->buffer;
+    EXPECT_LT(width, f->fieldWidth) << f->buffer;
+    EXPECT_LT(f->caretX, f->x + f->fieldWidth) << "the caret stays in the field";
+    EXPECT_GT(std::strlen(f->buffer), 0u);
+  };
+  for (int row : {0, 1}) {
+    ScrollListItem::Select(gPhoneList->FindByRow(row));
+    OnPhoneListSelect();
+    fits(gPhoneNameField, kPhoneNameChars);
+    fits(gPhoneNumberField, kPhoneNumberChars);
+  }
+  EXPECT_EQ(std::string(gPhoneNameField->buffer), thin.substr(0, kPhoneNameChars));
+  EXPECT_EQ(ListNames(), (std::vector<std::string>{wide, thin})) << "the list keeps the whole names";
+  DeleteScreens();
+  PhoneListState state;
+  const std::vector<PhoneListRow> disc = BookOnDisc(&state);
+  ASSERT_EQ(disc.size(), 2u);
+  EXPECT_EQ(disc[0].name, wide);
+  EXPECT_EQ(disc[0].number, digits);
+}
+
 TEST_F(ModemScreenTest, APracticeGameBecomesAnEighteenHoleStrokeGame) {
   ASSERT_EQ(CreateGame(GAME_TYPE_PRACTICE), 1);
   Open(true);
@@ -448,6 +484,29 @@ TEST_F(ModemScreenTest, AForeignBookIsEmptyHereAndStaysUntilTheBookChanges) {
   EXPECT_EQ(state, PHONE_LIST_READ);
   ASSERT_EQ(disc.size(), 1u);
   EXPECT_EQ(disc[0].name, "Dora");
+}
+
+// The screen keeps 99 entries of a book that holds more: looking at it
+// (and dialling from it) leaves the file as it was; a change made here is
+// saved as the screen's 99.
+TEST_F(ModemScreenTest, ABookOfMoreThan99IsNotCutByOpeningIt) {
+  PutBook(Book(Rows(300)));
+  std::vector<uint8_t> before;
+  ASSERT_TRUE(os::readwholefile(BookPath(), before));
+  Open();
+  EXPECT_EQ(ListNames().size(), 99u);
+  DeleteScreens();
+  std::vector<uint8_t> after;
+  ASSERT_TRUE(os::readwholefile(BookPath(), after));
+  EXPECT_EQ(after, before) << "all 300 entries stay on disc";
+  Open();
+  answer = 1;
+  Click(RemoveButton());
+  DeleteScreens();
+  PhoneListState state;
+  const std::vector<PhoneListRow> disc = BookOnDisc(&state);
+  ASSERT_EQ(disc.size(), 98u);
+  EXPECT_EQ(disc[0].name, "Name 001");
 }
 
 TEST_F(ModemScreenTest, AFailedSaveKeepsTheOldBook) {

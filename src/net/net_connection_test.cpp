@@ -23,12 +23,15 @@
 #include "net/comm.h"
 #include "net/modem_screen.h"
 #include "net/net_screen_testing.h"
+#include "net/net_startup.h"
 #include "net/net_golfer.h"
 #include "net/tapi_mgr.h"
 #include "os/message.h"
 #include "os/settings.h"
 #include "os/time.h"
 #include "round/files/golfer_file.h"
+#include "round/game/game.h"
+#include "round/player/golfer_profiles.h"
 
 
 namespace {
@@ -172,6 +175,41 @@ TEST_F(NetConnectionTest, ThePlayerOfTheNetPlayerFileIsFoundAgainWithoutAMarkedF
   EXPECT_STREQ(found, "Ann") << "the marked golfer file comes first";
   EnterNetConnection();
   EXPECT_TRUE(OnNetConnection());
+}
+
+// The net golfer's file with a figure no game has (a changed byte): the
+// network game's golfer is made as for a missing file, under the net
+// golfer's name, so that no machine looks for art that is not there. A good
+// file keeps its figure and settings.
+TEST_F(NetConnectionTest, ANetGolferFileOutOfRangeGivesADefaultGolferOfThatName) {
+  ASSERT_GT(GetProfileGolferCount(), 2);
+  struct Case {
+    const char* what;
+    int32_t id;
+    int32_t expectedId;
+  } cases[] = {{"a figure past the last", 5000, 0}, {"a negative figure", -7, 0}, {"a good figure", 2, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MakeGolfer("Alice", c.id, GOLFER_NET_IDENTITY);
+    std::snprintf(gNetPlayerName, sizeof gNetPlayerName, "Alice");
+    ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
+    SetUpNetGolfer(1);
+    ::Player* p = gGame->roster->GetPlayer(0);
+    ASSERT_NE(p, nullptr);
+    EXPECT_TRUE(p->flags & GOLFER_ACTIVE);
+    EXPECT_STREQ(p->name, "Alice");
+    EXPECT_EQ(p->golferId, c.expectedId);
+    EXPECT_TRUE(GolferRecordInRange(*p));
+    EXPECT_EQ(p->level, 1);
+    // What the start-up sends of it, read from the file again.
+    std::vector<uint8_t> stream;
+    PrepareLocalGolfer(gGame, &stream);
+    EXPECT_EQ(p->golferId, c.expectedId) << "as sent";
+    EXPECT_TRUE(GolferRecordInRange(*p));
+    EXPECT_STREQ(p->name, "Alice");
+    delete gGame;
+    gGame = nullptr;
+  }
 }
 
 TEST_F(NetConnectionTest, WithoutANetGolferTheEditorOpensAndItsCancelReturnsToWhereItCameFrom) {

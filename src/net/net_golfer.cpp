@@ -98,14 +98,19 @@ void SetUpNetGolfer(int32_t level) {
       p->flags &= ~GOLFER_ACTIVE;
     }
   roster->ResetOrder();
-  Player loaded;
-  if (LoadGolferFile(&loaded, gNetPlayerName) != ERR_NONE) {
-    loaded.InitDefaults(0, 1);
-    CopyField(loaded.name, sizeof loaded.name, gNetPlayerName);
-    loaded.flags |= GOLFER_HUMAN | GOLFER_NET_IDENTITY;
+  // A file whose figure or settings no game has (a changed byte) plays as
+  // a missing one: the other machines, and this one, would look for art
+  // that is not there.
+  Player loaded, fresh;
+  const bool usable = LoadGolferFile(&loaded, gNetPlayerName) == ERR_NONE && GolferRecordInRange(loaded);
+  Player& golfer = usable ? loaded : fresh;
+  if (!usable) {
+    fresh.InitDefaults(0, 1);
+    CopyField(fresh.name, sizeof fresh.name, gNetPlayerName);
+    fresh.flags |= GOLFER_HUMAN | GOLFER_NET_IDENTITY;
   }
   if (Player* slot = roster->GetPlayer(0)) {
-    slot->InitFromGolfer(loaded.golferId, loaded);
+    slot->InitFromGolfer(golfer.golferId, golfer);
     slot->SetLevel(uint8_t(level));
   }
   game->SetNetworkGame(1);

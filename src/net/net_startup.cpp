@@ -250,7 +250,10 @@ void PrepareLocalGolfer(Game* game, std::vector<uint8_t>* out) {
     char name[sizeof p->name];
     std::memcpy(name, p->name, sizeof name);
     name[sizeof name - 1] = 0;
-    LoadGolferFile(p, name);
+    // A file out of range stays out of the game (the golfer set up from it
+    // already plays as a default one).
+    Player probe;
+    if (LoadGolferFile(&probe, name) == ERR_NONE && GolferRecordInRange(probe)) LoadGolferFile(p, name);
   }
   p->SetLevel(level);
   std::memset(p->netName, 0, sizeof p->netName);
