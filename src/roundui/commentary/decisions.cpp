@@ -488,10 +488,14 @@ bool BuildBunkerCue(char* a) {
   return true;
 }
 
-void DecideBeforeShot(CueCall* call) {
-  *call = CueCall{};
+void NoteShotStart() {
   gPreShotDistance = GetWholeYardsToPin();
   gPreShotLie = uint8_t(CurLie() << 4);
+}
+
+void DecideBeforeShot(CueCall* call) {
+  *call = CueCall{};
+  NoteShotStart();
   if (!IsCommentaryOn() || !gGame || !gCurPlayer || CurrentPlayoff()) return;
   switch (CurLie()) {
     case LIE_TEE: return CommentOnTee(call);
