@@ -258,6 +258,10 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
         TraceAim("turn");
       }
       DiscardSpeechIfIdle();
+      // Where this shot starts, for the calls after it, also when the
+      // comment before it is left out: what the one before last recorded
+      // was another golfer's ball.
+      NoteShotStart();
       if ((gameType == GAME_TYPE_SKINS || gameType == GAME_TYPE_TOURNAMENT || gameType == GAME_TYPE_NET_TOURNAMENT) &&
           header.currentPlayer == 0 && gCurPlayer && gCurPlayer->GetBallState()->GetLie() == LIE_TEE &&
           header.currentHole == header.firstHole && header.currentRound == 0 && !holeRestarted)

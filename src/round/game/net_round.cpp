@@ -29,6 +29,7 @@
 #include "roundui/in_round_screen.h"
 #include "roundui/power_meter.h"
 #include "course/terrain/terrain.h"
+#include "roundui/commentary/commentary.h"
 #include "roundui/replay_screen.h"
 #include "roundui/screen_root.h"
 
@@ -366,6 +367,9 @@ void Game::ReceiveRemoteShot(const OwnedCommBlock& block) {
   gCurPlayer->green = shot.green;
   gCurPlayer->rough = shot.rough;
   if (view) view->windDirection = int32_t(shot.windDirection);
+  // This machine took no turn for the shot: where it starts is recorded
+  // here, for the calls after it, in place of this machine's last turn.
+  NoteShotStart();
   gCurPlayer->PlayShot();
   ArmKeepAlive();
 }

@@ -36,6 +36,8 @@
 #include "round/physics/flight.h"
 #include "round/physics/physics_testing.h"
 #include "roundui/chat_window.h"
+#include "roundui/commentary/commentary.h"
+#include "roundui/commentary/predicates.h"
 #include "roundui/screen_root.h"
 #include "tests/support/modem_call.h"
 #include "tests/support/net_hole.h"
@@ -486,6 +488,30 @@ TEST_P(NetRound, ShotPlayedFromItsMessageRestsBitIdenticalAndAMismatchIsRepaired
     EXPECT_EQ(h.Handled(0, GM_SHOT_DONE), 1) << "the shooter goes on from its own position coming back";
     h.As(1, [] { EXPECT_EQ(gKeepAliveArmed, 0) << "the shooter showed it is alive"; });
   }
+}
+
+// The machines that watch a shot take no turn for it, but they too call
+// the shot once it has flown: where it started is recorded as the shot
+// comes, not left at this machine's own last turn.
+TEST_P(NetRound, AWatchingMachineRecordsWhereTheRemoteShotStarts) {
+  PhysicsHole hole;
+  NetRoundHarness h(Transports(), MakeProbe, 2);
+  AtTheTee(h);
+  int32_t fromTee = 0;
+  uint8_t teeLie = 0;
+  h.As(1, [&] {
+    fromTee = GetWholeYardsToPin();
+    teeLie = uint8_t(gCurPlayer->GetBallState()->GetLie() << 4);
+  });
+  ASSERT_GT(fromTee, 100);
+  Drive(h, hole, 0.93f, 0.2f, 4.0f);
+  // What this machine's own last turn would have left.
+  gPreShotDistance = 3;
+  gPreShotLie = uint8_t(LIE_GREEN << 4);
+  auto* copy = static_cast<ShotPlayer*>(h.At(1).game->roster->GetPlayer(0));
+  ASSERT_TRUE(h.PumpUntil([&] { return copy->shots == 1; }));
+  EXPECT_EQ(gPreShotDistance, fromTee);
+  EXPECT_EQ(gPreShotLie, teeLie);
 }
 
 // An animation that plays for a while, as a shot's swing and flight do:

@@ -56,6 +56,8 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "app/util/timeout.h"
+#include "roundui/commentary/commentary.h"
+#include "roundui/commentary/predicates.h"
 #include "roundui/in_round_screen.h"
 #include "roundui/match_results.h"
 #include "roundui/power_meter.h"
@@ -574,6 +576,47 @@ TEST_F(Rounds, EveryCallOfAWholeRoundIsAPhraseOfTheDataSet) {
   ASSERT_TRUE(ended);
   RecordProperty("calls", int(queued.size()));
   for (const std::string& q : queued) EXPECT_TRUE(phrases.count(q)) << q << " is not in the data set";
+  DiscardSpeechIfIdle();
+  gPrefs.options = options;
+}
+
+// A turn that begins while the announcer still speaks says nothing before
+// the shot, but the shot's start is recorded all the same: the hole-out call
+// tells a long putt from a short one by it, and what was recorded before was
+// the last turn's ball (in a match, another golfer's).
+TEST_F(Rounds, ATurnBegunWhileTheAnnouncerSpeaksRecordsWhereItsShotStarts) {
+  // A clip still sounding at the head of the speech queue.
+  struct Sounding : SoundObject {
+    Sounding() : SoundObject("PARGE", 0, "data|sounds|puttcomm") {}
+    bool IsPlaying() override { return true; }
+  };
+  const uint32_t options = gPrefs.options;
+  gPrefs.options |= PREF_SOUND_EFFECTS | PREF_COMMENTARY;
+  StartDefaultGame();
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  EXPECT_EQ(gPreShotDistance, GetWholeYardsToPin()) << "from the tee";
+  const int32_t fromTee = gPreShotDistance;
+  Swing();
+  ASSERT_FALSE(gCurPlayer->GetBallState()->flags & BALL_HOLED);
+  DiscardSpeechIfIdle();
+  Sounding* speaking = new Sounding;
+  SoundObject* const queued = gSpeechQueue;
+  gSpeechQueue = speaking;
+  speaking->chainNext = queued;
+  gSpeechPlaying = true;
+  Game::Post(GM_OK, 0);
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  EXPECT_EQ(gSpeechQueue, speaking) << "the clip still sounds";
+  EXPECT_EQ(speaking->chainNext, queued) << "nothing said before this shot";
+  EXPECT_NE(GetWholeYardsToPin(), fromTee);
+  EXPECT_EQ(gPreShotDistance, GetWholeYardsToPin());
+  EXPECT_EQ(gPreShotLie, uint8_t(gCurPlayer->GetBallState()->GetLie() << 4));
+  gSpeechQueue = speaking->chainNext;
+  speaking->chainNext = nullptr;
+  delete speaking;
+  gSpeechPlaying = false;
   DiscardSpeechIfIdle();
   gPrefs.options = options;
 }

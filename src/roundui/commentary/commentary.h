@@ -85,6 +85,10 @@ int IsCommentaryOn();
 void SayCues(int folderRow, const char* first, const char* second = nullptr);
 
 // Entry points, called by the round at the moments their comments name.
+// At the start of every turn, also one whose comment is left out: records
+// where the shot starts from (gPreShotDistance, gPreShotLie), which the
+// calls after the shot read.
+void NoteShotStart();
 // At the start of a turn: records where the shot starts from.
 void CommentBeforeShot();
 // The ordinary call at GM_TAKE_TURN; 0.

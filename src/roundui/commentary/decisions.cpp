@@ -488,10 +488,14 @@ bool BuildBunkerCue(char* a) {
   return true;
 }
 
-void DecideBeforeShot(CueCall* call) {
-  *call = CueCall{};
+void NoteShotStart() {
   gPreShotDistance = GetWholeYardsToPin();
   gPreShotLie = uint8_t(CurLie() << 4);
+}
+
+void DecideBeforeShot(CueCall* call) {
+  *call = CueCall{};
+  NoteShotStart();
   if (!IsCommentaryOn() || !gGame || !gCurPlayer || CurrentPlayoff()) return;
   switch (CurLie()) {
     case LIE_TEE: return CommentOnTee(call);
@@ -511,8 +515,11 @@ void DecideBallInFlight(uint8_t startLie, int32_t carryYards, uint32_t club, Cue
   const int32_t k = GetCurrentHoleStrokes();
   const int32_t par = Par();
   auto playable = [](uint8_t cls) { return cls == LIE_GREEN || cls == LIE_FRINGE || cls == LIE_FAIRWAY; };
-  const float sideSpin = gPowerMeter ? gPowerMeter->sideSpinResult : 0.0f;
-  const float error = gPowerMeter ? gPowerMeter->accuracyError : 0.0f;
+  // The meter holds this machine's last swing: a remote golfer's shot was
+  // swung on another machine, and this one's swing says nothing of it.
+  const bool swungHere = CurrentGameIsLocalTurn() != 0;
+  const float sideSpin = gPowerMeter && swungHere ? gPowerMeter->sideSpinResult : 0.0f;
+  const float error = gPowerMeter && swungHere ? gPowerMeter->accuracyError : 0.0f;
   CueBuffer cue = {};
   if (IsWaterCode(f) && IsWaterCode(c)) {
     AppendCueText(ShotCommentCueTable[SHOT_FWATROB], cue);

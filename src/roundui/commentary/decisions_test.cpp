@@ -318,6 +318,31 @@ TEST_F(Decisions, InFlight) {
         Over([&](CueCall* call) { DecideBallInFlight(uint8_t(c.start << 4), c.carry, c.club, call); });
     EXPECT_EQ(said, c.said) << &c - cases;
   }
+  // A hook or slice into trouble is called from the swing on the meter;
+  // in a network round the meter holds only this machine's last swing, so a
+  // remote golfer's shot is never called by it.
+  SetUp();
+  Hole(0, 1);
+  BallBack(0, 250.0f);
+  gFirstLandingLie = uint8_t(LIE_FAIRWAY << 4);
+  gRestLie = uint8_t(LIE_SAND << 4);
+  hole_.meter.accuracyError = 0.5f;
+  const auto hooked = [&](float spin) {
+    hole_.meter.sideSpinResult = spin;
+    return Over([](CueCall* call) { DecideBallInFlight(LIE_FAIRWAY << 4, 200, 5, call); });
+  };
+  EXPECT_EQ(hooked(40.0f), (Said{"FLEFT1", "FLEFT2", "FLEFT3", "FLEFT4"}));
+  EXPECT_EQ(hooked(-40.0f), (Said{"FRIGHT1", "FRIGHT2", "FRIGHT3", "FRIGHT4"}));
+  hole_.game.SetNetworkGame(1);
+  hole_.game.localPlayer = 1;  // player 0 plays on another machine
+  EXPECT_EQ(hooked(40.0f), (Said{"FIRON2", "FSHOT2", "FSHOTY2"}));
+  EXPECT_EQ(hooked(-40.0f), (Said{"FIRON2", "FSHOT2", "FSHOTY2"}));
+  hole_.game.localPlayer = 0;  // and on this one
+  EXPECT_EQ(hooked(40.0f), (Said{"FLEFT1", "FLEFT2", "FLEFT3", "FLEFT4"}));
+  hole_.game.SetNetworkGame(0);
+  hole_.meter.accuracyError = 0.0f;
+  hole_.meter.sideSpinResult = 0.0f;
+
   // Only human golfers' shots are called.
   gFirstLandingLie = gRestLie = LIE_SAND << 4;
   P(0)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
