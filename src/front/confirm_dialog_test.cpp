@@ -32,13 +32,7 @@ void OkAction(int32_t arg) { gRan.push_back("ok " + std::to_string(arg)); }
 void CancelAction(int32_t arg) { gRan.push_back("cancel " + std::to_string(arg)); }
 
 // A control of the screen below that the pointer lights.
-class Spot : public Control {
- public:
-  explicit Spot(Rect r) : Control(CONTROL_ENABLED | CONTROL_VISIBLE, 0, CONTROL_KIND_BUTTON, 0, nullptr) { rect = r; }
-  bool HitTest(int32_t x, int32_t y, uint8_t) override { return PointInRect(&rect, Point{x, y}); }
-  void Draw(int32_t) override {}
-  void Erase(int32_t) override {}
-};
+using Spot = uitest::PointerSpot;
 
 void MovePointer(int x, int y) {
   os::notepointer(x, y);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/live_screen_testing.h"
 #include "app/ui/ui_testing.h"
 #include "app/util/file_spec.h"
 #include "lib/sys/byteorder.h"
@@ -85,13 +86,7 @@ class KeyRecorder : public Control {
 };
 
 // A control of the screen below that the pointer lights.
-class Spot : public Control {
- public:
-  explicit Spot(Rect r) : Control(CONTROL_ENABLED | CONTROL_VISIBLE, 0, CONTROL_KIND_BUTTON, 0, nullptr) { rect = r; }
-  bool HitTest(int32_t x, int32_t y, uint8_t) override { return PointInRect(&rect, Point{x, y}); }
-  void Draw(int32_t) override {}
-  void Erase(int32_t) override {}
-};
+using Spot = uitest::PointerSpot;
 
 // What the window procedure of the test's own window saw, in order.
 std::vector<uint32_t> gHandled;

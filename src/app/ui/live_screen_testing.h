@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/res/ffn_font.h"
+#include "app/ui/control.h"
 #include "app/ui/screen.h"
 #include "app/util/app_flags.h"
 #include "app/util/app_globals.h"
@@ -24,6 +25,7 @@
 #include "app/util/input_poll.h"
 #include "app/util/memory.h"
 #include "app/util/offscreen.h"
+#include "app/util/rect.h"
 #include "lib/gfx/grfinit.h"
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
@@ -38,6 +40,17 @@
 #include "os/window.h"
 
 namespace uitest {
+
+// A control of a screen that the pointer lights: a rectangle, nothing drawn.
+class PointerSpot : public Control {
+ public:
+  explicit PointerSpot(Rect r) : Control(CONTROL_ENABLED | CONTROL_VISIBLE, 0, CONTROL_KIND_BUTTON, 0, nullptr) {
+    rect = r;
+  }
+  bool HitTest(int32_t x, int32_t y, uint8_t) override { return PointInRect(&rect, Point{x, y}); }
+  void Draw(int32_t) override {}
+  void Erase(int32_t) override {}
+};
 
 class LiveScreenTest : public testing::Test {
  protected:
