@@ -47,6 +47,7 @@
 #include "roundui/wind_indicator.h"
 #include "roundui/mic_button.h"
 #include "roundui/shot_menu.h"
+#include "roundui/replay_screen.h"
 #include "roundui/screen_root.h"
 #include "net/comm.h"
 #include "os/input.h"
@@ -1139,6 +1140,51 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardTheClubTheMapAndTheGo
   gMainCamera = savedCamera;
   gGolferProfiles = *savedProfiles;
   WriteScreen(getenv("FM_MARVEN_PPM"));
+}
+
+
+// A replay draws the hole afresh from the angle picked; the bar's golfer and
+// strokes and the shot information are drawn again over it, as over the
+// shot's clean view, at either angle.
+TEST_F(InRoundOnMarven, TheReplayKeepsTheStatusAndTheShotInformationOverTheViewsDrawnAfresh) {
+  player_.viewOptions = DEFAULT_VIEW_OPTIONS;
+  ShowInRoundScreen();
+  gToolbarStrip->UpdateTurnButtons(1);
+  ASSERT_EQ(RefreshHolePanels(), ERR_NONE);
+  const Rect name = gPlayerStatusLabel->rect, strokes = gHoleStrokesLabel->rect;
+  const int infoTop = kHeight - 62, infoBottom = kHeight - 44;
+  const auto white = [](int left, int right, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += Pixel(Drawn(), x, y) == 0xFFFF;
+    return n;
+  };
+  struct Area {
+    const char* what;
+    int left, right, top, bottom;
+  };
+  const Area areas[] = {
+      {"the golfer's status", name.left, name.right, name.top, name.bottom},
+      {"the hole's strokes", strokes.left, strokes.right, strokes.top, strokes.bottom},
+      {"the shot information", 18, 130, infoTop, infoBottom},
+  };
+  Vec3 rest = player_.GetBallState()->position;
+  rest.y -= 150.0f;
+  for (int forward : {1, 0}) {
+    PaintBarAndStrip();
+    gInRoundRoot->ShowAll(1);
+    gInRoundRoot->Draw(0);
+    for (const Area& a : areas) ASSERT_GT(white(a.left, a.right, a.top, a.bottom), 10) << a.what << " before";
+    gPip1On = gPip2On = 0;
+    Camera* camera = nullptr;
+    bool swapped = true;
+    EXPECT_EQ(SetUpReplayViews(forward, rest, &camera, &swapped), ERR_NONE) << forward;
+    EXPECT_FALSE(swapped) << "no inset to exchange";
+    EXPECT_EQ(camera, forward ? &gMainCamera : &gThirdCamera);
+    for (const Area& a : areas)
+      EXPECT_GT(white(a.left, a.right, a.top, a.bottom), 10) << a.what << " through the replay, forward " << forward;
+  }
+  gViewCamera = &gMainCamera;
 }
 
 

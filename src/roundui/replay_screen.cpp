@@ -67,6 +67,58 @@ void ReplayPrepareBall(Player* p) {
   b->SetSpin(*ReplayGetAuxVector());
 }
 
+}  // namespace
+
+ErrorCode SetUpReplayViews(int forward, const Vec3& restPoint, Camera** camera, bool* swapped) {
+  // The views: the pages in their normal roles and the hole drawn again
+  // from behind the ball. The reverse angle exchanges the full view and the
+  // inset when the shot had one, else shows the full view snapped after the
+  // shot, looking back from where the ball came to rest; the forward angle
+  // puts the landing spot back in the inset.
+  gDrawnOffscreen = 0;
+  gAuxOffscreen = 1;
+  gEraseOffscreen = 2;
+  RefreshCurrentHoleDisplay();
+  *camera = &gMainCamera;
+  *swapped = false;
+  ErrorCode err = ERR_NONE;
+  OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
+  const bool drawing = drawn->window && !gHeadlessRun;
+  if (!forward && drawing && gPip1On) {
+    err = SwapMainAndInsetViews(CurrentGameView(), 1);
+    *swapped = err == ERR_NONE && gViewCamera != &gMainCamera;
+    *camera = gViewCamera;
+  } else if (!forward && drawing) {
+    // The full view as the shot snapped it; placed afresh only when the
+    // shot had no such view, as the placing draws shared random bytes.
+    if (!gPip2On) {
+      gThirdCamera = gMainCamera;
+      PlaceCameraAtLie(&gThirdCamera, restPoint);
+    }
+    err = RenderView(&gThirdCamera, drawn, drawn, &drawn->rect, 0, 0, kViewGridOverlay);
+    if (err == ERR_NONE) {
+      OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
+      if (erase->window) CopyBufferRect(erase, &drawn->rect, drawn, &drawn->rect);
+      *camera = &gThirdCamera;
+      gViewCamera = *camera;
+    }
+  } else if (drawing && gPip1On) {
+    err = ShowCameraInFramedInset(CurrentGameView(), &gSecondCamera);
+  }
+  // The swing goes over to the view the shot snapped to, as the shot did:
+  // its page is drawn again, the page flips since having left another there.
+  if (forward && drawing && err == ERR_NONE) err = RenderSnappedView(CurrentGameView());
+  InvalidateScreenRect(&kFullScreenRect);
+  // The views drawn afresh have the bar and the strip but not their texts:
+  // who is playing, his strokes and the shot's result stay in sight through
+  // the replay, as they do through the shot.
+  HoleButtonsDrawAndFlush(0);
+  ShotInfoDrawAndFlush(0);
+  return err;
+}
+
+namespace {
+
 // One replay: the views set for the angle, the swing and the recorded
 // flight played out again, then the options again.
 void RunReplay(int forward) {
@@ -87,44 +139,9 @@ void RunReplay(int forward) {
   const Vec3 restPoint = gLandingPoint;
   ReplayPrepareBall(p);
 
-  // The views: the pages in their normal roles and the hole drawn again
-  // from behind the ball. The reverse angle exchanges the full view and the
-  // inset when the shot had one, else shows the full view snapped after the
-  // shot, looking back from where the ball came to rest; the forward angle puts the landing spot back in the inset.
-  gDrawnOffscreen = 0;
-  gAuxOffscreen = 1;
-  gEraseOffscreen = 2;
-  RefreshCurrentHoleDisplay();
   Camera* camera = &gMainCamera;
-  ErrorCode err = ERR_NONE;
   bool swapped = false;
-  OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
-  const bool drawing = drawn->window && !gHeadlessRun;
-  if (!forward && drawing && gPip1On) {
-    err = SwapMainAndInsetViews(CurrentGameView(), 1);
-    swapped = err == ERR_NONE && gViewCamera != &gMainCamera;
-    camera = gViewCamera;
-  } else if (!forward && drawing) {
-    // The full view as the shot snapped it; placed afresh only when the
-    // shot had no such view, as the placing draws shared random bytes.
-    if (!gPip2On) {
-      gThirdCamera = gMainCamera;
-      PlaceCameraAtLie(&gThirdCamera, restPoint);
-    }
-    err = RenderView(&gThirdCamera, drawn, drawn, &drawn->rect, 0, 0, kViewGridOverlay);
-    if (err == ERR_NONE) {
-      OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
-      if (erase->window) CopyBufferRect(erase, &drawn->rect, drawn, &drawn->rect);
-      camera = &gThirdCamera;
-      gViewCamera = camera;
-    }
-  } else if (drawing && gPip1On) {
-    err = ShowCameraInFramedInset(CurrentGameView(), &gSecondCamera);
-  }
-  // The swing goes over to the view the shot snapped to, as the shot did:
-  // its page is drawn again, the page flips since having left another there.
-  if (forward && drawing && err == ERR_NONE) err = RenderSnappedView(CurrentGameView());
-  InvalidateScreenRect(&kFullScreenRect);
+  ErrorCode err = SetUpReplayViews(forward, restPoint, &camera, &swapped);
 
   gReplayPlaying = 0;
   if (!gHeadlessRun) {
