@@ -79,6 +79,9 @@ ErrorCode SetUpReplayViews(int forward, const Vec3& restPoint, Camera** camera, 
   gAuxOffscreen = 1;
   gEraseOffscreen = 2;
   RefreshCurrentHoleDisplay();
+  // Each replay starts from the views as the shot placed them, whatever an
+  // earlier replay's swap did to their cameras.
+  if (gPip1On || gPip2On) RestoreShotViewCameras();
   *camera = &gMainCamera;
   *swapped = false;
   ErrorCode err = ERR_NONE;
@@ -103,7 +106,7 @@ ErrorCode SetUpReplayViews(int forward, const Vec3& restPoint, Camera** camera, 
       gViewCamera = *camera;
     }
   } else if (drawing && gPip1On) {
-    err = ShowCameraInFramedInset(CurrentGameView(), &gSecondCamera);
+    err = ShowShotInset(CurrentGameView());
   }
   // The swing goes over to the view the shot snapped to, as the shot did:
   // its page is drawn again, the page flips since having left another there.
