@@ -11,6 +11,7 @@
 #include "app/util/offscreen.h"
 #include "course/anim/anim_list.h"
 #include "course/anim/ball_animation.h"
+#include "course/anim/golfer_animation.h"
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
 #include "course/view/render_view.h"
@@ -159,6 +160,11 @@ void RunReplay(int forward) {
     }
     ListOtherBalls(p, *ReplayGetBallPosition());
     if (err == ERR_NONE) err = ErrorCode(p->StartSwingEffects());
+    // The reverse angle's figure swings in the snapped view that the full
+    // view shows already: at the top of the flight it has no other page to
+    // go over to, and the Aux page it would flip to holds a stale view.
+    if (err == ERR_NONE && !forward && camera == &gThirdCamera && p->animations[0])
+      p->animations[0]->viewSwitched = 1;
   }
   ErrorCode listed = ERR_NONE;
   if (err == ERR_NONE) {
