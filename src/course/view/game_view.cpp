@@ -206,8 +206,10 @@ ErrorCode RenderInsetView(Camera* camera, const Rect* rect) {
 // The inset's and the snapped full view's cameras as the last shot placed
 // them: the replays draw from these, since a swap re-sizes the cameras and a
 // placing afresh would draw shared random bytes.
+namespace {
 Camera gShotInsetCamera;
 Camera gShotSnappedCamera;
+}  // namespace
 
 ErrorCode ShowCameraInInset(Camera* camera) {
   gInsetCamera = camera;
