@@ -1145,8 +1145,10 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardTheClubTheMapAndTheGo
 
 // A replay draws the hole afresh from the angle picked; the bar's golfer and
 // strokes and the shot information are drawn again over it, as over the
-// shot's clean view, at either angle.
-TEST_F(InRoundOnMarven, TheReplayKeepsTheStatusAndTheShotInformationOverTheViewsDrawnAfresh) {
+// shot's clean view, at either angle, and so is the overhead map, the depth
+// under it marked as covered so that the view's moving water (which animates
+// only the view's own pixels) is not drawn over it.
+TEST_F(InRoundOnMarven, TheReplayKeepsTheStatusTheShotInformationAndTheMapOverTheViewsDrawnAfresh) {
   player_.viewOptions = DEFAULT_VIEW_OPTIONS;
   ShowInRoundScreen();
   gToolbarStrip->UpdateTurnButtons(1);
@@ -1183,6 +1185,20 @@ TEST_F(InRoundOnMarven, TheReplayKeepsTheStatusAndTheShotInformationOverTheViews
     EXPECT_EQ(camera, forward ? &gMainCamera : &gThirdCamera);
     for (const Area& a : areas)
       EXPECT_GT(white(a.left, a.right, a.top, a.bottom), 10) << a.what << " through the replay, forward " << forward;
+    const Rect m = gHoleMap.screenRect;
+    int picture = 0, shown = 0, covered = 0;
+    for (int y = m.top; y < m.bottom; ++y)
+      for (int x = m.left; x < m.right; ++x) {
+        const uint16_t p = gHoleMap.PictureAt(x - m.left, y - m.top);
+        if (!p) continue;
+        ++picture;
+        shown += Pixel(Drawn(), x, y) == p;
+        Window* z = Drawn().zbuffer;
+        covered += (*reinterpret_cast<uint16_t*>(z->base + z->rowtable[y] + z->coltable[x]) & 0x8000) == 0;
+      }
+    ASSERT_GT(picture, 1000) << "the map is built";
+    EXPECT_EQ(shown, picture) << "the overhead map over the replay, forward " << forward;
+    EXPECT_EQ(covered, picture) << "the view's depth under the map marked covered, forward " << forward;
   }
   gViewCamera = &gMainCamera;
 }

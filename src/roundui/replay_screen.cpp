@@ -30,6 +30,7 @@
 #include "roundui/chat_window.h"
 #include "roundui/hole_info.h"
 #include "roundui/mic_button.h"
+#include "roundui/overhead_map.h"
 #include "roundui/replay.h"
 #include "roundui/screen_root.h"
 #include "roundui/tear_off_menu.h"
@@ -118,6 +119,12 @@ ErrorCode SetUpReplayViews(int forward, const Vec3& restPoint, Camera** camera, 
   // the replay, as they do through the shot.
   HoleButtonsDrawAndFlush(0);
   ShotInfoDrawAndFlush(0);
+  // So is the overhead map, and the view's depth under it is marked as
+  // covered, so that the moving water of the view is not drawn over it.
+  if (drawing) {
+    OverheadMapImage::Draw(0);
+    OverheadMapImage::DrawTransparent();
+  }
   return err;
 }
 
