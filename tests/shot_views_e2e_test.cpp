@@ -310,8 +310,10 @@ constexpr Region kMapPicture{12, 76, 92, 336};
 // from behind the ball again and then goes over to that same camera, so
 // that afterwards the screen is the one the shot left: not the view from
 // the tee with the golfer and the ball drawn over it from the other camera.
+// The reverse replay shows the swing from that camera at the rest and stays
+// with it to the end, not going over to a stale view of the tee halfway.
 // The overhead map stays over the view the shot goes over to.
-TEST(ShotOnScreen, TheForwardReplaySnapsToTheRestAsTheShotDid) {
+TEST(ShotOnScreen, TheForwardAndTheReverseReplayEndAtTheRestAsTheShotDid) {
   fmtest::E2eGame game;
   // "Main view:" from Fixed to Snap to lie.
   ASSERT_TRUE(TeeWithADisplayChoice(game, 550, 227));
@@ -339,6 +341,16 @@ TEST(ShotOnScreen, TheForwardReplaySnapsToTheRestAsTheShotDid) {
   game.KeepFrame("snap-forward-replay.ppm");
   EXPECT_LT(FullViewDistance(after, again), apart / 4) << "the view at the rest, as after the shot";
   EXPECT_GT(FullViewDistance(tee, again), apart / 2) << "not the view from the tee";
+
+  ASSERT_TRUE(fmtest::PickReplayRow(game, 1));
+  ASSERT_TRUE(game.AwaitState("screen=none", 10000)) << "the reverse replay runs\n" << game.Output();
+  ASSERT_TRUE(game.AwaitState("screen=ReplayScreen", 60000)) << game.Output();
+  game.Advance(500);
+  const std::vector<uint16_t> reversed = game.Frame();
+  ASSERT_FALSE(reversed.empty());
+  game.KeepFrame("snap-reverse-replay.ppm");
+  EXPECT_LT(FullViewDistance(after, reversed), apart / 4) << "the view at the rest, as after the shot";
+  EXPECT_GT(FullViewDistance(tee, reversed), apart / 2) << "not the view from the tee";
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

@@ -47,6 +47,7 @@
 #include "roundui/wind_indicator.h"
 #include "roundui/mic_button.h"
 #include "roundui/shot_menu.h"
+#include "roundui/replay_screen.h"
 #include "roundui/screen_root.h"
 #include "net/comm.h"
 #include "os/input.h"
@@ -1139,6 +1140,67 @@ TEST_F(InRoundOnMarven, TheTeeOfTheNinthShowsTheHoleTheCardTheClubTheMapAndTheGo
   gMainCamera = savedCamera;
   gGolferProfiles = *savedProfiles;
   WriteScreen(getenv("FM_MARVEN_PPM"));
+}
+
+
+// A replay draws the hole afresh from the angle picked; the bar's golfer and
+// strokes and the shot information are drawn again over it, as over the
+// shot's clean view, at either angle, and so is the overhead map, the depth
+// under it marked as covered so that the view's moving water (which animates
+// only the view's own pixels) is not drawn over it.
+TEST_F(InRoundOnMarven, TheReplayKeepsTheStatusTheShotInformationAndTheMapOverTheViewsDrawnAfresh) {
+  player_.viewOptions = DEFAULT_VIEW_OPTIONS;
+  ShowInRoundScreen();
+  gToolbarStrip->UpdateTurnButtons(1);
+  ASSERT_EQ(RefreshHolePanels(), ERR_NONE);
+  const Rect name = gPlayerStatusLabel->rect, strokes = gHoleStrokesLabel->rect;
+  const int infoTop = kHeight - 62, infoBottom = kHeight - 44;
+  const auto white = [](int left, int right, int top, int bottom) {
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x) n += Pixel(Drawn(), x, y) == 0xFFFF;
+    return n;
+  };
+  struct Area {
+    const char* what;
+    int left, right, top, bottom;
+  };
+  const Area areas[] = {
+      {"the golfer's status", name.left, name.right, name.top, name.bottom},
+      {"the hole's strokes", strokes.left, strokes.right, strokes.top, strokes.bottom},
+      {"the shot information", 18, 130, infoTop, infoBottom},
+  };
+  Vec3 rest = player_.GetBallState()->position;
+  rest.y -= 150.0f;
+  for (int forward : {1, 0}) {
+    PaintBarAndStrip();
+    gInRoundRoot->ShowAll(1);
+    gInRoundRoot->Draw(0);
+    for (const Area& a : areas) ASSERT_GT(white(a.left, a.right, a.top, a.bottom), 10) << a.what << " before";
+    gPip1On = gPip2On = 0;
+    Camera* camera = nullptr;
+    bool swapped = true;
+    EXPECT_EQ(SetUpReplayViews(forward, rest, &camera, &swapped), ERR_NONE) << forward;
+    EXPECT_FALSE(swapped) << "no inset to exchange";
+    EXPECT_EQ(camera, forward ? &gMainCamera : &gThirdCamera);
+    for (const Area& a : areas)
+      EXPECT_GT(white(a.left, a.right, a.top, a.bottom), 10) << a.what << " through the replay, forward " << forward;
+    const Rect m = gHoleMap.screenRect;
+    int picture = 0, shown = 0, covered = 0;
+    for (int y = m.top; y < m.bottom; ++y)
+      for (int x = m.left; x < m.right; ++x) {
+        const uint16_t p = gHoleMap.PictureAt(x - m.left, y - m.top);
+        if (!p) continue;
+        ++picture;
+        shown += Pixel(Drawn(), x, y) == p;
+        Window* z = Drawn().zbuffer;
+        covered += (*reinterpret_cast<uint16_t*>(z->base + z->rowtable[y] + z->coltable[x]) & 0x8000) == 0;
+      }
+    ASSERT_GT(picture, 1000) << "the map is built";
+    EXPECT_EQ(shown, picture) << "the overhead map over the replay, forward " << forward;
+    EXPECT_EQ(covered, picture) << "the view's depth under the map marked covered, forward " << forward;
+  }
+  gViewCamera = &gMainCamera;
 }
 
 

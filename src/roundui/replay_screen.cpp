@@ -11,6 +11,7 @@
 #include "app/util/offscreen.h"
 #include "course/anim/anim_list.h"
 #include "course/anim/ball_animation.h"
+#include "course/anim/golfer_animation.h"
 #include "course/view/camera.h"
 #include "course/view/game_view.h"
 #include "course/view/render_view.h"
@@ -29,6 +30,7 @@
 #include "roundui/chat_window.h"
 #include "roundui/hole_info.h"
 #include "roundui/mic_button.h"
+#include "roundui/overhead_map.h"
 #include "roundui/replay.h"
 #include "roundui/screen_root.h"
 #include "roundui/tear_off_menu.h"
@@ -67,6 +69,67 @@ void ReplayPrepareBall(Player* p) {
   b->SetSpin(*ReplayGetAuxVector());
 }
 
+}  // namespace
+
+ErrorCode SetUpReplayViews(int forward, const Vec3& restPoint, Camera** camera, bool* swapped) {
+  // The views: the pages in their normal roles and the hole drawn again
+  // from behind the ball. The reverse angle exchanges the full view and the
+  // inset when the shot had one, else shows the full view snapped after the
+  // shot, looking back from where the ball came to rest; the forward angle
+  // puts the landing spot back in the inset.
+  gDrawnOffscreen = 0;
+  gAuxOffscreen = 1;
+  gEraseOffscreen = 2;
+  RefreshCurrentHoleDisplay();
+  // Each replay starts from the views as the shot placed them, whatever an
+  // earlier replay's swap did to their cameras.
+  if (gPip1On || gPip2On) RestoreShotViewCameras();
+  *camera = &gMainCamera;
+  *swapped = false;
+  ErrorCode err = ERR_NONE;
+  OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
+  const bool drawing = drawn->window && !gHeadlessRun;
+  if (!forward && drawing && gPip1On) {
+    err = SwapMainAndInsetViews(CurrentGameView(), 1);
+    *swapped = err == ERR_NONE && gViewCamera != &gMainCamera;
+    *camera = gViewCamera;
+  } else if (!forward && drawing) {
+    // The full view as the shot snapped it; placed afresh only when the
+    // shot had no such view, as the placing draws shared random bytes.
+    if (!gPip2On) {
+      gThirdCamera = gMainCamera;
+      PlaceCameraAtLie(&gThirdCamera, restPoint);
+    }
+    err = RenderView(&gThirdCamera, drawn, drawn, &drawn->rect, 0, 0, kViewGridOverlay);
+    if (err == ERR_NONE) {
+      OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
+      if (erase->window) CopyBufferRect(erase, &drawn->rect, drawn, &drawn->rect);
+      *camera = &gThirdCamera;
+      gViewCamera = *camera;
+    }
+  } else if (drawing && gPip1On) {
+    err = ShowShotInset(CurrentGameView());
+  }
+  // The swing goes over to the view the shot snapped to, as the shot did:
+  // its page is drawn again, the page flips since having left another there.
+  if (forward && drawing && err == ERR_NONE) err = RenderSnappedView(CurrentGameView());
+  InvalidateScreenRect(&kFullScreenRect);
+  // The views drawn afresh have the bar and the strip but not their texts:
+  // who is playing, his strokes and the shot's result stay in sight through
+  // the replay, as they do through the shot.
+  HoleButtonsDrawAndFlush(0);
+  ShotInfoDrawAndFlush(0);
+  // So is the overhead map, and the view's depth under it is marked as
+  // covered, so that the moving water of the view is not drawn over it.
+  if (drawing) {
+    OverheadMapImage::Draw(0);
+    OverheadMapImage::DrawTransparent();
+  }
+  return err;
+}
+
+namespace {
+
 // One replay: the views set for the angle, the swing and the recorded
 // flight played out again, then the options again.
 void RunReplay(int forward) {
@@ -87,44 +150,9 @@ void RunReplay(int forward) {
   const Vec3 restPoint = gLandingPoint;
   ReplayPrepareBall(p);
 
-  // The views: the pages in their normal roles and the hole drawn again
-  // from behind the ball. The reverse angle exchanges the full view and the
-  // inset when the shot had one, else shows the full view snapped after the
-  // shot, looking back from where the ball came to rest; the forward angle puts the landing spot back in the inset.
-  gDrawnOffscreen = 0;
-  gAuxOffscreen = 1;
-  gEraseOffscreen = 2;
-  RefreshCurrentHoleDisplay();
   Camera* camera = &gMainCamera;
-  ErrorCode err = ERR_NONE;
   bool swapped = false;
-  OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
-  const bool drawing = drawn->window && !gHeadlessRun;
-  if (!forward && drawing && gPip1On) {
-    err = SwapMainAndInsetViews(CurrentGameView(), 1);
-    swapped = err == ERR_NONE && gViewCamera != &gMainCamera;
-    camera = gViewCamera;
-  } else if (!forward && drawing) {
-    // The full view as the shot snapped it; placed afresh only when the
-    // shot had no such view, as the placing draws shared random bytes.
-    if (!gPip2On) {
-      gThirdCamera = gMainCamera;
-      PlaceCameraAtLie(&gThirdCamera, restPoint);
-    }
-    err = RenderView(&gThirdCamera, drawn, drawn, &drawn->rect, 0, 0, kViewGridOverlay);
-    if (err == ERR_NONE) {
-      OffscreenBuffer* erase = &gOffscreens[gEraseOffscreen];
-      if (erase->window) CopyBufferRect(erase, &drawn->rect, drawn, &drawn->rect);
-      camera = &gThirdCamera;
-      gViewCamera = camera;
-    }
-  } else if (drawing && gPip1On) {
-    err = ShowCameraInFramedInset(CurrentGameView(), &gSecondCamera);
-  }
-  // The swing goes over to the view the shot snapped to, as the shot did:
-  // its page is drawn again, the page flips since having left another there.
-  if (forward && drawing && err == ERR_NONE) err = RenderSnappedView(CurrentGameView());
-  InvalidateScreenRect(&kFullScreenRect);
+  ErrorCode err = SetUpReplayViews(forward, restPoint, &camera, &swapped);
 
   gReplayPlaying = 0;
   if (!gHeadlessRun) {
@@ -139,6 +167,11 @@ void RunReplay(int forward) {
     }
     ListOtherBalls(p, *ReplayGetBallPosition());
     if (err == ERR_NONE) err = ErrorCode(p->StartSwingEffects());
+    // The reverse angle's figure swings in the snapped view that the full
+    // view shows already: at the top of the flight it has no other page to
+    // go over to, and the Aux page it would flip to holds a stale view.
+    if (err == ERR_NONE && !forward && camera == &gThirdCamera && p->animations[0])
+      p->animations[0]->viewSwitched = 1;
   }
   ErrorCode listed = ERR_NONE;
   if (err == ERR_NONE) {

@@ -13,6 +13,7 @@
 #include "app/util/memory.h"
 #include "round/physics/vector.h"
 
+struct Camera;
 class Player;
 class Toolbar;
 class TearOffMenu;
@@ -58,6 +59,12 @@ bool ReplayRowEnabled(int32_t row);
 // One replay from the normal or the reverse angle, then the options again.
 void RunReplayForward();
 void RunReplayReverse();
+
+// The views of a replay from the forward or the reverse angle, drawn
+// afresh with the bar's status and the shot information over them; restPoint
+// is where the ball lies. camera: the one the golfer swings in; swapped:
+// whether the full view and the inset were exchanged.
+ErrorCode SetUpReplayViews(int forward, const Vec3& restPoint, Camera** camera, bool* swapped);
 
 // The other players' balls on the hole, listed for the shot and for each
 // replay, but for one that lies within 0.33 yd of the shooter's (at).

@@ -203,6 +203,14 @@ ErrorCode RenderInsetView(Camera* camera, const Rect* rect) {
   return r != ERR_NONE ? r : c;
 }
 
+// The inset's and the snapped full view's cameras as the last shot placed
+// them: the replays draw from these, since a swap re-sizes the cameras and a
+// placing afresh would draw shared random bytes.
+namespace {
+Camera gShotInsetCamera;
+Camera gShotSnappedCamera;
+}  // namespace
+
 ErrorCode ShowCameraInInset(Camera* camera) {
   gInsetCamera = camera;
   Camera::SetViewport(camera, kInsetWindow, 1, 0);
@@ -212,18 +220,6 @@ ErrorCode ShowCameraInInset(Camera* camera) {
   ErrorCode c = CopyPageRect(gDrawnOffscreen, gEraseOffscreen, kInsetWindow);
   if (c == ERR_NONE && gPip2On) c = CopyPageRect(gAuxOffscreen, gEraseOffscreen, kInsetWindow);
   InvalidateScreenRect(&kInsetWindow);
-  return r != ERR_NONE ? r : c;
-}
-
-ErrorCode ShowCameraInFramedInset(GameView* view, Camera* camera) {
-  if (view) MoveArea(gOffscreens[gEraseOffscreen].window, BackgroundArea(view->insetFrameRect), view->InsetBackground(), false);
-  DrawViewFrame(&kInsetWindow, &gOffscreens[gEraseOffscreen], &gOffscreens[gDrawnOffscreen], nullptr);
-  const ErrorCode r = ShowCameraInInset(camera);
-  Rect frame{};
-  GetViewFrameRect(&kInsetWindow, &frame);
-  ErrorCode c = CopyPageRect(gDrawnOffscreen, gEraseOffscreen, frame);
-  if (c == ERR_NONE && gPip2On) c = CopyPageRect(gAuxOffscreen, gEraseOffscreen, frame);
-  InvalidateScreenRect(&frame);
   return r != ERR_NONE ? r : c;
 }
 
@@ -249,10 +245,23 @@ ErrorCode SnapViewsAfterShot(GameView* view) {
   Camera::SetViewport(&gThirdCamera, kFullScreenRect, 0, 0);
   if (mainView == MAIN_VIEW_SNAP_TO_LIE) PlaceCameraAtLie(&gThirdCamera, gLandingPoint);
   else if (mainView == MAIN_VIEW_SNAP_TO_PIN) PinSearch(&gThirdCamera, kFullScreenRect, Point{0, 0});
+  gShotInsetCamera = *gInsetCamera;
+  gShotSnappedCamera = gThirdCamera;
   if (r == ERR_NONE && mainView != 0) r = RenderSnappedView(view);
   OverheadMapImage::Draw(0);
   if (r != ERR_NONE) ErrorBox(r, 0);
   return r;
+}
+
+void RestoreShotViewCameras() {
+  gSecondCamera = gShotInsetCamera;
+  gThirdCamera = gShotSnappedCamera;
+}
+
+ErrorCode ShowShotInset(GameView* view) {
+  gInsetCamera = &gSecondCamera;
+  if (view) MoveArea(gOffscreens[gEraseOffscreen].window, BackgroundArea(view->insetFrameRect), view->InsetBackground(), false);
+  return RenderInsetView(&gSecondCamera, &kInsetWindow);
 }
 
 ErrorCode RenderSnappedView(GameView* view) {

@@ -95,9 +95,14 @@ ErrorCode SnapViewsForShot(GameView* view, int recorded);
 ErrorCode RenderInsetView(Camera* camera, const Rect* rect);
 // The replay's camera in the inset, without a frame.
 ErrorCode ShowCameraInInset(Camera* camera);
-// The same over a main view drawn afresh: framed as the shot drew it, the
-// background under it kept for ClearInsetView.
-ErrorCode ShowCameraInFramedInset(GameView* view, Camera* camera);
+// The inset's camera and the snapped full view's as the last shot placed
+// them (SnapViewsAfterShot), back in gSecondCamera and gThirdCamera for a
+// replay: the one before may have re-sized or re-centred them.
+void RestoreShotViewCameras();
+// The inset of the landing spot over a main view drawn afresh, framed as
+// the shot drew it (the background under it kept for ClearInsetView) and
+// drawn from gSecondCamera as it stands, not placed again.
+ErrorCode ShowShotInset(GameView* view);
 // The replay exchanges the full view and the inset, or puts them back.
 ErrorCode SwapMainAndInsetViews(GameView* view, int swapped);
 // Takes the inset off both pages (a results panel closed).

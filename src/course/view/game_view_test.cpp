@@ -192,6 +192,58 @@ TEST_F(ShotViews, ASwapWithTheInsetOffOrAtTheLandingDrawsNothing) {
   EXPECT_EQ(gInsetCamera, &gSecondCamera);
 }
 
+// A replay shows the views as the shot placed them: after the reverse
+// angle's swap (which re-sizes and re-centres both cameras) the cameras come
+// back whole, and the inset drawn again over a fresh main view is the one
+// the shot drew, its raised horizon and its lens included, on a lie off the
+// green and on the green, where a camera sized afresh would turn wide.
+TEST_F(ShotViews, AReplayDrawsTheInsetAndTheSnappedViewAsTheShotPlacedThem) {
+  const auto same = [](const Camera& a, const Camera& b) {
+    return a.focus.x == b.focus.x && a.focus.y == b.focus.y && a.eye[0] == b.eye[0] && a.eye[1] == b.eye[1] &&
+           a.eyeHeight == b.eyeHeight && a.heading == b.heading && a.focal == b.focal &&
+           a.screenCentreX == b.screenCentreX && a.screenCentreY == b.screenCentreY &&
+           a.viewportWidth == b.viewportWidth && a.viewportHeight == b.viewportHeight;
+  };
+  const auto inset = [this] {
+    std::vector<uint16_t> pixels;
+    for (int32_t y = kInsetWindow.top; y < kInsetWindow.bottom; ++y)
+      for (int32_t x = kInsetWindow.left; x < kInsetWindow.right; ++x) pixels.push_back(At(Colour(gDrawnOffscreen), x, y));
+    return pixels;
+  };
+  for (const uint8_t lie : {uint8_t(LIE_FAIRWAY), uint8_t(LIE_GREEN)}) {
+    SCOPED_TRACE(int(lie));
+    ResetPages();
+    Options(MAIN_VIEW_SNAP_TO_LIE, PIP2_TO_LIE);
+    gPip1On = gPip2On = 1;
+    player_->ball.SetLie(lie);
+    gLandingPoint = Vec3{0.0f, 20.0f, -7.0f};
+    gViewCamera = &gMainCamera;
+    gInsetCamera = &gSecondCamera;
+    // A horizon raised by a quarter of the view at most, never by nothing.
+    gRandIndex = 40;
+    while (gRandTable[uint8_t(gRandIndex + 2)] < 128) ++gRandIndex;
+    ASSERT_EQ(SnapViewsAfterShot(&view()), ERR_NONE);
+    const Camera shotInset = gSecondCamera, shotSnapped = gThirdCamera;
+    const std::vector<uint16_t> shown = inset();
+
+    // The reverse angle, and the forward one's swap back.
+    ASSERT_EQ(SwapMainAndInsetViews(&view(), 1), ERR_NONE);
+    ASSERT_EQ(SwapMainAndInsetViews(&view(), 0), ERR_NONE);
+    ASSERT_FALSE(same(gSecondCamera, shotInset) && same(gThirdCamera, shotSnapped)) << "the swap changed them";
+
+    const uint8_t index = gRandIndex;
+    RestoreShotViewCameras();
+    EXPECT_TRUE(same(gSecondCamera, shotInset));
+    EXPECT_TRUE(same(gThirdCamera, shotSnapped));
+    ResetPages();
+    ASSERT_EQ(ShowShotInset(&view()), ERR_NONE);
+    EXPECT_EQ(gInsetCamera, &gSecondCamera);
+    EXPECT_TRUE(same(gSecondCamera, shotInset)) << "drawn, not placed again";
+    EXPECT_EQ(gRandIndex, index) << "no shared random bytes drawn";
+    EXPECT_TRUE(inset() == shown) << "the inset the shot drew";
+  }
+}
+
 TEST_F(ShotViews, ClearInsetViewAfterTheTurnDoesNothing) {
   Options(0, PIP2_TO_LIE);
   gPip1On = 1;
