@@ -113,6 +113,9 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       // (not through StartRound), on a game made from the one before: the
       // round that starts is not over, whatever the last one was.
       gameOver = 0;
+      // Its golfers come with their records from the game before, a
+      // shoot-out's elimination in them: in this game all play.
+      if (IsNetworkGame() && roster) roster->ReadmitAll();
       if (IsNetworkGame() && gComm) {
         gLocalNetworkId = gComm->GetPlayerId();
         if (Player* me = roster ? roster->GetPlayer(localPlayer) : nullptr) me->networkId = gLocalNetworkId;

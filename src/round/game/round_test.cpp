@@ -777,6 +777,29 @@ TEST_F(Rounds, ANetworkSkinsGameMadeAfterAnEndedRoundOpensOnItsBoardAndGoesOn) {
   gGame->SetNetworkGame(0);
 }
 
+TEST_F(Rounds, ANetworkRoundMadeAfterAShootOutStartsWithEveryGolferInPlay) {
+  // A golfer eliminated in a network shoot-out keeps its out mark in its
+  // record (the last game's file, then the record it sends); the next
+  // network game starts with GM_START_ROUND alone: every golfer on its tee
+  // plays, the second one too.
+  TwoPlayerMatch(GAME_TYPE_SHOOTOUT);
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  gGame->EndRound();
+  ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
+  gGame->roster->GetPlayer(1)->flags |= GOLFER_OUT;
+  gGame->SetNetworkGame(1);
+  gGame->roundRunning = 1;
+  Game::Post(GM_START_ROUND, 0);
+  // As far as the machines' first meeting, which needs a line.
+  Pump(GM_SYNC_TURN);
+  EXPECT_EQ(gGame->roster->CountActive(), 2);
+  EXPECT_TRUE(gGame->roster->GetPlayer(1)->InPlay());
+  gGame->KillAckTimer();
+  gGame->StopKeepAlive();
+  gGame->SetNetworkGame(0);
+}
+
 TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {
   ASSERT_TRUE(SetUpDefaultRound());
   ASSERT_EQ(CreateGame(GAME_TYPE_TOURNAMENT), 1);
