@@ -8,7 +8,7 @@
 #include "round/game/game.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  for (uint16_t type : {GAME_TYPE_STROKE, GAME_TYPE_PRACTICE, GAME_TYPE_TOURNAMENT}) {
+  for (uint16_t type : {GAME_TYPE_STROKE, GAME_TYPE_PRACTICE, GAME_TYPE_TOURNAMENT, GAME_TYPE_SKINS}) {
     Game* game = filestest::MakeGame(type);
     if (!game) continue;
     RecordBuffer in(data, size);

@@ -412,6 +412,25 @@ int SkinsGame::LoadFromFile(RecordBuffer* file) {
   return ERR_NONE;
 }
 
+int SkinsGame::SaveToStream(RecordBuffer* stream) {
+  const int code = Game::SaveToStream(stream);
+  if (!stream || code != ERR_NONE) return code;
+  stream->PutU16(purseRow);
+  return ERR_NONE;
+}
+
+// A stream that ends with the base, or names a row the table lacks, leaves
+// this machine's own row.
+int SkinsGame::LoadFromStream(RecordBuffer* stream) {
+  const int code = Game::LoadFromStream(stream);
+  if (code != ERR_NONE) return code;
+  if (stream->Remaining() >= 2) {
+    const uint16_t row = stream->U16();
+    if (row < kSkinsPurses) purseRow = row;
+  }
+  return ERR_NONE;
+}
+
 // Shoot-out: the tie-breaker flag, the snapshot roster (whose records the
 // offset table ends up naming), the shots left.
 int ShootoutGame::SaveToFile(RecordBuffer* file) {

@@ -353,6 +353,41 @@ TEST_F(SavedGames, TheStreamIsTheBuildersAndItsLengthIsChecked) {
   for (int i = 0; i < kRosterSlots; ++i) EXPECT_EQ(other->roster->GetPlayer(i)->networkId, uint32_t(2 * i + 1));
 }
 
+// A skins game's stream carries the purse row the host drew: the joiner,
+// which drew its own on making the game, takes the host's, so both price
+// the holes alike. A stream that ends with the base, or names a row the
+// purse table lacks, leaves the joiner's own.
+TEST_F(SavedGames, ASkinsStreamCarriesTheHostsPurseRow) {
+  ASSERT_EQ(Load(mkdata::savedgamebytes(Stroke())), 0);
+  auto* host = static_cast<SkinsGame*>(filestest::MakeGame(GAME_TYPE_SKINS));
+  ASSERT_TRUE(host);
+  host->networkGame = 1;
+  host->purseRow = 3;
+  RecordBuffer out;
+  ASSERT_EQ(host->SaveToStream(&out), ERR_NONE);
+  ASSERT_EQ(out.Size(), kGameStreamBytes + 2);
+  const Bytes full = out.Bytes();
+  Bytes badRow = full;
+  putle16(&badRow[kGameStreamBytes], 5);
+  const struct {
+    const char* what;
+    Bytes stream;
+    uint16_t row;
+  } cases[] = {{"the host's row", full, 3},
+               {"a stream of the base alone", Bytes(full.begin(), full.begin() + kGameStreamBytes), 1},
+               {"a row past the table", badRow, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto* joiner = static_cast<SkinsGame*>(filestest::MakeGame(GAME_TYPE_SKINS));
+    ASSERT_TRUE(joiner);
+    joiner->purseRow = 1;
+    RecordBuffer in(c.stream);
+    ASSERT_EQ(joiner->LoadFromStream(&in), ERR_NONE);
+    EXPECT_EQ(joiner->purseRow, c.row);
+    EXPECT_EQ(joiner->networkGame, 1);
+  }
+}
+
 TEST_F(SavedGames, TheLastGameTakesThePlayersSettingsInPlace) {
   mkdata::SavedGameFacts facts = Stroke();
   Bytes file = mkdata::savedgamebytes(facts);

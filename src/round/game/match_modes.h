@@ -50,6 +50,10 @@ class SkinsGame : public Game {
   // then per slot whether a saved card follows and the card.
   int SaveToFile(RecordBuffer* file) override;
   int LoadFromFile(RecordBuffer* file) override;
+  // After the base stream: the purse row, so that every machine of a
+  // network game prices the holes as the host drew them.
+  int SaveToStream(RecordBuffer* stream) override;
+  int LoadFromStream(RecordBuffer* stream) override;
 
   // The money of the skins at stake from the course's purse row; 0 when
   // the score card cannot be had. Kept in pot.

@@ -777,6 +777,59 @@ TEST_F(Rounds, ANetworkSkinsGameMadeAfterAnEndedRoundOpensOnItsBoardAndGoesOn) {
   gGame->SetNetworkGame(0);
 }
 
+TEST_F(Rounds, ANetworkRoundMadeAfterAShootOutStartsWithEveryGolferInPlay) {
+  // A golfer eliminated in a network shoot-out keeps its out mark in its
+  // record (the last game's file, then the record it sends); the next
+  // network game starts with GM_START_ROUND alone: every golfer on its tee
+  // plays, the second one too.
+  TwoPlayerMatch(GAME_TYPE_SHOOTOUT);
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  gGame->EndRound();
+  ASSERT_EQ(CreateGame(GAME_TYPE_STROKE), 1);
+  gGame->roster->GetPlayer(1)->flags |= GOLFER_OUT;
+  gGame->SetNetworkGame(1);
+  gGame->roundRunning = 1;
+  Game::Post(GM_START_ROUND, 0);
+  // As far as the machines' first meeting, which needs a line.
+  Pump(GM_SYNC_TURN);
+  EXPECT_EQ(gGame->roster->CountActive(), 2);
+  EXPECT_TRUE(gGame->roster->GetPlayer(1)->InPlay());
+  gGame->KillAckTimer();
+  gGame->StopKeepAlive();
+  gGame->SetNetworkGame(0);
+}
+
+TEST_F(Rounds, ANetworkSkinsGameStartsWithNothingWonWhateverItsSlotsHeld) {
+  // The golfer stream carries no money or skins: a slot that a joiner's
+  // record fills keeps what the last game left in it (a professional's
+  // winnings in the single skins game before). The network round starts
+  // with every golfer at nothing, on every machine alike.
+  TwoPlayerMatch(GAME_TYPE_SKINS);
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  gGame->EndRound();
+  ASSERT_EQ(CreateGame(GAME_TYPE_SKINS), 1);
+  for (int32_t i = 0; i < 2; ++i) {
+    gGame->roster->GetPlayer(i)->money = 25000u * uint32_t(i + 1);
+    gGame->roster->GetPlayer(i)->skins = uint16_t(3 + i);
+  }
+  gGame->SetNetworkGame(1);
+  gGame->roundRunning = 1;
+  ClearMatchPanels();
+  Game::Post(GM_START_ROUND, 0);
+  Pump(GM_CONTINUE);
+  EXPECT_GE(gMatchPanels.panels, 1) << "the opening board";
+  for (int32_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(gGame->roster->GetPlayer(i)->money, 0u);
+    EXPECT_EQ(gGame->roster->GetPlayer(i)->skins, 0u);
+  }
+  gGame->KillAckTimer();
+  gGame->StopKeepAlive();
+  gGame->SetNetworkGame(0);
+}
+
 TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {
   ASSERT_TRUE(SetUpDefaultRound());
   ASSERT_EQ(CreateGame(GAME_TYPE_TOURNAMENT), 1);
