@@ -334,6 +334,14 @@ void LeaderBoardGoOn(int32_t pending, uint8_t kind) {
     Game::Post(GM_END_GAME);
     return;
   }
+  // A round's results whose cut took the last person out of play: the event
+  // ends here (the rest of the field played out, the final board), rather
+  // than going on into a round that nobody may play.
+  if (TournamentGame* t = Tour();
+      kind == LEADERBOARD_RESULTS && t && t->roster && !t->gameOver && (t->roster->NoHumansLeft() || t->roster->AllOut())) {
+    Game::Post(GM_GAME_OVER);
+    return;
+  }
   Game::Post(GM_CONTINUE);
   if (gGame && gGame->header.currentHole != 0) AnnounceNextHole();
 }

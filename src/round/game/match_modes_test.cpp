@@ -783,6 +783,46 @@ TEST_F(Modes, TournamentStandingsPlayOutTheComputerProfessionalsOnlyOnceNoPerson
   }
 }
 
+TEST_F(Modes, TournamentCutOfTheLastPersonEndsTheEventAtItsBoard) {
+  // The boards after the last hole of the second of four rounds: the cut
+  // there ends the event when it takes out the last person still in play,
+  // and the board's Continue goes to the game's end, not on into a third
+  // round that nobody plays.
+  const struct {
+    const char* what;
+    bool computerToo;  // a computer professional of the roster plays on
+    uint32_t strokesB;  // the second person's count on every hole (0: none)
+    bool over;
+  } cases[] = {
+      {"the only person cut", false, 0, true},
+      {"the only person cut, a professional of the roster plays on", true, 0, true},
+      {"one of two people cut", false, 3, false},
+      {"both people cut", false, 8, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TournamentGame* g = Tournament(4, c.strokesB || c.computerToo ? 2 : 1);
+    if (c.computerToo) {
+      P(1)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
+      P(1)->golferId = kFirstProGolferId + 1;
+    }
+    g->CreateScorecard();  // the field's rounds drawn
+    g->header.currentRound = 1;
+    g->header.currentHole = 17;
+    for (int s = 0; s < 2; ++s)
+      for (uint32_t r = 0; r < 2; ++r)
+        for (uint32_t h = 0; h < kTourHoles; ++h) {
+          const uint32_t strokes = s == 0 ? 8 : c.strokesB ? c.strokesB : 4;
+          P(s)->Golfer::SetHoleScore(r, h, strokes, 2);
+        }
+    for (int s = 0; s < 2; ++s) P(s)->GetBallState()->flags |= BALL_HOLED;
+    Posted();
+    ShowTournamentStandings();
+    EXPECT_TRUE(P(0)->flags & GOLFER_OUT) << "144 over two rounds misses the cut";
+    EXPECT_EQ(Posted(), std::vector<uint32_t>{uint32_t(c.over ? GM_GAME_OVER : GM_CONTINUE)});
+  }
+}
+
 TEST_F(Modes, TheModesScreenStartsEachMatchMode) {
   // What the modes screen does with its choice: the mode's game, filled
   // with professionals to the mode's number of players.
