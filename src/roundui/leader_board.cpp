@@ -399,7 +399,13 @@ void ShowTournamentStandings() {
   if (t->playoff || t->gameOver) {
     roundDone = true;
     final = t->gameOver != 0;
-    if (!final && allHoled && PlayoffHoleHalved(t)) pending = 2;
+    // The event's last hole has just declared the play-off (the hole has
+    // not moved on yet): its board is the event's end, on which the tie for
+    // the lead is settled below, not a play-off hole halved.
+    if (!final && allHoled && t->extraHolePending && !NoHumanAmongLeaders())
+      final = true;
+    else if (!final && allHoled && PlayoffHoleHalved(t))
+      pending = 2;
   } else if (allHoled) {
     const int32_t holesDone =
         int32_t(t->header.currentRound) * t->header.holeCount + (t->header.currentHole - t->header.firstHole) + 1;

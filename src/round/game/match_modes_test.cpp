@@ -823,6 +823,41 @@ TEST_F(Modes, TournamentCutOfTheLastPersonEndsTheEventAtItsBoard) {
   }
 }
 
+TEST_F(Modes, TournamentPlayOffDeclaredAtTheLastHoleIsForTheLeadersOnly) {
+  // Two people level at the top after the event's last hole, over one round
+  // and over two: the board declares the play-off ("a playoff hole", not
+  // "another") and puts the roster's other golfers out of it, a person and
+  // a computer professional of the roster alike.
+  for (uint16_t rounds : {uint16_t(1), uint16_t(2)}) {
+    SCOPED_TRACE(rounds);
+    TournamentGame* g = Tournament(rounds, 4);
+    P(3)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
+    P(3)->golferId = kFirstProGolferId + 3;
+    g->CreateScorecard();  // the field's rounds drawn
+    g->header.currentRound = uint16_t(rounds - 1);
+    g->header.currentHole = 17;
+    const uint32_t strokes[4] = {3, 3, 4, 4};
+    for (int s = 0; s < 4; ++s) {
+      for (uint32_t r = 0; r < rounds; ++r)
+        for (uint32_t h = 0; h < kTourHoles; ++h) P(s)->Golfer::SetHoleScore(r, h, strokes[s], 1);
+      P(s)->GetBallState()->flags |= BALL_HOLED;
+    }
+    ClearMatchPanels();
+    Posted();
+    int more = 0;
+    ASSERT_EQ(g->AdvanceHole(&more), ERR_NONE);
+    EXPECT_EQ(more, 1) << "the play-off hole follows";
+    EXPECT_EQ(g->playoff, 1);
+    EXPECT_STREQ(gMatchPanels.lastText, "Players are tied.  Let's play a playoff hole.");
+    EXPECT_EQ(g->extraHolePending, 0) << "declared once";
+    EXPECT_FALSE(P(0)->flags & GOLFER_OUT);
+    EXPECT_FALSE(P(1)->flags & GOLFER_OUT);
+    EXPECT_TRUE(P(2)->flags & GOLFER_OUT) << "a person behind the leaders";
+    EXPECT_TRUE(P(3)->flags & GOLFER_OUT) << "a professional of the roster behind them";
+    EXPECT_EQ(g->header.currentHole, g->PlayoffHole());
+  }
+}
+
 TEST_F(Modes, TheModesScreenStartsEachMatchMode) {
   // What the modes screen does with its choice: the mode's game, filled
   // with professionals to the mode's number of players.
