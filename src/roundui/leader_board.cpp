@@ -117,7 +117,9 @@ void DrawBoardRoundScores(LeaderBoardDialog* b, int32_t k, int32_t lastRound, in
   }
   TournamentGame* t = Tour();
   const int32_t e = EntrantAt(k);
-  if (t->header.currentRound == lastRound && t->playoff) --lastRound;
+  // The play-off's holes are scored as a round of their own, after the
+  // event's; the board that declares it still stands in the last round.
+  if (t->header.currentRound == lastRound && t->playoff && lastRound >= t->header.rounds) --lastRound;
   if (ShowsMissedCut(e)) {
     Cell(b, 3, y, "MISSED CUT", colour);
     return;
