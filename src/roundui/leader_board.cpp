@@ -423,6 +423,9 @@ void ShowTournamentStandings() {
     t->AssignTeeTimes(0);
     t->ComputeWinnings();
     t->ApplyCut(1);
+    // The standings were built again without those the cut took out: the
+    // board's pages are the rows there are now.
+    gLeaderBoardRows = gTournamentEntries = t->positions;
     final = true;
   }
   if (final && t->positions > 1 && t->totals[0] == t->totals[1]) {

@@ -17,6 +17,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/leader_board.h"
 #include "roundui/match_results.h"
 
 namespace {
@@ -802,6 +803,8 @@ TEST_F(Modes, TournamentCutOfTheLastPersonEndsTheEventAtItsBoard) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     TournamentGame* g = Tournament(4, c.strokesB || c.computerToo ? 2 : 1);
+    g->gameOver = 0;  // a new game takes the last one's, and its round
+    g->header.currentRound = 0;
     if (c.computerToo) {
       P(1)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
       P(1)->golferId = kFirstProGolferId + 1;
@@ -820,6 +823,14 @@ TEST_F(Modes, TournamentCutOfTheLastPersonEndsTheEventAtItsBoard) {
     ShowTournamentStandings();
     EXPECT_TRUE(P(0)->flags & GOLFER_OUT) << "144 over two rounds misses the cut";
     EXPECT_EQ(Posted(), std::vector<uint32_t>{uint32_t(c.over ? GM_GAME_OVER : GM_CONTINUE)});
+    if (!c.over) continue;
+    // The game's end: the final board of the field that made the cut, its
+    // pages the rows it has (More goes round from the last to the first).
+    g->gameOver = 1;
+    ShowTournamentStandings();
+    EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_END_GAME});
+    EXPECT_LT(g->positions, kMaxTourEntrants - 4) << "the cut took entrants out";
+    EXPECT_EQ(gLeaderBoardRows, g->positions);
   }
 }
 
