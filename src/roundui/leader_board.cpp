@@ -117,7 +117,9 @@ void DrawBoardRoundScores(LeaderBoardDialog* b, int32_t k, int32_t lastRound, in
   }
   TournamentGame* t = Tour();
   const int32_t e = EntrantAt(k);
-  if (t->header.currentRound == lastRound && t->playoff) --lastRound;
+  // The play-off's holes are scored as a round of their own, after the
+  // event's; the board that declares it still stands in the last round.
+  if (t->header.currentRound == lastRound && t->playoff && lastRound >= t->header.rounds) --lastRound;
   if (ShowsMissedCut(e)) {
     Cell(b, 3, y, "MISSED CUT", colour);
     return;
@@ -334,6 +336,14 @@ void LeaderBoardGoOn(int32_t pending, uint8_t kind) {
     Game::Post(GM_END_GAME);
     return;
   }
+  // A round's results whose cut took the last person out of play: the event
+  // ends here (the rest of the field played out, the final board), rather
+  // than going on into a round that nobody may play.
+  if (TournamentGame* t = Tour();
+      kind == LEADERBOARD_RESULTS && t && t->roster && !t->gameOver && (t->roster->NoHumansLeft() || t->roster->AllOut())) {
+    Game::Post(GM_GAME_OVER);
+    return;
+  }
   Game::Post(GM_CONTINUE);
   if (gGame && gGame->header.currentHole != 0) AnnounceNextHole();
 }
@@ -391,7 +401,13 @@ void ShowTournamentStandings() {
   if (t->playoff || t->gameOver) {
     roundDone = true;
     final = t->gameOver != 0;
-    if (!final && allHoled && PlayoffHoleHalved(t)) pending = 2;
+    // The event's last hole has just declared the play-off (the hole has
+    // not moved on yet): its board is the event's end, on which the tie for
+    // the lead is settled below, not a play-off hole halved.
+    if (!final && allHoled && t->extraHolePending && !NoHumanAmongLeaders())
+      final = true;
+    else if (!final && allHoled && PlayoffHoleHalved(t))
+      pending = 2;
   } else if (allHoled) {
     const int32_t holesDone =
         int32_t(t->header.currentRound) * t->header.holeCount + (t->header.currentHole - t->header.firstHole) + 1;
@@ -407,6 +423,9 @@ void ShowTournamentStandings() {
     t->AssignTeeTimes(0);
     t->ComputeWinnings();
     t->ApplyCut(1);
+    // The standings were built again without those the cut took out: the
+    // board's pages are the rows there are now.
+    gLeaderBoardRows = gTournamentEntries = t->positions;
     final = true;
   }
   if (final && t->positions > 1 && t->totals[0] == t->totals[1]) {

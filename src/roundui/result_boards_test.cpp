@@ -362,6 +362,35 @@ TEST_F(Boards, APersonLevelForTheLeadGoesToAPlayOffWithOnlyTheLeaders) {
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+TEST_F(Boards, TheBoardThatDeclaresAPlayOffShowsEveryRoundOfTheEvent) {
+  // After the event's last hole the game has declared the play-off but not
+  // yet moved to its hole: the board's summary still has all the rounds.
+  for (uint16_t rounds : {uint16_t(1), uint16_t(2)}) {
+    SCOPED_TRACE(rounds);
+    TournamentGame* t = Tour(rounds, 2);
+    Standings(t, {{3, 0}});
+    for (int s = 0; s < 2; ++s) {
+      for (uint32_t r = 0; r < rounds; ++r)
+        for (uint32_t h = 0; h < kTourHoles; ++h) P(s)->Golfer::SetHoleScore(r, h, 3, 1);
+      P(s)->GetBallState()->flags |= BALL_HOLED;
+    }
+    t->header.currentRound = uint16_t(rounds - 1);
+    t->header.currentHole = 17;
+    t->AssignTeeTimes(1);
+    t->playoff = t->extraHolePending = 1;
+    Keys("c");
+    {
+      AnswerBox enter;
+      ShowTournamentStandings();
+    }
+    EXPECT_EQ(gMatchPanels.lastMessage, 1);
+    const std::string want = rounds == 1 ? "54" : "54-54";
+    EXPECT_EQ(TextAt(508 + 74, 142), want);
+    EXPECT_EQ(TextAt(508 + 74, 164), want);
+    filestest::FreeGame();
+  }
+}
+
 // The clock jumps while the board waits: the time-out falls due at once
 // in simulated time.
 struct ClockJump {

@@ -17,6 +17,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/leader_board.h"
 #include "roundui/match_results.h"
 
 namespace {
@@ -780,6 +781,91 @@ TEST_F(Modes, TournamentStandingsPlayOutTheComputerProfessionalsOnlyOnceNoPerson
     }
     P(0)->Golfer::GetHoleScore(1, uint32_t(h), &strokes, &putts);
     EXPECT_EQ(strokes, h == 0 ? 4u : 0u) << "the person's holes are the person's";
+  }
+}
+
+TEST_F(Modes, TournamentCutOfTheLastPersonEndsTheEventAtItsBoard) {
+  // The boards after the last hole of the second of four rounds: the cut
+  // there ends the event when it takes out the last person still in play,
+  // and the board's Continue goes to the game's end, not on into a third
+  // round that nobody plays.
+  const struct {
+    const char* what;
+    bool computerToo;  // a computer professional of the roster plays on
+    uint32_t strokesB;  // the second person's count on every hole (0: none)
+    bool over;
+  } cases[] = {
+      {"the only person cut", false, 0, true},
+      {"the only person cut, a professional of the roster plays on", true, 0, true},
+      {"one of two people cut", false, 3, false},
+      {"both people cut", false, 8, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TournamentGame* g = Tournament(4, c.strokesB || c.computerToo ? 2 : 1);
+    g->gameOver = 0;  // a new game takes the last one's, and its round
+    g->header.currentRound = 0;
+    if (c.computerToo) {
+      P(1)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
+      P(1)->golferId = kFirstProGolferId + 1;
+    }
+    g->CreateScorecard();  // the field's rounds drawn
+    g->header.currentRound = 1;
+    g->header.currentHole = 17;
+    for (int s = 0; s < 2; ++s)
+      for (uint32_t r = 0; r < 2; ++r)
+        for (uint32_t h = 0; h < kTourHoles; ++h) {
+          const uint32_t strokes = s == 0 ? 8 : c.strokesB ? c.strokesB : 4;
+          P(s)->Golfer::SetHoleScore(r, h, strokes, 2);
+        }
+    for (int s = 0; s < 2; ++s) P(s)->GetBallState()->flags |= BALL_HOLED;
+    Posted();
+    ShowTournamentStandings();
+    EXPECT_TRUE(P(0)->flags & GOLFER_OUT) << "144 over two rounds misses the cut";
+    EXPECT_EQ(Posted(), std::vector<uint32_t>{uint32_t(c.over ? GM_GAME_OVER : GM_CONTINUE)});
+    if (!c.over) continue;
+    // The game's end: the final board of the field that made the cut, its
+    // pages the rows it has (More goes round from the last to the first).
+    g->gameOver = 1;
+    ShowTournamentStandings();
+    EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_END_GAME});
+    EXPECT_LT(g->positions, kMaxTourEntrants - 4) << "the cut took entrants out";
+    EXPECT_EQ(gLeaderBoardRows, g->positions);
+  }
+}
+
+TEST_F(Modes, TournamentPlayOffDeclaredAtTheLastHoleIsForTheLeadersOnly) {
+  // Two people level at the top after the event's last hole, over one round
+  // and over two: the board declares the play-off ("a playoff hole", not
+  // "another") and puts the roster's other golfers out of it, a person and
+  // a computer professional of the roster alike.
+  for (uint16_t rounds : {uint16_t(1), uint16_t(2)}) {
+    SCOPED_TRACE(rounds);
+    TournamentGame* g = Tournament(rounds, 4);
+    P(3)->flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
+    P(3)->golferId = kFirstProGolferId + 3;
+    g->CreateScorecard();  // the field's rounds drawn
+    g->header.currentRound = uint16_t(rounds - 1);
+    g->header.currentHole = 17;
+    const uint32_t strokes[4] = {3, 3, 4, 4};
+    for (int s = 0; s < 4; ++s) {
+      for (uint32_t r = 0; r < rounds; ++r)
+        for (uint32_t h = 0; h < kTourHoles; ++h) P(s)->Golfer::SetHoleScore(r, h, strokes[s], 1);
+      P(s)->GetBallState()->flags |= BALL_HOLED;
+    }
+    ClearMatchPanels();
+    Posted();
+    int more = 0;
+    ASSERT_EQ(g->AdvanceHole(&more), ERR_NONE);
+    EXPECT_EQ(more, 1) << "the play-off hole follows";
+    EXPECT_EQ(g->playoff, 1);
+    EXPECT_STREQ(gMatchPanels.lastText, "Players are tied.  Let's play a playoff hole.");
+    EXPECT_EQ(g->extraHolePending, 0) << "declared once";
+    EXPECT_FALSE(P(0)->flags & GOLFER_OUT);
+    EXPECT_FALSE(P(1)->flags & GOLFER_OUT);
+    EXPECT_TRUE(P(2)->flags & GOLFER_OUT) << "a person behind the leaders";
+    EXPECT_TRUE(P(3)->flags & GOLFER_OUT) << "a professional of the roster behind them";
+    EXPECT_EQ(g->header.currentHole, g->PlayoffHole());
   }
 }
 

@@ -158,7 +158,10 @@ void TournamentGame::RestoreProPattern(int32_t r, int32_t p) {
 int32_t TournamentGame::GetScore(int32_t e, int32_t r, int32_t n) {
   if (e < 0 || e >= kMaxTourEntrants || r < 0 || r >= kTourPatternRounds) return 0;
   n = std::clamp(n, 0, int32_t(kTourHoles));
-  const int32_t start = playoff && r == header.currentRound && n > 0 ? n - 1 : 0;
+  // A play-off hole counts alone in the play-off's own round (after the
+  // event's rounds); the event's last round, where the play-off is
+  // declared, keeps all its holes.
+  const int32_t start = playoff && r == header.currentRound && r >= header.rounds && n > 0 ? n - 1 : 0;
   if (e < kTourFieldPros) {
     int32_t sum = 0;
     for (int32_t h = start; h < n; ++h) sum += patterns[r][e][h];
