@@ -10,6 +10,7 @@
 #include "app/ui/adv_dialog.h"
 #include "app/ui/edit_field.h"
 #include "app/ui/image_button.h"
+#include "app/ui/screen.h"
 #include "app/ui/scroll_list.h"
 #include "app/ui/text_control.h"
 #include "app/util/app_globals.h"
@@ -28,6 +29,10 @@
 Player* gEditedGolfer = nullptr;
 GolferEditorScreen* gGolferEditor = nullptr;
 Screen* gGolferEditorPrevScreen = nullptr;
+// Where the screen under the editor last saw the pointer: it is given back
+// with that screen, which then lights what lies under the pointer now, also
+// when the pointer has not moved since the editor closed.
+Point gGolferEditorPrevSeenMouse{-1, -1};
 EditField* gGolferNameField = nullptr;
 OptionButton* gGolferOptionButtons[14] = {};
 ScrollList* gFigureList = nullptr;
@@ -373,6 +378,7 @@ void GolferEditorScreen::Leave() {
 namespace {
 void OpenEditor(const char* name, uint32_t netMode) {
   gGolferEditorPrevScreen = gCurrentScreen;
+  gGolferEditorPrevSeenMouse = SeenMousePosition();
   auto* editor = new (std::nothrow) GolferEditorScreen(name, netMode);
   if (!editor) return ErrorBox(ERR_MEMORY_FULL, 0);
   gCurrentScreen = editor;
@@ -531,6 +537,7 @@ void LeaveGolferEditorAfter(int cancelled) {
   }
   gCurrentScreen = gGolferEditorPrevScreen;
   gGolferEditorPrevScreen = nullptr;
+  if (gCurrentScreen) SetSeenMousePosition(gGolferEditorPrevSeenMouse);
   if (net) {
     ReturnFromNetGolferSetup(cancelled);
     return;

@@ -14,6 +14,10 @@
 #include "front/golfer_text.h"
 #include "front/golfers_testing.h"
 
+namespace os {
+void notepointer(int x, int y);
+}  // namespace os
+
 namespace {
 
 using golferstest::GolfersTest;
@@ -217,6 +221,42 @@ TEST_F(GolferEditorTest, EscapePutsBackTheOpenedNameAndStaysInTheEditor) {
     ASSERT_EQ(gCurrentScreen, gGolfersScreen);
   }
   EXPECT_EQ(Texts(gPlayersList).size(), 2u) << "nothing was saved";
+}
+
+// The golfers screen takes up the pointer where the editor left it: the
+// editor's Cancel and the golfers screen's lie on one spot, and a person who
+// leaves the editor there and clicks again without moving the mouse expects
+// the golfers screen's Cancel to answer. It answers a click only while lit,
+// and it was never lit: the screen went on taking the pointer as seen.
+TEST_F(GolferEditorTest, TheGolfersScreenLightsWhatLiesUnderAPointerAtRestAfterTheEditor) {
+  for (const bool saved : {false, true}) {  // left by Save changes, else by Cancel
+    SCOPED_TRACE(saved ? "saved" : "cancelled");
+    const Point edit{(gEditGolferButton->rect.left + gEditGolferButton->rect.right) / 2,
+                     (gEditGolferButton->rect.top + gEditGolferButton->rect.bottom) / 2};
+    const Point cancel{(gGolfersCancelButton->rect.left + gGolfersCancelButton->rect.right) / 2,
+                       (gGolfersCancelButton->rect.top + gGolfersCancelButton->rect.bottom) / 2};
+    auto pointAt = [](Point p) {
+      os::notepointer(p.x, p.y);
+      gMouseX = int16_t(p.x);
+      gMouseY = int16_t(p.y);
+    };
+    Pick(gPlayersList, "Ann");
+    pointAt(edit);
+    gCurrentScreen->Idle();
+    ASSERT_TRUE(gEditGolferButton->Highlighted());
+    OnEditGolfer(gEditGolferButton);
+    ASSERT_EQ(gCurrentScreen, gGolferEditor);
+    pointAt(cancel);  // to the editor's own Cancel, or Save changes's row
+    gCurrentScreen->Idle();
+    if (saved)
+      SaveEditedGolfer();
+    else
+      LeaveGolferEditorAfter(1);
+    ASSERT_EQ(gCurrentScreen, gGolfersScreen);
+    gCurrentScreen->Idle();  // the pointer has not moved since the editor
+    EXPECT_TRUE(gGolfersCancelButton->Highlighted()) << "the button under the pointer takes the next click";
+    EXPECT_FALSE(gEditGolferButton->Highlighted()) << "the button that opened the editor lost the pointer";
+  }
 }
 
 TEST_F(GolferEditorTest, SavingANewGolferWritesItsFileAndListsItFirst) {

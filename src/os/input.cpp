@@ -10,8 +10,9 @@
 namespace os {
 
 namespace {
-// Per virtual key: bit 0x80 held, bit 0x01 toggled. Written by the window
-// thread, read by anyone (the game's polling loops).
+// Per virtual key: bit 0x80 held, bit 0x40 held but set up in the keyboard
+// state (getkeystate), bit 0x01 toggled. Written by the window thread, read
+// by anyone (the game's polling loops).
 std::atomic<uint8_t> gKeys[256];
 std::atomic<int> gShowCount{0};
 std::atomic<bool> gCursorSet{true};
@@ -44,7 +45,7 @@ int16_t getasynckeystate(uint32_t vk) {
 int16_t getkeystate(uint32_t vk) {
   if (vk > 255) return 0;
   uint8_t k = gKeys[vk].load();
-  return static_cast<int16_t>(((k & 0x80) ? 0x8000 : 0) | (k & 1));
+  return static_cast<int16_t>(((k & 0xC0) == 0x80 ? 0x8000 : 0) | (k & 1));
 }
 
 void setkeytoggle(uint32_t vk, bool on) {
@@ -67,12 +68,23 @@ void clearkeystate() {
   for (auto& k : gKeys) k.fetch_and(1);
 }
 
+void setkeyboardstateup() {
+  for (auto& k : gKeys) {
+    uint8_t v = k.load();
+    while ((v & 0x80) && !k.compare_exchange_weak(v, uint8_t(v | 0x40))) {
+    }
+  }
+}
+
 void setkeyheld(uint32_t vk, bool held) {
   if (vk > 255) return;
-  if (held)
+  // A press or release is news to the keyboard state too.
+  if (held) {
     gKeys[vk].fetch_or(0x80);
-  else
-    gKeys[vk].fetch_and(0x7F);
+    gKeys[vk].fetch_and(static_cast<uint8_t>(~0x40));
+  } else {
+    gKeys[vk].fetch_and(1);
+  }
 }
 
 int showcursor(bool show) {

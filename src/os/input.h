@@ -10,12 +10,18 @@ namespace os {
 
 // 0x8000 while the virtual key or mouse button is held, else 0.
 int16_t getasynckeystate(uint32_t vk);
-// As above, plus bit 0 for the toggle state of Caps, Num and Scroll Lock.
+// As above, plus bit 0 for the toggle state of Caps, Num and Scroll Lock;
+// a key held since setkeyboardstateup reads as up here.
 int16_t getkeystate(uint32_t vk);
 // Sets the toggle state of a lock key (VK_CAPITAL, VK_NUMLOCK, VK_SCROLL).
 void setkeytoggle(uint32_t vk, bool on);
 // Forgets every held key and button (focus loss).
 void clearkeystate();
+// The keyboard state the game set to all up: getkeystate reads every key
+// held now as up until that key next goes down or up, while
+// getasynckeystate still reads the keys as they are (a Ctrl or Shift held
+// through an input flush stays held for a polling loop, as it physically is).
+void setkeyboardstateup();
 // Records a key or button as held or released (the window thread does this
 // for SDL events; tests may too).
 void setkeyheld(uint32_t vk, bool held);

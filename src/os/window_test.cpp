@@ -662,6 +662,38 @@ TEST(KeyMapping, ScanCodesAndVirtualKeys) {
   }
 }
 
+// The keyboard state set all up (an input flush) leaves the held state as
+// the keys physically are: a modifier held through it, which no repeat
+// notes again, still reads held to a polling loop; the keyboard state reads
+// it up until the key's next press or release, and a lock key keeps its
+// toggle.
+TEST(KeyState, TheKeyboardStateSetUpKeepsWhatIsStillHeld) {
+  clearkeystate();
+  setkeyheld(VK_CONTROL, true);
+  setkeyheld(VK_LEFT, true);
+  setkeytoggle(VK_CAPITAL, true);
+  setkeyboardstateup();
+  EXPECT_EQ(getasynckeystate(VK_CONTROL), int16_t(0x8000));
+  EXPECT_EQ(getasynckeystate(VK_LEFT), int16_t(0x8000));
+  EXPECT_EQ(getkeystate(VK_CONTROL), 0);
+  EXPECT_EQ(getkeystate(VK_LEFT), 0);
+  EXPECT_EQ(getkeystate(VK_CAPITAL), 1);
+  EXPECT_EQ(getasynckeystate('A'), 0) << "a key that was up stays up";
+  setkeyheld(VK_LEFT, true);  // its next repeat
+  EXPECT_EQ(getkeystate(VK_LEFT), int16_t(0x8000));
+  EXPECT_EQ(getkeystate(VK_CONTROL), 0);
+  setkeyheld(VK_CONTROL, false);
+  EXPECT_EQ(getasynckeystate(VK_CONTROL), 0);
+  EXPECT_EQ(getkeystate(VK_CONTROL), 0);
+  setkeyheld(VK_CONTROL, true);
+  EXPECT_EQ(getkeystate(VK_CONTROL), int16_t(0x8000));
+  clearkeystate();
+  EXPECT_EQ(getasynckeystate(VK_CONTROL), 0);
+  EXPECT_EQ(getasynckeystate(VK_LEFT), 0);
+  EXPECT_EQ(getkeystate(VK_CAPITAL), 1);
+  setkeytoggle(VK_CAPITAL, false);
+}
+
 TEST(KeyState, TogglesAndCursorCounter) {
   setkeytoggle(VK_CAPITAL, true);
   EXPECT_EQ(getkeystate(VK_CAPITAL) & 1, 1);

@@ -525,6 +525,59 @@ TEST_F(InRound, AfterTheShotTheReplayScreenOffersTheAnswersInPlaceOfTheTurnsButt
     }
 }
 
+// The Replay list opens over the right end of the shot information and
+// puts the clean view back under itself when it closes unpicked (a press
+// beside it, a key nobody takes): the shot's lie it covered is drawn again,
+// as it was before the list opened.
+TEST_F(InRound, TheReplayListClosedUnpickedLeavesTheShotInformationWhole) {
+  ShowInRoundScreen();
+  gToolbarStrip->UpdateTurnButtons(1);
+  gToolbarStrip->buttons->ShowAll(0);
+  game_.mulligansAllowed = 0;
+  OfferAfterShotOptions();
+  ASSERT_EQ(gCurrentScreen, gReplayRoot);
+  auto* replay = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_REPLAY].button);
+  ASSERT_NE(replay, nullptr);
+  ASSERT_TRUE(replay->Visible());
+  const int top = kHeight - 62, bottom = kHeight - 44;
+  const auto ink = [&] {
+    std::vector<int> columns;
+    for (int x = 0; x < kWidth; ++x)
+      for (int y = top; y < bottom; ++y)
+        if (Pixel(Drawn(), x, y) == 0xFFFF) {
+          columns.push_back(x);
+          break;
+        }
+    return columns;
+  };
+  const struct {
+    const char* how;
+    bool byKey;
+  } closes[] = {{"a press beside it", false}, {"a key nobody takes", true}};
+  for (const auto& c : closes) {
+    SCOPED_TRACE(c.how);
+    PaintBarAndStrip();
+    std::snprintf(gShotInfoPanel->distanceText, sizeof gShotInfoPanel->distanceText, "Shot dist: 245 yds");
+    gShotInfoPanel->heightText[0] = 0;
+    std::snprintf(gShotInfoPanel->lieLabel, sizeof gShotInfoPanel->lieLabel, "Shot lie: ");
+    std::snprintf(gShotInfoPanel->lieText, sizeof gShotInfoPanel->lieText, "Heavy Rough (Downhill)");
+    gShotInfoPanel->Draw(0);
+    const std::vector<int> before = ink();
+    ASSERT_FALSE(before.empty());
+    ASSERT_GT(before.back(), replay->list->rect.left) << "the lie runs in under the list";
+    Press(int16_t(KEY_ALT | 'r'));
+    ASSERT_TRUE(replay->ListOpen());
+    if (c.byKey)
+      gReplayRoot->KeyDown(int16_t('z'));
+    else
+      EXPECT_TRUE(gReplayRoot->MouseDown(100, 100, 0));
+    ASSERT_FALSE(replay->ListOpen());
+    const std::vector<int> after = ink();
+    EXPECT_EQ(after.empty() ? -1 : after.back(), before.back()) << "where the lie ends";
+    EXPECT_EQ(after, before) << "the shot information as it was";
+  }
+}
+
 TEST_F(InRound, ADemonstrationShowsItsLineWithEveryDrawOfTheBar) {
   gDemoMode = 1;
   ShowInRoundScreen();

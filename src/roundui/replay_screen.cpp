@@ -287,7 +287,13 @@ void OnReplayMenuOpen(TearOffMenu* menu) {
     ScrollListItem::SetEnabled(item, ReplayRowEnabled(item->value) ? 1 : 0);
 }
 
-void OnReplayMenuClose(TearOffMenu*) { SetAnimationsSuspended(0); }
+void OnReplayMenuClose(TearOffMenu*) {
+  // The list put the clean view back under itself, over the right end of
+  // the shot information: that is drawn again. (A pick runs its replay,
+  // which draws the panels afresh anyway.)
+  DrawShotInfo();
+  SetAnimationsSuspended(0);
+}
 
 void OnReplayMenuPick(ScrollListItem* item) {
   TearOffMenu* menu = TearOffMenu::Of(item);

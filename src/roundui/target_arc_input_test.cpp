@@ -239,6 +239,33 @@ TEST_F(ArcInput, CtrlWithAnArrowTurnsTheViewOnceHoweverLongItIsHeld) {
   EXPECT_GT(plainOff(kWidth / 2 + 20, kWidth), 100) << "the arc drawn where the turned camera sees it";
 }
 
+// Ctrl or Shift held down while the arrow is tapped again and again: each
+// tap turns the view once more, or adds spin once more, and never the aim.
+// The arc flushes the input after each tap; the modifier, which no repeat
+// notes again while it stays down, still reads held after that flush.
+TEST_F(ArcInput, AModifierHeldAcrossTapsActsOnEveryTap) {
+  struct Case {
+    uint32_t modifier;
+    int16_t key;
+  };
+  for (const Case c : {Case{os::VK_CONTROL, KEY_LEFT}, Case{os::VK_SHIFT, KEY_LEFT}}) {
+    SCOPED_TRACE(c.modifier == os::VK_CONTROL ? "ctrl" : "shift");
+    const int32_t heading = gMainCamera.heading;
+    hole_->meter.SetSideSpin(0.0f);
+    const Vec3 aim = gAimPoint;
+    os::setkeyheld(c.modifier, true);
+    for (int tap = 0; tap < 2; ++tap) EXPECT_TRUE(arc_->KeyDown(c.key));
+    os::setkeyheld(c.modifier, false);
+    if (c.modifier == os::VK_CONTROL) {
+      EXPECT_EQ((gMainCamera.heading - heading) & 0xFFFF, (0x10000 - 2 * 0x600) & 0xFFFF) << "a turn a tap";
+    } else {
+      EXPECT_EQ(hole_->meter.sideSpin, 4.0f) << "a spin step a tap";
+    }
+    EXPECT_NEAR(gAimPoint.x, aim.x, 1e-3f) << "the aim stays";
+    EXPECT_NEAR(gAimPoint.y, aim.y, 1e-3f);
+  }
+}
+
 TEST_F(ArcInput, DownStepsTheAimTwoPercentNearerDownToAYard) {
   ASSERT_TRUE(arc_->KeyDown(KEY_DOWN));
   EXPECT_NEAR(AimDistance(), 98.0f, 0.01f);

@@ -144,7 +144,7 @@ void FlushInput() {
   }
   gMouseButtonDown = 0;
   gKeyDown = 0;
-  os::clearkeystate();
+  os::setkeyboardstateup();
 }
 
 int32_t WaitKeyToggle(uint16_t vk) { return WaitToggle(false, vk); }

@@ -38,7 +38,8 @@ bool TakePressEvent(uint16_t vk, uint32_t* time, int32_t* releases = nullptr);
 // reaches the screen. seen: the releases the polls already took.
 void TakeRelease(int32_t seen);
 // Waits 125 ms, then drops every pending mouse and key message and marks
-// every key and button up.
+// every key and button up in the keyboard state; the held state that the
+// polling loops read keeps what is still held.
 void FlushInput();
 // Takes pending key-downs and key-ups one at a time until one of the key
 // (or of any key) changes gKeyDown, or none is left; returns gKeyDown.

@@ -100,8 +100,8 @@ TEST_F(InputPolls, FlushInputDiscardsAClickMadeJustBefore) {
   FlushInput();
   EXPECT_EQ(gMouseButtonDown, 0);
   EXPECT_EQ(gKeyDown, 0);
-  EXPECT_EQ(os::getasynckeystate(os::VK_LBUTTON), 0);
-  EXPECT_EQ(os::getasynckeystate(os::VK_SPACE), 0);
+  EXPECT_EQ(os::getkeystate(os::VK_LBUTTON), 0);
+  EXPECT_EQ(os::getkeystate(os::VK_SPACE), 0);
   EXPECT_EQ(gInputPollFlag, 1);
   EXPECT_EQ(Drain(), (std::vector<uint32_t>{os::WM_USER + 5}));
 }

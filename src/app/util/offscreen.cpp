@@ -15,6 +15,7 @@
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
 #include "lib/sys/byteorder.h"
+#include "lib/sys/windisplay.h"
 
 OffscreenBuffer gDisplay{};
 OffscreenBuffer gOffscreens[3]{};
@@ -25,6 +26,11 @@ int16_t gEraseOffscreen = 2;
 namespace {
 
 bool gDirty = false;
+// A flush while the display window is away (minimised, or another window in
+// front) reaches nothing; what it carried is lost to the screen. The first
+// flush once the window is back shows the whole picture.
+bool gDisplaySeen = false;
+bool gFlushMissed = false;
 const Rect* gExcludeRect = nullptr;
 uint16_t gExcludeDepth = 0;
 
@@ -174,6 +180,16 @@ void FlushScreen() {
   SetWaitCursor(0);
   DrawGameCursor();
   if (gDirty && IsAppActive() && zoneready() && gOffscreens[gDrawnOffscreen].window) {
+    if (displayactive.load() == 0) {
+      gFlushMissed = gFlushMissed || gDisplaySeen;
+    } else {
+      gDisplaySeen = true;
+      if (gFlushMissed) {
+        gFlushMissed = false;
+        const Rect whole{0, 0, gScreenWidth, gScreenHeight};
+        InvalidateScreenRect(&whole);
+      }
+    }
     setwindow(gOffscreens[gDrawnOffscreen].window);
     zoneflip();
     releasewindow();

@@ -12,6 +12,7 @@
 #include "lib/gfx/testshapes.h"
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
+#include "lib/sys/windisplay.h"
 
 using gfxtest::pixelof;
 
@@ -146,6 +147,38 @@ TEST_F(Buffers, InactiveFlushKeepsTheDirtyFlagAndShowsNothing) {
   FlushScreen();
   EXPECT_FALSE(IsScreenDirty());
   EXPECT_EQ(pixelof(display_, 1, 1), 0x7777u);
+}
+
+// The display window goes away (minimised, covered by another program)
+// while a shot is flown, which flushes what it draws as it goes; those
+// flushes reach no screen. Once the window is back the next flush shows the
+// whole picture, not only its own rectangle; from then on rectangles again.
+TEST_F(Buffers, TheFirstFlushAfterTheDisplayWasAwayShowsTheWholePicture) {
+  const int was = displayactive.load();
+  displayactive.store(1);
+  FillBufferRect(&Drawn(), 0, 0, W, H, 0x1111);
+  const Rect first{0, 0, 2, 2};
+  InvalidateScreenRect(&first);
+  FlushScreen();
+  ASSERT_EQ(pixelof(display_, 20, 20), 0u);
+  displayactive.store(0);  // away
+  FillBufferRect(&Drawn(), 0, 0, W, H, 0x2222);
+  const Rect away{20, 20, 22, 22};
+  InvalidateScreenRect(&away);
+  FlushScreen();
+  FillBufferRect(&gDisplay, 0, 0, W, H, 0);  // what reached the screen: nothing
+  displayactive.store(1);  // back
+  const Rect back{0, 0, 1, 1};
+  InvalidateScreenRect(&back);
+  FlushScreen();
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) ASSERT_EQ(pixelof(display_, x, y), 0x2222u) << x << "," << y;
+  FillBufferRect(&Drawn(), 0, 0, W, H, 0x3333);
+  InvalidateScreenRect(&back);
+  FlushScreen();
+  EXPECT_EQ(pixelof(display_, 0, 0), 0x3333u);
+  EXPECT_EQ(pixelof(display_, 20, 20), 0x2222u) << "only the rectangle again";
+  displayactive.store(was);
 }
 
 TEST_F(Buffers, CopyBufferRectPlainAndScaled) {
