@@ -284,25 +284,28 @@ TEST_F(ArcInput, DownStepsTheAimTwoPercentNearerDownToAYard) {
 }
 
 TEST_F(ArcInput, AWarpAtTheScreensEdgeIsNoMovement) {
+  // The pick is taken from the press: its direction is what the drag turns.
+  const Vec3 ground = GroundUnder(400, 450);
+  const float picked = ArcDirectionOf(ground.x - ball_->position.x, ground.y - ball_->position.y);
   Hold(SDL_BUTTON_LEFT, 400, 450);
-  float picked = 0.0f;
+  // Each move is waited for until the drag has turned by it, so that a slow
+  // loop never reads two moves as one.
+  const auto turned = [&](float degrees) { return [&, degrees] { return AimDirection() - picked < -degrees * kDeg; }; };
   Player player([&] {
     // The click's own refresh first; then 22 pixels right, on to the edge,
     // and after the warp to the centre another 22 pixels. The pointer is not
     // moved within 250 ms of a press, so the edge comes after that.
     os::sleepms(100);
     Move(422, 450);
+    WaitFor(turned(0.5f));
     os::sleepms(300);
     Move(795, 450);
     WaitFor([] { return PointerAt(400, 300); });
     os::sleepms(100);
     Move(422, 300);
-    os::sleepms(100);
+    WaitFor(turned(1.5f));
     Press(false, SDL_BUTTON_LEFT, 422, 300);
   });
-  // The pick is taken from the press: its direction is what the drag turns.
-  const Vec3 ground = GroundUnder(400, 450);
-  picked = ArcDirectionOf(ground.x - ball_->position.x, ground.y - ball_->position.y);
   EXPECT_TRUE(arc_->MouseDown(400, 450, 0));
   // The two moves of 22 pixels to the right: the step that reached the edge
   // is read as the centre, and the jump back there is no movement either.
