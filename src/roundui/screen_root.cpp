@@ -8,6 +8,7 @@
 #include "app/util/timeout.h"
 #include "course/anim/anim_list.h"
 #include "front/main_menu.h"
+#include "os/time.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
 #include "roundui/chat_window.h"
@@ -66,9 +67,12 @@ uint32_t CurrentScreenSerial() { return gCurrentScreen ? gCurrentScreen->serial 
 bool PressLeftItsScreen(int32_t x, int32_t y, uint8_t flags) {
   const bool near = x - gClicks.x <= kClickSeriesReach && gClicks.x - x <= kClickSeriesReach &&
                     y - gClicks.y <= kClickSeriesReach && gClicks.y - y <= kClickSeriesReach;
+  // The clock, not the game's tick: a dialog's loop that does not move the
+  // tick would keep every press near the last as part of the series.
+  const uint32_t now = os::ticks();
   const bool continues = (flags & MOUSE_DOUBLE_CLICK) ||
-                         (gClicks.dropping && near && gTickNow - gClicks.tick <= kClickSeriesTime);
-  gClicks.tick = gTickNow;
+                         (gClicks.dropping && near && now - gClicks.tick <= kClickSeriesTime);
+  gClicks.tick = now;
   gClicks.x = x;
   gClicks.y = y;
   gClicks.dropping = continues && gClicks.screen != CurrentScreenSerial();

@@ -287,7 +287,7 @@ TEST_F(Dispatch, TheRestOfADoubleClickStaysOffTheScreenItsFirstPressPutUp) {
   gChatInputOpen = 0;
   RecordingScreen next;
   struct Press {
-    uint32_t at;     // ms
+    uint32_t at;     // ms on the clock
     int32_t x;
     uint8_t flags;
     bool replace;    // the press's action puts up the next screen
@@ -322,7 +322,7 @@ TEST_F(Dispatch, TheRestOfADoubleClickStaysOffTheScreenItsFirstPressPutUp) {
     gLog.clear();
     gCurrentScreen = &root_;
     for (const Press& p : c.presses) {
-      gTickNow = p.at;
+      os::settickoffset(p.at);
       const size_t before = gLog.size();
       DispatchMouseDown(p.x, 1, p.flags);
       DispatchMouseUp(p.x, 1, 0);
@@ -333,5 +333,4 @@ TEST_F(Dispatch, TheRestOfADoubleClickStaysOffTheScreenItsFirstPressPutUp) {
     }
     EXPECT_EQ(gLog, c.log);
   }
-  gTickNow = 0;
 }
