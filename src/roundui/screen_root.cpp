@@ -54,6 +54,7 @@ struct ClickSeries {
   uint32_t screen = 0;  // serial of the screen that took the series' first press
   uint32_t tick = 0;    // of the last press
   int32_t x = 0, y = 0;
+  bool seen = false;            // a press has come this way
   bool dropping = false;        // the last press was dropped
   bool releaseDropped = false;  // and its release is still to come
 };
@@ -68,10 +69,15 @@ bool PressLeftItsScreen(int32_t x, int32_t y, uint8_t flags) {
   const bool near = x - gClicks.x <= kClickSeriesReach && gClicks.x - x <= kClickSeriesReach &&
                     y - gClicks.y <= kClickSeriesReach && gClicks.y - y <= kClickSeriesReach;
   // The clock, not the game's tick: a dialog's loop that does not move the
-  // tick would keep every press near the last as part of the series.
+  // tick would keep every press near the last as part of the series. The
+  // window's double-click flag is taken as it comes: the new screen may take
+  // longer to build than the double-click time.
   const uint32_t now = os::ticks();
-  const bool continues = (flags & MOUSE_DOUBLE_CLICK) ||
-                         (gClicks.dropping && near && now - gClicks.tick <= kClickSeriesTime);
+  // A double click whose first press went elsewhere (taken by a loop of its
+  // own, or flushed) is not known to have left its screen.
+  const bool continues = gClicks.seen && near &&
+                         ((flags & MOUSE_DOUBLE_CLICK) || (gClicks.dropping && now - gClicks.tick <= kClickSeriesTime));
+  gClicks.seen = true;
   gClicks.tick = now;
   gClicks.x = x;
   gClicks.y = y;
