@@ -81,9 +81,14 @@ void DeleteConfirmed(int32_t) {
   }
 }
 
-// The screen drawn again after the question went without a deletion.
+// The screen drawn again after the question went without a deletion. The
+// question gave back the pixels it covered, the list's shaded panel among
+// them: erased first, so that the shading is not laid over itself.
 void DeleteCancelled(int32_t) {
-  if (HighlightsScreen* s = gHighlightsScreen; s && gCurrentScreen == s) s->Enter();
+  if (HighlightsScreen* s = gHighlightsScreen; s && gCurrentScreen == s) {
+    s->Leave();
+    s->Enter();
+  }
 }
 
 }  // namespace

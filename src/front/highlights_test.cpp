@@ -17,6 +17,7 @@
 #include "app/ui/scroll_list.h"
 #include "app/util/app_globals.h"
 #include "course/load/course_list.h"
+#include "front/confirm_dialog.h"
 #include "front/front_testing.h"
 #include "front/main_menu.h"
 #include "os/msgbox.h"
@@ -193,6 +194,40 @@ TEST_F(HighlightsTest, DeletingKeepsTheOtherRowsOnTheirOwnFilesAndTheLastDisable
   EXPECT_FALSE(Enabled(s->deleteButton));
   EXPECT_FALSE(Enabled(s->playButton));
   EXPECT_FALSE(DeleteSelectedShot());
+}
+
+// The list shades its panel over what lies below it: the screen after the
+// question, answered either way, shows it as it was before, not shaded once
+// more over itself (black after Cancel).
+TEST_F(HighlightsTest, TheListLooksTheSameAfterTheDeleteQuestionWhateverTheAnswer) {
+  for (bool ok : {false, true}) {
+    SCOPED_TRACE(ok ? "OK" : "Cancel");
+    PutShot("SHOT0001.DAT", "First");
+    PutShot("SHOT0002.DAT", "Second");
+    HighlightsScreen* s = Open();
+    ASSERT_NE(s, nullptr);
+    ASSERT_NE(gHighlightList, nullptr);
+    Select(1);
+    s->Leave();
+    s->Enter();
+    const Rect r = gHighlightList->rect;
+    OffscreenBuffer& drawn = gOffscreens[gDrawnOffscreen];
+    // Inside the panel below the rows, which no deletion of the last row
+    // changes.
+    const int32_t x = (r.left + r.right) / 2 - 40, y = r.bottom - 12;
+    const uint16_t before = Pixel(drawn, x, y);
+    HighlightsScreen::OnDelete(nullptr);
+    ASSERT_NE(dynamic_cast<ConfirmDialog*>(gCurrentScreen), nullptr);
+    if (ok)
+      ConfirmDialog::OnOk(nullptr);
+    else
+      ConfirmDialog::OnCancel(nullptr);
+    ASSERT_EQ(gCurrentScreen, s);
+    EXPECT_EQ(Pixel(drawn, x, y), before);
+    EXPECT_EQ(Rows().size(), ok ? 1u : 2u);
+    std::filesystem::remove_all(Folder());
+    std::filesystem::create_directories(Folder());
+  }
 }
 
 // The arrow keys move the selection without firing the list; the panel must

@@ -1,12 +1,14 @@
 #include "roundui/screen_root.h"
 
 #include "app/audio/game_audio.h"
+#include "app/ui/control.h"
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "app/util/input_poll.h"
 #include "app/util/timeout.h"
 #include "course/anim/anim_list.h"
 #include "front/main_menu.h"
+#include "os/time.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
 #include "roundui/chat_window.h"
@@ -43,10 +45,53 @@ bool Dropped() {
   return gInputBlocked != 0;
 }
 
+// A double click is one act of a person's. When its first press's action
+// has put up another screen (a "Cancel" that goes back to the menu), the
+// second press would land on what the new screen has there ("Quit"): it is
+// dropped, with its release, and so is the third press of a triple click,
+// which the window reports as a plain press soon after at the same place.
+struct ClickSeries {
+  uint32_t screen = 0;  // serial of the screen that took the series' first press
+  uint32_t tick = 0;    // of the last press
+  int32_t x = 0, y = 0;
+  bool seen = false;            // a press has come this way
+  bool dropping = false;        // the last press was dropped
+  bool releaseDropped = false;  // and its release is still to come
+};
+ClickSeries gClicks;
+
+constexpr uint32_t kClickSeriesTime = 500;  // ms, the window's double-click time
+constexpr int32_t kClickSeriesReach = 32;   // pixels either way
+
+uint32_t CurrentScreenSerial() { return gCurrentScreen ? gCurrentScreen->serial : 0; }
+
+bool PressLeftItsScreen(int32_t x, int32_t y, uint8_t flags) {
+  const bool near = x - gClicks.x <= kClickSeriesReach && gClicks.x - x <= kClickSeriesReach &&
+                    y - gClicks.y <= kClickSeriesReach && gClicks.y - y <= kClickSeriesReach;
+  // The clock, not the game's tick: a dialog's loop that does not move the
+  // tick would keep every press near the last as part of the series. The
+  // window's double-click flag is taken as it comes: the new screen may take
+  // longer to build than the double-click time.
+  const uint32_t now = os::ticks();
+  // A double click whose first press went elsewhere (taken by a loop of its
+  // own, or flushed) is not known to have left its screen.
+  const bool continues = gClicks.seen && near &&
+                         ((flags & MOUSE_DOUBLE_CLICK) || (gClicks.dropping && now - gClicks.tick <= kClickSeriesTime));
+  gClicks.seen = true;
+  gClicks.tick = now;
+  gClicks.x = x;
+  gClicks.y = y;
+  gClicks.dropping = continues && gClicks.screen != CurrentScreenSerial();
+  gClicks.releaseDropped = gClicks.dropping;
+  if (!continues) gClicks.screen = CurrentScreenSerial();
+  return gClicks.dropping;
+}
+
 }  // namespace
 
 void DispatchMouseDown(int32_t x, int32_t y, uint8_t flags) {
   if (Dropped()) return;
+  if (PressLeftItsScreen(x, y, flags)) return;
   if (ChatTakesInput() && !gChatWindow->MouseDown(x, y, flags)) gChatWindow->Refresh();
   if (EndsDemonstration()) return;
   if (gCurrentScreen) gCurrentScreen->MouseDown(x, y, flags);
@@ -54,6 +99,10 @@ void DispatchMouseDown(int32_t x, int32_t y, uint8_t flags) {
 
 void DispatchMouseUp(int32_t x, int32_t y, uint8_t flags) {
   if (Dropped()) return;
+  if (gClicks.releaseDropped) {
+    gClicks.releaseDropped = false;
+    return;
+  }
   if (gCurrentScreen) gCurrentScreen->MouseUp(x, y, flags);
 }
 

@@ -279,3 +279,61 @@ TEST_F(Dispatch, TheGlobalTimeOutFiresOnlyInARound) {
 }
 
 }  // namespace
+
+// A double click whose first press put up another screen: the second press
+// (and the third of a triple click) went to what the new screen has at that
+// place, so that a double click on the golfers' Cancel asked to quit.
+TEST_F(Dispatch, TheRestOfADoubleClickStaysOffTheScreenItsFirstPressPutUp) {
+  gChatInputOpen = 0;
+  RecordingScreen next;
+  struct Press {
+    uint32_t at;     // ms on the clock
+    int32_t x;
+    uint8_t flags;
+    bool replace;    // the press's action puts up the next screen
+  };
+  struct Case {
+    const char* name;
+    std::vector<Press> presses;
+    Log log;
+  } cases[] = {
+      {"double click that leaves the screen",
+       {{1000, 40, 0, true}, {1100, 40, MOUSE_DOUBLE_CLICK, false}},
+       {"screen press 0x28", "screen release 0x28"}},
+      {"triple click that leaves the screen",
+       {{1000, 40, 0, true}, {1100, 41, MOUSE_DOUBLE_CLICK, false}, {1250, 42, 0, false}},
+       {"screen press 0x28", "screen release 0x28"}},
+      {"double click on one screen",
+       {{1000, 40, 0, false}, {1100, 40, MOUSE_DOUBLE_CLICK, false}},
+       {"screen press 0x28", "screen release 0x28", "screen press 0x28", "screen release 0x28"}},
+      {"a later press on the new screen",
+       {{1000, 40, 0, true}, {1100, 40, MOUSE_DOUBLE_CLICK, false}, {1700, 40, 0, false}},
+       {"screen press 0x28", "screen release 0x28", "next press 0x28", "next release 0x28"}},
+      {"a press elsewhere soon after",
+       {{1000, 40, 0, true}, {1100, 40, MOUSE_DOUBLE_CLICK, false}, {1200, 140, 0, false}},
+       {"screen press 0x28", "screen release 0x28", "next press 0x8c", "next release 0x8c"}},
+      {"a double click far from its first press",
+       {{1000, 40, 0, true}, {1100, 90, MOUSE_DOUBLE_CLICK, false}},
+       {"screen press 0x28", "screen release 0x28", "next press 0x5a", "next release 0x5a"}},
+      {"a double click begun on the new screen",
+       {{1000, 40, 0, true}, {1700, 40, 0, false}, {1800, 40, MOUSE_DOUBLE_CLICK, false}},
+       {"screen press 0x28", "screen release 0x28", "next press 0x28", "next release 0x28", "next press 0x28",
+        "next release 0x28"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gLog.clear();
+    gCurrentScreen = &root_;
+    for (const Press& p : c.presses) {
+      os::settickoffset(p.at);
+      const size_t before = gLog.size();
+      DispatchMouseDown(p.x, 1, p.flags);
+      DispatchMouseUp(p.x, 1, 0);
+      // What the next screen took is noted as the next's.
+      for (size_t i = before; i < gLog.size(); ++i)
+        if (gCurrentScreen == &next) gLog[i].replace(0, 6, "next");
+      if (p.replace) gCurrentScreen = &next;
+    }
+    EXPECT_EQ(gLog, c.log);
+  }
+}

@@ -84,7 +84,11 @@ void ControlListDispose(void* item) {
   delete c;
 }
 
-Screen::Screen() = default;
+namespace {
+uint32_t gLastScreenSerial = 0;
+}  // namespace
+
+Screen::Screen() : serial(++gLastScreenSerial) {}
 
 Screen::~Screen() {
   UnlockList();

@@ -36,6 +36,9 @@ class Screen {
   uint32_t upDownNav = 1;
   uint32_t leftRightNav = 0;
   ScreenKeyHandler keyHandler = nullptr;
+  // Unique to this screen among all made in the run (from 1): a screen made
+  // where a deleted one stood has another, though it may have its address.
+  const uint32_t serial;
 
   Screen();
   virtual ~Screen();
