@@ -309,6 +309,61 @@ TEST_F(GolferFiles, FilesOfAnotherVersionOrSizeAreRefusedAndLeftOut) {
   EXPECT_EQ(LoadGolferFile(&none, "nobody"), ERR_FILE_NOT_FOUND);
 }
 
+// A file spoilt in one index is refused whole, the golfer as it was and the
+// file left out of the listing; each index at its edge is taken. The figure
+// bound is the table's largest, so that a golfer with a professional's
+// figure loads before the profiles do.
+TEST_F(GolferFiles, AFileWithAnIndexOutOfRangeIsRefused) {
+  const struct {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    int width;
+    bool taken;
+  } cases[] = {
+      {"the last figure", 4, kMaxProfileGolfers - 1, 4, true},
+      {"a figure past the table", 4, kMaxProfileGolfers, 4, false},
+      {"a huge figure", 4, 0x7FFFFFFF, 4, false},
+      {"a negative figure", 4, 0xFFFFFFFF, 4, false},
+      {"the putter", 136, CLUB_PUTTER, 1, true},
+      {"past the putter", 136, CLUB_PUTTER + 1, 1, false},
+      {"the fourth tee set", 141, 3, 1, true},
+      {"a fifth tee set", 141, 4, 1, false},
+      {"custom level", 142, CUSTOM, 1, true},
+      {"past custom", 142, CUSTOM + 1, 1, false},
+      {"flex shaft", 143, 2, 1, true},
+      {"a fourth shaft", 143, 3, 1, false},
+  };
+  for (const bool resumed : {false, true}) {
+    if (resumed) {
+      ASSERT_TRUE(filestest::MakeGame(GAME_TYPE_STROKE));
+      gGame->holeRestarted = 1;
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (resumed ? " (resumed game)" : ""));
+      Bytes b = mkdata::golferfilebytes(Facts());
+      if (c.width == 4)
+        putle32(&b[c.at], c.value);
+      else
+        b[c.at] = uint8_t(c.value);
+      Put("^ann lee.amt", b);
+      Player g;
+      std::strcpy(g.name, "kept");
+      g.golferId = 1;
+      g.level = NOVICE;
+      const ErrorCode code = LoadGolferFile(&g, "Ann Lee");
+      EXPECT_EQ(code, c.taken ? ERR_NONE : kGolferFileRefused);
+      if (!resumed) {
+        EXPECT_STREQ(g.name, c.taken ? "Ann Lee" : "kept");
+        EXPECT_EQ(g.golferId, c.taken ? int32_t(getle32(&b[4])) : 1);
+        EXPECT_EQ(g.level, c.taken ? b[142] : uint8_t(NOVICE));
+      }
+      EXPECT_EQ(Listed().size(), c.taken ? 1u : 0u);
+      EXPECT_EQ(Get("^ann lee.amt"), b) << "a refused file is left as it is";
+    }
+  }
+}
+
 TEST_F(GolferFiles, TheListingTakesEachFilesStoredName) {
   mkdata::GolferFacts a = Facts();
   a.name = "Ann Lee";
