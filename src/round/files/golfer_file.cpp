@@ -357,6 +357,14 @@ ErrorCode LoadGolferFile(Golfer* golfer, const char* name) {
   return ERR_NONE;
 }
 
+ErrorCode ReloadGolferFile(Golfer* golfer, const char* name) {
+  constexpr uint32_t kRoundState = GOLFER_ACTIVE | GOLFER_OUT | GOLFER_LEFT;
+  const uint32_t state = golfer->flags & kRoundState;
+  const ErrorCode code = LoadGolferFile(golfer, name);
+  golfer->flags = (golfer->flags & ~kRoundState) | state;
+  return code;
+}
+
 bool GolferRecordInRange(const Golfer& g) {
   constexpr uint8_t kShaftKinds = 3;  // stiff, regular, flex
   for (int32_t kind : g.swingKind)

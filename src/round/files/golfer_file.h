@@ -64,6 +64,10 @@ ErrorCode SaveGolferFile(Golfer* golfer, int create);
 // outside its table (the golfer unchanged). A resumed saved game keeps the golfer's name,
 // settings and flags and takes only the statistics.
 ErrorCode LoadGolferFile(Golfer* golfer, const char* name);
+// LoadGolferFile for a golfer of the game's roster: its place in the round
+// (active, out, left) stays as the round has it, whatever the file's flags
+// word says, so that a file cannot take a golfer out of the game it plays.
+ErrorCode ReloadGolferFile(Golfer* golfer, const char* name);
 ErrorCode DeleteGolferFile(const char* name);
 
 // A golfer record from another machine is used only with its indices in

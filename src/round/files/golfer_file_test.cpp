@@ -440,6 +440,46 @@ TEST_F(GolferFiles, AResumedGameKeepsTheGolfersSettingsOnBothSides) {
   EXPECT_EQ(Get("^ann lee.amt"), mkdata::golferfilebytes(want));
 }
 
+// The game reads its golfers' files again before play: the file's flags
+// word brings the golfer's options, never its place in the round (a word
+// without the active bit left a golfer with no figure and a ball at the
+// origin).
+TEST_F(GolferFiles, ReadingARostersFilesAgainKeepsEachGolferInTheRound) {
+  const struct {
+    const char* what;
+    uint32_t fileFlags;
+    uint32_t before;
+  } cases[] = {
+      {"a file without the active bit", GOLFER_TAP_INS, GOLFER_ACTIVE | GOLFER_HUMAN},
+      {"a file with every bit", 0xFFFFFFFF, GOLFER_ACTIVE | GOLFER_HUMAN},
+      {"a golfer out of a shoot-out", GOLFER_ACTIVE | GOLFER_TAP_INS, GOLFER_ACTIVE | GOLFER_HUMAN | GOLFER_OUT},
+      {"a golfer who left", GOLFER_ACTIVE, GOLFER_ACTIVE | GOLFER_HUMAN | GOLFER_LEFT | GOLFER_OUT},
+  };
+  constexpr uint32_t kState = GOLFER_ACTIVE | GOLFER_OUT | GOLFER_LEFT;
+  ASSERT_TRUE(filestest::MakeGame(GAME_TYPE_STROKE));
+  for (const bool whole : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (whole ? " (the game's reload)" : " (the roster's reload)"));
+      mkdata::GolferFacts f = Facts();
+      f.flags = c.fileFlags;
+      Put("^ann lee.amt", mkdata::golferfilebytes(f));
+      Player* p = gGame->roster->GetPlayer(0);
+      Fill(p, Facts());
+      p->flags = c.before;
+      p->level = NOVICE;
+      if (whole)
+        EXPECT_EQ(gGame->ReloadHumanGolfers(), 1);
+      else
+        gGame->roster->ReloadGolferFiles();
+      EXPECT_EQ(p->level, PRO) << "the file was read";
+      EXPECT_EQ(p->flags & kState, c.before & kState);
+      EXPECT_EQ(p->flags & GOLFER_TAP_INS, c.fileFlags & GOLFER_TAP_INS) << "the options come from the file";
+      EXPECT_TRUE(p->flags & GOLFER_HUMAN);
+      EXPECT_FALSE(p->flags & GOLFER_COMPUTER);
+    }
+  }
+}
+
 TEST_F(GolferFiles, ANetworkGameWritesOnlyThisMachinesPlayers) {
   ASSERT_TRUE(filestest::MakeGame(GAME_TYPE_STROKE));
   gGame->networkGame = 1;
