@@ -135,8 +135,9 @@ struct GolferFileFields {
   float cameraSide = 0.0f, cameraHeight = 0.0f;
 };
 
-// The golfer file of that name, exactly 164 bytes of this version whose
-// indices lie in their tables: 0, the open's code, or kGolferFileRefused.
+// The golfer file of that name, exactly 164 bytes of this version holding
+// that name, whose indices lie in their tables: 0, the open's code, or
+// kGolferFileRefused.
 // A figure of no profile leaves the tee empty and fails the swing; a club,
 // level, tee set or shaft past its table reads past the tables of play. The
 // figure's bound is the largest table's, so that a golfer with a
@@ -170,6 +171,9 @@ ErrorCode ReadGolferFile(const char* name, RecordBuffer* out, GolferFileFields* 
   f->cameraSide = out->F32();
   f->cameraHeight = out->F32();
   constexpr uint8_t kShaftKinds = 3;  // stiff, regular, flex
+  // The name kept inside names this file: one holding another name (or none)
+  // would rename the golfer it is read into, whose own file is then lost.
+  if (GolferFileName(f->name) != file) return kGolferFileRefused;
   if (f->golferId < 0 || f->golferId >= kMaxProfileGolfers || f->club > CLUB_PUTTER || f->level > CUSTOM ||
       f->teeSet >= kTeeSets || f->shaft >= kShaftKinds)
     return kGolferFileRefused;

@@ -277,28 +277,43 @@ TEST_F(GolferFiles, FilesOfAnotherVersionOrSizeAreRefusedAndLeftOut) {
   tooLong.push_back(0);
   Bytes unterminated = good;
   std::memset(&unterminated[8], 'Q', 16);
+  mkdata::GolferFacts other = Facts();
+  other.name = "Bob";
+  Bytes nameless = good;
+  std::memset(&nameless[8], 0, 16);
+  // Another letter case names the same file.
+  mkdata::GolferFacts capitals = Facts();
+  capitals.name = "ANN LEE";
   const struct {
     const char* what;
+    const char* golfer;  // whose file it is
     Bytes bytes;
     ErrorCode code;
+    const char* read;  // the name read
   } cases[] = {
-      {"version 22", mkdata::golferfilebytes(Facts(), 22), kGolferFileRefused},
-      {"cut by a byte", Bytes(good.begin(), good.end() - 1), kGolferFileRefused},
-      {"three bytes", Bytes(good.begin(), good.begin() + 3), kGolferFileRefused},
-      {"empty", {}, kGolferFileRefused},
-      {"a byte too many", tooLong, kGolferFileRefused},
-      {"a name without its end", unterminated, ERR_NONE},
+      {"version 22", "Ann Lee", mkdata::golferfilebytes(Facts(), 22), kGolferFileRefused, nullptr},
+      {"cut by a byte", "Ann Lee", Bytes(good.begin(), good.end() - 1), kGolferFileRefused, nullptr},
+      {"three bytes", "Ann Lee", Bytes(good.begin(), good.begin() + 3), kGolferFileRefused, nullptr},
+      {"empty", "Ann Lee", {}, kGolferFileRefused, nullptr},
+      {"a byte too many", "Ann Lee", tooLong, kGolferFileRefused, nullptr},
+      {"a name without its end", "QQQQQQQQQQQQQQQ", unterminated, ERR_NONE, "QQQQQQQQQQQQQQQ"},
+      {"a name without its end in another's file", "Ann Lee", unterminated, kGolferFileRefused, nullptr},
+      {"another golfer's name", "Ann Lee", mkdata::golferfilebytes(other), kGolferFileRefused, nullptr},
+      {"no name", "Ann Lee", nameless, kGolferFileRefused, nullptr},
+      {"the name in capitals", "Ann Lee", mkdata::golferfilebytes(capitals), ERR_NONE, "ANN LEE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Put("^ann lee.amt", c.bytes);
+    fs::remove_all(Players());
+    fs::create_directory(Players());
+    Put(GolferFileName(c.golfer), c.bytes);
     Player g;
     std::strcpy(g.name, "kept");
     g.level = CUSTOM;
-    EXPECT_EQ(LoadGolferFile(&g, "Ann Lee"), c.code);
+    EXPECT_EQ(LoadGolferFile(&g, c.golfer), c.code);
     if (c.code == ERR_NONE) {
-      EXPECT_STREQ(g.name, "QQQQQQQQQQQQQQQ") << "the name is cut to 15 characters and ended";
-      EXPECT_EQ(Listed(), std::vector<std::string>{"QQQQQQQQQQQQQQQ"});
+      EXPECT_STREQ(g.name, c.read) << "the name is cut to 15 characters and ended";
+      EXPECT_EQ(Listed(), std::vector<std::string>{c.read});
     } else {
       EXPECT_STREQ(g.name, "kept");
       EXPECT_EQ(g.level, CUSTOM);
