@@ -1,12 +1,14 @@
 #include "round/files/golfer_file.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "course/terrain/terrain.h"
+#include "course/view/camera.h"
 #include "front/player_name.h"
 #include "round/files/record_buffer.h"
 #include "round/game/game_queries.h"
@@ -170,10 +172,17 @@ ErrorCode ReadGolferFile(const char* name, RecordBuffer* out, GolferFileFields* 
   f->viewOptions = out->U32();
   f->cameraSide = out->F32();
   f->cameraHeight = out->F32();
-  constexpr uint8_t kShaftKinds = 3;  // stiff, regular, flex
   // The name kept inside names this file: one holding another name (or none)
   // would rename the golfer it is read into, whose own file is then lost.
   if (GolferFileName(f->name) != file) return kGolferFileRefused;
+  // A camera placement that is no number, or miles off, leaves the view
+  // without a course; the dialog moves the camera a few yards at most.
+  constexpr float kFarthestPlacement = 100.0f;
+  const auto placement = [](float v) {
+    return v == kPlacementNotSet || (std::isfinite(v) && std::fabs(v) <= kFarthestPlacement);
+  };
+  if (!placement(f->cameraSide) || !placement(f->cameraHeight)) return kGolferFileRefused;
+  constexpr uint8_t kShaftKinds = 3;  // stiff, regular, flex
   if (f->golferId < 0 || f->golferId >= kMaxProfileGolfers || f->club > CLUB_PUTTER || f->level > CUSTOM ||
       f->teeSet >= kTeeSets || f->shaft >= kShaftKinds)
     return kGolferFileRefused;

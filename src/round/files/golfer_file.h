@@ -60,9 +60,9 @@ bool IsGolferFileName(const char* name);
 ErrorCode SaveGolferFile(Golfer* golfer, int create);
 // Reads the golfer file of that name into the golfer: the file's code
 // (ERR_FILE_NOT_FOUND for none), kGolferFileRefused for another version or
-// size, for one that holds another golfer's name, and for one whose golfer
-// id, club, level, tee set or shaft lies outside its table (the golfer
-// unchanged). A resumed saved game keeps the golfer's name,
+// size, for one that holds another golfer's name, for one whose golfer id,
+// club, level, tee set or shaft lies outside its table and for one whose
+// camera placement is no number or far off (the golfer unchanged). A resumed saved game keeps the golfer's name,
 // settings and flags and takes only the statistics.
 ErrorCode LoadGolferFile(Golfer* golfer, const char* name);
 // LoadGolferFile for a golfer of the game's roster: its place in the round

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
+#include "course/view/camera.h"
 #include "lib/sys/byteorder.h"
 #include "os/files.h"
 #include "round/files/files_fixture.h"
@@ -324,11 +326,12 @@ TEST_F(GolferFiles, FilesOfAnotherVersionOrSizeAreRefusedAndLeftOut) {
   EXPECT_EQ(LoadGolferFile(&none, "nobody"), ERR_FILE_NOT_FOUND);
 }
 
-// A file spoilt in one index is refused whole, the golfer as it was and the
-// file left out of the listing; each index at its edge is taken. The figure
-// bound is the table's largest, so that a golfer with a professional's
-// figure loads before the profiles do.
-TEST_F(GolferFiles, AFileWithAnIndexOutOfRangeIsRefused) {
+// A file spoilt in one index or its camera placement is refused whole, the
+// golfer as it was and the file left out of the listing; each value at its
+// edge is taken. The figure bound is the table's largest, so that a golfer
+// with a professional's figure loads before the profiles do.
+TEST_F(GolferFiles, AFileWithAnIndexOrPlacementOutOfRangeIsRefused) {
+  const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
   const struct {
     const char* what;
     size_t at;
@@ -348,6 +351,11 @@ TEST_F(GolferFiles, AFileWithAnIndexOutOfRangeIsRefused) {
       {"past custom", 142, CUSTOM + 1, 1, false},
       {"flex shaft", 143, 2, 1, true},
       {"a fourth shaft", 143, 3, 1, false},
+      {"the camera not placed", 156, bits(kPlacementNotSet), 4, true},
+      {"the camera aside", 156, bits(-2.5f), 4, true},
+      {"the camera height no number", 160, 0x7FC00000, 4, false},
+      {"the camera side endless", 156, 0xFF800000, 4, false},
+      {"the camera miles off", 160, bits(1.0e30f), 4, false},
   };
   for (const bool resumed : {false, true}) {
     if (resumed) {
