@@ -30,9 +30,10 @@ int32_t CurrentSlot() {
 // The golfer's height in yards and his picture's height in pixels, from
 // the profile's figure entry.
 bool FigureSize(const Player* p, float* yards, float* pixels) {
-  if (!p || p->golferId < 0 || p->golferId >= GetProfileGolferCount()) return false;
-  *yards = float(gGolferProfiles.figure[p->golferId][kSwingGolferHeight]) / 65536.0f;
-  *pixels = float(gGolferProfiles.figure[p->golferId][kSwingFrameHeight]);
+  if (!p) return false;
+  const int32_t row = GetFigureRow(p->golferId);
+  *yards = float(gGolferProfiles.figure[row][kSwingGolferHeight]) / 65536.0f;
+  *pixels = float(gGolferProfiles.figure[row][kSwingFrameHeight]);
   return *pixels > 0.0f;
 }
 

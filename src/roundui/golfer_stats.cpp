@@ -57,7 +57,9 @@ bool FormatGolferStatistics(Golfer* golfer, GolferStatisticsPage* page) {
   const char* colon = Text(kFormatColon);
   char(*v)[kStatisticsTextSize] = page->values;
   std::snprintf(v[0], kStatisticsTextSize, Text(kFormatYardsI), c[0]);
-  const int32_t average = c[4] ? c[3] / c[4] : 0;
+  // In 64 bits: counters of a spoilt file may divide the smallest number by
+  // -1, which traps.
+  const int32_t average = c[4] ? int32_t(int64_t(c[3]) / c[4]) : 0;
   if (average)
     std::snprintf(v[1], kStatisticsTextSize, Text(kFormatYardsD), average);
   else
@@ -69,7 +71,7 @@ bool FormatGolferStatistics(Golfer* golfer, GolferStatisticsPage* page) {
   FormatStatRatio(v[5], colon, "%1.2f", c[8], c[9]);
   FormatStatCount(v[6], colon, c[16], "");
   FormatStatRatio(v[7], colon, "%1.1f%%", int32_t(uint32_t(c[17]) * 100u), c[5]);
-  FormatStatRatio(v[8], colon, "%1.1f%%", int32_t(uint32_t(c[18]) * 100u), c[5] - c[6]);
+  FormatStatRatio(v[8], colon, "%1.1f%%", int32_t(uint32_t(c[18]) * 100u), int32_t(uint32_t(c[5]) - uint32_t(c[6])));
   std::snprintf(v[9], kStatisticsTextSize, Text(kFormatCount), c[19]);
   std::snprintf(v[10], kStatisticsTextSize, Text(kFormatCount), c[20]);
   std::snprintf(v[11], kStatisticsTextSize, Text(kFormatCount), c[21]);

@@ -76,6 +76,33 @@ TEST(GolferStatistics, RatiosAveragesAndMoneyUseTheirOwnDenominators) {
   for (const auto& w : want) EXPECT_EQ(p.Line(w.label), w.value) << w.label;
 }
 
+// Counters from a spoilt golfer file: the page is still made (a division
+// of the smallest number by -1 traps the processor, a difference past the
+// 32 bits is undefined).
+TEST(GolferStatistics, SpoiltCountersStillMakeAPage) {
+  struct {
+    const char* what;
+    int a, b;
+    int32_t va, vb;
+    const char* label;
+    const char* value;
+  } cases[] = {
+      {"driving distance over -1 drives", 3, 4, INT32_MIN, -1, "Driving Average", ": -2147483648 yards"},
+      {"greens past the holes", 5, 6, INT32_MIN, 1, "Par Saves", ": 0.0%"},
+      {"every counter at its largest", 3, 4, INT32_MAX, 1, "Driving Average", ": 2147483647 yards"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Golfer g;
+    std::strcpy(g.name, "Spoilt");
+    Set(&g, c.a, c.va);
+    Set(&g, c.b, c.vb);
+    Page p(&g);
+    ASSERT_TRUE(p.ok);
+    EXPECT_EQ(p.Line(c.label), c.value);
+  }
+}
+
 TEST(GolferStatistics, MoneyIsGroupedByThousands) {
   struct {
     int32_t amount;

@@ -1,12 +1,14 @@
 #include "round/files/golfer_file.h"
 
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
 #include "course/terrain/terrain.h"
+#include "course/view/camera.h"
 #include "front/player_name.h"
 #include "round/files/record_buffer.h"
 #include "round/game/game_queries.h"
@@ -123,9 +125,26 @@ bool IsRemoteGolfer(const Golfer* golfer) {
   return false;
 }
 
-// The golfer file of that name, exactly 164 bytes of this version: 0, the
-// open's code, or kGolferFileRefused.
-ErrorCode ReadGolferFile(const char* name, RecordBuffer* out) {
+constexpr size_t kGolferFileStatsOffset = 24;
+
+// A golfer file's fields but the statistics, which stay in the file's bytes.
+struct GolferFileFields {
+  int32_t golferId = 0;
+  char name[16] = {};
+  uint32_t bag = 0, flags = 0, viewOptions = 0;
+  uint8_t club = 0, caddie = 0, shotCaddie = 0, powerGuide = 0, rule = 0, teeSet = 0, level = 0, shaft = 0;
+  uint8_t wind = 0, fairway = 0, green = 0, rough = 0;
+  float cameraSide = 0.0f, cameraHeight = 0.0f;
+};
+
+// The golfer file of that name, exactly 164 bytes of this version holding
+// that name, whose indices lie in their tables: 0, the open's code, or
+// kGolferFileRefused.
+// A figure of no profile leaves the tee empty and fails the swing; a club,
+// level, tee set or shaft past its table reads past the tables of play. The
+// figure's bound is the largest table's, so that a golfer with a
+// professional's figure is read also before the profiles are.
+ErrorCode ReadGolferFile(const char* name, RecordBuffer* out, GolferFileFields* f) {
   std::vector<uint8_t> bytes;
   const std::string file = GolferFileName(name);
   const ErrorCode code = ReadFileHead(&gPlayersDir, file.c_str(), kGolferFileBytes + 1, &bytes);
@@ -133,6 +152,40 @@ ErrorCode ReadGolferFile(const char* name, RecordBuffer* out) {
   if (bytes.size() != kGolferFileBytes) return kGolferFileRefused;
   *out = RecordBuffer(std::move(bytes));
   if (out->U32() != GOLFER_FILE_VERSION) return kGolferFileRefused;
+  f->golferId = out->I32();
+  out->Text(f->name, sizeof f->name);
+  out->Skip(kGolferStatsBytes);
+  f->bag = out->U32();
+  f->club = out->U8();
+  f->caddie = out->U8();
+  f->shotCaddie = out->U8();
+  f->powerGuide = out->U8();
+  f->rule = out->U8();
+  f->teeSet = out->U8();
+  f->level = out->U8();
+  f->shaft = out->U8();
+  f->flags = out->U32();
+  f->wind = out->U8();
+  f->fairway = out->U8();
+  f->green = out->U8();
+  f->rough = out->U8();
+  f->viewOptions = out->U32();
+  f->cameraSide = out->F32();
+  f->cameraHeight = out->F32();
+  // The name kept inside names this file: one holding another name (or none)
+  // would rename the golfer it is read into, whose own file is then lost.
+  if (GolferFileName(f->name) != file) return kGolferFileRefused;
+  // A camera placement that is no number, or miles off, leaves the view
+  // without a course; the dialog moves the camera a few yards at most.
+  constexpr float kFarthestPlacement = 100.0f;
+  const auto placement = [](float v) {
+    return v == kPlacementNotSet || (std::isfinite(v) && std::fabs(v) <= kFarthestPlacement);
+  };
+  if (!placement(f->cameraSide) || !placement(f->cameraHeight)) return kGolferFileRefused;
+  constexpr uint8_t kShaftKinds = 3;  // stiff, regular, flex
+  if (f->golferId < 0 || f->golferId >= kMaxProfileGolfers || f->club > CLUB_PUTTER || f->level > CUSTOM ||
+      f->teeSet >= kTeeSets || f->shaft >= kShaftKinds)
+    return kGolferFileRefused;
   return ERR_NONE;
 }
 
@@ -238,11 +291,9 @@ void EnumerateGolferFiles(GolferFileCallback callback, void* context) {
     bool mapped = false;
     const std::string name = GolferNameOfFileStem(stem, &mapped);
     RecordBuffer file;
-    if (!mapped || ReadGolferFile(name.c_str(), &file) != ERR_NONE) continue;
-    file.Skip(4);
-    char stored[16];
-    file.Text(stored, sizeof stored);
-    if (stored[0] && callback) callback(stored, context);
+    GolferFileFields stored;
+    if (!mapped || ReadGolferFile(name.c_str(), &file, &stored) != ERR_NONE) continue;
+    if (stored.name[0] && callback) callback(stored.name, context);
   }
 }
 
@@ -288,41 +339,43 @@ ErrorCode SaveGolferFile(Golfer* golfer, int create) {
 }
 
 ErrorCode LoadGolferFile(Golfer* golfer, const char* name) {
+  GolferFileFields f;
   RecordBuffer file;
-  const ErrorCode code = ReadGolferFile(name, &file);
+  const ErrorCode code = ReadGolferFile(name, &file, &f);
   if (code != ERR_NONE) return code;
   if (!ResumedGame()) {
-    golfer->golferId = file.I32();
-    file.Text(golfer->name, sizeof golfer->name);
-  } else {
-    file.Skip(4 + sizeof golfer->name);
-  }
-  const size_t statsAt = file.Position();
-  file.Skip(kGolferStatsBytes);
-  if (!ResumedGame()) {
-    golfer->bag = file.U32();
-    golfer->club = file.U8();
-    golfer->caddie = file.U8();
-    golfer->shotCaddie = file.U8();
-    golfer->powerGuide = file.U8();
-    const uint8_t rule = file.U8();
-    golfer->teeSet = file.U8();
-    golfer->level = file.U8();
-    golfer->shaft = file.U8();
-    golfer->flags = file.U32();
-    golfer->wind = file.U8();
-    golfer->fairway = file.U8();
-    golfer->green = file.U8();
-    golfer->rough = file.U8();
-    golfer->viewOptions = file.U32();
-    golfer->cameraSide = file.F32();
-    golfer->cameraHeight = file.F32();
-    golfer->SetMulliganRule(rule);
+    golfer->golferId = f.golferId;
+    std::memcpy(golfer->name, f.name, sizeof golfer->name);
+    golfer->bag = f.bag;
+    golfer->club = f.club;
+    golfer->caddie = f.caddie;
+    golfer->shotCaddie = f.shotCaddie;
+    golfer->powerGuide = f.powerGuide;
+    golfer->teeSet = f.teeSet;
+    golfer->level = f.level;
+    golfer->shaft = f.shaft;
+    golfer->flags = f.flags;
+    golfer->wind = f.wind;
+    golfer->fairway = f.fairway;
+    golfer->green = f.green;
+    golfer->rough = f.rough;
+    golfer->viewOptions = f.viewOptions;
+    golfer->cameraSide = f.cameraSide;
+    golfer->cameraHeight = f.cameraHeight;
+    golfer->SetMulliganRule(f.rule);
   }
   golfer->flags = (golfer->flags | GOLFER_HUMAN) & ~GOLFER_COMPUTER;
-  file.Seek(statsAt);
+  file.Seek(kGolferFileStatsOffset);
   ReadBlock(&file, &golfer->stats, kStatsWords, true);
   return ERR_NONE;
+}
+
+ErrorCode ReloadGolferFile(Golfer* golfer, const char* name) {
+  constexpr uint32_t kRoundState = GOLFER_ACTIVE | GOLFER_OUT | GOLFER_LEFT;
+  const uint32_t state = golfer->flags & kRoundState;
+  const ErrorCode code = LoadGolferFile(golfer, name);
+  golfer->flags = (golfer->flags & ~kRoundState) | state;
+  return code;
 }
 
 bool GolferRecordInRange(const Golfer& g) {

@@ -60,9 +60,15 @@ bool IsGolferFileName(const char* name);
 ErrorCode SaveGolferFile(Golfer* golfer, int create);
 // Reads the golfer file of that name into the golfer: the file's code
 // (ERR_FILE_NOT_FOUND for none), kGolferFileRefused for another version or
-// size (the golfer unchanged). A resumed saved game keeps the golfer's name,
+// size, for one that holds another golfer's name, for one whose golfer id,
+// club, level, tee set or shaft lies outside its table and for one whose
+// camera placement is no number or far off (the golfer unchanged). A resumed saved game keeps the golfer's name,
 // settings and flags and takes only the statistics.
 ErrorCode LoadGolferFile(Golfer* golfer, const char* name);
+// LoadGolferFile for a golfer of the game's roster: its place in the round
+// (active, out, left) stays as the round has it, whatever the file's flags
+// word says, so that a file cannot take a golfer out of the game it plays.
+ErrorCode ReloadGolferFile(Golfer* golfer, const char* name);
 ErrorCode DeleteGolferFile(const char* name);
 
 // A golfer record from another machine is used only with its indices in

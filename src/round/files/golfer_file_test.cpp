@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +13,7 @@
 
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
+#include "course/view/camera.h"
 #include "lib/sys/byteorder.h"
 #include "os/files.h"
 #include "round/files/files_fixture.h"
@@ -277,28 +279,43 @@ TEST_F(GolferFiles, FilesOfAnotherVersionOrSizeAreRefusedAndLeftOut) {
   tooLong.push_back(0);
   Bytes unterminated = good;
   std::memset(&unterminated[8], 'Q', 16);
+  mkdata::GolferFacts other = Facts();
+  other.name = "Bob";
+  Bytes nameless = good;
+  std::memset(&nameless[8], 0, 16);
+  // Another letter case names the same file.
+  mkdata::GolferFacts capitals = Facts();
+  capitals.name = "ANN LEE";
   const struct {
     const char* what;
+    const char* golfer;  // whose file it is
     Bytes bytes;
     ErrorCode code;
+    const char* read;  // the name read
   } cases[] = {
-      {"version 22", mkdata::golferfilebytes(Facts(), 22), kGolferFileRefused},
-      {"cut by a byte", Bytes(good.begin(), good.end() - 1), kGolferFileRefused},
-      {"three bytes", Bytes(good.begin(), good.begin() + 3), kGolferFileRefused},
-      {"empty", {}, kGolferFileRefused},
-      {"a byte too many", tooLong, kGolferFileRefused},
-      {"a name without its end", unterminated, ERR_NONE},
+      {"version 22", "Ann Lee", mkdata::golferfilebytes(Facts(), 22), kGolferFileRefused, nullptr},
+      {"cut by a byte", "Ann Lee", Bytes(good.begin(), good.end() - 1), kGolferFileRefused, nullptr},
+      {"three bytes", "Ann Lee", Bytes(good.begin(), good.begin() + 3), kGolferFileRefused, nullptr},
+      {"empty", "Ann Lee", {}, kGolferFileRefused, nullptr},
+      {"a byte too many", "Ann Lee", tooLong, kGolferFileRefused, nullptr},
+      {"a name without its end", "QQQQQQQQQQQQQQQ", unterminated, ERR_NONE, "QQQQQQQQQQQQQQQ"},
+      {"a name without its end in another's file", "Ann Lee", unterminated, kGolferFileRefused, nullptr},
+      {"another golfer's name", "Ann Lee", mkdata::golferfilebytes(other), kGolferFileRefused, nullptr},
+      {"no name", "Ann Lee", nameless, kGolferFileRefused, nullptr},
+      {"the name in capitals", "Ann Lee", mkdata::golferfilebytes(capitals), ERR_NONE, "ANN LEE"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    Put("^ann lee.amt", c.bytes);
+    fs::remove_all(Players());
+    fs::create_directory(Players());
+    Put(GolferFileName(c.golfer), c.bytes);
     Player g;
     std::strcpy(g.name, "kept");
     g.level = CUSTOM;
-    EXPECT_EQ(LoadGolferFile(&g, "Ann Lee"), c.code);
+    EXPECT_EQ(LoadGolferFile(&g, c.golfer), c.code);
     if (c.code == ERR_NONE) {
-      EXPECT_STREQ(g.name, "QQQQQQQQQQQQQQQ") << "the name is cut to 15 characters and ended";
-      EXPECT_EQ(Listed(), std::vector<std::string>{"QQQQQQQQQQQQQQQ"});
+      EXPECT_STREQ(g.name, c.read) << "the name is cut to 15 characters and ended";
+      EXPECT_EQ(Listed(), std::vector<std::string>{c.read});
     } else {
       EXPECT_STREQ(g.name, "kept");
       EXPECT_EQ(g.level, CUSTOM);
@@ -307,6 +324,67 @@ TEST_F(GolferFiles, FilesOfAnotherVersionOrSizeAreRefusedAndLeftOut) {
   }
   Player none;
   EXPECT_EQ(LoadGolferFile(&none, "nobody"), ERR_FILE_NOT_FOUND);
+}
+
+// A file spoilt in one index or its camera placement is refused whole, the
+// golfer as it was and the file left out of the listing; each value at its
+// edge is taken. The figure bound is the table's largest, so that a golfer
+// with a professional's figure loads before the profiles do.
+TEST_F(GolferFiles, AFileWithAnIndexOrPlacementOutOfRangeIsRefused) {
+  const auto bits = [](float v) { return std::bit_cast<uint32_t>(v); };
+  const struct {
+    const char* what;
+    size_t at;
+    uint32_t value;
+    int width;
+    bool taken;
+  } cases[] = {
+      {"the last figure", 4, kMaxProfileGolfers - 1, 4, true},
+      {"a figure past the table", 4, kMaxProfileGolfers, 4, false},
+      {"a huge figure", 4, 0x7FFFFFFF, 4, false},
+      {"a negative figure", 4, 0xFFFFFFFF, 4, false},
+      {"the putter", 136, CLUB_PUTTER, 1, true},
+      {"past the putter", 136, CLUB_PUTTER + 1, 1, false},
+      {"the fourth tee set", 141, 3, 1, true},
+      {"a fifth tee set", 141, 4, 1, false},
+      {"custom level", 142, CUSTOM, 1, true},
+      {"past custom", 142, CUSTOM + 1, 1, false},
+      {"flex shaft", 143, 2, 1, true},
+      {"a fourth shaft", 143, 3, 1, false},
+      {"the camera not placed", 156, bits(kPlacementNotSet), 4, true},
+      {"the camera aside", 156, bits(-2.5f), 4, true},
+      {"the camera height no number", 160, 0x7FC00000, 4, false},
+      {"the camera side endless", 156, 0xFF800000, 4, false},
+      {"the camera miles off", 160, bits(1.0e30f), 4, false},
+  };
+  for (const bool resumed : {false, true}) {
+    if (resumed) {
+      ASSERT_TRUE(filestest::MakeGame(GAME_TYPE_STROKE));
+      gGame->holeRestarted = 1;
+    }
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (resumed ? " (resumed game)" : ""));
+      Bytes b = mkdata::golferfilebytes(Facts());
+      if (c.width == 4)
+        putle32(&b[c.at], c.value);
+      else
+        b[c.at] = uint8_t(c.value);
+      Put("^ann lee.amt", b);
+      Player g;
+      std::strcpy(g.name, "kept");
+      g.golferId = 1;
+      g.level = NOVICE;
+      const ErrorCode code = LoadGolferFile(&g, "Ann Lee");
+      EXPECT_EQ(code, c.taken ? ERR_NONE : kGolferFileRefused);
+      if (!resumed) {
+        EXPECT_STREQ(g.name, c.taken ? "Ann Lee" : "kept");
+        EXPECT_EQ(g.golferId, c.taken ? int32_t(getle32(&b[4])) : 1);
+        EXPECT_EQ(g.level, c.taken ? b[142] : uint8_t(NOVICE));
+      }
+      EXPECT_EQ(Listed().size(), c.taken ? 1u : 0u);
+      EXPECT_EQ(Get("^ann lee.amt"), b) << "a refused file is left as it is";
+    }
+  }
 }
 
 TEST_F(GolferFiles, TheListingTakesEachFilesStoredName) {
@@ -383,6 +461,46 @@ TEST_F(GolferFiles, AResumedGameKeepsTheGolfersSettingsOnBothSides) {
   mkdata::GolferFacts want = onDisk;
   putle32(want.stats.data(), 0xABCD);
   EXPECT_EQ(Get("^ann lee.amt"), mkdata::golferfilebytes(want));
+}
+
+// The game reads its golfers' files again before play: the file's flags
+// word brings the golfer's options, never its place in the round (a word
+// without the active bit left a golfer with no figure and a ball at the
+// origin).
+TEST_F(GolferFiles, ReadingARostersFilesAgainKeepsEachGolferInTheRound) {
+  const struct {
+    const char* what;
+    uint32_t fileFlags;
+    uint32_t before;
+  } cases[] = {
+      {"a file without the active bit", GOLFER_TAP_INS, GOLFER_ACTIVE | GOLFER_HUMAN},
+      {"a file with every bit", 0xFFFFFFFF, GOLFER_ACTIVE | GOLFER_HUMAN},
+      {"a golfer out of a shoot-out", GOLFER_ACTIVE | GOLFER_TAP_INS, GOLFER_ACTIVE | GOLFER_HUMAN | GOLFER_OUT},
+      {"a golfer who left", GOLFER_ACTIVE, GOLFER_ACTIVE | GOLFER_HUMAN | GOLFER_LEFT | GOLFER_OUT},
+  };
+  constexpr uint32_t kState = GOLFER_ACTIVE | GOLFER_OUT | GOLFER_LEFT;
+  ASSERT_TRUE(filestest::MakeGame(GAME_TYPE_STROKE));
+  for (const bool whole : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (whole ? " (the game's reload)" : " (the roster's reload)"));
+      mkdata::GolferFacts f = Facts();
+      f.flags = c.fileFlags;
+      Put("^ann lee.amt", mkdata::golferfilebytes(f));
+      Player* p = gGame->roster->GetPlayer(0);
+      Fill(p, Facts());
+      p->flags = c.before;
+      p->level = NOVICE;
+      if (whole)
+        EXPECT_EQ(gGame->ReloadHumanGolfers(), 1);
+      else
+        gGame->roster->ReloadGolferFiles();
+      EXPECT_EQ(p->level, PRO) << "the file was read";
+      EXPECT_EQ(p->flags & kState, c.before & kState);
+      EXPECT_EQ(p->flags & GOLFER_TAP_INS, c.fileFlags & GOLFER_TAP_INS) << "the options come from the file";
+      EXPECT_TRUE(p->flags & GOLFER_HUMAN);
+      EXPECT_FALSE(p->flags & GOLFER_COMPUTER);
+    }
+  }
 }
 
 TEST_F(GolferFiles, ANetworkGameWritesOnlyThisMachinesPlayers) {

@@ -44,7 +44,7 @@ int Game::ReloadHumanGolfers() {
     char name[sizeof p->name + 1] = {};
     std::memcpy(name, p->name, sizeof p->name);
     const bool pathLike = std::strchr(name, '/') || std::strchr(name, '\\') || std::strstr(name, "..");
-    if (pathLike || !IsValidPlayerName(name) || LoadGolferFile(p, name) != ERR_NONE) ok = 0;
+    if (pathLike || !IsValidPlayerName(name) || ReloadGolferFile(p, name) != ERR_NONE) ok = 0;
   }
   return ok;
 }

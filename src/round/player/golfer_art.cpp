@@ -104,7 +104,8 @@ ErrorCode Golfer::LoadSwingFrames(Golfer* g, uint16_t slot, int32_t kind, Camera
   g->swingKind[slot] = kind;
   figure->Stop();
   const int32_t group = SwingGroupOf(kind);
-  const SwingImageEntry* entry = GetSwingArtEntry(g->golferId, group, slot);
+  const int32_t row = GetFigureRow(g->golferId);
+  const SwingImageEntry* entry = GetSwingArtEntry(row, group, slot);
   ErrorCode result = ERR_NONE;
   if (!figure->HoldsFrames()) {
     if (!entry || !IsPlainName(entry->file, sizeof entry->file)) return ERR_READ;
@@ -118,11 +119,7 @@ ErrorCode Golfer::LoadSwingFrames(Golfer* g, uint16_t slot, int32_t kind, Camera
   }
   result = figure->Open(&g->frameBanks[slot], g->swingScale[slot], camera, depthBias, secondView);
   if (entry) figure->frameCount = entry->frames;
-  // A figure that holds frames may outlive its golfer's row of the table.
-  static const int32_t kNoSwingEntry[8] = {};
-  const int32_t* swing = g->golferId >= 0 && g->golferId < GetProfileGolferCount()
-                             ? gGolferProfiles.figure[g->golferId]
-                             : kNoSwingEntry;
+  const int32_t* swing = gGolferProfiles.figure[row];
   // Every swing meets the ball at the table's frame; the putts' reactions
   // below depend on it too.
   figure->impactFrame = swing[kSwingImpactBack + slot] & 0xFFFF;
@@ -138,7 +135,7 @@ ErrorCode Golfer::LoadSwingFrames(Golfer* g, uint16_t slot, int32_t kind, Camera
     const int32_t after = int32_t(g->frameBanks[slot].imageCount) - figure->impactFrame;
     figure->reactionNearDistance = after > 30 ? 3.0f : after > 15 ? 2.0f : 1.0f;
   }
-  const bool human = g->golferId < kFirstProGolferId;
+  const bool human = row < kFirstProGolferId;
   figure->SetFrameRate(human && group >= 2 ? 15u << 16 : uint32_t(swing[kSwingRateBack + slot]) << 16);
   return result;
 }
@@ -151,8 +148,8 @@ int Golfer::LocateArtFiles(int32_t id) {
 }
 
 void Golfer::SetFigureScale(uint16_t slot, float footY, float headY) {
-  if (slot > 1 || golferId < 0 || golferId >= GetProfileGolferCount()) return;
-  const int32_t* swing = gGolferProfiles.figure[golferId];
+  if (slot > 1) return;
+  const int32_t* swing = gGolferProfiles.figure[GetFigureRow(golferId)];
   const double frameHeight = swing[kSwingFrameHeight];
   const double golferHeight = swing[kSwingGolferHeight] / 65536.0;
   // A table without heights draws the figure at its frames' size.
@@ -168,9 +165,7 @@ void Golfer::SetFigureScale(uint16_t slot, float footY, float headY) {
 void Golfer::PlaceAnimation(Golfer* g, Camera* camera, uint16_t slot, int32_t kind, const Vec3& foot) {
   if (!g || !camera || slot > 1) return;
   g->swingKind[slot] = kind;
-  float height = 0.0f;
-  if (g->golferId >= 0 && g->golferId < GetProfileGolferCount())
-    height = float(gGolferProfiles.figure[g->golferId][kSwingGolferHeight]) / 65536.0f;
+  const float height = float(gGolferProfiles.figure[GetFigureRow(g->golferId)][kSwingGolferHeight]) / 65536.0f;
   int32_t fx = 0, fy = 0, hx = 0, hy = 0;
   Camera::ProjectToScreen(camera, foot, &fx, &fy);
   Camera::ProjectToScreen(camera, Vec3{foot.x, foot.y, foot.z + height}, &hx, &hy);

@@ -120,6 +120,40 @@ TEST_F(SwingFrames, TheSecondViewAndTheSingleFramesHaveTheirFolders) {
   EXPECT_EQ(golfer.animations[0]->frameRate, 15u << 16);
 }
 
+// A course's own table may hold fewer professionals than the one a person
+// chose a figure from: the golfer is drawn and swings as the first figure
+// (no figure on the tee and error 28 at the swing, which ended the program),
+// and keeps the figure chosen.
+TEST_F(SwingFrames, AFigurePastTheCoursesTableIsDrawnAsTheFirstOne) {
+  gGolferProfiles = AltGolferProfiles();
+  const int32_t past = GetProfileGolferCount();
+  ASSERT_LT(past, kMaxProfileGolfers);
+  struct Case {
+    const char* what;
+    int32_t id, row;
+  } cases[] = {{"the last of the table", past - 1, past - 1},
+               {"past the table", past, 0},
+               {"the default golfer's", kMaxProfileGolfers - 4, 0},
+               {"a negative id", -1, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(GetFigureRow(c.id), c.row);
+    std::filesystem::remove_all(dir_ + "/install/DATA/GOLFER");
+    golfer.golferId = c.row;
+    WriteBank("install/DATA/GOLFER", Name(0, 0), 3);
+    golfer.golferId = c.id;
+    golfer.animations[0]->Close();
+    EXPECT_EQ(Golfer::LoadSwingFrames(&golfer, 0, SWING_NORMAL, &camera, 0, 0, 0), ERR_NONE);
+    EXPECT_EQ(Loaded(0), 3u);
+    EXPECT_EQ(golfer.animations[0]->impactFrame, gGolferProfiles.figure[c.row][kSwingImpactBack] & 0xFFFF);
+    golfer.swingScale[0] = 0;
+    golfer.SetFigureScale(0, 300.0f, 200.0f);
+    EXPECT_GT(golfer.swingScale[0], 0) << "scaled by the figure drawn";
+    EXPECT_EQ(golfer.golferId, c.id) << "the figure chosen stays";
+  }
+  LoadDefaultGolferProfiles();
+}
+
 TEST_F(SwingFrames, LoadedFramesStayWhileTheFigureHoldsThem) {
   WriteBank("install/DATA/GOLFER", Name(0, 0), 3);
   ASSERT_EQ(Golfer::LoadSwingFrames(&golfer, 0, SWING_NORMAL, &camera, 0, 0, 0), ERR_NONE);

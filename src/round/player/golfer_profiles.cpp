@@ -179,6 +179,8 @@ int32_t GetProfileGolferCount() {
   return p + kGenericGolfers;
 }
 
+int32_t GetFigureRow(int32_t golfer) { return golfer >= 0 && golfer < GetProfileGolferCount() ? golfer : 0; }
+
 int32_t FindGolferProfile(const char* name) {
   if (!name) return -1;
   const int32_t n = GetProfileGolferCount();

@@ -87,6 +87,10 @@ void ChooseGolferProfiles(FileSpec* courseFolder);
 int32_t FindGolferProfile(const char* name);
 
 int32_t GetProfileGolferCount();  // P + 4
+// The row of the table whose figure a golfer id draws: its own, or the first
+// golfer's for an id the table does not hold (a person who chose a
+// professional's figure, on a course whose table has fewer professionals).
+int32_t GetFigureRow(int32_t golfer);
 inline bool IsProfessional(int32_t golfer) { return golfer >= kGenericGolfers; }
 // Null for an index outside the table (or a generic golfer's record).
 const uint8_t* GetProRecord(int32_t golfer);

@@ -49,7 +49,7 @@ void Roster::ReloadGolferFiles() {
     char name[sizeof p->name];
     std::copy(std::begin(p->name), std::end(p->name), name);
     name[sizeof name - 1] = 0;
-    LoadGolferFile(p, name);
+    ReloadGolferFile(p, name);
   }
 }
 
