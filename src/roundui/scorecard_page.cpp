@@ -352,8 +352,10 @@ void ConfirmEndGame() {
     }
   if (end) {
     // The holes played so far stay in the human golfers' statistics, as at
-    // the natural end of a game.
-    for (int32_t i = 0; game->roster && i < kRosterSlots; ++i) {
+    // the natural end of a game. A practice keeps none: its end, played out
+    // or chosen, leaves the golfer files alone.
+    const bool keepsStats = game->gameType != GAME_TYPE_PRACTICE;
+    for (int32_t i = 0; keepsStats && game->roster && i < kRosterSlots; ++i) {
       Player* p = game->roster->GetPlayer(i);
       if (p && (p->flags & GOLFER_ACTIVE) && !(p->flags & GOLFER_COMPUTER)) {
         const ErrorCode code = SaveGolferFile(p, 0);

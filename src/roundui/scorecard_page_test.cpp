@@ -23,6 +23,8 @@
 #include "app/res/menu_text.h"
 #include "front/tee_off.h"
 #include "os/files.h"
+#include "round/files/golfer_file.h"
+#include "app/util/file_spec.h"
 #include "os/message.h"
 #include "os/time.h"
 #include "round/files/saved_game.h"
@@ -400,20 +402,34 @@ TEST_F(EndGame, TheAnswerDecidesAndNoExitIsLeftBehind) {
     std::vector<int> keys;
     bool ends;
     size_t saved;
+    bool golferFiled;  // the human golfer's file written as the game ends
   } cases[] = {
-      {"practice ends without asking", GAME_TYPE_PRACTICE, false, {}, true, 0},
-      {"stroke, Cancel", GAME_TYPE_STROKE, false, {'c'}, false, 0},
-      {"stroke, Esc", GAME_TYPE_STROKE, false, {27}, false, 0},
-      {"stroke, No ends unsaved", GAME_TYPE_STROKE, false, {'n'}, true, 0},
-      {"network, Esc", GAME_TYPE_STROKE, true, {27}, false, 0},
-      {"network, OK", GAME_TYPE_STROKE, true, {'o'}, true, 0},
-      {"stroke, OK saves first", GAME_TYPE_STROKE, false, {'o', 'o'}, true, 1},
+      {"practice ends without asking", GAME_TYPE_PRACTICE, false, {}, true, 0, false},
+      {"stroke, Cancel", GAME_TYPE_STROKE, false, {'c'}, false, 0, false},
+      {"stroke, Esc", GAME_TYPE_STROKE, false, {27}, false, 0, false},
+      {"stroke, No ends unsaved", GAME_TYPE_STROKE, false, {'n'}, true, 0, true},
+      {"network, Esc", GAME_TYPE_STROKE, true, {27}, false, 0, false},
+      {"network, OK", GAME_TYPE_STROKE, true, {'o'}, true, 0, true},
+      {"stroke, OK saves first", GAME_TYPE_STROKE, false, {'o', 'o'}, true, 1, true},
+  };
+  ::Player* alex = gGame->roster->GetPlayer(0);
+  const std::string file = GolferFileName(alex->name);
+  const auto filed = [&file] {
+    std::vector<uint8_t> bytes;
+    EXPECT_EQ(ReadFileHead(&gPlayersDir, file.c_str(), kGolferFileBytes, &bytes), ERR_NONE);
+    return bytes;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     gGame->gameType = c.type;
     gGame->networkGame = c.network ? 1 : 0;
     gGame->gameOver = 0;
+    // The file as the game began; the golfer has changed since, so a
+    // write shows.
+    alex->caddie = 1;
+    ASSERT_EQ(SaveGolferFile(alex, 1), ERR_NONE);
+    const std::vector<uint8_t> before = filed();
+    alex->caddie = 3;
     {
       Keys typed(c.keys);
       ConfirmEndGame();
@@ -423,6 +439,7 @@ TEST_F(EndGame, TheAnswerDecidesAndNoExitIsLeftBehind) {
     EXPECT_EQ(gGame->gameOver, c.ends ? 1 : 0);
     EXPECT_EQ(gExitAfterRound, 0);
     EXPECT_EQ(SavedGames().size(), c.saved);
+    EXPECT_EQ(filed() != before, c.golferFiled);
   }
   gGame->networkGame = 0;
 }
