@@ -298,7 +298,7 @@ std::vector<ShapeImage> caddiebank(bool front, int frameHeight) {
   // club to speak of.
   const SwingStyle standing{0, 0, 0.0, 0.10, 0, 0.0, 6};
   V3 hands;
-  std::vector<Limb> limbs = figure(standing, Pose{0, 0, 0, 0, 0}, &hands);
+  std::vector<Limb> limbs = figure(standing, Pose{0, 0, 0, 0, 0, 0}, &hands);
   // The bag stood at his side, leaning on him: a dark tube with a white
   // band at its mouth and the clubs' heads standing out of it.
   const V3 foot{0.24, 0.02, 0.03}, mouth{0.20, 0.0, 0.74};
