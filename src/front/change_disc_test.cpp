@@ -387,4 +387,34 @@ TEST_F(ChangeDisc, TheClosePutsThePreviousScreenAndTheBackgroundBack) {
   }
 }
 
+// A spot of the screen under the dialog that lights under the pointer.
+class Spot : public Control {
+ public:
+  explicit Spot(Screen* owner_) : Control(CONTROL_ENABLED | CONTROL_VISIBLE, 1, 0, 0, owner_) {}
+  bool HitTest(int32_t x, int32_t y, uint8_t) override { return PointInRect(&rect, Point{x, y}); }
+};
+
+// The screen under the dialog takes up the pointer where it last saw it:
+// the pointer moved to OK and rests there, over a spot of that screen, and
+// the screen must see that move to light the spot. Taken as seen (the
+// dialog saw it), a button there would miss the next click.
+TEST_F(ChangeDisc, TheScreenUnderLightsWhatLiesUnderThePointerItLeftOn) {
+  InsertDisc();
+  PutCourse("disc", "SEAVIEW");
+  auto* spot = new Spot(&below);
+  spot->SetRect(Rect{kOkMiddle.x - 10, kOkMiddle.y - 10, kOkMiddle.x + 10, kOkMiddle.y + 10});
+  ASSERT_EQ(below.AddControl(spot), ERR_NONE);
+  os::notepointer(700, 550);
+  below.Idle();
+  ASSERT_FALSE(spot->Highlighted());
+  Open();
+  RunLoop([&] {
+    ClickAt(kOkMiddle);
+    EXPECT_TRUE(WaitFor([&] { return gOkCalls > 0; }));
+  });
+  ASSERT_EQ(gCurrentScreen, &below);
+  below.Idle();
+  EXPECT_TRUE(spot->Highlighted()) << "the spot under the resting pointer is lit";
+}
+
 }  // namespace

@@ -501,6 +501,59 @@ TEST_F(InRound, TheTurnsButtonsTakeAClickFromThePointerRestingWhereTheAnswersWer
   EXPECT_TRUE(settings->ListOpen());
 }
 
+// An open list takes the pointer over the whole box of the list and its
+// button, and the Shot button lies in that box under the Settings list: a
+// pointer moved there stays the Settings menu's. When the list closes (by
+// Esc, or by that press on Shot) and the pointer rests, the next click on
+// Shot must open the Shot list: a button takes a release only while lit.
+TEST_F(InRound, AButtonUnderARestingPointerTakesTheFirstClickAfterAnotherListCloses) {
+  ShowInRoundScreen();
+  gInRoundRoot->ShowAll(1);
+  gInRoundRoot->EnableAll(1);
+  TearOffMenu* shot = ShotMenu();
+  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  ASSERT_NE(shot, nullptr);
+  ASSERT_NE(settings, nullptr);
+  const auto pointAt = [](int32_t x, int32_t y) {
+    os::notepointer(x, y);
+    gMouseX = int16_t(x);
+    gMouseY = int16_t(y);
+    gInRoundRoot->Idle();
+  };
+  const auto click = [](int32_t x, int32_t y) {
+    const bool down = gInRoundRoot->MouseDown(x, y, 0);
+    const bool up = gInRoundRoot->MouseUp(x, y, 0);
+    return down && up;
+  };
+  const Rect s = settings->rect, t = shot->rect;
+  const int32_t sx = (s.left + s.right) / 2, sy = (s.top + s.bottom) / 2;
+  const int32_t tx = (t.left + t.right) / 2, ty = (t.top + t.bottom) / 2;
+  for (const bool byKey : {true, false}) {
+    SCOPED_TRACE(byKey ? "closed by Esc" : "closed by a press on Shot");
+    pointAt(sx, sy);
+    ASSERT_TRUE(click(sx, sy));
+    RunClicks();
+    ASSERT_TRUE(settings->ListOpen());
+    pointAt(tx, ty);
+    ASSERT_TRUE(settings->HitTest(tx, ty, 0)) << "the case needs Shot inside the open list's box";
+    if (byKey) {
+      Press(KEY_ESCAPE);
+    } else {
+      click(tx, ty);
+      RunClicks();
+    }
+    ASSERT_FALSE(settings->ListOpen());
+    ASSERT_FALSE(shot->ListOpen());
+    gInRoundRoot->Idle();  // the pointer has not moved since
+    EXPECT_TRUE(shot->Highlighted()) << "the button under the pointer is lit";
+    EXPECT_FALSE(settings->Highlighted());
+    EXPECT_TRUE(click(tx, ty));
+    RunClicks();
+    EXPECT_TRUE(shot->ListOpen()) << "the first click opens the Shot list";
+    shot->ShowList(0, 0);
+  }
+}
+
 // After the shot the bar offers its answers alone: every row was hidden in
 // the flight, and neither the turn's buttons nor the unoffered answers come
 // back over the places they share. With no hole under it the ball lies off

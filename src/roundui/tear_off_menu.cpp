@@ -1,6 +1,7 @@
 #include "roundui/tear_off_menu.h"
 
 #include "app/res/ffn_font.h"
+#include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "app/util/offscreen.h"
 #include "app/util/timeout.h"
@@ -83,6 +84,11 @@ void TearOffMenu::ShowList(int show, int update) {
     if (closeCallback) closeCallback(this);
     if (int32_t* open = CurrentDialogOpen()) *open = 0;
     RestartTimeout(0);
+    // While open the menu took the pointer over the box of its list and
+    // its button, which may hold another button (Shot under the Settings
+    // list): the screen's next look lights what lies under a pointer at
+    // rest, so that the first click there is taken.
+    ResetScreenMousePosition();
   }
 }
 
