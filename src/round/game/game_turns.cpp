@@ -37,6 +37,12 @@ void Game::StartRound() {
   if (roster) {
     roster->PrepareForRound();
     roster->ResetForNewGame();
+    // The roster comes with what its players won in the game before (a
+    // skins game's money and skins, a tournament's prize): a new game
+    // starts with nothing won. A resumed game keeps what its file gave.
+    if (!holeRestarted)
+      for (int32_t i = 0; i < kRosterSlots; ++i)
+        if (Player* p = roster->GetPlayer(i)) p->money = 0, p->skins = 0;
   }
   // The game before may have ended; this round has not.
   gameOver = 0;

@@ -830,6 +830,54 @@ TEST_F(Rounds, ANetworkSkinsGameStartsWithNothingWonWhateverItsSlotsHeld) {
   gGame->SetNetworkGame(0);
 }
 
+TEST_F(Rounds, ASingleGameStartedFromTheTeeStartsWithNothingWonWhateverTheGameBeforeLeft) {
+  // The roster goes from game to game with its players' winnings in it: a
+  // skins game's, or a tournament's prize money. A new game from the tee
+  // starts at nothing; a resumed one keeps what its file gave.
+  struct Case {
+    const char* what;
+    uint16_t before, after;
+  } cases[] = {
+      {"skins again", GAME_TYPE_SKINS, GAME_TYPE_SKINS},
+      {"a tournament then skins", GAME_TYPE_TOURNAMENT, GAME_TYPE_SKINS},
+      {"skins then stroke play", GAME_TYPE_SKINS, GAME_TYPE_STROKE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoPlayerMatch(c.before);
+    Pump(GM_TAKE_TURN);
+    gGame->EndRound();
+    for (int32_t i = 0; i < 2; ++i) {
+      gGame->roster->GetPlayer(i)->money = 41666u * uint32_t(i + 1);
+      gGame->roster->GetPlayer(i)->skins = uint16_t(2 + i);
+    }
+    if (c.after != c.before) {
+      ASSERT_EQ(CreateGame(c.after), 1);
+    }
+    gGame->roster->ReloadGolferFiles();
+    gGame->StartRound();
+    Pump(GM_TAKE_TURN);
+    for (int32_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(gGame->roster->GetPlayer(i)->money, 0u);
+      EXPECT_EQ(gGame->roster->GetPlayer(i)->skins, 0u);
+    }
+    gGame->EndRound();
+    DrainQueue();
+  }
+  // A saved game resumed on its first tee, before any stroke, goes through
+  // the same start: what the file holds stays.
+  TwoPlayerMatch(GAME_TYPE_SKINS);
+  Pump(GM_TAKE_TURN);
+  gGame->EndRound();
+  DrainQueue();
+  gGame->roster->GetPlayer(1)->money = 5000u;
+  gGame->roster->GetPlayer(1)->skins = 1;
+  gGame->RestartHole();
+  EXPECT_EQ(gGame->roster->GetPlayer(1)->money, 5000u);
+  EXPECT_EQ(gGame->roster->GetPlayer(1)->skins, 1u);
+}
+
 TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {
   ASSERT_TRUE(SetUpDefaultRound());
   ASSERT_EQ(CreateGame(GAME_TYPE_TOURNAMENT), 1);
