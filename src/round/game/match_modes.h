@@ -44,6 +44,10 @@ class SkinsGame : public Game {
   int NoneHoled(int32_t* none) override;
   void OnGameOver() override;
   void AddRandomPro() override;
+  // A round from the tee is a new match on the game the menu kept: what
+  // the last match left (holes played, stake, halved holes, a play-off,
+  // regulation cards) goes; a resumed game keeps its file's.
+  void StartRound() override;
   void Reset() override;
   uint32_t GetSaveSize() override { return Game::GetSaveSize() + kSkinsSaveExtra; }
   // After the base body: stake, purse row, holes played, the halved flags,

@@ -878,6 +878,49 @@ TEST_F(Rounds, ASingleGameStartedFromTheTeeStartsWithNothingWonWhateverTheGameBe
   EXPECT_EQ(gGame->roster->GetPlayer(1)->skins, 1u);
 }
 
+TEST_F(Rounds, ASkinsGameStartedAgainFromTheTeeIsANewMatch) {
+  // The menu keeps the skins game it last played for the next one: its
+  // holes played, carried stake, halved holes and a finished play-off must
+  // not go into the match that starts from the tee (a board saying "Holes
+  // Played: 1", a pot priced from the wrong holes, a play-off's first win
+  // ending the new game). A resumed game keeps what its file gave.
+  auto leftOver = [](SkinsGame* g) {
+    g->holesPlayed = 9;
+    g->skinsAtStake = 3;
+    g->halved[0] = g->halved[4] = 1;
+    g->playoff = g->skinsFlag = 1;
+    g->extraHolePending = 1;
+  };
+  TwoPlayerMatch(GAME_TYPE_SKINS);
+  Pump(GM_TAKE_TURN);
+  gGame->EndRound();
+  DrainQueue();
+  auto* skins = dynamic_cast<SkinsGame*>(gGame);
+  ASSERT_NE(skins, nullptr);
+  leftOver(skins);
+  ClearMatchPanels();
+  gGame->roster->ReloadGolferFiles();
+  gGame->StartRound();
+  Pump(GM_TAKE_TURN);
+  EXPECT_GE(gMatchPanels.panels, 1) << "the opening board";
+  EXPECT_EQ(skins->holesPlayed, 0);
+  EXPECT_EQ(skins->skinsAtStake, 1);
+  EXPECT_EQ(skins->playoff, 0);
+  EXPECT_EQ(skins->skinsFlag, 0);
+  EXPECT_EQ(skins->extraHolePending, 0);
+  EXPECT_EQ(std::count(std::begin(skins->halved), std::end(skins->halved), 0u), kCourseHoles);
+  EXPECT_EQ(gGolfState, GM_TAKE_TURN);
+  gGame->EndRound();
+  DrainQueue();
+
+  leftOver(skins);
+  skins->playoff = skins->skinsFlag = 0;
+  skins->extraHolePending = 0;
+  gGame->RestartHole();
+  EXPECT_EQ(skins->holesPlayed, 9);
+  EXPECT_EQ(skins->halved[4], 1u);
+}
+
 TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {
   ASSERT_TRUE(SetUpDefaultRound());
   ASSERT_EQ(CreateGame(GAME_TYPE_TOURNAMENT), 1);
