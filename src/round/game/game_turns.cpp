@@ -44,6 +44,8 @@ void Game::StartRound() {
       for (int32_t i = 0; i < kRosterSlots; ++i)
         if (Player* p = roster->GetPlayer(i)) p->money = 0, p->skins = 0;
   }
+  // Nor does a play-off the last game ended in (or was left in) go on.
+  if (!holeRestarted) playoff = skinsFlag = extraHolePending = 0;
   // The game before may have ended; this round has not.
   gameOver = 0;
   roundRunning = 1;

@@ -99,6 +99,8 @@ class ShootoutGame : public Game {
   int NoneHoled(int32_t* none) override;
   void AddRandomPro() override;
   int IsShootoutPlayoff() override { return tieBreaker ? 1 : 0; }
+  // A match from the tee on the game the menu kept: no tie-breaker runs.
+  void StartRound() override;
   void Reset() override;
   uint32_t GetSaveSize() override { return Game::GetSaveSize() + kShootoutSaveExtra; }
   // After the base body: the tie-breaker flag, the snapshot roster, the

@@ -878,47 +878,72 @@ TEST_F(Rounds, ASingleGameStartedFromTheTeeStartsWithNothingWonWhateverTheGameBe
   EXPECT_EQ(gGame->roster->GetPlayer(1)->skins, 1u);
 }
 
-TEST_F(Rounds, ASkinsGameStartedAgainFromTheTeeIsANewMatch) {
-  // The menu keeps the skins game it last played for the next one: its
-  // holes played, carried stake, halved holes and a finished play-off must
-  // not go into the match that starts from the tee (a board saying "Holes
-  // Played: 1", a pot priced from the wrong holes, a play-off's first win
-  // ending the new game). A resumed game keeps what its file gave.
-  auto leftOver = [](SkinsGame* g) {
-    g->holesPlayed = 9;
-    g->skinsAtStake = 3;
-    g->halved[0] = g->halved[4] = 1;
-    g->playoff = g->skinsFlag = 1;
-    g->extraHolePending = 1;
-  };
-  TwoPlayerMatch(GAME_TYPE_SKINS);
-  Pump(GM_TAKE_TURN);
-  gGame->EndRound();
-  DrainQueue();
-  auto* skins = dynamic_cast<SkinsGame*>(gGame);
-  ASSERT_NE(skins, nullptr);
-  leftOver(skins);
-  ClearMatchPanels();
-  gGame->roster->ReloadGolferFiles();
-  gGame->StartRound();
-  Pump(GM_TAKE_TURN);
-  EXPECT_GE(gMatchPanels.panels, 1) << "the opening board";
-  EXPECT_EQ(skins->holesPlayed, 0);
-  EXPECT_EQ(skins->skinsAtStake, 1);
-  EXPECT_EQ(skins->playoff, 0);
-  EXPECT_EQ(skins->skinsFlag, 0);
-  EXPECT_EQ(skins->extraHolePending, 0);
-  EXPECT_EQ(std::count(std::begin(skins->halved), std::end(skins->halved), 0u), kCourseHoles);
-  EXPECT_EQ(gGolfState, GM_TAKE_TURN);
-  gGame->EndRound();
-  DrainQueue();
+TEST_F(Rounds, AMatchStartedAgainFromTheTeeIsANewMatch) {
+  // The menu keeps the match it last played for the next one. What that
+  // match left must not go into the one that starts from the tee: a skins
+  // game's holes played, carried stake and halved holes (a board saying
+  // "Holes Played: 1", a pot priced from the wrong holes), a play-off it
+  // ended in (the first hole won ended the new game), a shoot-out's
+  // tie-breaker it was left in. A resumed game keeps what its file gave.
+  for (uint16_t type : {uint16_t(GAME_TYPE_SKINS), uint16_t(GAME_TYPE_SHOOTOUT)}) {
+    SCOPED_TRACE(type);
+    TwoPlayerMatch(type);
+    Pump(GM_TAKE_TURN);
+    gGame->EndRound();
+    DrainQueue();
+    auto* skins = dynamic_cast<SkinsGame*>(gGame);
+    auto* shootout = dynamic_cast<ShootoutGame*>(gGame);
+    ASSERT_TRUE(skins || shootout);
+    auto leftOver = [&] {
+      gGame->playoff = gGame->skinsFlag = 1;
+      gGame->extraHolePending = 1;
+      if (skins) {
+        skins->holesPlayed = 9;
+        skins->skinsAtStake = 3;
+        skins->halved[0] = skins->halved[4] = 1;
+      } else {
+        shootout->tieBreaker = 1;
+        shootout->shotsLeft = 2;
+      }
+    };
+    leftOver();
+    ClearMatchPanels();
+    gGame->roster->ReloadGolferFiles();
+    gGame->StartRound();
+    Pump(GM_TAKE_TURN);
+    EXPECT_EQ(gGolfState, GM_TAKE_TURN);
+    EXPECT_EQ(gGame->playoff, 0);
+    EXPECT_EQ(gGame->skinsFlag, 0);
+    EXPECT_EQ(gGame->extraHolePending, 0);
+    if (skins) {
+      EXPECT_GE(gMatchPanels.panels, 1) << "the opening board";
+      EXPECT_EQ(skins->holesPlayed, 0);
+      EXPECT_EQ(skins->skinsAtStake, 1);
+      EXPECT_EQ(std::count(std::begin(skins->halved), std::end(skins->halved), 0u), kCourseHoles);
+    } else {
+      EXPECT_EQ(shootout->tieBreaker, 0u);
+      EXPECT_EQ(shootout->shotsLeft, 0);
+      EXPECT_EQ(gGame->IsShootoutPlayoff(), 0);
+    }
+    gGame->EndRound();
+    DrainQueue();
 
-  leftOver(skins);
-  skins->playoff = skins->skinsFlag = 0;
-  skins->extraHolePending = 0;
-  gGame->RestartHole();
-  EXPECT_EQ(skins->holesPlayed, 9);
-  EXPECT_EQ(skins->halved[4], 1u);
+    // Resumed on its first tee before any stroke: the same start.
+    leftOver();
+    gGame->playoff = gGame->skinsFlag = 0;
+    gGame->extraHolePending = 0;
+    gGame->RestartHole();
+    if (skins) {
+      EXPECT_EQ(skins->holesPlayed, 9);
+      EXPECT_EQ(skins->halved[4], 1u);
+    } else {
+      EXPECT_EQ(shootout->tieBreaker, 1u);
+      EXPECT_EQ(shootout->shotsLeft, 2);
+    }
+    gGame->EndRound();
+    DrainQueue();
+    gGame->holeRestarted = 0;
+  }
 }
 
 TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {

@@ -344,7 +344,6 @@ void SkinsGame::StartRound() {
     for (MemHandle& h : savedCards)
       if (h) FreeHandle(h), h = 0;
     skinsAtStake = 1;
-    playoff = skinsFlag = extraHolePending = 0;
   }
   Game::StartRound();
 }
