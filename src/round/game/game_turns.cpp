@@ -185,6 +185,12 @@ int32_t Game::RestartHole() {
   }
   BeginWaitCursor();
   if (roster) roster->PrepareForRound();
+  // The balls picked up on the hole are those of its file, not what the
+  // game before was left with.
+  gPickupCount = 0;
+  for (int32_t i = 0; roster && i < kRosterSlots; ++i)
+    if (Player* p = roster->GetPlayer(i); p && p->InPlay() && p->IsHolePickedUp(header.currentRound, header.currentHole))
+      ++gPickupCount;
   CloseFrontEnd();
   const ErrorCode err = LoadHoleData();
   if (err != ERR_NONE) {

@@ -56,6 +56,7 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "app/util/timeout.h"
+#include "roundui/after_shot.h"
 #include "roundui/commentary/commentary.h"
 #include "roundui/commentary/predicates.h"
 #include "roundui/in_round_screen.h"
@@ -944,6 +945,24 @@ TEST_F(Rounds, AMatchStartedAgainFromTheTeeIsANewMatch) {
     DrainQueue();
     gGame->holeRestarted = 0;
   }
+}
+
+TEST_F(Rounds, AConcessionInANewMatchEndsTheHoleWhateverTheGameBeforeWasLeftWith) {
+  // A golfer of the game before picked up on a hole that End game then
+  // left unfinished. In the next match of two, the first concession leaves
+  // one golfer: his ball goes in the cup and he takes the skin.
+  gPickupCount = 1;
+  TwoPlayerMatch(GAME_TYPE_SKINS);
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  ::Player* conceder = gCurPlayer;
+  ::Player* other = gGame->roster->GetPlayer(0) == conceder ? gGame->roster->GetPlayer(1) : gGame->roster->GetPlayer(0);
+  Swing();
+  Game::Post(GM_CONCEDE, 0);
+  Pump(GM_TAKE_TURN);
+  EXPECT_TRUE(other->GetBallState()->flags & BALL_HOLED) << "the last golfer left is put in the cup";
+  EXPECT_EQ(other->skins, 1u);
+  EXPECT_EQ(conceder->skins, 0u);
 }
 
 TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {
