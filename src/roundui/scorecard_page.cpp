@@ -138,17 +138,31 @@ uint16_t FindHoleWinner(uint32_t round, uint32_t hole) {
   }
   uint32_t best = 0x7FFFF;
   uint16_t winner = kRosterSlots;
+  // In skins no score beats a picked-up one: the golfer left when the others
+  // conceded is put in the cup with no stroke when it had not teed off, and
+  // took the skin. It ranks after every counted score; a picked-up one never
+  // wins. (A picked-up score never became the best to compare with.)
+  constexpr uint32_t kNoScoreRank = 0x80000;
+  if (skins) best = 0xFFFFFFFFu;
   for (int32_t slot = 0; slot < kRosterSlots; ++slot) {
     Player* p = game->roster->GetPlayer(slot);
     if (!SlotCounts(game, p)) continue;
     uint32_t s = 0, putts = 0;
     if (p->Golfer::GetHoleScore(round, hole, &s, &putts) != ERR_NONE) s = 0;
+    if (skins) {
+      if (s & SCORE_PICKED_UP) continue;
+      const uint32_t rank = s == 0 ? kNoScoreRank : s;
+      if (rank == best) {
+        winner = kRosterSlots;
+      } else if (rank < best) {
+        best = rank;
+        winner = uint16_t(slot);
+      }
+      continue;
+    }
     if (s == best) {
       winner = kRosterSlots;
     } else if (s != 0 && s < best) {
-      best = s;
-      winner = uint16_t(slot);
-    } else if (s == 0 && skins && (best & SCORE_PICKED_UP)) {
       best = s;
       winner = uint16_t(slot);
     }

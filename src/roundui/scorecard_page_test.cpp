@@ -258,6 +258,30 @@ TEST_F(Page, TheHoleWinnerIsTheLowestCountAlone) {
   EXPECT_EQ(SumInts(v, 3), 6);
 }
 
+// Skins: a golfer who concedes picks up, and the last one left is put in
+// the cup with the strokes it had, none when it had not teed off yet: that
+// golfer took the skin, and the card marks it. A picked-up score loses to
+// any other and to none; a counted score beats none.
+TEST_F(Page, ASkinsHoleConcededBeforeTheOtherPlayedIsMarkedForTheOther) {
+  Make(GAME_TYPE_SKINS, {"Ann", "Bob", "Cy"});
+  struct Case {
+    uint32_t s[3];
+    uint16_t winner;
+  } cases[] = {
+      {{1 | SCORE_PICKED_UP, 0, 0}, kRosterSlots},
+      {{1 | SCORE_PICKED_UP, 0, 2 | SCORE_PICKED_UP}, 1},
+      {{0, 3 | SCORE_PICKED_UP, 2 | SCORE_PICKED_UP}, 0},
+      {{0, 4, 2 | SCORE_PICKED_UP}, 1},
+      {{4, 4, 1 | SCORE_PICKED_UP}, kRosterSlots},
+      {{0, 0, 0}, kRosterSlots},
+      {{5, 3, 0}, 1},
+  };
+  for (const Case& c : cases) {
+    for (int s = 0; s < 3; ++s) Score(s, 5, c.s[s]);
+    EXPECT_EQ(FindHoleWinner(0, 5), c.winner) << std::hex << c.s[0] << " " << c.s[1] << " " << c.s[2];
+  }
+}
+
 // The data set's course with the dialog's font: every length of the four
 // tees of all 18 holes is on the card, inside its column.
 class BuiltCard : public fronttest::DialogTest {

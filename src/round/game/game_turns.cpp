@@ -37,7 +37,15 @@ void Game::StartRound() {
   if (roster) {
     roster->PrepareForRound();
     roster->ResetForNewGame();
+    // The roster comes with what its players won in the game before (a
+    // skins game's money and skins, a tournament's prize): a new game
+    // starts with nothing won. A resumed game keeps what its file gave.
+    if (!holeRestarted)
+      for (int32_t i = 0; i < kRosterSlots; ++i)
+        if (Player* p = roster->GetPlayer(i)) p->money = 0, p->skins = 0;
   }
+  // Nor does a play-off the last game ended in (or was left in) go on.
+  if (!holeRestarted) playoff = skinsFlag = extraHolePending = 0;
   // The game before may have ended; this round has not.
   gameOver = 0;
   roundRunning = 1;
@@ -177,6 +185,12 @@ int32_t Game::RestartHole() {
   }
   BeginWaitCursor();
   if (roster) roster->PrepareForRound();
+  // The balls picked up on the hole are those of its file, not what the
+  // game before was left with.
+  gPickupCount = 0;
+  for (int32_t i = 0; roster && i < kRosterSlots; ++i)
+    if (Player* p = roster->GetPlayer(i); p && p->InPlay() && p->IsHolePickedUp(header.currentRound, header.currentHole))
+      ++gPickupCount;
   CloseFrontEnd();
   const ErrorCode err = LoadHoleData();
   if (err != ERR_NONE) {

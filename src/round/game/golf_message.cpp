@@ -109,6 +109,9 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       if (IsNetworkGame() && gComm) gComm->CloseLobby();
       lastOutcome = OUTCOME_ACCEPTED;
       gEndingGame = 0;
+      // Nobody has picked up in this round yet, whatever the game before
+      // was left with (its hole ended early by End game).
+      gPickupCount = 0;
       // The network start screens start the round with this state alone
       // (not through StartRound), on a game made from the one before: the
       // round that starts is not over, whatever the last one was.

@@ -44,6 +44,10 @@ class SkinsGame : public Game {
   int NoneHoled(int32_t* none) override;
   void OnGameOver() override;
   void AddRandomPro() override;
+  // A round from the tee is a new match on the game the menu kept: what
+  // the last match left (holes played, stake, halved holes, a play-off,
+  // regulation cards) goes; a resumed game keeps its file's.
+  void StartRound() override;
   void Reset() override;
   uint32_t GetSaveSize() override { return Game::GetSaveSize() + kSkinsSaveExtra; }
   // After the base body: stake, purse row, holes played, the halved flags,
@@ -95,6 +99,8 @@ class ShootoutGame : public Game {
   int NoneHoled(int32_t* none) override;
   void AddRandomPro() override;
   int IsShootoutPlayoff() override { return tieBreaker ? 1 : 0; }
+  // A match from the tee on the game the menu kept: no tie-breaker runs.
+  void StartRound() override;
   void Reset() override;
   uint32_t GetSaveSize() override { return Game::GetSaveSize() + kShootoutSaveExtra; }
   // After the base body: the tie-breaker flag, the snapshot roster, the

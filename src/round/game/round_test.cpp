@@ -56,6 +56,7 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "app/util/timeout.h"
+#include "roundui/after_shot.h"
 #include "roundui/commentary/commentary.h"
 #include "roundui/commentary/predicates.h"
 #include "roundui/in_round_screen.h"
@@ -828,6 +829,140 @@ TEST_F(Rounds, ANetworkSkinsGameStartsWithNothingWonWhateverItsSlotsHeld) {
   gGame->KillAckTimer();
   gGame->StopKeepAlive();
   gGame->SetNetworkGame(0);
+}
+
+TEST_F(Rounds, ASingleGameStartedFromTheTeeStartsWithNothingWonWhateverTheGameBeforeLeft) {
+  // The roster goes from game to game with its players' winnings in it: a
+  // skins game's, or a tournament's prize money. A new game from the tee
+  // starts at nothing; a resumed one keeps what its file gave.
+  struct Case {
+    const char* what;
+    uint16_t before, after;
+  } cases[] = {
+      {"skins again", GAME_TYPE_SKINS, GAME_TYPE_SKINS},
+      {"a tournament then skins", GAME_TYPE_TOURNAMENT, GAME_TYPE_SKINS},
+      {"skins then stroke play", GAME_TYPE_SKINS, GAME_TYPE_STROKE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoPlayerMatch(c.before);
+    Pump(GM_TAKE_TURN);
+    gGame->EndRound();
+    for (int32_t i = 0; i < 2; ++i) {
+      gGame->roster->GetPlayer(i)->money = 41666u * uint32_t(i + 1);
+      gGame->roster->GetPlayer(i)->skins = uint16_t(2 + i);
+    }
+    if (c.after != c.before) {
+      ASSERT_EQ(CreateGame(c.after), 1);
+    }
+    gGame->roster->ReloadGolferFiles();
+    gGame->StartRound();
+    Pump(GM_TAKE_TURN);
+    for (int32_t i = 0; i < 2; ++i) {
+      SCOPED_TRACE(i);
+      EXPECT_EQ(gGame->roster->GetPlayer(i)->money, 0u);
+      EXPECT_EQ(gGame->roster->GetPlayer(i)->skins, 0u);
+    }
+    gGame->EndRound();
+    DrainQueue();
+  }
+  // A saved game resumed on its first tee, before any stroke, goes through
+  // the same start: what the file holds stays.
+  TwoPlayerMatch(GAME_TYPE_SKINS);
+  Pump(GM_TAKE_TURN);
+  gGame->EndRound();
+  DrainQueue();
+  gGame->roster->GetPlayer(1)->money = 5000u;
+  gGame->roster->GetPlayer(1)->skins = 1;
+  gGame->RestartHole();
+  EXPECT_EQ(gGame->roster->GetPlayer(1)->money, 5000u);
+  EXPECT_EQ(gGame->roster->GetPlayer(1)->skins, 1u);
+}
+
+TEST_F(Rounds, AMatchStartedAgainFromTheTeeIsANewMatch) {
+  // The menu keeps the match it last played for the next one. What that
+  // match left must not go into the one that starts from the tee: a skins
+  // game's holes played, carried stake and halved holes (a board saying
+  // "Holes Played: 1", a pot priced from the wrong holes), a play-off it
+  // ended in (the first hole won ended the new game), a shoot-out's
+  // tie-breaker it was left in. A resumed game keeps what its file gave.
+  for (uint16_t type : {uint16_t(GAME_TYPE_SKINS), uint16_t(GAME_TYPE_SHOOTOUT)}) {
+    SCOPED_TRACE(type);
+    TwoPlayerMatch(type);
+    Pump(GM_TAKE_TURN);
+    gGame->EndRound();
+    DrainQueue();
+    auto* skins = dynamic_cast<SkinsGame*>(gGame);
+    auto* shootout = dynamic_cast<ShootoutGame*>(gGame);
+    ASSERT_TRUE(skins || shootout);
+    auto leftOver = [&] {
+      gGame->playoff = gGame->skinsFlag = 1;
+      gGame->extraHolePending = 1;
+      if (skins) {
+        skins->holesPlayed = 9;
+        skins->skinsAtStake = 3;
+        skins->halved[0] = skins->halved[4] = 1;
+      } else {
+        shootout->tieBreaker = 1;
+        shootout->shotsLeft = 2;
+      }
+    };
+    leftOver();
+    ClearMatchPanels();
+    gGame->roster->ReloadGolferFiles();
+    gGame->StartRound();
+    Pump(GM_TAKE_TURN);
+    EXPECT_EQ(gGolfState, GM_TAKE_TURN);
+    EXPECT_EQ(gGame->playoff, 0);
+    EXPECT_EQ(gGame->skinsFlag, 0);
+    EXPECT_EQ(gGame->extraHolePending, 0);
+    if (skins) {
+      EXPECT_GE(gMatchPanels.panels, 1) << "the opening board";
+      EXPECT_EQ(skins->holesPlayed, 0);
+      EXPECT_EQ(skins->skinsAtStake, 1);
+      EXPECT_EQ(std::count(std::begin(skins->halved), std::end(skins->halved), 0u), kCourseHoles);
+    } else {
+      EXPECT_EQ(shootout->tieBreaker, 0u);
+      EXPECT_EQ(shootout->shotsLeft, 0);
+      EXPECT_EQ(gGame->IsShootoutPlayoff(), 0);
+    }
+    gGame->EndRound();
+    DrainQueue();
+
+    // Resumed on its first tee before any stroke: the same start.
+    leftOver();
+    gGame->playoff = gGame->skinsFlag = 0;
+    gGame->extraHolePending = 0;
+    gGame->RestartHole();
+    if (skins) {
+      EXPECT_EQ(skins->holesPlayed, 9);
+      EXPECT_EQ(skins->halved[4], 1u);
+    } else {
+      EXPECT_EQ(shootout->tieBreaker, 1u);
+      EXPECT_EQ(shootout->shotsLeft, 2);
+    }
+    gGame->EndRound();
+    DrainQueue();
+    gGame->holeRestarted = 0;
+  }
+}
+
+TEST_F(Rounds, AConcessionInANewMatchEndsTheHoleWhateverTheGameBeforeWasLeftWith) {
+  // A golfer of the game before picked up on a hole that End game then
+  // left unfinished. In the next match of two, the first concession leaves
+  // one golfer: his ball goes in the cup and he takes the skin.
+  gPickupCount = 1;
+  TwoPlayerMatch(GAME_TYPE_SKINS);
+  Pump(GM_TAKE_TURN);
+  ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+  ::Player* conceder = gCurPlayer;
+  ::Player* other = gGame->roster->GetPlayer(0) == conceder ? gGame->roster->GetPlayer(1) : gGame->roster->GetPlayer(0);
+  Swing();
+  Game::Post(GM_CONCEDE, 0);
+  Pump(GM_TAKE_TURN);
+  EXPECT_TRUE(other->GetBallState()->flags & BALL_HOLED) << "the last golfer left is put in the cup";
+  EXPECT_EQ(other->skins, 1u);
+  EXPECT_EQ(conceder->skins, 0u);
 }
 
 TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {

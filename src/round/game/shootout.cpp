@@ -441,6 +441,13 @@ void ShootoutGame::AddRandomPro() {
   if (const int err = FillRosterWithPros(roster, &header, kRosterSlots); err != ERR_NONE) ErrorBox(int16_t(err), 0);
 }
 
+void ShootoutGame::StartRound() {
+  // A match left during its tie-breaker (End game) would judge the new
+  // match's first shots as tie-breaker shots.
+  if (!holeRestarted) tieBreaker = 0, shotsLeft = 0;
+  Game::StartRound();
+}
+
 void ShootoutGame::Reset() {
   Game::Reset();
   tieBreaker = 0;

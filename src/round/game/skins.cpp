@@ -337,6 +337,17 @@ void SkinsGame::AddRandomPro() {
   if (const int err = FillRosterWithPros(roster, &header, GetMinPlayers()); err != ERR_NONE) ErrorBox(int16_t(err), 0);
 }
 
+void SkinsGame::StartRound() {
+  if (!holeRestarted) {
+    holesPlayed = 0;
+    std::fill(std::begin(halved), std::end(halved), 0u);
+    for (MemHandle& h : savedCards)
+      if (h) FreeHandle(h), h = 0;
+    skinsAtStake = 1;
+  }
+  Game::StartRound();
+}
+
 void SkinsGame::Reset() {
   Game::Reset();
   holesPlayed = 0;
