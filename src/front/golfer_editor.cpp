@@ -226,7 +226,9 @@ int CheckGolferName(const char* oldName, const char* newName, bool netMode) {
 
 ErrorCode WriteRenamedGolfer(Golfer* golfer, const char* oldName) {
   if (!oldName || !*oldName) return SaveGolferFile(golfer, 1);
-  if (std::strcmp(oldName, golfer->name) == 0) return SaveGolferFile(golfer, 0);
+  // The golfer was opened from its file; one removed meanwhile (by hand, or
+  // with the Players folder) is written again rather than the edits lost.
+  if (std::strcmp(oldName, golfer->name) == 0) return SaveGolferFile(golfer, 1);
   // The new file first: the old one goes only once the golfer is safe
   // under its new name. A change of letter case alone names the same file.
   if (const ErrorCode err = SaveGolferFile(golfer, 1); err != ERR_NONE) return err;

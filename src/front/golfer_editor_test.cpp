@@ -338,6 +338,25 @@ TEST_F(GolferEditorTest, AFailedWriteKeepsTheOldFileByteForByte) {
   EXPECT_EQ(filestest::GetFile(PlayerFile("Bob")), before);
 }
 
+TEST_F(GolferEditorTest, AFileRemovedWhileTheEditorIsOpenIsWrittenAgainBySave) {
+  Pick(gPlayersList, "Bob");
+  OnEditGolfer(gEditGolferButton);
+  ASSERT_EQ(gCurrentScreen, gGolferEditor);
+  ASSERT_TRUE(gEditedGolferLoaded);
+  gGolferOptionButtons[2]->Fire();
+  const uint32_t chosen = Choice(2);
+  std::filesystem::remove(PlayerFile("Bob"));
+  SaveEditedGolfer();
+  ASSERT_EQ(gCurrentScreen, gGolfersScreen);
+  ASSERT_TRUE(std::filesystem::exists(PlayerFile("Bob"))) << "the edits are not lost";
+  ::Player back;
+  ASSERT_EQ(LoadGolferFile(&back, "Bob"), ERR_NONE);
+  Pick(gPlayersList, "Bob");
+  OnEditGolfer(gEditGolferButton);
+  ASSERT_EQ(gCurrentScreen, gGolferEditor);
+  EXPECT_EQ(Choice(2), chosen);
+}
+
 TEST_F(GolferEditorTest, AnEditorOnAFileThatDoesNotLoadSaysWhySaveDoesNothing) {
   Pick(gPlayersList, "Ann");
   filestest::PutFile(PlayerFile("Ann"), {9, 9, 9});

@@ -108,7 +108,13 @@ int SetUpDataFolders() {
     FileSpec::AppendPath(&gIntroDir, "DATA|INTRO");
   }
   gPlayersDir = gInstallDir;
-  return FileSpec::CreateFolder(&gPlayersDir, "Players");
+  const ErrorCode made = FileSpec::CreateFolder(&gPlayersDir, "Players");
+  // The box that follows says files are missing; the real cause (a full
+  // disk, a file of that name, no right to write) is told here.
+  if (made != ERR_NONE)
+    NoteOnce("the Players folder", "the Players folder could not be made in " + FileSpec::HostPath(&gInstallDir) +
+                                       ": " + ErrorMessage(made) + ".");
+  return made;
 }
 
 void RemoveSaveLeftovers() {

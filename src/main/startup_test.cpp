@@ -16,6 +16,7 @@
 #include "app/util/cursor_testing.h"
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
+#include "app/util/log.h"
 #include "os/time.h"
 #include "os/window.h"
 #include "round/files/files_testing.h"
@@ -95,6 +96,20 @@ TEST_F(StartUp, TheDataFoldersThatMustBeThereAndThoseThatNeedNot) {
               std::string(c.missing) != "DATA/INTRO")
         << gIntroDir.label << " " << gInstallDir.label;
   }
+}
+
+// A Players folder that cannot be made stops the start, and says why.
+TEST_F(StartUp, APlayersFolderThatCannotBeMadeIsExplained) {
+  for (const char* f : {"DATA/MENUS", "DATA/INTRO"}) fs::create_directories(dir_ + "/" + f);
+  fs::remove_all(dir_ + "/Players");
+  std::ofstream(dir_ + "/Players") << "not a folder";
+  ForgetNotes();
+  testing::internal::CaptureStderr();
+  EXPECT_NE(SetUpDataFolders(), 0);
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("the Players folder could not be made in"), std::string::npos) << said;
+  EXPECT_TRUE(fs::is_regular_file(dir_ + "/Players"));
+  fs::remove(dir_ + "/Players");
 }
 
 // What saves of a killed run left half-way (their temporary files, named as

@@ -182,6 +182,10 @@ bool FileSpec::FolderExists(FileSpec* spec) {
 
 ErrorCode FileSpec::CreateFolder(FileSpec* spec, const char* name) {
   AppendPath(spec, name);
+  return MakeFolder(spec);
+}
+
+ErrorCode FileSpec::MakeFolder(FileSpec* spec) {
   if (!ResolveVolume(spec)) return ERR_VOLUME_NOT_FOUND;
   std::string folder = FolderPath(spec);
   if (os::createfolder(folder) || os::folderexists(folder)) return ERR_NONE;

@@ -35,6 +35,9 @@ struct FileSpec {
   // Appends the name to the FileSpec's path (it then names the new folder)
   // and creates the folder; one that exists already is no error.
   static ErrorCode CreateFolder(FileSpec* spec, const char* name);
+  // Creates the folder the FileSpec names, e.g. one removed while the game
+  // runs; one that exists already is no error.
+  static ErrorCode MakeFolder(FileSpec* spec);
   // The index-th sub-folder or file (from 1) in name order; size is the
   // buffer's size.
   static ErrorCode GetNthFolder(FileSpec* spec, char* name, int16_t index, size_t size = kPathSize);

@@ -304,6 +304,13 @@ ErrorCode SaveGolferFile(Golfer* golfer, int create) {
   const ErrorCode read = ReadFileHead(&gPlayersDir, name.c_str(), kGolferFileBytes, &old);
   if (read == ERR_FILE_NOT_FOUND && !create) return ERR_NONE;
   if (read != ERR_NONE && read != ERR_FILE_NOT_FOUND) return read;
+  if (read == ERR_FILE_NOT_FOUND) {
+    // The Players folder is made at start-up, but may have been moved or
+    // removed by hand since: a golfer created or saved from the editor
+    // makes it again rather than failing to write.
+    const ErrorCode made = FileSpec::MakeFolder(&gPlayersDir);
+    if (made != ERR_NONE) return made;
+  }
   old.resize(kGolferFileBytes, 0);
   RecordBuffer file(std::move(old));
   file.PutU32(GOLFER_FILE_VERSION);

@@ -550,6 +550,26 @@ TEST_F(GolferFiles, AFailedWriteLeavesTheOldFile) {
   EXPECT_EQ(std::distance(fs::directory_iterator(Players()), {}), 1);
 }
 
+TEST_F(GolferFiles, APlayersFolderRemovedWhileRunningIsMadeAgainByTheEditorsSave) {
+  Put("^ann lee.amt", mkdata::golferfilebytes(Facts()));
+  Player p;
+  Fill(&p, Facts());
+  const std::string moved = home_.path() + "/Players.moved";
+  fs::rename(Players(), moved);
+  // The end of a round writes only golfers that have a file: none now.
+  EXPECT_EQ(SaveGolferFile(&p, 0), ERR_NONE);
+  EXPECT_FALSE(fs::exists(Players()));
+  // The editor's save makes the folder again and writes the golfer.
+  EXPECT_EQ(SaveGolferFile(&p, 1), ERR_NONE);
+  EXPECT_EQ(Get("^ann lee.amt"), mkdata::golferfilebytes(Facts()));
+  EXPECT_EQ(Listed(), std::vector<std::string>{"Ann Lee"});
+  // A plain file where the folder was: a clear error, the file untouched.
+  fs::remove_all(Players());
+  filestest::PutFile(home_.path() + "/Players", Bytes{1, 2, 3});
+  EXPECT_NE(SaveGolferFile(&p, 1), ERR_NONE);
+  EXPECT_EQ(Read(home_.path() + "/Players"), (Bytes{1, 2, 3}));
+}
+
 TEST(PlayerRecords, TheRecordIsTheBuildersWithZerosForMissingBlocks) {
   mkdata::GolferFacts f = Facts();
   f.scoreCard.clear();
