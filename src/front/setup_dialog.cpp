@@ -11,6 +11,7 @@
 #include "front/dialog_image_button.h"
 #include "round/files/golfer_file.h"
 #include "round/game/game.h"
+#include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "roundui/game_ui_text.h"
 #include "roundui/in_round_screen.h"
@@ -340,6 +341,11 @@ int32_t OpenSetupDialog() {
   SetAnimationsSuspended(suspended);
   if (result != 1) return result;
   Player* p = gCurPlayer;
+  // The shot is planned again from scratch: the one the Shot list made of
+  // it (a pitch's wedge, a draw's curve) is gone, so the list's choice goes
+  // with it. Kept, a pitch re-planned this way took the tee's wood on the
+  // pitch face, at the pitch's three quarters of its reach.
+  p->shotType = SHOT_TYPE_AUTO;
   uint32_t strokes = 0, putts = 0;
   if (p->GetHoleScore(&strokes, &putts) != ERR_NONE) strokes = 0;
   if (strokes == 0 && p->IsOnTee() && p->teeSet != teeWhenFilled) {

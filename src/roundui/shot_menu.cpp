@@ -125,6 +125,7 @@ void OnShotTypeChosen(ScrollListItem* item) {
     }
     default: break;
   }
+  TraceAim("shot");
 }
 
 void AimCurvedShot(float spin) {
