@@ -1,7 +1,6 @@
 #include "os/instance.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,22 +23,29 @@ std::string gLockPath;
 
 enum class Lock { taken, held, failed };
 
-// Opens and locks one lock file; the descriptor is kept on success.
+// Opens and locks one lock file; the descriptor is kept on success. The
+// lock is a record lock, which belongs to this process alone: a child forked
+// from it (a message box's helper process left behind when the game is
+// killed) holds the open file but not the lock, so it never keeps the next
+// start out.
 Lock lockfile(const std::string& path, int extraflags, mode_t mode, int* fd, int* err) {
   *fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | extraflags, mode);
   if (*fd < 0) {
     *err = errno;
     return Lock::failed;
   }
+  struct flock whole{};
+  whole.l_type = F_WRLCK;
+  whole.l_whence = SEEK_SET;
   int r;
   do {
-    r = ::flock(*fd, LOCK_EX | LOCK_NB);
+    r = ::fcntl(*fd, F_SETLK, &whole);
   } while (r != 0 && errno == EINTR);
   if (r == 0) return Lock::taken;
   *err = errno;
   ::close(*fd);
   *fd = -1;
-  return *err == EWOULDBLOCK ? Lock::held : Lock::failed;
+  return *err == EAGAIN || *err == EACCES ? Lock::held : Lock::failed;
 }
 
 // A folder of the user's alone (made when missing): a real folder, not a

@@ -81,6 +81,30 @@ TEST_F(Instance, OneGamePerInstallationFolder) {
   EXPECT_EQ(ClaimInChild(a), 0);  // free again once we let go
 }
 
+// A process forked from the game (as a message box's helper is) and left
+// running after the game is gone keeps the lock file open, not the lock.
+TEST_F(Instance, AChildLeftRunningDoesNotHoldTheGamesLock) {
+  const std::string a = tmp_ / "a";
+  std::filesystem::create_directories(a);
+  ASSERT_EQ(os::claiminstance(a), os::InstanceClaim::claimed);
+  int gate[2];
+  ASSERT_EQ(::pipe(gate), 0);
+  const pid_t left = fork();
+  if (left == 0) {
+    ::close(gate[1]);
+    char c;
+    while (::read(gate[0], &c, 1) < 0) {
+    }
+    _exit(0);
+  }
+  ::close(gate[0]);
+  os::releaseinstance();
+  EXPECT_EQ(ClaimInChild(a), 0) << "the child left running kept the next start out";
+  ::close(gate[1]);
+  int status = 0;
+  waitpid(left, &status, 0);
+}
+
 TEST_F(Instance, EmptyFolderMeansTheInstallation) {
   const std::string a = tmp_ / "a";
   std::filesystem::create_directories(a);
