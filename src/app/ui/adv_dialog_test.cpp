@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/edit_field.h"
 #include "app/ui/live_screen_testing.h"
 #include "app/ui/ui_testing.h"
 #include "app/util/file_spec.h"
@@ -573,6 +574,38 @@ TEST_F(Options, ALitOrReleasedChoiceStaysOnTheDialogsPanel) {
   // The focus moved by the dialog itself (Tab, the arrows) alike.
   dialog_->SetFocus(b);
   EXPECT_EQ(bare(b->rect), 0);
+}
+
+// A text field on a dialog (the lobby's game name, a saved game's or a
+// shot's comment) wipes its old text before each new look: wiped from the
+// Erase buffer, the field stood in a band of the screen under the dialog as
+// soon as a key or a click changed it.
+TEST_F(Options, ATextFieldRedrawnByAKeyOrAClickStaysOnTheDialogsPanel) {
+  auto* field = new EditField(30, 50, 100, face_, dialog_, "AB", 31, 0, kAlignLeft, 4, CONTROL_KIND_TEXT_ENTRY,
+                              CONTROL_ENABLED | CONTROL_VISIBLE);
+  ASSERT_EQ(dialog_->AddControl(field), ERR_NONE);
+  field->SetHighlight(1);
+  dialog_->Present(0);
+  const auto underShowing = [&] {
+    int n = 0;
+    for (int32_t y = field->rect.top; y < field->rect.bottom; ++y)
+      for (int32_t x = field->rect.left; x < field->rect.right; ++x) n += Pixel(Drawn(), x, y) == kBack ? 1 : 0;
+    return n;
+  };
+  ASSERT_EQ(underShowing(), 0);
+  const struct {
+    const char* what;
+    int16_t key;  // 0: a click in the field
+    const char* text;
+  } cases[] = {{"a letter", 'C', "ABC"}, {"Backspace", KEY_BACKSPACE, "AB"}, {"a click", 0, "AB"}};
+  for (const auto& c : cases) {
+    if (c.key)
+      field->KeyDown(c.key);
+    else
+      field->MouseUp(field->rect.left + 1, field->rect.top + 1, 1);
+    EXPECT_STREQ(field->buffer, c.text) << c.what;
+    EXPECT_EQ(underShowing(), 0) << c.what;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/ui/adv_dialog.h"
 #include "app/util/app_globals.h"
 #include "app/util/offscreen.h"
 #include "lib/gfx/colour.h"
@@ -73,6 +74,15 @@ void EditField::Draw(int32_t) {
   DrawText(x, y, buffer);
   releasewindow();
   InvalidateScreenRect(&rect);
+}
+
+void EditField::Erase(int32_t update) {
+  if (!Visible() || rect == kEmptyRect) return;
+  if (OwnerDialog(this)) {
+    RepaintInOwner(this);
+    return;
+  }
+  GenericControl::Erase(update);
 }
 
 void EditField::HideCaret() { caretFlags |= 1; }

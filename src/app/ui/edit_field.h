@@ -29,6 +29,9 @@ class EditField : public TextControl {
   bool KeyDown(int16_t key) override;
   bool Idle() override;
   void Draw(int32_t update) override;
+  // On a dialog the field's area is repainted from the dialog's panel: the
+  // Erase buffer holds the screen under the dialog.
+  void Erase(int32_t update) override;
   bool IsActive() override;
   void SetText(const char* text) override;
   void Layout() override;
