@@ -128,12 +128,7 @@ bool IsRemoteGolfer(const Golfer* golfer) {
 constexpr size_t kGolferFileStatsOffset = 24;
 constexpr uint8_t kShaftKinds = 3;  // stiff, regular, flex
 
-// A camera placement that is no number, or miles off, leaves the view
-// without a course; the dialog moves the camera a few yards at most.
-bool PlacementInRange(float v) {
-  constexpr float kFarthestPlacement = 100.0f;
-  return v == kPlacementNotSet || (std::isfinite(v) && std::fabs(v) <= kFarthestPlacement);
-}
+bool PlacementInRange(float v) { return CameraPlacementInRange(v); }
 
 // A golfer file's fields but the statistics, which stay in the file's bytes.
 struct GolferFileFields {
@@ -389,6 +384,13 @@ ErrorCode ReloadGolferFile(Golfer* golfer, const char* name) {
   const ErrorCode code = LoadGolferFile(golfer, name);
   golfer->flags = (golfer->flags & ~kRoundState) | state;
   return code;
+}
+
+// A camera placement that is no number, or miles off, leaves the view
+// without a course; the dialog moves the camera a few yards at most.
+bool CameraPlacementInRange(float v) {
+  constexpr float kFarthestPlacement = 100.0f;
+  return v == kPlacementNotSet || (std::isfinite(v) && std::fabs(v) <= kFarthestPlacement);
 }
 
 bool GolferRecordInRange(const Golfer& g) { return RecordInRange(g, GetProfileGolferCount()); }

@@ -71,6 +71,9 @@ ErrorCode LoadGolferFile(Golfer* golfer, const char* name);
 ErrorCode ReloadGolferFile(Golfer* golfer, const char* name);
 ErrorCode DeleteGolferFile(const char* name);
 
+// A golfer's camera placement as the files may hold it: unset
+// (kPlacementNotSet), or a number within 100 yards.
+bool CameraPlacementInRange(float v);
 // A golfer record from another machine is used only with its indices in
 // range: club up to the putter, level up to custom, a tee set of the
 // course's four, a shaft of three, a golfer id of the profile table and
