@@ -190,6 +190,8 @@ TEST_F(SavedGames, ACutOrDamagedFileIsRefusedAndTheGameStays) {
   };
   // The second player's record and the computer professional's.
   constexpr size_t kBo = 1766, kPro = 3626;
+  Bytes nobody = good;
+  for (size_t at : {size_t(836), kBo, size_t(2696), kPro}) putle32(&nobody[at], getle32(&nobody[at]) & ~GOLFER_ACTIVE);
   const float nan = std::numeric_limits<float>::quiet_NaN();
   Bytes longer = good;
   longer.push_back(0);
@@ -226,6 +228,7 @@ TEST_F(SavedGames, ACutOrDamagedFileIsRefusedAndTheGameStays) {
       {"a person without a name", named(kBo + 24, ""), kSavedGameUnreadable},
       {"a person named in blanks", named(kBo + 24, "   "), kSavedGameUnreadable},
       {"a name holding a control character", named(kBo + 24, "B\to"), kSavedGameUnreadable},
+      {"nobody in the game", nobody, kSavedGameUnreadable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
