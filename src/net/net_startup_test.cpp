@@ -774,11 +774,20 @@ TEST_F(NetStartup, ARecordFromAStrangerOrAMalformedOneIsDroppedAndTheStartGoesOn
       {2, Info(0, "Alice")},  // the modem form in the club-house
   };
   // Records whose indices are out of range: club, level, shaft, tee set,
-  // golfer id, swing kind.
-  for (auto [at, value] : std::vector<std::pair<size_t, uint32_t>>{
-           {900, 17}, {901, 5}, {906, 3}, {914, 4}, {4, 9999}, {56, 11}}) {
+  // golfer id, swing kind; and whose numbers are: a camera side that is no
+  // number (a quiet NaN), a camera height a mile up (1760.0f), a lie point
+  // that is no number.
+  for (auto [at, value] : std::vector<std::pair<size_t, uint32_t>>{{900, 17},
+                                                                   {901, 5},
+                                                                   {906, 3},
+                                                                   {914, 4},
+                                                                   {4, 9999},
+                                                                   {56, 11},
+                                                                   {916, 0x7FC00000},
+                                                                   {920, 0x44DC0000},
+                                                                   {12, 0x7FC00000}}) {
     Bytes b = Info(2, "Alice");
-    if (at == 4 || at == 56)
+    if (at == 4 || at == 56 || at == 916 || at == 920 || at == 12)
       putleint(b.data() + 8 + at, value, 4);
     else
       b[8 + at] = uint8_t(value);

@@ -126,6 +126,9 @@ bool IsRemoteGolfer(const Golfer* golfer) {
 }
 
 constexpr size_t kGolferFileStatsOffset = 24;
+constexpr uint8_t kShaftKinds = 3;  // stiff, regular, flex
+
+bool PlacementInRange(float v) { return CameraPlacementInRange(v); }
 
 // A golfer file's fields but the statistics, which stay in the file's bytes.
 struct GolferFileFields {
@@ -175,18 +178,23 @@ ErrorCode ReadGolferFile(const char* name, RecordBuffer* out, GolferFileFields* 
   // The name kept inside names this file: one holding another name (or none)
   // would rename the golfer it is read into, whose own file is then lost.
   if (GolferFileName(f->name) != file) return kGolferFileRefused;
-  // A camera placement that is no number, or miles off, leaves the view
-  // without a course; the dialog moves the camera a few yards at most.
-  constexpr float kFarthestPlacement = 100.0f;
-  const auto placement = [](float v) {
-    return v == kPlacementNotSet || (std::isfinite(v) && std::fabs(v) <= kFarthestPlacement);
-  };
-  if (!placement(f->cameraSide) || !placement(f->cameraHeight)) return kGolferFileRefused;
-  constexpr uint8_t kShaftKinds = 3;  // stiff, regular, flex
+  if (!PlacementInRange(f->cameraSide) || !PlacementInRange(f->cameraHeight)) return kGolferFileRefused;
   if (f->golferId < 0 || f->golferId >= kMaxProfileGolfers || f->club > CLUB_PUTTER || f->level > CUSTOM ||
       f->teeSet >= kTeeSets || f->shaft >= kShaftKinds)
     return kGolferFileRefused;
   return ERR_NONE;
+}
+
+// A record's indices and numbers, with golfer ids below `ids`.
+bool RecordInRange(const Golfer& g, int32_t ids) {
+  for (int32_t kind : g.swingKind)
+    if (kind < 0 || kind > kNoSwingKind) return false;
+  // A lie point that is no number puts the ball and the camera nowhere.
+  constexpr float kFarthestLie = 100000.0f;
+  for (float v : {g.ballLiePoint.x, g.ballLiePoint.y, g.ballLiePoint.z})
+    if (!std::isfinite(v) || std::fabs(v) > kFarthestLie) return false;
+  return g.club <= CLUB_PUTTER && g.level <= CUSTOM && g.teeSet < kTeeSets && g.shaft < kShaftKinds &&
+         g.golferId >= 0 && g.golferId < ids && PlacementInRange(g.cameraSide) && PlacementInRange(g.cameraHeight);
 }
 
 }  // namespace
@@ -385,12 +393,26 @@ ErrorCode ReloadGolferFile(Golfer* golfer, const char* name) {
   return code;
 }
 
-bool GolferRecordInRange(const Golfer& g) {
-  constexpr uint8_t kShaftKinds = 3;  // stiff, regular, flex
-  for (int32_t kind : g.swingKind)
-    if (kind < 0 || kind > kNoSwingKind) return false;
-  return g.club <= CLUB_PUTTER && g.level <= CUSTOM && g.teeSet < kTeeSets && g.shaft < kShaftKinds &&
-         g.golferId >= 0 && g.golferId < GetProfileGolferCount();
+// A camera placement that is no number, or miles off, leaves the view
+// without a course; the dialog moves the camera a few yards at most.
+bool CameraPlacementInRange(float v) {
+  constexpr float kFarthestPlacement = 100.0f;
+  return v == kPlacementNotSet || (std::isfinite(v) && std::fabs(v) <= kFarthestPlacement);
+}
+
+bool GolferRecordInRange(const Golfer& g) { return RecordInRange(g, GetProfileGolferCount()); }
+
+bool StoredGolferInRange(const Golfer& g) {
+  if (!RecordInRange(g, kMaxProfileGolfers)) return false;
+  if (!(g.flags & GOLFER_ACTIVE) || (g.flags & GOLFER_COMPUTER)) return true;
+  // A person's name is what the golfer file and the board go by.
+  bool blank = true;
+  for (const char* p = g.name; p < g.name + sizeof g.name && *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) return false;
+    if (c != ' ') blank = false;
+  }
+  return !blank;
 }
 
 ErrorCode DeleteGolferFile(const char* name) {
@@ -418,7 +440,7 @@ ErrorCode LoadNetPlayers(Player* player) {
   if (file.U16() != NET_PLAYER_FILE_VERSION) return kGolferFileRefused;
   Player read;
   read.ReadRecord(&file);
-  if (file.Short() || !IsValidPlayerName(read.name)) return kGolferFileRefused;
+  if (file.Short() || !IsValidPlayerName(read.name) || !GolferRecordInRange(read)) return kGolferFileRefused;
   player->Assign(read);
   return ERR_NONE;
 }

@@ -71,11 +71,20 @@ ErrorCode LoadGolferFile(Golfer* golfer, const char* name);
 ErrorCode ReloadGolferFile(Golfer* golfer, const char* name);
 ErrorCode DeleteGolferFile(const char* name);
 
+// A golfer's camera placement as the files may hold it: unset
+// (kPlacementNotSet), or a number within 100 yards.
+bool CameraPlacementInRange(float v);
 // A golfer record from another machine is used only with its indices in
 // range: club up to the putter, level up to custom, a tee set of the
 // course's four, a shaft of three, a golfer id of the profile table and
-// each swing kind up to "none".
+// each swing kind up to "none"; and with its numbers: a camera placement
+// the golfer file would take and a lie point that is a number and not
+// miles off.
 bool GolferRecordInRange(const Golfer& golfer);
+// The same for a record of a saved game, whose golfer ids may be those of
+// another course's profiles (any of the largest table); an active person's
+// name also must be a name: not blank, no control characters.
+bool StoredGolferInRange(const Golfer& golfer);
 
 // Writes "NetPlayr.dat" from the player, without its statistics and score
 // card (both blocks are let go first), active and not out. Failures are
@@ -84,6 +93,7 @@ void SaveNetPlayers(Player* player);
 // Reads "NetPlayr.dat" into the player: ERR_FILE_NOT_FOUND for none, and
 // kGolferFileRefused, the player unchanged, for a file of another version
 // or size. The name read is checked like a typed one (IsValidPlayerName);
-// a name it refuses refuses the file.
+// a name it refuses, or a record out of range (GolferRecordInRange),
+// refuses the file.
 constexpr uint32_t kNetPlayerFileBytes = 2 + kPlayerRecordBytes;
 ErrorCode LoadNetPlayers(Player* player);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -652,6 +653,18 @@ TEST(PlayerRecords, ARemoteRecordsIndicesAreInRangeOrItIsRefused) {
       {"no swing kind", [](Golfer* g, int32_t) { g->swingKind[1] = kNoSwingKind; }, true},
       {"past no swing kind", [](Golfer* g, int32_t) { g->swingKind[1] = kNoSwingKind + 1; }, false},
       {"a negative swing kind", [](Golfer* g, int32_t) { g->swingKind[0] = -1; }, false},
+      {"the camera placement unset", [](Golfer* g, int32_t) { g->cameraSide = g->cameraHeight = kPlacementNotSet; },
+       true},
+      {"a camera side 100 yards off", [](Golfer* g, int32_t) { g->cameraSide = -100.0f; }, true},
+      {"a camera side past 100 yards", [](Golfer* g, int32_t) { g->cameraSide = 100.5f; }, false},
+      {"a camera height that is no number",
+       [](Golfer* g, int32_t) { g->cameraHeight = std::numeric_limits<float>::quiet_NaN(); }, false},
+      {"a lie point far down the course", [](Golfer* g, int32_t) { g->ballLiePoint = {4000.0f, -6000.0f, 80.0f}; },
+       true},
+      {"a lie point that is no number",
+       [](Golfer* g, int32_t) { g->ballLiePoint.z = std::numeric_limits<float>::quiet_NaN(); }, false},
+      {"an endless lie point",
+       [](Golfer* g, int32_t) { g->ballLiePoint.x = std::numeric_limits<float>::infinity(); }, false},
   };
   for (const Case& c : cases) {
     Golfer g;
@@ -692,6 +705,60 @@ TEST(PlayerRecords, TheStreamFormLeavesOutMoneyAndSkins) {
   RecordBuffer cut(twice.data(), 500);
   back.ReadFromStream(&cut);
   EXPECT_TRUE(cut.Short());
+}
+
+// The network player file is read into the golfer that hosts or joins:
+// one whose numbers are spoilt is refused and the player stays as it was.
+TEST_F(GolferFiles, ASpoiltNetworkPlayerFileIsRefused) {
+  LoadDefaultGolferProfiles();
+  const Bytes good = mkdata::netplayerbytes(Facts());
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  auto f32 = [&](size_t at, float v) {
+    Bytes b = good;
+    putle32(&b[2 + at], std::bit_cast<uint32_t>(v));
+    return b;
+  };
+  auto u8 = [&](size_t at, uint8_t v) {
+    Bytes b = good;
+    b[2 + at] = v;
+    return b;
+  };
+  auto u32 = [&](size_t at, uint32_t v) {
+    Bytes b = good;
+    putle32(&b[2 + at], v);
+    return b;
+  };
+  const struct {
+    const char* what;
+    Bytes bytes;
+    ErrorCode code;
+  } cases[] = {
+      {"a sound file", good, ERR_NONE},
+      {"the camera placement unset", f32(922, kPlacementNotSet), ERR_NONE},
+      {"a camera side that is no number", f32(922, nan), kGolferFileRefused},
+      {"a camera height a mile up", f32(926, 1760.0f), kGolferFileRefused},
+      {"a lie point that is no number", f32(8, nan), kGolferFileRefused},
+      {"a figure past the profiles", u32(4, uint32_t(GetProfileGolferCount())), kGolferFileRefused},
+      {"a club past the putter", u8(906, CLUB_PUTTER + 1), kGolferFileRefused},
+      {"a level past custom", u8(907, CUSTOM + 1), kGolferFileRefused},
+      {"a fourth shaft", u8(912, 3), kGolferFileRefused},
+      {"a fifth tee set", u8(920, 4), kGolferFileRefused},
+      {"a swing kind past none", u32(60, kNoSwingKind + 1), kGolferFileRefused},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    filestest::PutFile(home_.path() + "/" + kNetPlayerFile, c.bytes);
+    Player p;
+    std::strcpy(p.name, "Before");
+    p.cameraSide = 1.0f;
+    EXPECT_EQ(LoadNetPlayers(&p), c.code);
+    if (c.code == ERR_NONE) {
+      EXPECT_STREQ(p.name, "Ann Lee");
+    } else {
+      EXPECT_STREQ(p.name, "Before");
+      EXPECT_EQ(p.cameraSide, 1.0f);
+    }
+  }
 }
 
 TEST_F(GolferFiles, TheNetworkPlayerFileHoldsOneRecordWithoutBlocks) {

@@ -22,6 +22,7 @@
 #include "round/game/game.h"
 #include "round/game/match_modes.h"
 #include "round/player/golfer.h"
+#include "round/player/player.h"
 #include "round/player/roster.h"
 
 namespace {
@@ -153,6 +154,12 @@ int Game::LoadFromFile(RecordBuffer* file) {
   int err = roster->LoadFromFile(file);
   if (err == ERR_NONE) err = ReadScorecard(file);
   if (err != ERR_NONE) return err;
+  // A game is saved with its golfers: one without any would resume a hole
+  // that nobody plays.
+  bool anybody = false;
+  for (int32_t i = 0; i < kRosterSlots; ++i)
+    if (const Player* p = roster->GetPlayer(i); p && (p->flags & GOLFER_ACTIVE)) anybody = true;
+  if (!anybody) return ERR_READ;
   file->Text(description, sizeof description);
   savedTime = file->U32();
   return file->Short() ? ERR_READ : ERR_NONE;

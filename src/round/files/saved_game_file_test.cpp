@@ -3,15 +3,18 @@
 // stream and the last game's set-up.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "app/util/file_spec.h"
+#include "course/view/camera.h"
 #include "lib/sys/byteorder.h"
 #include "os/files.h"
 #include "round/files/files_fixture.h"
@@ -19,6 +22,7 @@
 #include "round/files/record_buffer.h"
 #include "round/files/saved_game.h"
 #include "round/game/match_modes.h"
+#include "round/player/clubs.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "tests/support/box_capture.h"
@@ -168,6 +172,27 @@ TEST_F(SavedGames, ACutOrDamagedFileIsRefusedAndTheGameStays) {
     putle32(&b[at], v);
     return b;
   };
+  auto patched8 = [&](size_t at, uint8_t v) {
+    Bytes b = good;
+    b[at] = v;
+    return b;
+  };
+  auto patchedF = [&](size_t at, float v) {
+    Bytes b = good;
+    putle32(&b[at], std::bit_cast<uint32_t>(v));
+    return b;
+  };
+  auto named = [&](size_t at, const char* name) {
+    Bytes b = good;
+    std::fill(b.begin() + long(at), b.begin() + long(at) + 16, 0);
+    std::memcpy(&b[at], name, std::strlen(name));
+    return b;
+  };
+  // The second player's record and the computer professional's.
+  constexpr size_t kBo = 1766, kPro = 3626;
+  Bytes nobody = good;
+  for (size_t at : {size_t(836), kBo, size_t(2696), kPro}) putle32(&nobody[at], getle32(&nobody[at]) & ~GOLFER_ACTIVE);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
   Bytes longer = good;
   longer.push_back(0);
   const struct {
@@ -187,6 +212,23 @@ TEST_F(SavedGames, ACutOrDamagedFileIsRefusedAndTheGameStays) {
       {"a fourth pin placement", patched16(48, 3), kSavedGameUnreadable},
       {"an order entry naming no slot", patched16(4556, 9), kSavedGameUnreadable},
       {"a byte too many", longer, kSavedGameUnreadable},
+      {"a camera side that is no number", patchedF(kBo + 922, nan), kSavedGameUnreadable},
+      {"a camera height miles up", patchedF(kBo + 926, 5000.0f), kSavedGameUnreadable},
+      {"an endless camera side", patchedF(kBo + 922, std::numeric_limits<float>::infinity()), kSavedGameUnreadable},
+      {"a lie point that is no number", patchedF(kBo + 8, nan), kSavedGameUnreadable},
+      {"a lie point miles off", patchedF(kBo + 16, -1.0e7f), kSavedGameUnreadable},
+      {"a figure past the largest table", patched32(kBo + 4, 18), kSavedGameUnreadable},
+      {"a negative figure", patched32(kBo + 4, 0xFFFFFFFF), kSavedGameUnreadable},
+      {"a professional past the largest table", patched32(kPro + 4, 40), kSavedGameUnreadable},
+      {"a club past the putter", patched8(kBo + 906, 17), kSavedGameUnreadable},
+      {"a level past custom", patched8(kBo + 907, 5), kSavedGameUnreadable},
+      {"a fourth shaft", patched8(kBo + 912, 3), kSavedGameUnreadable},
+      {"a fifth tee set", patched8(kBo + 920, 4), kSavedGameUnreadable},
+      {"a swing kind past none", patched32(kBo + 56, 11), kSavedGameUnreadable},
+      {"a person without a name", named(kBo + 24, ""), kSavedGameUnreadable},
+      {"a person named in blanks", named(kBo + 24, "   "), kSavedGameUnreadable},
+      {"a name holding a control character", named(kBo + 24, "B\to"), kSavedGameUnreadable},
+      {"nobody in the game", nobody, kSavedGameUnreadable},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -209,6 +251,33 @@ TEST_F(SavedGames, ACutOrDamagedFileIsRefusedAndTheGameStays) {
     ASSERT_NE(Load(Bytes(good.begin(), good.begin() + long(n))), 0) << n;
     ASSERT_EQ(gGame, before) << n;
   }
+}
+
+// What sound games hold at the edges of those checks is read: an unset
+// camera, a far lie, the last figure of the largest table, an accented
+// name, and a slot out of the game whatever its record says.
+TEST_F(SavedGames, PlayersAtTheEdgesOfTheirRangesAreRead) {
+  mkdata::SavedGameFacts facts = Stroke();
+  auto& players = facts.roster.players;
+  players[0].cameraHeight = kPlacementNotSet;
+  players[0].cameraSide = -100.0f;
+  players[1].ballLiePoint = {5000.0f, -9000.0f, 120.0f};
+  players[1].golferId = 17;
+  players[1].club = CLUB_PUTTER;
+  players[2].name = "Zo\xEB";
+  players[3].name = "";
+  players[3].flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
+  ASSERT_EQ(Load(mkdata::savedgamebytes(facts)), 0);
+  EXPECT_EQ(gGame->roster->GetPlayer(0)->cameraSide, -100.0f);
+  EXPECT_EQ(gGame->roster->GetPlayer(0)->cameraHeight, kPlacementNotSet);
+  EXPECT_EQ(gGame->roster->GetPlayer(1)->golferId, 17);
+  EXPECT_STREQ(gGame->roster->GetPlayer(2)->name, "Zo\xEB");
+
+  // A slot out of the game is never played: its record is not looked at.
+  players[3].flags = 0;
+  players[3].cameraSide = std::numeric_limits<float>::quiet_NaN();
+  players[3].club = 200;
+  EXPECT_EQ(Load(mkdata::savedgamebytes(facts)), 0);
 }
 
 TEST_F(SavedGames, TheNextNumberFollowsTheLastListedFile) {

@@ -7,11 +7,13 @@
 
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "app/util/handle_list.h"
 #include "course/load/course_list.h"
+#include "course/view/camera.h"
 #include "os/msgbox.h"
 #include "round/files/files_fixture.h"
 #include "round/physics/launch.h"
@@ -177,12 +179,24 @@ TEST(SavedShotImage, RecordsOutsideTheirRangesAreRefused) {
       {"lie low nibble", [](SavedShotRecord* r) { r->lieCode = 0x15; }},
       {"lie past the classes", [](SavedShotRecord* r) { r->lieCode = 0x100; }},
       {"pin 3", [](SavedShotRecord* r) { r->pinPlacement = 3; }},
+      {"a level past custom", [](SavedShotRecord* r) { r->level = CUSTOM + 1; }},
+      {"a fourth shaft", [](SavedShotRecord* r) { r->shaft = 3; }},
+      {"a camera side that is no number",
+       [](SavedShotRecord* r) { r->cameraSide = std::numeric_limits<float>::quiet_NaN(); }},
+      {"a camera height a mile up", [](SavedShotRecord* r) { r->cameraHeight = 1760.0f; }},
+      {"a lie point that is no number",
+       [](SavedShotRecord* r) { r->liePoint.x = std::numeric_limits<float>::quiet_NaN(); }},
+      {"a ball that is nowhere", [](SavedShotRecord* r) { r->ball.position.y = std::numeric_limits<float>::infinity(); }},
   };
   for (const Case& c : cases) {
     SavedShotRecord r = good;
     c.spoil(&r);
     EXPECT_FALSE(IsValidSavedShot(r)) << c.what;
   }
+  SavedShotRecord unset = good;
+  unset.cameraSide = unset.cameraHeight = kPlacementNotSet;
+  unset.level = CUSTOM;
+  EXPECT_TRUE(IsValidSavedShot(unset)) << "an unset camera placement";
 }
 
 class SavedShotFiles : public filestest::InstallFolder {

@@ -80,7 +80,8 @@ class Roster : public GameAllocated {
   // table at file offsets 4 to 19, the record at the end of the file, then
   // order and orderCopy. The stream form: the four players' stream forms,
   // orderCopy, then order. Readers refuse (ERR_READ) a cut buffer or an
-  // order entry that names no slot.
+  // order entry that names no slot; the file's reader also an active player
+  // out of range (StoredGolferInRange).
   int SaveToFile(RecordBuffer* file);
   int LoadFromFile(RecordBuffer* file);
   int SaveToStream(RecordBuffer* stream);

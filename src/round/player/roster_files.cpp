@@ -130,8 +130,14 @@ int Roster::SaveToFile(RecordBuffer* file) {
 }
 
 int Roster::LoadFromFile(RecordBuffer* file) {
-  return ReadPlayersAndOrder(this, file, kPlayerRecordBytes, [](Player* p, RecordBuffer* in) { p->ReadRecord(in); },
-                             true);
+  const int err = ReadPlayersAndOrder(this, file, kPlayerRecordBytes,
+                                      [](Player* p, RecordBuffer* in) { p->ReadRecord(in); }, true);
+  if (err != ERR_NONE) return err;
+  // A player of the game read out of range would play from nowhere, or
+  // with a figure or club the tables lack: the file is refused.
+  for (const Player* p : players)
+    if (p && (p->flags & GOLFER_ACTIVE) && !StoredGolferInRange(*p)) return ERR_READ;
+  return ERR_NONE;
 }
 
 // In the stream each player is its golfer stream form followed by its
