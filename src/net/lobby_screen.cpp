@@ -191,6 +191,13 @@ bool LobbyList::HitTest(int32_t x, int32_t y, uint8_t buttons) {
 
 bool LobbyList::Idle() { return CourseListOpen() ? true : ScrollList::Idle(); }
 
+bool LobbyList::KeyDown(int16_t key) {
+  const ScrollListItem* was = selected;
+  const bool taken = ScrollList::KeyDown(key);
+  if (taken && this == gLobbyGamesTree && selected != was) UpdateActionButton();
+  return taken;
+}
+
 bool LobbyChatEntry::IsActive() { return !CourseListOpen() && ChatEntryField::IsActive(); }
 
 bool LobbyChatEntry::KeyDown(int16_t key) {

@@ -487,6 +487,48 @@ TEST_F(Lobby, RowsAreToldApartByTheirData) {
   gLobbyLink->sessions.Clear();
 }
 
+// By keyboard: Tab reaches the games tree, and Up and Down choose its rows
+// with the action button following, as a click on the row does.
+TEST_F(Lobby, TheArrowsInTheGamesTreeSetTheActionButton) {
+  {
+    RegistryMgr network("Network", 1);
+    network.SetDword("DoHelp", 0);
+  }
+  NetLobbyScreen* s = Enter();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
+  SessionRecord t;  // a tournament, closed
+  t.eventId = 77;
+  CopyField(t.name, sizeof t.name, "Open");
+  SessionRecord plain;
+  plain.sessionId = 79;
+  CopyField(plain.name, sizeof plain.name, "Friday");
+  gLobbyLink->sessions.Add(t);
+  gLobbyLink->sessions.Add(plain);
+  RebuildGamesTree();
+  for (int i = 0; i < 20 && s->focus != gLobbyGamesTree; ++i) s->KeyDown(KEY_TAB);
+  ASSERT_EQ(s->focus, gLobbyGamesTree);
+  ASSERT_STREQ(gLobbyActionButton->text, "Create");
+  struct Step {
+    int16_t key;
+    int32_t row;  // the selected row's data
+    const char* text;
+    int16_t hotKey;
+  } steps[] = {{KEY_DOWN, 77, "", 0},
+               {KEY_DOWN, 79, "Join", 'j'},
+               {KEY_DOWN, 79, "Join", 'j'},
+               {KEY_UP, 77, "", 0},
+               {KEY_UP, gLobbyGamesTree->head->value, "Create", 'r'}};
+  for (const Step& st : steps) {
+    EXPECT_TRUE(s->KeyDown(st.key));
+    ASSERT_NE(gLobbyGamesTree->selected, nullptr);
+    EXPECT_EQ(gLobbyGamesTree->selected->value, st.row);
+    EXPECT_STREQ(gLobbyActionButton->text, st.text) << "at row " << st.row;
+    EXPECT_EQ(gLobbyActionButton->hotKeys[0], st.hotKey) << "at row " << st.row;
+  }
+  gLobbyLink->sessions.Clear();
+}
+
 }  // namespace
 
 namespace {
