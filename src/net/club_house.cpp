@@ -254,6 +254,15 @@ ClubHouseScreen::~ClubHouseScreen() {
 
 bool ClubHouseScreen::KeyDown(int16_t key) {
   if (key == KEY_ENTER && chatInput) {
+    // A button the player has walked to with Tab takes Enter as a click:
+    // Add, Remove and the tee have no hot key, and Enter would otherwise
+    // only ever send the chat line. Typing moves the focus to the chat
+    // input, so a typed line is still sent by Enter.
+    if (focus && focus != chatInput && focus->kind == CONTROL_KIND_BUTTON && focus->IsActive() &&
+        focus->Highlighted()) {
+      focus->Activate(key);
+      return true;
+    }
     chatInput->Activate(key);
     return true;
   }

@@ -142,6 +142,55 @@ TEST_F(ClubHouse, TheHostEditsTheGroupFromTheSessionsEvents) {
   EXPECT_TRUE(boxes.empty());
 }
 
+// By keyboard alone: Tab walks to a button and Enter presses it, as a
+// click would; once the player types, Enter sends the typed chat line.
+TEST_F(ClubHouse, EnterPressesTheButtonTabReachedAndSendsTheChatOnceTyped) {
+  struct Case {
+    const char* what;
+    const char* typed;
+    int32_t teeAfter, proShopAfter;
+    bool chatLeft;
+  } cases[] = {
+      {"Add reached by Tab", "", 2, 0, false},
+      {"Add reached by Tab, then a line typed", "hi", 1, 1, false},
+  };
+  for (const Case& c : cases) {
+    HostClubHouseScreen* h = Host();
+    ASSERT_NE(h, nullptr) << c.what;
+    transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 2, "Ann");
+    Idle();
+    ASSERT_EQ(h->proShopList->itemCount, 1) << c.what;
+    ASSERT_TRUE(Enabled(h->addButton)) << c.what;
+    for (int i = 0; i < 20 && h->focus != h->addButton; ++i) h->KeyDown(KEY_TAB);
+    ASSERT_EQ(h->focus, h->addButton) << c.what;
+    for (const char* t = c.typed; *t; ++t) h->KeyDown(int16_t(*t));
+    EXPECT_TRUE(h->KeyDown(KEY_ENTER)) << c.what;
+    // The press runs once its click sound has ended, from the queue.
+    for (int i = 0; i < 200; ++i) {
+      Idle();
+      os::Msg m;
+      bool any = false;
+      while (os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE)) {
+        DispatchDeferredClick(uintptr_t(m.wp), intptr_t(m.lp));
+        any = true;
+      }
+      if (any) break;
+      os::sleepms(5);
+    }
+    EXPECT_EQ(h->teeList->itemCount, c.teeAfter) << c.what;
+    EXPECT_EQ(h->proShopList->itemCount, c.proShopAfter) << c.what;
+    EXPECT_EQ(h->chatInput->buffer[0] != 0, c.chatLeft) << c.what;
+    Screen* s = gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete s;
+    gClubHouse = nullptr;
+    transport_->Close();
+    ASSERT_EQ(transport_->Open(), 1) << c.what;
+    transport_->SetPlayerName("Hostess");
+  }
+  EXPECT_TRUE(boxes.empty());
+}
+
 // Each list stands inside its panel of the club-house picture: behind
 // every row, the scroll bar's whole length included, is the panel's dark
 // glass, never its light rim, the panelling or the carpet.

@@ -191,6 +191,23 @@ bool LobbyList::HitTest(int32_t x, int32_t y, uint8_t buttons) {
 
 bool LobbyList::Idle() { return CourseListOpen() ? true : ScrollList::Idle(); }
 
+bool LobbyList::KeyDown(int16_t key) {
+  // Right opens the selected tournament and Left closes it, as a double
+  // click does: from the keyboard there is no other way to its groups.
+  if (this == gLobbyGamesTree && Highlighted() && (key == KEY_RIGHT || key == KEY_LEFT) &&
+      LobbyRowKindOf(selected) == LOBBY_ROW_TOURNAMENT && selected->child &&
+      ((selected->flags & ITEM_OPEN) != 0) == (key == KEY_LEFT)) {
+    Erase(0);
+    ScrollListItem::ToggleExpand(selected);
+    Draw(0);
+    return true;
+  }
+  const ScrollListItem* was = selected;
+  const bool taken = ScrollList::KeyDown(key);
+  if (taken && this == gLobbyGamesTree && selected != was) UpdateActionButton();
+  return taken;
+}
+
 bool LobbyChatEntry::IsActive() { return !CourseListOpen() && ChatEntryField::IsActive(); }
 
 bool LobbyChatEntry::KeyDown(int16_t key) {

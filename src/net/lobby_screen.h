@@ -51,6 +51,10 @@ class LobbyList : public ScrollList {
   bool IsActive() override;
   bool HitTest(int32_t x, int32_t y, uint8_t buttons) override;
   bool Idle() override;
+  // Up and Down in the games tree choose a row as a click does, and the
+  // action button follows the row; Right and Left open and close the
+  // selected tournament.
+  bool KeyDown(int16_t key) override;
 };
 
 // The chat entry: a key closes the course pop-up first; out of play while

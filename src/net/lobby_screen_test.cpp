@@ -487,6 +487,82 @@ TEST_F(Lobby, RowsAreToldApartByTheirData) {
   gLobbyLink->sessions.Clear();
 }
 
+// By keyboard: Tab reaches the games tree, Up and Down choose its rows with
+// the action button following, as a click on the row does, and Right and
+// Left open and close a tournament, as a double click does.
+TEST_F(Lobby, TheArrowsInTheGamesTreeChooseRowsAndOpenTournaments) {
+  {
+    RegistryMgr network("Network", 1);
+    network.SetDword("DoHelp", 0);
+  }
+  NetLobbyScreen* s = Enter();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
+  SessionRecord t;  // a tournament, closed, with one group
+  t.eventId = 77;
+  CopyField(t.name, sizeof t.name, "Open");
+  SessionRecord g;
+  g.eventId = 77;
+  g.sessionId = 78;
+  CopyField(g.name, sizeof g.name, "Morning");
+  SessionRecord plain;
+  plain.sessionId = 79;
+  CopyField(plain.name, sizeof plain.name, "Friday");
+  gLobbyLink->sessions.Add(t);
+  gLobbyLink->sessions.Add(g);
+  gLobbyLink->sessions.Add(plain);
+  RebuildGamesTree();
+  for (int i = 0; i < 20 && s->focus != gLobbyGamesTree; ++i) s->KeyDown(KEY_TAB);
+  ASSERT_EQ(s->focus, gLobbyGamesTree);
+  ASSERT_STREQ(gLobbyActionButton->text, "Create");
+  ScrollListItem* tournament = gLobbyGamesTree->FindByData(77);
+  ASSERT_NE(tournament, nullptr);
+  struct Step {
+    int16_t key;
+    LobbyRowKind kind;  // of the selected row
+    int32_t value;
+    bool open;  // the tournament's row
+    const char* text;
+    int16_t hotKey;
+  } steps[] = {
+      {KEY_DOWN, LOBBY_ROW_TOURNAMENT, 77, false, "", 0},
+      {KEY_DOWN, LOBBY_ROW_GAME, 79, false, "Join", 'j'},
+      {KEY_DOWN, LOBBY_ROW_GAME, 79, false, "Join", 'j'},
+      {KEY_UP, LOBBY_ROW_TOURNAMENT, 77, false, "", 0},
+      {KEY_LEFT, LOBBY_ROW_TOURNAMENT, 77, false, "", 0},  // closed already: the focus moves on
+      {KEY_RIGHT, LOBBY_ROW_TOURNAMENT, 77, true, "", 0},
+      {KEY_DOWN, LOBBY_ROW_NEW_GROUP, 77, true, "Add", 'a'},
+      {KEY_DOWN, LOBBY_ROW_GAME, 78, true, "Join", 'j'},
+      {KEY_DOWN, LOBBY_ROW_GAME, 79, true, "Join", 'j'},
+      {KEY_UP, LOBBY_ROW_GAME, 78, true, "Join", 'j'},
+      {KEY_UP, LOBBY_ROW_NEW_GROUP, 77, true, "Add", 'a'},
+      {KEY_UP, LOBBY_ROW_TOURNAMENT, 77, true, "", 0},
+      {KEY_LEFT, LOBBY_ROW_TOURNAMENT, 77, false, "", 0},
+      {KEY_DOWN, LOBBY_ROW_GAME, 79, false, "Join", 'j'},
+      {KEY_UP, LOBBY_ROW_TOURNAMENT, 77, false, "", 0},
+      {KEY_UP, LOBBY_ROW_FIRST, gLobbyGamesTree->head->value, false, "Create", 'r'},
+  };
+  int n = 0;
+  for (const Step& st : steps) {
+    ++n;
+    // Left on a closed row is the screen's: the focus goes back to the tree.
+    const bool moves = st.key == KEY_LEFT && !(tournament->flags & ITEM_OPEN);
+    EXPECT_TRUE(s->KeyDown(st.key)) << "step " << n;
+    if (moves) {
+      EXPECT_NE(s->focus, gLobbyGamesTree) << "step " << n;
+      for (int i = 0; i < 20 && s->focus != gLobbyGamesTree; ++i) s->KeyDown(KEY_TAB);
+      ASSERT_EQ(s->focus, gLobbyGamesTree);
+    }
+    ASSERT_NE(gLobbyGamesTree->selected, nullptr) << "step " << n;
+    EXPECT_EQ(LobbyRowKindOf(gLobbyGamesTree->selected), st.kind) << "step " << n;
+    EXPECT_EQ(gLobbyGamesTree->selected->value, st.value) << "step " << n;
+    EXPECT_EQ((tournament->flags & ITEM_OPEN) != 0, st.open) << "step " << n;
+    EXPECT_STREQ(gLobbyActionButton->text, st.text) << "step " << n;
+    EXPECT_EQ(gLobbyActionButton->hotKeys[0], st.hotKey) << "step " << n;
+  }
+  gLobbyLink->sessions.Clear();
+}
+
 }  // namespace
 
 namespace {

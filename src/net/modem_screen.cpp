@@ -729,6 +729,12 @@ HostModemGameDialog::HostModemGameDialog()
   else courseChoice = nullptr;
   if (modeChoice) modeChoice->SetChoice(uint32_t(gModemScreen ? gModemScreen->mode : 1));
   if (levelChoice) levelChoice->SetChoice(uint32_t(gModemScreen ? gModemScreen->level : 0));
+  // OK starts lit and with the focus, so that Enter hosts with the choices
+  // shown, as Escape cancels.
+  if (okButton) {
+    okButton->SetHighlight(1);
+    SetFocus(okButton);
+  }
 }
 
 HostModemGameDialog::~HostModemGameDialog() { RestoreDrawnArea(savedRect, savedBackground); }

@@ -557,6 +557,16 @@ TEST_F(ModemScreenTest, TheHostDialogStartsFromTheScreensChoicesAndMapsCoursesBy
   EXPECT_EQ(s->level, 2);
   EXPECT_EQ(s->course, courses - 1);
   EXPECT_EQ(gCurrentScreen, s) << "the screen is back on top";
+  // Enter presses OK, which has the focus and its light from the start.
+  {
+    HostModemGameDialog d;
+    ASSERT_NE(d.okButton, nullptr);
+    EXPECT_EQ(d.focus, d.okButton);
+    EXPECT_TRUE(d.okButton->Highlighted());
+    EXPECT_TRUE(d.KeyDown(KEY_ENTER));
+    EXPECT_NE(d.okButton->style & STYLE_PENDING, 0u) << "OK pressed";
+    EXPECT_EQ(d.cancelButton->style & STYLE_PENDING, 0u);
+  }
 }
 
 TEST_F(ModemScreenTest, CourseNamesAreCutAtTheCaretAndChosenByTheirPlace) {
