@@ -737,7 +737,10 @@ HostModemGameDialog::HostModemGameDialog()
   }
 }
 
-HostModemGameDialog::~HostModemGameDialog() { RestoreDrawnArea(savedRect, savedBackground); }
+HostModemGameDialog::~HostModemGameDialog() {
+  RestoreDrawnArea(savedRect, savedBackground);
+  InvalidateScreenRect(&savedRect);
+}
 
 void HostModemGameDialog::Present(int32_t update) {
   AdvDialog::Draw(update);

@@ -1,7 +1,5 @@
 #include "net/net_screen_parts.h"
 
-#include <cstring>
-
 #include "app/res/ffn_font.h"
 #include "app/ui/image_button.h"
 #include "app/ui/shell_animation.h"
@@ -9,7 +7,6 @@
 #include "app/util/file_spec.h"
 #include "app/util/offscreen.h"
 #include "front/main_menu.h"
-#include "lib/gfx/window.h"
 
 namespace {
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
@@ -17,34 +14,7 @@ constexpr int32_t kBottomRow = 565;
 constexpr int32_t kShellX = 614, kShellY = 28;
 
 OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
-
-bool Inside(const Window* w, const Rect& r) {
-  return w && w->base && w->bpp == 16 && r.left >= 0 && r.top >= 0 && r.right <= w->width && r.bottom <= w->height &&
-         r.left < r.right && r.top < r.bottom;
-}
-
-uint8_t* PixelAt(const Window* w, int32_t x, int32_t y) { return w->base + w->rowtable[y] + w->coltable[x]; }
 }  // namespace
-
-void SaveDrawnArea(const Rect& r, std::vector<uint16_t>* out) {
-  const Window* w = Drawn()->window;
-  out->clear();
-  if (!Inside(w, r)) return;
-  const size_t width = size_t(r.right - r.left);
-  out->resize(width * size_t(r.bottom - r.top));
-  for (int32_t row = r.top; row < r.bottom; ++row)
-    std::memcpy(out->data() + size_t(row - r.top) * width, PixelAt(w, r.left, row), width * 2);
-}
-
-void RestoreDrawnArea(const Rect& r, const std::vector<uint16_t>& saved) {
-  const Window* w = Drawn()->window;
-  if (!Inside(w, r)) return;
-  const size_t width = size_t(r.right - r.left);
-  if (saved.size() != width * size_t(r.bottom - r.top)) return;
-  for (int32_t row = r.top; row < r.bottom; ++row)
-    std::memcpy(PixelAt(w, r.left, row), saved.data() + size_t(row - r.top) * width, width * 2);
-  InvalidateScreenRect(&r);
-}
 
 void InvalidateDrawnBuffer() {
   const Rect all = Drawn()->rect;

@@ -5,7 +5,6 @@
 #pragma once
 #include <cstdint>
 #include <new>
-#include <vector>
 
 #include "app/ui/advmenu.h"
 #include "app/ui/generic_control.h"
@@ -33,11 +32,6 @@ ShellAnimation* StartNetShellAnimation();
 void DrawNetTitle(AdvMenu* screen, int32_t x, int32_t y, const char* text);
 // Marks the whole drawn buffer for the next flush.
 void InvalidateDrawnBuffer();
-// A dialog's copy of the drawn buffer's 16-bit pixels under r, row by row
-// (empty when r does not lie inside a 16-bit buffer), and its putting back,
-// r then marked for the next flush (nothing when the copy does not fit r).
-void SaveDrawnArea(const Rect& r, std::vector<uint16_t>* out);
-void RestoreDrawnArea(const Rect& r, const std::vector<uint16_t>& saved);
 
 // Deletes the current screen, makes a new S current (and *global), enters
 // it and marks the display; out of memory goes back to the main menu.

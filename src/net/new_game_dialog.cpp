@@ -61,7 +61,10 @@ NewGameDialog::NewGameDialog(uint32_t mode, uint32_t level)
   }
 }
 
-NewGameDialog::~NewGameDialog() { RestoreDrawnArea(savedRect, savedBackground); }
+NewGameDialog::~NewGameDialog() {
+  RestoreDrawnArea(savedRect, savedBackground);
+  InvalidateScreenRect(&savedRect);
+}
 
 void NewGameDialog::Present(int32_t update) {
   AdvDialog::Present(update);

@@ -29,42 +29,6 @@ OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
 constexpr uint32_t kInputTextColour = 0xFFEA;
 constexpr uint32_t kInputPressedColour = 0x0540;
 
-// The 16-bit pixels of the Drawn buffer under r, row by row; false without
-// a 16-bit buffer that holds all of r.
-bool DrawnRows(const Rect& r, uint16_t** base, int32_t* pitch) {
-  OffscreenBuffer* d = Drawn();
-  if (!d->window || d->window->bpp != 16) return false;
-  int32_t w = 0, h = 0;
-  uint8_t* bits = LockBufferPixels(d, &w, &h);
-  if (!bits) return false;
-  if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h || r.left >= r.right || r.top >= r.bottom) return false;
-  *base = reinterpret_cast<uint16_t*>(bits);
-  *pitch = d->window->pitch / 2;
-  return true;
-}
-
-void SavePixels(const Rect& r, std::vector<uint16_t>* out) {
-  uint16_t* base;
-  int32_t pitch;
-  out->clear();
-  if (!DrawnRows(r, &base, &pitch)) return;
-  const int32_t w = r.right - r.left;
-  out->resize(size_t(w) * size_t(r.bottom - r.top));
-  for (int32_t y = r.top; y < r.bottom; ++y)
-    std::memcpy(out->data() + size_t(y - r.top) * size_t(w), base + y * pitch + r.left, size_t(w) * 2);
-  UnlockBufferPixels(Drawn());
-}
-
-void RestorePixels(const Rect& r, const std::vector<uint16_t>& saved) {
-  uint16_t* base;
-  int32_t pitch;
-  const int32_t w = r.right - r.left;
-  if (saved.size() != size_t(w) * size_t(r.bottom - r.top) || !DrawnRows(r, &base, &pitch)) return;
-  for (int32_t y = r.top; y < r.bottom; ++y)
-    std::memcpy(base + y * pitch + r.left, saved.data() + size_t(y - r.top) * size_t(w), size_t(w) * 2);
-  UnlockBufferPixels(Drawn());
-}
-
 void PutOnScreen(const Rect& r, int32_t update) {
   if (!Drawn()->window) return;
   if (update)
@@ -117,7 +81,7 @@ ChatInputLine::~ChatInputLine() = default;
 
 void ChatInputLine::Draw(int32_t update) {
   if (drawn) Erase(0);
-  SavePixels(box, &savedBack);
+  SaveDrawnArea(box, &savedBack);
   if (Drawn()->window) {
     DrawShadedPanel(&box, 0, Drawn());
     EditField::Draw(0);
@@ -129,7 +93,7 @@ void ChatInputLine::Draw(int32_t update) {
 
 void ChatInputLine::Erase(int32_t update) {
   if (!drawn) return;
-  RestorePixels(box, savedBack);
+  RestoreDrawnArea(box, savedBack);
   PutOnScreen(box, update);
   Unmark();
   drawn = 0;
@@ -266,7 +230,7 @@ void ChatWindow::DrawLines(int32_t update) {
     textDrawn = 1;
     return;
   }
-  SavePixels(textRect, &savedText);
+  SaveDrawnArea(textRect, &savedText);
   DrawShadedPanel(&textRect, 0, Drawn());
   Rect inner{textRect.left + 5, textRect.top + 5, textRect.right - 5, textRect.bottom - 5};
   if (chatFont) {
@@ -296,7 +260,7 @@ void ChatWindow::DrawLines(int32_t update) {
 void ChatWindow::EraseLines(int32_t update) {
   if (!textDrawn) return;
   if (Drawn()->window) {
-    RestorePixels(textRect, savedText);
+    RestoreDrawnArea(textRect, savedText);
     PutOnScreen(textRect, update);
     MarkDrawnDepth(textRect, 0);
   }

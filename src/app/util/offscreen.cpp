@@ -372,6 +372,47 @@ int UnlockBufferPixels(OffscreenBuffer* buffer) {
   return ReturnFalseStub();
 }
 
+namespace {
+// The 16-bit pixels of the drawn buffer, rows of *pitch pixels; false
+// without a 16-bit buffer that holds all of r.
+bool DrawnRows(const Rect& r, uint16_t** base, int32_t* pitch) {
+  OffscreenBuffer* d = &gOffscreens[gDrawnOffscreen];
+  if (!d->window || d->window->bpp != 16) return false;
+  int32_t w = 0, h = 0;
+  uint8_t* bits = LockBufferPixels(d, &w, &h);
+  if (!bits) return false;
+  if (r.left < 0 || r.top < 0 || r.right > w || r.bottom > h || r.left >= r.right || r.top >= r.bottom) {
+    UnlockBufferPixels(d);
+    return false;
+  }
+  *base = reinterpret_cast<uint16_t*>(bits);
+  *pitch = d->window->pitch / 2;
+  return true;
+}
+}  // namespace
+
+void SaveDrawnArea(const Rect& r, std::vector<uint16_t>* out) {
+  uint16_t* base;
+  int32_t pitch;
+  out->clear();
+  if (!DrawnRows(r, &base, &pitch)) return;
+  const int32_t w = r.right - r.left;
+  out->resize(size_t(w) * size_t(r.bottom - r.top));
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    std::memcpy(out->data() + size_t(y - r.top) * size_t(w), base + y * pitch + r.left, size_t(w) * 2);
+  UnlockBufferPixels(&gOffscreens[gDrawnOffscreen]);
+}
+
+void RestoreDrawnArea(const Rect& r, const std::vector<uint16_t>& saved) {
+  uint16_t* base;
+  int32_t pitch;
+  const int32_t w = r.right - r.left;
+  if (w <= 0 || saved.size() != size_t(w) * size_t(r.bottom - r.top) || !DrawnRows(r, &base, &pitch)) return;
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    std::memcpy(base + y * pitch + r.left, saved.data() + size_t(y - r.top) * size_t(w), size_t(w) * 2);
+  UnlockBufferPixels(&gOffscreens[gDrawnOffscreen]);
+}
+
 int CopyPixelsByDepth(OffscreenBuffer* dst, OffscreenBuffer* src, int32_t left, int32_t top, int32_t right,
                       int32_t bottom, const uint16_t* depthMap, uint16_t limit) {
   if (!dst->window || !src->window || !depthMap) return 0;

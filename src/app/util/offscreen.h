@@ -6,6 +6,7 @@
 // pixels.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "app/util/pixels.h"
 #include "app/util/rect.h"
@@ -93,6 +94,13 @@ void MarkDrawnDepthByMask(const uint8_t* pixels, int32_t pitch, int32_t srcX, in
 // Pixel access to a buffer's window; 0 when it has none or it is busy.
 uint8_t* LockBufferPixels(OffscreenBuffer* buffer, int32_t* width, int32_t* height);
 int UnlockBufferPixels(OffscreenBuffer* buffer);
+
+// A copy of the drawn buffer's 16-bit pixels under r, row by row, for a
+// panel to put back what it covered (empty when r does not lie inside a
+// 16-bit buffer), and its putting back (nothing when the copy is not of r's
+// size); marking r for the next flush is the caller's.
+void SaveDrawnArea(const Rect& r, std::vector<uint16_t>* out);
+void RestoreDrawnArea(const Rect& r, const std::vector<uint16_t>& saved);
 
 // Within the rectangle clipped to the screen, copies each source pixel
 // whose depth is at least the limit. The depth map has one 16-bit value per
