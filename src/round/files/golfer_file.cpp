@@ -126,9 +126,6 @@ bool IsRemoteGolfer(const Golfer* golfer) {
 }
 
 constexpr size_t kGolferFileStatsOffset = 24;
-constexpr uint8_t kShaftKinds = 3;  // stiff, regular, flex
-
-bool PlacementInRange(float v) { return CameraPlacementInRange(v); }
 
 // A golfer file's fields but the statistics, which stay in the file's bytes.
 struct GolferFileFields {
@@ -178,7 +175,7 @@ ErrorCode ReadGolferFile(const char* name, RecordBuffer* out, GolferFileFields* 
   // The name kept inside names this file: one holding another name (or none)
   // would rename the golfer it is read into, whose own file is then lost.
   if (GolferFileName(f->name) != file) return kGolferFileRefused;
-  if (!PlacementInRange(f->cameraSide) || !PlacementInRange(f->cameraHeight)) return kGolferFileRefused;
+  if (!CameraPlacementInRange(f->cameraSide) || !CameraPlacementInRange(f->cameraHeight)) return kGolferFileRefused;
   if (f->golferId < 0 || f->golferId >= kMaxProfileGolfers || f->club > CLUB_PUTTER || f->level > CUSTOM ||
       f->teeSet >= kTeeSets || f->shaft >= kShaftKinds)
     return kGolferFileRefused;
@@ -190,11 +187,9 @@ bool RecordInRange(const Golfer& g, int32_t ids) {
   for (int32_t kind : g.swingKind)
     if (kind < 0 || kind > kNoSwingKind) return false;
   // A lie point that is no number puts the ball and the camera nowhere.
-  constexpr float kFarthestLie = 100000.0f;
-  for (float v : {g.ballLiePoint.x, g.ballLiePoint.y, g.ballLiePoint.z})
-    if (!std::isfinite(v) || std::fabs(v) > kFarthestLie) return false;
-  return g.club <= CLUB_PUTTER && g.level <= CUSTOM && g.teeSet < kTeeSets && g.shaft < kShaftKinds &&
-         g.golferId >= 0 && g.golferId < ids && PlacementInRange(g.cameraSide) && PlacementInRange(g.cameraHeight);
+  return SpotInRange(g.ballLiePoint) && g.club <= CLUB_PUTTER && g.level <= CUSTOM && g.teeSet < kTeeSets &&
+         g.shaft < kShaftKinds && g.golferId >= 0 && g.golferId < ids && CameraPlacementInRange(g.cameraSide) &&
+         CameraPlacementInRange(g.cameraHeight);
 }
 
 }  // namespace
@@ -398,6 +393,13 @@ ErrorCode ReloadGolferFile(Golfer* golfer, const char* name) {
 bool CameraPlacementInRange(float v) {
   constexpr float kFarthestPlacement = 100.0f;
   return v == kPlacementNotSet || (std::isfinite(v) && std::fabs(v) <= kFarthestPlacement);
+}
+
+bool SpotInRange(const Vec3& v) {
+  constexpr float kFarthestSpot = 100000.0f;
+  for (float c : {v.x, v.y, v.z})
+    if (!std::isfinite(c) || std::fabs(c) > kFarthestSpot) return false;
+  return true;
 }
 
 bool GolferRecordInRange(const Golfer& g) { return RecordInRange(g, GetProfileGolferCount()); }

@@ -11,6 +11,7 @@
 #include "app/util/error_box.h"
 
 struct Golfer;
+struct Vec3;
 class Player;
 class RecordBuffer;
 
@@ -74,6 +75,11 @@ ErrorCode DeleteGolferFile(const char* name);
 // A golfer's camera placement as the files may hold it: unset
 // (kPlacementNotSet), or a number within 100 yards.
 bool CameraPlacementInRange(float v);
+// A spot of the hole (a lie, a ball) as the files may hold it: a number on
+// every axis, not miles off.
+bool SpotInRange(const Vec3& v);
+// The shafts a golfer may choose: stiff, regular, flex.
+constexpr uint8_t kShaftKinds = 3;
 // A golfer record from another machine is used only with its indices in
 // range: club up to the putter, level up to custom, a tee set of the
 // course's four, a shaft of three, a golfer id of the profile table and

@@ -1,7 +1,6 @@
 #include "round/files/saved_shot.h"
 
 #include <cctype>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -128,17 +127,10 @@ bool IsValidSavedShot(const SavedShotRecord& r) {
   // The replayed golfer takes the record's settings, and plays from the
   // ball's spot: a level or shaft past its table, a camera placement or
   // a spot that is no number would leave the replay without its course.
-  constexpr uint8_t kShaftKinds = 3;
-  constexpr float kFarthestSpot = 100000.0f;
-  const auto spot = [](const Vec3& v) {
-    for (float c : {v.x, v.y, v.z})
-      if (!std::isfinite(c) || std::fabs(c) > kFarthestSpot) return false;
-    return true;
-  };
   return r.courseFolder[0] != '\0' && r.hole < kCourseHoles && r.club < uint32_t(kClubCount) &&
          r.lieCode <= 0xF0 && (r.lieCode & 0x0F) == 0 && r.pinPlacement < kPinPlacementCount && r.level <= CUSTOM &&
          r.shaft < kShaftKinds && CameraPlacementInRange(r.cameraSide) && CameraPlacementInRange(r.cameraHeight) &&
-         spot(r.liePoint) && spot(r.ball.position);
+         SpotInRange(r.liePoint) && SpotInRange(r.ball.position);
 }
 
 ErrorCode OpenSavedShotFolder(FileSpec* folder) {
