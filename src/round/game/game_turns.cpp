@@ -37,12 +37,6 @@ void Game::StartRound() {
   if (roster) {
     roster->PrepareForRound();
     roster->ResetForNewGame();
-    // The roster comes with what its players won in the game before (a
-    // skins game's money and skins, a tournament's prize): a new game
-    // starts with nothing won. A resumed game keeps what its file gave.
-    if (!holeRestarted)
-      for (int32_t i = 0; i < kRosterSlots; ++i)
-        if (Player* p = roster->GetPlayer(i)) p->money = 0, p->skins = 0;
   }
   // Nor does a play-off the last game ended in (or was left in) go on.
   if (!holeRestarted) playoff = skinsFlag = extraHolePending = 0;

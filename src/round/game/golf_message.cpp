@@ -116,15 +116,16 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       // (not through StartRound), on a game made from the one before: the
       // round that starts is not over, whatever the last one was.
       gameOver = 0;
-      // Its golfers come with their records from the game before, a
-      // shoot-out's elimination in them: in this game all play. The
-      // records carry no winnings, so a slot still holds what its last
-      // golfer won: this game starts with nothing won.
-      if (IsNetworkGame() && roster) {
-        roster->ReadmitAll();
+      // A network game's golfers come with their records from the game
+      // before, a shoot-out's elimination in them: in this game all play.
+      if (IsNetworkGame() && roster) roster->ReadmitAll();
+      // The roster comes with what its players won in the game before (a
+      // skins game's money and skins, a tournament's prize; a network
+      // golfer's record carries none, so a slot keeps its last golfer's):
+      // a new game starts with nothing won. A resumed one keeps its file's.
+      if (roster && (IsNetworkGame() || !holeRestarted))
         for (int32_t i = 0; i < kRosterSlots; ++i)
           if (Player* p = roster->GetPlayer(i)) p->money = 0, p->skins = 0;
-      }
       if (IsNetworkGame() && gComm) {
         gLocalNetworkId = gComm->GetPlayerId();
         if (Player* me = roster ? roster->GetPlayer(localPlayer) : nullptr) me->networkId = gLocalNetworkId;
