@@ -99,9 +99,11 @@ void StoreChoice(uint16_t id, uint32_t choice, Golfer* g, Game& game) {
     case SETUP_TEE: g->teeSet = uint8_t(choice <= 3 ? choice : 0); break;
     // The rule set afresh arms both nines' mulligans; the same rule kept
     // keeps a nine's mulligan that was spent.
-    case SETUP_MULLIGANS:
-      if (g->GetMulliganRule() != (choice <= 2 ? choice : 0)) g->SetMulliganRule(uint8_t(choice <= 2 ? choice : 0));
+    case SETUP_MULLIGANS: {
+      const uint8_t rule = uint8_t(choice <= 2 ? choice : 0);
+      if (g->GetMulliganRule() != rule) g->SetMulliganRule(rule);
       break;
+    }
     case SETUP_POWER_GUIDE: g->powerGuide = choice ? 1 : 0; break;
     case SETUP_PUTTING_LINES:
       g->flags = choice ? g->flags | GOLFER_PUTTING_LINES : g->flags & ~GOLFER_PUTTING_LINES;

@@ -206,6 +206,24 @@ class Lobby : public uitest::LiveScreenTest {
     FlushScreen();
   }
   // How many pixels of a rectangle differ between two frames.
+  // The games tree as the game server lists a tournament "Open" (event 77)
+  // with one group (session 78), and a plain game (session 79).
+  static void ListTournamentAndGame(const char* group, const char* game) {
+    SessionRecord t;
+    t.eventId = 77;
+    CopyField(t.name, sizeof t.name, "Open");
+    SessionRecord g;
+    g.eventId = 77;
+    g.sessionId = 78;
+    CopyField(g.name, sizeof g.name, group);
+    SessionRecord plain;
+    plain.sessionId = 79;
+    CopyField(plain.name, sizeof plain.name, game);
+    gLobbyLink->sessions.Add(t);
+    gLobbyLink->sessions.Add(g);
+    gLobbyLink->sessions.Add(plain);
+    RebuildGamesTree();
+  }
   static int Differing(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b, const Rect& r) {
     int n = 0;
     for (int y = r.top; y < r.bottom; ++y)
@@ -448,20 +466,7 @@ TEST_F(Lobby, RowsAreToldApartByTheirData) {
   }
   ASSERT_NE(Enter(), nullptr);
   ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
-  SessionRecord t;  // a tournament, as the game server lists it
-  t.eventId = 77;
-  CopyField(t.name, sizeof t.name, "Open");
-  SessionRecord g;  // its group
-  g.eventId = 77;
-  g.sessionId = 78;
-  CopyField(g.name, sizeof g.name, "New Group");
-  SessionRecord plain;
-  plain.sessionId = 79;
-  CopyField(plain.name, sizeof plain.name, "New Group");
-  gLobbyLink->sessions.Add(t);
-  gLobbyLink->sessions.Add(g);
-  gLobbyLink->sessions.Add(plain);
-  RebuildGamesTree();
+  ListTournamentAndGame("New Group", "New Group");
   ScrollListItem* first = gLobbyGamesTree->head;
   EXPECT_EQ(LobbyRowKindOf(first), LOBBY_ROW_FIRST);
   ScrollListItem* tournament = gLobbyGamesTree->FindByData(77);
@@ -498,20 +503,7 @@ TEST_F(Lobby, TheArrowsInTheGamesTreeChooseRowsAndOpenTournaments) {
   NetLobbyScreen* s = Enter();
   ASSERT_NE(s, nullptr);
   ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
-  SessionRecord t;  // a tournament, closed, with one group
-  t.eventId = 77;
-  CopyField(t.name, sizeof t.name, "Open");
-  SessionRecord g;
-  g.eventId = 77;
-  g.sessionId = 78;
-  CopyField(g.name, sizeof g.name, "Morning");
-  SessionRecord plain;
-  plain.sessionId = 79;
-  CopyField(plain.name, sizeof plain.name, "Friday");
-  gLobbyLink->sessions.Add(t);
-  gLobbyLink->sessions.Add(g);
-  gLobbyLink->sessions.Add(plain);
-  RebuildGamesTree();
+  ListTournamentAndGame("Morning", "Friday");  // the tournament closed
   for (int i = 0; i < 20 && s->focus != gLobbyGamesTree; ++i) s->KeyDown(KEY_TAB);
   ASSERT_EQ(s->focus, gLobbyGamesTree);
   ASSERT_STREQ(gLobbyActionButton->text, "Create");
