@@ -20,6 +20,7 @@ FM_PACKAGES=(
   x11-utils                         # xwininfo and xprop: what stands on that server
   xfonts-base                       # the fonts SDL's message boxes need on that server
   openbox                           # a window manager, for the window's fit under one
+  locales                           # the locale sources localedef builds a Turkish locale from (a script's test)
 )
 
 fm_missing_packages() {

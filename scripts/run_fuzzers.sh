@@ -10,7 +10,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 # the target whatever its exit status says.
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 export ASAN_OPTIONS=${ASAN_OPTIONS:-abort_on_error=1}
-report='runtime error:|ERROR: (Address|Leak|UndefinedBehavior|Memory|Thread)Sanitizer|^SUMMARY: [A-Za-z]+Sanitizer|ERROR: libFuzzer'
+# A class, not a range: in some locales (Turkish) [A-Za-z] has no i or I.
+report='runtime error:|ERROR: (Address|Leak|UndefinedBehavior|Memory|Thread)Sanitizer|^SUMMARY: [[:alpha:]]+Sanitizer|ERROR: libFuzzer'
 
 fuzz_one() {
   local f=$1 name corpus seeds log

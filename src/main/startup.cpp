@@ -174,6 +174,14 @@ uint32_t WaitLegalNotice(uint32_t t1) {
   return os::ticks();
 }
 
+void SeedGameRandom() {
+  // The machine's clock, not the program's: that one starts near 0 on every
+  // start, and every start would play the same wind and the same errors.
+  const uint32_t first = os::machineticks();
+  SeedRandom(first, os::machineticks());
+  std::srand(os::machineticks());
+}
+
 int StartUpGame() {
   gShutDownDone = 0;
   // 1, 2: the golfer profiles, the processor's precision modes.
@@ -181,9 +189,7 @@ int StartUpGame() {
   gFpuControlSaved = ReadFpuControl();
   gFpuControlSingle = static_cast<uint16_t>(gFpuControlSaved & ~0x0300);
   // 3: random seeds.
-  const uint32_t first = os::ticks();
-  SeedRandom(first, os::ticks());
-  std::srand(os::ticks());
+  SeedGameRandom();
   InitPhysicsConstants();
   // 4: no archive scratch is taken from a z-buffer: every render writes its
   // depth there, so a hole archive read into it would be overwritten.

@@ -25,6 +25,10 @@ void ShutdownGame();
 extern int32_t gShutDownDone;
 void ClearAppActive();
 
+// Step 3 of the start: the game's two random indices and the run-time
+// library's generator, seeded from the machine's clock (os::machineticks).
+void SeedGameRandom();
+
 // The data folders from the program folder: MENUS, FONTS and UI must exist
 // (ERR_FILE_NOT_FOUND for the first missing one), INTRO may lie on the disc,
 // Players is made when missing. 0 or the code; shows nothing.

@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <vector>
 #include <string>
+#include <thread>
 
 #include "main/app_main.h"
 #include "app/ui/screen.h"
@@ -17,6 +24,8 @@
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
 #include "app/util/log.h"
+#include "app/util/rand_table.h"
+#include "app/util/random.h"
 #include "os/time.h"
 #include "os/window.h"
 #include "round/files/files_testing.h"
@@ -253,4 +262,39 @@ TEST_F(StartUp, ShutdownWritesWhatTheGameLeavesBehind) {
     }
   }
   SetDefaultPreferences();
+}
+
+// The seeds of the game's random numbers, taken as the program starts,
+// differ from one start to the next: otherwise every start plays the same
+// wind on the first tee and the same errors of the computer golfers. Each
+// start is this test program started again with only this test, which then
+// seeds as the start-up does and says what it got.
+TEST(StartUpSeeds, DifferFromOneStartOfTheProgramToTheNext) {
+  if (std::getenv("FM_SEED_PROBE")) {
+    SeedGameRandom();
+    std::printf("SEED %u %u %d\n", unsigned(gRandIndex), unsigned(gRandIndex2), std::rand());
+    return;
+  }
+  char self[4096];
+  const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
+  ASSERT_GT(n, 0);
+  self[n] = 0;
+  const std::string command =
+      "env -u GTEST_OUTPUT FM_SEED_PROBE=1 '" + std::string(self) + "' --gtest_filter=StartUpSeeds.* 2>/dev/null";
+  std::set<std::string> seen;
+  std::string all;
+  for (int start = 0; start < 6; ++start) {
+    FILE* child = popen(command.c_str(), "r");
+    ASSERT_NE(child, nullptr);
+    char line[256];
+    while (std::fgets(line, sizeof line, child))
+      if (std::strncmp(line, "SEED ", 5) == 0) {
+        seen.insert(line);
+        all += line;
+      }
+    EXPECT_EQ(pclose(child), 0);
+    // Starts a person makes are never in the same moment.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_GT(seen.size(), 1u) << "every start seeded alike:\n" << all;
 }

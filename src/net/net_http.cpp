@@ -35,7 +35,10 @@ NetHttpEntry gNetHttpHandles[kNetHttpHandles];
 char gLineBuffer[kNetHttpLineBuffer + 1];
 char gSendBuffer[kNetHttpSendBuffer];
 
-uint32_t RealSeconds() { return os::ticks() / 1000; }
+// Whole seconds from the 64-bit clock: the millisecond one wraps at 2^32 ms,
+// and its seconds would jump back from 4294967 to 0, which the unsigned
+// differences of the waits take for a wait of 49 days.
+uint32_t RealSeconds() { return uint32_t(os::microseconds() / 1000000); }
 void RealSleep(uint32_t ms) { os::sleepms(ms); }
 const NetHttpClock kRealClock = {RealSeconds, RealSleep};
 const NetHttpClock* gClock = &kRealClock;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "net/comm.h"
+#include "os/time.h"
 #include "tests/servers/score_service.h"
 #include "tests/support/fake_http_clock.h"
 
@@ -168,6 +169,29 @@ TEST_F(NetHttp, HeaderLinesWithoutEndFailAfterTheReplysLimit) {
   uint32_t status = 0, n = 4;
   EXPECT_EQ(NetHttpQueryInfo(r, kNetHttpQueryNumber | kNetHttpQueryStatusCode, &status, &n, nullptr), 1)
       << "the status line came";
+  NetHttpCloseHandle(r);
+  NetHttpCloseHandle(c);
+}
+
+// The program's millisecond clock wraps after about 49.7 days of running; a
+// reply that the layer waits for across that moment is taken as it comes,
+// not refused as 49 days late.
+TEST_F(NetHttp, AWaitAcrossTheMillisecondClocksWrapIsNoTimeOut) {
+  service.SetFault(ScoreFault::SlowReply, 1);
+  const NetHttpHandle c = Connect();
+  ASSERT_NE(c, 0u);
+  const NetHttpHandle r = Request(c);
+  // The clock wraps 100 ms from now, inside the service's 300 ms.
+  os::settickoffset(0);
+  os::settickoffset(uint32_t(0) - 100u - os::ticks());
+  const int sent = NetHttpSendRequest(r, nullptr, 0, "a", 1);
+  const uint32_t after = os::ticks();
+  os::settickoffset(0);
+  EXPECT_LT(after, 60000u) << "the clock did wrap during the wait";
+  EXPECT_EQ(sent, 1);
+  uint32_t status = 0, n = 4;
+  EXPECT_EQ(NetHttpQueryInfo(r, kNetHttpQueryNumber | kNetHttpQueryStatusCode, &status, &n, nullptr), 1);
+  EXPECT_EQ(status, 400u) << "the service's answer to a body that is no board request";
   NetHttpCloseHandle(r);
   NetHttpCloseHandle(c);
 }

@@ -41,6 +41,17 @@ TEST_F(TestClock, TimeStandsStillUntilAdvanced) {
 // Each wait ends exactly at its deadline in game time, and what the thread
 // does then is done before the advance returns: the times it saw are the
 // due times, however the machine schedules it.
+// The clock the random numbers are seeded from is game time too, so that a
+// scripted run draws the same numbers on every run.
+TEST_F(TestClock, TheMachineClockIsGameTime) {
+  EXPECT_EQ(os::machineticks(), os::ticks());
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(os::machineticks(), os::ticks());
+  std::thread control([] { os::advancetestclock(1234); });
+  control.join();
+  EXPECT_EQ(os::machineticks(), os::ticks());
+}
+
 TEST_F(TestClock, WaitsEndAtTheirDeadlinesAndTheirWorkIsDoneBeforeTheAdvanceReturns) {
   struct Case {
     const char* name;

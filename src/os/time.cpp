@@ -235,6 +235,13 @@ uint32_t ticks() {
   return static_cast<uint32_t>(microseconds() / 1000) + gOffset.load(std::memory_order_relaxed);
 }
 
+uint32_t machineticks() {
+  if (gOn.load(std::memory_order_acquire)) return ticks();
+  timespec now{};
+  if (clock_gettime(CLOCK_MONOTONIC, &now) != 0) return ticks();
+  return static_cast<uint32_t>(uint64_t(now.tv_sec) * 1000 + uint64_t(now.tv_nsec) / 1000000);
+}
+
 void sleepms(uint32_t ms) {
   if (!gOn.load(std::memory_order_acquire)) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));

@@ -21,6 +21,13 @@ constexpr const char* TEST_CLOCK_VARIABLE = "FAIRMOOR_TEST_CLOCK";
 // wraps after about 49.7 days. Compare times by unsigned difference.
 uint32_t ticks();
 
+// Milliseconds since the machine started, as an unsigned 32-bit count that
+// wraps: the clock the game's random numbers are seeded from. ticks() begins
+// near 0 on every start of the program, so seeds taken from it would be the
+// same every time; this one differs from start to start. On the test clock
+// it is ticks(), so that a run's random numbers stay the same on every run.
+uint32_t machineticks();
+
 // The same clock in microseconds, 64 bits, for deadlines that must not wrap.
 uint64_t microseconds();
 

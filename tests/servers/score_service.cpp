@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "tests/servers/loopback.h"
 
@@ -41,7 +42,7 @@ bool ParseScoreFault(const std::string& text, ScoreFault* out) {
   } kNames[] = {{"none", ScoreFault::None},         {"404", ScoreFault::NotFound},
                 {"500", ScoreFault::ServerError},   {"overlong", ScoreFault::OverlongBody},
                 {"81rows", ScoreFault::TooManyRows}, {"stall", ScoreFault::StallMidLine},
-                {"trickle", ScoreFault::TrickleHeaders}};
+                {"trickle", ScoreFault::TrickleHeaders}, {"slow", ScoreFault::SlowReply}};
   for (const auto& n : kNames)
     if (text == n.name) {
       *out = n.fault;
@@ -235,6 +236,9 @@ void ScoreService::Serve(int fd) {
       }
       return;
     }
+    case ScoreFault::SlowReply:
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      break;
     case ScoreFault::Raw: {
       std::lock_guard<std::mutex> hold(mutex_);
       reply = raw_;

@@ -24,8 +24,9 @@ enum class ScoreFault {
   StallMidLine,  // "HTTP/1.0 20" and then nothing until the client goes
   TrickleHeaders,  // a status line, then a header line every 20 ms until the client goes
   Raw,           // the bytes of SetRawReply, as they stand
+  SlowReply,     // the usual answer, 300 ms after the request came
 };
-// "none", "404", "500", "overlong", "81rows", "stall", "trickle"; false for others.
+// "none", "404", "500", "overlong", "81rows", "stall", "trickle", "slow"; false for others.
 bool ParseScoreFault(const std::string& text, ScoreFault* out);
 
 struct StoredCard {
