@@ -505,9 +505,9 @@ TEST_F(SdlInput, OnlyCharactersOfTheCodePageAreTyped) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
     for (bool withkey : {true, false}) {
-      if (withkey) key(true, SDL_SCANCODE_BACKSLASH, 0x171);
+      if (withkey) key(true, SDL_SCANCODE_S, SDLK_s);
       text(c.text);
-      if (withkey) key(false, SDL_SCANCODE_BACKSLASH, 0x171);
+      if (withkey) key(false, SDL_SCANCODE_S, SDLK_s);
       std::vector<uint32_t> chars;
       for (const Msg& m : drain())
         if (m.message == WM_CHAR) chars.push_back(static_cast<uint32_t>(m.wp));
