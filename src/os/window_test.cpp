@@ -760,6 +760,9 @@ TEST(KeyMapping, ScanCodesAndVirtualKeys) {
       {SDL_SCANCODE_Q, SDLK_a, false, 'A', 0x10, false},
       {SDL_SCANCODE_COMMA, SDLK_SEMICOLON, false, VK_OEM_COMMA, 0x33, false},
       {SDL_SCANCODE_NONUSBACKSLASH, SDLK_LESS, false, 0xE2, 0x56, false},
+      // Dvorak: S where US has the semicolon, the apostrophe where US has Q.
+      {SDL_SCANCODE_SEMICOLON, SDLK_s, false, 'S', 0x27, false},
+      {SDL_SCANCODE_Q, SDLK_QUOTE, false, VK_OEM_7, 0x10, false},
       // Letters of no ASCII: German umlauts keep their place's key, Cyrillic
       // letters the letter key of their place.
       {SDL_SCANCODE_SEMICOLON, 0xF6, false, VK_OEM_1, 0x27, false},
