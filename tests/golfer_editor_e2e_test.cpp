@@ -104,9 +104,9 @@ TEST(GolferEditor, EveryClickOnTheLevelRowTakesTheNextLevel) {
 
 // The name typed with AltGr as German, Polish and US international
 // keyboards type it: what the code page holds goes into the name, a letter
-// it lacks is left out, and none of those keys is an Alt combination (on
-// this screen Alt+S saves and Alt+C cancels). Alt+S with the left Alt then
-// saves the golfer under the typed name.
+// it lacks as its letter without the mark, and none of those keys is an
+// Alt combination (on this screen Alt+S saves and Alt+C cancels). Alt+S
+// with the left Alt then saves the golfer under the typed name.
 TEST(GolferEditor, AltGrTypesIntoTheNameAndPressesNoHotKey) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
@@ -122,8 +122,8 @@ TEST(GolferEditor, AltGrTypesIntoTheNameAndPressesNoHotKey) {
     const char* text;  // what the layout's AltGr gives, in UTF-8
   } typed[] = {
       {"Q", "@"},             // German
-      {"S", "\xC5\x9B"},      // Polish s-acute: not in the code page
-      {"C", "\xC4\x87"},      // Polish c-acute: not in the code page
+      {"S", "\xC5\x9B"},      // Polish s-acute, not in the code page: s
+      {"C", "\xC4\x87"},      // Polish c-acute, not in the code page: c
       {"E", "\xC3\xA9"},      // US international e-acute
   };
   game.KeyDown("Right_Alt");
@@ -136,7 +136,7 @@ TEST(GolferEditor, AltGrTypesIntoTheNameAndPressesNoHotKey) {
   game.Advance(400);
   const std::string state = game.State();
   EXPECT_NE(state.find("screen=GolferEditorScreen"), std::string::npos) << state;
-  EXPECT_EQ(fmtest::E2eGame::Value(state, "edit0"), "Ann@\xE9") << state;
+  EXPECT_EQ(fmtest::E2eGame::Value(state, "edit0"), "Ann@sc\xE9") << state;
 
   game.KeyDown("Left_Alt");
   game.Advance(60);
@@ -144,7 +144,7 @@ TEST(GolferEditor, AltGrTypesIntoTheNameAndPressesNoHotKey) {
   game.Advance(60);
   game.KeyUp("Left_Alt");
   ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.State();
-  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(game.Home()) / "Players" / "^ann@\xC3\xA9.amt"));
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(game.Home()) / "Players" / "^ann@sc\xC3\xA9.amt"));
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

@@ -184,10 +184,27 @@ std::vector<uint32_t> utf8(const char* s, size_t n) {
 }
 
 // Characters reach the program as those of its one code page, ISO 8859-1,
-// as they reached a window of the ANSI code page: a character outside it is
-// not typed (as a number above 0xFF it would read as a key code, 0x125 being
-// the Left arrow's), nor is a control character.
-bool typeable(uint32_t c) { return (c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF); }
+// as they reached a window of the ANSI code page: a Latin letter outside it
+// comes as its letter without the mark (Polish s-acute as s, Hungarian
+// u-double-acute as u), as the system's best fit gave it; any other
+// character outside it is not typed (as a number above 0xFF it would read
+// as a key code, 0x125 being the Left arrow's), nor is a control character.
+uint32_t codepagechar(uint32_t c) {
+  if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) return c;
+  // U+0100 to U+017F; '?' for the ligatures, which have no one letter.
+  static const char latinextendeda[] =
+      "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi??JjKkkLlLlLlLlLlNnNnNnnNnOoOoOo??RrRrRrSsSsSsSsTtTtTtUuUuUuUuUu"
+      "UuWwYyYZzZzZzs";
+  static_assert(sizeof latinextendeda == 0x80 + 1);
+  if (c >= 0x100 && c < 0x180) return latinextendeda[c - 0x100] == '?' ? 0 : uint32_t(latinextendeda[c - 0x100]);
+  switch (c) {  // Romanian's letters with the comma below
+    case 0x218: return 'S';
+    case 0x219: return 's';
+    case 0x21A: return 'T';
+    case 0x21B: return 't';
+    default: return 0;
+  }
+}
 
 // The same letter in either case, for the letters of ISO 8859-1.
 bool sameletter(uint32_t a, uint32_t b) {
@@ -227,11 +244,12 @@ void textevent(hwnd w, const SDL_TextInputEvent& t) {
     typing->msg.message = WM_KEYDOWN;
     typing->msg.lp &= ~static_cast<lparam>(KF_ALTDOWN);
     typing->awaitingtext = false;
-    if (typeable(cps[0])) typing->msg.text = cps[0];
+    typing->msg.text = codepagechar(cps[0]);
     gAltGrTyped.set(static_cast<uint8_t>(typing->msg.wp));
     return;
   }
-  cps.erase(std::remove_if(cps.begin(), cps.end(), [](uint32_t c) { return !typeable(c); }), cps.end());
+  for (uint32_t& c : cps) c = codepagechar(c);
+  cps.erase(std::remove(cps.begin(), cps.end(), 0u), cps.end());
   if (cps.empty()) return;
   if (cps.size() == 1 && typing) {
     // Give the character to the key-down that typed it, so that it comes

@@ -432,8 +432,8 @@ TEST_F(SdlInput, AltGrTypesTheKeysThirdCharacterAndPressesNoAltCombination) {
       {"German AltGr+sharp s", SDL_SCANCODE_MINUS, 0xDF, true, false, "\\", WM_KEYDOWN, VK_OEM_MINUS, '\\'},
       {"US international AltGr+E", SDL_SCANCODE_E, SDLK_e, true, false, "\xC3\xA9", WM_KEYDOWN, 'E', 0xE9},
       {"US international AltGr+Shift+E", SDL_SCANCODE_E, SDLK_e, true, true, "\xC3\x89", WM_KEYDOWN, 'E', 0xC9},
-      {"Polish AltGr+S", SDL_SCANCODE_S, SDLK_s, true, false, "\xC5\x9B", WM_KEYDOWN, 'S', 0},
-      {"Polish AltGr+Shift+C", SDL_SCANCODE_C, SDLK_c, true, true, "\xC4\x86", WM_KEYDOWN, 'C', 0},
+      {"Polish AltGr+S", SDL_SCANCODE_S, SDLK_s, true, false, "\xC5\x9B", WM_KEYDOWN, 'S', 's'},
+      {"Polish AltGr+Shift+C", SDL_SCANCODE_C, SDLK_c, true, true, "\xC4\x86", WM_KEYDOWN, 'C', 'C'},
       {"German AltGr+E (the euro sign)", SDL_SCANCODE_E, SDLK_e, true, false, "\xE2\x82\xAC", WM_KEYDOWN, 'E', 0},
       {"US right Alt+Q", SDL_SCANCODE_Q, SDLK_q, true, false, "q", WM_SYSKEYDOWN, 'Q', 'q'},
       {"US right Alt+Shift+Q", SDL_SCANCODE_Q, SDLK_q, true, true, "Q", WM_SYSKEYDOWN, 'Q', 'q'},
@@ -484,23 +484,29 @@ TEST_F(SdlInput, AltGrTypesTheKeysThirdCharacterAndPressesNoAltCombination) {
   EXPECT_EQ(qs, (std::vector<uint32_t>{WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP}));
 }
 
-// Typed text reaches the program in its code page, ISO 8859-1: a letter
-// outside it is not typed, whether it comes with its key or alone (as a
-// number it would read as a key code: U+0170 as F1, U+0125 as Left).
-TEST_F(SdlInput, OnlyCharactersOfTheCodePageAreTyped) {
+// Typed text reaches the program in its code page, ISO 8859-1, whether it
+// comes with its key or alone: a Latin letter outside it as its letter
+// without the mark, anything else outside it not at all (as a number it
+// would read as a key code: U+0170 as F1, U+0125 as Left).
+TEST_F(SdlInput, TextIsTypedInTheCodePage) {
   struct Case {
     const char* text;
     std::vector<uint32_t> chars;
   } cases[] = {
       {"\xC3\xA9", {0xE9}},                // é
       {"\xC3\xBF", {0xFF}},                // ÿ
-      {"\xC5\xB0", {}},                    // Ű, Hungarian
-      {"\xC4\xA5", {}},                    // ĥ, Esperanto
-      {"\xC4\xAE", {}},                    // Į, Lithuanian
-      {"\xC4\xA7", {}},                    // ħ, Maltese
+      {"\xC5\xB0", {'U'}},                 // Ű, Hungarian
+      {"\xC4\xA5", {'h'}},                 // ĥ, Esperanto
+      {"\xC4\xAE", {'I'}},                 // Į, Lithuanian
+      {"\xC4\xA7", {'h'}},                 // ħ, Maltese
+      {"\xC5\x81", {'L'}},                 // Ł, Polish
+      {"\xC5\xBF", {'s'}},                 // ſ, the last of the block
+      {"\xC8\x9B", {'t'}},                 // ț, Romanian
+      {"\xC5\x93", {}},                    // œ, a ligature
       {"\xE2\x82\xAC", {}},               // €
+      {"\xD0\xB9", {}},                    // й, Cyrillic
       {"\xC2\x85", {}},                    // a control character of Latin-1
-      {"a\xC4\xA5" "b\xC3\xB1", {'a', 'b', 0xF1}},  // several at once
+      {"a\xC5\x84" "b\xD0\xB9\xC3\xB1", {'a', 'n', 'b', 0xF1}},  // several at once
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
