@@ -2,6 +2,7 @@
 // a person clicks it: every click on a row takes it one choice on.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -97,6 +98,53 @@ TEST(GolferEditor, EveryClickOnTheLevelRowTakesTheNextLevel) {
   game.Click(kLevelX, kLevelY);
   game.Advance(400);
   EXPECT_EQ(Level(game), "Novice");
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+// The name typed with AltGr as German, Polish and US international
+// keyboards type it: what the code page holds goes into the name, a letter
+// it lacks as its letter without the mark, and none of those keys is an
+// Alt combination (on this screen Alt+S saves and Alt+C cancels). Alt+S
+// with the left Alt then saves the golfer under the typed name.
+TEST(GolferEditor, AltGrTypesIntoTheNameAndPressesNoHotKey) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(fmtest::OpenNewGolferEditor(game)) << game.State() << "\n" << game.Output();
+  game.Click(300, 145);
+  game.Advance(300);
+  for (const char c : std::string("Ann")) {
+    game.Letter(c);
+    game.Advance(60);
+  }
+  struct Typed {
+    const char* key;
+    const char* text;  // what the layout's AltGr gives, in UTF-8
+  } typed[] = {
+      {"Q", "@"},             // German
+      {"S", "\xC5\x9B"},      // Polish s-acute, not in the code page: s
+      {"C", "\xC4\x87"},      // Polish c-acute, not in the code page: c
+      {"E", "\xC3\xA9"},      // US international e-acute
+  };
+  game.KeyDown("Right_Alt");
+  game.Advance(60);
+  for (const Typed& t : typed) {
+    game.Key(t.key, t.text);
+    game.Advance(60);
+  }
+  game.KeyUp("Right_Alt");
+  game.Advance(400);
+  const std::string state = game.State();
+  EXPECT_NE(state.find("screen=GolferEditorScreen"), std::string::npos) << state;
+  EXPECT_EQ(fmtest::E2eGame::Value(state, "edit0"), "Ann@sc\xE9") << state;
+
+  game.KeyDown("Left_Alt");
+  game.Advance(60);
+  game.Key("S", "s");
+  game.Advance(60);
+  game.KeyUp("Left_Alt");
+  ASSERT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.State();
+  EXPECT_TRUE(std::filesystem::exists(std::filesystem::path(game.Home()) / "Players" / "^ann@sc\xC3\xA9.amt"));
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }

@@ -35,6 +35,11 @@ void applycursorlater() {
   hwnd w = sdlwindowhandle();
   if (w) posttask(w, [] { applycursor(); });
 }
+
+// The keys of the main block that US layouts give to punctuation.
+bool punctuationplace(uint32_t vk) {
+  return (vk >= VK_OEM_1 && vk <= VK_OEM_3) || (vk >= VK_OEM_4 && vk <= VK_OEM_7) || vk == 0xE2;
+}
 }  // namespace
 
 int16_t getasynckeystate(uint32_t vk) {
@@ -151,11 +156,32 @@ KeyCode keyfromsdl(int sc, int sym, bool numlock) {
   static const uint8_t letters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
                                       0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
                                       0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-  // The virtual key of a letter or digit follows the layout; the scan code
-  // follows the position.
+  // The virtual key of a typing key follows the layout, the scan code the
+  // position: a key that types a letter is that letter's key wherever it
+  // lies (AZERTY's M sits where US has the semicolon), and a key at a letter's
+  // place that types punctuation is that punctuation's key (AZERTY's comma
+  // sits where US has the M). A key typing a letter of another script keeps
+  // the virtual key of its place, so that Alt+letter still reaches it.
+  auto punctuationvk = [&]() -> uint32_t {
+    switch (sym) {
+      case ',': return VK_OEM_COMMA;
+      case '.': return VK_OEM_PERIOD;
+      case '-': return VK_OEM_MINUS;
+      case '=': return VK_OEM_PLUS;
+      case ';': return VK_OEM_1;
+      case '/': return VK_OEM_2;
+      case '`': return VK_OEM_3;
+      case '[': return VK_OEM_4;
+      case '\\': return VK_OEM_5;
+      case ']': return VK_OEM_6;
+      case '\'': return VK_OEM_7;
+      default: return 0;
+    }
+  };
   auto layoutvk = [&](uint32_t fallback) -> uint32_t {
     if (sym >= SDLK_a && sym <= SDLK_z) return 'A' + (sym - SDLK_a);
     if (sym >= SDLK_0 && sym <= SDLK_9) return static_cast<uint32_t>(sym);
+    if (const uint32_t p = punctuationvk()) return p;
     return fallback;
   };
   if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z)
@@ -163,6 +189,11 @@ KeyCode keyfromsdl(int sc, int sym, bool numlock) {
   if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_0) {
     uint32_t digit = sc == SDL_SCANCODE_0 ? '0' : '1' + (sc - SDL_SCANCODE_1);
     return k(layoutvk(digit), static_cast<uint8_t>(0x02 + (sc - SDL_SCANCODE_1)));
+  }
+  // A letter on a punctuation key (AZERTY's M, a Baltic layout's letters).
+  if (sym >= SDLK_a && sym <= SDLK_z) {
+    const KeyCode place = keyfromsdl(sc, 0, numlock);
+    if (punctuationplace(place.vk)) return k('A' + (sym - SDLK_a), place.scan);
   }
   if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F10)
     return k(VK_F1 + (sc - SDL_SCANCODE_F1), static_cast<uint8_t>(0x3B + (sc - SDL_SCANCODE_F1)));

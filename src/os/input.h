@@ -47,8 +47,9 @@ struct KeyCode {
   bool extended = false; // the extended-key flag
 };
 // Maps an SDL scan code and key code (the values of SDL_Scancode and
-// SDL_Keycode) to the virtual key and scan code. Letters and digits take
-// their virtual key from the layout's key code; the keypad depends on Num Lock.
+// SDL_Keycode) to the virtual key and scan code. Letters, digits and the
+// punctuation of letter keys take their virtual key from the layout's key
+// code, wherever the key lies; the keypad depends on Num Lock.
 KeyCode keyfromsdl(int sdlscancode, int sdlkeycode, bool numlock);
 
 // The character a key-down gives when the input source sent no text: the

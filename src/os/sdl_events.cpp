@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -68,11 +69,16 @@ void maptological(hwnd w, int* x, int* y) {
   notepointer(px, py);
 }
 
-void post(hwnd w, uint32_t message, wparam wp, lparam lp, bool awaitingtext = false) {
+void post(hwnd w, uint32_t message, wparam wp, lparam lp, bool awaitingtext = false, uint32_t keychar = 0) {
   std::lock_guard<std::mutex> lk(gLock);
   WindowRec* r = findrec(w);
-  if (r) postlocked(w, r->owner, message, wp, lp, awaitingtext);
+  if (!r || !postlocked(w, r->owner, message, wp, lp, awaitingtext)) return;
+  if (auto q = queueof(r->owner)) q->posted.back().keychar = keychar;
 }
+
+// The keys now held that typed a character with AltGr: their key-down went
+// as a plain key-down, and so does their release. Guarded by gLock.
+std::bitset<256> gAltGrTyped;
 
 // Mouse moves replace a move that still waits, as the game's platform did.
 void postmove(hwnd w, wparam wp, lparam lp) {
@@ -132,16 +138,25 @@ void keyevent(hwnd w, const SDL_KeyboardEvent& k) {
   const bool ctrl = getasynckeystate(VK_CONTROL) != 0;
   // Alt combinations, the Alt key itself and F10 are system keys.
   const bool sys = (alt && !ctrl) || kc.vk == VK_MENU || kc.vk == VK_F10;
+  bool altgrtyped = false;
+  {
+    // A press starts afresh: its text says again whether AltGr typed with it.
+    std::lock_guard<std::mutex> lk(gLock);
+    altgrtyped = !down && gAltGrTyped.test(kc.vk);
+    gAltGrTyped.reset(kc.vk);
+  }
   uint32_t lp = 1u | (static_cast<uint32_t>(kc.scan) << 16);
   if (kc.extended) lp |= KF_EXTENDED;
-  if (alt) lp |= KF_ALTDOWN;
+  if (alt && !altgrtyped) lp |= KF_ALTDOWN;
   if (down) {
     if (before || k.repeat) lp |= KF_REPEAT;
   } else {
     lp |= KF_REPEAT | KF_UP;
   }
-  uint32_t message = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
-  post(w, message, kc.vk, static_cast<lparam>(lp), down && maytypetext(kc.vk));
+  const bool system = sys && !altgrtyped;
+  uint32_t message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  const uint32_t keychar = (k.keysym.sym & SDLK_SCANCODE_MASK) ? 0 : static_cast<uint32_t>(k.keysym.sym);
+  post(w, message, kc.vk, static_cast<lparam>(lp), down && maytypetext(kc.vk), keychar);
 }
 
 // Decodes UTF-8 into code points; bad bytes are skipped.
@@ -168,31 +183,80 @@ std::vector<uint32_t> utf8(const char* s, size_t n) {
   return out;
 }
 
+// Characters reach the program as those of its one code page, ISO 8859-1,
+// as they reached a window of the ANSI code page: a Latin letter outside it
+// comes as its letter without the mark (Polish s-acute as s, Hungarian
+// u-double-acute as u), as the system's best fit gave it; any other
+// character outside it is not typed (as a number above 0xFF it would read
+// as a key code, 0x125 being the Left arrow's), nor is a control character.
+uint32_t codepagechar(uint32_t c) {
+  if ((c >= 0x20 && c < 0x7F) || (c >= 0xA0 && c <= 0xFF)) return c;
+  // U+0100 to U+017F; '?' for the ligatures, which have no one letter.
+  static const char latinextendeda[] =
+      "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIi??JjKkkLlLlLlLlLlNnNnNnnNnOoOoOo??RrRrRrSsSsSsSsTtTtTtUuUuUuUuUu"
+      "UuWwYyYZzZzZzs";
+  static_assert(sizeof latinextendeda == 0x80 + 1);
+  if (c >= 0x100 && c < 0x180) return latinextendeda[c - 0x100] == '?' ? 0 : uint32_t(latinextendeda[c - 0x100]);
+  switch (c) {  // Romanian's letters with the comma below
+    case 0x218: return 'S';
+    case 0x219: return 's';
+    case 0x21A: return 'T';
+    case 0x21B: return 't';
+    default: return 0;
+  }
+}
+
+// The same letter in either case, for the letters of ISO 8859-1.
+bool sameletter(uint32_t a, uint32_t b) {
+  auto lower = [](uint32_t c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) return c + 0x20;
+    return c;
+  };
+  return lower(a) == lower(b);
+}
+
 void textevent(hwnd w, const SDL_TextInputEvent& t) {
-  // Alt combinations give their characters from the key-down.
-  if (getasynckeystate(VK_MENU) && !getasynckeystate(VK_CONTROL)) return;
+  // Alt combinations give their characters from the key-down. The right Alt
+  // key is AltGr on most layouts but US ones: with it a key that types
+  // another character than its own typed through AltGr, and it is a typed
+  // character, not an Alt combination (the key-down goes as a plain one, as
+  // AltGr's Ctrl+Alt made it), even where the code page lacks the character.
+  const bool alt = getasynckeystate(VK_MENU) && !getasynckeystate(VK_CONTROL);
+  const bool altgr = alt && getasynckeystate(VK_RMENU) && !getasynckeystate(VK_LMENU);
+  if (alt && !altgr) return;
   std::vector<uint32_t> cps = utf8(t.text, sizeof t.text);
-  cps.erase(std::remove_if(cps.begin(), cps.end(), [](uint32_t c) { return c > 0xFFFF || c < 0x20; }),
-            cps.end());
-  if (cps.empty()) return;
   std::lock_guard<std::mutex> lk(gLock);
   WindowRec* r = findrec(w);
   if (!r) return;
   auto q = queueof(r->owner);
   if (!q) return;
-  if (cps.size() == 1) {
+  // The key-down that typed the text, if it waits for it.
+  Entry* typing = nullptr;
+  for (auto it = q->posted.rbegin(); it != q->posted.rend(); ++it) {
+    if (it->msg.window == w && (it->msg.message == WM_KEYDOWN || it->msg.message == WM_SYSKEYDOWN)) {
+      if (it->awaitingtext) typing = &*it;
+      break;
+    }
+  }
+  if (alt) {
+    if (cps.size() != 1 || !typing || typing->msg.message != WM_SYSKEYDOWN) return;
+    if (typing->keychar != 0 && sameletter(cps[0], typing->keychar)) return;
+    typing->msg.message = WM_KEYDOWN;
+    typing->msg.lp &= ~static_cast<lparam>(KF_ALTDOWN);
+    typing->awaitingtext = false;
+    typing->msg.text = codepagechar(cps[0]);
+    gAltGrTyped.set(static_cast<uint8_t>(typing->msg.wp));
+    return;
+  }
+  for (uint32_t& c : cps) c = codepagechar(c);
+  cps.erase(std::remove(cps.begin(), cps.end(), 0u), cps.end());
+  if (cps.empty()) return;
+  if (cps.size() == 1 && typing) {
     // Give the character to the key-down that typed it, so that it comes
     // where the game expects it: right after that key-down.
-    for (auto it = q->posted.rbegin(); it != q->posted.rend(); ++it) {
-      if (it->msg.window == w && (it->msg.message == WM_KEYDOWN || it->msg.message == WM_SYSKEYDOWN)) {
-        if (it->awaitingtext) {
-          it->msg.text = cps[0];
-          it->awaitingtext = false;
-          return;
-        }
-        break;
-      }
-    }
+    typing->msg.text = cps[0];
+    typing->awaitingtext = false;
+    return;
   }
   for (uint32_t c : cps) postlocked(w, r->owner, WM_CHAR, c, 1);
 }

@@ -27,6 +27,7 @@ namespace windowing {
 struct Entry {
   Msg msg;
   bool awaitingtext = false;  // a key-down that the next text event belongs to
+  uint32_t keychar = 0;       // what that key types by itself (SDL's key code), 0 if unknown
 };
 
 struct Timer {

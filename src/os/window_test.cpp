@@ -414,6 +414,114 @@ TEST_F(SdlInput, AltCombinationIsASystemKeyWithItsCharacter) {
   EXPECT_EQ(got[1].message, WM_SYSKEYUP);
 }
 
+// AltGr (the right Alt key of most layouts) types the third character of a
+// key: that is typing, never an Alt combination that would press a hot key,
+// and the character comes where the code page has it. The right Alt key of
+// a US layout types nothing of its own and stays Alt.
+TEST_F(SdlInput, AltGrTypesTheKeysThirdCharacterAndPressesNoAltCombination) {
+  struct Case {
+    const char* what;
+    SDL_Scancode sc;
+    SDL_Keycode sym;
+    bool rightalt, shift;
+    const char* text;
+    uint32_t down, vk, ch;  // the key-down, its virtual key, the character (0: none)
+  } cases[] = {
+      {"German AltGr+Q", SDL_SCANCODE_Q, SDLK_q, true, false, "@", WM_KEYDOWN, 'Q', '@'},
+      {"French AltGr+0", SDL_SCANCODE_0, SDLK_0, true, false, "@", WM_KEYDOWN, '0', '@'},
+      {"German AltGr+sharp s", SDL_SCANCODE_MINUS, 0xDF, true, false, "\\", WM_KEYDOWN, VK_OEM_MINUS, '\\'},
+      {"US international AltGr+E", SDL_SCANCODE_E, SDLK_e, true, false, "\xC3\xA9", WM_KEYDOWN, 'E', 0xE9},
+      {"US international AltGr+Shift+E", SDL_SCANCODE_E, SDLK_e, true, true, "\xC3\x89", WM_KEYDOWN, 'E', 0xC9},
+      {"Polish AltGr+S", SDL_SCANCODE_S, SDLK_s, true, false, "\xC5\x9B", WM_KEYDOWN, 'S', 's'},
+      {"Polish AltGr+Shift+C", SDL_SCANCODE_C, SDLK_c, true, true, "\xC4\x86", WM_KEYDOWN, 'C', 'C'},
+      {"German AltGr+E (the euro sign)", SDL_SCANCODE_E, SDLK_e, true, false, "\xE2\x82\xAC", WM_KEYDOWN, 'E', 0},
+      {"US right Alt+Q", SDL_SCANCODE_Q, SDLK_q, true, false, "q", WM_SYSKEYDOWN, 'Q', 'q'},
+      {"US right Alt+Shift+Q", SDL_SCANCODE_Q, SDLK_q, true, true, "Q", WM_SYSKEYDOWN, 'Q', 'q'},
+      {"left Alt+Q", SDL_SCANCODE_Q, SDLK_q, false, false, "q", WM_SYSKEYDOWN, 'Q', 'q'},
+      {"left Alt+1 on AZERTY", SDL_SCANCODE_1, SDLK_1, false, false, "&", WM_SYSKEYDOWN, '1', '1'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const SDL_Scancode altsc = c.rightalt ? SDL_SCANCODE_RALT : SDL_SCANCODE_LALT;
+    const SDL_Keycode altsym = c.rightalt ? SDLK_RALT : SDLK_LALT;
+    const uint16_t mod = (c.rightalt ? KMOD_RALT : KMOD_LALT) | (c.shift ? KMOD_LSHIFT : 0);
+    key(true, altsc, altsym, mod);
+    if (c.shift) key(true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT, mod);
+    key(true, c.sc, c.sym, mod);
+    text(c.text);
+    key(false, c.sc, c.sym, mod);
+    if (c.shift) key(false, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
+    key(false, altsc, altsym);
+    std::vector<Msg> got = drain();
+    std::vector<Msg> keys;  // those of the key itself
+    for (const Msg& m : got)
+      if (m.wp == c.vk || m.message == WM_CHAR || m.message == WM_SYSCHAR) keys.push_back(m);
+    ASSERT_EQ(keys.size(), c.ch ? 3u : 2u);
+    EXPECT_EQ(keys[0].message, c.down);
+    EXPECT_EQ(keys[0].wp, c.vk);
+    EXPECT_EQ((static_cast<uint32_t>(keys[0].lp) & KF_ALTDOWN) != 0, c.down == WM_SYSKEYDOWN);
+    if (c.ch) {
+      EXPECT_EQ(keys[1].message, c.down == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR);
+      EXPECT_EQ(keys[1].wp, c.ch);
+    }
+    EXPECT_EQ(keys.back().message, c.down == WM_KEYDOWN ? WM_KEYUP : WM_SYSKEYUP);
+    EXPECT_EQ(getasynckeystate(VK_MENU), 0);
+  }
+  // The key pressed again with the left Alt is an Alt combination again.
+  key(true, SDL_SCANCODE_RALT, SDLK_RALT, KMOD_RALT);
+  key(true, SDL_SCANCODE_Q, SDLK_q, KMOD_RALT);
+  text("@");
+  key(false, SDL_SCANCODE_Q, SDLK_q, KMOD_RALT);
+  key(false, SDL_SCANCODE_RALT, SDLK_RALT);
+  key(true, SDL_SCANCODE_LALT, SDLK_LALT, KMOD_LALT);
+  key(true, SDL_SCANCODE_Q, SDLK_q, KMOD_LALT);
+  text("q");
+  key(false, SDL_SCANCODE_Q, SDLK_q, KMOD_LALT);
+  key(false, SDL_SCANCODE_LALT, SDLK_LALT);
+  std::vector<uint32_t> qs;
+  for (const Msg& m : drain())
+    if (m.wp == 'Q') qs.push_back(m.message);
+  EXPECT_EQ(qs, (std::vector<uint32_t>{WM_KEYDOWN, WM_KEYUP, WM_SYSKEYDOWN, WM_SYSKEYUP}));
+}
+
+// Typed text reaches the program in its code page, ISO 8859-1, whether it
+// comes with its key or alone: a Latin letter outside it as its letter
+// without the mark, anything else outside it not at all (as a number it
+// would read as a key code: U+0170 as F1, U+0125 as Left).
+TEST_F(SdlInput, TextIsTypedInTheCodePage) {
+  struct Case {
+    const char* text;
+    std::vector<uint32_t> chars;
+  } cases[] = {
+      {"\xC3\xA9", {0xE9}},                // é
+      {"\xC3\xBF", {0xFF}},                // ÿ
+      {"\xC5\xB0", {'U'}},                 // Ű, Hungarian
+      {"\xC4\xA5", {'h'}},                 // ĥ, Esperanto
+      {"\xC4\xAE", {'I'}},                 // Į, Lithuanian
+      {"\xC4\xA7", {'h'}},                 // ħ, Maltese
+      {"\xC5\x81", {'L'}},                 // Ł, Polish
+      {"\xC5\xBF", {'s'}},                 // ſ, the last of the block
+      {"\xC8\x9B", {'t'}},                 // ț, Romanian
+      {"\xC5\x93", {}},                    // œ, a ligature
+      {"\xE2\x82\xAC", {}},               // €
+      {"\xD0\xB9", {}},                    // й, Cyrillic
+      {"\xC2\x85", {}},                    // a control character of Latin-1
+      {"a\xC5\x84" "b\xD0\xB9\xC3\xB1", {'a', 'n', 'b', 0xF1}},  // several at once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    for (bool withkey : {true, false}) {
+      if (withkey) key(true, SDL_SCANCODE_S, SDLK_s);
+      text(c.text);
+      if (withkey) key(false, SDL_SCANCODE_S, SDLK_s);
+      std::vector<uint32_t> chars;
+      for (const Msg& m : drain())
+        if (m.message == WM_CHAR) chars.push_back(static_cast<uint32_t>(m.wp));
+      EXPECT_EQ(chars, c.chars) << (withkey ? "with its key" : "alone");
+    }
+  }
+}
+
 TEST_F(SdlInput, CtrlLetterGivesControlCharacterWithoutText) {
   key(true, SDL_SCANCODE_LCTRL, SDLK_LCTRL);
   key(true, SDL_SCANCODE_P, SDLK_p);
@@ -652,6 +760,19 @@ TEST(KeyMapping, ScanCodesAndVirtualKeys) {
       {SDL_SCANCODE_RALT, SDLK_RALT, false, VK_MENU, 0x38, true},
       {SDL_SCANCODE_CAPSLOCK, SDLK_CAPSLOCK, false, VK_CAPITAL, 0x3A, false},
       {SDL_SCANCODE_SLASH, SDLK_SLASH, false, VK_OEM_2, 0x35, false},
+      // AZERTY: M where US has the semicolon, the comma where US has M, A and Q swapped.
+      {SDL_SCANCODE_SEMICOLON, SDLK_m, false, 'M', 0x27, false},
+      {SDL_SCANCODE_M, SDLK_COMMA, false, VK_OEM_COMMA, 0x32, false},
+      {SDL_SCANCODE_Q, SDLK_a, false, 'A', 0x10, false},
+      {SDL_SCANCODE_COMMA, SDLK_SEMICOLON, false, VK_OEM_COMMA, 0x33, false},
+      {SDL_SCANCODE_NONUSBACKSLASH, SDLK_LESS, false, 0xE2, 0x56, false},
+      // Dvorak: S where US has the semicolon, the apostrophe where US has Q.
+      {SDL_SCANCODE_SEMICOLON, SDLK_s, false, 'S', 0x27, false},
+      {SDL_SCANCODE_Q, SDLK_QUOTE, false, VK_OEM_7, 0x10, false},
+      // Letters of no ASCII: German umlauts keep their place's key, Cyrillic
+      // letters the letter key of their place.
+      {SDL_SCANCODE_SEMICOLON, 0xF6, false, VK_OEM_1, 0x27, false},
+      {SDL_SCANCODE_Q, 0x439, false, 'Q', 0x10, false},
       {SDL_SCANCODE_MUTE, SDLK_MUTE, false, 0, 0, false},
   };
   for (const Case& c : cases) {
