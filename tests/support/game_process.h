@@ -84,8 +84,10 @@ class GameProcess {
  public:
   // env: further variables of the program's environment; SDL_VIDEODRIVER
   // among them replaces the headless driver.
+  // closedStreams: started with its standard input, output and error
+  // closed, as some launchers start a program (Output() then has nothing).
   GameProcess(const std::string& home, const std::string& args = "",
-              const std::vector<std::pair<std::string, std::string>>& env = {})
+              const std::vector<std::pair<std::string, std::string>>& env = {}, bool closedStreams = false)
       : control_("fm-ctl") {
     socket_ = control_ / "control";
     log_ = control_ / "output";
@@ -99,8 +101,11 @@ class GameProcess {
       setenv("SDL_VIDEODRIVER", "dummy", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      FILE* out = std::freopen(log_.c_str(), "w", stdout);
-      if (out) dup2(fileno(stdout), 2);
+      if (closedStreams) {
+        for (int fd = 0; fd <= 2; ++fd) close(fd);
+      } else if (FILE* out = std::freopen(log_.c_str(), "w", stdout)) {
+        dup2(fileno(out), 2);
+      }
       std::vector<std::string> words{kProgram};
       std::istringstream in(args);
       for (std::string w; in >> w;) words.push_back(w);
