@@ -143,7 +143,7 @@ TEST_F(Program, ClosingTheWindowEndsItCleanly) {
 TEST_F(Program, StartedWithItsStandardStreamsClosedItWritesIntoNoFileOfItsOwn) {
   Installation home;
   E2eOptions options = Headless(home.dir());
-  options.closedStreams = true;
+  options.streams = fmtest::ProgramStreams::closed;
   E2eGame game(options);
   ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1"));
@@ -164,6 +164,22 @@ TEST_F(Program, StartedWithItsStandardStreamsClosedItWritesIntoNoFileOfItsOwn) {
     EXPECT_EQ(text.find("tee off:"), std::string::npos) << e.path().filename() << " took the program's traces";
   }
   EXPECT_EQ(fs::file_size(home.dir() + "/" + os::INSTANCE_LOCK_NAME), 0u);
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0);
+}
+
+// A launcher that read the program's output may go before the program
+// does. Its traces then meet a broken pipe: they are lost, and the round
+// goes on and ends as the player ends it.
+TEST_F(Program, OutputThatNobodyReadsAnyMoreDoesNotEndIt) {
+  Installation home;
+  E2eOptions options = Headless(home.dir());
+  options.streams = fmtest::ProgramStreams::unread;
+  E2eGame game(options);
+  ASSERT_TRUE(game.Start()) << game.Why() << " (" << game.Standing() << ")";
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Standing();
+  game.Advance(3000);
+  EXPECT_EQ(game.Standing(), "running");
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0);
 }

@@ -517,6 +517,8 @@ int FairmoorMain(int argc, char** argv) {
   // Before anything is opened: a launcher may have closed our standard
   // streams, and the first pipe or file would take their numbers.
   os::openstandardstreams();
+  // Nor may a launcher that stops reading our output end the game.
+  os::ignorebrokenpipes();
   // SIGTERM and SIGINT close the game as its close box does.
   os::installclosesignals();
   if (argc > 0 && argv) setprogramname(argv[0]);
