@@ -30,7 +30,7 @@ struct Key {
   std::vector<std::string> kept;
 };
 
-// Keys by their case-folded name (the map's order is the order of writing),
+// Keys by their case-folded name (the file lists them in that order),
 // and the unreadable lines that came before the first key.
 struct Store {
   std::map<std::string, Key> keys;
