@@ -136,6 +136,54 @@ TEST_F(Program, ClosingTheWindowEndsItCleanly) {
   EXPECT_EQ(game.Output().find(" is missing"), std::string::npos) << game.Output();
 }
 
+// A launcher may start the program with its standard streams closed. The
+// traces it writes to standard error must then go nowhere, not into the
+// first file or pipe it opened in their place: its one-game lock file, or
+// the pipe of its close signal, which a byte written there closes.
+TEST_F(Program, StartedWithItsStandardStreamsClosedItWritesIntoNoFileOfItsOwn) {
+  Installation home;
+  E2eOptions options = Headless(home.dir());
+  options.streams = fmtest::ProgramStreams::closed;
+  E2eGame game(options);
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1"));
+  // The round's first aim has been traced by now.
+  game.Advance(3000);
+  EXPECT_NE(game.State().find("screen=InRoundScreen"), std::string::npos);
+  // What it writes to its standard streams goes where nothing of it reads.
+  for (int fd = 0; fd <= 2; ++fd) {
+    std::error_code ec;
+    const fs::path target =
+        fs::read_symlink("/proc/" + std::to_string(game.Process().Pid()) + "/fd/" + std::to_string(fd), ec);
+    EXPECT_EQ(target, fs::path("/dev/null")) << "standard stream " << fd;
+  }
+  for (const fs::directory_entry& e : fs::directory_iterator(home.dir())) {
+    if (!e.is_regular_file() || e.is_symlink()) continue;
+    std::ifstream f(e.path(), std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(f)), {});
+    EXPECT_EQ(text.find("tee off:"), std::string::npos) << e.path().filename() << " took the program's traces";
+  }
+  EXPECT_EQ(fs::file_size(home.dir() + "/" + os::INSTANCE_LOCK_NAME), 0u);
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0);
+}
+
+// A launcher that read the program's output may go before the program
+// does. Its traces then meet a broken pipe: they are lost, and the round
+// goes on and ends as the player ends it.
+TEST_F(Program, OutputThatNobodyReadsAnyMoreDoesNotEndIt) {
+  Installation home;
+  E2eOptions options = Headless(home.dir());
+  options.streams = fmtest::ProgramStreams::unread;
+  E2eGame game(options);
+  ASSERT_TRUE(game.Start()) << game.Why() << " (" << game.Standing() << ")";
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Standing();
+  game.Advance(3000);
+  EXPECT_EQ(game.Standing(), "running");
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0);
+}
+
 // What the start-up needs and what it can do without.
 TEST_F(Program, MissingFoldersAndCourses) {
   const struct {

@@ -54,6 +54,7 @@
 #include "round/player/roster.h"
 #include "lib/sys/byteorder.h"
 #include "os/close_signal.h"
+#include "os/files.h"
 #include "os/input.h"
 #include "os/instance.h"
 #include "os/msgbox.h"
@@ -513,6 +514,11 @@ int RunMainLoop() {
 }
 
 int FairmoorMain(int argc, char** argv) {
+  // Before anything is opened: a launcher may have closed our standard
+  // streams, and the first pipe or file would take their numbers.
+  os::openstandardstreams();
+  // Nor may a launcher that stops reading our output end the game.
+  os::ignorebrokenpipes();
   // SIGTERM and SIGINT close the game as its close box does.
   os::installclosesignals();
   if (argc > 0 && argv) setprogramname(argv[0]);

@@ -109,12 +109,15 @@ int SetUpDataFolders() {
   }
   gPlayersDir = gInstallDir;
   const ErrorCode made = FileSpec::CreateFolder(&gPlayersDir, "Players");
-  // The box that follows says files are missing; the real cause (a full
-  // disk, a file of that name, no right to write) is told here.
+  // Only an installation that cannot be found stops the start. A folder
+  // that cannot be made (a full disk, a file of that name, an installation
+  // the player may not write) leaves the game without golfer files, and the
+  // cause is told here.
+  if (made == ERR_VOLUME_NOT_FOUND) return made;
   if (made != ERR_NONE)
     NoteOnce("the Players folder", "the Players folder could not be made in " + FileSpec::HostPath(&gInstallDir) +
-                                       ": " + ErrorMessage(made) + ".");
-  return made;
+                                       ": " + ErrorMessage(made) + "; golfers cannot be kept.");
+  return ERR_NONE;
 }
 
 void RemoveSaveLeftovers() {

@@ -107,14 +107,16 @@ TEST_F(StartUp, TheDataFoldersThatMustBeThereAndThoseThatNeedNot) {
   }
 }
 
-// A Players folder that cannot be made stops the start, and says why.
+// A Players folder that cannot be made (here a file of that name; a full
+// disk or an installation the player may not write alike) does not stop the
+// start: the game plays without golfer files, and says why.
 TEST_F(StartUp, APlayersFolderThatCannotBeMadeIsExplained) {
   for (const char* f : {"DATA/MENUS", "DATA/INTRO"}) fs::create_directories(dir_ + "/" + f);
   fs::remove_all(dir_ + "/Players");
   std::ofstream(dir_ + "/Players") << "not a folder";
   ForgetNotes();
   testing::internal::CaptureStderr();
-  EXPECT_NE(SetUpDataFolders(), 0);
+  EXPECT_EQ(SetUpDataFolders(), 0);
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("the Players folder could not be made in"), std::string::npos) << said;
   EXPECT_TRUE(fs::is_regular_file(dir_ + "/Players"));

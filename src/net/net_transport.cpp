@@ -620,11 +620,15 @@ void NetTransport::Accept(ListenSocket* listener, int error) {
     return;
   }
   if (unnamed >= kMaxUnnamedConnections) {
-    LogError("Too many connections have not said who they are: one more was refused");
+    // Once for each run of refusals: a peer that keeps knocking must not
+    // grow the log without end.
+    if (!refusing_.exchange(true))
+      LogError("Too many connections have not said who they are: more are refused until one goes");
     peer->Close();
     Retire(peer.get());
     return;
   }
+  refusing_ = false;
   peer->nameBy = os::ticks() + joinTimeoutMs_;
   peer->unnamed = true;
   peer->WatchTicks();

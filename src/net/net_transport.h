@@ -22,8 +22,9 @@
 // What arrives is bounded: a connection accepted here must say who it is
 // (a join request to the host, a hello to a joiner) within the join
 // time-out or it is closed, and at most kMaxUnnamedConnections such
-// connections are held at a time (the next is refused, and that is
-// logged), so idle connections never take the socket registrations.
+// connections are held at a time (the next is refused, and the log says
+// so once for each run of refusals), so idle connections never take the
+// socket registrations.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -211,6 +212,8 @@ class NetTransport : public CommTransport {
   bool opened_ = false;
   std::atomic<uint32_t> sendTimeoutMs_{kPeerSendTimeoutMs};
   std::atomic<uint32_t> joinTimeoutMs_{kJoinTimeoutMs};
+  // Connections are being refused at the bound, and the log has said so.
+  std::atomic<bool> refusing_{false};
 };
 
 // The one network transport (the last made), or null.

@@ -694,14 +694,16 @@ class OwnLog {
     RegistryMgr("", 1).SetString("LogPath", dir_.path().c_str());
   }
   ~OwnLog() { os::setsettingspath(settings_); }
-  bool Holds(const char* text) const {
-    std::string log;
+  bool Holds(const char* text) const { return Count(text) != 0; }
+  // The lines of the log that hold the text.
+  int Count(const char* text) const {
+    int n = 0;
     if (FILE* f = std::fopen((dir_.path() + "/QVLog.Log").c_str(), "r")) {
       char line[512];
-      while (std::fgets(line, sizeof line, f)) log += line;
+      while (std::fgets(line, sizeof line, f)) n += std::strstr(line, text) != nullptr;
       std::fclose(f);
     }
-    return log.find(text) != std::string::npos;
+    return n;
   }
 
  private:
@@ -850,6 +852,43 @@ TEST_F(NetSession, APeerThatStopsReadingIsDroppedAndHoldsUpNobodyElse) {
   EXPECT_FALSE(host->FindPeer(3));
   EXPECT_TRUE(host->FindPeer(2));
   EXPECT_TRUE(host->FindPeer(4));
+}
+
+// A peer that keeps knocking while the unnamed connections are at their
+// bound is refused every time, but the log hears of it once for each run of
+// refusals, not once a knock: the log must not grow with what others send.
+TEST_F(NetSession, RefusedConnectionsAreLoggedOnceARun) {
+  const OwnLog log;
+  const char* kRefused = "Too many connections have not said who they are";
+  NetTransport* host = Make("127.0.0.1", "Host");
+  host->SetTimeoutsForTest(0, 1500);
+  uint8_t address[16];
+  ASSERT_EQ(host->HostSession(address), 1);
+  const int before = SocketRegistrationsInUse();
+  for (int run = 1; run <= 2; ++run) {
+    SCOPED_TRACE("run " + std::to_string(run));
+    std::vector<std::unique_ptr<Scripted>> idle;
+    for (int i = 0; i < kMaxUnnamedConnections; ++i) {
+      idle.push_back(std::make_unique<Scripted>(address));
+      for (int k = 0; k < 200 && SocketRegistrationsInUse() < before + i + 1; ++k) os::sleepms(2);
+      ASSERT_EQ(SocketRegistrationsInUse(), before + i + 1);
+    }
+    for (int knock = 0; knock < 20; ++knock) {
+      Scripted refused(address);
+      EXPECT_TRUE(refused.ClosedWithin(500)) << knock;
+    }
+    EXPECT_EQ(log.Count(kRefused), run);
+    // The idle ones time out; the next connection is taken again, which
+    // ends the run.
+    for (int i = 0; i < kMaxUnnamedConnections; ++i) EXPECT_TRUE(idle[size_t(i)]->ClosedWithin(5000)) << i;
+    idle.clear();
+    for (int k = 0; k < 500 && SocketRegistrationsInUse() != before; ++k) os::sleepms(10);
+    Scripted taken(address);
+    for (int k = 0; k < 200 && SocketRegistrationsInUse() < before + 1; ++k) os::sleepms(2);
+    EXPECT_EQ(SocketRegistrationsInUse(), before + 1);
+    EXPECT_TRUE(taken.ClosedWithin(5000));
+    for (int k = 0; k < 500 && SocketRegistrationsInUse() != before; ++k) os::sleepms(10);
+  }
 }
 
 // Connections that never say who they are: at most kMaxUnnamedConnections

@@ -64,6 +64,13 @@ int closesignalstatus(int signo) { return 128 + signo; }
 
 bool closesignalled() { return gSignalled.load(); }
 
+void ignorebrokenpipes() {
+  struct sigaction sa {};
+  sa.sa_handler = SIG_IGN;
+  sigemptyset(&sa.sa_mask);
+  sigaction(SIGPIPE, &sa, nullptr);
+}
+
 bool installclosesignals() {
   static std::once_flag once;
   static bool installed = false;

@@ -11,6 +11,11 @@ namespace os {
 // close. Later calls do nothing. Returns false when it could not.
 bool installclosesignals();
 
+// A write to a pipe whose reader has gone (a launcher that read the
+// program's output and went) fails with EPIPE instead of ending the
+// program with SIGPIPE.
+void ignorebrokenpipes();
+
 // True once a close signal has come.
 bool closesignalled();
 

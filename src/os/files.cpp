@@ -469,12 +469,25 @@ bool filesize(int fd, uint64_t& size) {
   return true;
 }
 
-bool readwholefile(const std::string& name, std::vector<uint8_t>& out) {
+bool openstandardstreams() {
+  bool ok = true;
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest free number is the one that is closed.
+    const int got = ::open("/dev/null", O_RDWR);
+    if (got == fd) continue;
+    if (got >= 0) ::close(got);
+    ok = false;
+  }
+  return ok;
+}
+
+bool readwholefile(const std::string& name, std::vector<uint8_t>& out, uint64_t limit) {
   out.clear();
   int fd = openfile(name, OPEN_READ);
   if (fd < 0) return false;
   uint64_t size = 0;
-  bool ok = filesize(fd, size);
+  bool ok = filesize(fd, size) && size <= limit && size <= out.max_size();
   if (ok) {
     out.resize(size_t(size));
     ok = readfile(fd, out.data(), out.size()) == out.size();

@@ -126,10 +126,19 @@ bool filesize(int fd, uint64_t& size);
 // The process's current directory as a host path; "" when it cannot be had.
 std::string currentdirectory();
 
+// Opens /dev/null on each of the standard input, output and error that is
+// closed. A program started with one of them closed hands its number to
+// the next file, pipe or socket it opens, and its own traces and messages
+// would then be written into that. main calls it before anything opens a
+// file. False when a closed one could not be opened.
+bool openstandardstreams();
+
 // Whole-file helpers. readwholefile is false for a missing file as for one
 // that cannot be read; lastfileerror tells them apart (FILEERR_FILE_NOT_FOUND
-// only for a missing one).
-bool readwholefile(const std::string& name, std::vector<uint8_t>& out);
+// only for a missing one). A file longer than limit is not read at all
+// (FILEERR_READ_FAULT): its length comes from outside, and taking it at its
+// word would ask for any amount of memory.
+bool readwholefile(const std::string& name, std::vector<uint8_t>& out, uint64_t limit = UINT64_MAX);
 // The write goes to a temporary name in the same folder and is renamed over
 // the old file, so a reader never sees half a file and a failed write (a
 // full disk) leaves the old one as it was. A symbolic link is followed: its

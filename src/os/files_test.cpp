@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -364,3 +365,38 @@ TEST_F(FilesTest, FreeSpaceIsSixtyFourBit) {
 }
 
 }  // namespace
+
+// Whichever of the standard streams a launcher closed, each is opened on
+// /dev/null and the rest are left as they were: the next file opened takes a
+// number of its own.
+TEST(StandardStreams, EachClosedOneIsOpenedOnTheNullDevice) {
+  struct stat null {};
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  const std::vector<std::vector<int>> cases = {{0}, {1}, {2}, {0, 2}, {1, 2}, {0, 1, 2}};
+  for (const std::vector<int>& closed : cases) {
+    SCOPED_TRACE(::testing::PrintToString(closed));
+    const pid_t child = fork();
+    if (child == 0) {
+      // The ones left open are told apart from /dev/null by a pipe.
+      int p[2];
+      if (pipe(p) != 0) _exit(10);
+      for (int fd = 0; fd <= 2; ++fd) dup2(p[0], fd);
+      ::close(p[0]);
+      for (int fd : closed) ::close(fd);
+      if (!os::openstandardstreams()) _exit(11);
+      for (int fd = 0; fd <= 2; ++fd) {
+        struct stat st {};
+        if (::fstat(fd, &st) != 0) _exit(20 + fd);
+        const bool isNull = st.st_rdev == null.st_rdev && S_ISCHR(st.st_mode);
+        const bool wasClosed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+        if (isNull != wasClosed) _exit(30 + fd);
+      }
+      const int next = ::open("/dev/null", O_RDONLY);
+      _exit(next > 2 ? 0 : 40);
+    }
+    int status = -1;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+}

@@ -30,7 +30,7 @@ struct Key {
   std::vector<std::string> kept;
 };
 
-// Keys by their case-folded name (the map's order is the order of writing),
+// Keys by their case-folded name (the file lists them in that order),
 // and the unreadable lines that came before the first key.
 struct Store {
   std::map<std::string, Key> keys;
@@ -204,7 +204,7 @@ Value* FindValue(Key& key, const std::string& name) {
 uint32_t Load(Store& store) {
   store = Store{};
   std::vector<uint8_t> bytes;
-  if (!readwholefile(StorePath(), bytes)) {
+  if (!readwholefile(StorePath(), bytes, SETTINGS_FILE_LIMIT)) {
     const uint32_t err = lastfileerror();
     if (err == FILEERR_FILE_NOT_FOUND || err == FILEERR_PATH_NOT_FOUND) return FILEERR_NONE;
     return err == FILEERR_NONE ? FILEERR_READ_FAULT : err;

@@ -36,6 +36,11 @@ constexpr uint32_t SETTING_NUMBER = 4;  // 4 bytes, least significant first
 // added to the store's path for its lock file.
 inline constexpr const char* SETTINGS_FILE_NAME = "settings.reg";
 inline constexpr const char* SETTINGS_LOCK_SUFFIX = ".lock";
+// The longest store file that is read: the game keeps a dozen short values,
+// so a longer file is not a store of ours. It is an error for every call
+// (FILEERR_READ_FAULT) and, like any file that cannot be read, is never
+// written over.
+inline constexpr uint64_t SETTINGS_FILE_LIMIT = uint64_t(16) << 20;
 
 // An open key; 0 is no key.
 using SettingsKey = uint32_t;

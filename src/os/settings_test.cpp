@@ -222,6 +222,39 @@ TEST_F(SettingsStore, AFolderInPlaceOfTheFileIsAnError) {
   EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/settings.reg"));
 }
 
+// A store file far longer than any store (a sparse file here, so that the
+// test itself needs no room) must be refused as it stands, not read into
+// memory: every call fails, and the file is left as it was.
+TEST_F(SettingsStore, AHugeFileIsAnErrorAndIsNeverWrittenOver) {
+  const std::string path = dir_ + "/settings.reg";
+  struct Case {
+    const char* what;
+    uint64_t bytes;
+  } cases[] = {
+      {"one byte past the limit", os::SETTINGS_FILE_LIMIT + 1},
+      {"64 GiB", uint64_t(64) << 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile("[SOFTWARE\\Huge]\n\"A\"=dword:00000001\n");
+    ASSERT_EQ(::truncate(path.c_str(), off_t(c.bytes)), 0);
+    os::SettingsKey key = 0;
+    EXPECT_EQ(os::settingsopen("SOFTWARE\\Huge", true, &key), os::FILEERR_READ_FAULT);
+    EXPECT_EQ(key, 0u);
+    EXPECT_EQ(os::settingsopen("SOFTWARE\\New", true, &key), os::FILEERR_READ_FAULT);
+    EXPECT_EQ(std::filesystem::file_size(path), c.bytes);
+  }
+  // At the limit the file is still a store (its values first, zeros after).
+  WriteFile("[SOFTWARE\\Huge]\n\"A\"=dword:00000001\n");
+  ASSERT_EQ(::truncate(path.c_str(), off_t(os::SETTINGS_FILE_LIMIT)), 0);
+  os::SettingsKey key = 0;
+  ASSERT_EQ(os::settingsopen("SOFTWARE\\Huge", false, &key), 0u);
+  std::vector<uint8_t> data;
+  EXPECT_EQ(os::settingsquery(key, "A", nullptr, &data), 0u);
+  EXPECT_EQ(data, Bytes({1, 0, 0, 0}));
+  os::settingsclose(key);
+}
+
 TEST_F(SettingsStore, AWriteOnAFullDiskLeavesTheOldFileAndSaysSo) {
   os::SettingsKey key = 0;
   ASSERT_EQ(os::settingsopen("SOFTWARE\\Full", true, &key), 0u);

@@ -51,6 +51,8 @@ struct E2eOptions {
   std::string home;
   // Off only for a test of the wall clock itself.
   bool testClock = true;
+  // Where its standard output and error go (Output() is empty but for log).
+  ProgramStreams streams = ProgramStreams::log;
 };
 
 // The trace's lines that begin with the prefix, in the order written.
@@ -123,7 +125,7 @@ class E2eGame {
       env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "detect_leaks=0");
     }
     for (const auto& e : options_.env) env.push_back(e);
-    process_ = std::make_unique<GameProcess>(home_, options_.args, env);
+    process_ = std::make_unique<GameProcess>(home_, options_.args, env, options_.streams);
     return true;
   }
   bool Connect() { return process_->Connect() || Fail("the program's test control did not answer"); }

@@ -79,14 +79,24 @@ class Installation {
   std::string dir_;
 };
 
+// Where the program's standard output and error go: a log the test reads,
+// nowhere (closed, as some launchers start a program), or a pipe that
+// nobody reads (a launcher that has gone).
+enum class ProgramStreams { log, closed, unread };
+
 // The program running on its own, with its test control in a private folder.
 class GameProcess {
  public:
   // env: further variables of the program's environment; SDL_VIDEODRIVER
   // among them replaces the headless driver.
+  // streams: where its standard output and error go; a launcher may close
+  // them, or stop reading them (Output() then has nothing).
   GameProcess(const std::string& home, const std::string& args = "",
-              const std::vector<std::pair<std::string, std::string>>& env = {})
+              const std::vector<std::pair<std::string, std::string>>& env = {},
+              ProgramStreams streams = ProgramStreams::log)
       : control_("fm-ctl") {
+    int unread[2] = {-1, -1};
+    if (streams == ProgramStreams::unread && pipe(unread) != 0) unread[0] = unread[1] = -1;
     socket_ = control_ / "control";
     log_ = control_ / "output";
     pid_ = fork();
@@ -99,8 +109,16 @@ class GameProcess {
       setenv("SDL_VIDEODRIVER", "dummy", 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       for (const auto& [name, value] : env) setenv(name.c_str(), value.c_str(), 1);
-      FILE* out = std::freopen(log_.c_str(), "w", stdout);
-      if (out) dup2(fileno(stdout), 2);
+      if (streams == ProgramStreams::closed) {
+        for (int fd = 0; fd <= 2; ++fd) close(fd);
+      } else if (streams == ProgramStreams::unread) {
+        close(unread[0]);
+        dup2(unread[1], 1);
+        dup2(unread[1], 2);
+        close(unread[1]);
+      } else if (FILE* out = std::freopen(log_.c_str(), "w", stdout)) {
+        dup2(fileno(out), 2);
+      }
       std::vector<std::string> words{kProgram};
       std::istringstream in(args);
       for (std::string w; in >> w;) words.push_back(w);
@@ -109,6 +127,11 @@ class GameProcess {
       argv.push_back(nullptr);
       execv(kProgram.c_str(), argv.data());
       _exit(127);
+    }
+    // Nobody reads what it writes: its writes find a broken pipe.
+    if (unread[0] >= 0) {
+      close(unread[0]);
+      close(unread[1]);
     }
   }
   ~GameProcess() {
