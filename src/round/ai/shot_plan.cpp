@@ -376,8 +376,17 @@ void AiRefineComputerShot() {
   if (gAi.plan.club != static_cast<int32_t>(CLUB_PUTTER) && stats.shotShape != 0) {
     gAi.plan.sideSpin = static_cast<float>(stats.shotShape) * 0.08f;
     AiSimulate(kAiTrialFast);
-    const float b = AiDirectionTo(g->ballLiePoint, gAi.results.restPoint);
-    gAi.plan.direction = Wrap(2.0f * gAi.plan.direction - b);
+    // The aim turns by as much as the shape bends the shot, measured at the
+    // shaped trial's rest. A quick trial launched into a bank rising in
+    // front of the ball is put back where it lay at every step and comes to
+    // rest there, so its rest gives no line: mirrored, the aim would turn
+    // anywhere, back toward the tee. Such a trial is flown again in full,
+    // and one that still ends within a third of its distance leaves the aim.
+    if (3.0f * gAi.results.travel < gAi.plan.distance) AiSimulate(kAiTrialFull);
+    if (3.0f * gAi.results.travel >= gAi.plan.distance) {
+      const float b = AiDirectionTo(g->ballLiePoint, gAi.results.restPoint);
+      gAi.plan.direction = Wrap(2.0f * gAi.plan.direction - b);
+    }
   }
 
   const bool onGreen = IsGreenOrFringe(gAi.lieCode);

@@ -412,6 +412,47 @@ TEST_F(Planner, AProfessionalWhoseEveryShotEndsInWaterHasItsBallMovedTwoYardsToT
   EXPECT_TRUE(hole.player.ballLiePoint == at);
 }
 
+// A bank across the whole hole, rising half a yard a yard from a yard in
+// front of the ball to a plateau 20 yards up: a quick trial of a low shot
+// launched into it is put back where the ball lay at every step. The
+// professional, whose shots bend, still plays toward the pin from any lie
+// below it, and the shot comes nearer the pin.
+TEST_F(Planner, AProfessionalUnderABankStillPlaysTowardThePin) {
+  const float kBankSlope = 0.5f, kBankTop = 20.0f;
+  MakeProfessional();
+  ASSERT_NE(GetProStats(hole.player.golferId)->shotShape, 0) << "a professional whose shots bend";
+  for (int32_t j = 0; j < PhysicsHole::kHeight; ++j)
+    for (int32_t i = 0; i < PhysicsHole::kWidth; ++i) {
+      const float y = j - PhysicsHole::kHeight / 2.0f + 0.5f;
+      const float h = std::fmin(kBankTop, std::fmax(0.0f, (-y - 1.0f) * kBankSlope));
+      hole.grid.H(i, j) = int32_t(h * 65536.0f);
+    }
+  struct Case {
+    uint8_t lie;
+    Vec3 at;
+  };
+  const Case cases[] = {{LIE_HEAVY_ROUGH, {0.5f, 0.5f, 0.0f}}, {LIE_ROUGH, {-10.5f, 2.5f, 0.0f}},
+                        {LIE_FAIRWAY, {20.5f, 1.5f, 0.0f}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int(c.lie));
+    Paint(-60.0f, 60.0f, -0.5f, 10.0f, c.lie);
+    gAi = AiState{};
+    gRandIndex = 3;
+    gRandIndex2 = 7;
+    hole.PlaceBall(c.at);
+    Vec3 aim;
+    AiPlanShot(&aim);
+    AiRefineComputerShot();
+    const float off = std::fabs(Angle(gAi.plan.direction - gAi.pinDirection));
+    EXPECT_LT(off, 20.0f * kDeg) << "aim " << gAi.plan.direction / kDeg << " degrees, the pin "
+                                 << gAi.pinDirection / kDeg;
+    BallState b = *hole.player.GetBallState();
+    b.StartMotion(gMainCamera);
+    FlyToRest(&b, ShotSteps::kPlayed, gMainCamera);
+    EXPECT_LT(HorizontalLength(b.position - Pin()), HorizontalLength(c.at - Pin())) << "the shot comes nearer the pin";
+  }
+}
+
 TEST_F(Planner, AProfessionalsPlanOnTheTestHoleFindsTheGreen) {
   MakeProfessional();
   hole.PlaceBall({0.0f, -100.0f, 0.0f});
