@@ -95,8 +95,12 @@ struct Scene {
 const Scene kScenes[] = {
     {"bgmain.uv", 0x1D4F9C, 0xBFDDF2, 0x6E93A8, 0x6FA64A, 0x2F6E22, 0.80, 0.14, 0.035, 0xFFF6D8, 0.35, 0.42,
      {0.05, 0.22, 0.57, 0.90}, 0.70, 0.56, 1.00, 11},
+    // The modes' panel holds the logo (92, 180), the description below it,
+    // the mode list (540, 204) and the switches under the list (to x 729,
+    // y 524); the green stands in the open glass between the list and the
+    // switches, clear of their texts.
     {"bgmodes.uv", 0x2A5DA8, 0xC9E2F0, 0x7A9AAE, 0x78AC52, 0x33722A, 0.18, 0.12, 0.030, 0xFFF3D0, 0.45, 0.40,
-     {0.30, 0.20, 0.70, 0.92}, 0.82, 0.53, 1.00, 23},
+     {0.065, 0.2533, 0.945, 0.9267}, 0.87, 0.50, 1.00, 23},
     {"bgselect.uv", 0x3E68A8, 0xF1DDBE, 0x8C97A0, 0x86A854, 0x3C6E28, 0.15, 0.30, 0.040, 0xFFE4B0, 0.25, 0.45,
      {0.52, 0.18, 0.95, 0.90}, 0.25, 0.60, 0.97, 37},
     // The golfers' panel holds both lists from x 8, the roster and its title

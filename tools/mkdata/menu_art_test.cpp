@@ -350,5 +350,27 @@ TEST(NetScreenBackgrounds, PanelsAndListAreasLieWhereTheControlsAre) {
   }
 }
 
+// The modes screen's logo, description, mode list and switches all stand
+// on its picture's glass: each corner of each is darker than the open
+// scenery at the picture's edge on its row.
+TEST(ModesBackground, ItsPanelHoldsEveryControlOfTheScreen) {
+  struct Area {
+    const char* what;
+    int x0, y0, x1, y1;
+  } areas[] = {
+      {"logo", 92, 180, 422, 310},      {"description", 79, 328, 399, 538}, {"mode list", 540, 204, 650, 384},
+      {"Front 9", 460, 410, 586, 454}, {"Back 9", 600, 410, 726, 454},     {"All 18", 530, 480, 656, 524},
+      {"1 round", 438, 410, 564, 454}, {"2 rounds", 603, 410, 729, 454},   {"4 rounds", 522, 480, 648, 524},
+  };
+  const std::vector<uint32_t> px = menubackground("bgmodes.uv");
+  ASSERT_EQ(px.size(), size_t(kMenuWidth) * kMenuHeight);
+  for (const Area& a : areas)
+    for (const int x : {a.x0 + 4, a.x1 - 4})
+      for (const int y : {a.y0 + 4, a.y1 - 4}) {
+        const int edge = x < kMenuWidth / 2 ? 12 : kMenuWidth - 12;
+        EXPECT_LT(Brightness(px, x, y), 0.7 * Brightness(px, edge, y)) << a.what << " at " << x << "," << y;
+      }
+}
+
 }  // namespace
 }  // namespace mkdata
