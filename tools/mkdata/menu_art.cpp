@@ -107,14 +107,19 @@ const Scene kScenes[] = {
     // bar to x 525, and the buttons along its foot.
     {"bggolfer.uv", 0x1F56A4, 0xB8D8EE, 0x6B8FA4, 0x72A84C, 0x2E6C20, 0.88, 0.10, 0.030, 0xFFF8E0, 0.30, 0.38,
      {0.0025, 0.16, 0.665, 0.92}, 0.80, 0.50, 1.00, 41},
+    // The golfer editor's panel holds the option rows' shaded panel from x 33
+    // with the Setup bar over it, and the preview down to y 555.
     {"bgcreate.uv", 0x25589E, 0xC2DDEE, 0x7093A6, 0x74AA4E, 0x316E24, 0.50, 0.10, 0.028, 0xFFF4D4, 0.55, 0.36,
-     {0.08, 0.18, 0.92, 0.92}, 0.86, 0.46, 1.00, 53},
-    // The highlights' panel holds their list at its left and the description
-    // box below it; the saved games' reaches left to hold their list.
+     {0.0275, 0.1733, 0.94, 0.9367}, 0.86, 0.46, 1.00, 53},
+    // The highlights' panel holds their list, Delete, the description box
+    // with its title bar (from x 180) and the tee at the box's foot.
     {"bghighli.uv", 0x35508E, 0xF4C98A, 0x8C8A8C, 0x8EA24A, 0x49662A, 0.22, 0.34, 0.050, 0xFFD890, 0.30, 0.46,
-     {0.25, 0.18, 0.94, 0.94}, 0.30, 0.62, 0.95, 67},
+     {0.2125, 0.18, 0.94, 0.945}, 0.30, 0.62, 0.95, 67},
+    // The saved games' score card (110, 113)-(709, 412) brings its own
+    // picture; the panel lies below it and holds Delete, the list, the
+    // description and the tee.
     {"bgsaved.uv", 0x5F7894, 0xC4CED6, 0x8898A4, 0x6E9A50, 0x335F2A, 0.00, 0.00, 0.000, 0x000000, 0.85, 0.42,
-     {0.19, 0.18, 0.75, 0.90}, 0.15, 0.56, 0.92, 71},
+     {0.0375, 0.7033, 0.89, 0.94}, 0.15, 0.56, 0.92, 71},
     {"bgnetgam.uv", 0x1A2258, 0xB07AA0, 0x4E4A6E, 0x56784A, 0x24422A, 0.12, 0.38, 0.040, 0xFFD0B0, 0.30, 0.43,
      {0.40, 0.16, 0.94, 0.90}, 0.22, 0.58, 0.82, 97, &kNetGamesLayout},
     {"bgconfig.uv", 0x4A6688, 0xB6C4D0, 0x7C8C9A, 0x6C9450, 0x30582A, 0.00, 0.00, 0.000, 0x000000, 0.75, 0.40,
@@ -380,6 +385,13 @@ std::vector<uint32_t> bar(int w, int h, uint32_t top, uint32_t bottom, double en
 }
 
 }  // namespace
+
+std::vector<PanelBox> menupanels(const std::string& name) {
+  const Scene* s = findscene(name);
+  if (!s) return {};
+  if (s->layout) return {s->layout->panels, s->layout->panels + s->layout->panelCount};
+  return {{s->panel[0] * kMenuWidth, s->panel[1] * kMenuHeight, s->panel[2] * kMenuWidth, s->panel[3] * kMenuHeight}};
+}
 
 std::vector<uint32_t> menubackground(const std::string& name) {
   std::vector<uint32_t> px(size_t(kMenuWidth) * kMenuHeight);

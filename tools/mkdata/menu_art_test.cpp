@@ -350,26 +350,69 @@ TEST(NetScreenBackgrounds, PanelsAndListAreasLieWhereTheControlsAre) {
   }
 }
 
-// The modes screen's logo, description, mode list and switches all stand
-// on its picture's glass: each corner of each is darker than the open
+// The menus' controls stand on their pictures' glass: each lies inside
+// one of its picture's panels, and its middle is darker there than the open
 // scenery at the picture's edge on its row.
-TEST(ModesBackground, ItsPanelHoldsEveryControlOfTheScreen) {
+TEST(MenuBackgrounds, TheirPanelsHoldEveryControlOfTheirScreens) {
   struct Area {
+    const char* picture;
     const char* what;
     int x0, y0, x1, y1;
   } areas[] = {
-      {"logo", 92, 180, 422, 310},      {"description", 79, 328, 399, 538}, {"mode list", 540, 204, 650, 384},
-      {"Front 9", 460, 410, 586, 454}, {"Back 9", 600, 410, 726, 454},     {"All 18", 530, 480, 656, 524},
-      {"1 round", 438, 410, 564, 454}, {"2 rounds", 603, 410, 729, 454},   {"4 rounds", 522, 480, 648, 524},
+      // The modes screen: the logo, the description, the mode list and the
+      // switches of both groups.
+      {"bgmodes.uv", "logo", 92, 180, 422, 310},
+      {"bgmodes.uv", "description", 79, 328, 399, 538},
+      {"bgmodes.uv", "mode list", 540, 204, 650, 384},
+      {"bgmodes.uv", "Front 9", 460, 410, 586, 454},
+      {"bgmodes.uv", "Back 9", 600, 410, 726, 454},
+      {"bgmodes.uv", "All 18", 530, 480, 656, 524},
+      {"bgmodes.uv", "1 round", 438, 410, 564, 454},
+      {"bgmodes.uv", "2 rounds", 603, 410, 729, 454},
+      {"bgmodes.uv", "4 rounds", 522, 480, 648, 524},
+      // The golfer editor: the name field, the option rows' shaded panel
+      // with its frame and the Setup bar over it, the lists, the buttons
+      // and the preview.
+      {"bgcreate.uv", "name field", 230, 138, 405, 160},
+      {"bgcreate.uv", "Setup bar", 44, 215, 172, 240},
+      {"bgcreate.uv", "option rows", 33, 233, 407, 445},
+      {"bgcreate.uv", "animation list", 480, 162, 670, 351},
+      {"bgcreate.uv", "Animation switch", 460, 405, 570, 449},
+      {"bgcreate.uv", "Caddie switch", 460, 480, 570, 524},
+      {"bgcreate.uv", "Clubs", 50, 475, 160, 519},
+      {"bgcreate.uv", "preview", 580, 406, 675, 555},
+      // The highlights: the list, Delete, the description box with its
+      // frame and its title bar, the tee.
+      {"bghighli.uv", "list", 280, 132, 540, 279},
+      {"bghighli.uv", "Delete", 350, 325, 460, 369},
+      {"bghighli.uv", "title bar", 180, 400, 358, 436},
+      {"bghighli.uv", "description", 213, 423, 602, 557},
+      {"bghighli.uv", "tee", 502, 508, 582, 562},
+      // The saved games below their score card: Delete, the list, the
+      // description with its frame, the tee.
+      {"bgsaved.uv", "Delete", 50, 455, 160, 499},
+      {"bgsaved.uv", "list", 168, 440, 289, 527},
+      {"bgsaved.uv", "description", 293, 428, 602, 557},
+      {"bgsaved.uv", "tee", 617, 500, 695, 556},
   };
-  const std::vector<uint32_t> px = menubackground("bgmodes.uv");
-  ASSERT_EQ(px.size(), size_t(kMenuWidth) * kMenuHeight);
-  for (const Area& a : areas)
-    for (const int x : {a.x0 + 4, a.x1 - 4})
-      for (const int y : {a.y0 + 4, a.y1 - 4}) {
-        const int edge = x < kMenuWidth / 2 ? 12 : kMenuWidth - 12;
-        EXPECT_LT(Brightness(px, x, y), 0.7 * Brightness(px, edge, y)) << a.what << " at " << x << "," << y;
-      }
+  for (const Area& a : areas) {
+    SCOPED_TRACE(testing::Message() << a.picture << ", " << a.what);
+    bool held = false;
+    for (const PanelBox& p : menupanels(a.picture))
+      held = held || (a.x0 >= p.x0 && a.y0 >= p.y0 && a.x1 <= p.x1 && a.y1 <= p.y1);
+    EXPECT_TRUE(held);
+    const std::vector<uint32_t> px = menubackground(a.picture);
+    ASSERT_EQ(px.size(), size_t(kMenuWidth) * kMenuHeight);
+    const int x = (a.x0 + a.x1) / 2, y = (a.y0 + a.y1) / 2;
+    const int edge = x < kMenuWidth / 2 ? 12 : kMenuWidth - 12;
+    EXPECT_LT(Brightness(px, x, y), 0.7 * Brightness(px, edge, y)) << "at " << x << "," << y;
+  }
+  // A picture of the screen's own lies over no panel, whose rim would
+  // show round it: the saved games' score card with its shadow.
+  const Area covers[] = {{"bgsaved.uv", "score card", 110, 113, 717, 420}};
+  for (const Area& a : covers)
+    for (const PanelBox& p : menupanels(a.picture))
+      EXPECT_TRUE(a.x1 <= p.x0 || p.x1 <= a.x0 || a.y1 <= p.y0 || p.y1 <= a.y0) << a.picture << ", " << a.what;
 }
 
 }  // namespace
