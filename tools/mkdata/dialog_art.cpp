@@ -151,15 +151,18 @@ uint16_t scorecardpixel(int x, int y, int w, int h, int gridX, int gridY) {
     if (row >= 6 && row <= 9) c = mix(c, rgb(0x2E6A44), 0.55);  // the golfers
     bool rule = (gy - top) % kCardRowStep == 0 || gx == left || gx == right;
     // Column rules halfway between the figures' centres; the label column
-    // ends half a column before the first hole.
+    // ends half a column before the first hole. The last row holds the four
+    // tees' ratings written across the hole columns: one cell after its
+    // label, so that no rule runs through their texts.
+    const bool ratings = row == kCardRows - 1;
     int prev = kCardColumnX[0] - 33;
-    for (int i = 0; i < 13 && !rule; ++i) {
+    for (int i = 0; i < (ratings ? 1 : 13) && !rule; ++i) {
       const int edge = (prev + kCardColumnX[i]) / 2;
       rule = gx == edge;
       prev = kCardColumnX[i];
     }
     // The nine total and round total stand apart by a double rule.
-    if (gx == (kCardColumnX[8] + kCardColumnX[9]) / 2 - 2) rule = true;
+    if (!ratings && gx == (kCardColumnX[8] + kCardColumnX[9]) / 2 - 2) rule = true;
     if (rule) c = mix(c, rgb(0xD8CFA8), 0.9);
   }
   return to565(c);

@@ -174,6 +174,14 @@ TEST_F(DialogArt, TheScoreCardIsARuledBoardWithItsGridUnderTheFigures) {
     for (int yy = std::max(1, top - 5); yy < std::min(h, bottom + 6); ++yy)
       rows += light(at(x, yy)) && !light(at(x, yy - 1)) ? 1 : 0;
     EXPECT_EQ(rows, mkdata::kCardRows + 1);
+    // The last row is the ratings' line, written from x 123 across the hole
+    // columns: after its label's rule no rule crosses it up to the card's
+    // right rule.
+    const int ratings = bottom - mkdata::kCardRowStep / 2;
+    const int labelRule = c.gridX + (mkdata::kCardColumnX[0] - 33 + mkdata::kCardColumnX[0]) / 2;
+    EXPECT_TRUE(light(at(labelRule, ratings)));
+    for (int xx = labelRule + 1; xx < c.gridX + mkdata::kCardColumnX[12] + 25; ++xx)
+      EXPECT_FALSE(light(at(xx, ratings))) << "a rule through the ratings at " << xx - c.gridX;
   }
 }
 
