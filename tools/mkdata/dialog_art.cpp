@@ -215,7 +215,10 @@ std::vector<ShapeImage> dialogart(const DialogArtEntry& e, std::string* error) {
             : e.look == DialogArtLook::scorecard   ? scorecardpixel(x, y, w, h, kCardGridX, kCardGridY)
             : e.look == DialogArtLook::previewcard ? scorecardpixel(x, y, w, h, kPreviewCardGridX, kPreviewCardGridY)
                                                    : statspixel(x, y, w, h);
-    out.push_back(shape16("grfx", uint16_t(w), uint16_t(h), px));
+    ShapeImage image = shape16("grfx", uint16_t(w), uint16_t(h), px);
+    // The cards' rounded corners are the key: what lies under them shows.
+    image.translucent = e.look != DialogArtLook::panel;
+    out.push_back(std::move(image));
     return out;
   }
   std::string why;
@@ -235,6 +238,7 @@ std::vector<ShapeImage> dialogart(const DialogArtEntry& e, std::string* error) {
       return {};
     }
     ShapeImage image = shape16(kNames[frame], uint16_t(w), uint16_t(h), px);
+    image.translucent = true;  // the rounded corners
     // The message boxes place a button by its middle, the score card by
     // its top-left corner.
     const bool centred = e.look == DialogArtLook::button;
