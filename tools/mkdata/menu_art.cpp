@@ -130,8 +130,10 @@ const Scene kScenes[] = {
     // and 630) with their longest names.
     {"bgcredit.uv", 0x22417E, 0xD8C4B4, 0x76808E, 0x6C9A4A, 0x2E5E24, 0.86, 0.30, 0.045, 0xFFE0B8, 0.35, 0.44,
      {0.12, 0.08, 0.92, 0.96}, 0.12, 0.58, 0.92, 127},
+    // The practice map's panel holds the ring of the course's hole places
+    // with their greens (y 66 to 518).
     {"bgpract.uv", 0x2060AE, 0xC6E0F0, 0x7496A8, 0x76AC50, 0x32702A, 0.62, 0.08, 0.030, 0xFFF6DA, 0.40, 0.38,
-     {0.04, 0.12, 0.96, 0.88}, 0.50, 0.47, 1.00, 131},
+     {0.04, 0.0833, 0.96, 0.90}, 0.50, 0.47, 1.00, 131},
 };
 
 const Scene* findscene(const std::string& name) {

@@ -30,6 +30,7 @@
 #include "lib/sys/memman.h"
 #include "os/window.h"
 #include "tests/support/box_capture.h"
+#include "tools/mkdata/marven.h"
 #include "tools/mkdata/writers/fontwriter.h"
 
 namespace mkdata {
@@ -406,6 +407,13 @@ TEST(MenuBackgrounds, TheirPanelsHoldEveryControlOfTheirScreens) {
     const int x = (a.x0 + a.x1) / 2, y = (a.y0 + a.y1) / 2;
     const int edge = x < kMenuWidth / 2 ? 12 : kMenuWidth - 12;
     EXPECT_LT(Brightness(px, x, y), 0.7 * Brightness(px, edge, y)) << "at " << x << "," << y;
+  }
+  // The practice map's greens, 30 round each of the course's hole places.
+  for (const auto& at : marvendescriptor().mapPos) {
+    bool held = false;
+    for (const PanelBox& p : menupanels("bgpract.uv"))
+      held = held || (at[0] - 30 >= p.x0 && at[1] - 30 >= p.y0 && at[0] + 30 <= p.x1 && at[1] + 30 <= p.y1);
+    EXPECT_TRUE(held) << "the practice green at " << at[0] << "," << at[1];
   }
   // A picture of the screen's own lies over no panel, whose rim would
   // show round it: the saved games' score card with its shadow.
