@@ -285,8 +285,8 @@ TEST_F(BuiltMenuArt, AMenuAndADialogOverTheBuiltArt) {
 namespace mkdata {
 namespace {
 
-// The modem screen's controls each stand on one of its background's glass
-// panels.
+// The modem screen's controls and title bars each stand on one of its
+// background's glass panels.
 TEST(ModemBackground, ItsPanelsHoldTheScreensControls) {
   struct Area {
     const char* what;
@@ -295,6 +295,7 @@ TEST(ModemBackground, ItsPanelsHoldTheScreensControls) {
       {"phone book title", 215, 130, 330, 155}, {"phone list", 120, 175, 370, 290},
       {"Add", 450, 178, 560, 244},              {"Remove", 450, 259, 560, 325},
       {"name field", 114, 369, 401, 395},       {"number field", 114, 444, 401, 470},
+      {"name title bar", 80, 367, 212, 403},    {"number title bar", 80, 442, 232, 478},
       {"status line", 440, 390, 760, 460},      {"status title", 570, 355, 640, 380},
       {"Cancel", 515, 470, 675, 536},           {"Host", 580, 181, 740, 247},
       {"Dial", 580, 261, 740, 327},
