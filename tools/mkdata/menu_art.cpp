@@ -66,7 +66,7 @@ const Layout kConfigLayout = {kConfigPanels, 2, kConfigWells, 2};
 // The modem screen: one panel for each of its groups of controls.
 const PanelBox kModemPanels[] = {
     {96, 118, 564, 328},   // the phone book: its title, the list, Add and Remove
-    {76, 352, 424, 496},   // the name and number fields with their title bars (from x 80)
+    {72, 352, 424, 496},   // the name and number fields with their title bars (from x 80)
     {440, 344, 762, 540},  // the status title, the status line and Cancel
     {572, 174, 746, 332},  // Host and Dial
 };
