@@ -151,15 +151,18 @@ uint16_t scorecardpixel(int x, int y, int w, int h, int gridX, int gridY) {
     if (row >= 6 && row <= 9) c = mix(c, rgb(0x2E6A44), 0.55);  // the golfers
     bool rule = (gy - top) % kCardRowStep == 0 || gx == left || gx == right;
     // Column rules halfway between the figures' centres; the label column
-    // ends half a column before the first hole.
+    // ends half a column before the first hole. The last row holds the four
+    // tees' ratings written across the hole columns: one cell after its
+    // label, so that no rule runs through their texts.
+    const bool ratings = row == kCardRows - 1;
     int prev = kCardColumnX[0] - 33;
-    for (int i = 0; i < 13 && !rule; ++i) {
+    for (int i = 0; i < (ratings ? 1 : 13) && !rule; ++i) {
       const int edge = (prev + kCardColumnX[i]) / 2;
       rule = gx == edge;
       prev = kCardColumnX[i];
     }
     // The nine total and round total stand apart by a double rule.
-    if (gx == (kCardColumnX[8] + kCardColumnX[9]) / 2 - 2) rule = true;
+    if (!ratings && gx == (kCardColumnX[8] + kCardColumnX[9]) / 2 - 2) rule = true;
     if (rule) c = mix(c, rgb(0xD8CFA8), 0.9);
   }
   return to565(c);
@@ -212,7 +215,10 @@ std::vector<ShapeImage> dialogart(const DialogArtEntry& e, std::string* error) {
             : e.look == DialogArtLook::scorecard   ? scorecardpixel(x, y, w, h, kCardGridX, kCardGridY)
             : e.look == DialogArtLook::previewcard ? scorecardpixel(x, y, w, h, kPreviewCardGridX, kPreviewCardGridY)
                                                    : statspixel(x, y, w, h);
-    out.push_back(shape16("grfx", uint16_t(w), uint16_t(h), px));
+    ShapeImage image = shape16("grfx", uint16_t(w), uint16_t(h), px);
+    // The cards' rounded corners are the key: what lies under them shows.
+    image.translucent = e.look != DialogArtLook::panel;
+    out.push_back(std::move(image));
     return out;
   }
   std::string why;
@@ -232,6 +238,7 @@ std::vector<ShapeImage> dialogart(const DialogArtEntry& e, std::string* error) {
       return {};
     }
     ShapeImage image = shape16(kNames[frame], uint16_t(w), uint16_t(h), px);
+    image.translucent = true;  // the rounded corners
     // The message boxes place a button by its middle, the score card by
     // its top-left corner.
     const bool centred = e.look == DialogArtLook::button;

@@ -49,6 +49,18 @@ class DialogArt : public uitest::UiTest {
     FileSpec::AppendPath(&spec, game.c_str());
     return spec;
   }
+  // Drawn as the game draws it, by its own key flag, over a filled buffer:
+  // the rounded corners show what lies under it, the middle is its own.
+  void ExpectClearCorners(Brush* b) {
+    constexpr uint16_t kUnder = 0x4208;
+    Fill(Drawn(), kUnder);
+    Brush::Draw(b, &Drawn(), b->hotX, b->hotY);
+    // A picture larger than the test window shows its top-left corner only.
+    const int right = b->width <= kW ? b->width - 1 : 0, bottom = b->height <= kH ? b->height - 1 : 0;
+    for (const int x : {0, right})
+      for (const int y : {0, bottom}) EXPECT_EQ(Pixel(Drawn(), x, y), kUnder) << "corner " << x << "," << y;
+    EXPECT_NE(Pixel(Drawn(), std::min(b->width, kW) / 2, std::min(b->height, kH) / 2), kUnder);
+  }
   // Near-white pixels of a brush drawn alone over black: its lettering.
   int Lettered(Brush* b) {
     Fill(Drawn(), 0);
@@ -89,6 +101,7 @@ TEST_F(DialogArt, EveryRowLoadsWithTheGameLoadersWhereTheDialogsLookForIt) {
       EXPECT_EQ(b.width, e.width);
       EXPECT_EQ(b.height, e.height);
       EXPECT_EQ(b.bitsPerPixel, 16);
+      if (e.look != mkdata::DialogArtLook::panel) ExpectClearCorners(&b);
       Brush::Free(&b);
     } else {
       SpriteBank bank{};
@@ -104,6 +117,7 @@ TEST_F(DialogArt, EveryRowLoadsWithTheGameLoadersWhereTheDialogsLookForIt) {
         const bool centred = e.look == mkdata::DialogArtLook::button;
         EXPECT_EQ(b.hotX, centred ? e.width / 2 : 0);
         EXPECT_EQ(b.hotY, centred ? e.height / 2 : 0);
+        ExpectClearCorners(&b);
         letters[frame - 1] = Lettered(&b);
         // The word stays clear of the face's sides: nothing of it was cut.
         if (frame == 1) {
@@ -174,6 +188,14 @@ TEST_F(DialogArt, TheScoreCardIsARuledBoardWithItsGridUnderTheFigures) {
     for (int yy = std::max(1, top - 5); yy < std::min(h, bottom + 6); ++yy)
       rows += light(at(x, yy)) && !light(at(x, yy - 1)) ? 1 : 0;
     EXPECT_EQ(rows, mkdata::kCardRows + 1);
+    // The last row is the ratings' line, written from x 123 across the hole
+    // columns: after its label's rule no rule crosses it up to the card's
+    // right rule.
+    const int ratings = bottom - mkdata::kCardRowStep / 2;
+    const int labelRule = c.gridX + (mkdata::kCardColumnX[0] - 33 + mkdata::kCardColumnX[0]) / 2;
+    EXPECT_TRUE(light(at(labelRule, ratings)));
+    for (int xx = labelRule + 1; xx < c.gridX + mkdata::kCardColumnX[12] + 25; ++xx)
+      EXPECT_FALSE(light(at(xx, ratings))) << "a rule through the ratings at " << xx - c.gridX;
   }
 }
 

@@ -1,6 +1,7 @@
 #include "tools/mkdata/golfer_art.h"
 
 #include <algorithm>
+#include <cctype>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -38,17 +39,24 @@ inline V3 turn(V3 p, V3 centre, double degrees) {
 }
 
 // The palette: four shades (light to dark) of each material from index
-// 1; index 255 is clear.
-enum Material { SKIN, SHIRT, TROUSERS, SHOES, CAP, GLOVE, SHAFT, HEAD, kMaterials };
-const uint32_t kMaterialColours[kMaterials] = {0xE0B090, 0x2F6FB8, 0x3A3A46, 0x2A1E16,
-                                               0xF2F2F2, 0xFAFAFA, 0xB8BCC4, 0x50545C};
+// 1; index 255 is clear. Each figure has its own colours.
+enum Material { SKIN, SHIRT, TROUSERS, SHOES, CAP, GLOVE, SHAFT, HEAD, HAIR, kMaterials };
+const uint32_t kMaterialColours[3][kMaterials] = {
+    // The man: a blue shirt, dark trousers, a white cap.
+    {0xE0B090, 0x2F6FB8, 0x3A3A46, 0x2A1E16, 0xF2F2F2, 0xFAFAFA, 0xB8BCC4, 0x50545C, 0x4A3020},
+    // The tall man: a red shirt, khaki trousers, a navy cap.
+    {0xD8A47C, 0xB83A3A, 0xB8A47A, 0x2A1E16, 0x2A3C62, 0xFAFAFA, 0xB8BCC4, 0x50545C, 0x2A2018},
+    // The woman: a pink shirt, navy trousers, tan shoes, a white cap, brown
+    // hair.
+    {0xF0C4A4, 0xD85C9A, 0x34426C, 0x8A6A50, 0xF2F2F2, 0xFAFAFA, 0xB8BCC4, 0x50545C, 0x8A5A2C},
+};
 constexpr int kShades = 4;
 
-std::vector<uint16_t> golferpalette() {
+std::vector<uint16_t> golferpalette(GolferBuild build = GolferBuild::man) {
   std::vector<uint16_t> pal(256, 0);
   for (int m = 0; m < kMaterials; ++m)
     for (int s = 0; s < kShades; ++s) {
-      const Rgb c = scale(rgb(kMaterialColours[m]), 1.08 - 0.2 * s);
+      const Rgb c = scale(rgb(kMaterialColours[int(build)][m]), 1.08 - 0.2 * s);
       const uint32_t p = pack(c);
       pal[1 + m * kShades + s] = uint16_t(((p >> 19) & 0x1F) << 11 | ((p >> 10) & 0x3F) << 5 | ((p >> 3) & 0x1F));
     }
@@ -134,7 +142,7 @@ Pose poseat(const SwingStyle& st, int group, int f, int n, int impact) {
 
 // The figure of one pose: a right-handed golfer facing -y, the line of play
 // along +x, feet on z = 0, one golfer height tall; the ball in front.
-std::vector<Limb> figure(const SwingStyle& st, const Pose& p, V3* ballOut) {
+std::vector<Limb> figure(const SwingStyle& st, const Pose& p, V3* ballOut, GolferBuild build = GolferBuild::man) {
   const V3 ball{0.03, -st.ballOut, 0.02};
   *ballOut = ball;
   const double hipTurn = std::clamp(p.arms * st.bodyTurn * 0.45, -80.0, 45.0) - p.finish * 30.0;
@@ -204,6 +212,11 @@ std::vector<Limb> figure(const SwingStyle& st, const Pose& p, V3* ballOut) {
   limb(head, head, 0.058, 0.058, SKIN);
   limb(head + V3{0, 0.005, 0.03}, head + V3{0, -0.02, 0.035}, 0.05, 0.045, CAP);
   limb(head + V3{0, -0.04, 0.02}, head + V3{0, -0.085, 0.015}, 0.015, 0.012, CAP);  // the peak
+  // The woman's hair, tied back below the cap (she faces -y: behind is +y).
+  if (build == GolferBuild::woman) {
+    limb(head + V3{0, 0.03, 0.0}, head + V3{0, 0.035, -0.035}, 0.05, 0.04, HAIR);
+    limb(head + V3{0, 0.06, 0.0}, head + V3{0, 0.085, -0.075}, 0.024, 0.014, HAIR);
+  }
   return limbs;
 }
 
@@ -279,15 +292,25 @@ ShapeImage frameimage(const Frame& fr, int n) {
 
 }  // namespace
 
+GolferBuild golferbuildof(const std::string& bankName) {
+  const size_t slash = bankName.find_last_of("\\/");
+  const std::string name = slash == std::string::npos ? bankName : bankName.substr(slash + 1);
+  auto starts = [&](const char* code) {
+    return name.size() >= 2 && std::tolower(static_cast<unsigned char>(name[0])) == code[0] &&
+           std::tolower(static_cast<unsigned char>(name[1])) == code[1];
+  };
+  return starts("wo") ? GolferBuild::woman : starts("mt") ? GolferBuild::tall : GolferBuild::man;
+}
+
 std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, int impactFrame, int frameHeight,
-                                        int reactionFrames) {
+                                        int reactionFrames, GolferBuild build) {
   group = std::clamp(group, 0, kSwingKinds - 1);
   const SwingStyle& st = kStyles[group];
   std::vector<ShapeImage> bank;
-  bank.push_back(palette16shape("!pal", golferpalette()));
+  bank.push_back(palette16shape("!pal", golferpalette(build)));
   for (int f = 1; f <= frames + std::max(0, reactionFrames); ++f) {
     V3 ball;
-    const std::vector<Limb> limbs = figure(st, poseat(st, group, f, frames, impactFrame), &ball);
+    const std::vector<Limb> limbs = figure(st, poseat(st, group, f, frames, impactFrame), &ball, build);
     bank.push_back(frameimage(render(limbs, ball, view, frameHeight), f));
   }
   return bank;
@@ -335,7 +358,7 @@ bool writegolferart(const std::string& outdir, uint64_t* bytes) {
   // A bank's bytes by what draws it: each bank stands in two folders, and
   // golfers of one build share it under other names; it is drawn and
   // packed once.
-  std::map<std::array<int, 6>, std::vector<uint8_t>> drawn;
+  std::map<std::array<int, 7>, std::vector<uint8_t>> drawn;
   auto put = [](const fs::path& path, const std::vector<uint8_t>& b) {
     if (!b.empty() && os::writefileatomic(path.string(), b.data(), b.size())) return true;
     std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
@@ -368,10 +391,13 @@ bool writegolferart(const std::string& outdir, uint64_t* bytes) {
             written[path.string()] = true;
             // The one-frame view is the address of the back view's swing.
             const int reaction = !single && group >= 3 ? kPuttReactionFrames : 0;
-            const std::array<int, 6> key{group, int(view), frames, single ? 2 : impact, swing[kSwingFrameHeight], reaction};
+            const GolferBuild build = golferbuildof(name);
+            const std::array<int, 7> key{group, int(view), frames, single ? 2 : impact, swing[kSwingFrameHeight],
+                                         reaction, int(build)};
             auto bank = drawn.find(key);
             if (bank == drawn.end())
-              bank = drawn.emplace(key, shapebankbytes(golferswingbank(key[0], view, key[2], key[3], key[4], key[5]))).first;
+              bank = drawn.emplace(key, shapebankbytes(golferswingbank(key[0], view, key[2], key[3], key[4], key[5], build)))
+                         .first;
             if (!put(path, bank->second)) {
               ok = false;
               break;

@@ -14,6 +14,16 @@ namespace mkdata {
 
 enum class GolferView { back, front };
 
+// The three figures the profile table's art names, told apart by the first
+// two letters of their banks' names: "ma" a man of middle height, "mt" a
+// tall man, "wo" a woman. Each is dressed in its own colours, and the woman
+// wears her hair tied back, so that a golfer's figure reads as the one
+// chosen.
+enum class GolferBuild { man, tall, woman };
+// The figure of a bank's name (a folder before it, such as "single\", is
+// passed over); a name of no known figure is the man's.
+GolferBuild golferbuildof(const std::string& bankName);
+
 // One swing bank: "!pal" first, then frames 1 to frames, each 8-bit and
 // packed, frameHeight pixels high with the ball's spot as the hot spot; the
 // club meets the ball at frame impactFrame. group is the swing group
@@ -21,7 +31,7 @@ enum class GolferView { back, front };
 // follow the swing: the golfer stands up with the putter raised, and after
 // a holed putt (group 4) pumps a fist; played only when the shot deserves it.
 std::vector<ShapeImage> golferswingbank(int group, GolferView view, int frames, int impactFrame, int frameHeight,
-                                        int reactionFrames = 0);
+                                        int reactionFrames = 0, GolferBuild build = GolferBuild::man);
 // The reaction frames after the swing of every putt bank of the data set.
 constexpr int kPuttReactionFrames = 16;
 

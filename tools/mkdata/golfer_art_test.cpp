@@ -173,4 +173,33 @@ TEST(GolferSwingBanks, OnlyTheHoledPuttsReactionPumpsAFist) {
   }
 }
 
+// The three figures of the art are told apart: each is dressed in its own
+// colours, the tall man is the man's shape, and only the woman wears her
+// hair tied back. A bank's figure is read from its name.
+TEST(GolferSwingBanks, EachFigureWearsItsOwnColoursAndTheWomanHerHair) {
+  using mkdata::GolferBuild;
+  const struct {
+    const char* name;
+    GolferBuild build;
+  } names[] = {
+      {"mabpb.fsh", GolferBuild::man}, {"single\\wocb.fsh", GolferBuild::woman}, {"MTIF.FSH", GolferBuild::tall},
+      {"wogpf.fsh", GolferBuild::woman}, {"zzcb.fsh", GolferBuild::man},          {"", GolferBuild::man},
+  };
+  for (const auto& n : names) EXPECT_EQ(mkdata::golferbuildof(n.name), n.build) << n.name;
+
+  const GolferBuild builds[] = {GolferBuild::man, GolferBuild::tall, GolferBuild::woman};
+  for (const mkdata::GolferView view : {mkdata::GolferView::back, mkdata::GolferView::front}) {
+    SCOPED_TRACE(int(view));
+    std::vector<std::vector<ShapeImage>> banks;
+    for (const GolferBuild b : builds) banks.push_back(mkdata::golferswingbank(0, view, 30, 18, 188, 0, b));
+    for (size_t a = 0; a < banks.size(); ++a)
+      for (size_t b = a + 1; b < banks.size(); ++b)
+        EXPECT_NE(banks[a][0].pixels, banks[b][0].pixels) << "the palettes of figures " << a << " and " << b;
+    // The frames' pixels: the tall man's are the man's, the woman's differ
+    // by her hair.
+    for (size_t f = 1; f < banks[0].size(); ++f) EXPECT_EQ(banks[0][f].pixels, banks[1][f].pixels) << f;
+    EXPECT_NE(banks[0][1].pixels, banks[2][1].pixels);
+  }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <set>
 
@@ -130,7 +131,8 @@ std::vector<PortraitArt> portraitlist() {
   for (const GolferProfileTable* t : tables)
     for (int id = 0; id < kGenericGolfers + t->header[1] && id < kMaxProfileGolfers; ++id) {
       const std::string bank = t->pictures[id];
-      if (!bank.empty() && seen.insert(bank).second) out.push_back({bank, t->choiceNames[id], id});
+      if (!bank.empty() && seen.insert(bank).second)
+        out.push_back({bank, t->choiceNames[id], id, golferbuildof(std::string(t->swings[id][0][1].file, strnlen(t->swings[id][0][1].file, sizeof t->swings[id][0][1].file)))});
     }
   return out;
 }
@@ -143,7 +145,7 @@ std::vector<ShapeImage> portraitart(const PortraitArt& p, std::string* error) {
   // may wear a professional's figure (the default golfer does); the
   // screens write the golfer's own name beside it.
   std::vector<uint16_t> px = card(kPortraitWidth, kPortraitHeight, kSkies[p.id % 6],
-                                  golferswingbank(0, GolferView::front, 1, 1, 220), "", *font, &ok);
+                                  golferswingbank(0, GolferView::front, 1, 1, 220, 0, p.build), "", *font, &ok);
   if (!ok) {
     if (error) *error = "no glyph for a golfer's name";
     return {};

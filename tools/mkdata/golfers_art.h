@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tools/mkdata/golfer_art.h"
 #include "tools/mkdata/writers/shapewriter.h"
 
 namespace mkdata {
@@ -47,6 +48,7 @@ struct PortraitArt {
   std::string bank;
   std::string name;
   int id;
+  GolferBuild build = GolferBuild::man;  // the figure the golfer swings as
 };
 std::vector<PortraitArt> portraitlist();
 std::vector<ShapeImage> portraitart(const PortraitArt& portrait, std::string* error);

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 
 #include "app/res/brush.h"
@@ -92,6 +93,23 @@ TEST(GolfersArt, ButtonsAreLetteredAndPortraitsShowTheGolfer) {
 // professional (the default golfer wears one): no card carries lettering
 // that would name another golfer beside the player's own name. The card's
 // rim aside, its lowest rows hold no light letters.
+// Each portrait shows the figure its golfer swings as: the Lady Golfer
+// the woman, a tall professional the tall man.
+TEST(GolfersArt, PortraitsShowTheFigureTheirGolferSwingsAs) {
+  LoadDefaultGolferProfiles();
+  std::set<int> builds;
+  for (const PortraitArt& p : portraitlist()) {
+    SCOPED_TRACE(p.bank);
+    const GolferProfileTable* table = p.id < GetProfileGolferCount() && p.name == gGolferProfiles.choiceNames[p.id]
+                                          ? &gGolferProfiles
+                                          : &AltGolferProfiles();
+    EXPECT_EQ(p.build, golferbuildof(table->swings[p.id][0][1].file));
+    builds.insert(int(p.build));
+    if (p.name == "Lady Golfer") EXPECT_EQ(p.build, GolferBuild::woman);
+  }
+  EXPECT_EQ(builds.size(), 3u) << "every figure has its portraits";
+}
+
 TEST(GolfersArt, PortraitsNameNoGolfer) {
   std::string error;
   LoadDefaultGolferProfiles();

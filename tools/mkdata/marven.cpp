@@ -22,10 +22,12 @@ CourseDescriptor marvendescriptor() {
   CourseDescriptor d;
   d.line1 = {1, 18};
   d.line2 = {0, 0};
-  // The holes wind out along the cliffs and back: nine out, nine home.
+  // The holes wind out along the cliffs and back: nine out, nine home, in
+  // a ring round the middle of the practice screen's 800 x 600 map, clear
+  // of its logo at the top and of its buttons along the foot.
   for (int h = 0; h < 18; ++h) {
     const double a = (h + 0.5) * 2.0 * 3.14159265358979 / 18.0;
-    d.mapPos[size_t(h)] = {int32_t(std::lround(320 + 230 * std::sin(a))), int32_t(std::lround(240 - 170 * std::cos(a)))};
+    d.mapPos[size_t(h)] = {int32_t(std::lround(400 + 300 * std::sin(a))), int32_t(std::lround(292 - 196 * std::cos(a)))};
   }
   d.line21 = "MARVEN";
   d.name = "Marven Bay";

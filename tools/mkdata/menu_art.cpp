@@ -66,7 +66,7 @@ const Layout kConfigLayout = {kConfigPanels, 2, kConfigWells, 2};
 // The modem screen: one panel for each of its groups of controls.
 const PanelBox kModemPanels[] = {
     {96, 118, 564, 328},   // the phone book: its title, the list, Add and Remove
-    {96, 352, 424, 496},   // the name and number fields with their labels
+    {72, 352, 424, 496},   // the name and number fields with their title bars (from x 80)
     {440, 344, 762, 540},  // the status title, the status line and Cancel
     {572, 174, 746, 332},  // Host and Dial
 };
@@ -95,22 +95,31 @@ struct Scene {
 const Scene kScenes[] = {
     {"bgmain.uv", 0x1D4F9C, 0xBFDDF2, 0x6E93A8, 0x6FA64A, 0x2F6E22, 0.80, 0.14, 0.035, 0xFFF6D8, 0.35, 0.42,
      {0.05, 0.22, 0.57, 0.90}, 0.70, 0.56, 1.00, 11},
+    // The modes' panel holds the logo (92, 180), the description below it,
+    // the mode list (540, 204) and the switches under the list (to x 729,
+    // y 524); the green stands in the open glass between the list and the
+    // switches, clear of their texts.
     {"bgmodes.uv", 0x2A5DA8, 0xC9E2F0, 0x7A9AAE, 0x78AC52, 0x33722A, 0.18, 0.12, 0.030, 0xFFF3D0, 0.45, 0.40,
-     {0.30, 0.20, 0.70, 0.92}, 0.82, 0.53, 1.00, 23},
+     {0.065, 0.2533, 0.945, 0.9267}, 0.87, 0.50, 1.00, 23},
     {"bgselect.uv", 0x3E68A8, 0xF1DDBE, 0x8C97A0, 0x86A854, 0x3C6E28, 0.15, 0.30, 0.040, 0xFFE4B0, 0.25, 0.45,
      {0.52, 0.18, 0.95, 0.90}, 0.25, 0.60, 0.97, 37},
     // The golfers' panel holds both lists from x 8, the roster and its title
     // bar to x 525, and the buttons along its foot.
     {"bggolfer.uv", 0x1F56A4, 0xB8D8EE, 0x6B8FA4, 0x72A84C, 0x2E6C20, 0.88, 0.10, 0.030, 0xFFF8E0, 0.30, 0.38,
      {0.0025, 0.16, 0.665, 0.92}, 0.80, 0.50, 1.00, 41},
+    // The golfer editor's panel holds the option rows' shaded panel from x 33
+    // with the Setup bar over it, and the preview down to y 555.
     {"bgcreate.uv", 0x25589E, 0xC2DDEE, 0x7093A6, 0x74AA4E, 0x316E24, 0.50, 0.10, 0.028, 0xFFF4D4, 0.55, 0.36,
-     {0.08, 0.18, 0.92, 0.92}, 0.86, 0.46, 1.00, 53},
-    // The highlights' panel holds their list at its left and the description
-    // box below it; the saved games' reaches left to hold their list.
+     {0.0275, 0.1733, 0.94, 0.9367}, 0.86, 0.46, 1.00, 53},
+    // The highlights' panel holds their list, Delete, the description box
+    // with its title bar (from x 180) and the tee at the box's foot.
     {"bghighli.uv", 0x35508E, 0xF4C98A, 0x8C8A8C, 0x8EA24A, 0x49662A, 0.22, 0.34, 0.050, 0xFFD890, 0.30, 0.46,
-     {0.25, 0.18, 0.94, 0.94}, 0.30, 0.62, 0.95, 67},
+     {0.2125, 0.18, 0.94, 0.945}, 0.30, 0.62, 0.95, 67},
+    // The saved games' score card (110, 113)-(709, 412) brings its own
+    // picture; the panel lies below it and holds Delete, the list, the
+    // description and the tee.
     {"bgsaved.uv", 0x5F7894, 0xC4CED6, 0x8898A4, 0x6E9A50, 0x335F2A, 0.00, 0.00, 0.000, 0x000000, 0.85, 0.42,
-     {0.19, 0.18, 0.75, 0.90}, 0.15, 0.56, 0.92, 71},
+     {0.0375, 0.7033, 0.89, 0.94}, 0.15, 0.56, 0.92, 71},
     {"bgnetgam.uv", 0x1A2258, 0xB07AA0, 0x4E4A6E, 0x56784A, 0x24422A, 0.12, 0.38, 0.040, 0xFFD0B0, 0.30, 0.43,
      {0.40, 0.16, 0.94, 0.90}, 0.22, 0.58, 0.82, 97, &kNetGamesLayout},
     {"bgconfig.uv", 0x4A6688, 0xB6C4D0, 0x7C8C9A, 0x6C9450, 0x30582A, 0.00, 0.00, 0.000, 0x000000, 0.75, 0.40,
@@ -121,8 +130,10 @@ const Scene kScenes[] = {
     // and 630) with their longest names.
     {"bgcredit.uv", 0x22417E, 0xD8C4B4, 0x76808E, 0x6C9A4A, 0x2E5E24, 0.86, 0.30, 0.045, 0xFFE0B8, 0.35, 0.44,
      {0.12, 0.08, 0.92, 0.96}, 0.12, 0.58, 0.92, 127},
+    // The practice map's panel holds the ring of the course's hole places
+    // with their greens (y 66 to 518).
     {"bgpract.uv", 0x2060AE, 0xC6E0F0, 0x7496A8, 0x76AC50, 0x32702A, 0.62, 0.08, 0.030, 0xFFF6DA, 0.40, 0.38,
-     {0.04, 0.12, 0.96, 0.88}, 0.50, 0.47, 1.00, 131},
+     {0.04, 0.0833, 0.96, 0.90}, 0.50, 0.47, 1.00, 131},
 };
 
 const Scene* findscene(const std::string& name) {
@@ -376,6 +387,13 @@ std::vector<uint32_t> bar(int w, int h, uint32_t top, uint32_t bottom, double en
 }
 
 }  // namespace
+
+std::vector<PanelBox> menupanels(const std::string& name) {
+  const Scene* s = findscene(name);
+  if (!s) return {};
+  if (s->layout) return {s->layout->panels, s->layout->panels + s->layout->panelCount};
+  return {{s->panel[0] * kMenuWidth, s->panel[1] * kMenuHeight, s->panel[2] * kMenuWidth, s->panel[3] * kMenuHeight}};
+}
 
 std::vector<uint32_t> menubackground(const std::string& name) {
   std::vector<uint32_t> px(size_t(kMenuWidth) * kMenuHeight);

@@ -40,6 +40,9 @@ constexpr int kMenuWidth = 800, kMenuHeight = 600;
 // The picture of a background of kMenuArt (by its file name), as 0xRRGGBB
 // words row by row; empty for a name that is not a background.
 std::vector<uint32_t> menubackground(const std::string& name);
+// The glass panels of a background of kMenuArt, in pixels; empty for a
+// name that is not a scene with panels.
+std::vector<PanelBox> menupanels(const std::string& name);
 // The practice map's greens, around each of the default course's hole
 // places (its COURSE.DAT positions).
 constexpr int kPracticeGreenRadius = 26;

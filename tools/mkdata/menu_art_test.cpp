@@ -30,6 +30,7 @@
 #include "lib/sys/memman.h"
 #include "os/window.h"
 #include "tests/support/box_capture.h"
+#include "tools/mkdata/marven.h"
 #include "tools/mkdata/writers/fontwriter.h"
 
 namespace mkdata {
@@ -284,8 +285,8 @@ TEST_F(BuiltMenuArt, AMenuAndADialogOverTheBuiltArt) {
 namespace mkdata {
 namespace {
 
-// The modem screen's controls each stand on one of its background's glass
-// panels.
+// The modem screen's controls and title bars each stand on one of its
+// background's glass panels.
 TEST(ModemBackground, ItsPanelsHoldTheScreensControls) {
   struct Area {
     const char* what;
@@ -294,6 +295,7 @@ TEST(ModemBackground, ItsPanelsHoldTheScreensControls) {
       {"phone book title", 215, 130, 330, 155}, {"phone list", 120, 175, 370, 290},
       {"Add", 450, 178, 560, 244},              {"Remove", 450, 259, 560, 325},
       {"name field", 114, 369, 401, 395},       {"number field", 114, 444, 401, 470},
+      {"name title bar", 80, 367, 212, 403},    {"number title bar", 80, 442, 232, 478},
       {"status line", 440, 390, 760, 460},      {"status title", 570, 355, 640, 380},
       {"Cancel", 515, 470, 675, 536},           {"Host", 580, 181, 740, 247},
       {"Dial", 580, 261, 740, 327},
@@ -348,6 +350,78 @@ TEST(NetScreenBackgrounds, PanelsAndListAreasLieWhereTheControlsAre) {
         ASSERT_GT(c & 0xFF, (c >> 16) & 0xFF) << "sky at " << x << "," << y;
       }
   }
+}
+
+// The menus' controls stand on their pictures' glass: each lies inside
+// one of its picture's panels, and its middle is darker there than the open
+// scenery at the picture's edge on its row.
+TEST(MenuBackgrounds, TheirPanelsHoldEveryControlOfTheirScreens) {
+  struct Area {
+    const char* picture;
+    const char* what;
+    int x0, y0, x1, y1;
+  } areas[] = {
+      // The modes screen: the logo, the description, the mode list and the
+      // switches of both groups.
+      {"bgmodes.uv", "logo", 92, 180, 422, 310},
+      {"bgmodes.uv", "description", 79, 328, 399, 538},
+      {"bgmodes.uv", "mode list", 540, 204, 650, 384},
+      {"bgmodes.uv", "Front 9", 460, 410, 586, 454},
+      {"bgmodes.uv", "Back 9", 600, 410, 726, 454},
+      {"bgmodes.uv", "All 18", 530, 480, 656, 524},
+      {"bgmodes.uv", "1 round", 438, 410, 564, 454},
+      {"bgmodes.uv", "2 rounds", 603, 410, 729, 454},
+      {"bgmodes.uv", "4 rounds", 522, 480, 648, 524},
+      // The golfer editor: the name field, the option rows' shaded panel
+      // with its frame and the Setup bar over it, the lists, the buttons
+      // and the preview.
+      {"bgcreate.uv", "name field", 230, 138, 405, 160},
+      {"bgcreate.uv", "Setup bar", 44, 215, 172, 240},
+      {"bgcreate.uv", "option rows", 33, 233, 407, 445},
+      {"bgcreate.uv", "animation list", 480, 162, 670, 351},
+      {"bgcreate.uv", "Animation switch", 460, 405, 570, 449},
+      {"bgcreate.uv", "Caddie switch", 460, 480, 570, 524},
+      {"bgcreate.uv", "Clubs", 50, 475, 160, 519},
+      {"bgcreate.uv", "preview", 580, 406, 675, 555},
+      // The highlights: the list, Delete, the description box with its
+      // frame and its title bar, the tee.
+      {"bghighli.uv", "list", 280, 132, 540, 279},
+      {"bghighli.uv", "Delete", 350, 325, 460, 369},
+      {"bghighli.uv", "title bar", 180, 400, 358, 436},
+      {"bghighli.uv", "description", 213, 423, 602, 557},
+      {"bghighli.uv", "tee", 502, 508, 582, 562},
+      // The saved games below their score card: Delete, the list, the
+      // description with its frame, the tee.
+      {"bgsaved.uv", "Delete", 50, 455, 160, 499},
+      {"bgsaved.uv", "list", 168, 440, 289, 527},
+      {"bgsaved.uv", "description", 293, 428, 602, 557},
+      {"bgsaved.uv", "tee", 617, 500, 695, 556},
+  };
+  for (const Area& a : areas) {
+    SCOPED_TRACE(testing::Message() << a.picture << ", " << a.what);
+    bool held = false;
+    for (const PanelBox& p : menupanels(a.picture))
+      held = held || (a.x0 >= p.x0 && a.y0 >= p.y0 && a.x1 <= p.x1 && a.y1 <= p.y1);
+    EXPECT_TRUE(held);
+    const std::vector<uint32_t> px = menubackground(a.picture);
+    ASSERT_EQ(px.size(), size_t(kMenuWidth) * kMenuHeight);
+    const int x = (a.x0 + a.x1) / 2, y = (a.y0 + a.y1) / 2;
+    const int edge = x < kMenuWidth / 2 ? 12 : kMenuWidth - 12;
+    EXPECT_LT(Brightness(px, x, y), 0.7 * Brightness(px, edge, y)) << "at " << x << "," << y;
+  }
+  // The practice map's greens, 30 round each of the course's hole places.
+  for (const auto& at : marvendescriptor().mapPos) {
+    bool held = false;
+    for (const PanelBox& p : menupanels("bgpract.uv"))
+      held = held || (at[0] - 30 >= p.x0 && at[1] - 30 >= p.y0 && at[0] + 30 <= p.x1 && at[1] + 30 <= p.y1);
+    EXPECT_TRUE(held) << "the practice green at " << at[0] << "," << at[1];
+  }
+  // A picture of the screen's own lies over no panel, whose rim would
+  // show round it: the saved games' score card with its shadow.
+  const Area covers[] = {{"bgsaved.uv", "score card", 110, 113, 717, 420}};
+  for (const Area& a : covers)
+    for (const PanelBox& p : menupanels(a.picture))
+      EXPECT_TRUE(a.x1 <= p.x0 || p.x1 <= a.x0 || a.y1 <= p.y0 || p.y1 <= a.y0) << a.picture << ", " << a.what;
 }
 
 }  // namespace

@@ -71,7 +71,11 @@ std::vector<ShapeImage> resultsart(const ResultsArtEntry& e, std::string* error)
       px[size_t(y) * e.width + x] = e.look == ResultsArtLook::board    ? boardpixel(e, x, y)
                                     : e.look == ResultsArtLook::redbar ? redbarpixel(e, x, y)
                                                                        : greybarpixel(e, x, y);
-  return {shape16("grfx", uint16_t(e.width), uint16_t(e.height), px)};
+  ShapeImage image = shape16("grfx", uint16_t(e.width), uint16_t(e.height), px);
+  // The board's and the red bar's rounded corners are the key: the view
+  // under them shows.
+  image.translucent = e.look != ResultsArtLook::greybar;
+  return {image};
 }
 
 bool writeresultsart(const std::string& root) {

@@ -38,6 +38,18 @@ class ResultsArt : public uitest::UiTest {
     std::filesystem::remove_all(dir_);
     UiTest::TearDown();
   }
+  // Drawn as the game draws it, by its own key flag, over a filled buffer:
+  // the rounded corners show what lies under it, the middle is its own.
+  void ExpectClearCorners(Brush* b) {
+    constexpr uint16_t kUnder = 0x4208;
+    Fill(Drawn(), kUnder);
+    Brush::Draw(b, &Drawn(), b->hotX, b->hotY);
+    // A picture larger than the test window shows its top-left corner only.
+    const int right = b->width <= kW ? b->width - 1 : 0, bottom = b->height <= kH ? b->height - 1 : 0;
+    for (const int x : {0, right})
+      for (const int y : {0, bottom}) EXPECT_EQ(Pixel(Drawn(), x, y), kUnder) << "corner " << x << "," << y;
+    EXPECT_NE(Pixel(Drawn(), std::min(b->width, kW) / 2, std::min(b->height, kH) / 2), kUnder);
+  }
   // Near-white pixels of a brush drawn alone over black: its lettering.
   int Lettered(Brush* b) {
     Fill(Drawn(), 0);
@@ -64,6 +76,7 @@ TEST_F(ResultsArt, EveryRowLoadsFromTheInterfaceFolderAsTheBoardsLoadIt) {
       EXPECT_EQ(b.width, e.width);
       EXPECT_EQ(b.height, e.height);
       EXPECT_EQ(b.bitsPerPixel, 16);
+      if (e.look != mkdata::ResultsArtLook::greybar) ExpectClearCorners(&b);
       Brush::Free(&b);
       continue;
     }
@@ -76,6 +89,7 @@ TEST_F(ResultsArt, EveryRowLoadsFromTheInterfaceFolderAsTheBoardsLoadIt) {
       EXPECT_EQ(b.width, e.width);
       EXPECT_EQ(b.hotX, e.width / 2) << "placed by its middle";
       EXPECT_EQ(b.hotY, e.height / 2);
+      ExpectClearCorners(&b);
       EXPECT_GT(Lettered(&b), 12 * int(std::strlen(e.label))) << "the word on every frame";
       Brush::Free(&b);
     }

@@ -110,10 +110,12 @@ TEST(Credits, TheBuiltFontShowsEveryRowOnce) {
   int heading = -1;
   for (int r = 0; r < kCreditsRows; ++r) {
     if (!kCredits[r].text) continue;
-    if (kCredits[r].colour == 0xFFEA) heading = r;
-    else if (heading >= 0)
+    if (kCredits[r].colour == 0xFFEA) {
+      heading = r;
+    } else if (heading >= 0) {
       EXPECT_EQ(column[size_t(r)], column[size_t(heading)])
           << kCredits[r].text << " (row " << r << ") apart from its heading " << kCredits[heading].text;
+    }
   }
 }
 
