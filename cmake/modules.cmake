@@ -41,7 +41,7 @@ function(fm_folder_checks dir name)
     # test keeps the tree's flags.
     if(NOT FM_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${name}_tests PRIVATE -O0 -g1)
-    elseif(FM_SANITIZE)
+    elseif(FM_SANITIZE OR FM_TSAN)
       target_compile_options(${name}_tests PRIVATE -O0)
     endif()
     # libFuzzer's coverage hooks serve the fuzz targets, which link the

@@ -95,3 +95,11 @@ FM_SAN_TREE=(build-san -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFM_SANITIZE=ON -DFM_F
              -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
              -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS"
              -DFM_DATA_SET="$FM_ROOT/build/data")
+
+# A ThreadSanitizer tree, by hand (not a stage of ./check): clang with
+# -fsanitize=thread, reading the data set of the game's tree. Its tests read
+# tests/tsan.supp; run them from build-tsan with ctest as in the other trees.
+FM_TSAN_TREE=(build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFM_TSAN=ON -DFM_BENCH=OFF -DFM_TEST_PCH=OFF
+              -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+              -DCMAKE_C_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$FM_SAN_FLAGS"
+              -DFM_DATA_SET="$FM_ROOT/build/data")

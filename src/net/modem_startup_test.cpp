@@ -115,8 +115,10 @@ class ModemHosting : public uitest::LiveScreenTest {
     std::strcpy(gNetPlayerName, "GOLFER");
     folders_.GiveBack();
     exchange_.reset();
-    LiveScreenTest::TearDown();
+    // The answerer posts to the main window, which the screen test's
+    // tear-down takes away: it stops first.
     StopAnswerer();
+    LiveScreenTest::TearDown();
   }
 
   // One turn of the main loop: input and deferred clicks to the screen, the

@@ -722,7 +722,12 @@ TEST(SocketWindow, WithEveryRegistrationInUseAConnectionIsRefusedAndLogged) {
       std::atomic<int> result{-1};
       GolfStreamSocket into;
       void OnAccept(int) override { result = Accept(&into, nullptr); }
-      ~Acceptor() override { Close(); }
+      // The accepted connection too is closed before its members go: an
+      // event dispatched meanwhile would reach a socket being destroyed.
+      ~Acceptor() override {
+        into.Close();
+        Close();
+      }
     } listener;
     struct Quiet : DatagramSocket {
       void OnMessage(uint8_t* block, int, const uint8_t*) override { delete[] block; }

@@ -114,7 +114,9 @@ inline int32_t sample(const uint8_t* d, const AudioFormat& f, int64_t i, int c) 
   return int16_t(uint16_t(p[0] | (p[1] << 8)));
 }
 
-void mixbuffer(Buffer& b, int32_t* acc, int32_t frames) {
+// Kept a call of its own, so that the ThreadSanitizer tree's suppression of
+// the buffers' bytes (tests/tsan.supp) names it and nothing else.
+[[gnu::noinline]] void mixbuffer(Buffer& b, int32_t* acc, int32_t frames) {
   const AudioFormat& f = b.format;
   const uint8_t* d = b.bytes->data();
   const int64_t n = b.frames;

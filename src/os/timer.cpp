@@ -34,7 +34,6 @@ bool PeriodicTimer::start(int hz, Tick fn, void* arg, int level) {
   fn_ = fn;
   arg_ = arg;
   hz_ = hz;
-  stop_.store(false);
   Thread* t = startthread(&PeriodicTimer::run, this, 0);
   if (!t) return false;
   setthreadlevel(threadid(t), level);
@@ -49,7 +48,10 @@ bool PeriodicTimer::start(int hz, Tick fn, void* arg, int level) {
 void PeriodicTimer::stop() {
   Thread* t = thread_.exchange(nullptr);
   if (!t) return;
-  stop_.store(true);
+  // The request goes to that thread's own record: a thread stopped from its
+  // own tick is let go, and must see its stop even once this timer has been
+  // started again (or is gone).
+  requeststop(t);
   wake_.set();
   if (threadid(t) == currentthreadid()) detachthread(t);
   else jointhread(t);
@@ -58,16 +60,23 @@ void PeriodicTimer::stop() {
 void PeriodicTimer::run(void* p) {
   PeriodicTimer* self = static_cast<PeriodicTimer*>(p);
   self->started_.wait();
+  // This run's callback and rate: the timer's own fields may belong to a
+  // later start by the time a tick that stopped it returns.
+  const Tick fn = self->fn_;
+  void* const arg = self->arg_;
   TickSchedule s;
   s.begin(self->hz_, ticks());
-  while (!self->stop_.load()) {
+  while (!stoprequested()) {
     for (;;) {
       uint32_t ms = s.wait(ticks());
       if (ms == 0) break;
+      // Only a thread not yet stopped waits here, so the timer still stands.
       self->wake_.waitfor(ms);
-      if (self->stop_.load()) return;
+      if (stoprequested()) return;
     }
-    self->fn_(self->arg_);
+    fn(arg);
+    // A tick that stopped the timer let this thread go: nothing of the timer
+    // is touched after it.
     s.advance();
   }
 }

@@ -47,7 +47,6 @@ class PeriodicTimer {
  private:
   static void run(void* self);
   std::atomic<Thread*> thread_{nullptr};
-  std::atomic<bool> stop_{false};
   Event wake_;
   Event started_;  // set by start once thread_ holds the new thread
   Tick fn_ = nullptr;

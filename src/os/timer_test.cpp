@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <set>
 
+#include "os/thread.h"
 #include "os/time.h"
 
 namespace {
@@ -96,6 +99,48 @@ TEST(PeriodicTimer, TicksAndStops) {
   uint64_t t0 = os::microseconds();
   t.stop();
   EXPECT_LT(os::microseconds() - t0, 500000u);
+}
+
+// A tick that stops its own timer lets its thread go; started again while
+// that tick is still running, the timer ticks on one thread only, the new
+// one, and the old thread ends without a tick of the new start.
+TEST(PeriodicTimer, AThreadStoppedFromItsTickEndsThoughTheTimerIsStartedAgain) {
+  static os::PeriodicTimer* self;
+  static std::atomic<bool> stopped{false}, restarted{false};
+  static std::atomic<int> newTicks{0};
+  static std::mutex lock;
+  static std::set<uint64_t> tickers;  // the threads that ran the new start's ticks
+  stopped = restarted = false;
+  newTicks = 0;
+  tickers.clear();
+  os::PeriodicTimer t;
+  self = &t;
+  ASSERT_TRUE(t.start(
+      500,
+      [](void*) {
+        if (stopped.exchange(true)) return;
+        self->stop();
+        // The owner starts the timer again before this tick returns.
+        while (!restarted.load()) os::sleepms(1);
+      },
+      nullptr, 0));
+  while (!stopped.load()) os::sleepms(1);
+  ASSERT_TRUE(t.start(
+      500,
+      [](void*) {
+        {
+          std::lock_guard<std::mutex> held(lock);
+          tickers.insert(os::currentthreadid());
+        }
+        ++newTicks;
+      },
+      nullptr, 0));
+  restarted = true;
+  for (int i = 0; i < 5000 && newTicks.load() < 40; ++i) os::sleepms(1);
+  t.stop();
+  EXPECT_GE(newTicks.load(), 40);
+  std::lock_guard<std::mutex> held(lock);
+  EXPECT_EQ(tickers.size(), 1u) << "the stopped thread went on ticking the new start";
 }
 
 }  // namespace

@@ -19,15 +19,26 @@
 #define FM_UNDER_ASAN 1
 #endif
 
+// FM_UNDER_TSAN: this test program, and the programs of its tree, are built
+// with ThreadSanitizer (the FM_TSAN tree).
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define FM_UNDER_TSAN 1
+#endif
+#endif
+#if defined(__SANITIZE_THREAD__)
+#define FM_UNDER_TSAN 1
+#endif
+
 namespace fmtest {
 
 // The first report, from the start of its line, at most maxBytes of it;
 // "" when the output holds none.
 inline std::string SanitizerReport(const std::string& output, size_t maxBytes = 8000) {
   // The lines each sanitizer begins a report with (UndefinedBehaviorSanitizer's
-  // is "FILE:LINE:COL: runtime error: WHAT").
+  // is "FILE:LINE:COL: runtime error: WHAT"; ThreadSanitizer warns and goes on).
   static const char* const kMarks[] = {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", ": runtime error: ",
-                                       "SUMMARY: UndefinedBehaviorSanitizer"};
+                                       "SUMMARY: UndefinedBehaviorSanitizer", "WARNING: ThreadSanitizer"};
   size_t first = std::string::npos;
   for (const char* mark : kMarks) first = std::min(first, output.find(mark));
   if (first == std::string::npos) return "";

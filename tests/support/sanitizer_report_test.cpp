@@ -13,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 
 #include <gtest/gtest.h>
 
@@ -42,7 +43,9 @@ void Leak() {
   __lsan_do_recoverable_leak_check();
 }
 void Nothing() {}
+#endif
 
+#if defined(FM_UNDER_ASAN) || defined(FM_UNDER_TSAN)
 // What a child that runs the action writes on its standard output and error,
 // with a line of the program's own before it.
 std::string ChildOutput(void (*action)()) {
@@ -91,6 +94,29 @@ TEST(SanitizerReport, FindsEachSanitizersReportAsItsRuntimeWritesIt) {
     EXPECT_NE(report.substr(0, report.find('\n')).find(c.firstLineHas), std::string::npos) << report;
     EXPECT_EQ(report.find("a line of the program's own"), std::string::npos) << report;
   }
+#endif
+}
+
+#ifdef FM_UNDER_TSAN
+// Two threads write one plain int, with nothing between them.
+int gShared = 0;
+void Race() {
+  std::thread other([] { gShared = 1; });
+  gShared = 2;
+  other.join();
+}
+#endif
+
+TEST(SanitizerReport, FindsThreadSanitizersRaceReport) {
+#ifndef FM_UNDER_TSAN
+  GTEST_SKIP() << "this tree is built without ThreadSanitizer";
+#else
+  const std::string output = ChildOutput(Race);
+  const std::string report = fmtest::SanitizerReport(output);
+  ASSERT_NE(report, "") << output;
+  EXPECT_NE(report.substr(0, report.find('\n')).find("WARNING: ThreadSanitizer: data race"), std::string::npos)
+      << report;
+  EXPECT_EQ(report.find("a line of the program's own"), std::string::npos) << report;
 #endif
 }
 

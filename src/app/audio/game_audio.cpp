@@ -50,7 +50,7 @@ void SetSoundLibrary(SoundLibrary* library) { gSoundLibrary = library ? library 
 bool gAudioRunning = false;
 bool gAudioInitFailed = false;
 bool gSoundLoadsAllowed = false;
-bool gSoundPaused = false;
+std::atomic<bool> gSoundPaused{false};
 uint32_t gSoundInitFlags = 0;
 void* gSoundBankMemory = nullptr;
 int32_t gSoundBank = 0;
@@ -217,7 +217,14 @@ void UpdateAllSoundObjects(int allowRepeat, int ballDescending) {
   }
 }
 
+namespace {
+// The voice chat's threads pause and resume the sound beside the primary
+// thread: the test of the flag and the library's call go together.
+std::mutex gPauseLock;
+}  // namespace
+
 bool PauseAllSound() {
+  std::lock_guard<std::mutex> hold(gPauseLock);
   if (!gAudioRunning || gSoundPaused) return false;
   gSoundLibrary->Pause();
   gSoundPaused = true;
@@ -225,6 +232,7 @@ bool PauseAllSound() {
 }
 
 bool ResumeAllSound() {
+  std::lock_guard<std::mutex> hold(gPauseLock);
   if (!gAudioRunning || !gSoundPaused) return false;
   gSoundLibrary->Resume();
   gSoundPaused = false;

@@ -6,6 +6,7 @@
 // Every call into the sound library goes through gSoundLibrary, so that the
 // layer can be run against a stand-in library that records what it is told.
 #pragma once
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -50,7 +51,8 @@ void SetSoundLibrary(SoundLibrary* library);
 extern bool gAudioRunning;
 extern bool gAudioInitFailed;
 extern bool gSoundLoadsAllowed;
-extern bool gSoundPaused;
+// Read by every thread that plays or fades a sound; set by Pause/ResumeAllSound.
+extern std::atomic<bool> gSoundPaused;
 extern uint32_t gSoundInitFlags;
 extern void* gSoundBankMemory;
 extern int32_t gSoundBank;

@@ -2,8 +2,11 @@
 // the per-frame service, pause, fades, the wind and the course sounds.
 #include "app/audio/game_audio.h"
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "app/audio/audio_testing.h"
 #include "app/util/log.h"
@@ -145,6 +148,44 @@ TEST_F(GameAudioTest, FadeOutAllFadesEverySoundingObject) {
   UpdateAllSoundObjects(1, 0);
   EXPECT_EQ(a.repeatInterval, -1);
   EXPECT_EQ(a.voice, -1);
+}
+
+// The voice chat's record thread pauses and resumes the game's sound while
+// the primary thread (or the voice start-up) may do the same: one pause
+// stands at a time, and every pause is met by one resume.
+TEST_F(GameAudioTest, PausesFromTwoThreadsAtOnceStandOneAtATimeAndEachIsResumed) {
+  EnsureGameAudio();
+  struct Counting : audiotest::FakeLibrary {
+    std::atomic<int> depth{0}, most{0}, unpaired{0};
+    int32_t Pause() override {
+      const int d = ++depth;
+      int m = most.load();
+      while (d > m && !most.compare_exchange_weak(m, d)) {
+      }
+      std::this_thread::yield();
+      return 0;
+    }
+    int32_t Resume() override {
+      if (--depth < 0) ++unpaired;
+      return 0;
+    }
+  } counting;
+  SetSoundLibrary(&counting);
+  auto work = [] {
+    for (int i = 0; i < 3000; ++i)
+      if (PauseAllSound()) {
+        std::this_thread::yield();
+        ResumeAllSound();
+      }
+  };
+  std::thread a(work), b(work);
+  a.join();
+  b.join();
+  SetSoundLibrary(&lib_);
+  EXPECT_EQ(counting.most.load(), 1) << "two pauses stood at once";
+  EXPECT_EQ(counting.unpaired.load(), 0);
+  EXPECT_EQ(counting.depth.load(), 0);
+  EXPECT_FALSE(gSoundPaused);
 }
 
 TEST_F(GameAudioTest, PauseAndResumeOnlyWhileRunning) {

@@ -227,5 +227,10 @@ int32_t iSNDwaveoutstop() {
 }
 
 WaveoutState iSNDwaveoutstate() {
-  return WaveoutState{wframes, wcount, nextindex, completed.load(), retry, uint8_t(deviceopen), uint8_t(queued.load())};
+  // The sound server moves these on the timer thread, under the sound lock.
+  iSNDlock();
+  const WaveoutState state{wframes, wcount, nextindex, completed.load(), retry, uint8_t(deviceopen),
+                           uint8_t(queued.load())};
+  iSNDunlock();
+  return state;
 }
