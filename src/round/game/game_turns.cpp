@@ -35,6 +35,11 @@ void Game::StartRound() {
   BeginWaitCursor();
   SetAnimationsSuspended(0);
   if (roster) {
+    // A new round tees off in the roster's order. The game the menu keeps
+    // comes with the order its last hole left (the honour, and the entries
+    // that hole's tee shots used up), in which the first golfer would play
+    // again before the others had driven. A resumed game keeps its file's.
+    if (!holeRestarted) roster->ResetOrder();
     roster->PrepareForRound();
     roster->ResetForNewGame();
   }

@@ -965,6 +965,96 @@ TEST_F(Rounds, AConcessionInANewMatchEndsTheHoleWhateverTheGameBeforeWasLeftWith
   EXPECT_EQ(conceder->skins, 0u);
 }
 
+TEST_F(Rounds, EveryGolferTeesOffOnceFromTheFirstTurnWhateverSlotsAndOrderTheGameCameWith) {
+  // The game a round starts from may name a slot nobody holds as the player
+  // to play (the golfers screen's Cancel empties a slot without closing the
+  // gap; the last game's file keeps the player to play of a roster packed
+  // into fewer slots since), and may carry the order its last hole left.
+  // From the tee and resumed from a saved game on its first tee, between
+  // holes and in the middle of a hole, the turn is a golfer's, and the tee
+  // shots go once to each golfer before anyone plays a second shot.
+  enum From { kTee, kResumedFirstTee, kResumedNextHole, kResumedMidHole };
+  struct Case {
+    const char* what;
+    int golfers;
+    int emptied;  // the slot the golfers screen's Cancel cleared, or -1
+    uint16_t toPlay;
+    bool honourToSecond;  // the order a hole won by the second slot left
+    From from;
+    std::vector<int> tee;  // the slots in the order they drive
+  } cases[] = {
+      {"the first slot emptied, from the tee", 3, 0, 0, false, kTee, {1, 2}},
+      {"the order the last game's hole left, from the tee", 2, -1, 0, true, kTee, {0, 1}},
+      {"one golfer and the fourth slot to play, resumed on the first tee", 1, -1, 3, false, kResumedFirstTee, {0}},
+      {"the second slot emptied and to play, resumed on the first tee", 3, 1, 1, false, kResumedFirstTee, {0, 2}},
+      {"one golfer and the fourth slot to play, resumed before the next hole", 1, -1, 3, false, kResumedNextHole,
+       {0}},
+      {"two golfers and the fourth slot to play, resumed in the middle of the hole", 2, -1, 3, false,
+       kResumedMidHole, {1}},
+  };
+  const auto slotOf = [](const ::Player* p) {
+    for (int i = 0; i < kRosterSlots; ++i)
+      if (gGame->roster->GetPlayer(i) == p) return i;
+    return -1;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoPlayerMatch(GAME_TYPE_STROKE);
+    Pump(GM_TAKE_TURN);
+    if (c.from == kResumedMidHole) {
+      Swing();
+      Game::Post(GM_OK, 0);
+      Pump(GM_TAKE_TURN);
+    }
+    gGame->EndRound();
+    DrainQueue();
+    Roster* r = gGame->roster;
+    for (int i = 2; i < c.golfers; ++i) {
+      r->GetPlayer(i)->Assign(*r->GetPlayer(0));
+      std::snprintf(r->GetPlayer(i)->name, sizeof r->GetPlayer(i)->name, "%s", i == 2 ? "Third" : "Fourth");
+    }
+    for (int i = c.golfers; i < kRosterSlots; ++i) r->GetPlayer(i)->Clear();
+    if (c.emptied >= 0) r->GetPlayer(c.emptied)->Clear();
+    if (c.honourToSecond) {
+      const uint16_t order[] = {kNoOrderEntry, 0, kNoOrderEntry, kNoOrderEntry};
+      const uint16_t copy[] = {1, 0, kNoOrderEntry, kNoOrderEntry};
+      std::copy(std::begin(order), std::end(order), r->order);
+      std::copy(std::begin(copy), std::end(copy), r->orderCopy);
+    }
+    if (c.from == kResumedNextHole) gGame->header.currentHole = uint16_t(gGame->header.firstHole + 1);
+    gGame->header.currentPlayer = c.toPlay;
+    if (c.from == kTee) {
+      // The main menu's tee.
+      Game::SetCurrentPlayer(&gGame->header, 0);
+      gGame->StartRound();
+    } else {
+      // Saved and resumed as the saved games screen does.
+      ASSERT_TRUE(KeepGameAside());
+      ASSERT_TRUE(RestoreGameKeptAside());
+      gGame->RestartHole();
+    }
+    Pump(GM_TAKE_TURN);
+    std::vector<int> drove;
+    for (size_t shot = 0; shot < c.tee.size(); ++shot) {
+      ASSERT_EQ(gGolfState, GM_TAKE_TURN) << "shot " << shot;
+      ASSERT_NE(gCurPlayer, nullptr);
+      const int slot = slotOf(gCurPlayer);
+      EXPECT_TRUE(gCurPlayer->flags & GOLFER_ACTIVE) << "slot " << slot << " plays";
+      EXPECT_NE(gCurPlayer->name[0], 0) << "slot " << slot << " has a name";
+      EXPECT_EQ(gGame->header.currentPlayer, slot);
+      EXPECT_EQ(gCurPlayer->GetBallState()->GetLie(), LIE_TEE) << "slot " << slot << " drives";
+      drove.push_back(slot);
+      Swing();
+      Game::Post(GM_OK, 0);
+      Pump(GM_TAKE_TURN);
+    }
+    EXPECT_EQ(drove, c.tee);
+    gGame->EndRound();
+    DrainQueue();
+    gGame->holeRestarted = 0;
+  }
+}
+
 TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {
   ASSERT_TRUE(SetUpDefaultRound());
   ASSERT_EQ(CreateGame(GAME_TYPE_TOURNAMENT), 1);
