@@ -217,6 +217,12 @@ int32_t Game::RestartHole() {
     gInputBlocked = 1;
     if (autoNextHole) Post(GM_NEXT_HOLE);
   } else {
+    // The save left the player to play in the order of play when his ball
+    // lies on the tee; the round's start took the order's head, which he
+    // is after a re-hit from the tee as the hole's first player, and the
+    // turn went to the next golfer.
+    if (roster && gCurPlayer && gCurPlayer->GetBallState()->GetLie() == LIE_TEE)
+      roster->SetOrder(header.currentPlayer);
     uint16_t next = 0;
     if (roster && roster->NextPlayerOfHole(&next)) NextTurn(next);
   }

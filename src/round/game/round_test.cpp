@@ -43,6 +43,7 @@
 #include "os/msgbox.h"
 #include "os/time.h"
 #include "os/window.h"
+#include "round/files/saved_game.h"
 #include "round/files/saved_shot.h"
 #include "round/game/game.h"
 #include "round/game/match_modes.h"
@@ -64,6 +65,7 @@
 #include "roundui/power_meter.h"
 #include "roundui/replay.h"
 #include "roundui/screen_root.h"
+#include "roundui/scorecard_page.h"
 #include "round/files/preferences.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/data_set.h"
@@ -965,15 +967,18 @@ TEST_F(Rounds, AConcessionInANewMatchEndsTheHoleWhateverTheGameBeforeWasLeftWith
   EXPECT_EQ(conceder->skins, 0u);
 }
 
-TEST_F(Rounds, EveryGolferTeesOffOnceFromTheFirstTurnWhateverSlotsAndOrderTheGameCameWith) {
+TEST_F(Rounds, TheFirstTurnIsAGolfersAndTheTeeShotsKeepTheOrderOfPlayWhateverTheGameCameWith) {
   // The game a round starts from may name a slot nobody holds as the player
   // to play (the golfers screen's Cancel empties a slot without closing the
   // gap; the last game's file keeps the player to play of a roster packed
   // into fewer slots since), and may carry the order its last hole left.
-  // From the tee and resumed from a saved game on its first tee, between
-  // holes and in the middle of a hole, the turn is a golfer's, and the tee
-  // shots go once to each golfer before anyone plays a second shot.
-  enum From { kTee, kResumedFirstTee, kResumedNextHole, kResumedMidHole };
+  // From the tee, and saved from the round and resumed from that file on
+  // its first tee, before the next hole and in the middle of a hole, the
+  // turn is a golfer's, and the tee shots follow the order of play: each
+  // golfer drives before anyone plays a second shot, and one who is to
+  // re-hit from the tee plays before the next golfer drives.
+  enum From { kTee, kResumedFirstTee, kResumedNextHole, kResumedMidHole, kResumedAfterRehit };
+  constexpr uint16_t kAsPlayed = 0xFFFF;
   struct Case {
     const char* what;
     int golfers;
@@ -981,7 +986,7 @@ TEST_F(Rounds, EveryGolferTeesOffOnceFromTheFirstTurnWhateverSlotsAndOrderTheGam
     uint16_t toPlay;
     bool honourToSecond;  // the order a hole won by the second slot left
     From from;
-    std::vector<int> tee;  // the slots in the order they drive
+    std::vector<int> tee;  // the slots in the order they play from the tee
   } cases[] = {
       {"the first slot emptied, from the tee", 3, 0, 0, false, kTee, {1, 2}},
       {"the order the last game's hole left, from the tee", 2, -1, 0, true, kTee, {0, 1}},
@@ -991,12 +996,16 @@ TEST_F(Rounds, EveryGolferTeesOffOnceFromTheFirstTurnWhateverSlotsAndOrderTheGam
        {0}},
       {"two golfers and the fourth slot to play, resumed in the middle of the hole", 2, -1, 3, false,
        kResumedMidHole, {1}},
+      {"the first golfer to re-hit from the tee, resumed", 2, -1, kAsPlayed, false, kResumedAfterRehit, {0, 1}},
   };
   const auto slotOf = [](const ::Player* p) {
     for (int i = 0; i < kRosterSlots; ++i)
       if (gGame->roster->GetPlayer(i) == p) return i;
     return -1;
   };
+  const char* data = std::getenv("FAIRMOOR_HOME");
+  ASSERT_NE(data, nullptr);
+  const std::string dataSet = data;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TwoPlayerMatch(GAME_TYPE_STROKE);
@@ -1005,6 +1014,15 @@ TEST_F(Rounds, EveryGolferTeesOffOnceFromTheFirstTurnWhateverSlotsAndOrderTheGam
       Swing();
       Game::Post(GM_OK, 0);
       Pump(GM_TAKE_TURN);
+    } else if (c.from == kResumedAfterRehit) {
+      // Stroke and distance: the shot and a penalty, again from the tee.
+      Swing();
+      Pump(0);
+      OnRehitCommand(0);
+      Pump(GM_TAKE_TURN);
+      ASSERT_EQ(slotOf(gCurPlayer), 0);
+      ASSERT_EQ(gCurPlayer->GetBallState()->GetLie(), LIE_TEE);
+      ASSERT_EQ(Strokes(gCurPlayer), 2u);
     }
     gGame->EndRound();
     DrainQueue();
@@ -1022,15 +1040,27 @@ TEST_F(Rounds, EveryGolferTeesOffOnceFromTheFirstTurnWhateverSlotsAndOrderTheGam
       std::copy(std::begin(copy), std::end(copy), r->orderCopy);
     }
     if (c.from == kResumedNextHole) gGame->header.currentHole = uint16_t(gGame->header.firstHole + 1);
-    gGame->header.currentPlayer = c.toPlay;
+    if (c.toPlay != kAsPlayed) Game::SetCurrentPlayer(&gGame->header, c.toPlay);
     if (c.from == kTee) {
       // The main menu's tee.
       Game::SetCurrentPlayer(&gGame->header, 0);
       gGame->StartRound();
     } else {
-      // Saved and resumed as the saved games screen does.
-      ASSERT_TRUE(KeepGameAside());
-      ASSERT_TRUE(RestoreGameKeptAside());
+      // Saved as End game's save does, into a home of the case's own, and
+      // resumed from that file as the saved games screen does.
+      fmtest::TempDir home{"fm-saved"};
+      std::filesystem::create_directory_symlink(dataSet + "/DATA", home.path() + "/DATA");
+      setenv("FAIRMOOR_HOME", home.path().c_str(), 1);
+      gGame->description[0] = 0;
+      // The notice "Game saved" is answered as a person does.
+      os::postmessage(gMainWindow, os::WM_CHAR, os::wparam('o'), 0);
+      const int32_t saved = SaveGameFromRound(0);
+      FileSpec games{};
+      const ErrorCode folder = OpenSavedGameFolder(&games);
+      const int loaded = saved == 1 && folder == ERR_NONE ? LoadSavedGame(&games, gGame->description) : -1;
+      setenv("FAIRMOOR_HOME", dataSet.c_str(), 1);
+      ASSERT_EQ(saved, 1);
+      ASSERT_EQ(loaded, 0);
       gGame->RestartHole();
     }
     Pump(GM_TAKE_TURN);
@@ -1042,7 +1072,7 @@ TEST_F(Rounds, EveryGolferTeesOffOnceFromTheFirstTurnWhateverSlotsAndOrderTheGam
       EXPECT_TRUE(gCurPlayer->flags & GOLFER_ACTIVE) << "slot " << slot << " plays";
       EXPECT_NE(gCurPlayer->name[0], 0) << "slot " << slot << " has a name";
       EXPECT_EQ(gGame->header.currentPlayer, slot);
-      EXPECT_EQ(gCurPlayer->GetBallState()->GetLie(), LIE_TEE) << "slot " << slot << " drives";
+      EXPECT_EQ(gCurPlayer->GetBallState()->GetLie(), LIE_TEE) << "slot " << slot << " plays from the tee";
       drove.push_back(slot);
       Swing();
       Game::Post(GM_OK, 0);
@@ -1436,3 +1466,4 @@ TEST_F(Rounds, ABallRunningIntoTheFlagstickStopsBesideIt) {
     EXPECT_LT(HorizontalLength(hit.ball.position - pin), 1.5f);
   }
 }
+
