@@ -35,6 +35,11 @@ void Game::StartRound() {
   BeginWaitCursor();
   SetAnimationsSuspended(0);
   if (roster) {
+    // A new round tees off in the roster's order. The game the menu keeps
+    // comes with the order its last hole left (the honour, and the entries
+    // that hole's tee shots used up), in which the first golfer would play
+    // again before the others had driven. A resumed game keeps its file's.
+    if (!holeRestarted) roster->ResetOrder();
     roster->PrepareForRound();
     roster->ResetForNewGame();
   }
@@ -212,6 +217,12 @@ int32_t Game::RestartHole() {
     gInputBlocked = 1;
     if (autoNextHole) Post(GM_NEXT_HOLE);
   } else {
+    // The save left the player to play in the order of play when his ball
+    // lies on the tee; the round's start took the order's head, which he
+    // is after a re-hit from the tee as the hole's first player, and the
+    // turn went to the next golfer.
+    if (roster && gCurPlayer && gCurPlayer->GetBallState()->GetLie() == LIE_TEE)
+      roster->SetOrder(header.currentPlayer);
     uint16_t next = 0;
     if (roster && roster->NextPlayerOfHole(&next)) NextTurn(next);
   }

@@ -43,6 +43,7 @@
 #include "os/msgbox.h"
 #include "os/time.h"
 #include "os/window.h"
+#include "round/files/saved_game.h"
 #include "round/files/saved_shot.h"
 #include "round/game/game.h"
 #include "round/game/match_modes.h"
@@ -64,6 +65,7 @@
 #include "roundui/power_meter.h"
 #include "roundui/replay.h"
 #include "roundui/screen_root.h"
+#include "roundui/scorecard_page.h"
 #include "round/files/preferences.h"
 #include "tests/support/clock_driver.h"
 #include "tests/support/data_set.h"
@@ -965,6 +967,124 @@ TEST_F(Rounds, AConcessionInANewMatchEndsTheHoleWhateverTheGameBeforeWasLeftWith
   EXPECT_EQ(conceder->skins, 0u);
 }
 
+TEST_F(Rounds, TheFirstTurnIsAGolfersAndTheTeeShotsKeepTheOrderOfPlayWhateverTheGameCameWith) {
+  // The game a round starts from may name a slot nobody holds as the player
+  // to play (the golfers screen's Cancel empties a slot without closing the
+  // gap; the last game's file keeps the player to play of a roster packed
+  // into fewer slots since), and may carry the order its last hole left.
+  // From the tee, and saved from the round and resumed from that file on
+  // its first tee, before the next hole and in the middle of a hole, the
+  // turn is a golfer's, and the tee shots follow the order of play: each
+  // golfer drives before anyone plays a second shot, and one who is to
+  // re-hit from the tee plays before the next golfer drives.
+  enum From { kTee, kResumedFirstTee, kResumedNextHole, kResumedMidHole, kResumedAfterRehit };
+  constexpr uint16_t kAsPlayed = 0xFFFF;
+  struct Case {
+    const char* what;
+    int golfers;
+    int emptied;  // the slot the golfers screen's Cancel cleared, or -1
+    uint16_t toPlay;
+    bool honourToSecond;  // the order a hole won by the second slot left
+    From from;
+    std::vector<int> tee;  // the slots in the order they play from the tee
+  } cases[] = {
+      {"the first slot emptied, from the tee", 3, 0, 0, false, kTee, {1, 2}},
+      {"the order the last game's hole left, from the tee", 2, -1, 0, true, kTee, {0, 1}},
+      {"one golfer and the fourth slot to play, resumed on the first tee", 1, -1, 3, false, kResumedFirstTee, {0}},
+      {"the second slot emptied and to play, resumed on the first tee", 3, 1, 1, false, kResumedFirstTee, {0, 2}},
+      {"one golfer and the fourth slot to play, resumed before the next hole", 1, -1, 3, false, kResumedNextHole,
+       {0}},
+      {"two golfers and the fourth slot to play, resumed in the middle of the hole", 2, -1, 3, false,
+       kResumedMidHole, {1}},
+      {"the first golfer to re-hit from the tee, resumed", 2, -1, kAsPlayed, false, kResumedAfterRehit, {0, 1}},
+  };
+  const auto slotOf = [](const ::Player* p) {
+    for (int i = 0; i < kRosterSlots; ++i)
+      if (gGame->roster->GetPlayer(i) == p) return i;
+    return -1;
+  };
+  const char* data = std::getenv("FAIRMOOR_HOME");
+  ASSERT_NE(data, nullptr);
+  const std::string dataSet = data;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoPlayerMatch(GAME_TYPE_STROKE);
+    Pump(GM_TAKE_TURN);
+    if (c.from == kResumedMidHole) {
+      Swing();
+      Game::Post(GM_OK, 0);
+      Pump(GM_TAKE_TURN);
+    } else if (c.from == kResumedAfterRehit) {
+      // Stroke and distance: the shot and a penalty, again from the tee.
+      Swing();
+      Pump(0);
+      OnRehitCommand(0);
+      Pump(GM_TAKE_TURN);
+      ASSERT_EQ(slotOf(gCurPlayer), 0);
+      ASSERT_EQ(gCurPlayer->GetBallState()->GetLie(), LIE_TEE);
+      ASSERT_EQ(Strokes(gCurPlayer), 2u);
+    }
+    gGame->EndRound();
+    DrainQueue();
+    Roster* r = gGame->roster;
+    for (int i = 2; i < c.golfers; ++i) {
+      r->GetPlayer(i)->Assign(*r->GetPlayer(0));
+      std::snprintf(r->GetPlayer(i)->name, sizeof r->GetPlayer(i)->name, "%s", i == 2 ? "Third" : "Fourth");
+    }
+    for (int i = c.golfers; i < kRosterSlots; ++i) r->GetPlayer(i)->Clear();
+    if (c.emptied >= 0) r->GetPlayer(c.emptied)->Clear();
+    if (c.honourToSecond) {
+      const uint16_t order[] = {kNoOrderEntry, 0, kNoOrderEntry, kNoOrderEntry};
+      const uint16_t copy[] = {1, 0, kNoOrderEntry, kNoOrderEntry};
+      std::copy(std::begin(order), std::end(order), r->order);
+      std::copy(std::begin(copy), std::end(copy), r->orderCopy);
+    }
+    if (c.from == kResumedNextHole) gGame->header.currentHole = uint16_t(gGame->header.firstHole + 1);
+    if (c.toPlay != kAsPlayed) Game::SetCurrentPlayer(&gGame->header, c.toPlay);
+    if (c.from == kTee) {
+      // The main menu's tee.
+      Game::SetCurrentPlayer(&gGame->header, 0);
+      gGame->StartRound();
+    } else {
+      // Saved as End game's save does, into a home of the case's own, and
+      // resumed from that file as the saved games screen does.
+      fmtest::TempDir home{"fm-saved"};
+      std::filesystem::create_directory_symlink(dataSet + "/DATA", home.path() + "/DATA");
+      setenv("FAIRMOOR_HOME", home.path().c_str(), 1);
+      gGame->description[0] = 0;
+      // The notice "Game saved" is answered as a person does.
+      os::postmessage(gMainWindow, os::WM_CHAR, os::wparam('o'), 0);
+      const int32_t saved = SaveGameFromRound(0);
+      FileSpec games{};
+      const ErrorCode folder = OpenSavedGameFolder(&games);
+      const int loaded = saved == 1 && folder == ERR_NONE ? LoadSavedGame(&games, gGame->description) : -1;
+      setenv("FAIRMOOR_HOME", dataSet.c_str(), 1);
+      ASSERT_EQ(saved, 1);
+      ASSERT_EQ(loaded, 0);
+      gGame->RestartHole();
+    }
+    Pump(GM_TAKE_TURN);
+    std::vector<int> drove;
+    for (size_t shot = 0; shot < c.tee.size(); ++shot) {
+      ASSERT_EQ(gGolfState, GM_TAKE_TURN) << "shot " << shot;
+      ASSERT_NE(gCurPlayer, nullptr);
+      const int slot = slotOf(gCurPlayer);
+      EXPECT_TRUE(gCurPlayer->flags & GOLFER_ACTIVE) << "slot " << slot << " plays";
+      EXPECT_NE(gCurPlayer->name[0], 0) << "slot " << slot << " has a name";
+      EXPECT_EQ(gGame->header.currentPlayer, slot);
+      EXPECT_EQ(gCurPlayer->GetBallState()->GetLie(), LIE_TEE) << "slot " << slot << " plays from the tee";
+      drove.push_back(slot);
+      Swing();
+      Game::Post(GM_OK, 0);
+      Pump(GM_TAKE_TURN);
+    }
+    EXPECT_EQ(drove, c.tee);
+    gGame->EndRound();
+    DrainQueue();
+    gGame->holeRestarted = 0;
+  }
+}
+
 TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {
   ASSERT_TRUE(SetUpDefaultRound());
   ASSERT_EQ(CreateGame(GAME_TYPE_TOURNAMENT), 1);
@@ -1346,3 +1466,4 @@ TEST_F(Rounds, ABallRunningIntoTheFlagstickStopsBesideIt) {
     EXPECT_LT(HorizontalLength(hit.ball.position - pin), 1.5f);
   }
 }
+

@@ -134,7 +134,20 @@ void Roster::PrepareForRound() {
   }
   for (int32_t i = count; i < kRosterSlots; ++i) order[i] = orderCopy[i] = kNoOrderEntry;
   order[0] = kNoOrderEntry;
-  if (gGame && gGame->header.currentPlayer < count) gCurPlayer = players[gGame->header.currentPlayer];
+  if (!gGame) return;
+  uint16_t current = gGame->header.currentPlayer;
+  // The game may name a slot nobody holds: the golfers screen's Cancel
+  // empties a slot without closing the gap, and the last game's file keeps
+  // the player to play of a roster the screen has packed into fewer slots.
+  // The turn goes to the first golfer in the order of play, who leaves the
+  // order as its head does, so that he does not tee off twice.
+  if (current >= count || !players[current] || !(players[current]->flags & GOLFER_ACTIVE)) {
+    uint16_t first = TakeNextInOrder();
+    for (uint16_t i = 0; first >= count && i < count; ++i)
+      if (players[i] && (players[i]->flags & GOLFER_ACTIVE)) first = i;
+    if (first < count) gGame->header.currentPlayer = current = first;
+  }
+  if (current < count) gCurPlayer = players[current];
 }
 
 void Roster::SortOrderOfPlay() {

@@ -38,6 +38,9 @@ class Roster : public GameAllocated {
   int AllAcked(uint32_t state) const;
 
   void ResetOrder();
+  // A round's start or a resumed hole: empty slots leave the order, the
+  // computer players take their class, and the game's player to play is
+  // made current (the first golfer in the order when it names no golfer).
   void PrepareForRound();
   void SortOrderOfPlay();
   uint16_t TakeNextInOrder();
