@@ -291,6 +291,9 @@ TEST_F(SavedGames, TheNextNumberFollowsTheLastListedFile) {
       {"an empty folder", {}, "game0001.dat", 1},
       {"1 and 7", {"game0001.dat", "game0007.dat"}, "game0008.dat", 3},
       {"a foreign last name", {"game0001.dat", "game0002.dat", "zzz.dat"}, "game0003.dat", 4},
+      {"copied in capitals", {"GAME0001.DAT", "GAME0002.DAT"}, "game0003.dat", 3},
+      {"a free number taken in capitals", {"game0001.dat", "GAME0002.DAT", "notes.txt"}, "game0003.dat", 4},
+      // The folder this one leaves is the one the rest of the test goes on with.
       {"a gap before a foreign name", {"game0002.dat", "notes.txt"}, "game0001.dat", 3},
   };
   for (const auto& c : cases) {
@@ -326,6 +329,28 @@ TEST_F(SavedGames, TheNextNumberFollowsTheLastListedFile) {
   fs::remove(Games() + "notes.txt");
   Put("game9999.dat", {1});
   EXPECT_EQ(SaveGameToNewFile(gGame, &count, 0), ERR_DISK_FULL);
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A game resumed from a file copied in under another case keeps that file's
+// name as its description: saved again with "Update", it writes that file
+// and makes no second one beside it.
+TEST_F(SavedGames, AGameOfAFileInOtherCaseIsUpdatedInThatFile) {
+  fmtest::BoxCapture boxes;
+  for (const char* name : {"GAME0002.DAT", "Game0005.Dat"}) {
+    SCOPED_TRACE(name);
+    for (const auto& e : fs::directory_iterator(Games())) fs::remove(e.path());
+    Put(name, {1});
+    std::strcpy(gGame->description, name);
+    int32_t count = -1;
+    ASSERT_EQ(SaveGameToNewFile(gGame, &count, 1), ERR_NONE);
+    EXPECT_EQ(count, 1);
+    EXPECT_STREQ(gGame->description, name);
+    EXPECT_EQ(Get(name).size(), 5816u);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(Games())) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{name}) << "a second file beside the first";
+  }
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
