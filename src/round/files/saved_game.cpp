@@ -252,7 +252,14 @@ int LoadSavedGame(FileSpec* folder, const char* name) {
   std::vector<uint8_t> bytes;
   if (ReadFileHead(folder, name, kSavedGameMaxBytes + 1, &bytes) != ERR_NONE) return kSavedGameUnreadable;
   RecordBuffer file(std::move(bytes));
-  return LoadSavedGameBytes(&file);
+  const int code = LoadSavedGameBytes(&file);
+  // The file keeps the name it was saved under; copied in under another
+  // number (or renamed), it would have "Update" write over the game of
+  // that number. Its own name is the one to update.
+  if (code == 0 && gGame && IsSavedGameFileName(name)) {
+    std::snprintf(gGame->description, sizeof gGame->description, "%s", name);
+  }
+  return code;
 }
 
 int LoadSavedGameBytes(RecordBuffer* whole) {

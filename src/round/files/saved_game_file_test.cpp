@@ -354,6 +354,39 @@ TEST_F(SavedGames, AGameOfAFileInOtherCaseIsUpdatedInThatFile) {
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
+// A saved game copied in under another number (here with its name in
+// capitals) still holds the name it was first saved under; "Update" writes
+// the file it was resumed from, not the other game of that number.
+TEST_F(SavedGames, AGameCopiedInUnderAnotherNumberUpdatesItsOwnFile) {
+  fmtest::BoxCapture boxes;
+  const Bytes other = {7, 7, 7};
+  Put("game0003.dat", other);
+  const Bytes copied = mkdata::savedgamebytes(Stroke());  // saved as game0003.dat
+  for (const char* name : {"game0005.dat", "GAME0006.DAT"}) {
+    SCOPED_TRACE(name);
+    Put(name, copied);
+    Game* before = gGame;
+    Roster* given = filestest::GivenRoster();
+    ASSERT_EQ(LoadSavedGame(&games_, name), 0);
+    if (gGame != before && given) {
+      delete given;
+      filestest::GivenRoster() = nullptr;
+    }
+    EXPECT_STREQ(gGame->description, name);
+    int32_t count = -1;
+    ASSERT_EQ(SaveGameToNewFile(gGame, &count, 1), ERR_NONE);
+    EXPECT_STREQ(gGame->description, name);
+    EXPECT_EQ(Get("game0003.dat"), other) << "another saved game written over";
+    EXPECT_NE(Get(name), copied) << "its own file not updated";
+  }
+  // Files of other names keep the name stored inside (the last game's set-up
+  // is read so, and gives none).
+  Put("load.dat", copied);
+  ASSERT_EQ(Load(copied), 0);
+  EXPECT_STREQ(gGame->description, "game0003.dat");
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
 TEST_F(SavedGames, NoSpaceOrAFailedRenameKeepsTheOldFile) {
   fmtest::BoxCapture boxes;
   ASSERT_EQ(SaveGame(&games_, "game0001.dat"), ERR_NONE);
