@@ -355,6 +355,36 @@ TEST_F(SavedGamesTest, AFileRemovedOutsideLeavesTheOtherEntriesOnTheirOwnGames) 
   LeaveSavedGames(nullptr);
 }
 
+// Games copied in from another installation with their names in capitals
+// or mixed case are games like the game's own: listed in name order,
+// previewed, and Delete removes the entry's own file, none beside it.
+TEST_F(SavedGamesTest, GamesNamedInOtherCasesAreListedAndDeletedByTheirOwnFile) {
+  const char* names[] = {"game0001.dat", "GAME0002.DAT", "Game0003.Dat"};
+  for (uint16_t n = 1; n <= 3; ++n)
+    Put(names[n - 1], mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, n, k2001)));
+  Put("GAMES.TXT", {1, 2, 3});
+  OpenSavedGames();
+  ASSERT_EQ(Rows(), (std::vector<std::string>{"Game #1", "Game #2", "Game #3"}));
+  for (int32_t row = 0; row < 3; ++row) {
+    ScrollListItem::Select(gSavedGamesList->FindByRow(row));
+    gSavedGamesList->Fire();
+    ASSERT_NE(gGame, nullptr) << names[row];
+    EXPECT_EQ(gGame->header.currentHole, row) << names[row];
+  }
+  ScrollListItem::Select(gSavedGamesList->FindByRow(1));
+  gSavedGamesList->Fire();
+  ConfirmDeleteSavedGame(gSavedGamesScreen->deleteButton);
+  ConfirmDialog::OnOk(nullptr);
+  EXPECT_FALSE(std::filesystem::exists(Games() + "GAME0002.DAT"));
+  for (const char* kept : {"game0001.dat", "Game0003.Dat", "GAMES.TXT"})
+    EXPECT_TRUE(std::filesystem::exists(Games() + kept)) << kept;
+  EXPECT_EQ(Rows(), (std::vector<std::string>{"Game #1", "Game #2"}));
+  ASSERT_NE(gGame, nullptr);
+  EXPECT_EQ(gGame->header.currentHole, 2) << "Game #2 is the third file now";
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+  LeaveSavedGames(nullptr);
+}
+
 // A game of a course that is not installed is never resumed on another
 // course: its disc is asked for, and giving up keeps the screen and the game.
 TEST_F(SavedGamesTest, AGameOfACourseNotInstalledAsksForItsDiscAndIsNotPlayedElsewhere) {

@@ -157,7 +157,13 @@ std::string installdir() {
 std::string discdir() {
   std::string disc = envfolder("FAIRMOOR_DISC");
   if (!disc.empty()) return disc;
-  return join(installdir(), "disc");
+  // Found without regard to case, as every name is: a disc copied in from
+  // a CD or a FAT disk may come as DISC or Disc.
+  const std::string home = installdir();
+  const std::string plain = join(home, "disc");
+  if (exists(plain)) return plain;
+  const std::string found = findfolded(home, "disc");
+  return found.empty() ? plain : join(home, found);
 }
 
 uint32_t logicaldrives() { return (1u << INSTALL_DRIVE) | (1u << DISC_DRIVE); }

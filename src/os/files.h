@@ -4,7 +4,8 @@
 // drive letter, "\" (or the game's own "|") between folders, and names whose
 // case does not matter. Here a volume is a host folder with a label:
 //   C:  the installation folder ($FAIRMOOR_HOME, else the executable's folder)
-//   D:  the game disc ($FAIRMOOR_DISC, else disc/ in the installation folder),
+//   D:  the game disc ($FAIRMOOR_DISC, else disc/ in the installation folder,
+//       in any case),
 //       a CD-ROM drive that is empty while its folder does not exist.
 // Any other path is a host path (after the separators are mapped).
 #pragma once

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -84,6 +85,31 @@ TEST_F(FilesTest, VolumesHaveLabelsAndTheDiscCanBeEmpty) {
   EXPECT_EQ(os::sectorsize(os::DISC_DRIVE), 2048u);
   EXPECT_EQ(os::sectorsize(os::INSTALL_DRIVE), 512u);
   EXPECT_FALSE(os::volumelabel(7, label));
+}
+
+// The installation's disc folder copied in from a CD or a FAT disk in
+// capitals or mixed case is the disc; a folder of the exact name wins.
+TEST_F(FilesTest, TheDiscFolderIsFoundInAnyCase) {
+  std::string label;
+  const struct {
+    std::vector<std::string> folders;
+    const char* disc;
+  } cases[] = {
+      {{"DISC"}, "DISC"},
+      {{"Disc"}, "Disc"},
+      {{"DISC", "disc"}, "disc"},
+      {{"Disc", "DISC"}, "DISC"},  // the first in name order
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.disc);
+    for (const char* f : {"disc", "DISC", "Disc"}) std::filesystem::remove_all(root + "/" + std::string(f));
+    for (const std::string& f : c.folders) mkdir(f);
+    write(std::string(c.disc) + "/QRFPRO.DAT", "d");
+    EXPECT_EQ(os::discdir(), root + "/" + c.disc);
+    EXPECT_TRUE(os::volumelabel(os::DISC_DRIVE, label));
+    EXPECT_EQ(read("D:\\qrfpro.dat"), "d");
+    EXPECT_EQ(os::driveofpath(root + "/" + c.disc + "/QRFPRO.DAT"), os::DISC_DRIVE);
+  }
 }
 
 TEST_F(FilesTest, SeparatorsAndCaseAreMapped) {

@@ -1,5 +1,6 @@
 #include "round/files/golfer_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -284,6 +285,11 @@ bool IsGolferFileName(const char* name) {
 
 void EnumerateGolferFiles(GolferFileCallback callback, void* context) {
   char entry[kPathSize];
+  // Files copied in from another installation may stand beside the game's
+  // own under the same name in other letter case (^ASHCOMBE.AMT and
+  // ^ashcombe.amt): the game reads one of them for that golfer, who is
+  // listed once.
+  std::vector<std::string> seen;
   for (int16_t n = 1; n > 0; ++n) {
     if (FileSpec::GetNthFileMatching(&gPlayersDir, entry, n, IsGolferFileName, sizeof entry) != ERR_NONE) break;
     // The first character (normally "^") is dropped unseen, and the name
@@ -293,9 +299,13 @@ void EnumerateGolferFiles(GolferFileCallback callback, void* context) {
     stem.resize(stem.size() - 4);
     bool mapped = false;
     const std::string name = GolferNameOfFileStem(stem, &mapped);
+    if (!mapped) continue;
+    const std::string key = char(std::tolower(static_cast<unsigned char>(entry[0]))) + GolferFileName(name.c_str());
+    if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+    seen.push_back(key);
     RecordBuffer file;
     GolferFileFields stored;
-    if (!mapped || ReadGolferFile(name.c_str(), &file, &stored) != ERR_NONE) continue;
+    if (ReadGolferFile(name.c_str(), &file, &stored) != ERR_NONE) continue;
     if (stored.name[0] && callback) callback(stored.name, context);
   }
 }
@@ -419,7 +429,14 @@ bool StoredGolferInRange(const Golfer& g) {
 
 ErrorCode DeleteGolferFile(const char* name) {
   const std::string file = GolferFileName(name);
-  return FileSpec::DeleteFile(&gPlayersDir, file.c_str());
+  const ErrorCode code = FileSpec::DeleteFile(&gPlayersDir, file.c_str());
+  // A copy of the file under the same name in other letter case is the
+  // same golfer's: left behind, it would bring the deleted golfer back.
+  // Each delete takes the next such file; the bound keeps a folder that
+  // refuses to change from holding the loop.
+  for (int more = 0; code == ERR_NONE && more < 64 && FileSpec::FileExists(&gPlayersDir, file.c_str()); ++more)
+    if (FileSpec::DeleteFile(&gPlayersDir, file.c_str()) != ERR_NONE) break;
+  return code;
 }
 
 void SaveNetPlayers(Player* player) {

@@ -45,7 +45,8 @@ bool SameGolferFile(const char* a, const char* b);
 std::string GolferNameOfFileStem(const std::string& stem, bool* ok);
 
 // Calls back once for every golfer file of the Players folder that loads,
-// with the name stored in it (also while a resumed saved game is the game).
+// with the name stored in it (also while a resumed saved game is the game);
+// files whose names differ in letter case alone are one file.
 using GolferFileCallback = void (*)(const char* name, void* context);
 void EnumerateGolferFiles(GolferFileCallback callback, void* context);
 // A golfer file's name: one that ends in ".amt" (any case), after at least
@@ -70,6 +71,8 @@ ErrorCode LoadGolferFile(Golfer* golfer, const char* name);
 // (active, out, left) stays as the round has it, whatever the file's flags
 // word says, so that a file cannot take a golfer out of the game it plays.
 ErrorCode ReloadGolferFile(Golfer* golfer, const char* name);
+// Deletes the golfer's file, and any copy of it under the same name in
+// other letter case; the code is the first delete's.
 ErrorCode DeleteGolferFile(const char* name);
 
 // A golfer's camera placement as the files may hold it: unset

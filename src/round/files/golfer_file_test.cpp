@@ -409,6 +409,41 @@ TEST_F(GolferFiles, TheListingTakesEachFilesStoredName) {
   EXPECT_EQ(Listed(), (std::vector<std::string>{"Ann Lee", "Bo", "Bo"}));
 }
 
+// A golfer's file copied in beside the game's own under the same name in
+// other case (or only in other case) is one golfer: listed once, and gone
+// with every copy when deleted; other golfers' files stay.
+TEST_F(GolferFiles, CopiesInOtherCaseAreOneGolferListedOnceAndDeletedTogether) {
+  mkdata::GolferFacts ash = Facts();
+  ash.name = "Ashcombe";
+  mkdata::GolferFacts zoe = Facts();
+  zoe.name = "Zo\xEB";
+  mkdata::GolferFacts bo = Facts();
+  bo.name = "Bo";
+  const struct {
+    const char* what;
+    std::vector<std::string> files;
+  } cases[] = {
+      {"the game's own and a copy in capitals", {"^ashcombe.amt", "^ASHCOMBE.AMT"}},
+      {"three copies", {"^Ashcombe.amt", "^ashcombe.amt", "^ASHCOMBE.AMT"}},
+      {"only copies in other case", {"^ASHCOMBE.AMT", "^Ashcombe.Amt"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& e : fs::directory_iterator(Players())) fs::remove_all(e.path());
+    for (const std::string& f : c.files) Put(f, mkdata::golferfilebytes(ash));
+    Put("^bo.amt", mkdata::golferfilebytes(bo));
+    // Accented letters fold as the golfer's file name folds them.
+    Put("^zo\xC3\xAB.amt", mkdata::golferfilebytes(zoe));
+    Put("^ZO\xC3\xAB.AMT", mkdata::golferfilebytes(zoe));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Ashcombe", "Bo", "Zo\xEB"}));
+    EXPECT_EQ(DeleteGolferFile("Ashcombe"), ERR_NONE);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Bo", "Zo\xEB"})) << "the deleted golfer came back";
+    for (const std::string& f : c.files) EXPECT_FALSE(fs::exists(Players() + f)) << f;
+    EXPECT_TRUE(fs::exists(Players() + "^bo.amt"));
+  }
+  EXPECT_NE(DeleteGolferFile("Nobody"), ERR_NONE) << "a golfer without a file";
+}
+
 // A save killed before its rename leaves its temporary file (today's name,
 // and an older run's, which held ".amt" inside): neither is a golfer.
 TEST_F(GolferFiles, LeftoversOfAKilledSaveListNoGolferTwice) {

@@ -87,12 +87,19 @@ bool SameName(const char* a, const char* b) {
   return *a == *b;
 }
 
-// The number of a name made by kSavedGameName, else 0.
+// The number of a name made by kSavedGameName, else 0. The letters may come
+// in any case (a game copied in from a disk that writes capitals), as the
+// file is found without regard to case.
 int SavedGameNumber(const char* name) {
+  if (std::strlen(name) != 12) return 0;
+  const std::string s(name);
+  if (!SameName(s.substr(0, 4).c_str(), "game") || !SameName(s.substr(8).c_str(), ".dat")) return 0;
   int n = 0;
-  char tail[8] = {};
-  if (std::strlen(name) != 12 || std::sscanf(name, "game%04d%5s", &n, tail) != 2) return 0;
-  return SameName(tail, ".dat") && n >= 1 && n <= 9999 ? n : 0;
+  for (size_t i = 4; i < 8; ++i) {
+    if (!std::isdigit(static_cast<unsigned char>(s[i]))) return 0;
+    n = n * 10 + (s[i] - '0');
+  }
+  return n >= 1 && n <= 9999 ? n : 0;
 }
 
 }  // namespace
@@ -245,7 +252,14 @@ int LoadSavedGame(FileSpec* folder, const char* name) {
   std::vector<uint8_t> bytes;
   if (ReadFileHead(folder, name, kSavedGameMaxBytes + 1, &bytes) != ERR_NONE) return kSavedGameUnreadable;
   RecordBuffer file(std::move(bytes));
-  return LoadSavedGameBytes(&file);
+  const int code = LoadSavedGameBytes(&file);
+  // The file keeps the name it was saved under; copied in under another
+  // number (or renamed), it would have "Update" write over the game of
+  // that number. Its own name is the one to update.
+  if (code == 0 && gGame && IsSavedGameFileName(name)) {
+    std::snprintf(gGame->description, sizeof gGame->description, "%s", name);
+  }
+  return code;
 }
 
 int LoadSavedGameBytes(RecordBuffer* whole) {

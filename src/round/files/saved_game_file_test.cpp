@@ -291,6 +291,9 @@ TEST_F(SavedGames, TheNextNumberFollowsTheLastListedFile) {
       {"an empty folder", {}, "game0001.dat", 1},
       {"1 and 7", {"game0001.dat", "game0007.dat"}, "game0008.dat", 3},
       {"a foreign last name", {"game0001.dat", "game0002.dat", "zzz.dat"}, "game0003.dat", 4},
+      {"copied in capitals", {"GAME0001.DAT", "GAME0002.DAT"}, "game0003.dat", 3},
+      {"a free number taken in capitals", {"game0001.dat", "GAME0002.DAT", "notes.txt"}, "game0003.dat", 4},
+      // The folder this one leaves is the one the rest of the test goes on with.
       {"a gap before a foreign name", {"game0002.dat", "notes.txt"}, "game0001.dat", 3},
   };
   for (const auto& c : cases) {
@@ -326,6 +329,61 @@ TEST_F(SavedGames, TheNextNumberFollowsTheLastListedFile) {
   fs::remove(Games() + "notes.txt");
   Put("game9999.dat", {1});
   EXPECT_EQ(SaveGameToNewFile(gGame, &count, 0), ERR_DISK_FULL);
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A game resumed from a file copied in under another case keeps that file's
+// name as its description: saved again with "Update", it writes that file
+// and makes no second one beside it.
+TEST_F(SavedGames, AGameOfAFileInOtherCaseIsUpdatedInThatFile) {
+  fmtest::BoxCapture boxes;
+  for (const char* name : {"GAME0002.DAT", "Game0005.Dat"}) {
+    SCOPED_TRACE(name);
+    for (const auto& e : fs::directory_iterator(Games())) fs::remove(e.path());
+    Put(name, {1});
+    std::strcpy(gGame->description, name);
+    int32_t count = -1;
+    ASSERT_EQ(SaveGameToNewFile(gGame, &count, 1), ERR_NONE);
+    EXPECT_EQ(count, 1);
+    EXPECT_STREQ(gGame->description, name);
+    EXPECT_EQ(Get(name).size(), 5816u);
+    std::vector<std::string> files;
+    for (const auto& e : fs::directory_iterator(Games())) files.push_back(e.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{name}) << "a second file beside the first";
+  }
+  EXPECT_TRUE(boxes.boxes().empty());
+}
+
+// A saved game copied in under another number (here with its name in
+// capitals) still holds the name it was first saved under; "Update" writes
+// the file it was resumed from, not the other game of that number.
+TEST_F(SavedGames, AGameCopiedInUnderAnotherNumberUpdatesItsOwnFile) {
+  fmtest::BoxCapture boxes;
+  const Bytes other = {7, 7, 7};
+  Put("game0003.dat", other);
+  const Bytes copied = mkdata::savedgamebytes(Stroke());  // saved as game0003.dat
+  for (const char* name : {"game0005.dat", "GAME0006.DAT"}) {
+    SCOPED_TRACE(name);
+    Put(name, copied);
+    Game* before = gGame;
+    Roster* given = filestest::GivenRoster();
+    ASSERT_EQ(LoadSavedGame(&games_, name), 0);
+    if (gGame != before && given) {
+      delete given;
+      filestest::GivenRoster() = nullptr;
+    }
+    EXPECT_STREQ(gGame->description, name);
+    int32_t count = -1;
+    ASSERT_EQ(SaveGameToNewFile(gGame, &count, 1), ERR_NONE);
+    EXPECT_STREQ(gGame->description, name);
+    EXPECT_EQ(Get("game0003.dat"), other) << "another saved game written over";
+    EXPECT_NE(Get(name), copied) << "its own file not updated";
+  }
+  // Files of other names keep the name stored inside (the last game's set-up
+  // is read so, and gives none).
+  Put("load.dat", copied);
+  ASSERT_EQ(Load(copied), 0);
+  EXPECT_STREQ(gGame->description, "game0003.dat");
   EXPECT_TRUE(boxes.boxes().empty());
 }
 
