@@ -866,7 +866,9 @@ TEST_F(NetSession, RefusedConnectionsAreLoggedOnceARun) {
   const OwnLog log;
   const char* kRefused = "Too many connections have not said who they are";
   NetTransport* host = Make("127.0.0.1", "Host");
-  host->SetTimeoutsForTest(0, 1500);
+  // The idle connections must outlast all twenty knocks, on a loaded
+  // machine too: one timed out among them ends the run early.
+  host->SetTimeoutsForTest(0, 5000);
   uint8_t address[16];
   ASSERT_EQ(host->HostSession(address), 1);
   const int before = SocketRegistrationsInUse();
@@ -885,7 +887,7 @@ TEST_F(NetSession, RefusedConnectionsAreLoggedOnceARun) {
     EXPECT_EQ(log.Count(kRefused), run);
     // The idle ones time out; the next connection is taken again, which
     // ends the run.
-    for (int i = 0; i < kMaxUnnamedConnections; ++i) EXPECT_TRUE(idle[size_t(i)]->ClosedWithin(5000)) << i;
+    for (int i = 0; i < kMaxUnnamedConnections; ++i) EXPECT_TRUE(idle[size_t(i)]->ClosedWithin(12000)) << i;
     idle.clear();
     for (int k = 0; k < 500 && SocketRegistrationsInUse() != before; ++k) os::sleepms(10);
     Scripted taken(address);

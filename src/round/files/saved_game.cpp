@@ -251,13 +251,16 @@ ErrorCode SaveGame(FileSpec* folder, const char* name) {
 int LoadSavedGame(FileSpec* folder, const char* name) {
   std::vector<uint8_t> bytes;
   if (ReadFileHead(folder, name, kSavedGameMaxBytes + 1, &bytes) != ERR_NONE) return kSavedGameUnreadable;
+  // The name may lie in the game the load replaces (its description, say):
+  // it is kept before that game goes.
+  const std::string fileName(name);
   RecordBuffer file(std::move(bytes));
   const int code = LoadSavedGameBytes(&file);
   // The file keeps the name it was saved under; copied in under another
   // number (or renamed), it would have "Update" write over the game of
   // that number. Its own name is the one to update.
-  if (code == 0 && gGame && IsSavedGameFileName(name)) {
-    std::snprintf(gGame->description, sizeof gGame->description, "%s", name);
+  if (code == 0 && gGame && IsSavedGameFileName(fileName.c_str())) {
+    std::snprintf(gGame->description, sizeof gGame->description, "%s", fileName.c_str());
   }
   return code;
 }
