@@ -72,6 +72,9 @@ void CopyWholeScreen(int16_t to, int16_t from) {
 void CloseDialog(ChangeDiscDialog* dialog) {
   dialog->Screen::Erase(0);
   gCurrentScreen = dialog->previousScreen;
+  // The screen below compares the pointer with where it last saw it, not
+  // with where this dialog did (its press on OK saw the pointer there).
+  if (gCurrentScreen) SetSeenMousePosition(dialog->previousSeenMouse);
   delete dialog;
   CopyWholeScreen(gEraseOffscreen, gAuxOffscreen);
   if (gChangeDiscRedraw && gCurrentScreen) {
@@ -110,7 +113,7 @@ bool IsPress(uint32_t message) {
 }  // namespace
 
 ChangeDiscDialog::ChangeDiscDialog(Screen* previous, ChangeDiscCallback cancel, ChangeDiscCallback ok, const char* name)
-    : previousScreen(previous), okCallback(ok), cancelCallback(cancel) {
+    : previousScreen(previous), previousSeenMouse(SeenMousePosition()), okCallback(ok), cancelCallback(cancel) {
   const char* n = name ? name : "Course";
   const size_t len = strnlen(n, sizeof courseName - 1);
   std::memcpy(courseName, n, len);

@@ -32,6 +32,7 @@ class ChangeDiscDialog : public Screen {
  public:
   int32_t state = 0;
   Screen* previousScreen = nullptr;
+  Point previousSeenMouse{-1, -1};  // where the screen below last saw the pointer
   CaptionButton* cancelButton = nullptr;  // the control list's
   CaptionButton* okButton = nullptr;      // the control list's
   ChangeDiscCallback okCallback = nullptr;

@@ -501,6 +501,57 @@ TEST_F(InRound, TheTurnsButtonsTakeAClickFromThePointerRestingWhereTheAnswersWer
   EXPECT_TRUE(settings->ListOpen());
 }
 
+// A pointer that jumps to a toolbar button (a touch screen, a remote
+// desktop, a script's move and click in one go) brings its press before any
+// idle pass has seen it there: the button lit without acting. The first
+// click opens the list, wherever the pointer was seen before.
+TEST_F(InRound, AToolbarClickWhosePressCameWithItsMoveOpensTheList) {
+  ShowInRoundScreen();
+  gInRoundRoot->ShowAll(1);
+  gInRoundRoot->EnableAll(1);
+  TearOffMenu* shot = ShotMenu();
+  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  ASSERT_NE(shot, nullptr);
+  ASSERT_NE(settings, nullptr);
+  const auto centre = [](const TearOffMenu* m) {
+    return Point{(m->rect.left + m->rect.right) / 2, (m->rect.top + m->rect.bottom) / 2};
+  };
+  const auto seenAt = [](Point p) {
+    os::notepointer(p.x, p.y);
+    gMouseX = int16_t(p.x);
+    gMouseY = int16_t(p.y);
+    gInRoundRoot->Idle();
+  };
+  const struct {
+    const char* name;
+    TearOffMenu* target;
+    TearOffMenu* other;
+    bool fromOther;
+  } cases[] = {
+      {"Shot, from the view", shot, settings, false},
+      {"Shot, from Settings", shot, settings, true},
+      {"Settings, from the view", settings, shot, false},
+      {"Settings, from Shot", settings, shot, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    seenAt(c.fromOther ? centre(c.other) : Point{kWidth / 2, kHeight / 3});
+    const Point p = centre(c.target);
+    os::notepointer(p.x, p.y);
+    gMouseX = int16_t(p.x);
+    gMouseY = int16_t(p.y);
+    gMouseButtonDown = 1;
+    EXPECT_TRUE(gInRoundRoot->MouseDown(p.x, p.y, 0));
+    gInRoundRoot->Idle();
+    gMouseButtonDown = 0;
+    EXPECT_TRUE(gInRoundRoot->MouseUp(p.x, p.y, 0));
+    EXPECT_EQ(RunClicks(), std::vector<intptr_t>{reinterpret_cast<intptr_t>(c.target)});
+    EXPECT_TRUE(c.target->ListOpen()) << "the first click opens the list";
+    EXPECT_FALSE(c.other->Highlighted());
+    c.target->ShowList(0, 0);
+  }
+}
+
 // An open list takes the pointer over the whole box of the list and its
 // button, and the Shot button lies in that box under the Settings list: a
 // pointer moved there stays the Settings menu's. When the list closes (by

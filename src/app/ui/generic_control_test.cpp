@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <set>
 #include <string>
 
@@ -160,6 +161,79 @@ TEST_F(Generic, DraggingOffAndReleasingFiresNothingDraggingBackOnFires) {
   screen.Idle();
   EXPECT_EQ(DispatchPending(), 1);
   EXPECT_EQ(gFired, 1);
+}
+
+// A pointer that jumps to the button with its press in the same instant: no
+// idle pass saw it there before the press. Each series is the pointer's
+// history before the click; the click itself is press, a pass with the
+// button held, release, and it fires once.
+TEST_F(Generic, APressThatComesWithItsMoveFiresWithoutAPassBetween) {
+  struct Case {
+    const char* name;
+    std::function<void(Screen&, Button* other)> before;
+  };
+  const Case cases[] = {
+      {"from empty space", [](Screen& s, Button*) {
+         MovePointer(100, 100);
+         s.Idle();
+       }},
+      {"from another button it lit", [](Screen& s, Button* other) {
+         MovePointer(other->rect.left + 1, other->rect.top + 1);
+         s.Idle();
+         ASSERT_EQ(s.focus, other);
+       }},
+      {"never seen since the screen opened", [](Screen&, Button*) { ResetScreenMousePosition(); }},
+      {"warped between two presses", [](Screen& s, Button* other) {
+         MovePointer(other->rect.left + 1, other->rect.top + 1);
+         s.MouseDown(other->rect.left + 1, other->rect.top + 1, MOUSE_PRESS);
+         s.MouseUp(other->rect.left + 1, other->rect.top + 1, 0);
+         for (int i = 0; i < 3; ++i) s.Idle();
+         DispatchPending();
+         gFired = 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Screen screen;
+    auto* b = new Button({10, 10, 40, 20});
+    auto* other = new Button({50, 10, 80, 20});
+    ASSERT_EQ(screen.AddControl(b), ERR_NONE);
+    ASSERT_EQ(screen.AddControl(other), ERR_NONE);
+    gFired = 0;
+    c.before(screen, other);
+    MovePointer(20, 15);
+    gMouseButtonDown = 1;
+    EXPECT_TRUE(screen.MouseDown(20, 15, MOUSE_PRESS));
+    screen.Idle();
+    gMouseButtonDown = 0;
+    EXPECT_TRUE(screen.MouseUp(20, 15, 0));
+    EXPECT_EQ(screen.focus, b);
+    EXPECT_FALSE(other->Highlighted());
+    for (int i = 0; i < 3; ++i) screen.Idle();
+    DispatchPending();
+    EXPECT_EQ(gFired, 1);
+  }
+}
+
+// The hover taken at the press is the hover rule itself: a press on empty
+// space drops a light the pointer left behind, and a press where the pointer
+// was already seen leaves a keyboard focus as it is.
+TEST_F(Generic, APressTakesTheHoverRuleAtItsPlaceOnlyWhenThePointerMoved) {
+  Button* b = AddHovered({10, 10, 40, 20});
+  gMouseButtonDown = 1;
+  EXPECT_FALSE(screen.MouseDown(100, 100, MOUSE_PRESS));
+  gMouseButtonDown = 0;
+  EXPECT_FALSE(screen.MouseUp(100, 100, 0));
+  EXPECT_EQ(screen.focus, nullptr);
+  EXPECT_FALSE(b->Highlighted());
+
+  auto* other = new Button({50, 10, 80, 20});
+  ASSERT_EQ(screen.AddControl(other), ERR_NONE);
+  screen.KeyDown(KEY_TAB);
+  ASSERT_EQ(screen.focus, b);
+  EXPECT_FALSE(screen.MouseDown(100, 100, MOUSE_PRESS));
+  EXPECT_EQ(screen.focus, b);
+  EXPECT_TRUE(b->Highlighted());
 }
 
 TEST_F(Generic, AutoRepeatFiresOnEveryTickWhileHeldOnItAndNotOnRelease) {

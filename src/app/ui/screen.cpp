@@ -239,6 +239,7 @@ bool Screen::MouseDown(int32_t x, int32_t y, uint8_t buttons) {
   if (captured && !inputWhileCaptured) return false;
   mouseDownX = x;
   mouseDownY = y;
+  CatchUpHoverAtPress(x, y);
   for (Control* c = FirstLeafForward(); c; c = NextLeafForward()) {
     WalkGuard guard(leafIndex);
     if (c->MouseDown(x, y, buttons)) {
@@ -319,6 +320,24 @@ bool Screen::IdleWithin(const Screen* outer) {
   for (uint32_t i = 0; Control* c = ControlAt(i); ++i)
     if (!c->Idle()) return false;
   return true;
+}
+
+// A pointer that jumps (a touch screen, a tablet, a remote desktop, a quick
+// hand) brings its move and its press in one batch of events, and no idle
+// pass comes between them to light what lies under the new place; a button
+// takes a release only while it is lit, so the click would be lost. The
+// move came before the press, with the button still up: the hover is taken
+// at the press's own place first, as that pass would have taken it. A
+// group inside this screen finds the place already seen, and the outer
+// hover has reached into it.
+void Screen::CatchUpHoverAtPress(int32_t x, int32_t y) {
+  if (x == gSeenMouseX && y == gSeenMouseY) return;
+  const int32_t held = gMouseButtonDown;
+  gMouseButtonDown = 0;
+  TrackHover(x, y, 0);
+  gMouseButtonDown = held;
+  gSeenMouseX = x;
+  gSeenMouseY = y;
 }
 
 void Screen::TrackHover(int32_t x, int32_t y, uint8_t buttons) {

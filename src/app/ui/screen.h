@@ -75,6 +75,8 @@ class Screen {
   void SetCapture(int on);
   void ReleaseCapture();
   void TrackHover(int32_t x, int32_t y, uint8_t buttons);
+  // The hover at a press's own place, when no idle pass has seen the pointer there.
+  void CatchUpHoverAtPress(int32_t x, int32_t y);
   void MoveFocus(int16_t key);
 
   // Number of top-level entries, and the index-th of them (0 past the end).

@@ -243,6 +243,8 @@ TEST_F(ScreenTest, DrawAndEraseGoThroughTopLevelEntriesInOrderOrReversed) {
 TEST_F(ScreenTest, APressOnOverlappingControlsGoesToTheFirstAdded) {
   Add("first", {0, 0, 20, 20});
   Add("second", {10, 10, 30, 30});
+  // The pointer was seen there, so the press brings no hover of its own.
+  SetSeenMousePosition(Point{15, 15});
   EXPECT_TRUE(screen.MouseDown(15, 15, MOUSE_PRESS));
   EXPECT_EQ(gLog, (std::vector<std::string>{"first:down"}));
   EXPECT_EQ(screen.mouseDownX, 15);
@@ -270,6 +272,7 @@ TEST_F(ScreenTest, ALookupFromAHandlerDoesNotDerailThePressWalk) {
   ASSERT_EQ(screen.AddControl(new LookingUp(&screen, {0, 0, 20, 20})), ERR_NONE);
   Add("b", {0, 0, 20, 20});
   Add("c", {0, 0, 20, 20});
+  SetSeenMousePosition(Point{5, 5});
   EXPECT_TRUE(screen.MouseDown(5, 5, MOUSE_PRESS));
   EXPECT_EQ(gLog, (std::vector<std::string>{"a:down", "look:down", "b:down"}));
 }
