@@ -12,3 +12,7 @@ constexpr int kPlayerNameLongest = 15;
 // (nor "o p e r a t o r") in any case, which the network service keeps for
 // its own. A null text is no name.
 bool IsValidPlayerName(char* text);
+
+// Whether the text holds the word "operator" (or "o p e r a t o r") in any
+// letter case. A null text holds nothing.
+bool NamesTheOperator(const char* text);

@@ -140,10 +140,14 @@ TEST_F(NetConnectionTest, TheNetGolferIsTheLastMarkedFileThatLoads) {
 
 // The player a network game left in "NetPlayr.dat" is found again as the
 // net golfer when no golfer file carries the mark: marked there, with a
-// golfer file that loads. A marked golfer file comes first.
+// golfer file that loads, whatever letters the editor gave its name. A
+// marked golfer file comes first.
 TEST_F(NetConnectionTest, ThePlayerOfTheNetPlayerFileIsFoundAgainWithoutAMarkedFile) {
   MakeGolfer("Plain");
   MakeGolfer("Joe");
+  MakeGolfer("J\xF6rg@\xDC'x");
+  MakeGolfer("Zo\xEB [NL]");
+  MakeGolfer("\xD1" "and\xFA");
   auto record = [](const char* name, uint32_t flags) {
     ::Player p;
     p.InitDefaults(0, 1);
@@ -156,16 +160,21 @@ TEST_F(NetConnectionTest, ThePlayerOfTheNetPlayerFileIsFoundAgainWithoutAMarkedF
     const char* recorded;
     uint32_t flags;
     const char* found;  // null: none
+    const char* asked = "JOE";  // the name in other letter case
   } cases[] = {{"marked, its file loads", "Joe", GOLFER_NET_IDENTITY, "Joe"},
                {"not marked", "Joe", 0, nullptr},
-               {"marked, without a golfer file", "Nobody", GOLFER_NET_IDENTITY, nullptr}};
+               {"marked, without a golfer file", "Nobody", GOLFER_NET_IDENTITY, nullptr},
+               {"accents, @ and an apostrophe", "J\xF6rg@\xDC'x", GOLFER_NET_IDENTITY, "J\xF6rg@\xDC'x",
+                "J\xD6RG@\xFC'X"},
+               {"brackets", "Zo\xEB [NL]", GOLFER_NET_IDENTITY, "Zo\xEB [NL]", "ZO\xCB [nl]"},
+               {"a tilde and an acute", "\xD1" "and\xFA", GOLFER_NET_IDENTITY, "\xD1" "and\xFA", "\xF1" "AND\xDA"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     record(c.recorded, c.flags);
     char found[16] = "untouched";
     EXPECT_EQ(FindNetGolfer(found, sizeof found), c.found != nullptr);
     EXPECT_STREQ(found, c.found ? c.found : "untouched");
-    EXPECT_EQ(IsNetGolfer("JOE"), c.found != nullptr);
+    EXPECT_EQ(IsNetGolfer(c.asked), c.found != nullptr);
     EXPECT_FALSE(IsNetGolfer("Plain"));
   }
   record("Joe", GOLFER_NET_IDENTITY);

@@ -327,6 +327,21 @@ TEST_F(Menus, TheNetworkFormKeepsTheLocalPlayerInItsFile) {
   EXPECT_STREQ(Slot(0)->name, "Netta");
   EXPECT_EQ(Slot(0)->golferId, 2);
   EXPECT_TRUE(Slot(0)->flags & GOLFER_ACTIVE);
+  // So does a name the net golfer's editor took with accents and signs,
+  // and the file keeps it.
+  for (const char* name : {"J\xF6rg@\xDC'x", "Zo\xEB [NL]", "\xD1" "and\xFA"}) {
+    SCOPED_TRACE(name);
+    std::snprintf(Slot(0)->name, sizeof Slot(0)->name, "%s", name);
+    SaveNetPlayers(Slot(0));
+    Slot(0)->FreeBlocks();
+    Slot(0)->Clear();
+    OpenGolferMenuNet(0);
+    EXPECT_STREQ(Slot(0)->name, name);
+    EXPECT_EQ(Slot(0)->golferId, 2);
+    ::Player again;
+    ASSERT_EQ(LoadNetPlayers(&again), ERR_NONE);
+    EXPECT_STREQ(again.name, name);
+  }
   // A damaged file is refused and changes nothing.
   PutRawFile(kNetPlayerFile, {4, 0, 1, 2, 3});
   ::Player p;

@@ -414,10 +414,11 @@ bool SpotInRange(const Vec3& v) {
 
 bool GolferRecordInRange(const Golfer& g) { return RecordInRange(g, GetProfileGolferCount()); }
 
-bool StoredGolferInRange(const Golfer& g) {
-  if (!RecordInRange(g, kMaxProfileGolfers)) return false;
-  if (!(g.flags & GOLFER_ACTIVE) || (g.flags & GOLFER_COMPUTER)) return true;
-  // A person's name is what the golfer file and the board go by.
+namespace {
+// A person's name as a record stores it: what the golfer file and the board
+// go by, so neither blank nor holding control characters. Any other byte of
+// the code page is a name the golfer editor takes (accents, "@", brackets).
+bool StoredPersonName(const Golfer& g) {
   bool blank = true;
   for (const char* p = g.name; p < g.name + sizeof g.name && *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
@@ -425,6 +426,13 @@ bool StoredGolferInRange(const Golfer& g) {
     if (c != ' ') blank = false;
   }
   return !blank;
+}
+}  // namespace
+
+bool StoredGolferInRange(const Golfer& g) {
+  if (!RecordInRange(g, kMaxProfileGolfers)) return false;
+  if (!(g.flags & GOLFER_ACTIVE) || (g.flags & GOLFER_COMPUTER)) return true;
+  return StoredPersonName(g);
 }
 
 ErrorCode DeleteGolferFile(const char* name) {
@@ -459,7 +467,11 @@ ErrorCode LoadNetPlayers(Player* player) {
   if (file.U16() != NET_PLAYER_FILE_VERSION) return kGolferFileRefused;
   Player read;
   read.ReadRecord(&file);
-  if (file.Short() || !IsValidPlayerName(read.name) || !GolferRecordInRange(read)) return kGolferFileRefused;
+  // The net golfer's name is one the golfer editor took, so the typed-name
+  // rule of the golfers screen (ASCII letters only) would refuse accented
+  // ones; the word the network service keeps is never a net golfer's.
+  if (file.Short() || !StoredPersonName(read) || NamesTheOperator(read.name) || !GolferRecordInRange(read))
+    return kGolferFileRefused;
   player->Assign(read);
   return ERR_NONE;
 }

@@ -101,8 +101,9 @@ bool StoredGolferInRange(const Golfer& golfer);
 void SaveNetPlayers(Player* player);
 // Reads "NetPlayr.dat" into the player: ERR_FILE_NOT_FOUND for none, and
 // kGolferFileRefused, the player unchanged, for a file of another version
-// or size. The name read is checked like a typed one (IsValidPlayerName);
-// a name it refuses, or a record out of range (GolferRecordInRange),
-// refuses the file.
+// or size. A name that is blank, holds control characters or names the
+// operator (NamesTheOperator), or a record out of range
+// (GolferRecordInRange), refuses the file; accented letters, "@" and the
+// like are names the net golfer's editor takes.
 constexpr uint32_t kNetPlayerFileBytes = 2 + kPlayerRecordBytes;
 ErrorCode LoadNetPlayers(Player* player);

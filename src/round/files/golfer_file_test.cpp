@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdlib>
 #include <cstring>
@@ -763,12 +764,31 @@ TEST_F(GolferFiles, ASpoiltNetworkPlayerFileIsRefused) {
     putle32(&b[2 + at], v);
     return b;
   };
+  // The name field at offset 24, NUL-padded to its 16 bytes.
+  auto named = [&](const char* name) {
+    Bytes b = good;
+    std::fill(b.begin() + 2 + 24, b.begin() + 2 + 24 + 16, 0);
+    std::memcpy(&b[2 + 24], name, std::strlen(name));
+    return b;
+  };
   const struct {
     const char* what;
     Bytes bytes;
     ErrorCode code;
+    const char* name = "Ann Lee";
   } cases[] = {
       {"a sound file", good, ERR_NONE},
+      // Names the net golfer's editor takes, in the code page's bytes.
+      {"accents, @ and an apostrophe", named("J\xF6rg@\xDC'x"), ERR_NONE, "J\xF6rg@\xDC'x"},
+      {"brackets", named("Zo\xEB [NL]"), ERR_NONE, "Zo\xEB [NL]"},
+      {"a tilde and an acute", named("\xD1" "and\xFA"), ERR_NONE, "\xD1" "and\xFA"},
+      {"the field's longest", named("Abcdefghijklmn\xE9"), ERR_NONE, "Abcdefghijklmn\xE9"},
+      {"digits and a hyphen", named("Ann-Marie 2"), ERR_NONE, "Ann-Marie 2"},
+      {"a blank name", named("   "), kGolferFileRefused},
+      {"no name", named(""), kGolferFileRefused},
+      {"a control character", named("Ann\tLee"), kGolferFileRefused},
+      {"the operator's word", named("Big OPERATOR"), kGolferFileRefused},
+      {"the operator's word spaced", named("o P e r a t o r"), kGolferFileRefused},
       {"the camera placement unset", f32(922, kPlacementNotSet), ERR_NONE},
       {"a camera side that is no number", f32(922, nan), kGolferFileRefused},
       {"a camera height a mile up", f32(926, 1760.0f), kGolferFileRefused},
@@ -788,7 +808,7 @@ TEST_F(GolferFiles, ASpoiltNetworkPlayerFileIsRefused) {
     p.cameraSide = 1.0f;
     EXPECT_EQ(LoadNetPlayers(&p), c.code);
     if (c.code == ERR_NONE) {
-      EXPECT_STREQ(p.name, "Ann Lee");
+      EXPECT_STREQ(p.name, c.name);
     } else {
       EXPECT_STREQ(p.name, "Before");
       EXPECT_EQ(p.cameraSide, 1.0f);
