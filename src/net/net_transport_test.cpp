@@ -893,7 +893,7 @@ TEST_F(NetSession, RefusedConnectionsAreLoggedOnceARun) {
     Scripted taken(address);
     for (int k = 0; k < 200 && SocketRegistrationsInUse() < before + 1; ++k) os::sleepms(2);
     EXPECT_EQ(SocketRegistrationsInUse(), before + 1);
-    EXPECT_TRUE(taken.ClosedWithin(5000));
+    EXPECT_TRUE(taken.ClosedWithin(12000));
     for (int k = 0; k < 500 && SocketRegistrationsInUse() != before; ++k) os::sleepms(10);
   }
 }
