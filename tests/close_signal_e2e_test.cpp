@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT close the running program as its close box does: what
+// SIGTERM, SIGINT and SIGHUP close the running program as its close box does: what
 // the close saves is saved, whatever box or modal loop is open, and a second
 // signal ends it at once.
 #include <signal.h>
@@ -64,6 +64,7 @@ TEST(CloseSignal, EndsTheRoundTheMenusBoxAndSavesThePreferences) {
   } cases[] = {
       {"SIGTERM in the round", SIGTERM, false},
       {"SIGINT in the round", SIGINT, false},
+      {"SIGHUP in the round", SIGHUP, false},
       {"SIGTERM under the game's box", SIGTERM, true},
   };
   for (const Case& c : cases) {
@@ -97,6 +98,24 @@ TEST(CloseSignal, ASecondSignalEndsAtOnce) {
   // the close done first, it ended normally. Either way, it ends.
   const int status = game.Wait(kEndsWithinMs);
   EXPECT_TRUE(status == 128 + SIGTERM || status == 0) << status << game.Output();
+}
+
+// Started under nohup, the hang-up stays ignored: the game plays on.
+TEST(CloseSignal, AHangUpIgnoredAtTheStartStaysIgnored) {
+  Installation home;
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+  E2eGame game(On(home));
+  const bool started = game.Start();
+  sigaction(SIGHUP, &before, nullptr);
+  ASSERT_TRUE(started) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  ASSERT_EQ(kill(game.Process().Pid(), SIGHUP), 0);
+  game.Advance(1000);
+  EXPECT_TRUE(game.AwaitState("screen=InRoundScreen")) << game.Output();
+  EXPECT_EQ(game.Standing(), "running");
 }
 
 // A system box on a real display (a second game refused) waits for a click;
