@@ -17,6 +17,7 @@
 #include "main/app_main.h"
 #include "os/instance.h"
 #include "tests/support/e2e_game.h"
+#include "tests/support/x_screen.h"
 #include "tools/mkdata/writers/round_files.h"
 
 namespace fs = std::filesystem;
@@ -149,6 +150,42 @@ TEST(CloseSignal, EndsASystemBoxOnTheScreen) {
     EXPECT_FALSE(stat.good()) << "box process " << p << " left behind";
   }
   os::releaseinstance();
+}
+
+// The window taken from the program from outside, as xdotool's windowclose
+// (the window destroyed) and windowkill or xkill (its connection cut) do.
+// Destroyed, it closes as by its close box, and saves what that saves; cut
+// off, it ends at once, the lock with it. Either way the next start comes up.
+TEST(WindowGone, TheProgramClosesOrEndsAndTheNextStartComesUp) {
+  struct Case {
+    const char* what;
+    bool cut;  // the connection, else the window
+    int status;
+    bool savesPreferences;
+  } cases[] = {
+      {"the window destroyed", false, 0, true},
+      {"the connection cut", true, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation home;
+    E2eOptions o;
+    o.home = home.dir();
+    E2eGame game(o);
+    ASSERT_TRUE(game.Start()) << game.Why();
+    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+    ASSERT_TRUE(fmtest::TakeWindowAway(game.Display(), "Fairmoor Links", c.cut));
+    EXPECT_EQ(game.Wait(kEndsWithinMs), c.status) << game.Output();
+    EXPECT_EQ(Children(game.Process().Pid()), std::vector<pid_t>{}) << "a box left behind";
+    // Made empty at the start; the close writes it whole.
+    EXPECT_EQ(FileBytes(home.dir() + "/qrfpro.dat"),
+              c.savesPreferences ? mkdata::prefsfilebytes({}) : std::vector<uint8_t>{});
+
+    E2eOptions headless = On(home);
+    E2eGame next(headless);
+    ASSERT_TRUE(next.Start()) << next.Why();
+    EXPECT_TRUE(next.AwaitState("screen=InRoundScreen credits=0 loop=1")) << next.Output();
+  }
 }
 
 }  // namespace
