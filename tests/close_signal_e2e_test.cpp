@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT close the running program as its close box does: what
+// SIGTERM, SIGINT and SIGHUP close the running program as its close box does: what
 // the close saves is saved, whatever box or modal loop is open, and a second
 // signal ends it at once.
 #include <signal.h>
@@ -17,6 +17,7 @@
 #include "main/app_main.h"
 #include "os/instance.h"
 #include "tests/support/e2e_game.h"
+#include "tests/support/x_screen.h"
 #include "tools/mkdata/writers/round_files.h"
 
 namespace fs = std::filesystem;
@@ -64,6 +65,7 @@ TEST(CloseSignal, EndsTheRoundTheMenusBoxAndSavesThePreferences) {
   } cases[] = {
       {"SIGTERM in the round", SIGTERM, false},
       {"SIGINT in the round", SIGINT, false},
+      {"SIGHUP in the round", SIGHUP, false},
       {"SIGTERM under the game's box", SIGTERM, true},
   };
   for (const Case& c : cases) {
@@ -99,6 +101,24 @@ TEST(CloseSignal, ASecondSignalEndsAtOnce) {
   EXPECT_TRUE(status == 128 + SIGTERM || status == 0) << status << game.Output();
 }
 
+// Started under nohup, the hang-up stays ignored: the game plays on.
+TEST(CloseSignal, AHangUpIgnoredAtTheStartStaysIgnored) {
+  Installation home;
+  struct sigaction ignore {}, before {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ASSERT_EQ(sigaction(SIGHUP, &ignore, &before), 0);
+  E2eGame game(On(home));
+  const bool started = game.Start();
+  sigaction(SIGHUP, &before, nullptr);
+  ASSERT_TRUE(started) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  ASSERT_EQ(kill(game.Process().Pid(), SIGHUP), 0);
+  game.Advance(1000);
+  EXPECT_TRUE(game.AwaitState("screen=InRoundScreen")) << game.Output();
+  EXPECT_EQ(game.Standing(), "running");
+}
+
 // A system box on a real display (a second game refused) waits for a click;
 // the signal ends it and the program with it, and leaves no box behind.
 TEST(CloseSignal, EndsASystemBoxOnTheScreen) {
@@ -130,6 +150,42 @@ TEST(CloseSignal, EndsASystemBoxOnTheScreen) {
     EXPECT_FALSE(stat.good()) << "box process " << p << " left behind";
   }
   os::releaseinstance();
+}
+
+// The window taken from the program from outside, as xdotool's windowclose
+// (the window destroyed) and windowkill or xkill (its connection cut) do.
+// Destroyed, it closes as by its close box, and saves what that saves; cut
+// off, it ends at once, the lock with it. Either way the next start comes up.
+TEST(WindowGone, TheProgramClosesOrEndsAndTheNextStartComesUp) {
+  struct Case {
+    const char* what;
+    bool cut;  // the connection, else the window
+    int status;
+    bool savesPreferences;
+  } cases[] = {
+      {"the window destroyed", false, 0, true},
+      {"the connection cut", true, 1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Installation home;
+    E2eOptions o;
+    o.home = home.dir();
+    E2eGame game(o);
+    ASSERT_TRUE(game.Start()) << game.Why();
+    ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+    ASSERT_TRUE(fmtest::TakeWindowAway(game.Display(), "Fairmoor Links", c.cut));
+    EXPECT_EQ(game.Wait(kEndsWithinMs), c.status) << game.Output();
+    EXPECT_EQ(Children(game.Process().Pid()), std::vector<pid_t>{}) << "a box left behind";
+    // Made empty at the start; the close writes it whole.
+    EXPECT_EQ(FileBytes(home.dir() + "/qrfpro.dat"),
+              c.savesPreferences ? mkdata::prefsfilebytes({}) : std::vector<uint8_t>{});
+
+    E2eOptions headless = On(home);
+    E2eGame next(headless);
+    ASSERT_TRUE(next.Start()) << next.Why();
+    EXPECT_TRUE(next.AwaitState("screen=InRoundScreen credits=0 loop=1")) << next.Output();
+  }
 }
 
 }  // namespace

@@ -1,4 +1,4 @@
-// The X server's screen read in the test's own process: one request to the
+// The X server's screen read, and its windows handled, in the test's own process: one request to the
 // server rather than an ImageMagick process per look, which cost a third of
 // a second each and was most of what the screen-watching tests took.
 // Declared in tests/support/x_screen.h, which is not included here: the
@@ -48,6 +48,32 @@ std::vector<uint16_t> Screenshot(const std::string& display, int width, int heig
   }
   XCloseDisplay(d);
   return px;
+}
+
+bool TakeWindowAway(const std::string& display, const char* title, bool cutConnection) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  Window root = 0, parent = 0, *kids = nullptr, found = 0;
+  unsigned count = 0;
+  if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &kids, &count)) {
+    for (unsigned i = 0; i < count && !found; ++i) {
+      char* name = nullptr;
+      if (XFetchName(x, kids[i], &name) && name) {
+        if (std::string(name) == title) found = kids[i];
+        XFree(name);
+      }
+    }
+    if (kids) XFree(kids);
+  }
+  if (found) {
+    if (cutConnection)
+      XKillClient(x, found);
+    else
+      XDestroyWindow(x, found);
+    XSync(x, False);
+  }
+  XCloseDisplay(x);
+  return found != 0;
 }
 
 }  // namespace fmtest

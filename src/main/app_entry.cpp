@@ -519,7 +519,7 @@ int FairmoorMain(int argc, char** argv) {
   os::openstandardstreams();
   // Nor may a launcher that stops reading our output end the game.
   os::ignorebrokenpipes();
-  // SIGTERM and SIGINT close the game as its close box does.
+  // SIGTERM, SIGINT and SIGHUP close the game as its close box does.
   os::installclosesignals();
   if (argc > 0 && argv) setprogramname(argv[0]);
   ParseCommandLine(argc, argv);

@@ -84,6 +84,11 @@ bool installclosesignals() {
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     if (sigaction(SIGTERM, &sa, nullptr) != 0 || sigaction(SIGINT, &sa, nullptr) != 0) return;
+    // The hang-up of the terminal or session that started the game is a
+    // close too, or its round and settings went unsaved; a start under
+    // nohup, which ignores it, keeps it ignored.
+    struct sigaction hup {};
+    if (sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler != SIG_IGN) sigaction(SIGHUP, &sa, nullptr);
     std::thread(watch).detach();
     // The watcher reads an end of file and returns.
     std::atexit([] {

@@ -1,4 +1,4 @@
-// SIGTERM and SIGINT as the window's close box: the first one posts the
+// SIGTERM, SIGINT and SIGHUP as the window's close box: the first one posts the
 // close a person's click on the close box gives (the program then saves
 // what its close saves and ends), ends an open message box as its escape
 // button would, and is seen by the modal loops; a second one ends the

@@ -14,6 +14,7 @@
 #include "os/time.h"
 #include "os/window_internal.h"
 #include "os/window_sdl.h"
+#include "os/x_errors.h"
 
 namespace os::windowing {
 
@@ -421,6 +422,8 @@ void sdlwake() {
 void pumpsdl(hwnd w) {
   SDL_PumpEvents();
   PumpState ps;
+  // Destroyed under us, the window closes as by its close box.
+  if (takexwindowlost()) postclose(w, ps);
   SDL_Event ev[32];
   int n;
   while ((n = SDL_PeepEvents(ev, 32, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT)) > 0) {

@@ -13,6 +13,7 @@
 
 #include "os/window_internal.h"
 #include "os/window_sdl.h"
+#include "os/x_errors.h"
 
 namespace os {
 namespace windowing {
@@ -98,6 +99,7 @@ hwnd createwindow(const char* title, windowproc proc, uint32_t style, uint32_t e
       }
       return SDL_CreateWindow(title ? title : "", sx, sy, sw, sh, flags);
     };
+    watchxerrors();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) sdl = open();
     if (!sdl && !headlessvideo()) {
       // No display: the dummy driver keeps everything else working, and

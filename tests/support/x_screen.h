@@ -28,6 +28,11 @@ std::vector<uint16_t> Screenshot(const std::string& display, int width, int heig
 // The whole screen of the game's size (800 x 600).
 inline std::vector<uint16_t> Screenshot(const std::string& display) { return Screenshot(display, kFrameW, kFrameH); }
 
+// Takes the top-level window of that title from its program as xdotool's
+// windowclose (destroyed) or windowkill (its connection cut) does; false
+// when there is no such window.
+bool TakeWindowAway(const std::string& display, const char* title, bool cutConnection);
+
 inline bool Xdotool(const std::string& xdotool, const std::string& display, const std::string& args) {
   return std::system(("DISPLAY=" + display + " " + xdotool + " " + args).c_str()) == 0;
 }
