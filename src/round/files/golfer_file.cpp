@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -284,8 +285,12 @@ bool IsGolferFileName(const char* name) {
 
 void EnumerateGolferFiles(GolferFileCallback callback, void* context) {
   char entry[kPathSize];
-  for (int16_t n = 1; n > 0; ++n) {
-    if (FileSpec::GetNthFileMatching(&gPlayersDir, entry, n, IsGolferFileName, sizeof entry) != ERR_NONE) break;
+  // One look at the folder for the whole walk (a look for each file read
+  // the folder once a golfer).
+  std::vector<std::string> files;
+  FileSpec::ListFilesMatching(&gPlayersDir, IsGolferFileName, &files);
+  for (size_t i = 0; i < files.size() && i < 0x7FFF; ++i) {
+    std::snprintf(entry, sizeof entry, "%s", files[i].c_str());
     // The first character (normally "^") is dropped unseen, and the name
     // ends in ".amt" (a name that only holds it is no golfer's file).
     std::string stem;
