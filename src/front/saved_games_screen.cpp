@@ -263,7 +263,12 @@ void FillSavedGamesList() {
   ScrollListItem* last = nullptr;
   char name[kPathSize] = {};
   gListedNames.assign(1, std::string());
-  for (int32_t n = 1; NthFile(n, name, sizeof name); ++n) {
+  // The folder is read once: taking the n-th file for each n read it again
+  // for every saved game, and a long list took seconds to open.
+  std::vector<std::string> files;
+  FileSpec::ListFilesMatching(&gSavedGamesFolder, IsSavedGameFileName, &files);
+  for (int32_t n = 1; n <= 0x7FFF && size_t(n) <= files.size(); ++n) {
+    std::snprintf(name, sizeof name, "%s", files[size_t(n) - 1].c_str());
     gListedNames.emplace_back(name);
     DeleteGame();
     if (LoadSavedGame(&gSavedGamesFolder, name) != 0) continue;

@@ -205,6 +205,16 @@ ErrorCode FileSpec::GetNthFileMatching(FileSpec* spec, char* name, int16_t index
   return NthEntry(spec, name, index, size, false, match);
 }
 
+ErrorCode FileSpec::ListFilesMatching(FileSpec* spec, bool (*match)(const char*), std::vector<std::string>* names) {
+  names->clear();
+  if (!ResolveVolume(spec)) return ERR_VOLUME_NOT_FOUND;
+  std::vector<os::DirEntry> entries;
+  if (!os::listfolder(FolderPath(spec), entries)) return ERR_FILE_NOT_FOUND;
+  for (os::DirEntry& e : entries)
+    if (!e.folder && (!match || match(e.name.c_str()))) names->push_back(std::move(e.name));
+  return ERR_NONE;
+}
+
 int FileSpec::RemoveTemporaryFiles(FileSpec* spec) {
   if (!ResolveVolume(spec)) return 0;
   return os::removetempfiles(FolderPath(spec));

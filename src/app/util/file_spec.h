@@ -46,6 +46,10 @@ struct FileSpec {
   // listing of one kind of file sees no other (a leftover, a stray file).
   static ErrorCode GetNthFileMatching(FileSpec* spec, char* name, int16_t index, bool (*match)(const char*),
                                       size_t size = kPathSize);
+  // Every file that GetNthFileMatching gives for 1, 2, 3, ..., in that
+  // order, from one look at the folder: a loop over the whole folder by
+  // index would read it once for every file it takes.
+  static ErrorCode ListFilesMatching(FileSpec* spec, bool (*match)(const char*), std::vector<std::string>* names);
   // Removes the temporary files that an interrupted save left in the
   // folder; how many it removed.
   static int RemoveTemporaryFiles(FileSpec* spec);

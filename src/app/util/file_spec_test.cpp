@@ -187,6 +187,39 @@ TEST_F(FileSpecs, ListingsInNameOrder) {
   EXPECT_EQ(FileSpec::GetNthFolder(&disc, name, 1), ERR_VOLUME_NOT_FOUND);
 }
 
+// The one-look listing gives what the n-th file walk gives, file by file:
+// folders, files the test refuses and the order by name without case.
+TEST_F(FileSpecs, ListingAtOnceMatchesTheWalkByIndex) {
+  fs::create_directories(dir_ + "/install/Games/game0009.dat");  // a folder, never listed
+  for (const char* f : {"game0002.dat", "Game0001.DAT", "game0010.dat", "notes.txt", "game0003.dat"})
+    Touch(std::string("install/Games/") + f);
+  FileSpec s = Install("\\Games");
+  auto isGame = [](const char* n) {
+    const std::string name = n;
+    return name.size() > 4 && (name.compare(name.size() - 4, 4, ".dat") == 0 ||
+                               name.compare(name.size() - 4, 4, ".DAT") == 0);
+  };
+  std::vector<std::string> walked;
+  char name[kPathSize];
+  for (int16_t n = 1; FileSpec::GetNthFileMatching(&s, name, n, isGame) == ERR_NONE; ++n) walked.push_back(name);
+  const std::vector<std::string> expected = {"Game0001.DAT", "game0002.dat", "game0003.dat", "game0010.dat"};
+  EXPECT_EQ(walked, expected);
+  std::vector<std::string> listed = {"stale"};
+  ASSERT_EQ(FileSpec::ListFilesMatching(&s, isGame, &listed), ERR_NONE);
+  EXPECT_EQ(listed, expected);
+  // Without a test every file, and no folder.
+  ASSERT_EQ(FileSpec::ListFilesMatching(&s, nullptr, &listed), ERR_NONE);
+  EXPECT_EQ(listed, (std::vector<std::string>{"Game0001.DAT", "game0002.dat", "game0003.dat", "game0010.dat", "notes.txt"}));
+  // A missing folder or volume lists nothing.
+  FileSpec missing = Install("\\NoSuchFolder");
+  EXPECT_EQ(FileSpec::ListFilesMatching(&missing, isGame, &listed), ERR_FILE_NOT_FOUND);
+  EXPECT_TRUE(listed.empty());
+  FileSpec disc = Spec("FAIRMOOR_CD", "", "\\");
+  listed = {"stale"};
+  EXPECT_EQ(FileSpec::ListFilesMatching(&disc, isGame, &listed), ERR_VOLUME_NOT_FOUND);
+  EXPECT_TRUE(listed.empty());
+}
+
 TEST_F(FileSpecs, CreateOpenReadWriteSeek) {
   FileSpec s = Install("\\");
   FileHandle h = kNoFile;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -290,8 +291,12 @@ void EnumerateGolferFiles(GolferFileCallback callback, void* context) {
   // ^ashcombe.amt): the game reads one of them for that golfer, who is
   // listed once.
   std::vector<std::string> seen;
-  for (int16_t n = 1; n > 0; ++n) {
-    if (FileSpec::GetNthFileMatching(&gPlayersDir, entry, n, IsGolferFileName, sizeof entry) != ERR_NONE) break;
+  // One look at the folder for the whole walk (a look for each file read
+  // the folder once a golfer).
+  std::vector<std::string> files;
+  FileSpec::ListFilesMatching(&gPlayersDir, IsGolferFileName, &files);
+  for (size_t i = 0; i < files.size() && i < 0x7FFF; ++i) {
+    std::snprintf(entry, sizeof entry, "%s", files[i].c_str());
     // The first character (normally "^") is dropped unseen, and the name
     // ends in ".amt" (a name that only holds it is no golfer's file).
     std::string stem;
