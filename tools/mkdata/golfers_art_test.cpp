@@ -105,7 +105,9 @@ TEST(GolfersArt, PortraitsShowTheFigureTheirGolferSwingsAs) {
                                           : &AltGolferProfiles();
     EXPECT_EQ(p.build, golferbuildof(table->swings[p.id][0][1].file));
     builds.insert(int(p.build));
-    if (p.name == "Lady Golfer") EXPECT_EQ(p.build, GolferBuild::woman);
+    if (p.name == "Lady Golfer") {
+      EXPECT_EQ(p.build, GolferBuild::woman);
+    }
   }
   EXPECT_EQ(builds.size(), 3u) << "every figure has its portraits";
 }
