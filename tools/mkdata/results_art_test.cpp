@@ -14,6 +14,7 @@
 #include "app/res/brush.h"
 #include "app/res/sprite_bank.h"
 #include "app/ui/ui_testing.h"
+#include "tools/mkdata/brush_art_testing.h"
 #include "app/util/file_spec.h"
 
 namespace {
@@ -21,7 +22,7 @@ namespace {
 using uitest::kH;
 using uitest::kW;
 
-class ResultsArt : public uitest::UiTest {
+class ResultsArt : public mkdata::BrushArtTest {
  protected:
   void SetUp() override {
     UiTest::SetUp();
@@ -37,28 +38,6 @@ class ResultsArt : public uitest::UiTest {
     unsetenv("FAIRMOOR_HOME");
     std::filesystem::remove_all(dir_);
     UiTest::TearDown();
-  }
-  // Drawn as the game draws it, by its own key flag, over a filled buffer:
-  // the rounded corners show what lies under it, the middle is its own.
-  void ExpectClearCorners(Brush* b) {
-    constexpr uint16_t kUnder = 0x4208;
-    Fill(Drawn(), kUnder);
-    Brush::Draw(b, &Drawn(), b->hotX, b->hotY);
-    // A picture larger than the test window shows its top-left corner only.
-    const int right = b->width <= kW ? b->width - 1 : 0, bottom = b->height <= kH ? b->height - 1 : 0;
-    for (const int x : {0, right})
-      for (const int y : {0, bottom}) EXPECT_EQ(Pixel(Drawn(), x, y), kUnder) << "corner " << x << "," << y;
-    EXPECT_NE(Pixel(Drawn(), std::min(b->width, kW) / 2, std::min(b->height, kH) / 2), kUnder);
-  }
-  // Near-white pixels of a brush drawn alone over black: its lettering.
-  int Lettered(Brush* b) {
-    Fill(Drawn(), 0);
-    b->translucent = 1;
-    Brush::Draw(b, &Drawn(), b->hotX, b->hotY);
-    int n = 0;
-    for (int y = 0; y < std::min(b->height, kH); ++y)
-      for (int x = 0; x < std::min(b->width, kW); ++x) n += Pixel(Drawn(), x, y) >= 0xE71C;
-    return n;
   }
   std::string dir_;
   FileSpec ui_{};
