@@ -243,6 +243,20 @@ bool PhoneEditField::KeyDown(int16_t key) {
   return false;
 }
 
+// The fields are text-entry controls, which the hover never lights: without
+// this a click on the other field left the typing where it was (the number
+// went into the name). The field lit before, whichever it is, goes dark, as
+// a lit field takes every key first.
+bool PhoneEditField::MouseDown(int32_t x_, int32_t y_, uint8_t buttons) {
+  if (!EditField::MouseDown(x_, y_, buttons)) return false;
+  if (owner && owner->focus && owner->focus != this) owner->focus->SetHighlight(0);
+  for (PhoneEditField* other : {gPhoneNameField, gPhoneNumberField})
+    if (other && other != this && other->Highlighted()) other->SetHighlight(0);
+  if (!Highlighted()) SetHighlight(1);
+  if (owner) owner->SetFocus(this);
+  return true;
+}
+
 void PhoneEditField::Draw(int32_t update) {
   if (!Visible()) return;
   const Rect r{x, y, x + fieldWidth, y + fontHeight};

@@ -111,6 +111,8 @@ class PhoneEditField : public EditField {
   PhoneEditField(int32_t x, int32_t y, int32_t width, FfnFont font, Screen* owner, uint32_t maxLength);
   ~PhoneEditField() override;
   bool KeyDown(int16_t key) override;
+  // A press on the field puts it in entry and gives it the focus.
+  bool MouseDown(int32_t x, int32_t y, uint8_t buttons) override;
   void Draw(int32_t update) override;
   void Erase(int32_t update) override;
   void SetHighlight(int on) override;

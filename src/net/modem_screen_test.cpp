@@ -38,6 +38,7 @@
 #include "os/phone_line.h"
 #include "os/settings.h"
 #include "os/time.h"
+#include "os/window_internal.h"
 #include "round/game/game.h"
 #include "tools/mkdata/writers/phone_list.h"
 
@@ -325,6 +326,46 @@ TEST_F(ModemScreenTest, OpensOverTheBookWithItsControlsAndTheOneModemStored) {
   Turn();
   EXPECT_EQ(gPhoneNumberField->entryMode, 1);
   EXPECT_EQ(gPhoneNameField->entryMode, 0);
+}
+
+// A click on the other field moves the typing there: the fields are not lit
+// by the pointer's hover, so the press itself puts its field in entry. Each
+// case is the field clicked after typing into the other, and whether an
+// idle pass saw the pointer there before the press.
+TEST_F(ModemScreenTest, AClickOnAFieldTakesTheTypingThere) {
+  ModemScreen* s = Open();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  const struct {
+    const char* name;
+    bool toNumber;
+    bool jumped;
+  } cases[] = {
+      {"the number, the pointer seen there first", true, false},
+      {"the number, the press with its move", true, true},
+      {"the name, the press with its move", false, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    PhoneEditField* typed = c.toNumber ? gPhoneNameField : gPhoneNumberField;
+    PhoneEditField* clicked = c.toNumber ? gPhoneNumberField : gPhoneNameField;
+    Type(typed, "12");
+    Type(clicked, "");
+    Type(typed, "34");
+    const int32_t x = (clicked->rect.left + clicked->rect.right) / 2;
+    const int32_t y = (clicked->rect.top + clicked->rect.bottom) / 2;
+    os::notepointer(x, y);
+    if (!c.jumped) s->Idle();
+    s->MouseDown(x, y, MOUSE_PRESS);
+    s->MouseUp(x, y, 0);
+    Turn();
+    for (char ch : std::string("56")) PostChar(int16_t(uint8_t(ch)));
+    Turn();
+    EXPECT_STREQ(clicked->buffer, "56") << "the keys go to the clicked field";
+    EXPECT_STREQ(typed->buffer, "34");
+    EXPECT_EQ(clicked->entryMode, 1);
+    EXPECT_EQ(typed->entryMode, 0);
+  }
 }
 
 // A book written elsewhere may hold a name or number longer, or wider, than

@@ -86,6 +86,8 @@ int32_t RunGolfDialog(const char* text, int32_t buttons, int32_t deleteIt) {
   const uint32_t outerUp = gGame ? gGame->modalDialogUp : 0;
   if (gGame) gGame->modalDialogUp = 1;
   SetCommModalDialog(gGame ? gGame->modalDialogUp : 0);
+  // Before the dialog's list is opened, which forgets the place.
+  const Point previousSeen = SeenMousePosition();
   auto* dialog = new GolfDialog(text, buttons);
   if (!dialog) {
     ErrorBox(ERR_MEMORY_FULL, 0);
@@ -104,6 +106,10 @@ int32_t RunGolfDialog(const char* text, int32_t buttons, int32_t deleteIt) {
   const int32_t answer = dialog->result;
   if (deleteIt) delete dialog;
   gCurrentScreen = previous;
+  // The screen below compares the pointer with where it last saw it, not
+  // with where the dialog did (its press on a button saw the pointer there):
+  // the control under the pointer lights at its next pass.
+  if (previous) SetSeenMousePosition(previousSeen);
   if (gGame) gGame->modalDialogUp = outerUp;
   SetCommModalDialog(gGame ? gGame->modalDialogUp : 0);
   SetAnimationsSuspended(0);

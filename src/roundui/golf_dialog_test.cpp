@@ -122,6 +122,41 @@ TEST_F(GolfDialogs, AClickOnNoAnswersTwo) {
   EXPECT_EQ(got, 2);
 }
 
+// The screen below compares the pointer with where it last saw it: a
+// control of its own under the answered button lights at its next pass
+// and so takes the next click there, though the pointer did not move after
+// the answer. Each case is how the pointer came to NO.
+TEST_F(GolfDialogs, TheScreenBelowTakesThePointerUpWhereItLastSawIt) {
+  const struct {
+    const char* name;
+    bool jumped;  // the press came with the move, no pass between
+  } cases[] = {{"moved, then pressed", false}, {"jumped with its press", true}};
+  auto* under = new GolfButton(CONTROL_ENABLED | CONTROL_VISIBLE, 99, CONTROL_KIND_BUTTON, 0, &below_);
+  under->rect = Rect{180, 280, 230, 310};
+  ASSERT_EQ(below_.AddControl(under), ERR_NONE);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    below_.focus = nullptr;
+    under->SetHighlight(0);
+    SetSeenMousePosition(Point{40, 40});  // the screen below saw it there last
+    const bool jumped = c.jumped;
+    const int32_t got = Answer(3, [jumped] {
+      Move(198, 295);
+      if (!jumped) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      Button(true, 198, 295);
+      std::this_thread::sleep_for(std::chrono::milliseconds(60));
+      Button(false, 198, 295);
+    });
+    EXPECT_EQ(got, 2);
+    Drain();
+    EXPECT_EQ(SeenMousePosition().x, 40);
+    EXPECT_EQ(SeenMousePosition().y, 40);
+    below_.Idle();
+    EXPECT_EQ(below_.focus, under) << "the control under the pointer lights";
+    EXPECT_TRUE(under->Highlighted());
+  }
+}
+
 TEST_F(GolfDialogs, TheButtonsStandWhereTheirCountPutsThemAndTheTextIsInCapitals) {
   struct Case {
     int32_t buttons;
