@@ -17,6 +17,7 @@
 
 #include "app/res/course_data.h"
 #include "app/util/file_spec.h"
+#include "app/util/memory.h"
 #include "course/load/course_list.h"
 #include "front/menu_object.h"
 #include "lib/sys/fatal.h"
@@ -261,6 +262,9 @@ TEST_F(CourseDatSearch, NoMemoryForTheFileEndsTheProgramWithTheMemoryBox) {
     });
     MenuObject menu;
     gMenuObject = &menu;
+    // The one-page blocks the memory layer keeps from earlier frees are
+    // taken first, so that the file's block is the system's to refuse.
+    for (int i = 0; i < 256; ++i) AllocPtr(1, 0);
     std::ifstream status("/proc/self/status");
     std::string line;
     unsigned long kb = 0;

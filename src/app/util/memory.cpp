@@ -4,6 +4,7 @@
 #include <limits>
 #include <mutex>
 #include <unordered_map>
+#include <vector>
 
 #include "lib/sys/asan.h"
 #include "lib/sys/memman.h"
@@ -38,16 +39,59 @@ int32_t HandleLocks[kHandleSlots];
 MemHandle gNextHandle = 1;
 int gLowWater = 0;
 
+#ifndef FM_ASAN
+// Blocks of one page given back are kept for the next ones: a game's
+// objects and its golfers' records are a few dozen such blocks, and a
+// screen that builds and lets go of a game for each of many files spent
+// most of its time mapping and unmapping them. Guarded by gBlocksLock.
+// (Under the address sanitizer freed blocks are held closed instead.)
+constexpr size_t kKeptPages = 128;
+std::vector<void*>& keptPages() {
+  static auto* v = new std::vector<void*>;
+  return *v;
+}
+
+// A kept page for a block of size bytes, zeroed as the system's are; null
+// when none is kept or the block needs more than a page.
+void* TakeKeptPage(uint32_t size) {
+  if (size > os::pagesize()) return nullptr;
+  void* p = nullptr;
+  {
+    std::lock_guard<std::mutex> g(gBlocksLock);
+    if (keptPages().empty()) return nullptr;
+    p = keptPages().back();
+    keptPages().pop_back();
+  }
+  std::memset(p, 0, os::pagesize());
+  return p;
+}
+
+// True when the page is kept (the caller then does not unmap it).
+bool KeepPage(void* pointer, uint32_t size) {
+  if (size > os::pagesize()) return false;
+  std::lock_guard<std::mutex> g(gBlocksLock);
+  if (keptPages().size() >= kKeptPages) return false;
+  if (keptPages().capacity() < kKeptPages) keptPages().reserve(kKeptPages);
+  keptPages().push_back(pointer);
+  return true;
+}
+#endif
+
 }  // namespace
 
 void* AllocPtr(uint32_t size, uint16_t flags) {
-  void* p = size ? os::valloc(size) : nullptr;
+  void* p = nullptr;
+#ifndef FM_ASAN
+  if (size) p = TakeKeptPage(size);
+#endif
+  if (!p && size) p = os::valloc(size);
   if (!p) return nullptr;
   {
     std::lock_guard<std::mutex> g(gBlocksLock);
     blocks()[reinterpret_cast<uintptr_t>(p)] = size;
   }
-  // The system's pages come zeroed already; the flag costs nothing here.
+  // The system's pages come zeroed already, and kept ones are zeroed when
+  // taken; the flag costs nothing here.
   (void)flags;
   // Past the requested bytes the page is not the caller's: let the address
   // sanitizer say so.
@@ -83,6 +127,9 @@ ErrorCode FreePtr(void* pointer) {
   }
 #endif
   UNPOISON(pointer, pages(size));
+#ifndef FM_ASAN
+  if (KeepPage(pointer, size)) return ERR_NONE;
+#endif
   return os::vrelease(pointer, size) ? ERR_NONE : ERR_FREE_BLOCK;
 }
 

@@ -2,8 +2,10 @@
 // small integer handles, and the allocation operators of game objects.
 //
 // Every block is a region of committed pages of its own, taken from the
-// system and given back to it; nothing is pooled. Failure is a null result:
-// callers show ErrorBox (ERR_MEMORY_FULL) and go on.
+// system and given back to it; only blocks of one page are kept when given
+// back (up to 128 of them, outside the address sanitizer's build) and handed
+// out again zeroed. Failure is a null result: callers show ErrorBox
+// (ERR_MEMORY_FULL) and go on.
 //
 // Game classes get these blocks by deriving from GameAllocated: its new
 // returns 0 instead of throwing when the system refuses. The process-wide

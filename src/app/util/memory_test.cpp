@@ -155,6 +155,50 @@ TEST_F(GameMemory, PointerBlocks) {
   EXPECT_EQ(FreePtr(q), ERR_NONE);
 }
 
+// Blocks freed and taken again, of one page and of more, with and without
+// the zero flag: every byte of the page is zero as a fresh one's, whatever
+// the last owner left, and a block given back twice is refused the second
+// time.
+TEST_F(GameMemory, BlocksTakenAgainComeZeroedAndAreFreedOnce) {
+  const uint32_t page = uint32_t(os::pagesize());
+  struct Case {
+    uint32_t size;
+    uint16_t flags;
+  };
+  const Case cases[] = {{1, 0}, {288, 0}, {1208, MEM_ZERO}, {page, 0}, {page + 1, 0}, {3 * page, MEM_ZERO}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    std::vector<uint8_t*> used;
+    for (int i = 0; i < 40; ++i) {
+      auto* p = static_cast<uint8_t*>(AllocPtr(c.size, c.flags));
+      ASSERT_NE(p, nullptr);
+      const size_t whole = (size_t(c.size) + page - 1) / page * page;
+      for (size_t b = 0; b < whole; ++b) ASSERT_EQ(p[b], 0) << "byte " << b << " of block " << i;
+      std::memset(p, 0xA5, whole);
+      used.push_back(p);
+      // Half of them go back at once and are taken by the next.
+      if (i % 2) {
+        EXPECT_EQ(FreePtr(p), ERR_NONE);
+        EXPECT_EQ(FreePtr(p), ERR_FREE_BLOCK);
+        used.pop_back();
+      }
+    }
+    for (uint8_t* p : used) EXPECT_EQ(FreePtr(p), ERR_NONE);
+    for (uint8_t* p : used) EXPECT_EQ(FreePtr(p), ERR_FREE_BLOCK);
+    // Game objects made where others were start from their own state.
+    struct Fresh : GameAllocated {
+      uint8_t bytes[300];
+    };
+    for (int i = 0; i < 3; ++i) {
+      auto* f = new Fresh;
+      ASSERT_NE(f, nullptr);
+      for (uint8_t b : f->bytes) ASSERT_EQ(b, 0);
+      std::memset(f->bytes, 0x5A, sizeof f->bytes);
+      delete f;
+    }
+  }
+}
+
 struct Thing : GameAllocated {
   explicit Thing(int v) : value(v) { ++alive; }
   ~Thing() { --alive; }
