@@ -172,7 +172,12 @@ TEST_F(GameMemory, BlocksTakenAgainComeZeroedAndAreFreedOnce) {
     for (int i = 0; i < 40; ++i) {
       auto* p = static_cast<uint8_t*>(AllocPtr(c.size, c.flags));
       ASSERT_NE(p, nullptr);
+#ifdef FM_ASAN
+      // Past the asked bytes the sanitizer holds the page closed.
+      const size_t whole = c.size;
+#else
       const size_t whole = (size_t(c.size) + page - 1) / page * page;
+#endif
       for (size_t b = 0; b < whole; ++b) ASSERT_EQ(p[b], 0) << "byte " << b << " of block " << i;
       std::memset(p, 0xA5, whole);
       used.push_back(p);
