@@ -285,6 +285,55 @@ TEST_F(PhoneLine, BusyNoAnswerAndRefusedCalls) {
   os::lineclose(second);
 }
 
+// A host killed in a game never closes its line: its number's socket stays
+// in the exchange with nobody behind it. A dial meanwhile is refused as to
+// a number nobody holds, and the next host on that number takes it over
+// and is called as on a clean exchange.
+TEST_F(PhoneLine, ANumberLeftByAKilledHostIsTakenByTheNextOne) {
+  const std::string path = dir_.path() + "/5550102";
+  {
+    const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(fd, 4), 0);
+    ::close(fd);  // as the kill leaves it: the name stays
+  }
+  struct stat st;
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+
+  Ear ear;
+  os::Line* early = Open(ear, false);
+  os::linecall call = 0;
+  ASSERT_GT(os::linemakecall(early, &call, "5550102"), 0);
+  const uint32_t start = os::ticks();
+  while (!HeardReplyError(ear) && os::ticks() - start < 5000) {
+    os::Msg m;
+    while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
+    os::sleepms(2);
+  }
+  EXPECT_TRUE(HeardReplyError(ear));
+  os::linedeallocatecall(call);
+  os::lineclose(early);
+
+  os::CommPort *host = nullptr, *caller = nullptr;
+  Connect(&host, &caller);
+  ASSERT_TRUE(host && caller);
+  const char hello[] = "again";
+  uint32_t written = 0;
+  ASSERT_TRUE(os::commwrite(caller, hello, sizeof hello, &written));
+  const std::vector<uint8_t> got = ReadN(host, sizeof hello);
+  EXPECT_EQ(std::string(got.begin(), got.end()), std::string(hello, sizeof hello));
+  os::closecomm(host);
+  os::closecomm(caller);
+  Hangup();
+  // The host's close takes its number away again.
+  EXPECT_NE(::stat(path.c_str(), &st), 0);
+}
+
 // The exchange must be this user's own and closed to everyone else: another
 // user who could write or search it could plant a number's socket, answer
 // the call and hear all of it.
