@@ -12,6 +12,7 @@
 
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
+#include "bench/games_folder.h"
 
 namespace {
 
@@ -22,35 +23,13 @@ bool IsGameFile(const char* name) {
   return n.size() > 4 && n.compare(n.size() - 4, 4, ".dat") == 0;
 }
 
-struct Setup {
-  std::string dir;
-  FileSpec games{};
-  Setup() {
-    InitMemorySystem();
-    char tmpl[] = "/tmp/fm-folder-bench-XXXXXX";
-    dir = mkdtemp(tmpl);
-    std::filesystem::create_directories(dir + "/Games");
-    for (int i = 1; i <= kFiles; ++i) {
-      char name[32];
-      std::snprintf(name, sizeof name, "/Games/game%04d.dat", i);
-      std::ofstream(dir + name) << "x";
-    }
-    setenv("FAIRMOOR_HOME", dir.c_str(), 1);
-    setenv("FAIRMOOR_DISC", (dir + "/nodisc").c_str(), 1);
-    FileSpec::SetProgramFolder(&gInstallDir);
-    games = gInstallDir;
-    FileSpec::AppendPath(&games, "Games");
-  }
-  ~Setup() { std::filesystem::remove_all(dir); }
-};
-
-Setup& setup() {
-  static Setup s;
+benchhome::GamesFolder& setup() {
+  static benchhome::GamesFolder s("fm-folder-bench", kFiles, [](int) { return std::vector<uint8_t>{'x'}; });
   return s;
 }
 
 void BM_NthFileForEachFile(benchmark::State& state) {
-  Setup& s = setup();
+  benchhome::GamesFolder& s = setup();
   char name[kPathSize];
   for (auto _ : state) {
     int n = 1;
@@ -63,7 +42,7 @@ void BM_NthFileForEachFile(benchmark::State& state) {
 BENCHMARK(BM_NthFileForEachFile);
 
 void BM_ListFilesOnce(benchmark::State& state) {
-  Setup& s = setup();
+  benchhome::GamesFolder& s = setup();
   std::vector<std::string> names;
   for (auto _ : state) {
     FileSpec::ListFilesMatching(&s.games, IsGameFile, &names);

@@ -12,6 +12,7 @@
 
 #include "app/util/file_spec.h"
 #include "app/util/memory.h"
+#include "bench/games_folder.h"
 #include "bench/reference.h"
 #include "round/files/saved_game.h"
 #include "round/game/game.h"
@@ -56,40 +57,14 @@ mkdata::SavedGameFacts Facts(int i) {
   return s;
 }
 
-struct Setup {
-  std::string dir;
-  FileSpec games{};
-  std::vector<std::string> names;
-  Setup() {
-    InitMemorySystem();
-    char tmpl[] = "/tmp/fm-saved-list-bench-XXXXXX";
-    dir = mkdtemp(tmpl);
-    std::filesystem::create_directories(dir + "/Games");
-    for (int i = 1; i <= kFiles; ++i) {
-      const std::vector<uint8_t> bytes = mkdata::savedgamebytes(Facts(i));
-      char name[32];
-      std::snprintf(name, sizeof name, "game%04d.dat", i);
-      std::ofstream(dir + "/Games/" + name, std::ios::binary)
-          .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-      names.emplace_back(name);
-    }
-    setenv("FAIRMOOR_HOME", dir.c_str(), 1);
-    setenv("FAIRMOOR_DISC", (dir + "/nodisc").c_str(), 1);
-    FileSpec::SetProgramFolder(&gInstallDir);
-    games = gInstallDir;
-    FileSpec::AppendPath(&games, "Games");
-  }
-  ~Setup() { std::filesystem::remove_all(dir); }
-};
-
-Setup& setup() {
-  static Setup s;
+benchhome::GamesFolder& setup() {
+  static benchhome::GamesFolder s("fm-saved-list-bench", kFiles, [](int i) { return mkdata::savedgamebytes(Facts(i)); });
   return s;
 }
 
 // The list's own loop: each file loaded as the game, the game let go.
 void BM_LoadEveryGame(benchmark::State& state) {
-  Setup& s = setup();
+  benchhome::GamesFolder& s = setup();
   const benchref::CpuClock clock;
   for (auto _ : state) {
     int loaded = 0;
@@ -109,7 +84,7 @@ BENCHMARK(BM_LoadEveryGame)->Unit(benchmark::kMillisecond);
 
 // The reference: the same files' bytes read, nothing made of them.
 void BM_ReadEveryFile(benchmark::State& state) {
-  Setup& s = setup();
+  benchhome::GamesFolder& s = setup();
   const benchref::CpuClock clock;
   std::vector<uint8_t> bytes;
   for (auto _ : state) {
