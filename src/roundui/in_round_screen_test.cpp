@@ -157,6 +157,17 @@ class InRound : public uitest::LiveScreenTest {
     return fired;
   }
   static intptr_t Row(int row) { return reinterpret_cast<intptr_t>(ToolbarButtonTable[row].button); }
+  // The pointer now at (x, y), as the window layer and the game's globals
+  // hold it; Resting also lets the screen's idle pass see it there.
+  static void PointerAt(int32_t x, int32_t y) {
+    os::notepointer(x, y);
+    gMouseX = int16_t(x);
+    gMouseY = int16_t(y);
+  }
+  static void PointerRestingAt(int32_t x, int32_t y) {
+    PointerAt(x, y);
+    gInRoundRoot->Idle();
+  }
   // A click on a row of an open tear-off as a person makes it: the press,
   // the idle pass that follows the held pointer to the row, the release
   // and the deferred pick. True when the root took both.
@@ -516,12 +527,6 @@ TEST_F(InRound, AToolbarClickWhosePressCameWithItsMoveOpensTheList) {
   const auto centre = [](const TearOffMenu* m) {
     return Point{(m->rect.left + m->rect.right) / 2, (m->rect.top + m->rect.bottom) / 2};
   };
-  const auto seenAt = [](Point p) {
-    os::notepointer(p.x, p.y);
-    gMouseX = int16_t(p.x);
-    gMouseY = int16_t(p.y);
-    gInRoundRoot->Idle();
-  };
   const struct {
     const char* name;
     TearOffMenu* target;
@@ -535,11 +540,10 @@ TEST_F(InRound, AToolbarClickWhosePressCameWithItsMoveOpensTheList) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    seenAt(c.fromOther ? centre(c.other) : Point{kWidth / 2, kHeight / 3});
+    const Point from = c.fromOther ? centre(c.other) : Point{kWidth / 2, kHeight / 3};
+    PointerRestingAt(from.x, from.y);
     const Point p = centre(c.target);
-    os::notepointer(p.x, p.y);
-    gMouseX = int16_t(p.x);
-    gMouseY = int16_t(p.y);
+    PointerAt(p.x, p.y);
     gMouseButtonDown = 1;
     EXPECT_TRUE(gInRoundRoot->MouseDown(p.x, p.y, 0));
     gInRoundRoot->Idle();
@@ -565,12 +569,6 @@ TEST_F(InRound, AButtonUnderARestingPointerTakesTheFirstClickAfterAnotherListClo
   auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
   ASSERT_NE(shot, nullptr);
   ASSERT_NE(settings, nullptr);
-  const auto pointAt = [](int32_t x, int32_t y) {
-    os::notepointer(x, y);
-    gMouseX = int16_t(x);
-    gMouseY = int16_t(y);
-    gInRoundRoot->Idle();
-  };
   const auto click = [](int32_t x, int32_t y) {
     const bool down = gInRoundRoot->MouseDown(x, y, 0);
     const bool up = gInRoundRoot->MouseUp(x, y, 0);
@@ -581,11 +579,11 @@ TEST_F(InRound, AButtonUnderARestingPointerTakesTheFirstClickAfterAnotherListClo
   const int32_t tx = (t.left + t.right) / 2, ty = (t.top + t.bottom) / 2;
   for (const bool byKey : {true, false}) {
     SCOPED_TRACE(byKey ? "closed by Esc" : "closed by a press on Shot");
-    pointAt(sx, sy);
+    PointerRestingAt(sx, sy);
     ASSERT_TRUE(click(sx, sy));
     RunClicks();
     ASSERT_TRUE(settings->ListOpen());
-    pointAt(tx, ty);
+    PointerRestingAt(tx, ty);
     ASSERT_TRUE(settings->HitTest(tx, ty, 0)) << "the case needs Shot inside the open list's box";
     if (byKey) {
       Press(KEY_ESCAPE);
