@@ -112,6 +112,34 @@ TEST_F(TestClock, AWakeIsHandledAtTheCurrentTimeWhenTheProgramSettles) {
   os::jointhread(t);
 }
 
+// While the control looks at the program's data, the program stands
+// still: a message posted from a thread outside the clock (as the
+// network's are) wakes its waiter only when the look ends, and then at
+// the same game time.
+TEST_F(TestClock, AWakeMadeWhileTheProgramIsHeldStillComesWhenTheHoldEnds) {
+  os::Event go;
+  std::atomic<int> handled{0};
+  std::function<void()> body = [&] {
+    go.wait();
+    handled = 1;
+  };
+  os::Thread* t = Start(&body);
+  os::settletestclock();
+  const uint32_t now = os::ticks();
+  {
+    os::TestClockStill still;
+    std::thread outside([&] { go.set(); });
+    outside.join();
+    // Long enough for a thread woken by mistake to have run.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(handled.load(), 0);
+  }
+  os::settletestclock();
+  EXPECT_EQ(handled.load(), 1);
+  EXPECT_EQ(os::ticks(), now);
+  os::jointhread(t);
+}
+
 // The periodic timer ticks on game time: a second of it is exactly its
 // rate of ticks, each handled before the advance returns.
 TEST_F(TestClock, APeriodicTimerTicksItsRateInASecondOfGameTime) {

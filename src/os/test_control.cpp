@@ -127,10 +127,10 @@ void pushtext(const std::string& text) {
   }
 }
 
-// What the program's hook says: on the test clock asked now, since the
-// program has settled and its data stands still (a screen with nothing new
-// presents nothing, and its last answer may be old); else what it said at
-// the last presentation.
+// What the program's hook says: on the test clock asked now, with the
+// program settled and held still while it answers (a screen with nothing
+// new presents nothing, and its last answer may be old); else what it said
+// at the last presentation.
 std::string currentstate() {
   std::function<std::string()> hook;
   {
@@ -138,6 +138,7 @@ std::string currentstate() {
     if (!testclock() || !gHook) return gState;
     hook = gHook;
   }
+  TestClockStill still;
   return hook();
 }
 

@@ -50,6 +50,8 @@ std::condition_variable gSettled;
 std::vector<Sleeper*> gParked;
 std::vector<Sleeper*> gSleepers;  // every thread's record
 int gBusy = 0;  // participants not parked
+int gStill = 0;  // looks at the program's data under way (TestClockStill)
+std::vector<const void*> gDeferredWakes;  // wakes made during a look, for its end
 
 // How long a settle waits for a thread that never parks before it says so
 // and lets time go on: a safety net, not a part of the design.
@@ -182,6 +184,11 @@ void parkreadable(const void* channel, const int* fds, int nfds, uint64_t deadli
 void wake(const void* channel) {
   if (!gOn.load(std::memory_order_acquire)) return;
   std::lock_guard<std::mutex> g(gClockLock);
+  if (gStill > 0) {
+    if (std::find(gDeferredWakes.begin(), gDeferredWakes.end(), channel) == gDeferredWakes.end())
+      gDeferredWakes.push_back(channel);
+    return;
+  }
   for (size_t i = gParked.size(); i-- > 0;)
     if (gParked[i]->channel == channel) unpark(gParked[i]);
 }
@@ -287,6 +294,24 @@ void settletestclock() {
   if (!testclock()) return;
   std::unique_lock<std::mutex> g(gClockLock);
   settle(g);
+}
+
+TestClockStill::TestClockStill() {
+  if (!testclock()) return;
+  std::unique_lock<std::mutex> g(gClockLock);
+  settle(g);
+  ++gStill;
+  counted_ = true;
+}
+
+TestClockStill::~TestClockStill() {
+  if (!counted_) return;
+  std::lock_guard<std::mutex> g(gClockLock);
+  if (--gStill > 0) return;
+  for (const void* channel : gDeferredWakes)
+    for (size_t i = gParked.size(); i-- > 0;)
+      if (gParked[i]->channel == channel) unpark(gParked[i]);
+  gDeferredWakes.clear();
 }
 
 void settestclock(bool on) {

@@ -59,6 +59,23 @@ uint32_t advancetestclock(uint32_t ms);
 // Waits until the program has settled at the current time (see above).
 void settletestclock();
 
+// For the test control's looks at the program's data from its own thread:
+// while one lives, the program stands still at the current time. It waits
+// until the program has settled, and a wake made meanwhile (a message
+// posted by a thread outside the clock, as the network's are) comes when
+// it ends, so that no thread of the clock changes what is being read.
+// Nothing without the test clock.
+class TestClockStill {
+ public:
+  TestClockStill();
+  ~TestClockStill();
+  TestClockStill(const TestClockStill&) = delete;
+  TestClockStill& operator=(const TestClockStill&) = delete;
+
+ private:
+  bool counted_ = false;
+};
+
 // For the os layer's own tests, and for the control's end (nobody is left
 // to move time on): switches the test clock on or off. Threads
 // started by startthread while it is on take part in settling (the calling
