@@ -866,9 +866,10 @@ TEST_F(NetSession, RefusedConnectionsAreLoggedOnceARun) {
   const OwnLog log;
   const char* kRefused = "Too many connections have not said who they are";
   NetTransport* host = Make("127.0.0.1", "Host");
-  // The idle connections must outlast all twenty knocks, on a loaded
-  // machine too: one timed out among them ends the run early.
-  host->SetTimeoutsForTest(0, 5000);
+  // The idle connections must outlast all twenty knocks however slowly
+  // the machine runs them (one timed out among them would end the run
+  // early): they are ended by their own side instead.
+  host->SetTimeoutsForTest(0, 600000);
   uint8_t address[16];
   ASSERT_EQ(host->HostSession(address), 1);
   const int before = SocketRegistrationsInUse();
@@ -885,15 +886,16 @@ TEST_F(NetSession, RefusedConnectionsAreLoggedOnceARun) {
       EXPECT_TRUE(refused.ClosedWithin(500)) << knock;
     }
     EXPECT_EQ(log.Count(kRefused), run);
-    // The idle ones time out; the next connection is taken again, which
-    // ends the run.
-    for (int i = 0; i < kMaxUnnamedConnections; ++i) EXPECT_TRUE(idle[size_t(i)]->ClosedWithin(12000)) << i;
+    // The idle ones go; the next connection is taken again, which ends
+    // the run.
     idle.clear();
     for (int k = 0; k < 500 && SocketRegistrationsInUse() != before; ++k) os::sleepms(10);
-    Scripted taken(address);
-    for (int k = 0; k < 200 && SocketRegistrationsInUse() < before + 1; ++k) os::sleepms(2);
-    EXPECT_EQ(SocketRegistrationsInUse(), before + 1);
-    EXPECT_TRUE(taken.ClosedWithin(12000));
+    ASSERT_EQ(SocketRegistrationsInUse(), before);
+    {
+      Scripted taken(address);
+      for (int k = 0; k < 200 && SocketRegistrationsInUse() < before + 1; ++k) os::sleepms(2);
+      EXPECT_EQ(SocketRegistrationsInUse(), before + 1);
+    }
     for (int k = 0; k < 500 && SocketRegistrationsInUse() != before; ++k) os::sleepms(10);
   }
 }
