@@ -59,7 +59,7 @@ constexpr Row kRows[] = {
     {63, "Name: Kit Ormsby\nHeight: 5' 10\"\nWeight: 190 lbs\nBirthdate: November 23, 1980\nBirthplace: Thornley\nResidence: Tarrowind\nScoring: 70.10\nDriving: 287 yds\nDriving Accuracy: 62%\nGreens in Regulation: 65%\nPutting: 1.88\nLongest Drive: 342 yds\nBest Round: 62\n"},
     {64, "Name: Lark Whitcombe\nHeight: 6' 11\"\nWeight: 193 lbs\nBirthdate: December 25, 1982\nBirthplace: Ashgrove\nResidence: Eastholm\nScoring: 70.20\nDriving: 273 yds\nDriving Accuracy: 71%\nGreens in Regulation: 70%\nPutting: 1.81\nLongest Drive: 329 yds\nBest Round: 63\n"},
     {65, "Name: Milo Garrow\nHeight: 5' 8\"\nWeight: 196 lbs\nBirthdate: January 27, 1984\nBirthplace: Fallowmere\nResidence: Marven Bay\nScoring: 70.30\nDriving: 280 yds\nDriving Accuracy: 65%\nGreens in Regulation: 67%\nPutting: 1.81\nLongest Drive: 337 yds\nBest Round: 64\n"},
-    {66, "Name: Niall Fenwick\nHeight: 6' 9\"\nWeight: 199 lbs\nBirthdate: February 29, 1986\nBirthplace: Corrbridge\nResidence: Fairmoor\nScoring: 70.40\nDriving: 269 yds\nDriving Accuracy: 73%\nGreens in Regulation: 72%\nPutting: 1.75\nLongest Drive: 327 yds\nBest Round: 65\n"},
+    {66, "Name: Niall Fenwick\nHeight: 6' 9\"\nWeight: 199 lbs\nBirthdate: February 28, 1986\nBirthplace: Corrbridge\nResidence: Fairmoor\nScoring: 70.40\nDriving: 269 yds\nDriving Accuracy: 73%\nGreens in Regulation: 72%\nPutting: 1.75\nLongest Drive: 327 yds\nBest Round: 65\n"},
     {67, "hole"},
     {68, "shot"},
     {69, "file"},
