@@ -88,6 +88,18 @@ TEST_P(ScreenDepth, TheScreenShowsThePictureInItsOwnColours) {
       5000, 100);
   EXPECT_TRUE(shown) << "pixels unlike the picture " << unlike << ", lit beside it " << lit << "\n"
                      << game.Output();
+  // Uncovered after another window passed over it, the window shows it all
+  // again.
+  ASSERT_TRUE(fmtest::CoverScreenAMoment(game.Display()));
+  const bool again = game.Until(
+      [&] {
+        const std::vector<uint16_t> screen = fmtest::Screenshot(game.Display(), kScreenW, kScreenH);
+        unlike = Unlike(screen, game.Frame(), c);
+        lit = LitBars(screen);
+        return unlike == 0 && lit == 0;
+      },
+      5000, 100);
+  EXPECT_TRUE(again) << "uncovered: pixels unlike the picture " << unlike << ", lit beside it " << lit;
   // Named once, with the first window.
   const std::string output = game.Output();
   const std::string named = std::string("Fairmoor Links: the picture is shown through ") + c.way;

@@ -95,4 +95,22 @@ bool TakeWindowAway(const std::string& display, const char* title, bool cutConne
   return found != 0;
 }
 
+bool CoverScreenAMoment(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  const int screen = DefaultScreen(x);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = WhitePixel(x, screen);
+  const Window cover =
+      XCreateWindow(x, RootWindow(x, screen), 0, 0, unsigned(DisplayWidth(x, screen)), unsigned(DisplayHeight(x, screen)),
+                    0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(x, cover);
+  XSync(x, False);
+  XDestroyWindow(x, cover);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return true;
+}
+
 }  // namespace fmtest
