@@ -109,6 +109,7 @@ TEST_P(ScreenDepth, TheScreenShowsThePictureInItsOwnColours) {
 }
 
 const DepthCase kDepths[] = {
+    {"FifteenBits", 15, {5, 5, 5}, "the window surface (software)."},
     {"SixteenBits", 16, {5, 6, 5}, "the window surface (software)."},
     {"EightBitsOfDirectColour", 8, {3, 3, 2}, "X images of the screen's 8-bit colours."},
     {"ThirtyBits", 30, {10, 10, 10}, "X images of the screen's 30-bit colours."},
