@@ -41,9 +41,11 @@ int shiftof(unsigned long mask) {
 }
 
 // A DirectColor visual looks each channel up in the window's own colour
-// map: SDL fills it with ramps that need not begin at black (a channel of
-// fewer cells than the map has rows ends with its last row's brightness),
-// so each channel's cells are set here to rise evenly from none to full.
+// map. SDL writes every row of the map into each channel, so a channel of
+// fewer levels than the map has rows keeps, for each level, the brightness
+// of the last row that lands on it: the blue of 3-3-2 starts at 2/7, and
+// black is not black. Each channel's levels are set here to rise evenly
+// from none to full.
 void evenramps(const XWindowAttributes& a) {
   if (!a.colormap) return;
   const unsigned long masks[3] = {a.visual->red_mask, a.visual->green_mask, a.visual->blue_mask};
