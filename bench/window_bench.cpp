@@ -68,7 +68,11 @@ class WindowedProgram {
   bool Start(std::string* why) {
     if (tmp_.empty()) return Fail(why, "no temporary folder");
     if (fmtest::Which("xdotool").empty()) return Fail(why, "xdotool is not installed");
-    if (!x_.Start("800x600x24")) return Fail(why, "Xvfb did not start");
+    // FM_WINDOW_BENCH_SCREEN: the server's screen, WxHxD (800x600x24 when
+    // unset). On a screen drawn through X images (8 or 30 bits) the
+    // presentations are not counted: only SDL's calls are.
+    const char* screen = std::getenv("FM_WINDOW_BENCH_SCREEN");
+    if (!x_.Start(screen && *screen ? screen : "800x600x24")) return Fail(why, "Xvfb did not start");
     char self[4096];
     const ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
     if (n <= 0) return Fail(why, "no path of the bench");

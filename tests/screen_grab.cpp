@@ -36,10 +36,29 @@ std::vector<uint16_t> Screenshot(const std::string& display, int width, int heig
   XWindowAttributes a{};
   if (XGetWindowAttributes(d, root, &a) && a.width == width && a.height == height) {
     if (XImage* img = XGetImage(d, root, 0, 0, unsigned(width), unsigned(height), AllPlanes, ZPixmap)) {
+      // A screen of few colours shows each pixel value through the colour
+      // map installed on it (the window's own when it has one), whatever
+      // the root's visual is: the colours a person sees.
+      std::vector<uint16_t> mapped;
+      if (img->red_mask == 0 && img->depth <= 8) {
+        int n = 0;
+        Colormap* maps = XListInstalledColormaps(d, root, &n);
+        const Colormap map = n > 0 ? maps[0] : DefaultColormap(d, DefaultScreen(d));
+        if (maps) XFree(maps);
+        std::vector<XColor> cells(size_t(1) << img->depth);
+        for (size_t i = 0; i < cells.size(); ++i) cells[i].pixel = i;
+        XQueryColors(d, map, cells.data(), int(cells.size()));
+        for (const XColor& c : cells)
+          mapped.push_back(uint16_t((c.red >> 11) << 11 | (c.green >> 10) << 5 | c.blue >> 11));
+      }
       px.resize(size_t(width) * size_t(height));
       for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
           const unsigned long p = XGetPixel(img, x, y);
+          if (!mapped.empty()) {
+            px[size_t(y) * size_t(width) + size_t(x)] = p < mapped.size() ? mapped[p] : 0;
+            continue;
+          }
           const int r = Channel(p, img->red_mask), g = Channel(p, img->green_mask), b = Channel(p, img->blue_mask);
           px[size_t(y) * size_t(width) + size_t(x)] = uint16_t((r >> 3) << 11 | (g >> 2) << 5 | b >> 3);
         }
@@ -74,6 +93,24 @@ bool TakeWindowAway(const std::string& display, const char* title, bool cutConne
   }
   XCloseDisplay(x);
   return found != 0;
+}
+
+bool CoverScreenAMoment(const std::string& display) {
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  const int screen = DefaultScreen(x);
+  XSetWindowAttributes a{};
+  a.override_redirect = True;
+  a.background_pixel = WhitePixel(x, screen);
+  const Window cover =
+      XCreateWindow(x, RootWindow(x, screen), 0, 0, unsigned(DisplayWidth(x, screen)), unsigned(DisplayHeight(x, screen)),
+                    0, CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+  XMapRaised(x, cover);
+  XSync(x, False);
+  XDestroyWindow(x, cover);
+  XSync(x, False);
+  XCloseDisplay(x);
+  return true;
 }
 
 }  // namespace fmtest

@@ -13,6 +13,7 @@
 #include "os/test_control.h"
 #include "os/time.h"
 #include "os/window_sdl.h"
+#include "os/x_picture.h"
 
 namespace os {
 
@@ -264,9 +265,11 @@ struct Frame {
 Frame gFrame;
 
 // How the frame reaches the window: SDL's window surface, drawn by us (no
-// graphics stack is loaded for it), or an accelerated renderer where the
-// machine has one. Chosen once, at the first window.
-enum class Way { undecided, surface, renderer };
+// graphics stack is loaded for it), an accelerated renderer where the
+// machine has one, or, where SDL has no pixel format for the screen's
+// colours (8 or 30 bits of them, say), X images in the screen's own pixels.
+// Chosen once, at the first window.
+enum class Way { undecided, surface, renderer, ximage };
 Way gWay = Way::undecided;
 
 // Where a part of the frame is drawn: the picture's place in the target and
@@ -299,10 +302,12 @@ struct Presenter {
   uint32_t format = SDL_PIXELFORMAT_UNKNOWN;  // of the colour table
   std::vector<uint32_t> colours;              // each RGB565 colour in the target's format
   int bytes = 4;
+  bool ximage = false;  // the window is drawn through X images
   Scaling scaled;  // the picture in the window
   Scaling plain;   // the frame as it is (into the texture)
   std::vector<uint8_t> scratch;
   std::vector<SDL_Rect> rects;
+  std::vector<XPictureRect> xrects;
   uint64_t interval = 1000000 / 60;  // microseconds between two presentations
   uint64_t shownat = 0;
   bool shownonce = false;
@@ -366,6 +371,33 @@ bool colourtable(uint32_t format) {
   gPresenter.format = format;
   SDL_FreeFormat(f);
   return true;
+}
+
+// Each RGB565 colour as a pixel of the channel masks given, every channel
+// rounded to the nearest level its mask has.
+void colourtable(const XPictureFormat& f) {
+  gPresenter.colours.resize(65536);
+  const uint32_t masks[3] = {f.red, f.green, f.blue};
+  int shifts[3];
+  uint32_t tops[3];
+  for (int c = 0; c < 3; ++c) {
+    shifts[c] = 0;
+    uint32_t m = masks[c];
+    while (m && !(m & 1)) {
+      m >>= 1;
+      ++shifts[c];
+    }
+    tops[c] = m;
+  }
+  for (uint32_t c = 0; c < 65536; ++c) {
+    const uint32_t r = c >> 11 & 31, g = c >> 5 & 63, b = c & 31;
+    const uint32_t levels[3] = {r << 3 | r >> 2, g << 2 | g >> 4, b << 3 | b >> 2};
+    uint32_t pixel = 0;
+    for (int k = 0; k < 3; ++k) pixel |= ((levels[k] * tops[k] + 127) / 255) << shifts[k];
+    gPresenter.colours[c] = pixel;
+  }
+  gPresenter.bytes = f.bytes;
+  gPresenter.format = SDL_PIXELFORMAT_UNKNOWN;
 }
 
 // Writes the target's pixels that show the frame's rectangle r; the
@@ -470,6 +502,8 @@ void forgetchanges() {
 }
 
 void droprenderer() {
+  if (gPresenter.ximage) endxpicture();
+  gPresenter.ximage = false;
   if (gPresenter.texture) SDL_DestroyTexture(gPresenter.texture);
   if (gPresenter.renderer) SDL_DestroyRenderer(gPresenter.renderer);
   gPresenter.texture = nullptr;
@@ -500,6 +534,22 @@ void startpresenter(hwnd window, SDL_Window* s) {
       SDL_GetRendererInfo(gPresenter.renderer, &info);
       std::fprintf(stderr, "Fairmoor Links: the picture is shown through SDL's accelerated renderer \"%s\".\n",
                    info.name ? info.name : "?");
+    }
+  }
+  if (gWay == Way::ximage || (first && gWay == Way::surface && SDL_GetWindowPixelFormat(s) == SDL_PIXELFORMAT_UNKNOWN)) {
+    // SDL cannot draw into such a window at all: its surface is refused.
+    XPictureFormat f;
+    const char* why = "";
+    gPresenter.ximage = startxpicture(s, &f, &why);
+    if (gPresenter.ximage) {
+      colourtable(f);
+      if (first)
+        std::fprintf(stderr, "Fairmoor Links: the picture is shown through X images of the screen's %d-bit colours.\n",
+                     f.depth);
+      gWay = Way::ximage;
+    } else if (first) {
+      std::fprintf(stderr, "Fairmoor Links: the screen's colours (%s) cannot be shown; the window stays black.\n", why);
+      gWay = Way::surface;
     }
   }
   if (gWay == Way::surface) {
@@ -574,6 +624,42 @@ void rendersurface(SDL_Window* s, std::unique_lock<std::mutex>& lk) {
     SDL_UpdateWindowSurfaceRects(s, rects.data(), int(n));
 }
 
+// Draws what changed into the window's X image and puts it in the window.
+void renderximage(SDL_Window* s, std::unique_lock<std::mutex>& lk) {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(s, &w, &h);
+  int pitch = 0;
+  bool fresh = false;
+  uint8_t* pixels = xpicturepixels(w, h, &pitch, &fresh);
+  if (!pixels) {
+    gFrame.whole = true;  // tried again with the next presentation
+    return;
+  }
+  // A fresh image is all black: the bars beside the picture.
+  const bool whole = gFrame.whole || fresh;
+  gPresenter.scaled.set(fitpicture(w, h, gFrame.width, gFrame.height), gFrame.width, gFrame.height);
+  std::vector<SDL_Rect>& rects = gPresenter.rects;
+  if (whole)
+    rects = {SDL_Rect{0, 0, gFrame.width, gFrame.height}};
+  else
+    dirtyrects(&rects);
+  size_t n = 0;
+  for (const SDL_Rect& r : rects) {
+    const SDL_Rect d = drawrect(gPresenter.scaled, r, pixels, pitch, 0, 0);
+    if (d.w > 0 && d.h > 0) rects[n++] = d;
+  }
+  rects.resize(n);
+  forgetchanges();
+  lk.unlock();
+  std::vector<XPictureRect>& out = gPresenter.xrects;
+  out.clear();
+  if (whole)
+    out = {XPictureRect{0, 0, w, h}};
+  else
+    for (const SDL_Rect& r : rects) out.push_back(XPictureRect{r.x, r.y, r.w, r.h});
+  putxpicture(out.data(), int(out.size()));
+}
+
 // Uploads what changed into the texture, and has the renderer show it.
 void renderaccelerated(std::unique_lock<std::mutex>& lk) {
   Presenter& p = gPresenter;
@@ -633,6 +719,8 @@ void render(hwnd window) {
   ++gFrame.shown;
   if (gWay == Way::renderer && gPresenter.renderer)
     renderaccelerated(lk);
+  else if (gPresenter.ximage)
+    renderximage(s, lk);
   else
     rendersurface(s, lk);
 }

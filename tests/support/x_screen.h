@@ -33,6 +33,11 @@ inline std::vector<uint16_t> Screenshot(const std::string& display) { return Scr
 // when there is no such window.
 bool TakeWindowAway(const std::string& display, const char* title, bool cutConnection);
 
+// Covers the whole screen with a window of another program for a moment, as
+// a window passing over the game does; false when the server cannot be
+// reached.
+bool CoverScreenAMoment(const std::string& display);
+
 inline bool Xdotool(const std::string& xdotool, const std::string& display, const std::string& args) {
   return std::system(("DISPLAY=" + display + " " + xdotool + " " + args).c_str()) == 0;
 }
