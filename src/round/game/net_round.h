@@ -66,6 +66,12 @@ int ReadBallPosition(const uint8_t* in, uint32_t length, BallPosition* p);
 // anybody else it is refused (0), so that no machine can drop another.
 class OwnedCommBlock;
 int TakePlayerLost(const OwnedCommBlock& block, uint32_t* id);
+// Loading the hole, taking the turn, going on after a shot and starting a
+// tie-breaker are steps each machine takes by itself; the same code from
+// another machine (its sender in data: this machine's own posts carry 0)
+// would put this one out of step with the rest. 1, and the refusal logged,
+// for such a one in a network game.
+bool IsStepFromAnotherMachine(Game* game, intptr_t data);
 // Posts GM_PLAYER_LOST about the player to this machine's own game.
 void PostPlayerLost(uint32_t id);
 
