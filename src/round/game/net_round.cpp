@@ -445,9 +445,21 @@ void Game::ReceiveWind(const OwnedCommBlock& block) {
   if (!block.valid() || block.length() != 8) return;
   // The wind of the turn is drawn by the turn's machine alone.
   if (IsNetworkGame() && (!gCurPlayer || block.sender() != gCurPlayer->networkId)) {
+    // The next turn's machine draws the wind as it gives itself the turn,
+    // which can be before this machine has: back from the shot's position
+    // check, its own step after the shot is still queued behind the wind.
+    // Such a wind is put back once, behind that step.
+    if (gGolfState == GM_BALL_POSITION && !gWindHeld) {
+      gWindHeld = 1;
+      if (const intptr_t again = MakeCommBlock(block.sender(), block.payload(), block.length()))
+        if (!os::postmessage(gMainWindow, WM_GOLF_MESSAGE, GM_SET_WIND, again)) OwnedCommBlock gone(again);
+      return;
+    }
+    gWindHeld = 0;
     LogRefused("Wind from another machine than the turn's: dropped");
     return;
   }
+  gWindHeld = 0;
   const int32_t direction = int32_t(block.Word(4) & 0xFFFF);
   const bool changed = view && view->windDirection != direction;
   if (view) view->windDirection = direction;

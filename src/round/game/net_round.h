@@ -27,6 +27,7 @@ inline int32_t& gBarrierDone = gRound.barrierDone;         // later acknowledgem
 inline uint32_t& gKeepAliveTimer = gRound.keepAliveTimer;  // the keep-alive timer's id, 0 when none
 inline int32_t& gKeepAliveMisses = gRound.keepAliveMisses; // probes sent without an answer
 inline int32_t& gKeepAliveArmed = gRound.keepAliveArmed;   // the watch is on
+inline int32_t& gWindHeld = gRound.windHeld;               // an early wind was put back once
 
 // 1 for the three barrier states.
 bool IsBarrierState(uint32_t state);

@@ -631,6 +631,62 @@ TEST_P(NetRound, WindComesFromTheTurnsMachineOnly) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(h.At(i).game->view->windDirection, 0x1234) << "machine " << i;
 }
 
+// A probe whose step after the shot gives the turn to the next slot, as
+// the round's does between two players of a hole.
+class PassingGame : public fmtest::ProbeGame {
+ public:
+  void GolfMessage(uint32_t state, intptr_t data) override {
+    if (roundRunning && state == GM_SHOT_DONE && roster) {
+      SetCurrentPlayer(&header, uint16_t((header.currentPlayer + 1) % roster->CountActive()));
+      return;
+    }
+    ProbeGame::GolfMessage(state, data);
+  }
+};
+Game* MakePassing(int machine, int machines) {
+  Game* probe = MakeProbe(machine, machines);
+  auto* g = new PassingGame;
+  std::swap(g->roster, probe->roster);
+  delete probe;
+  return g;
+}
+
+// The next turn's machine draws the turn's wind as soon as it has given
+// itself the turn; the shooter's machine, back from its own position check,
+// may get that wind before its own step after the shot has given the turn
+// there: the wind is taken once the turn has passed. A wind from a machine
+// the turn does not pass to stays refused.
+TEST_P(NetRound, TheNextTurnsWindCanComeBeforeTheShootersMachineHasPassedTheTurn) {
+  const struct Case {
+    const char* what;
+    uint32_t sender;
+    bool taken;
+  } cases[] = {{"from the next turn's machine", 2, true}, {"from a machine the turn does not pass to", 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetRoundHarness h(Transports(), MakePassing, 3);
+    h.As(0, [&] {
+      gGolfState = GM_SEND_POSITION;
+      h.At(0).game->view->windDirection = 0x1000;
+      BallPosition p;
+      p.position = gCurPlayer->GetBallState()->position;
+      uint8_t position[kBallPositionBytes];
+      WriteBallPosition(p, position);
+      uint8_t wind[8];
+      putle32(wind, GM_SET_WIND);
+      putle32(wind + 4, 0x2222);
+      // The shooter's own position back, and the wind close behind it.
+      Game::Post(GM_BALL_POSITION, MakeCommBlock(1, position, sizeof position));
+      Game::Post(GM_SET_WIND, MakeCommBlock(c.sender, wind, sizeof wind));
+    });
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_SHOT_DONE) == 1; }));
+    h.PumpFor(30);
+    EXPECT_EQ(h.At(0).game->header.currentPlayer, 1);
+    EXPECT_EQ(h.At(0).game->view->windDirection, c.taken ? 0x2222 : 0x1000);
+    EXPECT_LE(h.Handled(0, GM_SET_WIND), 2) << "put back once at most";
+  }
+}
+
 // A machine whose hole cannot load tells the others, which drop it, and
 // ends its own game instead of waiting for ever.
 TEST_P(NetRound, HoleThatFailsToLoadEndsThatMachinesGame) {
