@@ -53,14 +53,16 @@ constexpr Route kRoutes[] = {
     {GM_CHAT, To::postBlock, To::queueBlock, 4, false, 0},
     {GAME_SETUP, To::queueBlock, To::queueBlock, 4, true, 0},
     {GM_START_ROUND, To::postZero, To::none, 4, true, 0},
-    {GM_LOAD_HOLE, To::postZero, To::none, 4, false, 0},
+    // The states a machine enters by itself go with their sender, so that
+    // the round can tell them from its own and refuse them.
+    {GM_LOAD_HOLE, To::postSender, To::none, 4, false, 0},
     // The machine that could not load the hole drops out: the others see it
     // leave, by its id.
     {GM_LOAD_FAILED, To::postAs, To::none, 4, false, GM_PLAYER_LEFT},
     {GM_TAKE_TURN, To::postSender, To::none, 4, false, 0},
     {GM_REMOTE_SHOT, To::postBlock, To::none, 4, false, 0},
     {GM_TAP_IN, To::postSender, To::none, 4, false, 0},
-    {GM_SHOT_DONE, To::postZero, To::none, 4, false, 0},
+    {GM_SHOT_DONE, To::postSender, To::none, 4, false, 0},
     {GM_ACK, To::postBlock, To::none, 8, false, 0},
     {GM_ACK_REQUEST, To::postBlock, To::none, 8, false, 0},
     {GM_BALL_POSITION, To::postBlock, To::none, 4, false, 0},

@@ -223,6 +223,8 @@ TEST_F(CommTest, RoutesByPhaseAndCode) {
   const RouteCase cases[] = {
       {"in game: a remote shot goes to the game with its block", COMM_PHASE_IN_GAME, 2, {GM_REMOTE_SHOT, 9, 8}, true, G, GM_REMOTE_SHOT, 0, 0, true},
       {"in game: take-turn carries the sender", COMM_PHASE_IN_GAME, 3, {GM_TAKE_TURN, 0}, true, G, GM_TAKE_TURN, 3, 0, false},
+      {"in game: shot done carries the sender, for the round to refuse", COMM_PHASE_IN_GAME, 2, {GM_SHOT_DONE, 0}, true, G, GM_SHOT_DONE, 2, 0, false},
+      {"in game: load hole carries the sender, for the round to refuse", COMM_PHASE_IN_GAME, 3, {GM_LOAD_HOLE, 0}, true, G, GM_LOAD_HOLE, 3, 0, false},
       {"in game: start round from the host", COMM_PHASE_IN_GAME, 1, {GM_START_ROUND, 0}, true, G, GM_START_ROUND, 0, 0, false},
       {"in game: the wind goes with its block, for its sender to be checked", COMM_PHASE_IN_GAME, 2, {GM_SET_WIND, 0xC000}, true, G, GM_SET_WIND, 0, 0, true},
       {"in game: a load failure is the sender leaving", COMM_PHASE_IN_GAME, 4, {GM_LOAD_FAILED, 4}, true, G, GM_PLAYER_LEFT, 4, 0, false},

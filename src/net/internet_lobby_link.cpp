@@ -4,6 +4,7 @@
 #include <new>
 #include <string>
 
+#include "app/util/log.h"
 #include "front/message_box.h"
 #include "lib/sys/byteorder.h"
 #include "lib/sys/windisplay.h"
@@ -149,6 +150,7 @@ void InternetLobbyLink::Login() {
 int InternetLobbyLink::CreateSession(SessionRecord* record) {
   if (!record) return 0;
   state = INET_STATE_CREATE_SENT;
+  welcomeDue = 1;
   uint8_t r[kInetCreateSessionBytes] = {};
   putleint(r, INET_CREATE_SESSION, 4);
   WriteSessionRecord(*record, r + 4);
@@ -159,6 +161,7 @@ int InternetLobbyLink::CreateSession(SessionRecord* record) {
 
 int InternetLobbyLink::LeaveSession() {
   state = INET_STATE_LISTED;
+  welcomeDue = 0;
   uint8_t r[kInetLeaveSessionBytes] = {};
   putleint(r, INET_LEAVE_SESSION, 4);
   putleint(r + 4, 0xFFFFFFFF, 4);
@@ -269,6 +272,10 @@ void InternetLobbyLink::Received(uint32_t type, uint8_t* body, uint32_t length) 
       break;
     }
     case INET_WELCOME: {
+      if (!welcomeDue.exchange(0)) {
+        LogRefused("A game server's welcome to no session this machine created: dropped");
+        break;
+      }
       const uint32_t sessionId = getleint(body + 8, 4);
       const uint32_t eventId = getleint(body + 12, 4);
       ownId = sessionId;

@@ -83,6 +83,10 @@ class InternetLobbyLink : public LobbyLink {
   std::atomic<uint8_t> state{INET_STATE_NEW};
   std::atomic<uint8_t> helloSent{0};
   std::atomic<uint8_t> loginAnswered{0};
+  // A session this machine asked to create awaits the server's welcome:
+  // the welcome answers that request alone, once (another would put
+  // another game's ids on this machine's session and event).
+  std::atomic<uint8_t> welcomeDue{0};
   uint8_t serverAddress[16] = {};
 };
 

@@ -583,4 +583,63 @@ TEST(InternetLinkRecords, MalformedRecordsAreRefused) {
   FreeEventParam(uint32_t(m.wp), m.lp);
 }
 
+// The server's welcome answers this machine's own creation of a session,
+// once: one that comes unasked (a joiner in a tournament group), again, or
+// after the session was left would put another game's ids on the session
+// and event that this machine's score card is posted under.
+TEST(InternetLinkRecords, AWelcomeIsTakenOnlyAsTheAnswerToThisMachinesCreation) {
+  auto welcome = [](uint32_t session, uint32_t event) {
+    auto* b = new uint8_t[80]();
+    putle32(b, INET_WELCOME);
+    putle32(b + 8, session);
+    putle32(b + 12, event);
+    std::strcpy(reinterpret_cast<char*>(b + 16), "another group");
+    std::strcpy(reinterpret_cast<char*>(b + 48), "another event");
+    return b;
+  };
+  LoopbackTransport transport;
+  InternetLobbyLink link(&transport);
+  const SessionRecord savedSession = gCurrentSession, savedEvent = gCurrentEvent;
+  // A joiner of group 70 of event 7.
+  gCurrentSession = SessionRecord{};
+  gCurrentEvent = SessionRecord{};
+  gCurrentSession.sessionId = 70;
+  gCurrentSession.eventId = gCurrentEvent.eventId = 7;
+  std::strcpy(gCurrentSession.name, "Spring Open group 2");
+  std::strcpy(gCurrentEvent.name, "Spring Open");
+  auto unchanged = [&](uint32_t session, uint32_t event, const char* sessionName) {
+    EXPECT_EQ(transport.EventCount(), 0u);
+    EXPECT_EQ(gCurrentSession.sessionId, session);
+    EXPECT_EQ(gCurrentEvent.eventId, event);
+    EXPECT_STREQ(gCurrentSession.name, sessionName);
+    EXPECT_STREQ(gCurrentEvent.name, "Spring Open");
+  };
+  link.Received(FRAME_SERVER, welcome(99, 5), 80);
+  unchanged(70, 7, "Spring Open group 2");
+
+  // The creator of group 3: its welcome, then the same once more.
+  SessionRecord group{};
+  group.eventId = 7;
+  link.CreateSession(&group);
+  auto* mine = welcome(71, 7);
+  std::strcpy(reinterpret_cast<char*>(mine + 16), "Spring Open group 3");
+  std::memset(mine + 48, 0, 32);
+  link.Received(FRAME_SERVER, mine, 80);
+  os::Msg m;
+  ASSERT_TRUE(transport.GetEvent(&m));
+  EXPECT_EQ(uint32_t(m.wp), LOBBY_LOGGED_IN);
+  EXPECT_EQ(link.OwnId(), 71u);
+  link.Received(FRAME_SERVER, welcome(99, 5), 80);
+  unchanged(71, 7, "Spring Open group 3");
+
+  // A creation left before its welcome came.
+  link.CreateSession(&group);
+  link.LeaveSession();
+  link.Received(FRAME_SERVER, welcome(99, 5), 80);
+  unchanged(71, 7, "Spring Open group 3");
+  EXPECT_EQ(link.OwnId(), 71u);
+  gCurrentSession = savedSession;
+  gCurrentEvent = savedEvent;
+}
+
 }  // namespace

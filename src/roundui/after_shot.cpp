@@ -299,12 +299,15 @@ bool AcceptShotCommand(uint32_t code, uintptr_t sender) {
       sHeldSender = sender;
       CommTrace("After-shot command before its shot has come to rest here: held for the offer", __FILE__, __LINE__);
     } else {
-      CommTrace("After-shot command not offered now: dropped", __FILE__, __LINE__);
+      if (gGame && gGame->IsNetworkGame() && uint32_t(sender) != gLocalNetworkId)
+        LogRefused("After-shot command not offered now: dropped");
+      else
+        CommTrace("After-shot command not offered now: dropped", __FILE__, __LINE__);
     }
     return false;
   }
   if (gGame && gGame->IsNetworkGame() && (!gCurPlayer || uint32_t(sender) != gCurPlayer->networkId)) {
-    CommTrace("After-shot command from another machine than the player's: dropped", __FILE__, __LINE__);
+    LogRefused("After-shot command from another machine than the player's: dropped");
     return false;
   }
   return true;

@@ -76,3 +76,8 @@ void NoteOnce(const std::string& key, const std::string& text) {
   std::fprintf(stderr, "Fairmoor Links: %s\n", text.c_str());
   LogError(text.c_str());
 }
+
+void LogRefused(const char* text) {
+  const std::string what = text ? text : "";
+  NoteOnce("refused: " + what, "Refused from the network: " + what);
+}

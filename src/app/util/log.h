@@ -22,6 +22,11 @@ void LogError(const char* text);
 // or folder with where it was looked for, no sound device. key names the
 // thing, so that a file asked for a hundred times is named once.
 void NoteOnce(const std::string& key, const std::string& text);
+// A message from another machine that was refused (text says which and
+// why): "Refused from the network: text" goes to standard error and the
+// log once a run for each text, so that a peer that keeps sending it
+// cannot grow the log without end.
+void LogRefused(const char* text);
 // For tests: every key may be said again.
 void ForgetNotes();
 

@@ -170,3 +170,22 @@ TEST_F(Log, AStoreThatCannotBeReadIsReportedInTheLog) {
   EXPECT_TRUE(std::regex_search(log, std::regex("^Error Reading Registry: 5 \\(.*settings.reg\\):  Date: "))) << log;
   EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/settings.reg"));
 }
+
+// A refused network message is logged once a run for each reason, however
+// often a peer sends it.
+TEST_F(Log, ARefusedMessageIsLoggedOnceForEachReason) {
+  ForgetNotes();
+  for (int i = 0; i < 500; ++i) LogRefused("Remote shot outside a turn: dropped");
+  LogRefused("Wind from another machine than the turn's: dropped");
+  LogRefused("Remote shot outside a turn: dropped");
+  std::istringstream lines(Read(dir_ + "/QVLog.Log"));
+  std::vector<std::string> seen;
+  for (std::string l; std::getline(lines, l);) {
+    std::smatch m;
+    ASSERT_TRUE(std::regex_match(l, m, kEntry)) << l;
+    seen.push_back(m[1]);
+  }
+  EXPECT_EQ(seen, (std::vector<std::string>{"Refused from the network: Remote shot outside a turn: dropped",
+                                            "Refused from the network: Wind from another machine than the turn's: dropped"}));
+  ForgetNotes();
+}

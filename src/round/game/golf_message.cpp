@@ -9,6 +9,7 @@
 #include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
+#include "app/util/log.h"
 #include "app/util/offscreen.h"
 #include "app/util/random.h"
 #include "app/util/timeout.h"
@@ -153,6 +154,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       break;
 
     case GM_LOAD_HOLE:
+      if (IsStepFromAnotherMachine(this, data)) break;
       gGolfState = state;
       gInputBlocked = 1;
       if (const ErrorCode err = LoadHoleData(); err == ERR_NONE) {
@@ -251,6 +253,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       break;
 
     case GM_TAKE_TURN:
+      if (IsStepFromAnotherMachine(this, data)) break;
       gGolfState = state;
       gInputBlocked = gDemoMode ? 0 : 1;
       // Shown before the view composes its panels, so that the meter is
@@ -337,6 +340,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       break;
 
     case GM_SHOT_DONE:
+      if (IsStepFromAnotherMachine(this, data)) break;
       if (gInRoundRoot) {
         gCurrentScreen = gInRoundRoot;
         gInRoundRoot->EnableAll(0);
@@ -437,6 +441,17 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       BeginWaitCursor();
       break;
     case GM_AFTER_HOLE:
+      if (IsNetworkGame()) {
+        // The owner of the boards' barrier sends it once the barrier is
+        // complete, and this machine waits for it at the boards' end; any
+        // other, or a copy of it, would show the boards' sequel again or
+        // out of turn. Taking it marks the wait over.
+        if (!gCurPlayer || uint32_t(data) != gCurPlayer->networkId || gGolfState != GM_CONTINUE) {
+          LogRefused("After-hole step not from the barrier's owner at the boards' end: dropped");
+          break;
+        }
+        gGolfState = state;
+      }
       OnAfterHoleScreens();
       break;
 

@@ -168,11 +168,17 @@ int TakePlayerLost(const OwnedCommBlock& block, uint32_t* id) {
   const bool host = gComm && sender == gComm->HostId();
   const bool turn = gCurPlayer && sender == gCurPlayer->networkId;
   if (!mine && !host && !turn && sender != lost) {
-    CommTrace("Player lost from a machine that may not say so: dropped", __FILE__, __LINE__);
+    LogRefused("Player lost from a machine that may not say so: dropped");
     return 0;
   }
   *id = lost;
   return 1;
+}
+
+bool IsStepFromAnotherMachine(Game* game, intptr_t data) {
+  if (!game || !game->IsNetworkGame() || data == 0) return false;
+  LogRefused("A step of the round that each machine takes by itself, from another machine: dropped");
+  return true;
 }
 
 void PostPlayerLost(uint32_t id) {
@@ -337,18 +343,18 @@ void Game::ReceiveRemoteShot(const OwnedCommBlock& block) {
   if (IsLocalTurn() || !gCurPlayer) return;
   // Only the machine of the player at the ball plays its shot.
   if (!block.valid() || block.sender() != gCurPlayer->networkId) {
-    CommTrace("Remote shot from another machine than the player's: dropped", __FILE__, __LINE__);
+    LogRefused("Remote shot from another machine than the player's: dropped");
     return;
   }
   // A shot is played once, by a machine waiting at the turn: a copy that
   // comes again is not played twice.
   if (gGolfState != GM_SYNC_TURN) {
-    CommTrace("Remote shot outside a turn: dropped", __FILE__, __LINE__);
+    LogRefused("Remote shot outside a turn: dropped");
     return;
   }
   RemoteShot shot;
   if (!ReadRemoteShot(block.payload(), block.length(), &shot)) {
-    CommTrace("Remote shot refused", __FILE__, __LINE__);
+    LogRefused("Remote shot refused");
     return;
   }
   gGolfState = GM_REMOTE_SHOT;
@@ -386,13 +392,25 @@ void Game::SendBallPosition() {
 
 void Game::ReceiveBallPosition(const OwnedCommBlock& block) {
   if (!block.valid() || !gCurPlayer) return;
+  // The position closes a shot once, after the shot's barrier: the
+  // shooter's own copy comes back while it sends it, the others' while
+  // they wait at the barrier. A copy again, or one at another time, would
+  // move the ball or give the turn on once more.
   if (block.sender() == gLocalNetworkId) {
+    if (gGolfState != GM_SEND_POSITION) {
+      LogRefused("Own ball position outside the shot's end: dropped");
+      return;
+    }
     gGolfState = GM_BALL_POSITION;
     Post(GM_SHOT_DONE);
     return;
   }
   // The shooter's machine is the authority, and only it.
   if (block.sender() != gCurPlayer->networkId) return;
+  if (gGolfState != GM_SHOT_FINISHED) {
+    LogRefused("Ball position outside the shot's end: dropped");
+    return;
+  }
   BallPosition remote;
   if (!ReadBallPosition(block.payload(), block.length(), &remote)) return;
   gGolfState = GM_BALL_POSITION;
@@ -427,9 +445,21 @@ void Game::ReceiveWind(const OwnedCommBlock& block) {
   if (!block.valid() || block.length() != 8) return;
   // The wind of the turn is drawn by the turn's machine alone.
   if (IsNetworkGame() && (!gCurPlayer || block.sender() != gCurPlayer->networkId)) {
-    CommTrace("Wind from another machine than the turn's: dropped", __FILE__, __LINE__);
+    // The next turn's machine draws the wind as it gives itself the turn,
+    // which can be before this machine has: back from the shot's position
+    // check, its own step after the shot is still queued behind the wind.
+    // Such a wind is put back once, behind that step.
+    if (gGolfState == GM_BALL_POSITION && !gWindHeld) {
+      gWindHeld = 1;
+      if (const intptr_t again = MakeCommBlock(block.sender(), block.payload(), block.length()))
+        if (!os::postmessage(gMainWindow, WM_GOLF_MESSAGE, GM_SET_WIND, again)) OwnedCommBlock gone(again);
+      return;
+    }
+    gWindHeld = 0;
+    LogRefused("Wind from another machine than the turn's: dropped");
     return;
   }
+  gWindHeld = 0;
   const int32_t direction = int32_t(block.Word(4) & 0xFFFF);
   const bool changed = view && view->windDirection != direction;
   if (view) view->windDirection = direction;

@@ -27,6 +27,7 @@ inline int32_t& gBarrierDone = gRound.barrierDone;         // later acknowledgem
 inline uint32_t& gKeepAliveTimer = gRound.keepAliveTimer;  // the keep-alive timer's id, 0 when none
 inline int32_t& gKeepAliveMisses = gRound.keepAliveMisses; // probes sent without an answer
 inline int32_t& gKeepAliveArmed = gRound.keepAliveArmed;   // the watch is on
+inline int32_t& gWindHeld = gRound.windHeld;               // an early wind was put back once
 
 // 1 for the three barrier states.
 bool IsBarrierState(uint32_t state);
@@ -66,6 +67,12 @@ int ReadBallPosition(const uint8_t* in, uint32_t length, BallPosition* p);
 // anybody else it is refused (0), so that no machine can drop another.
 class OwnedCommBlock;
 int TakePlayerLost(const OwnedCommBlock& block, uint32_t* id);
+// Loading the hole, taking the turn, going on after a shot and starting a
+// tie-breaker are steps each machine takes by itself; the same code from
+// another machine (its sender in data: this machine's own posts carry 0)
+// would put this one out of step with the rest. 1, and the refusal logged,
+// for such a one in a network game.
+bool IsStepFromAnotherMachine(Game* game, intptr_t data);
 // Posts GM_PLAYER_LOST about the player to this machine's own game.
 void PostPlayerLost(uint32_t id);
 

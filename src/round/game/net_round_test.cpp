@@ -631,6 +631,62 @@ TEST_P(NetRound, WindComesFromTheTurnsMachineOnly) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(h.At(i).game->view->windDirection, 0x1234) << "machine " << i;
 }
 
+// A probe whose step after the shot gives the turn to the next slot, as
+// the round's does between two players of a hole.
+class PassingGame : public fmtest::ProbeGame {
+ public:
+  void GolfMessage(uint32_t state, intptr_t data) override {
+    if (roundRunning && state == GM_SHOT_DONE && roster) {
+      SetCurrentPlayer(&header, uint16_t((header.currentPlayer + 1) % roster->CountActive()));
+      return;
+    }
+    ProbeGame::GolfMessage(state, data);
+  }
+};
+Game* MakePassing(int machine, int machines) {
+  Game* probe = MakeProbe(machine, machines);
+  auto* g = new PassingGame;
+  std::swap(g->roster, probe->roster);
+  delete probe;
+  return g;
+}
+
+// The next turn's machine draws the turn's wind as soon as it has given
+// itself the turn; the shooter's machine, back from its own position check,
+// may get that wind before its own step after the shot has given the turn
+// there: the wind is taken once the turn has passed. A wind from a machine
+// the turn does not pass to stays refused.
+TEST_P(NetRound, TheNextTurnsWindCanComeBeforeTheShootersMachineHasPassedTheTurn) {
+  const struct Case {
+    const char* what;
+    uint32_t sender;
+    bool taken;
+  } cases[] = {{"from the next turn's machine", 2, true}, {"from a machine the turn does not pass to", 3, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetRoundHarness h(Transports(), MakePassing, 3);
+    h.As(0, [&] {
+      gGolfState = GM_SEND_POSITION;
+      h.At(0).game->view->windDirection = 0x1000;
+      BallPosition p;
+      p.position = gCurPlayer->GetBallState()->position;
+      uint8_t position[kBallPositionBytes];
+      WriteBallPosition(p, position);
+      uint8_t wind[8];
+      putle32(wind, GM_SET_WIND);
+      putle32(wind + 4, 0x2222);
+      // The shooter's own position back, and the wind close behind it.
+      Game::Post(GM_BALL_POSITION, MakeCommBlock(1, position, sizeof position));
+      Game::Post(GM_SET_WIND, MakeCommBlock(c.sender, wind, sizeof wind));
+    });
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_SHOT_DONE) == 1; }));
+    h.PumpFor(30);
+    EXPECT_EQ(h.At(0).game->header.currentPlayer, 1);
+    EXPECT_EQ(h.At(0).game->view->windDirection, c.taken ? 0x2222 : 0x1000);
+    EXPECT_LE(h.Handled(0, GM_SET_WIND), 2) << "put back once at most";
+  }
+}
+
 // A machine whose hole cannot load tells the others, which drop it, and
 // ends its own game instead of waiting for ever.
 TEST_P(NetRound, HoleThatFailsToLoadEndsThatMachinesGame) {
@@ -706,6 +762,25 @@ TEST_P(NetRound, ShootoutTieBreakerSpotComesFromTheHostToEveryMachine) {
   }
 }
 
+// Each machine starts a tie-breaker by its own count of the hole; one
+// machine's word cannot start it on another (the host would open its
+// barrier, the others would wait for a spot that never comes).
+TEST_P(NetRound, ATieBreakerIsNotStartedByAnotherMachinesWord) {
+  NetRoundHarness h(Transports(), MakeShootout, 3);
+  for (int i = 0; i < 3; ++i) h.As(i, [] { gGolfState = GM_SYNC_TURN; });
+  h.As(2, [&] { gComm->BroadcastCode(gLocalPlayer, GM_PLAYOFF_START, 0); });
+  ASSERT_TRUE(h.PumpUntil([&] {
+    for (int i = 0; i < 3; ++i)
+      if (h.Handled(i, GM_PLAYOFF_START) != 1) return false;
+    return true;
+  }));
+  h.PumpFor(30);
+  for (int i = 0; i < 3; ++i) h.As(i, [&] { EXPECT_EQ(gGolfState, uint32_t(GM_SYNC_TURN)) << "machine " << i + 1; });
+  h.As(0, [] { EXPECT_EQ(gAckTimer, 0u) << "the host opened a barrier"; });
+  EXPECT_EQ(h.Handled(1, GM_ACK_REQUEST), 0);
+  EXPECT_EQ(h.Handled(0, GM_PLAYOFF_HOST), 0);
+}
+
 // A hole played alike by two machines; over sockets the network delays
 // every stream 250 +- 250 ms and splits reads at random.
 TEST_P(NetRound, AHoleEndsWithTheSameSavedGameOnBothMachines) {
@@ -727,6 +802,130 @@ TEST_P(NetRound, AHoleEndsWithTheSameSavedGameOnBothMachines) {
     ~Restore() { os::setnetfault(os::NetFault{}); }
   } restore;
   PlayAHoleAlike(h, hole, boxes);
+}
+
+// A stroke game of the probes whose after-shot and after-hole steps, turn
+// and hole loading go through the round's own handling, counted.
+class CountingGame : public fmtest::ProbeGame {
+ public:
+  void GolfMessage(uint32_t state, intptr_t data) override {
+    if (roundRunning && (state == GM_SHOT_DONE || state == GM_AFTER_HOLE || state == GM_TAKE_TURN))
+      return StrokeGame::GolfMessage(state, data);
+    ProbeGame::GolfMessage(state, data);
+  }
+  void AfterShot() override { ++afterShots; }
+  void OnAfterHoleScreens() override { ++afterHoles; }
+  int afterShots = 0, afterHoles = 0;
+};
+
+Game* MakeCounting(int machine, int machines) {
+  Game* probe = MakeProbe(machine, machines);
+  auto* g = new CountingGame;
+  std::swap(g->roster, probe->roster);
+  delete probe;
+  return g;
+}
+CountingGame* Counting(NetRoundHarness& h, int i) { return static_cast<CountingGame*>(h.At(i).game); }
+
+// The states a machine enters by itself (loading the hole, taking its turn,
+// going on after a shot) coming from another machine: refused, whoever
+// sends them, and the machine stays where it was.
+TEST_P(NetRound, StatesAMachineEntersByItselfAreRefusedFromAnother) {
+  const struct Case {
+    const char* what;
+    uint32_t code;
+    int sender, receiver;
+  } cases[] = {
+      {"the turn's machine tells a watcher it is done with the shot", GM_SHOT_DONE, 0, 1},
+      {"a watcher tells the turn's machine it is done with the shot", GM_SHOT_DONE, 2, 0},
+      {"the turn's machine tells a watcher to take the turn", GM_TAKE_TURN, 0, 1},
+      {"a watcher tells the turn's machine to take its turn before the barrier", GM_TAKE_TURN, 1, 0},
+      {"a watcher tells another to load the hole again", GM_LOAD_HOLE, 2, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetRoundHarness h(Transports(), MakeCounting, 3);
+    for (int i = 0; i < 3; ++i) h.As(i, [] { gGolfState = GM_SYNC_TURN; });
+    h.As(c.sender, [&] { gComm->SendCodeTo(uint32_t(c.receiver + 1), c.code, 0); });
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(c.receiver, c.code) == 1; }));
+    h.PumpFor(20);
+    h.As(c.receiver, [] { EXPECT_EQ(gGolfState, uint32_t(GM_SYNC_TURN)); });
+    EXPECT_EQ(Counting(h, c.receiver)->afterShots, 0);
+    EXPECT_TRUE(Probe(h, c.receiver)->endings.empty());
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+  }
+}
+
+// The shooter's ball position comes once, after the shot's barrier: a copy
+// sent again, or one sent at the turn before any shot, moves no ball and
+// gives no second step after the shot.
+TEST_P(NetRound, ABallPositionOutsideItsPlaceInTheShotIsIgnored) {
+  PhysicsHole hole;
+  NetRoundHarness h(Transports(), MakeProbe, 2);
+  AtTheTee(h);
+  Player* watched = h.At(1).game->roster->GetPlayer(0);
+  const Vec3 tee = watched->GetBallState()->position;
+  auto sendPosition = [&](Vec3 at) {
+    h.As(0, [&] {
+      BallPosition p;
+      p.position = at;
+      uint8_t bytes[kBallPositionBytes];
+      WriteBallPosition(p, bytes);
+      gComm->Broadcast(gLocalPlayer, bytes, sizeof bytes);
+    });
+  };
+  // At the turn, before the shot.
+  sendPosition(tee + Vec3{0.0f, -150.0f, 0.0f});
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_BALL_POSITION) == 1 && h.Handled(0, GM_BALL_POSITION) == 1; }));
+  h.PumpFor(20);
+  EXPECT_EQ(std::memcmp(&watched->GetBallState()->position, &tee, sizeof tee), 0) << "the ball moved at the turn";
+  EXPECT_EQ(h.Handled(0, GM_SHOT_DONE), 0);
+  EXPECT_EQ(h.Handled(1, GM_SHOT_DONE), 0);
+
+  // The shot, its barrier and its position, then the position once more.
+  Drive(h, hole, 0.9f, 0.0f, 0.0f);
+  ASSERT_TRUE(h.PumpUntil([&] { return static_cast<ShotPlayer*>(watched)->shots == 1; }));
+  PostAll(h, GM_SHOT_FINISHED);
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_SHOT_DONE) == 1 && h.Handled(1, GM_SHOT_DONE) == 1; }));
+  const Vec3 rest = watched->GetBallState()->position;
+  sendPosition(rest + Vec3{3.0f, 0.0f, 0.0f});
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_BALL_POSITION) == 3 && h.Handled(0, GM_BALL_POSITION) == 3; }));
+  h.PumpFor(20);
+  EXPECT_EQ(h.Handled(0, GM_SHOT_DONE), 1) << "the shooter went on twice";
+  EXPECT_EQ(h.Handled(1, GM_SHOT_DONE), 1) << "the watcher went on twice";
+  EXPECT_EQ(std::memcmp(&watched->GetBallState()->position, &rest, sizeof rest), 0);
+}
+
+// Going on after a hole's boards: the barrier owner's word, once, while
+// this machine waits at the boards' end; from another machine, at another
+// time, or repeated, it is ignored.
+TEST_P(NetRound, AfterTheHoleOnlyOnTheOwnersWordAtTheBoardsEnd) {
+  gCommAckInterval = 600000;
+  NetRoundHarness h(Transports(), MakeCounting, 3);
+  // Mid-turn, from the owner and from a watcher.
+  h.As(0, [&] { gComm->SendCodeTo(2, GM_AFTER_HOLE, 0); });
+  h.As(2, [&] { gComm->SendCodeTo(2, GM_AFTER_HOLE, 0); });
+  for (int i = 0; i < 3; ++i) h.As(i, [] { gGolfState = GM_SYNC_TURN; });
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_AFTER_HOLE) == 2; }));
+  h.PumpFor(20);
+  EXPECT_EQ(Counting(h, 1)->afterHoles, 0) << "mid-turn";
+  // At the boards' end, first from a watcher, then the barrier.
+  for (int i = 0; i < 3; ++i) h.As(i, [] { gGolfState = GM_CONTINUE; });
+  h.As(2, [&] { gComm->SendCodeTo(2, GM_AFTER_HOLE, 0); });
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_AFTER_HOLE) == 3; }));
+  h.PumpFor(20);
+  EXPECT_EQ(Counting(h, 1)->afterHoles, 0) << "from a watcher";
+  PostAll(h, GM_CONTINUE);
+  ASSERT_TRUE(h.PumpUntil([&] {
+    for (int i = 0; i < 3; ++i)
+      if (Counting(h, i)->afterHoles < 1) return false;
+    return true;
+  }));
+  // The owner's word once more.
+  h.As(0, [&] { gComm->BroadcastCode(gLocalPlayer, GM_AFTER_HOLE, 0); });
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_AFTER_HOLE) == 5 && h.Handled(2, GM_AFTER_HOLE) == 2; }));
+  h.PumpFor(20);
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(Counting(h, i)->afterHoles, 1) << "machine " << i + 1;
 }
 
 INSTANTIATE_TEST_SUITE_P(Over, NetRound, testing::Values(Over::loopback, Over::sockets),

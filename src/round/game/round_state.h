@@ -62,6 +62,7 @@ struct RoundState {
   uint32_t keepAliveTimer = 0;
   int32_t keepAliveMisses = 0;
   int32_t keepAliveArmed = 0;
+  int32_t windHeld = 0;  // a turn's wind that came early waits behind the turn's passing
 };
 
 extern MachineState gMachine;

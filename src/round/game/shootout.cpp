@@ -531,6 +531,7 @@ void ShootoutGame::GolfMessage(uint32_t state, intptr_t data) {
   if (!roundRunning) return Game::GolfMessage(state, data);
   switch (state) {
     case GM_PLAYOFF_START:
+      if (IsStepFromAnotherMachine(this, data)) return;
       gGolfState = state;
       if (!IsNetworkGame()) {
         Vec3 spot{};
