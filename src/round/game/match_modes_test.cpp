@@ -19,6 +19,7 @@
 #include "round/player/roster.h"
 #include "roundui/leader_board.h"
 #include "roundui/match_results.h"
+#include "roundui/scorecard_page.h"
 
 namespace {
 
@@ -104,26 +105,34 @@ TEST_F(Modes, SkinsHolesEndAtOnceWhenNobodyLeftCanWin) {
       {"on 3 the third can only tie", 3, 1, kRosterSlots},
       {"on 2 the third could still win with a 3", 2, 0, 2},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    SkinsGame* g = Skins();
-    g->header.currentHole = 4;
-    Only(0);
-    Card(0, 4, true);
-    Card(1, 4, true);
-    Card(2, r.third, false);
-    Lie(2, LIE_ROUGH, 30.0f);
-    uint16_t winner = 9;
-    int32_t flag = 0;
-    EXPECT_EQ(g->IsHoleOver(&winner, &flag), 0) << "the lowest count is the third's, not holed";
-    uint16_t next = 9;
-    EXPECT_EQ(g->FindNextToPlay(&next), r.halvedNow ? 0 : 1);
-    EXPECT_EQ(g->halved[4], uint32_t(r.halvedNow));
-    if (!r.halvedNow) {
-      EXPECT_EQ(next, r.next);
+  // In the regulation holes and in the sudden death after them alike: a
+  // hole halved early is marked halved, so that the card gives its skin to
+  // nobody (the third's smaller count is no win).
+  for (const int playoff : {0, 1})
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name);
+      SCOPED_TRACE(playoff ? "play-off" : "regulation");
+      SkinsGame* g = Skins();
+      g->playoff = playoff;
+      g->header.currentHole = 4;
+      Only(0);
+      Card(0, 4, true);
+      Card(1, 4, true);
+      Card(2, r.third, false);
+      Lie(2, LIE_ROUGH, 30.0f);
+      uint16_t winner = 9;
+      int32_t flag = 0;
+      EXPECT_EQ(g->IsHoleOver(&winner, &flag), 0) << "the lowest count is the third's, not holed";
+      uint16_t next = 9;
+      EXPECT_EQ(g->FindNextToPlay(&next), r.halvedNow ? 0 : 1);
+      EXPECT_EQ(g->halved[4], uint32_t(r.halvedNow));
+      if (!r.halvedNow) {
+        EXPECT_EQ(next, r.next);
+      } else {
+        EXPECT_EQ(FindHoleWinner(0, 4), kRosterSlots) << "nobody took the halved hole's skin";
+      }
+      EXPECT_EQ(P(0)->money + P(1)->money + P(2)->money, 0u);
     }
-    EXPECT_EQ(P(0)->money + P(1)->money + P(2)->money, 0u);
-  }
 }
 
 TEST_F(Modes, SkinsGreenPlayersWaitForContendersOffTheGreen) {
