@@ -15,6 +15,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/leader_board.h"
 #include "roundui/match_results.h"
 
 namespace {
@@ -476,6 +477,7 @@ void TournamentGame::Publish() {
 
 void TournamentGame::CreateScorecard() {
   const bool fresh = header.currentHole == header.firstHole && header.currentRound == 0 && !holeRestarted;
+  ForgetPlayOffOutFlags();
   positions = 0;
   for (int32_t* a : {totals, thru, winnings, place, tied, order, inField}) std::fill(a, a + kMaxTourEntrants, 0);
   for (int32_t p = 0; p < kTourFieldPros; ++p) inField[p] = 1;
@@ -566,6 +568,10 @@ void TournamentGame::OnAfterHoleScreens() {
 }
 
 void TournamentGame::OnGameOver() {
+  // The marks of a play-off are off before the prizes are paid: a golfer
+  // who sat it out or lost it is paid for the place the final board gives
+  // him (only the cut takes a prize away).
+  RestorePlayOffOutFlags();
   const int32_t first = positions > 0 ? order[0] : -1;
   const int32_t winnerSlot = first >= kFirstRosterEntrant ? first - kFirstRosterEntrant : -1;
   ComputeWinnings();
