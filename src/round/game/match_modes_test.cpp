@@ -665,6 +665,50 @@ TEST_F(Modes, TournamentCutsAfterTheSecondOfFourRoundsOnly) {
   }
 }
 
+// A four-round event saved in its third or fourth round and resumed: the
+// cut is made again from the standings after the second round, both rounds
+// in full. A person who made it (twelve over after the first round, eagles
+// on the last ten holes of the second: eight under, among the leaders)
+// plays on, wherever in the later rounds the game was saved.
+TEST_F(Modes, TournamentResumedAfterTheCutKeepsAPersonWhoMadeItInPlay) {
+  const struct {
+    uint16_t round, hole;
+    uint32_t strokesThere;  // on the hole the game was saved at
+  } cases[] = {{2, 0, 0}, {2, 9, 2}, {3, 4, 1}, {3, 17, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "round " << c.round + 1 << " hole " << c.hole + 1);
+    TournamentGame* g = Tournament(4, 1);
+    g->gameOver = 0;
+    g->header.currentRound = 0;
+    g->CreateScorecard();  // the field's rounds drawn
+    for (uint32_t h = 0; h < kTourHoles; ++h) {
+      P(0)->Golfer::SetHoleScore(0, h, h < 12 ? 5 : 4, 2);
+      P(0)->Golfer::SetHoleScore(1, h, h >= 8 ? 2 : 4, 2);
+      for (uint32_t r = 2; r < c.round; ++r) P(0)->Golfer::SetHoleScore(r, h, 4, 2);
+      if (h < c.hole) P(0)->Golfer::SetHoleScore(c.round, h, 4, 2);
+    }
+    // The cut as made after the second round's last hole.
+    g->header.currentRound = 1;
+    g->header.currentHole = 17;
+    P(0)->GetBallState()->flags |= BALL_HOLED;
+    g->AssignTeeTimes(1);
+    ASSERT_LE(g->place[kFirstRosterEntrant], 20);
+    g->ApplyCut(1);
+    ASSERT_FALSE(P(0)->flags & GOLFER_OUT);
+    // Saved there and resumed.
+    g->header.currentRound = c.round;
+    g->header.currentHole = c.hole;
+    if (c.strokesThere) P(0)->Golfer::SetHoleScore(c.round, c.hole, c.strokesThere, 0);
+    P(0)->GetBallState()->flags &= ~BALL_HOLED;
+    g->holeRestarted = 1;
+    ClearMatchPanels();
+    g->CreateScorecard();
+    EXPECT_FALSE(P(0)->flags & GOLFER_OUT) << "made the cut";
+    EXPECT_EQ(gMatchPanels.messages, 0) << gMatchPanels.lastText;
+    EXPECT_EQ(g->inField[kFirstRosterEntrant], 1);
+  }
+}
+
 TEST_F(Modes, TournamentPlacesShareTiesAndTheirPurse) {
   TournamentGame* g = Tournament(1, 1);
   Standings(g, {{7, -5}, {58, -3}, {2, -3}, {9, 0}});

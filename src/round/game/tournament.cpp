@@ -508,9 +508,14 @@ void TournamentGame::CreateScorecard() {
     AssignTeeTimes(1);
   } else {
     if (header.currentRound >= 2) {
+      // The cut again, as it was made after the second round: the standings
+      // of both rounds in full (with the second as the round in play they
+      // would count it only as far as the hole the game was saved at, and
+      // put out a person who made the cut).
       const uint16_t round = header.currentRound;
+      header.currentRound = 2;
+      AssignTeeTimes(0);
       header.currentRound = 1;
-      AssignTeeTimes(1);
       ApplyCut(1);
       header.currentRound = round;
     }
