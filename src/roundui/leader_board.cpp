@@ -215,6 +215,11 @@ bool PlayoffHoleHalved(TournamentGame* t) {
 
 void ForgetPlayOffOutFlags() { gOutFlagsSaved = false; }
 
+void KeepPlayOffOutFlags(const int32_t before[4]) {
+  for (int32_t s = 0; s < 4; ++s) gSavedOutFlags[s] = before[s] ? GOLFER_OUT : 0;
+  gOutFlagsSaved = true;
+}
+
 void RestorePlayOffOutFlags() {
   if (!gOutFlagsSaved || !gGame) return;
   for (int32_t s = 0; s < 4; ++s) {

@@ -30,6 +30,9 @@ void RestorePlayOffOutFlags();
 // A tournament's start or resume: marks kept from a play-off of another
 // game (one left before it was decided) are not this game's.
 void ForgetPlayOffOutFlags();
+// A play-off resumed from a saved game: the marks as they were before it
+// (the cut's), for its end to put back.
+void KeepPlayOffOutFlags(const int32_t before[4]);
 
 // One row of an Internet board as the score service sent it.
 struct InternetBoardRow {

@@ -507,6 +507,10 @@ void TournamentGame::CreateScorecard() {
   if (fresh) {
     AssignTeeTimes(1);
   } else {
+    // Who the cut put out: in a play-off resumed here, the others out were
+    // put out by it (they sat it out or lost a hole of it) and come back
+    // at its end.
+    int32_t cutOut[kRosterSlots] = {};
     if (header.currentRound >= 2) {
       // The cut again, as it was made after the second round: the standings
       // of both rounds in full (with the second as the round in play they
@@ -518,10 +522,15 @@ void TournamentGame::CreateScorecard() {
       header.currentRound = 1;
       ApplyCut(1);
       header.currentRound = round;
+      if (int32_t(header.holeCount) * header.rounds >= 72)
+        for (int32_t s = 0; s < kRosterSlots; ++s) cutOut[s] = place[kFirstRosterEntrant + s] > kTourCutPlace;
     }
     AssignTeeTimes(!playoff);
     ApplyCut(0);
-    if (playoff) SettleLeadTies();
+    if (playoff) {
+      SettleLeadTies();
+      KeepPlayOffOutFlags(cutOut);
+    }
   }
   for (int32_t s = 0; roster && s < kRosterSlots; ++s) {
     Player* p = roster->GetPlayer(s);
