@@ -194,15 +194,6 @@ void SaveOutFlags() {
   gOutFlagsSaved = true;
 }
 
-void RestoreOutFlags() {
-  if (!gOutFlagsSaved) return;
-  for (int32_t s = 0; s < 4; ++s) {
-    Player* p = gGame->roster ? gGame->roster->GetPlayer(s) : nullptr;
-    if (p) p->flags = (p->flags & ~GOLFER_OUT) | (gSavedOutFlags[s] ? GOLFER_OUT : 0);
-  }
-  gOutFlagsSaved = false;
-}
-
 // Whether the roster players who play the play-off are still level on its
 // hole, everybody having holed.
 bool PlayoffHoleHalved(TournamentGame* t) {
@@ -221,6 +212,22 @@ bool PlayoffHoleHalved(TournamentGame* t) {
 }
 
 }  // namespace
+
+void ForgetPlayOffOutFlags() { gOutFlagsSaved = false; }
+
+void KeepPlayOffOutFlags(const int32_t before[4]) {
+  for (int32_t s = 0; s < 4; ++s) gSavedOutFlags[s] = before[s] ? GOLFER_OUT : 0;
+  gOutFlagsSaved = true;
+}
+
+void RestorePlayOffOutFlags() {
+  if (!gOutFlagsSaved || !gGame) return;
+  for (int32_t s = 0; s < 4; ++s) {
+    Player* p = gGame->roster ? gGame->roster->GetPlayer(s) : nullptr;
+    if (p) p->flags = (p->flags & ~GOLFER_OUT) | (gSavedOutFlags[s] ? GOLFER_OUT : 0);
+  }
+  gOutFlagsSaved = false;
+}
 
 void FormatToPar(int32_t value, char* out) {
   if (value == 0)
@@ -449,7 +456,7 @@ void ShowTournamentStandings() {
       pending = 1;
     }
   }
-  if (final && t->gameOver) RestoreOutFlags();
+  if (final && t->gameOver) RestorePlayOffOutFlags();
   uint8_t mode = LEADERBOARD_ROUND;
   if (final) {
     mode = LEADERBOARD_FINAL;

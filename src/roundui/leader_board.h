@@ -23,6 +23,16 @@ extern int32_t gTournamentEntries;
 extern int32_t gLeaderBoardRows;
 // The roster slots' "out" flags before a play-off, put back after it.
 extern int32_t gSavedOutFlags[4];
+// Once the play-off is decided: the roster players out only for it (those
+// who sat it out, or lost a hole of it) are back in, as before it. Nothing
+// when no play-off has put anybody out.
+void RestorePlayOffOutFlags();
+// A tournament's start or resume: marks kept from a play-off of another
+// game (one left before it was decided) are not this game's.
+void ForgetPlayOffOutFlags();
+// A play-off resumed from a saved game: the marks as they were before it
+// (the cut's), for its end to put back.
+void KeepPlayOffOutFlags(const int32_t before[4]);
 
 // One row of an Internet board as the score service sent it.
 struct InternetBoardRow {

@@ -362,6 +362,158 @@ TEST_F(Boards, APersonLevelForTheLeadGoesToAPlayOffWithOnlyTheLeaders) {
   EXPECT_TRUE(boxes_.empty()) << boxes_.front();
 }
 
+// Two people level for the lead play it off while the third sits it out:
+// at the event's end each of the three is paid the prize that the final
+// board gives his place, into his money and his record's earnings (the
+// loser the second place's, the third his own).
+TEST_F(Boards, ThoseWhoLostOrSatOutAPlayOffArePaidThePrizesTheFinalBoardShows) {
+  TournamentGame* t = Tour(1, 3);
+  Standings(t, {{3, 0}});
+  t->patterns[0][3][0] = -5;
+  const int32_t under[3] = {6, 6, 1};
+  for (int s = 0; s < 3; ++s) {
+    for (uint32_t h = 0; h < kTourHoles; ++h) P(s)->Golfer::SetHoleScore(0, h, h < uint32_t(under[s]) ? 3 : 4, 0);
+    P(s)->GetBallState()->flags |= BALL_HOLED;
+  }
+  t->header.currentHole = 17;
+  Keys("c");
+  {
+    AnswerBox enter;
+    ShowTournamentStandings();
+  }
+  ASSERT_TRUE(P(2)->flags & GOLFER_OUT) << "sits the play-off out";
+  // The play-off hole: Roster A 3, Roster B 4, and the game ends.
+  t->playoff = 1;
+  t->header.currentRound = 1;
+  t->header.currentHole = 5;
+  P(0)->Golfer::SetHoleScore(1, 5, 3, 1);
+  P(1)->Golfer::SetHoleScore(1, 5, 4, 1);
+  ASSERT_EQ(t->FindWinner(0), 1);
+  t->gameOver = 1;
+  t->playoff = 0;
+  Posted();
+  Keys("c");
+  {
+    uvtest::MovieClock clock;  // Roster A, a person, won
+    clock.install();
+    t->OnGameOver();
+    clock.remove();
+  }
+  EXPECT_NE(Find("WINNINGS"), nullptr);
+  const int32_t prizes[3] = {100000, 50000, 25000};  // first, second, fourth (a professional is third)
+  for (int s = 0; s < 3; ++s) {
+    SCOPED_TRACE(P(s)->name);
+    const int32_t k = t->PositionOf(kFirstRosterEntrant + s);
+    ASSERT_GE(k, 0);
+    EXPECT_EQ(t->winnings[k], prizes[s]);
+    char shown[32];
+    FormatMoney(prizes[s], shown);
+    EXPECT_EQ(TextAt(605 + 74, 142 + 22 * k), shown) << "on the final board";
+    EXPECT_EQ(P(s)->money, uint32_t(prizes[s]));
+    GolferStats* stats = P(s)->LockStats();
+    ASSERT_NE(stats, nullptr);
+    EXPECT_EQ(stats->counters[kStatTournamentEarnings - 1], uint32_t(prizes[s]));
+    EXPECT_EQ(stats->counters[kStatTournamentWins - 1], s == 0 ? 1u : 0u);
+    UnlockHandle(P(s)->stats);
+    EXPECT_FALSE(P(s)->flags & GOLFER_OUT);
+  }
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// The same play-off saved and resumed: the third, out of it, is back at its
+// end and paid his place's prize.
+TEST_F(Boards, AResumedPlayOffAlsoEndsWithTheThirdBackInAndPaid) {
+  TournamentGame* t = Tour(1, 3);
+  // A field of poor rounds, so that the people lead it.
+  auto worst = [](int table) {
+    int32_t best = 0, at = 0;
+    for (int32_t k = 0; k < kTourDraws; ++k) {
+      const int8_t* v = TourPoolPattern(TourPatternOfDraw(table, k));
+      int32_t sum = 0;
+      for (int h = 0; h < kTourHoles; ++h) sum += v[h];
+      if (sum > best) best = sum, at = k;
+    }
+    return at;
+  };
+  for (int32_t r = 0; r < kTourPatternRounds; ++r)
+    for (int32_t p = 0; p < kTourFieldPros; ++p)
+      t->patternChoices[r][p] = uint16_t(worst(p < GetProfileGolferCount() ? 0 : 1));
+  const int32_t under[3] = {6, 6, 1};
+  for (int s = 0; s < 3; ++s)
+    for (uint32_t h = 0; h < kTourHoles; ++h) P(s)->Golfer::SetHoleScore(0, h, h < uint32_t(under[s]) ? 3 : 4, 0);
+  // Saved on the play-off hole, Roster C sitting it out; resumed.
+  P(2)->flags |= GOLFER_OUT;
+  t->playoff = 1;
+  t->header.currentRound = 1;
+  t->header.currentHole = 5;
+  t->holeRestarted = 1;
+  t->CreateScorecard();
+  ASSERT_EQ(t->order[0] >= kFirstRosterEntrant && t->order[1] >= kFirstRosterEntrant, true);
+  ASSERT_TRUE(P(2)->flags & GOLFER_OUT) << "sits the play-off out";
+  // Roster A 3, Roster B 4, and the game ends.
+  for (int s = 0; s < 2; ++s) P(s)->GetBallState()->flags |= BALL_HOLED;
+  P(0)->Golfer::SetHoleScore(1, 5, 3, 1);
+  P(1)->Golfer::SetHoleScore(1, 5, 4, 1);
+  ASSERT_EQ(t->FindWinner(0), 1);
+  t->gameOver = 1;
+  t->playoff = 0;
+  Posted();
+  Keys("c");
+  {
+    uvtest::MovieClock clock;
+    clock.install();
+    t->OnGameOver();
+    clock.remove();
+  }
+  const int32_t k = t->PositionOf(kFirstRosterEntrant + 2);
+  ASSERT_EQ(k, 2);
+  char shown[32];
+  FormatMoney(t->winnings[k], shown);
+  EXPECT_EQ(TextAt(605 + 74, 142 + 22 * k), shown);
+  EXPECT_EQ(P(2)->money, uint32_t(t->winnings[k]));
+  EXPECT_GT(P(2)->money, 0u);
+  EXPECT_FALSE(P(2)->flags & GOLFER_OUT);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
+// A play-off left before it was decided (End game) keeps nothing for the
+// next tournament: there a golfer out of it (here put out by hand, as the
+// cut does) stays out at its end and wins nothing.
+TEST_F(Boards, APlayOffLeftUndecidedLeavesNoMarksForTheNextTournament) {
+  TournamentGame* t = Tour(1, 3);
+  Standings(t, {{3, 0}});
+  for (int s = 0; s < 3; ++s) {
+    for (uint32_t h = 0; h < kTourHoles; ++h) P(s)->Golfer::SetHoleScore(0, h, s < 2 ? 3 : 4, 0);
+    P(s)->GetBallState()->flags |= BALL_HOLED;
+  }
+  t->header.currentHole = 17;
+  Keys("c");
+  {
+    AnswerBox enter;
+    ShowTournamentStandings();
+  }
+  ASSERT_TRUE(P(2)->flags & GOLFER_OUT) << "the play-off was declared";
+  filestest::FreeGame();
+  Posted();
+
+  t = Tour(1, 3);
+  t->CreateScorecard();
+  for (int s = 0; s < 3; ++s) {
+    for (uint32_t h = 0; h < kTourHoles; ++h) P(s)->Golfer::SetHoleScore(0, h, 4, 0);
+    P(s)->GetBallState()->flags |= BALL_HOLED;
+  }
+  P(2)->flags |= GOLFER_OUT;
+  t->header.currentHole = 17;
+  t->AssignTeeTimes(1);
+  t->gameOver = 1;
+  Keys("c");
+  t->OnGameOver();
+  EXPECT_TRUE(P(2)->flags & GOLFER_OUT);
+  EXPECT_EQ(P(2)->money, 0u);
+  EXPECT_GT(P(0)->money, 0u);
+  EXPECT_TRUE(boxes_.empty()) << boxes_.front();
+}
+
 TEST_F(Boards, TheBoardThatDeclaresAPlayOffShowsEveryRoundOfTheEvent) {
   // After the event's last hole the game has declared the play-off but not
   // yet moved to its hole: the board's summary still has all the rounds.

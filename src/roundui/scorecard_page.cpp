@@ -124,7 +124,10 @@ bool SkinsHoleDecided(Game* game) {
   if (!game || game->gameType != GAME_TYPE_SKINS) return false;
   const auto* skins = dynamic_cast<SkinsGame*>(game);
   const uint16_t hole = game->header.currentHole;
-  if (skins && hole < kCourseHoles && skins->halved[hole]) return true;
+  // In the sudden death the hole in play may carry the mark of the pass
+  // before (the regulation round's, or the last time round): that hole was
+  // halved then, and is being played again now.
+  if (skins && !game->playoff && hole < kCourseHoles && skins->halved[hole]) return true;
   return game->skinsAtStake == 0;
 }
 

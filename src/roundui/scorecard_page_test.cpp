@@ -237,6 +237,30 @@ TEST_F(Page, ASkinsGameMarksTheHolesWon) {
   EXPECT_EQ(skins->halved[2], 0u);
 }
 
+// The sudden death after a halved last hole goes over the holes again on
+// fresh cards: the hole in play shows its strokes so far, whether or not the
+// regulation round halved that hole (its mark is the earlier pass's); the
+// hole behind it in this pass, halved, is marked so.
+TEST_F(Page, ASkinsPlayOffHoleInPlayShowsItsStrokesWhereTheRoundBeforeHalvedIt) {
+  Make(GAME_TYPE_SKINS, {"Ann", "Bob"});
+  auto* skins = dynamic_cast<SkinsGame*>(gGame);
+  ASSERT_NE(skins, nullptr);
+  for (const uint32_t halvedBefore : {0u, 1u}) {
+    SCOPED_TRACE(halvedBefore);
+    gGame->playoff = 1;
+    gGame->skinsAtStake = 2;
+    gGame->header.currentHole = 1;
+    skins->halved[0] = 1;  // halved in this pass
+    skins->halved[1] = halvedBefore;
+    Score(0, 0, 4);
+    Score(1, 0, 4);
+    Score(0, 1, 2);
+    Score(1, 1, 3);
+    EXPECT_EQ(Row(0), (std::vector<Cell>{{Column(0), GolferRow(0), "-"}, {Column(1), GolferRow(0), "2 "}}));
+    EXPECT_EQ(Row(1), (std::vector<Cell>{{Column(0), GolferRow(1), "-"}, {Column(1), GolferRow(1), "3 "}}));
+  }
+}
+
 // The winner of a hole: the lowest count; a tie is broken by a later lower
 // one; a picked-up score never wins.
 TEST_F(Page, TheHoleWinnerIsTheLowestCountAlone) {

@@ -19,6 +19,7 @@
 #include "round/player/roster.h"
 #include "roundui/leader_board.h"
 #include "roundui/match_results.h"
+#include "roundui/scorecard_page.h"
 
 namespace {
 
@@ -104,26 +105,34 @@ TEST_F(Modes, SkinsHolesEndAtOnceWhenNobodyLeftCanWin) {
       {"on 3 the third can only tie", 3, 1, kRosterSlots},
       {"on 2 the third could still win with a 3", 2, 0, 2},
   };
-  for (const Row& r : rows) {
-    SCOPED_TRACE(r.name);
-    SkinsGame* g = Skins();
-    g->header.currentHole = 4;
-    Only(0);
-    Card(0, 4, true);
-    Card(1, 4, true);
-    Card(2, r.third, false);
-    Lie(2, LIE_ROUGH, 30.0f);
-    uint16_t winner = 9;
-    int32_t flag = 0;
-    EXPECT_EQ(g->IsHoleOver(&winner, &flag), 0) << "the lowest count is the third's, not holed";
-    uint16_t next = 9;
-    EXPECT_EQ(g->FindNextToPlay(&next), r.halvedNow ? 0 : 1);
-    EXPECT_EQ(g->halved[4], uint32_t(r.halvedNow));
-    if (!r.halvedNow) {
-      EXPECT_EQ(next, r.next);
+  // In the regulation holes and in the sudden death after them alike: a
+  // hole halved early is marked halved, so that the card gives its skin to
+  // nobody (the third's smaller count is no win).
+  for (const int playoff : {0, 1})
+    for (const Row& r : rows) {
+      SCOPED_TRACE(r.name);
+      SCOPED_TRACE(playoff ? "play-off" : "regulation");
+      SkinsGame* g = Skins();
+      g->playoff = playoff;
+      g->header.currentHole = 4;
+      Only(0);
+      Card(0, 4, true);
+      Card(1, 4, true);
+      Card(2, r.third, false);
+      Lie(2, LIE_ROUGH, 30.0f);
+      uint16_t winner = 9;
+      int32_t flag = 0;
+      EXPECT_EQ(g->IsHoleOver(&winner, &flag), 0) << "the lowest count is the third's, not holed";
+      uint16_t next = 9;
+      EXPECT_EQ(g->FindNextToPlay(&next), r.halvedNow ? 0 : 1);
+      EXPECT_EQ(g->halved[4], uint32_t(r.halvedNow));
+      if (!r.halvedNow) {
+        EXPECT_EQ(next, r.next);
+      } else {
+        EXPECT_EQ(FindHoleWinner(0, 4), kRosterSlots) << "nobody took the halved hole's skin";
+      }
+      EXPECT_EQ(P(0)->money + P(1)->money + P(2)->money, 0u);
     }
-    EXPECT_EQ(P(0)->money + P(1)->money + P(2)->money, 0u);
-  }
 }
 
 TEST_F(Modes, SkinsGreenPlayersWaitForContendersOffTheGreen) {
@@ -653,6 +662,50 @@ TEST_F(Modes, TournamentCutsAfterTheSecondOfFourRoundsOnly) {
       EXPECT_STREQ(gMatchPanels.lastText, "Roster B did not make the cut.");
     }
     EXPECT_EQ(gMatchPanels.messages, cuts ? 1 : 0);
+  }
+}
+
+// A four-round event saved in its third or fourth round and resumed: the
+// cut is made again from the standings after the second round, both rounds
+// in full. A person who made it (twelve over after the first round, eagles
+// on the last ten holes of the second: eight under, among the leaders)
+// plays on, wherever in the later rounds the game was saved.
+TEST_F(Modes, TournamentResumedAfterTheCutKeepsAPersonWhoMadeItInPlay) {
+  const struct {
+    uint16_t round, hole;
+    uint32_t strokesThere;  // on the hole the game was saved at
+  } cases[] = {{2, 0, 0}, {2, 9, 2}, {3, 4, 1}, {3, 17, 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "round " << c.round + 1 << " hole " << c.hole + 1);
+    TournamentGame* g = Tournament(4, 1);
+    g->gameOver = 0;
+    g->header.currentRound = 0;
+    g->CreateScorecard();  // the field's rounds drawn
+    for (uint32_t h = 0; h < kTourHoles; ++h) {
+      P(0)->Golfer::SetHoleScore(0, h, h < 12 ? 5 : 4, 2);
+      P(0)->Golfer::SetHoleScore(1, h, h >= 8 ? 2 : 4, 2);
+      for (uint32_t r = 2; r < c.round; ++r) P(0)->Golfer::SetHoleScore(r, h, 4, 2);
+      if (h < c.hole) P(0)->Golfer::SetHoleScore(c.round, h, 4, 2);
+    }
+    // The cut as made after the second round's last hole.
+    g->header.currentRound = 1;
+    g->header.currentHole = 17;
+    P(0)->GetBallState()->flags |= BALL_HOLED;
+    g->AssignTeeTimes(1);
+    ASSERT_LE(g->place[kFirstRosterEntrant], 20);
+    g->ApplyCut(1);
+    ASSERT_FALSE(P(0)->flags & GOLFER_OUT);
+    // Saved there and resumed.
+    g->header.currentRound = c.round;
+    g->header.currentHole = c.hole;
+    if (c.strokesThere) P(0)->Golfer::SetHoleScore(c.round, c.hole, c.strokesThere, 0);
+    P(0)->GetBallState()->flags &= ~BALL_HOLED;
+    g->holeRestarted = 1;
+    ClearMatchPanels();
+    g->CreateScorecard();
+    EXPECT_FALSE(P(0)->flags & GOLFER_OUT) << "made the cut";
+    EXPECT_EQ(gMatchPanels.messages, 0) << gMatchPanels.lastText;
+    EXPECT_EQ(g->inField[kFirstRosterEntrant], 1);
   }
 }
 

@@ -185,8 +185,10 @@ int SkinsGame::FindNextToPlay(uint16_t* next) {
     return 0;
   };
   if (ties >= 2 && e[0].strokes + 1 == best) {
-    // Nobody left can do better than tie: halved now.
-    if (!playoff && header.currentHole < kCourseHoles) halved[header.currentHole] = 1;
+    // Nobody left can do better than tie: halved now, in the sudden death
+    // too (the one still short of the hole has the lowest count on the
+    // card, and no skin).
+    if (header.currentHole < kCourseHoles) halved[header.currentHole] = 1;
     return endHole();
   }
   // Contenders could still tie or win; those on the green wait while one is

@@ -15,6 +15,7 @@
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
+#include "roundui/leader_board.h"
 #include "roundui/match_results.h"
 
 namespace {
@@ -476,6 +477,7 @@ void TournamentGame::Publish() {
 
 void TournamentGame::CreateScorecard() {
   const bool fresh = header.currentHole == header.firstHole && header.currentRound == 0 && !holeRestarted;
+  ForgetPlayOffOutFlags();
   positions = 0;
   for (int32_t* a : {totals, thru, winnings, place, tied, order, inField}) std::fill(a, a + kMaxTourEntrants, 0);
   for (int32_t p = 0; p < kTourFieldPros; ++p) inField[p] = 1;
@@ -505,16 +507,30 @@ void TournamentGame::CreateScorecard() {
   if (fresh) {
     AssignTeeTimes(1);
   } else {
+    // Who the cut put out: in a play-off resumed here, the others out were
+    // put out by it (they sat it out or lost a hole of it) and come back
+    // at its end.
+    int32_t cutOut[kRosterSlots] = {};
     if (header.currentRound >= 2) {
+      // The cut again, as it was made after the second round: the standings
+      // of both rounds in full (with the second as the round in play they
+      // would count it only as far as the hole the game was saved at, and
+      // put out a person who made the cut).
       const uint16_t round = header.currentRound;
+      header.currentRound = 2;
+      AssignTeeTimes(0);
       header.currentRound = 1;
-      AssignTeeTimes(1);
       ApplyCut(1);
       header.currentRound = round;
+      if (int32_t(header.holeCount) * header.rounds >= 72)
+        for (int32_t s = 0; s < kRosterSlots; ++s) cutOut[s] = place[kFirstRosterEntrant + s] > kTourCutPlace;
     }
     AssignTeeTimes(!playoff);
     ApplyCut(0);
-    if (playoff) SettleLeadTies();
+    if (playoff) {
+      SettleLeadTies();
+      KeepPlayOffOutFlags(cutOut);
+    }
   }
   for (int32_t s = 0; roster && s < kRosterSlots; ++s) {
     Player* p = roster->GetPlayer(s);
@@ -566,6 +582,10 @@ void TournamentGame::OnAfterHoleScreens() {
 }
 
 void TournamentGame::OnGameOver() {
+  // The marks of a play-off are off before the prizes are paid: a golfer
+  // who sat it out or lost it is paid for the place the final board gives
+  // him (only the cut takes a prize away).
+  RestorePlayOffOutFlags();
   const int32_t first = positions > 0 ? order[0] : -1;
   const int32_t winnerSlot = first >= kFirstRosterEntrant ? first - kFirstRosterEntrant : -1;
   ComputeWinnings();
