@@ -88,10 +88,15 @@ int getbroadcastroutes(BroadcastRoute* out, int max) {
     const uint32_t mask =
         i->ifa_netmask ? ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr) : 0xFFFFFFFFu;
     // The interface's own broadcast address where it has one; loopback has
-    // none, and its network's all-ones address serves.
+    // none, and its network's all-ones address serves. So it does for an
+    // address given without a broadcast address (ip addr add without brd):
+    // the list then names the interface's own address, or none, and a
+    // datagram sent there would reach nobody else.
     uint32_t broadcast = address | ~mask;
-    if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr)
-      broadcast = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr);
+    if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr) {
+      const uint32_t given = ntohl(reinterpret_cast<sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr);
+      if (given != address && given != 0) broadcast = given;
+    }
     if (instance) {
       if ((address & mask) == (instance & mask)) {
         out[0] = BroadcastRoute{instance, broadcast};
