@@ -4,6 +4,56 @@
 #include <cstdint>
 #include <mutex>
 
+namespace os {
+
+// The game's clock leaves out the time the process stood still (stopped by
+// SIGSTOP or a terminal's Ctrl+Z, or starved of the processor for a whole
+// second), so that a flight, a swing or a time-out goes on from where it
+// stood instead of jumping by the pause. Only while a watcher reads the
+// clock steadily can a long gap between reads tell that: the periodic timer
+// reads it every tick. Pure arithmetic over a raw clock; the caller guards it.
+struct RunningClock {
+  static constexpr uint64_t kStandStillUs = 1000000;  // a gap longer than this stood still
+  uint64_t last = 0;   // raw time of the last read
+  uint64_t stood = 0;  // raw time left out, microseconds
+  int watchers = 0;
+
+  // The game's time at raw time raw (read in order: an earlier raw counts
+  // as the last one).
+  uint64_t read(uint64_t raw) {
+    if (raw < last) raw = last;
+    if (watchers > 0 && raw - last > kStandStillUs) stood += raw - last;
+    last = raw;
+    return raw - stood;
+  }
+  // A watcher begins or ends reading steadily. A watch begins at raw: the
+  // unwatched time before it was not standing still.
+  void watch(bool on, uint64_t raw) {
+    if (on) {
+      if (watchers++ == 0 && raw > last) last = raw;
+    } else if (watchers > 0) {
+      --watchers;
+    }
+  }
+  // Starts over at raw, the game's time being raw (a change of clocks).
+  void restart(uint64_t raw) {
+    last = raw;
+    stood = 0;
+  }
+};
+
+// While one lives, the calling thread reads the clock steadily (at least a
+// few times a second), so that a longer gap means the process stood still.
+class ClockWatch {
+ public:
+  ClockWatch();
+  ~ClockWatch();
+  ClockWatch(const ClockWatch&) = delete;
+  ClockWatch& operator=(const ClockWatch&) = delete;
+};
+
+}  // namespace os
+
 namespace os::testclockwait {
 
 // Parks the calling thread until wake(channel) or until the test clock

@@ -154,6 +154,45 @@ TEST_F(TestClock, APeriodicTimerTicksItsRateInASecondOfGameTime) {
   timer.stop();
 }
 
+// A program that stands still (stopped and continued) finds its time where
+// it stood while its periodic timer runs: a wait begun before the stand
+// ends as long after it as it would have without, the timer goes on at its
+// rate without a burst, and the calendar has moved on by the stand.
+TEST_F(TestClock, AStandOfTheProgramIsLeftOutOfItsTime) {
+  std::atomic<int> ticks{0};
+  os::PeriodicTimer timer;
+  ASSERT_TRUE(timer.start(
+      120, [](void* n) { ++*static_cast<std::atomic<int>*>(n); }, &ticks, 0));
+  os::advancetestclock(500);
+  std::atomic<uint32_t> woke{0};
+  std::function<void()> sleeper = [&] {
+    os::sleepms(300);
+    woke = os::ticks();
+  };
+  const uint32_t t0 = os::ticks();
+  const int64_t day0 = os::calendarseconds();
+  os::Thread* t = Start(&sleeper);
+  os::advancetestclock(100);
+  const int before = ticks.load();
+  const uint32_t after = os::standtestclock(60000);
+  EXPECT_LE(after - t0, 110u) << "the game's time jumped by the stand";
+  EXPECT_GE(os::calendarseconds() - day0, 60);
+  EXPECT_EQ(woke.load(), 0u) << "the sleep ended at the stand";
+  EXPECT_LE(ticks.load() - before, 2) << "the timer burst through the stand";
+  os::advancetestclock(200);
+  os::jointhread(t);
+  EXPECT_EQ(woke.load() - t0, 300u);
+  EXPECT_NEAR(ticks.load() - before, 24, 2);
+  timer.stop();
+}
+
+// With nothing reading the clock steadily a quiet time cannot be told from
+// a stand: the stand counts in full.
+TEST_F(TestClock, AStandWithoutThePeriodicTimerCountsInFull) {
+  const uint32_t t0 = os::ticks();
+  EXPECT_EQ(os::standtestclock(5000) - t0, 5000u);
+}
+
 // Window timers are due on game time as well.
 TEST_F(TestClock, AThreadTimerComesAsItsPeriodOfGameTimePasses) {
   std::vector<uint32_t> at;

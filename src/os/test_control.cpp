@@ -177,6 +177,15 @@ bool commandsettled(int fd, const std::string& verb, std::istringstream& in, con
     const uint32_t now = advancetestclock(uint32_t(ms));
     return answer(fd, "ok " + std::to_string(now) + "\n");
   }
+  if (verb == "stand") {
+    // The whole program stands still for a while and goes on, as when it
+    // is stopped (SIGSTOP) and continued or its machine sleeps.
+    long ms = -1;
+    if (!(in >> ms) || ms < 0 || ms > 3600000) return answer(fd, "error bad time\n");
+    if (!testclock()) return answer(fd, "error no test clock\n");
+    const uint32_t now = standtestclock(uint32_t(ms));
+    return answer(fd, "ok " + std::to_string(now) + "\n");
+  }
   if (verb == "netstall") {
     // This program's stream reads stop for a while of its clock, as a
     // peer's do when it is busy elsewhere.

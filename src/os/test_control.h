@@ -25,6 +25,9 @@
 //                    (in the frame's pixels): a box's button, say
 //   advance MS       on the test clock (os/time.h): the program's time goes
 //                    on by MS milliseconds; "ok T" with the new time
+//   stand MS         on the test clock: the program stands still for MS
+//                    milliseconds and goes on, as when stopped (SIGSTOP)
+//                    and continued (os/time.h standtestclock); "ok T"
 //   time             "time T": the program's time in milliseconds
 //   netstall MS      the program's stream sockets go unread for MS
 //                    milliseconds of its time (os/socket.h)

@@ -28,6 +28,11 @@ uint64_t wallmicroseconds() {
       std::chrono::duration_cast<std::chrono::microseconds>(clock::now() - gStart).count());
 }
 
+// ---- the game's time: the raw clock less the time the process stood still
+
+std::mutex gRunLock;  // guards gRun; taken under gClockLock, never the other way
+RunningClock gRun;
+
 // ---- the test clock
 
 // A thread's record while it waits on the test clock.
@@ -152,7 +157,36 @@ struct StartClock {
   }
 } gStartClock;
 
+// The raw clock: the test's time, else the wall clock's.
+uint64_t rawmicroseconds() {
+  return gOn.load(std::memory_order_acquire) ? gNow.load(std::memory_order_acquire) : wallmicroseconds();
+}
+
+// The test clock's time as the game reads it (gClockLock held).
+uint64_t gamenowlocked() {
+  std::lock_guard<std::mutex> r(gRunLock);
+  return gRun.read(gNow.load());
+}
+
+// Moves the test clock on to the game's time t, never back (gClockLock held).
+void setgamenowlocked(uint64_t t) {
+  std::lock_guard<std::mutex> r(gRunLock);
+  const uint64_t raw = t + gRun.stood;
+  if (raw > gNow.load()) gNow.store(raw, std::memory_order_release);
+  gRun.read(gNow.load());
+}
+
 }  // namespace
+
+ClockWatch::ClockWatch() {
+  std::lock_guard<std::mutex> r(gRunLock);
+  gRun.watch(true, rawmicroseconds());
+}
+
+ClockWatch::~ClockWatch() {
+  std::lock_guard<std::mutex> r(gRunLock);
+  gRun.watch(false, rawmicroseconds());
+}
 
 namespace testclockwait {
 
@@ -164,7 +198,7 @@ void parkreadable(const void* channel, const int* fds, int nfds, uint64_t deadli
                   std::unique_lock<std::mutex>& lk) {
   std::unique_lock<std::mutex> g(gClockLock);
   Sleeper& s = self();
-  if (deadline <= gNow.load()) return;
+  if (deadline <= gamenowlocked()) return;
   s.nfds = std::min(std::max(nfds, 0), 2);
   for (int k = 0; k < s.nfds; ++k) s.fds[k] = fds[k];
   s.channel = channel;
@@ -233,9 +267,9 @@ uint64_t microseconds() {
     if (++tReadsSinceWait == kSpinReads)
       std::fprintf(stderr, "Fairmoor Links: test clock: thread %d reads the time in a loop without waiting\n",
                    int(gettid()));
-    return gNow.load(std::memory_order_acquire);
   }
-  return wallmicroseconds();
+  std::lock_guard<std::mutex> r(gRunLock);
+  return gRun.read(rawmicroseconds());
 }
 
 uint32_t ticks() {
@@ -275,17 +309,32 @@ bool testclock() { return gOn.load(std::memory_order_acquire); }
 uint32_t advancetestclock(uint32_t ms) {
   if (!testclock()) return ticks();
   std::unique_lock<std::mutex> g(gClockLock);
-  const uint64_t target = gNow.load() + uint64_t{ms} * 1000;
+  const uint64_t target = gamenowlocked() + uint64_t{ms} * 1000;
   for (;;) {
     settle(g);
     uint64_t next = NO_DEADLINE;
     for (const Sleeper* s : gParked) next = std::min(next, s->deadline);
     if (next > target) break;
-    gNow.store(std::max(gNow.load(), next), std::memory_order_release);
+    setgamenowlocked(next);
+    const uint64_t now = gamenowlocked();
     for (size_t i = gParked.size(); i-- > 0;)
-      if (gParked[i]->deadline <= gNow.load()) unpark(gParked[i]);
+      if (gParked[i]->deadline <= now) unpark(gParked[i]);
   }
-  gNow.store(target, std::memory_order_release);
+  setgamenowlocked(target);
+  g.unlock();
+  return ticks();
+}
+
+uint32_t standtestclock(uint32_t ms) {
+  if (!testclock()) return ticks();
+  std::unique_lock<std::mutex> g(gClockLock);
+  settle(g);
+  // Nobody runs while the time goes on; then every timed wait is over, as
+  // on waking from a stop, and each thread finds what time it is.
+  gNow.store(gNow.load() + uint64_t{ms} * 1000, std::memory_order_release);
+  for (size_t i = gParked.size(); i-- > 0;)
+    if (gParked[i]->deadline != NO_DEADLINE) unpark(gParked[i]);
+  settle(g);
   g.unlock();
   return ticks();
 }
@@ -320,6 +369,8 @@ void settestclock(bool on) {
   if (on) {
     gNow.store(wallmicroseconds());
     gOn.store(true);
+    std::lock_guard<std::mutex> r(gRunLock);
+    gRun.restart(gNow.load());
     return;
   }
   // Whoever is still parked goes back to the wall clock, and nobody takes
@@ -328,6 +379,10 @@ void settestclock(bool on) {
   for (Sleeper* s : gSleepers) s->participant = false;
   gBusy = 0;
   gOn.store(false);
+  {
+    std::lock_guard<std::mutex> r(gRunLock);
+    gRun.restart(wallmicroseconds());
+  }
   gSettled.notify_all();  // an advance waiting for settling ends
 }
 

@@ -18,7 +18,10 @@ namespace os {
 constexpr const char* TEST_CLOCK_VARIABLE = "FAIRMOOR_TEST_CLOCK";
 
 // Milliseconds since the process started, as an unsigned 32-bit count that
-// wraps after about 49.7 days. Compare times by unsigned difference.
+// wraps after about 49.7 days. Compare times by unsigned difference. Time
+// the whole process stood still (stopped by a signal, or not run for over a
+// second) is left out while the periodic timer runs, so the game goes on
+// from where it stood.
 uint32_t ticks();
 
 // Milliseconds since the machine started, as an unsigned 32-bit count that
@@ -55,6 +58,14 @@ bool testclock();
 // and at the end. Returns the new time, as ticks(). Does nothing without
 // the test clock.
 uint32_t advancetestclock(uint32_t ms);
+
+// The program stands still for ms milliseconds of the raw clock, as when
+// it is stopped (SIGSTOP) and continued: the time moves on while no thread
+// runs, then every timed wait is over at once, as on waking, and the
+// program settles. The game's time leaves out that stand while the
+// periodic timer runs (it reads the clock every tick). Returns ticks().
+// Does nothing without the test clock.
+uint32_t standtestclock(uint32_t ms);
 
 // Waits until the program has settled at the current time (see above).
 void settletestclock();

@@ -1,5 +1,8 @@
 #include "os/timer.h"
 
+#include <optional>
+
+#include "os/clock_internal.h"
 #include "os/time.h"
 
 namespace os {
@@ -64,6 +67,11 @@ void PeriodicTimer::run(void* p) {
   // later start by the time a tick that stopped it returns.
   const Tick fn = self->fn_;
   void* const arg = self->arg_;
+  // Reading the clock every tick, the timer is what tells a stop of the
+  // whole process from a quiet while.
+  // A slow timer reads too seldom to tell anything.
+  std::optional<ClockWatch> watch;
+  if (self->hz_ >= 10) watch.emplace();
   TickSchedule s;
   s.begin(self->hz_, ticks());
   while (!stoprequested()) {

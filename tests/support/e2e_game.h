@@ -187,6 +187,14 @@ class E2eGame {
       return 0;
     return now;
   }
+  // The program stands still for ms (stopped and continued, as a laptop's
+  // sleep or Ctrl+Z in its terminal does) and goes on; its own time.
+  uint32_t Stand(uint32_t ms) {
+    uint32_t now = 0;
+    if (!process_ || std::sscanf(Control().Send("stand " + std::to_string(ms)).c_str(), "ok %u", &now) != 1)
+      return 0;
+    return now;
+  }
   uint32_t Now() {
     uint32_t now = 0;
     if (process_) std::sscanf(Control().Send("time").c_str(), "time %u", &now);
