@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,8 +31,17 @@ TEST(Installation, MakesEveryFolderAndCanRunAgain) {
   std::FILE* half = std::fopen(leftover.c_str(), "w");
   ASSERT_NE(half, nullptr);
   std::fclose(half);
+  // A run over its own output writes no file again: every file keeps its time.
+  const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.is_regular_file()) std::filesystem::last_write_time(e.path(), past);
   EXPECT_TRUE(mkdata::buildinstallation(root.string()));  // over an earlier run
   EXPECT_FALSE(std::filesystem::exists(leftover)) << "a killed run's temporary file stays in the data set";
+  std::string rewritten;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.is_regular_file() && std::filesystem::last_write_time(e.path()) != past && rewritten.size() < 400)
+      rewritten += " " + std::filesystem::relative(e.path(), root).string();
+  EXPECT_EQ(rewritten, "") << "written again with the same bytes";
   for (const char* const* f = mkdata::kInstallFolders; *f; ++f)
     EXPECT_TRUE(std::filesystem::is_directory(root / *f)) << *f;
   // A file where the root should be: a failure, not a crash.
