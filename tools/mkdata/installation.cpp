@@ -89,7 +89,6 @@ bool buildinstallation(const std::string& outdir) {
   if (!writegamemovies(outdir)) return false;
   if (!writegolferart(outdir)) return false;
   if (!writeeffectart(outdir)) return false;
-  if (!writeuiarchive(outdir)) return false;
   return true;
 }
 
