@@ -9,6 +9,8 @@
 #include <iterator>
 #include <string>
 
+#include "os/files.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -52,8 +54,35 @@ TEST(Output, WritesOnlyAFileWhoseBytesChange) {
       EXPECT_EQ(fs::last_write_time(dir / c.name) != past, c.rewritten) << c.name;
     }
   }
-  // Nowhere to write: a failure.
-  EXPECT_FALSE(mkdata::writeoutput((dir / "nofolder" / "x.fsh").string(), "x", 1));
+  fs::remove_all(dir);
+}
+
+// A write that fails says why, and the file that was there stays whole.
+TEST(Output, AFailedWriteSaysWhyAndKeepsTheOldFile) {
+  char tmpl[] = "/tmp/fm_output_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const fs::path dir(tmpl);
+  std::ofstream(dir / "ui.viv", std::ios::binary) << "BIGF old";
+  const std::string bytes(5000, 'n');
+  const struct {
+    const char* name;
+    fs::path path;
+    bool fullDisk;
+    const char* why;
+  } cases[] = {
+      {"full disk", dir / "ui.viv", true, "the disk is full"},
+      {"no folder", dir / "nofolder" / "x.fsh", false, "its folder is missing"},
+  };
+  for (const auto& c : cases) {
+    if (c.fullDisk) os::setwritefault(100);
+    testing::internal::CaptureStderr();
+    const bool written = mkdata::writeoutput(c.path.string(), bytes.data(), bytes.size());
+    const std::string said = testing::internal::GetCapturedStderr();
+    os::setwritefault(-1);
+    EXPECT_FALSE(written) << c.name;
+    EXPECT_NE(said.find(c.path.string() + ": " + c.why), std::string::npos) << c.name << ": " << said;
+  }
+  EXPECT_EQ(contents(dir / "ui.viv"), "BIGF old");
   fs::remove_all(dir);
 }
 
