@@ -17,6 +17,7 @@
 #include "roundui/commentary/commentary.h"
 #include "tools/mkdata/writers/patch_writer.h"
 #include "tools/mkdata/writers/speech_writer.h"
+#include "tools/mkdata/writers/output.h"
 
 namespace mkdata {
 
@@ -397,7 +398,7 @@ bool writeannouncerphrases(const std::string& root, int threads) {
   }
   for (size_t i = 0; i < phrases.size(); ++i) {
     const std::string path = (sounds / phrases[i].folder / (phrases[i].cue + ".pat")).string();
-    if (!os::writefileatomic(path, encoded[of[i]].data(), encoded[of[i]].size())) {
+    if (!writeoutput(path, encoded[of[i]].data(), encoded[of[i]].size())) {
       std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
       return false;
     }

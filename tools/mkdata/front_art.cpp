@@ -11,6 +11,7 @@
 #include "tools/mkdata/paint.h"
 #include "tools/mkdata/writers/fontwriter.h"
 #include "tools/mkdata/writers/patch_writer.h"
+#include "tools/mkdata/writers/output.h"
 
 namespace mkdata {
 
@@ -290,7 +291,7 @@ bool writeentries(const std::filesystem::path& base, const FrontArtEntry* table,
       layer.sample = pcmsample(themetune(), 1, 22050);
       patch.layers.push_back(layer);
       const std::vector<uint8_t> bytes = writetaggedpatch(patch);
-      ok = os::writefileatomic(path.string(), bytes.data(), bytes.size());
+      ok = writeoutput(path.string(), bytes.data(), bytes.size());
     } else {
       std::string error;
       const std::vector<ShapeImage> images = frontart(e, &error);

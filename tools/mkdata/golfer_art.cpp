@@ -14,6 +14,7 @@
 #include "round/player/golfer_art.h"
 #include "round/player/golfer_profiles.h"
 #include "tools/mkdata/paint.h"
+#include "tools/mkdata/writers/output.h"
 
 namespace mkdata {
 
@@ -360,7 +361,7 @@ bool writegolferart(const std::string& outdir, uint64_t* bytes) {
   // packed once.
   std::map<std::array<int, 7>, std::vector<uint8_t>> drawn;
   auto put = [](const fs::path& path, const std::vector<uint8_t>& b) {
-    if (!b.empty() && os::writefileatomic(path.string(), b.data(), b.size())) return true;
+    if (!b.empty() && writeoutput(path.string(), b.data(), b.size())) return true;
     std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
     return false;
   };

@@ -4,6 +4,8 @@
 #include <filesystem>
 #include <system_error>
 
+#include "os/files.h"
+
 #include "tools/mkdata/announcer.h"
 #include "tools/mkdata/cursor_art.h"
 #include "tools/mkdata/effect_art.h"
@@ -53,9 +55,20 @@ bool makefolders(const std::filesystem::path& root) {
 
 }  // namespace
 
+int removeleftovers(const std::string& outdir) {
+  const std::filesystem::path data = std::filesystem::path(outdir) / "DATA";
+  std::error_code ec;
+  if (!std::filesystem::is_directory(data, ec)) return 0;
+  int removed = os::removetempfiles(data.string());
+  for (std::filesystem::recursive_directory_iterator it(data, ec), end; !ec && it != end; it.increment(ec))
+    if (it->is_directory(ec) && !it->is_symlink(ec)) removed += os::removetempfiles(it->path().string());
+  return removed;
+}
+
 bool buildinstallation(const std::string& outdir) {
   const std::filesystem::path root(outdir);
   if (!makefolders(root)) return false;
+  removeleftovers(outdir);
   // The generators of the content follow here, one call each.
   if (!writemarvencourse(outdir)) return false;
   if (!writemarvenholes(outdir)) return false;
@@ -76,7 +89,6 @@ bool buildinstallation(const std::string& outdir) {
   if (!writegamemovies(outdir)) return false;
   if (!writegolferart(outdir)) return false;
   if (!writeeffectart(outdir)) return false;
-  if (!writeuiarchive(outdir)) return false;
   return true;
 }
 

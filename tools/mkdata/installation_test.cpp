@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -24,7 +26,22 @@ TEST(Installation, MakesEveryFolderAndCanRunAgain) {
   for (const char* const* f = mkdata::kInstallFolders; *f; ++f, ++n)
     EXPECT_TRUE(std::filesystem::is_directory(root / *f)) << *f;
   EXPECT_GE(n, 10);
+  // A run killed in the middle of a write left that file's temporary copy.
+  const std::filesystem::path leftover = root / "DATA" / "COURSES" / "MARVEN" / ".H14.HBF.4194301.15.fmtmp";
+  std::FILE* half = std::fopen(leftover.c_str(), "w");
+  ASSERT_NE(half, nullptr);
+  std::fclose(half);
+  // A run over its own output writes no file again: every file keeps its time.
+  const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.is_regular_file()) std::filesystem::last_write_time(e.path(), past);
   EXPECT_TRUE(mkdata::buildinstallation(root.string()));  // over an earlier run
+  EXPECT_FALSE(std::filesystem::exists(leftover)) << "a killed run's temporary file stays in the data set";
+  std::string rewritten;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root))
+    if (e.is_regular_file() && std::filesystem::last_write_time(e.path()) != past && rewritten.size() < 400)
+      rewritten += " " + std::filesystem::relative(e.path(), root).string();
+  EXPECT_EQ(rewritten, "") << "written again with the same bytes";
   for (const char* const* f = mkdata::kInstallFolders; *f; ++f)
     EXPECT_TRUE(std::filesystem::is_directory(root / *f)) << *f;
   // A file where the root should be: a failure, not a crash.
@@ -34,6 +51,50 @@ TEST(Installation, MakesEveryFolderAndCanRunAgain) {
   std::fclose(f);
   EXPECT_FALSE(mkdata::buildinstallation((file / "data").string()));
   std::filesystem::remove_all(tmpl);
+}
+
+// What a stopped run left below DATA goes; the game's files and their
+// temporary copies beside DATA, and a write of this process going on now,
+// stay.
+TEST(Installation, RemovesWhatAStoppedRunLeftInItsOwnFoldersOnly) {
+  char tmpl[] = "/tmp/fm_left_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::filesystem::path root(tmpl);
+  const std::string mine = "." + std::to_string(::getpid()) + ".7.fmtmp";
+  const struct {
+    const char* name;
+    bool stays;
+  } cases[] = {
+      {"DATA/COURSES/MARVEN/.H14.HBF.4194301.15.fmtmp", false},
+      {"DATA/.QRFADV.FSH.12.0.fmtmp", false},
+      {"DATA/SOUNDS/pros/.alrtbrd1.pat.77.3.fmtmp", false},
+      {"DATA/GOLFER/PIP/.mabpb.fsh.4194301.2.fmtmp", false},
+      {"DATA/COURSES/MARVEN/H14.HBF", true},
+      {"DATA/MENUS/.notes", true},
+      {"DATA/MENUS/.bgmain.uv.fmtmp.keep", true},
+      {".qrfpro.dat.4194301.3.fmtmp", true},
+      {".Probak05.van.4194301.1.fmtmp", true},
+      {"Games/.game0001.dat.4194301.1.fmtmp", true},
+      {"Players/.^Bob.amt.4194301.2.fmtmp", true},
+      {"SAVESHOT/.SHOT0001.DAT.4194301.4.fmtmp", true},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::create_directories((root / c.name).parent_path());
+    std::FILE* f = std::fopen((root / c.name).c_str(), "w");
+    ASSERT_NE(f, nullptr) << c.name;
+    std::fclose(f);
+  }
+  const std::filesystem::path ours = root / "DATA" / "UI" / (".ui.viv" + mine);
+  std::filesystem::create_directories(ours.parent_path());
+  std::FILE* f = std::fopen(ours.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+
+  EXPECT_EQ(mkdata::removeleftovers(root.string()), 4);
+  for (const auto& c : cases) EXPECT_EQ(std::filesystem::exists(root / c.name), c.stays) << c.name;
+  EXPECT_TRUE(std::filesystem::exists(ours)) << "a write of this run going on now";
+  EXPECT_EQ(mkdata::removeleftovers((root / "nothing").string()), 0);
+  std::filesystem::remove_all(root);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "tools/mkdata/dialog_art.h"
 #include "tools/mkdata/menus_module_art.h"
 #include "tools/mkdata/paint.h"
+#include "tools/mkdata/writers/output.h"
 
 namespace mkdata {
 
@@ -315,7 +316,7 @@ bool writeimagetable(const std::filesystem::path& folder, const char* tableName,
     std::memcpy(&table[size_t(m.index) * kBrushNameBytes], m.file, std::strlen(m.file));
   }
   const std::filesystem::path path = folder / tableName;
-  if (!os::writefileatomic(path.string(), table.data(), table.size())) {
+  if (!writeoutput(path.string(), table.data(), table.size())) {
     std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
     return false;
   }

@@ -13,6 +13,7 @@
 #include "tools/mkdata/front_art.h"
 #include "tools/mkdata/paint.h"
 #include "tools/mkdata/writers/fontwriter.h"
+#include "tools/mkdata/writers/output.h"
 
 namespace mkdata {
 
@@ -275,7 +276,7 @@ bool writemenusmoduleart(const std::string& root) {
   auto put = [&](const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (bytes.empty() || !os::writefileatomic(path.string(), bytes.data(), bytes.size())) {
+    if (bytes.empty() || !writeoutput(path.string(), bytes.data(), bytes.size())) {
       std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
       return false;
     }

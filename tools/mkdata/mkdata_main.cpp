@@ -8,5 +8,9 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: mkdata OUTDIR\n");
     return 2;
   }
-  return mkdata::buildinstallation(argv[1]) ? 0 : 1;
+  if (mkdata::buildinstallation(argv[1])) return 0;
+  // Each file in it is whole, old or new, but the set is not: the game
+  // started on it misses what was not written.
+  std::fprintf(stderr, "mkdata: the data set in %s is not complete; run mkdata again once that is mended\n", argv[1]);
+  return 1;
 }

@@ -12,6 +12,7 @@
 #include "app/audio/sound_effects.h"
 #include "os/files.h"
 #include "tools/mkdata/writers/patch_writer.h"
+#include "tools/mkdata/writers/output.h"
 
 namespace mkdata {
 
@@ -596,7 +597,7 @@ bool writegamesounds(const std::string& root) {
     patch.layers.push_back(layer);
     const std::vector<uint8_t> bytes = writetaggedpatch(patch);
     const std::string path = (folder / (name + ".pat")).string();
-    if (!os::writefileatomic(path, bytes.data(), bytes.size())) {
+    if (!writeoutput(path, bytes.data(), bytes.size())) {
       std::fprintf(stderr, "mkdata: cannot write %s\n", path.c_str());
       return false;
     }

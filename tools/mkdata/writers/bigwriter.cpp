@@ -5,6 +5,7 @@
 #include "lib/sys/byteorder.h"
 #include "os/files.h"
 #include "tools/mkdata/writers/packer.h"
+#include "tools/mkdata/writers/output.h"
 
 namespace mkdata {
 
@@ -47,7 +48,7 @@ std::vector<uint8_t> BigArchive::bytes() const {
 
 bool BigArchive::write(const std::string& path) const {
   std::vector<uint8_t> b = bytes();
-  return os::writefileatomic(path, b.data(), b.size());
+  return writeoutput(path, b.data(), b.size());
 }
 
 }  // namespace mkdata

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "os/files.h"
+#include "tools/mkdata/writers/output.h"
 
 namespace mkdata {
 
@@ -31,7 +32,7 @@ std::string tenths(int32_t t) {
 
 bool writebytes(const std::string& path, const std::vector<uint8_t>& bytes) {
   if (bytes.empty()) return false;
-  return os::writefileatomic(path, bytes.data(), bytes.size());
+  return writeoutput(path, bytes.data(), bytes.size());
 }
 
 }  // namespace

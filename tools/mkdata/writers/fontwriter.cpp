@@ -7,6 +7,7 @@
 #include "lib/sys/byteorder.h"
 #include "os/files.h"
 #include "tools/mkdata/writers/shapewriter.h"
+#include "tools/mkdata/writers/output.h"
 
 #ifdef FM_HAVE_FREETYPE
 #include <ft2build.h>
@@ -69,7 +70,7 @@ std::vector<uint8_t> fontbytes(const FontImage& f) {
 
 bool writefont(const std::string& path, const FontImage& font) {
   const std::vector<uint8_t> b = fontbytes(font);
-  return !b.empty() && os::writefileatomic(path, b.data(), b.size());
+  return !b.empty() && writeoutput(path, b.data(), b.size());
 }
 
 #ifdef FM_HAVE_FREETYPE

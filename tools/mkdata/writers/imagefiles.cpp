@@ -2,6 +2,7 @@
 
 #include "lib/sys/byteorder.h"
 #include "os/files.h"
+#include "tools/mkdata/writers/output.h"
 
 namespace mkdata {
 
@@ -31,7 +32,7 @@ std::vector<uint8_t> brushtablebytes(const std::vector<std::string>& names) {
 bool writebrushtable(const std::string& path, const std::vector<std::string>& names) {
   const std::vector<uint8_t> b = brushtablebytes(names);
   if (b.empty() && !names.empty()) return false;
-  return os::writefileatomic(path, b.data(), b.size());
+  return writeoutput(path, b.data(), b.size());
 }
 
 VanChunk vanimage(uint16_t width, uint16_t height, const std::vector<uint8_t>& pixels) {
@@ -72,7 +73,7 @@ std::vector<uint8_t> vanbytes(const std::vector<uint8_t>& header, const std::vec
 
 bool writevan(const std::string& path, const std::vector<uint8_t>& header, const std::vector<VanChunk>& chunks) {
   const std::vector<uint8_t> b = vanbytes(header, chunks);
-  return !b.empty() && os::writefileatomic(path, b.data(), b.size());
+  return !b.empty() && writeoutput(path, b.data(), b.size());
 }
 
 }  // namespace mkdata

@@ -7,6 +7,7 @@
 #include "lib/sys/shape_types.h"
 #include "os/files.h"
 #include "tools/mkdata/writers/packer.h"
+#include "tools/mkdata/writers/output.h"
 
 namespace mkdata {
 namespace {
@@ -220,7 +221,7 @@ std::vector<uint8_t> shapebankbytes(const std::vector<ShapeImage>& images) {
 
 bool writeshapebank(const std::string& path, const std::vector<ShapeImage>& images) {
   std::vector<uint8_t> b = shapebankbytes(images);
-  return !b.empty() && os::writefileatomic(path, b.data(), b.size());
+  return !b.empty() && writeoutput(path, b.data(), b.size());
 }
 
 }  // namespace mkdata

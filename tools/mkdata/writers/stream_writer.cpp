@@ -5,6 +5,7 @@
 
 #include "lib/sys/byteorder.h"
 #include "os/files.h"
+#include "tools/mkdata/writers/output.h"
 
 namespace mkdata {
 
@@ -91,7 +92,7 @@ int32_t soundstreamdataoffset(const std::vector<uint8_t>& s) {
 }
 
 bool writestreamfile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return os::writefileatomic(path, bytes.data(), bytes.size());
+  return writeoutput(path, bytes.data(), bytes.size());
 }
 
 }  // namespace mkdata

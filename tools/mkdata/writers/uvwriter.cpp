@@ -7,6 +7,7 @@
 #include "lib/gfx/uv.h"
 #include "lib/sys/byteorder.h"
 #include "os/files.h"
+#include "tools/mkdata/writers/output.h"
 
 namespace mkdata {
 namespace {
@@ -281,7 +282,7 @@ std::vector<uint8_t> encodeuv(int width, int height, const std::vector<uint32_t>
 }
 
 bool writeuvfile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  return os::writefileatomic(path, bytes.data(), bytes.size());
+  return writeoutput(path, bytes.data(), bytes.size());
 }
 
 }  // namespace mkdata
