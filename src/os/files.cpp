@@ -298,6 +298,11 @@ bool folderexists(const std::string& name) {
   return !host.empty() && isfolder(host);
 }
 
+bool nameexists(const std::string& name) {
+  std::string host = hostpath(name);
+  return !host.empty() && exists(host);
+}
+
 bool createfolder(const std::string& name) {
   std::string host = hostpath(name);
   if (host.empty()) return false;

@@ -91,6 +91,8 @@ bool listfolder(const std::string& name, std::vector<DirEntry>& out, bool withdo
 
 bool fileexists(const std::string& name);    // a file (not a folder)
 bool folderexists(const std::string& name);
+// Anything at the name: a file, a folder, a link (one to nothing too).
+bool nameexists(const std::string& name);
 bool createfolder(const std::string& name);  // false when it exists or fails
 bool deletefile(const std::string& name);
 // An empty folder only; false for a folder that holds anything.
