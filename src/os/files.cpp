@@ -587,7 +587,7 @@ bool writefileatomic(const std::string& name, const void* data, size_t bytes) {
   if (mapped.empty()) return false;
   std::string host = followlinks(mapped);
   if (host != mapped && !followablelink(mapped, host)) {
-    std::fprintf(stderr, "%s is a link that leads out of the game's folders: the file is written in its place\n",
+    std::fprintf(stderr, "%s is a link that leads out of the game's folders or nowhere: the file is written in its place\n",
                  mapped.c_str());
     host = mapped;
   }
