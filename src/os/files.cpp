@@ -22,6 +22,7 @@ namespace {
 thread_local uint32_t gLastError = FILEERR_NONE;
 std::atomic<int64_t> gWriteBudget{-1};  // bytes until the injected fault
 std::atomic<bool> gRenameFault{false};   // writefileatomic's rename fails
+std::atomic<bool> gModeFault{false};     // fchmod fails as on a file system without modes
 std::atomic<int64_t> gFreeSpace{-1};     // freespace's answer while not negative
 
 bool fail(uint32_t err) {
@@ -297,6 +298,11 @@ bool folderexists(const std::string& name) {
   return !host.empty() && isfolder(host);
 }
 
+bool nameexists(const std::string& name) {
+  std::string host = hostpath(name);
+  return !host.empty() && exists(host);
+}
+
 bool createfolder(const std::string& name) {
   std::string host = hostpath(name);
   if (host.empty()) return false;
@@ -353,6 +359,13 @@ bool freespace(const std::string& name, uint64_t& bytes) {
   }
   struct statvfs vfs;
   if (::statvfs(host.c_str(), &vfs) != 0) return failerrno();
+  // Some file systems (FUSE drivers of FAT disks among them) tell no size at
+  // all: their "no free blocks" means "not known", and every save would be
+  // refused as if the disk were full. The write itself still finds a full disk.
+  if (vfs.f_blocks == 0) {
+    bytes = FREESPACE_UNKNOWN;
+    return true;
+  }
   bytes = uint64_t(vfs.f_bavail) * uint64_t(vfs.f_frsize);
   return true;
 }
@@ -426,6 +439,7 @@ std::string currentdirectory() {
 
 void setwritefault(int64_t bytes) { gWriteBudget.store(bytes < 0 ? -1 : bytes); }
 void setrenamefault(bool on) { gRenameFault.store(on); }
+void setmodefault(bool on) { gModeFault.store(on); }
 void setfreespace(int64_t bytes) { gFreeSpace.store(bytes < 0 ? -1 : bytes); }
 
 namespace {
@@ -530,6 +544,31 @@ std::string followlinks(std::string path) {
   return {};
 }
 
+// The folder holding path, with every link in it resolved; "" when it
+// cannot be resolved.
+std::string realfolder(const std::string& path) {
+  char* real = ::realpath(folderof(path).c_str(), nullptr);
+  if (!real) return {};
+  std::string out = real;
+  std::free(real);
+  return out;
+}
+
+// Whether a save through the link at `link` may go to `target`: only while
+// the target stays in the installation folder or beside the link. A link that
+// leads elsewhere, dangles into a missing folder or loops is replaced by the
+// file itself, so that a save never writes over a file outside the player's
+// own folders.
+bool followablelink(const std::string& link, const std::string& target) {
+  if (target.empty()) return false;
+  const std::string where = realfolder(target);
+  if (where.empty()) return false;
+  char* home = ::realpath(installdir().c_str(), nullptr);
+  const bool inhome = home && within(where, home);
+  std::free(home);
+  return inhome || where == realfolder(link);
+}
+
 // Makes a rename in the folder durable. File systems that cannot sync a
 // folder say so with EINVAL; that is no failure of ours.
 bool syncfolder(const std::string& folder) {
@@ -546,10 +585,17 @@ bool syncfolder(const std::string& folder) {
 bool writefileatomic(const std::string& name, const void* data, size_t bytes) {
   std::string mapped = hostpath(name);
   if (mapped.empty()) return false;
-  const std::string host = followlinks(mapped);
-  if (host.empty()) return failerrno();
+  std::string host = followlinks(mapped);
+  if (host != mapped && !followablelink(mapped, host)) {
+    std::fprintf(stderr, "%s is a link that leads out of the game's folders or nowhere: the file is written in its place\n",
+                 mapped.c_str());
+    host = mapped;
+  }
   struct stat old;
-  const bool replacing = ::stat(host.c_str(), &old) == 0;
+  // A link replaced by the file gives nothing of its target to the new file;
+  // a followed one may name a file still to be made.
+  const bool replacing = host != mapped ? ::stat(host.c_str(), &old) == 0
+                                        : ::lstat(host.c_str(), &old) == 0 && !S_ISLNK(old.st_mode);
   if (replacing && S_ISDIR(old.st_mode)) return fail(FILEERR_ACCESS_DENIED);
   static std::atomic<unsigned> counter{0};
   char tail[64];
@@ -565,7 +611,10 @@ bool writefileatomic(const std::string& name, const void* data, size_t bytes) {
   if (replacing) {
     // The owner first: a change of owner may clear the set-id bits.
     if (old.st_uid != ::geteuid() || old.st_gid != ::getegid()) (void)::fchown(fd, old.st_uid, old.st_gid);
-    if (::fchmod(fd, old.st_mode & 07777) != 0) ok = failerrno();
+    // A file system that keeps no modes (FAT, exFAT) refuses the change; the
+    // file is still to be written.
+    const int moded = gModeFault.load() ? (errno = ENOSYS, -1) : ::fchmod(fd, old.st_mode & 07777);
+    if (moded != 0 && errno != EPERM && errno != ENOSYS && errno != ENOTSUP && errno != EOPNOTSUPP) ok = failerrno();
   }
   if (ok) ok = writefile(fd, data, bytes) == bytes;
   if (ok && ::fsync(fd) != 0) ok = failerrno();

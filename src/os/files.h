@@ -91,6 +91,8 @@ bool listfolder(const std::string& name, std::vector<DirEntry>& out, bool withdo
 
 bool fileexists(const std::string& name);    // a file (not a folder)
 bool folderexists(const std::string& name);
+// Anything at the name: a file, a folder, a link (one to nothing too).
+bool nameexists(const std::string& name);
 bool createfolder(const std::string& name);  // false when it exists or fails
 bool deletefile(const std::string& name);
 // An empty folder only; false for a folder that holds anything.
@@ -98,7 +100,9 @@ bool deletefolder(const std::string& name);
 bool renamefile(const std::string& from, const std::string& to);  // replaces "to"
 // Last write time in nanoseconds since 1970; false when the file is missing.
 bool filetime(const std::string& name, int64_t& ns);
-// Free bytes for an unprivileged writer on the volume that holds the path.
+// Free bytes for an unprivileged writer on the volume that holds the path;
+// FREESPACE_UNKNOWN on a file system that tells no size at all.
+constexpr uint64_t FREESPACE_UNKNOWN = uint64_t(INT64_MAX);
 bool freespace(const std::string& name, uint64_t& bytes);
 
 // Open files: a small integer handle, -1 when the call failed.
@@ -142,10 +146,13 @@ bool openstandardstreams();
 bool readwholefile(const std::string& name, std::vector<uint8_t>& out, uint64_t limit = UINT64_MAX);
 // The write goes to a temporary name in the same folder and is renamed over
 // the old file, so a reader never sees half a file and a failed write (a
-// full disk) leaves the old one as it was. A symbolic link is followed: its
-// target is replaced and the link stays. The file keeps its mode (and, where
-// the process may, its owner); the folder is synced after the rename, so
-// that the new name survives a power loss.
+// full disk) leaves the old one as it was. A symbolic link is followed while
+// its target lies in the installation folder or beside the link: its target
+// is replaced and the link stays; a link that leads elsewhere, into a missing
+// folder or round in a loop is replaced by the file. The file keeps its mode
+// where the file system keeps modes (and, where the process may, its owner);
+// the folder is synced after the rename, so that the new name survives a
+// power loss.
 bool writefileatomic(const std::string& name, const void* data, size_t bytes);
 
 // The temporary files of writefileatomic: "." + the file's name + a number
@@ -169,6 +176,9 @@ void setwritefault(int64_t bytes);
 // Tests: while set, the rename that ends writefileatomic is refused (as in a
 // folder the process may not change); the temporary file is removed.
 void setrenamefault(bool on);
+// Tests: while set, writefileatomic's change of mode fails as on a file
+// system that keeps no modes (FAT, exFAT).
+void setmodefault(bool on);
 // Tests: freespace answers this many bytes on every volume; a negative count
 // asks the file system again.
 void setfreespace(int64_t bytes);

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -291,6 +292,93 @@ TEST_F(FilesTest, AtomicWriteKeepsTheModeAndWritesThroughALink) {
   EXPECT_TRUE(S_ISLNK(st.st_mode));
 }
 
+// A player's file that is a link is written through only while the link
+// stays among the game's folders; any other link is replaced by the file, and
+// nothing outside is written.
+TEST_F(FilesTest, AtomicWriteReplacesALinkThatLeadsOutOfTheGamesFolders) {
+  char tmpl[] = "/tmp/fm_outside_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string outside = tmpl;
+  {
+    FILE* f = std::fopen((outside + "/theirs.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("not the game's", f);
+    std::fclose(f);
+  }
+  mkdir("Players");
+  write("Players/kept.dat", "old");
+  write("real.dat", "old");
+  struct Case {
+    const char* what;
+    std::string link;    // in the home
+    std::string target;  // what the link holds
+    bool followed;       // the link stays and its target is written
+    std::string written; // the file the new bytes land in, when followed
+  };
+  const Case cases[] = {
+      {"to a file outside", "a.dat", outside + "/theirs.dat", false, ""},
+      {"relative, out of the home", "b.dat", "../" + outside.substr(5) + "/theirs.dat", false, ""},
+      {"dangling into a folder outside", "c.dat", outside + "/new.dat", false, ""},
+      {"dangling into a missing folder", "d.dat", root + "/gone/new.dat", false, ""},
+      {"round in a loop", "e.dat", "e.dat", false, ""},
+      {"to a file in a folder of the home", "f.dat", "Players/kept.dat", true, "Players/kept.dat"},
+      {"to a file beside it", "g.dat", "real.dat", true, "real.dat"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string at = root + "/" + c.link;
+    ASSERT_EQ(::symlink(c.target.c_str(), at.c_str()), 0);
+    EXPECT_TRUE(os::writefileatomic("C:\\" + c.link, "new", 3));
+    struct stat st;
+    ASSERT_EQ(::lstat(at.c_str(), &st), 0);
+    EXPECT_EQ(S_ISLNK(st.st_mode), c.followed);
+    EXPECT_EQ(read("C:\\" + c.link), "new");
+    if (c.followed) {
+      EXPECT_EQ(read("C:\\" + c.written), "new");
+    }
+  }
+  std::vector<os::DirEntry> e;
+  ASSERT_TRUE(os::listfolder(outside, e));
+  ASSERT_EQ(e.size(), 1u) << "a file was made outside the home";
+  EXPECT_EQ(read(outside + "/theirs.dat"), "not the game's");
+  EXPECT_FALSE(os::folderexists("C:\\gone"));
+
+  // The home itself reached through a link, and a folder of it that is a link
+  // to another disk: a link beside its file is still followed.
+  const std::string via = outside + "/home";
+  ASSERT_EQ(::symlink(root.c_str(), via.c_str()), 0);
+  ASSERT_EQ(::mkdir((outside + "/other").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink((outside + "/other").c_str(), (root + "/Games").c_str()), 0);
+  {
+    FILE* f = std::fopen((outside + "/other/game0001.dat").c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+  }
+  ASSERT_EQ(::symlink("game0001.dat", (outside + "/other/last.dat").c_str()), 0);
+  setenv("FAIRMOOR_HOME", via.c_str(), 1);
+  EXPECT_TRUE(os::writefileatomic("C:\\g.dat", "via", 3));
+  EXPECT_EQ(read("C:\\real.dat"), "via");
+  EXPECT_TRUE(os::writefileatomic("C:\\Games\\last.dat", "game", 4));
+  EXPECT_EQ(read(outside + "/other/game0001.dat"), "game");
+  setenv("FAIRMOOR_HOME", root.c_str(), 1);
+  std::string cmd = "rm -rf '" + outside + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+}
+
+// FAT and exFAT disks keep no modes: their refusal to change one is no
+// failure of the save.
+TEST_F(FilesTest, AtomicWriteOnAFileSystemWithoutModesReplacesTheFile) {
+  write("prefs.dat", "old contents");
+  os::setmodefault(true);
+  const bool ok = os::writefileatomic("C:\\prefs.dat", "new", 3);
+  os::setmodefault(false);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(read("C:\\prefs.dat"), "new");
+  std::vector<os::DirEntry> e;
+  ASSERT_TRUE(os::listfolder("C:", e));
+  EXPECT_EQ(e.size(), 1u) << "a temporary file was left";
+}
+
 TEST_F(FilesTest, AtomicWriteOnAFullDiskLeavesTheOldFile) {
   write("prefs.dat", "old contents");
   const std::string text(4000, 'n');
@@ -388,6 +476,17 @@ TEST_F(FilesTest, FreeSpaceIsSixtyFourBit) {
   ASSERT_TRUE(os::freespace("C:\\not\\yet\\made.bin", forfile));
   EXPECT_GT(bytes, 0u);
   EXPECT_NEAR(double(forfile), double(bytes), 64.0 * 1024 * 1024);
+}
+
+// A file system that tells no size at all (FUSE drivers of FAT disks; /proc
+// is one such at hand) has an unknown amount free, not none: every save would
+// otherwise be refused as on a full disk.
+TEST_F(FilesTest, AFileSystemThatTellsNoSizeIsNotFull) {
+  struct statvfs vfs;
+  if (::statvfs("/proc", &vfs) != 0 || vfs.f_blocks != 0) GTEST_SKIP() << "/proc tells a size here";
+  uint64_t bytes = 0;
+  ASSERT_TRUE(os::freespace("/proc", bytes));
+  EXPECT_EQ(bytes, os::FREESPACE_UNKNOWN);
 }
 
 }  // namespace

@@ -230,6 +230,11 @@ bool FileSpec::FileExists(FileSpec* spec, const char* name) {
   return os::fileexists(FilePath(spec, name));
 }
 
+bool FileSpec::NameTaken(FileSpec* spec, const char* name) {
+  if (!ResolveVolume(spec)) return false;
+  return os::nameexists(FilePath(spec, name));
+}
+
 bool FileSpec::IsNewer(FileSpec* spec, const char* name, FileSpec* other, const char* otherName) {
   if (!ResolveVolume(spec) || !ResolveVolume(other)) return false;
   int64_t a = 0, b = 0;

@@ -57,6 +57,9 @@ struct FileSpec {
   // File operations: only the file name and extension of the name are used,
   // placed in the FileSpec's folder.
   static bool FileExists(FileSpec* spec, const char* name);
+  // Whether anything at all has the name (a folder, a link to nothing): a
+  // new file cannot be given it.
+  static bool NameTaken(FileSpec* spec, const char* name);
   // Where a file of the folder (or the folder itself, for a null name) is on
   // this machine, for messages.
   static std::string HostPath(const FileSpec* spec, const char* name = nullptr);

@@ -332,14 +332,15 @@ ErrorCode SaveGameToNewFile(Game* game, int32_t* count, int reuse) {
         for (;; ++number) {
           if (number > 9999) return ERR_DISK_FULL;
           std::snprintf(name, sizeof name, kSavedGameName, number);
-          if (!FileSpec::FileExists(&folder, name)) break;
+          if (!FileSpec::NameTaken(&folder, name)) break;
         }
       }
     }
     for (;; ++number) {
       if (number > 9999) return ERR_DISK_FULL;
       std::snprintf(name, sizeof name, kSavedGameName, number);
-      if (!FileSpec::FileExists(&folder, name)) break;
+      // A folder or a dead link at a number blocks it as a file does.
+      if (!FileSpec::NameTaken(&folder, name)) break;
     }
     ++files;
   }

@@ -293,13 +293,24 @@ TEST_F(SavedGames, TheNextNumberFollowsTheLastListedFile) {
       {"a foreign last name", {"game0001.dat", "game0002.dat", "zzz.dat"}, "game0003.dat", 4},
       {"copied in capitals", {"GAME0001.DAT", "GAME0002.DAT"}, "game0003.dat", 3},
       {"a free number taken in capitals", {"game0001.dat", "GAME0002.DAT", "notes.txt"}, "game0003.dat", 4},
+      // "/" makes a folder, "@" a link to nothing: neither is a saved game,
+      // and neither may be taken for a free number.
+      {"a folder at the first number", {"/game0001.dat"}, "game0002.dat", 1},
+      {"a folder and a dead link", {"game0001.dat", "/game0002.dat", "@game0003.dat", "zzz.dat"}, "game0004.dat", 3},
       // The folder this one leaves is the one the rest of the test goes on with.
       {"a gap before a foreign name", {"game0002.dat", "notes.txt"}, "game0001.dat", 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& e : fs::directory_iterator(Games())) fs::remove(e.path());
-    for (const std::string& n : c.present) Put(n, {1});
+    for (const auto& e : fs::directory_iterator(Games())) fs::remove_all(e.path());
+    for (const std::string& n : c.present) {
+      if (n[0] == '/')
+        fs::create_directory(Games() + n.substr(1));
+      else if (n[0] == '@')
+        fs::create_symlink("nowhere.dat", Games() + n.substr(1));
+      else
+        Put(n, {1});
+    }
     int32_t count = -1;
     gGame->description[0] = 0;
     EXPECT_EQ(SaveGameToNewFile(gGame, &count, 0), ERR_NONE);

@@ -207,7 +207,8 @@ const char* SaveShot(const char* description, const char* fileName, float score)
   } else {
     for (int n = 1; n <= kSavedShotNumbers && !name[0]; ++n) {
       std::snprintf(name, sizeof name, kSavedShotName, n);
-      if (FileSpec::FileExists(&folder, name)) name[0] = '\0';
+      // A folder or a dead link at a number blocks it as a file does.
+      if (FileSpec::NameTaken(&folder, name)) name[0] = '\0';
     }
     if (!name[0]) return nullptr;
   }

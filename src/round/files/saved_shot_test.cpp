@@ -328,6 +328,22 @@ TEST_F(SavedShotFiles, HighlightsTakeTheFirstFreeNumber) {
   EXPECT_EQ(std::memcmp(b.data() + kSavedShotBallOffset, BallImage(r.ball).data(), 4 * 4), 0);
 }
 
+// A folder (or a link to nothing) at a number's name is no file of ours to
+// list, but the number is not free: a save there would fail every time.
+TEST_F(SavedShotFiles, ANumberHeldByAFolderOrADeadLinkIsPassedOver) {
+  ASSERT_NE(MakeGolfer(3, 1), nullptr);
+  std::filesystem::create_directory(Folder() + "SHOT0001.DAT");
+  std::filesystem::create_symlink("nowhere.dat", Folder() + "SHOT0002.DAT");
+  const char* name = SaveShot("One", nullptr, 0.0f);
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name, "SHOT0003.DAT");
+  EXPECT_EQ(filestest::GetFile(Folder() + "SHOT0003.DAT").size(), kSavedShotBytes);
+  EXPECT_TRUE(std::filesystem::is_directory(Folder() + "SHOT0001.DAT"));
+  EXPECT_FALSE(std::filesystem::exists(Folder() + "nowhere.dat"));
+  EXPECT_EQ(LoadSavedShotList(), ERR_NONE);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{"SHOT0003.DAT"}));
+}
+
 TEST_F(SavedShotFiles, ANamedRecordCountsTheShotOutAndAProfessionalGoesByItsShortName) {
   ::Player* p = MakeGolfer(2, 2);
   ASSERT_NE(p, nullptr);
