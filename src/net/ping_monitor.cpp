@@ -88,7 +88,12 @@ void StartPingMonitor(uint32_t target) {
   m.icmp = icmp;
   m.target = s.fixed ? s.target : target;
   m.stop = false;
-  m.thread = std::thread(PingThread);
+  if (!os::trystartthread(m.thread, PingThread)) {
+    // No thread for it: no monitor, as where ICMP echo is missing.
+    os::icmpclose(icmp);
+    m.icmp = -1;
+    return;
+  }
   m.running = true;
 }
 

@@ -10,6 +10,7 @@
 #include "os/settings.h"
 #include "os/socket_icmp.h"
 #include "os/time.h"
+#include "tests/support/address_space.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -87,6 +88,25 @@ TEST_F(PingMonitor, MissingEchoGivesNoThread) {
   Set("PingInterval", 0);
   StartPingMonitor(0x0100007F);
   EXPECT_EQ(PingMonitorRunning(), 0);
+}
+
+// No thread for the monitor (the system refuses it): no monitor, and the
+// game goes on as where the echo is missing.
+TEST_F(PingMonitor, NoThreadForItGivesNoMonitor) {
+  if (!fmtest::kAddressSpaceCanBeHeld) GTEST_SKIP() << "the sanitizer's shadow needs the address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        os::IcmpFake fake;
+        os::seticmpfake(&fake);
+        fmtest::HoldAddressSpace(1 << 20);
+        StartPingMonitor(0x0100007F);
+        std::fprintf(stderr, "running %d\n", PingMonitorRunning());
+        StopPingMonitor();
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "running 0");
 }
 
 TEST_F(PingMonitor, EchoesGoToTheTargetAndAFixedOneStays) {

@@ -131,7 +131,11 @@ int VoiceProcessor::Init() {
     return 0;
   }
   SetFolder();
-  playThread_ = std::thread(&VoiceProcessor::PlaybackThread, this);
+  // No thread to play the messages: no voice chat, as without the device.
+  if (!os::trystartthread(playThread_, &VoiceProcessor::PlaybackThread, this)) {
+    VoiceTrace("Could not start the playback thread in VoiceProcessor Init");
+    return 0;
+  }
   initDone_ = true;
   return 1;
 }
@@ -225,7 +229,11 @@ int VoiceProcessor::StartRecording(const uint32_t* recipients, int32_t count, Vo
   stopRequest_ = 0;
   progress_ = progress;
   std::vector<uint32_t> list(recipients, recipients + count);
-  recordThread_ = std::thread(&VoiceProcessor::RecordThread, this, std::move(list));
+  if (!os::trystartthread(recordThread_, &VoiceProcessor::RecordThread, this, std::move(list))) {
+    VoiceTrace("Could not start the record thread in StartRecording");
+    recording_ = 0;
+    return 0;
+  }
   return 1;
 }
 

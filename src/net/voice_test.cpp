@@ -25,6 +25,7 @@
 #include "os/window.h"
 #include "app/util/app_globals.h"
 #include "tests/support/loopback_transport.h"
+#include "tests/support/address_space.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/paths.h"
 
@@ -289,6 +290,30 @@ TEST_F(VoiceTest, NoCaptureDeviceIsToldOnceAndVoiceIsOff) {
   const std::string text = "Voice chat is off: no sound capture device";
   ASSERT_NE(err.find(text), std::string::npos) << err;
   EXPECT_EQ(err.find(text, err.find(text) + 1), std::string::npos) << "once";
+}
+
+// The system refuses the voice's threads (no threads or no memory left for
+// them): voice chat is off, or the recording does not start, and the game
+// goes on.
+TEST_F(VoiceTest, NoThreadForPlaybackOrRecordingIsAResult) {
+  if (!fmtest::kAddressSpaceCanBeHeld) GTEST_SKIP() << "the sanitizer's shadow needs the address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        LoopbackTransport self(1);
+        gComm = &self;
+        VoiceProcessor started(0);
+        const int first = started.Init();
+        fmtest::HoldAddressSpace(1 << 20);
+        const uint32_t to = 2;
+        const int recording = started.StartRecording(&to, 1, nullptr);
+        VoiceProcessor later(0);
+        const int second = later.Init();
+        std::fprintf(stderr, "init %d recording %d %d init %d\n", first, recording, started.IsRecording(), second);
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "init 1 recording 0 0 init 0");
 }
 
 // ------------------------------------------------------------- recording

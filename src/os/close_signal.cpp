@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "os/msgbox.h"
+#include "os/thread.h"
 
 namespace os {
 namespace {
@@ -79,6 +80,17 @@ bool installclosesignals() {
     if (pipe2(fds, O_CLOEXEC) != 0) return;
     gReadEnd = fds[0];
     gWriteEnd.store(fds[1]);
+    // Without a watcher nobody would read the pipe and a close signal would
+    // be swallowed: then the signals keep their own action (the program ends).
+    std::thread watcher;
+    if (!trystartthread(watcher, watch)) {
+      gWriteEnd.store(-1);
+      close(fds[1]);
+      close(fds[0]);
+      gReadEnd = -1;
+      return;
+    }
+    watcher.detach();
     struct sigaction sa {};
     sa.sa_handler = onsignal;
     sigemptyset(&sa.sa_mask);
@@ -89,7 +101,6 @@ bool installclosesignals() {
     // nohup, which ignores it, keeps it ignored.
     struct sigaction hup {};
     if (sigaction(SIGHUP, nullptr, &hup) == 0 && hup.sa_handler != SIG_IGN) sigaction(SIGHUP, &sa, nullptr);
-    std::thread(watch).detach();
     // The watcher reads an end of file and returns.
     std::atexit([] {
       const int fd = gWriteEnd.exchange(-1);

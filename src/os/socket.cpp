@@ -291,7 +291,15 @@ bool startsockets() {
     Rearm(s, e);
   }
   st.stop = false;
-  st.thread = std::thread(Run);
+  // No thread to tell of events, no sockets: the caller goes without the
+  // network as where none can be opened.
+  if (!trystartthread(st.thread, Run)) {
+    ::close(st.epoll);
+    ::close(st.wake);
+    st.epoll = st.wake = -1;
+    st.users = 0;
+    return false;
+  }
   return true;
 }
 

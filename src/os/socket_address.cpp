@@ -21,6 +21,7 @@
 
 #include "os/socket.h"
 #include "os/socket_internal.h"
+#include "os/thread.h"
 
 namespace os {
 
@@ -158,7 +159,8 @@ uint32_t asyncgethostbyname(hwnd window, uint32_t message, const char* name, uin
     st.lookups[handle] = Lookup{window, message, buffer, length};
   }
   std::string host(name);
-  std::thread([handle, host] {
+  std::thread lookup;
+  const bool started = trystartthread(lookup, [handle, host] {
     std::vector<uint32_t> found;
     const int err = Resolve(host, &found);
     State& st = S();
@@ -176,7 +178,14 @@ uint32_t asyncgethostbyname(hwnd window, uint32_t message, const char* name, uin
       written = uint32_t(4 + 4 * fit);
     }
     postmessage(l.window, l.message, wparam(handle), lparam((uint32_t(err) << 16) | (written & 0xFFFF)));
-  }).detach();
+  });
+  if (!started) {
+    // No lookup under way: the caller is told at once, as for a bad name.
+    std::lock_guard<std::mutex> hold(st.mutex);
+    st.lookups.erase(handle);
+    return 0;
+  }
+  lookup.detach();
   return handle;
 }
 
@@ -198,7 +207,8 @@ int gethostbyname(const char* name, uint32_t* address, uint32_t timeoutMs) {
   };
   auto answer = std::make_shared<Answer>();
   std::string host(name);
-  std::thread([answer, host] {
+  std::thread lookup;
+  const bool started = trystartthread(lookup, [answer, host] {
     std::vector<uint32_t> found;
     const int err = Resolve(host, &found);
     std::lock_guard<std::mutex> hold(answer->mutex);
@@ -206,7 +216,9 @@ int gethostbyname(const char* name, uint32_t* address, uint32_t timeoutMs) {
     if (!err) answer->address = found[0];
     answer->ready = true;
     answer->done.notify_all();
-  }).detach();
+  });
+  if (!started) return WSATRY_AGAIN;  // as a lookup that found no answer in time
+  lookup.detach();
   std::unique_lock<std::mutex> hold(answer->mutex);
   if (!answer->done.wait_for(hold, std::chrono::milliseconds(timeoutMs), [&] { return answer->ready; }))
     return WSATRY_AGAIN;

@@ -16,6 +16,7 @@
 #include "os/socket_icmp.h"
 #include "os/time.h"
 #include "os/window.h"
+#include "tests/support/address_space.h"
 
 namespace os {
 namespace {
@@ -241,6 +242,29 @@ TEST_F(SocketTest, LookupOffThePrimaryThread) {
   }
   EXPECT_TRUE(cancelled);
   EXPECT_EQ(cancelasyncrequest(0xFFFFFF0u), WSAEINVAL);
+}
+
+// A system that gives no more threads: the sockets do not start and a
+// lookup fails, each with its result, and nothing ends the program.
+TEST(SocketsWithoutThreads, StartAndLookupsFailAsResults) {
+  if (!fmtest::kAddressSpaceCanBeHeld) GTEST_SKIP() << "the sanitizer's shadow needs the address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        fmtest::HoldAddressSpace();
+        uint8_t buffer[64] = {};
+        uint32_t ip = 0;
+        const bool started = startsockets();
+        const uint32_t async = asyncgethostbyname(0, kResolved, "no-such-host.invalid", buffer, sizeof buffer);
+        const int blocking = gethostbyname("no-such-host.invalid", &ip, 1000);
+        // A dotted address needs no lookup, and so no thread.
+        const int dotted = gethostbyname("127.0.0.5", &ip, 1000);
+        std::fprintf(stderr, "started %d async %u blocking %d dotted %d\n", int(started), async,
+                     blocking == WSATRY_AGAIN ? 1 : 0, dotted);
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "started 0 async 0 blocking 1 dotted 0");
 }
 
 TEST_F(SocketTest, TheInstanceAddressIsBoundAndAnswersTheHostName) {

@@ -27,6 +27,25 @@ struct Thread {
 namespace {
 thread_local Thread* tSelf = nullptr;
 
+// The C library sizes a new thread's stack (ours, the standard library's
+// and SDL's alike) by the stack limit the program was started with, and a
+// small ulimit -s gave threads too little to open the display. Before any
+// thread is made, threads get at least this much (the primary thread's
+// stack is the system's to give).
+constexpr size_t kLeastThreadStack = size_t(1) << 20;
+
+struct ThreadStackFloor {
+  ThreadStackFloor() {
+    pthread_attr_t attr;
+    if (pthread_getattr_default_np(&attr) != 0) return;
+    size_t size = 0;
+    if (pthread_attr_getstacksize(&attr, &size) == 0 && size < kLeastThreadStack &&
+        pthread_attr_setstacksize(&attr, kLeastThreadStack) == 0)
+      pthread_setattr_default_np(&attr);
+    pthread_attr_destroy(&attr);
+  }
+} gThreadStackFloor;
+
 void* trampoline(void* p) {
   Thread* t = static_cast<Thread*>(p);
   tSelf = t;

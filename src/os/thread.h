@@ -5,7 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <system_error>
 #include <thread>
+#include <utility>
 #include <pthread.h>
 
 #include "os/time.h"
@@ -42,6 +44,19 @@ void jointhread(Thread* t);
 // helper that waits on the game's clock may need the clock to move to end,
 // so the joiner waits outside the test clock.
 void jointhread(std::thread& t);
+
+// Starts a standard thread into t, as std::thread(args...) does; false,
+// and t left as it was, when the system refuses the thread (no threads or
+// no memory left for its stack), which std::thread reports by throwing.
+template <class... Args>
+bool trystartthread(std::thread& t, Args&&... args) {
+  try {
+    t = std::thread(std::forward<Args>(args)...);
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
 
 // Lets the thread end on its own; its record is freed when it returns.
 void detachthread(Thread* t);

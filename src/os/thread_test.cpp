@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 
 #include "os/time.h"
 
@@ -53,6 +58,40 @@ TEST(OsThread, DetachedThreadsCleanUp) {
   os::detachthread(slow);  // a second let-go is ignored
   while (done < 2) os::sleepms(1);
   os::sleepms(5);
+}
+
+// Half a megabyte of the calling thread's stack, every page of it touched.
+void UseDeepStack(void* reached) {
+  volatile char frame[512 * 1024];
+  for (size_t i = 0; i < sizeof frame; i += 4096) frame[i] = char(i);
+  frame[sizeof frame - 1] = 1;
+  static_cast<std::atomic<int>*>(reached)->fetch_add(frame[0] + 1);
+}
+
+// Started under a small ulimit -s (which the C library makes every new
+// thread's stack size), threads of every kind still get a stack of a
+// size the display and sound libraries need.
+TEST(OsThread, ASmallStackLimitStillGivesThreadsRoomToWork) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  rlimit before{};
+  ASSERT_EQ(getrlimit(RLIMIT_STACK, &before), 0);
+  rlimit small = before;
+  small.rlim_cur = 64 * 1024;
+  ASSERT_EQ(setrlimit(RLIMIT_STACK, &small), 0);
+  // The child is started afresh, and so under the small limit.
+  EXPECT_EXIT(
+      {
+        std::atomic<int> reached{0};
+        os::Thread* ours = os::startthread(UseDeepStack, &reached, 0);
+        os::jointhread(ours);
+        std::thread theirs(UseDeepStack, &reached);
+        theirs.join();
+        std::fprintf(stderr, "reached %d\n", reached.load());
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "reached 2");
+  setrlimit(RLIMIT_STACK, &before);
 }
 
 TEST(OsThread, RecursiveMutexHoldsUntilTheLastUnlock) {

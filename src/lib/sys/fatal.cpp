@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "lib/sys/threads.h"
+#include "os/thread.h"
 #include "os/msgbox.h"
 
 constinit thread_local const char* fatalfile = nullptr;
@@ -149,13 +150,18 @@ void abortmessage(const char* fmt, ...) {
     releaseheldmutexes();
     // An exit function that still waits for ever (on a thread that holds a
     // lock) must not keep the process alive.
-    std::thread([] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(ABORT_EXIT_LIMIT_MS));
-      std::fprintf(stderr, "abortmessage - SHUTDOWN DID NOT END WITHIN %d MS.\n", ABORT_EXIT_LIMIT_MS);
-      std::fflush(nullptr);
-      std::_Exit(FATAL_HUNG_STATUS);
-    }).detach();
-    std::exit(FATAL_EXIT_STATUS);  // runs the exit list
+    // Where no thread can be had (the very failure being reported may be
+    // that), the exit list cannot be watched and is not run.
+    std::thread watchdog;
+    if (os::trystartthread(watchdog, [] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(ABORT_EXIT_LIMIT_MS));
+          std::fprintf(stderr, "abortmessage - SHUTDOWN DID NOT END WITHIN %d MS.\n", ABORT_EXIT_LIMIT_MS);
+          std::fflush(nullptr);
+          std::_Exit(FATAL_HUNG_STATUS);
+        })) {
+      watchdog.detach();
+      std::exit(FATAL_EXIT_STATUS);  // runs the exit list
+    }
   }
   if (!primary)
     if (auto release = abortrelease.load()) release();

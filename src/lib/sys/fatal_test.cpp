@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "os/msgbox.h"
+#include "tests/support/address_space.h"
 
 namespace {
 
@@ -135,6 +136,19 @@ TEST_F(FatalDeath, ExitListRunsOnlyForThePrimaryThread) {
         _exit(kBoxDiffers);  // not reached: the worker ended the process
       },
       ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "worker - ERROR");
+}
+
+// A machine that can give no more threads (the failure the box may report)
+// still ends the program with the fatal status, not by an uncaught error.
+TEST_F(FatalDeath, EndsWithTheFatalStatusWhenNoThreadCanBeStarted) {
+  if (!fmtest::kAddressSpaceCanBeHeld) GTEST_SKIP() << "the sanitizer's shadow needs the address space";
+  EXPECT_EXIT(
+      {
+        os::setmessageboxcapture([](const char*, const char*, unsigned) { return os::IDOK; });
+        fmtest::HoldAddressSpace();
+        abortmessage("inittimer - FAILED TO CREATE TIMER THREAD.\n");
+      },
+      ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "FAILED TO CREATE TIMER THREAD");
 }
 
 TEST_F(FatalDeath, AbortHooksRunAroundTheBox) {

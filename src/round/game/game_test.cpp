@@ -20,6 +20,8 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "roundui/replay.h"
+#include "app/util/memory.h"
+#include "tests/support/address_space.h"
 
 namespace {
 
@@ -117,6 +119,28 @@ TEST_F(Games, AnEmptyPracticeRosterGetsOneProfessionalWithEveryClub) {
   ASSERT_EQ(CreateGame(GAME_TYPE_PRACTICE), 1);
   EXPECT_EQ(gGame->roster->CountActive(), 1);
   EXPECT_TRUE(P(2)->flags & GOLFER_ACTIVE);
+}
+
+// Memory runs out under the start-up round: the game is made without the
+// players that could not be, and nothing reaches through a missing one.
+TEST_F(Games, APracticeGameWhosePlayersCannotBeMadeIsMadeWithoutThem) {
+  if (!fmtest::kAddressSpaceCanBeHeld) GTEST_SKIP() << "the sanitizer's shadow needs the address space";
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        // Pages given back are kept and handed out again: two of them hold
+        // the game and its roster, and then the system refuses the players.
+        std::vector<void*> pages;
+        for (int i = 0; i < 2; ++i) pages.push_back(AllocPtr(1, 0));
+        for (void* p : pages) FreePtr(p);
+        fmtest::HoldAddressSpace();
+        CreateGame(GAME_TYPE_PRACTICE);
+        std::fprintf(stderr, "game %d players %d\n", gGame ? 1 : 0,
+                     gGame && gGame->roster ? gGame->roster->CountActive() : -1);
+        std::fflush(stderr);
+        std::_Exit(0);
+      },
+      testing::ExitedWithCode(0), "game 1 players 0");
 }
 
 TEST_F(Games, StrokePlayHoleEnds) {

@@ -118,7 +118,9 @@ PracticeGame::PracticeGame() {
     g.teeSet = 2;
     g.bag = kAllClubsBag;
     const uint16_t id = roster->PickFreeSlotOrPro(1);
-    if (roster->IsFreePro(id)) roster->GetPlayer(0)->InitFromGolfer(id, g);
+    // The roster's player may be missing where memory ran out.
+    Player* first = roster->GetPlayer(0);
+    if (first && roster->IsFreePro(id)) first->InitFromGolfer(id, g);
   }
   if (roster) roster->ResetForNewGame();
 }
