@@ -35,9 +35,19 @@ fm_install_deps() {
   local missing
   missing=$(fm_missing_packages)
   [ -z "$missing" ] && return 0
-  echo "Installing: $missing"
   local sudo=""
-  [ "$(id -u)" -ne 0 ] && sudo="sudo"
+  if [ "$(id -u)" -ne 0 ]; then
+    # A fresh Debian machine has no sudo unless it was chosen at install:
+    # say what to run instead of failing on a command that is not there.
+    if ! command -v sudo >/dev/null 2>&1; then
+      echo "These Debian packages are missing: $missing" >&2
+      echo "Install them as root (apt-get update && apt-get install $missing)," >&2
+      echo "or install sudo and allow this user to use it, then run this again." >&2
+      return 1
+    fi
+    sudo="sudo"
+  fi
+  echo "Installing: $missing"
   $sudo apt-get update -qq
   # shellcheck disable=SC2086
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends $missing
