@@ -15,6 +15,7 @@
 #include "os/window_internal.h"
 #include "os/window_sdl.h"
 #include "os/x_errors.h"
+#include "os/x_focus.h"
 
 namespace os::windowing {
 
@@ -106,6 +107,26 @@ void postclose(hwnd w, PumpState& ps) {
   ps.closeposted = true;
 }
 
+// A press that reaches the window while it has lost the focus, with no
+// other window holding the focus: the window that took it has gone and no
+// window manager gave it back (X leaves it with the root or with nobody). A
+// person clicks the game or presses a key to go on, as a manager would give
+// it the focus on that click: the window takes the focus, and SDL's report
+// of it activates the game. The press only wakes the window, as a click
+// that activates a window does; it is not passed on.
+bool tookfocusback(hwnd w) {
+  SDL_Window* s = nullptr;
+  {
+    std::lock_guard<std::mutex> lk(gLock);
+    WindowRec* r = findrec(w);
+    if (!r || !r->focuslost) return false;
+    s = r->sdl;
+  }
+  if (!s || messageboxesonscreen() > 0 || !xfocusfree(s)) return false;
+  SDL_SetWindowInputFocus(s);
+  return true;
+}
+
 bool maytypetext(uint32_t vk) {
   return (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || vk == VK_SPACE ||
          (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) || (vk >= VK_OEM_1 && vk <= VK_OEM_3) ||
@@ -114,6 +135,7 @@ bool maytypetext(uint32_t vk) {
 
 void keyevent(hwnd w, const SDL_KeyboardEvent& k) {
   const bool down = k.type == SDL_KEYDOWN;
+  if (down && tookfocusback(w)) return;
   const uint16_t mod = k.keysym.mod;
   setkeytoggle(VK_CAPITAL, (mod & KMOD_CAPS) != 0);
   setkeytoggle(VK_NUMLOCK, (mod & KMOD_NUM) != 0);
@@ -271,6 +293,7 @@ void buttonevent(hwnd w, const SDL_MouseButtonEvent& b) {
     default: return;
   }
   const bool down = b.type == SDL_MOUSEBUTTONDOWN;
+  if (down && tookfocusback(w)) return;
   setkeyheld(vk, down);
   int x = b.x, y = b.y;
   maptological(w, &x, &y);
