@@ -1,8 +1,8 @@
-// The game's window after another program's window took the keyboard focus
-// and went, on a screen without a window manager: nobody gives the focus
-// back, and a person clicks the game or presses a key to go on. That press
-// wakes the game (the game comes back active, its screen whole), and the
-// next press acts.
+// The game's window after another program's window took the keyboard focus,
+// on a screen without a window manager: nobody gives the focus back when
+// that window goes, nor gives it to the game when a person clicks it while
+// that window stays. A person clicks the game or presses a key to go on:
+// that press wakes the game (it comes back active), and the next one acts.
 #include <gtest/gtest.h>
 
 #include <ostream>
@@ -18,6 +18,7 @@ namespace {
 struct WakeCase {
   const char* name;
   const char* press;  // xdotool's words for the press that wakes the game
+  bool otherStays;    // the other window keeps the focus until the press
 };
 
 void PrintTo(const WakeCase& c, std::ostream* os) { *os << c.name; }
@@ -36,7 +37,7 @@ TEST_P(FocusGone, WithoutAWindowManagerAPressWakesTheGameAndTheNextActs) {
 
   ASSERT_TRUE(fmtest::TakeTheFocus(game.Display()));
   const bool lost = game.AwaitState("active=0", 10000);
-  fmtest::LetTheFocusGo();
+  if (!GetParam().otherStays) fmtest::LetTheFocusGo();
   ASSERT_TRUE(lost) << game.State();
   game.Advance(500);
 
@@ -51,12 +52,14 @@ TEST_P(FocusGone, WithoutAWindowManagerAPressWakesTheGameAndTheNextActs) {
   game.Advance(300);
   ASSERT_TRUE(fmtest::Xdotool(xdotool, game.Display(), "click 1"));
   EXPECT_TRUE(game.AwaitState("screen=GolfersScreen", 10000)) << game.State();
+  fmtest::LetTheFocusGo();
   game.End();
 }
 
 const WakeCase kWakes[] = {
-    {"AClick", "click 1"},
-    {"AKey", "key shift"},
+    {"AClickAfterItWent", "click 1", false},
+    {"AKeyAfterItWent", "key shift", false},
+    {"AClickWhileItStays", "click 1", true},
 };
 INSTANTIATE_TEST_SUITE_P(Presses, FocusGone, ::testing::ValuesIn(kWakes),
                          [](const ::testing::TestParamInfo<WakeCase>& info) { return std::string(info.param.name); });

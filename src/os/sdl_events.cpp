@@ -107,13 +107,13 @@ void postclose(hwnd w, PumpState& ps) {
   ps.closeposted = true;
 }
 
-// A press that reaches the window while it has lost the focus, with no
-// other window holding the focus: the window that took it has gone and no
-// window manager gave it back (X leaves it with the root or with nobody). A
-// person clicks the game or presses a key to go on, as a manager would give
-// it the focus on that click: the window takes the focus, and SDL's report
-// of it activates the game. The press only wakes the window, as a click
-// that activates a window does; it is not passed on.
+// A press that reaches the window while it has lost the focus, where no
+// window manager will give it back: the window that took the focus has gone
+// and X left it with the root or with nobody, or there is no manager at all
+// to give the focus to a window clicked. A person clicks the game or presses
+// a key to go on: the window comes to the front and takes the focus, and
+// SDL's report of it activates the game. The press only wakes the window,
+// as a click that activates a window does; it is not passed on.
 bool tookfocusback(hwnd w) {
   SDL_Window* s = nullptr;
   {
@@ -122,7 +122,8 @@ bool tookfocusback(hwnd w) {
     if (!r || !r->focuslost) return false;
     s = r->sdl;
   }
-  if (!s || messageboxesonscreen() > 0 || !xfocusfree(s)) return false;
+  if (!s || messageboxesonscreen() > 0 || !xmaytakefocus(s)) return false;
+  SDL_RaiseWindow(s);
   SDL_SetWindowInputFocus(s);
   return true;
 }

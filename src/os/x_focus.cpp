@@ -2,11 +2,48 @@
 
 #include <SDL.h>
 #include <SDL_syswm.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
-namespace os {
+#include <string>
 
-bool xfocusfree(SDL_Window* window) {
+namespace os {
+namespace {
+
+// A window manager owns the screen's WM_Sn selection, or names its window
+// on the root (the older managers do only that).
+bool windowmanagerruns(Display* display, Window root, int screen) {
+  const std::string selection = "WM_S" + std::to_string(screen);
+  const Atom owned = XInternAtom(display, selection.c_str(), False);
+  if (owned != None && XGetSelectionOwner(display, owned) != None) return true;
+  const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+  if (check == None) return false;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  Window named = None;
+  if (XGetWindowProperty(display, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after, &data) ==
+          Success &&
+      type == XA_WINDOW && format == 32 && count == 1 && data)
+    named = Window(*reinterpret_cast<unsigned long*>(data));
+  if (data) XFree(data);
+  if (named == None) return false;
+  // A manager that ended leaves its name behind. Its window is looked for
+  // among the root's, not asked about: a request on a window that is gone
+  // is an error, which this program takes as its own window gone.
+  Window top = None, parent = None, *children = nullptr;
+  unsigned n = 0;
+  bool alive = false;
+  if (XQueryTree(display, root, &top, &parent, &children, &n))
+    for (unsigned i = 0; i < n && !alive; ++i) alive = children[i] == named;
+  if (children) XFree(children);
+  return alive;
+}
+
+}  // namespace
+
+bool xmaytakefocus(SDL_Window* window) {
   if (!window) return false;
   SDL_SysWMinfo info;
   SDL_VERSION(&info.version);
@@ -14,17 +51,16 @@ bool xfocusfree(SDL_Window* window) {
   Display* display = info.info.x11.display;
   const Window own = info.info.x11.window;
   if (!display || !own) return false;
+  XWindowAttributes attributes;
+  if (!XGetWindowAttributes(display, own, &attributes) || !attributes.screen) return false;
+  const Window root = attributes.root;
   Window focus = None;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);
-  if (focus == None || focus == PointerRoot || focus == own) return true;
-  // The root of the window's screen, which is where the focus of a window
-  // that went with RevertToParent ends up.
-  Window root = None, parent = None, *children = nullptr;
-  unsigned count = 0;
-  if (!XQueryTree(display, own, &root, &parent, &children, &count)) return false;
-  if (children) XFree(children);
-  return focus == root;
+  // The root is where the focus of a window that went with RevertToParent
+  // ends up.
+  if (focus == None || focus == PointerRoot || focus == own || focus == root) return true;
+  return !windowmanagerruns(display, root, XScreenNumberOfScreen(attributes.screen));
 }
 
 }  // namespace os

@@ -1,7 +1,7 @@
 // The X input focus as the window thread sees it. Without a window manager
-// nobody hands the focus back when the window that took it goes: the server
-// gives it to the root window (or to none, or to whatever the pointer is
-// over), and the game's window, told only that it lost the focus, would
+// nobody hands the focus back when the window that took it goes (the server
+// gives it to the root window, or to none), nor gives it to a window that a
+// person clicks: the game's window, told only that it lost the focus, would
 // wait for it for good. Window thread only.
 #pragma once
 
@@ -9,9 +9,10 @@ struct SDL_Window;
 
 namespace os {
 
-// True when no other window holds the keyboard focus: it is with nobody,
-// with the root window, with the pointer's window, or with this window.
-// False off X, and while another program's window has it.
-bool xfocusfree(SDL_Window* window);
+// True when the window may take the keyboard focus for a press that reached
+// it: no other window holds the focus (it is with nobody, with the root
+// window, with the pointer's window, or with this window), or no window
+// manager runs to give the focus to a window clicked. False off X.
+bool xmaytakefocus(SDL_Window* window);
 
 }  // namespace os
