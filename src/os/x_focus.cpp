@@ -41,6 +41,25 @@ bool windowmanagerruns(Display* display, Window root, int screen) {
   return alive;
 }
 
+// Whether the pointer is over the window and no other window lies on top of
+// it there: the top-level window at the pointer is this one or the frame a
+// manager put round it.
+bool pointeron(Display* display, Window root, Window own) {
+  Window pointerroot = None, child = None;
+  int rx = 0, ry = 0, wx = 0, wy = 0;
+  unsigned mask = 0;
+  if (!XQueryPointer(display, root, &pointerroot, &child, &rx, &ry, &wx, &wy, &mask) || child == None) return false;
+  for (Window w = own; w != None && w != root;) {
+    if (w == child) return true;
+    Window top = None, parent = None, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(display, w, &top, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    w = parent;
+  }
+  return false;
+}
+
 }  // namespace
 
 bool xmaytakefocus(SDL_Window* window) {
@@ -54,6 +73,9 @@ bool xmaytakefocus(SDL_Window* window) {
   XWindowAttributes attributes;
   if (!XGetWindowAttributes(display, own, &attributes) || !attributes.screen) return false;
   const Window root = attributes.root;
+  // Only for a press the server gave the window: one at the pointer, on
+  // top there (a window covered by another gets no click there).
+  if (!pointeron(display, root, own)) return false;
   Window focus = None;
   int revert = 0;
   XGetInputFocus(display, &focus, &revert);

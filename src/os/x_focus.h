@@ -12,7 +12,10 @@ namespace os {
 // True when the window may take the keyboard focus for a press that reached
 // it: no other window holds the focus (it is with nobody, with the root
 // window, with the pointer's window, or with this window), or no window
-// manager runs to give the focus to a window clicked. False off X.
+// manager runs to give the focus to a window clicked; and the pointer is on
+// the window, with no other window over it there (so that a press made up
+// by the program's test control for a window behind another takes nothing).
+// False off X.
 bool xmaytakefocus(SDL_Window* window);
 
 }  // namespace os
