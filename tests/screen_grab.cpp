@@ -113,4 +113,34 @@ bool CoverScreenAMoment(const std::string& display) {
   return true;
 }
 
+namespace {
+Display* gFocusTaker = nullptr;
+Window gFocusWindow = 0;
+}  // namespace
+
+void LetTheFocusGo() {
+  if (!gFocusTaker) return;
+  XDestroyWindow(gFocusTaker, gFocusWindow);
+  XSync(gFocusTaker, False);
+  XCloseDisplay(gFocusTaker);
+  gFocusTaker = nullptr;
+  gFocusWindow = 0;
+}
+
+bool TakeTheFocus(const std::string& display) {
+  LetTheFocusGo();
+  Display* x = XOpenDisplay(display.c_str());
+  if (!x) return false;
+  const int screen = DefaultScreen(x);
+  const Window w = XCreateSimpleWindow(x, RootWindow(x, screen), 100, 100, 300, 200, 0, BlackPixel(x, screen),
+                                       WhitePixel(x, screen));
+  XMapRaised(x, w);
+  XSync(x, False);
+  XSetInputFocus(x, w, RevertToParent, CurrentTime);
+  XSync(x, False);
+  gFocusTaker = x;
+  gFocusWindow = w;
+  return true;
+}
+
 }  // namespace fmtest

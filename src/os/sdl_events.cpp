@@ -15,6 +15,7 @@
 #include "os/window_internal.h"
 #include "os/window_sdl.h"
 #include "os/x_errors.h"
+#include "os/x_focus.h"
 
 namespace os::windowing {
 
@@ -106,6 +107,27 @@ void postclose(hwnd w, PumpState& ps) {
   ps.closeposted = true;
 }
 
+// A press that reaches the window while it has lost the focus, where no
+// window manager will give it back: the window that took the focus has gone
+// and X left it with the root or with nobody, or there is no manager at all
+// to give the focus to a window clicked. A person clicks the game or presses
+// a key to go on: the window comes to the front and takes the focus, and
+// SDL's report of it activates the game. The press only wakes the window,
+// as a click that activates a window does; it is not passed on.
+bool tookfocusback(hwnd w) {
+  SDL_Window* s = nullptr;
+  {
+    std::lock_guard<std::mutex> lk(gLock);
+    WindowRec* r = findrec(w);
+    if (!r || !r->focuslost) return false;
+    s = r->sdl;
+  }
+  if (!s || messageboxesonscreen() > 0 || !xmaytakefocus(s)) return false;
+  SDL_RaiseWindow(s);
+  SDL_SetWindowInputFocus(s);
+  return true;
+}
+
 bool maytypetext(uint32_t vk) {
   return (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || vk == VK_SPACE ||
          (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE) || (vk >= VK_OEM_1 && vk <= VK_OEM_3) ||
@@ -114,6 +136,7 @@ bool maytypetext(uint32_t vk) {
 
 void keyevent(hwnd w, const SDL_KeyboardEvent& k) {
   const bool down = k.type == SDL_KEYDOWN;
+  if (down && tookfocusback(w)) return;
   const uint16_t mod = k.keysym.mod;
   setkeytoggle(VK_CAPITAL, (mod & KMOD_CAPS) != 0);
   setkeytoggle(VK_NUMLOCK, (mod & KMOD_NUM) != 0);
@@ -271,6 +294,7 @@ void buttonevent(hwnd w, const SDL_MouseButtonEvent& b) {
     default: return;
   }
   const bool down = b.type == SDL_MOUSEBUTTONDOWN;
+  if (down && tookfocusback(w)) return;
   setkeyheld(vk, down);
   int x = b.x, y = b.y;
   maptological(w, &x, &y);

@@ -38,6 +38,13 @@ bool TakeWindowAway(const std::string& display, const char* title, bool cutConne
 // reached.
 bool CoverScreenAMoment(const std::string& display);
 
+// Another program's window that takes the keyboard focus (to go back to its
+// parent, the root, as a plain program's window does): mapped and given
+// the focus by TakeTheFocus, destroyed by LetTheFocusGo. One at a time;
+// false when the server cannot be reached.
+bool TakeTheFocus(const std::string& display);
+void LetTheFocusGo();
+
 inline bool Xdotool(const std::string& xdotool, const std::string& display, const std::string& args) {
   return std::system(("DISPLAY=" + display + " " + xdotool + " " + args).c_str()) == 0;
 }
