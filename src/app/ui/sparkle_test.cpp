@@ -285,7 +285,10 @@ TEST_F(Sparkle, TheStarsBlendOntoTheDisplayAndLeaveNothing) {
     const int until = screen->ticks + 3;
     for (int ms = 0; ms < 1000 && screen->ticks < until; ++ms) os::advancetestclock(1);
     EXPECT_GE(screen->ticks, until);
-    // The rest of the loop (its close) runs on the wall clock again.
+    // The rest of the loop (its close) runs on the wall clock again, which
+    // a slow run has left seconds ahead: the next try would twinkle once
+    // more. The loop is settled at a wait, so the regions go safely here.
+    screen->sparkle->regionCount = 0;
     os::settestclock(false);
   });
   EXPECT_EQ(os::presentcount() - before, 36u);
