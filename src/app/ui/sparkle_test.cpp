@@ -14,6 +14,7 @@
 #include "app/ui/main_loop_testing.h"
 #include "app/ui/ui_testing.h"
 #include "app/util/random.h"
+#include "os/time.h"
 
 namespace {
 
@@ -258,16 +259,37 @@ TEST_F(Sparkle, MovingBetweenTicksStartsTheWaitAgain) {
   });
 }
 
+// The twinkle runs inside one idle pass, its frames a sleep apart. The
+// loop runs on the test clock and the player moves game time on a
+// millisecond at a time: after each step the loop has settled at its next
+// wait, so every presented frame is looked at, however slow the machine.
 TEST_F(Sparkle, TheStarsBlendOntoTheDisplayAndLeaveNothing) {
   uint32_t before = 0;
   ASSERT_NO_FATAL_FAILURE(ArmOneTwinkle(&before));
-  std::atomic<int> brightest{0};
+  int brightest = 0;
+  os::settestclock(true);
+  os::jointestclock();
   Run([&] {
-    EXPECT_TRUE(WaitFor([&] {
+    auto look = [&] {
       for (uint16_t p : Frame()) brightest = std::max<int>(brightest, p);
-      return os::presentcount() - before >= 36;
-    }));
-    WaitTicks(3);
+    };
+    os::settletestclock();
+    look();
+    // Eighteen frames of ten milliseconds each: a second of game time is
+    // far more than the twinkle needs.
+    for (int ms = 0; ms < 1000 && os::presentcount() - before < 36; ++ms) {
+      os::advancetestclock(1);
+      look();
+    }
+    // Idle passes after it, on game time too.
+    const int until = screen->ticks + 3;
+    for (int ms = 0; ms < 1000 && screen->ticks < until; ++ms) os::advancetestclock(1);
+    EXPECT_GE(screen->ticks, until);
+    // The rest of the loop (its close) runs on the wall clock again, which
+    // a slow run has left seconds ahead: the next try would twinkle once
+    // more. The loop is settled at a wait, so the regions go safely here.
+    screen->sparkle->regionCount = 0;
+    os::settestclock(false);
   });
   EXPECT_EQ(os::presentcount() - before, 36u);
   EXPECT_GT(brightest, int(kBackground)) << "a star was seen";

@@ -380,6 +380,23 @@ void Game::ReceiveRemoteShot(const OwnedCommBlock& block) {
   ArmKeepAlive();
 }
 
+namespace {
+
+// The next turn's wind that came before the shot's position, posted again
+// behind the step after the shot (which gives that turn).
+void PostEarlyWind() {
+  const uint32_t sender = gRound.earlyWindSender;
+  if (!sender) return;
+  gRound.earlyWindSender = 0;
+  uint8_t wind[8];
+  putle32(wind, GM_SET_WIND);
+  putle32(wind + 4, gRound.earlyWindWord);
+  if (const intptr_t again = MakeCommBlock(sender, wind, sizeof wind))
+    if (!os::postmessage(gMainWindow, WM_GOLF_MESSAGE, GM_SET_WIND, again)) OwnedCommBlock gone(again);
+}
+
+}  // namespace
+
 void Game::SendBallPosition() {
   if (!IsLocalTurn() || !gCurPlayer || !gComm) return;
   BallPosition p;
@@ -403,6 +420,7 @@ void Game::ReceiveBallPosition(const OwnedCommBlock& block) {
     }
     gGolfState = GM_BALL_POSITION;
     Post(GM_SHOT_DONE);
+    PostEarlyWind();
     return;
   }
   // The shooter's machine is the authority, and only it.
@@ -430,6 +448,7 @@ void Game::ReceiveBallPosition(const OwnedCommBlock& block) {
     ball->flags = remote.holed ? (ball->flags | BALL_HOLED) : (ball->flags & ~BALL_HOLED);
   }
   Post(GM_SHOT_DONE);
+  PostEarlyWind();
   DisarmKeepAlive();
 }
 
@@ -449,6 +468,14 @@ void Game::ReceiveWind(const OwnedCommBlock& block) {
     // which can be before this machine has: back from the shot's position
     // check, its own step after the shot is still queued behind the wind.
     // Such a wind is put back once, behind that step.
+    // A watcher can have it before the shot's position, which comes from
+    // the shooter's machine on another way: it waits for the position,
+    // and follows that step.
+    if (gGolfState == GM_SHOT_FINISHED || gGolfState == GM_SEND_POSITION) {
+      gRound.earlyWindSender = block.sender();
+      gRound.earlyWindWord = block.Word(4);
+      return;
+    }
     if (gGolfState == GM_BALL_POSITION && !gWindHeld) {
       gWindHeld = 1;
       if (const intptr_t again = MakeCommBlock(block.sender(), block.payload(), block.length()))
@@ -460,6 +487,7 @@ void Game::ReceiveWind(const OwnedCommBlock& block) {
     return;
   }
   gWindHeld = 0;
+  gRound.earlyWindSender = 0;
   const int32_t direction = int32_t(block.Word(4) & 0xFFFF);
   const bool changed = view && view->windDirection != direction;
   if (view) view->windDirection = direction;

@@ -687,6 +687,41 @@ TEST_P(NetRound, TheNextTurnsWindCanComeBeforeTheShootersMachineHasPassedTheTurn
   }
 }
 
+// A watcher has the shot's position from the shooter's machine and the next
+// turn's wind from the next machine, each on its own way: the wind may come
+// first, while the watcher still waits for the position. It is taken once
+// the turn has passed, whichever of the shot's last states the wind finds.
+TEST_P(NetRound, AWatcherTakesTheNextTurnsWindThatCameBeforeTheShotsPosition) {
+  const struct Case {
+    const char* what;
+    uint32_t state;
+  } cases[] = {{"waiting at the shot's end", GM_SHOT_FINISHED}, {"with the position in", GM_BALL_POSITION}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetRoundHarness h(Transports(), MakePassing, 3);
+    h.As(2, [&] {
+      gGolfState = c.state;
+      h.At(2).game->view->windDirection = 0x1000;
+      BallPosition p;
+      p.position = gCurPlayer->GetBallState()->position;
+      uint8_t position[kBallPositionBytes];
+      WriteBallPosition(p, position);
+      uint8_t wind[8];
+      putle32(wind, GM_SET_WIND);
+      putle32(wind + 4, 0x2222);
+      // The next turn's wind, and the shooter's position behind it.
+      Game::Post(GM_SET_WIND, MakeCommBlock(2, wind, sizeof wind));
+      if (c.state == GM_SHOT_FINISHED) Game::Post(GM_BALL_POSITION, MakeCommBlock(1, position, sizeof position));
+      else Game::Post(GM_SHOT_DONE);
+    });
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(2, GM_SHOT_DONE) == 1; }));
+    h.PumpFor(30);
+    EXPECT_EQ(h.At(2).game->header.currentPlayer, 1);
+    EXPECT_EQ(h.At(2).game->view->windDirection, 0x2222);
+    EXPECT_LE(h.Handled(2, GM_SET_WIND), 2) << "given again once at most";
+  }
+}
+
 // A machine whose hole cannot load tells the others, which drop it, and
 // ends its own game instead of waiting for ever.
 TEST_P(NetRound, HoleThatFailsToLoadEndsThatMachinesGame) {
