@@ -8,10 +8,18 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <string>
 #include "tests/support/paths.h"
 
 namespace {
+
+std::string Contents(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // Over the data set that the data target wrote (a copy of it), the builder
 // runs again; one whole build here, the data target's being the first.
@@ -31,15 +39,22 @@ TEST(Installation, MakesEveryFolderAndCanRunAgain) {
   std::FILE* half = std::fopen(leftover.c_str(), "w");
   ASSERT_NE(half, nullptr);
   std::fclose(half);
-  // A run over its own output writes no file again: every file keeps its time.
+  // A run over its own output writes no file again with the same bytes:
+  // each such file keeps its time. (The data set may come from the other
+  // compiler's builder, whose fly-by movies differ: those are written anew.)
   const auto past = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+  std::map<std::filesystem::path, std::string> before;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file()) std::filesystem::last_write_time(e.path(), past);
+    if (e.is_regular_file()) {
+      std::filesystem::last_write_time(e.path(), past);
+      before[e.path()] = Contents(e.path());
+    }
   EXPECT_TRUE(mkdata::buildinstallation(root.string()));  // over an earlier run
   EXPECT_FALSE(std::filesystem::exists(leftover)) << "a killed run's temporary file stays in the data set";
   std::string rewritten;
   for (const auto& e : std::filesystem::recursive_directory_iterator(root))
-    if (e.is_regular_file() && std::filesystem::last_write_time(e.path()) != past && rewritten.size() < 400)
+    if (e.is_regular_file() && std::filesystem::last_write_time(e.path()) != past && rewritten.size() < 400 &&
+        before.count(e.path()) && before[e.path()] == Contents(e.path()))
       rewritten += " " + std::filesystem::relative(e.path(), root).string();
   EXPECT_EQ(rewritten, "") << "written again with the same bytes";
   for (const char* const* f = mkdata::kInstallFolders; *f; ++f)
