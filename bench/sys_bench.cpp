@@ -1,5 +1,5 @@
 // The small helpers that sit in inner loops: angles, fixed point, the
-// random generator, byte-order reads and the library's mutexes.
+// random generator, byte-order reads, the library's mutexes and the clock.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -7,6 +7,7 @@
 #include "lib/sys/byteorder.h"
 #include "lib/sys/fixed.h"
 #include "lib/sys/threads.h"
+#include "os/time.h"
 
 static void BM_fixsin(benchmark::State& state) {
   int32_t a = 0;
@@ -72,3 +73,15 @@ static void BM_lockunlock(benchmark::State& state) {
   freemutex(m);
 }
 BENCHMARK(BM_lockunlock);
+
+// The game's clock, read by every thread (the mixer, the timer, the network
+// and the primary thread) many times a frame; with several readers at once
+// they meet on the clock's lock.
+static void BM_ticks(benchmark::State& state) {
+  uint32_t sum = 0;
+  for (auto _ : state) {
+    sum += os::ticks();
+    benchmark::DoNotOptimize(sum);
+  }
+}
+BENCHMARK(BM_ticks)->Threads(1)->Threads(4);

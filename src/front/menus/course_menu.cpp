@@ -21,6 +21,7 @@
 #include "course/load/course_list.h"
 #include "front/course_dat.h"
 #include "front/main_menu.h"
+#include "os/files.h"
 #include "app/res/menu_text.h"
 #include "round/game/game_queries.h"
 
@@ -327,10 +328,18 @@ void InstallCourse() {
     MenuMessage("Not enough hard drive space.");
     return;
   }
+  const std::string question = InstallSpaceQuestion(needed, freeBytes);
+  MenuMessageLines(question.c_str(), nullptr, nullptr, nullptr, InstallConfirmed);
+}
+
+std::string InstallSpaceQuestion(uint64_t needed, uint64_t freeBytes) {
   char question[160];
-  std::snprintf(question, sizeof question, "You need %1.1fMB and have %1.1fMB free, do you want to continue?",
-                double(needed) / 1048576.0, double(freeBytes) / 1048576.0);
-  MenuMessageLines(question, nullptr, nullptr, nullptr, InstallConfirmed);
+  if (freeBytes == os::FREESPACE_UNKNOWN)
+    std::snprintf(question, sizeof question, "You need %1.1fMB, do you want to continue?", double(needed) / 1048576.0);
+  else
+    std::snprintf(question, sizeof question, "You need %1.1fMB and have %1.1fMB free, do you want to continue?",
+                  double(needed) / 1048576.0, double(freeBytes) / 1048576.0);
+  return question;
 }
 
 void CourseVideoClicked() {

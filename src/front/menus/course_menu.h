@@ -8,6 +8,7 @@
 // course list, which prefers an installed copy, never sees a partial one.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "app/res/brush.h"
 #include "front/menus/menu_base.h"
@@ -61,6 +62,10 @@ void ShowCourse();
 // cannot be asked).
 uint64_t CourseFolderBytes(FileSpec* folder);
 uint64_t InstallFreeBytes();
+// The question an install asks before it copies: what it needs and what is
+// free. A volume that tells no free space (os::FREESPACE_UNKNOWN) has no
+// amount to show, and the question names only what is needed.
+std::string InstallSpaceQuestion(uint64_t needed, uint64_t freeBytes);
 // Copies the current course folder into the installation's
 // DATA\COURSES\<course>; 1 when the course is there whole, else 0 with
 // nothing of it left behind.

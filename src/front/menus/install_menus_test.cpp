@@ -29,6 +29,7 @@
 #include "roundui/overhead_map.h"
 #include "tools/mkdata/fixture_disc.h"
 #include "tools/mkdata/writers/round_files.h"
+#include "os/files.h"
 #include "tests/support/paths.h"
 
 namespace {
@@ -152,6 +153,21 @@ TEST_F(InstallMenus, AnInstallWithRoomAsksAndOnlyYesCopiesTheWholeCourse) {
   EXPECT_STREQ(label, os::INSTALL_LABEL) << "the course is read from the hard drive now";
   EXPECT_STREQ(gGame->header.courseEntry.folder, mkdata::kFixtureCourse);
   EXPECT_FALSE(gCourseMenu->installButton->Enabled());
+}
+
+// The question shows the free space the volume tells; a volume that tells
+// none (a FAT disk through FUSE) shows no made-up amount.
+TEST(InstallSpaceQuestion, ShowsTheFreeSpaceOnlyWhereTheVolumeTellsIt) {
+  struct Case {
+    uint64_t needed, free;
+    const char* question;
+  };
+  const Case cases[] = {
+      {3 * 1048576, 10 * 1048576, "You need 3.0MB and have 10.0MB free, do you want to continue?"},
+      {1572864, uint64_t(1) << 32, "You need 1.5MB and have 4096.0MB free, do you want to continue?"},
+      {3 * 1048576, os::FREESPACE_UNKNOWN, "You need 3.0MB, do you want to continue?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(InstallSpaceQuestion(c.needed, c.free), c.question);
 }
 
 TEST_F(InstallMenus, TooLittleSpaceRefusesBeforeAnythingIsWritten) {
