@@ -95,6 +95,19 @@ class Boards : public fronttest::DialogTest {
   }
   static ::Player* P(int i) { return gGame->roster->GetPlayer(i); }
 
+  // The round's last hole played out, the standings from the cards: Roster
+  // A and B six under, a professional five under, Roster C one under.
+  static void TwoPeopleLevelForTheLead(TournamentGame* t) {
+    Standings(t, {{3, 0}});
+    t->patterns[0][3][0] = -5;
+    const int32_t under[3] = {6, 6, 1};
+    for (int s = 0; s < 3; ++s) {
+      for (uint32_t h = 0; h < kTourHoles; ++h) P(s)->Golfer::SetHoleScore(0, h, h < uint32_t(under[s]) ? 3 : 4, 0);
+      P(s)->GetBallState()->flags |= BALL_HOLED;
+    }
+    t->header.currentHole = 17;
+  }
+
   // A tournament of the given rounds with `humans` people in the roster.
   TournamentGame* Tour(uint16_t rounds, int humans) {
     EXPECT_TRUE(filestest::MakeGame(GAME_TYPE_TOURNAMENT));
@@ -307,16 +320,7 @@ struct AnswerBox {
 
 TEST_F(Boards, APersonLevelForTheLeadGoesToAPlayOffWithOnlyTheLeaders) {
   TournamentGame* t = Tour(1, 3);
-  // The standings come from the cards: Roster A and B six under, a
-  // professional five under, Roster C one under.
-  Standings(t, {{3, 0}});
-  t->patterns[0][3][0] = -5;
-  const int32_t under[3] = {6, 6, 1};
-  for (int s = 0; s < 3; ++s) {
-    for (uint32_t h = 0; h < kTourHoles; ++h) P(s)->Golfer::SetHoleScore(0, h, h < uint32_t(under[s]) ? 3 : 4, 0);
-    P(s)->GetBallState()->flags |= BALL_HOLED;
-  }
-  t->header.currentHole = 17;
+  TwoPeopleLevelForTheLead(t);
   // Continue, then the message box's Enter.
   Keys("c");
   {
@@ -368,14 +372,7 @@ TEST_F(Boards, APersonLevelForTheLeadGoesToAPlayOffWithOnlyTheLeaders) {
 // loser the second place's, the third his own).
 TEST_F(Boards, ThoseWhoLostOrSatOutAPlayOffArePaidThePrizesTheFinalBoardShows) {
   TournamentGame* t = Tour(1, 3);
-  Standings(t, {{3, 0}});
-  t->patterns[0][3][0] = -5;
-  const int32_t under[3] = {6, 6, 1};
-  for (int s = 0; s < 3; ++s) {
-    for (uint32_t h = 0; h < kTourHoles; ++h) P(s)->Golfer::SetHoleScore(0, h, h < uint32_t(under[s]) ? 3 : 4, 0);
-    P(s)->GetBallState()->flags |= BALL_HOLED;
-  }
-  t->header.currentHole = 17;
+  TwoPeopleLevelForTheLead(t);
   Keys("c");
   {
     AnswerBox enter;

@@ -643,6 +643,24 @@ class PassingGame : public fmtest::ProbeGame {
     ProbeGame::GolfMessage(state, data);
   }
 };
+// The current golfer's ball where it lies, as its machine sends it after a
+// shot.
+std::vector<uint8_t> PositionRecord() {
+  BallPosition p;
+  p.position = gCurPlayer->GetBallState()->position;
+  std::vector<uint8_t> record(kBallPositionBytes);
+  WriteBallPosition(p, record.data());
+  return record;
+}
+
+// A machine's word of the wind for its turn.
+std::vector<uint8_t> WindRecord(uint32_t direction) {
+  std::vector<uint8_t> record(8);
+  putle32(record.data(), GM_SET_WIND);
+  putle32(record.data() + 4, direction);
+  return record;
+}
+
 Game* MakePassing(int machine, int machines) {
   Game* probe = MakeProbe(machine, machines);
   auto* g = new PassingGame;
@@ -668,16 +686,10 @@ TEST_P(NetRound, TheNextTurnsWindCanComeBeforeTheShootersMachineHasPassedTheTurn
     h.As(0, [&] {
       gGolfState = GM_SEND_POSITION;
       h.At(0).game->view->windDirection = 0x1000;
-      BallPosition p;
-      p.position = gCurPlayer->GetBallState()->position;
-      uint8_t position[kBallPositionBytes];
-      WriteBallPosition(p, position);
-      uint8_t wind[8];
-      putle32(wind, GM_SET_WIND);
-      putle32(wind + 4, 0x2222);
+      const std::vector<uint8_t> position = PositionRecord(), wind = WindRecord(0x2222);
       // The shooter's own position back, and the wind close behind it.
-      Game::Post(GM_BALL_POSITION, MakeCommBlock(1, position, sizeof position));
-      Game::Post(GM_SET_WIND, MakeCommBlock(c.sender, wind, sizeof wind));
+      Game::Post(GM_BALL_POSITION, MakeCommBlock(1, position.data(), position.size()));
+      Game::Post(GM_SET_WIND, MakeCommBlock(c.sender, wind.data(), wind.size()));
     });
     ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(0, GM_SHOT_DONE) == 1; }));
     h.PumpFor(30);
@@ -702,16 +714,10 @@ TEST_P(NetRound, AWatcherTakesTheNextTurnsWindThatCameBeforeTheShotsPosition) {
     h.As(2, [&] {
       gGolfState = c.state;
       h.At(2).game->view->windDirection = 0x1000;
-      BallPosition p;
-      p.position = gCurPlayer->GetBallState()->position;
-      uint8_t position[kBallPositionBytes];
-      WriteBallPosition(p, position);
-      uint8_t wind[8];
-      putle32(wind, GM_SET_WIND);
-      putle32(wind + 4, 0x2222);
+      const std::vector<uint8_t> position = PositionRecord(), wind = WindRecord(0x2222);
       // The next turn's wind, and the shooter's position behind it.
-      Game::Post(GM_SET_WIND, MakeCommBlock(2, wind, sizeof wind));
-      if (c.state == GM_SHOT_FINISHED) Game::Post(GM_BALL_POSITION, MakeCommBlock(1, position, sizeof position));
+      Game::Post(GM_SET_WIND, MakeCommBlock(2, wind.data(), wind.size()));
+      if (c.state == GM_SHOT_FINISHED) Game::Post(GM_BALL_POSITION, MakeCommBlock(1, position.data(), position.size()));
       else Game::Post(GM_SHOT_DONE);
     });
     ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(2, GM_SHOT_DONE) == 1; }));
