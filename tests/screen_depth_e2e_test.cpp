@@ -78,27 +78,20 @@ TEST_P(ScreenDepth, TheScreenShowsThePictureInItsOwnColours) {
   ASSERT_FALSE(game.AwaitTrace("aim (turn)", 0).empty()) << game.Output();
 
   int unlike = -1, lit = -1;
-  const bool shown = game.Until(
-      [&] {
-        const std::vector<uint16_t> screen = fmtest::Screenshot(game.Display(), kScreenW, kScreenH);
-        unlike = Unlike(screen, game.Frame(), c);
-        lit = LitBars(screen);
-        return unlike == 0 && lit == 0;
-      },
-      5000, 100);
+  // The screen is the picture, in the screen's levels, with black beside it.
+  const auto showsThePicture = [&] {
+    const std::vector<uint16_t> screen = fmtest::Screenshot(game.Display(), kScreenW, kScreenH);
+    unlike = Unlike(screen, game.Frame(), c);
+    lit = LitBars(screen);
+    return unlike == 0 && lit == 0;
+  };
+  const bool shown = game.Until(showsThePicture, 5000, 100);
   EXPECT_TRUE(shown) << "pixels unlike the picture " << unlike << ", lit beside it " << lit << "\n"
                      << game.Output();
   // Uncovered after another window passed over it, the window shows it all
   // again.
   ASSERT_TRUE(fmtest::CoverScreenAMoment(game.Display()));
-  const bool again = game.Until(
-      [&] {
-        const std::vector<uint16_t> screen = fmtest::Screenshot(game.Display(), kScreenW, kScreenH);
-        unlike = Unlike(screen, game.Frame(), c);
-        lit = LitBars(screen);
-        return unlike == 0 && lit == 0;
-      },
-      5000, 100);
+  const bool again = game.Until(showsThePicture, 5000, 100);
   EXPECT_TRUE(again) << "uncovered: pixels unlike the picture " << unlike << ", lit beside it " << lit;
   // Named once, with the first window.
   const std::string output = game.Output();

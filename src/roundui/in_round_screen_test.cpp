@@ -156,6 +156,14 @@ class InRound : public uitest::LiveScreenTest {
     }
     return fired;
   }
+  // The toolbar's Settings button, a tear-off list.
+  static TearOffMenu* SettingsMenu() { return static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button); }
+  // The round's screen with every control shown and enabled.
+  static void ShowEveryControl() {
+    ShowInRoundScreen();
+    gInRoundRoot->ShowAll(1);
+    gInRoundRoot->EnableAll(1);
+  }
   static intptr_t Row(int row) { return reinterpret_cast<intptr_t>(ToolbarButtonTable[row].button); }
   // The pointer now at (x, y), as the window layer and the game's globals
   // hold it; Resting also lets the screen's idle pass see it there.
@@ -391,7 +399,7 @@ TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
   bar->ShowButton(TOOLBAR_TAP_IN, 0);
   Press(int16_t(KEY_ALT | 't'));
   EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_SETTINGS)});
-  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  TearOffMenu* settings = SettingsMenu();
   ASSERT_TRUE(settings->ListOpen());
   EXPECT_EQ(game_.dialogOpen, 1);
   // Its "End game" row, the first, ends a practice round without asking.
@@ -487,11 +495,9 @@ TEST_F(InRound, ShowButtonIgnoresTheRowsWithoutACommandAndTheTurnHidesShotAndClu
 // release there without a move open its list (the first click was lost,
 // the pointer never having been seen over the new button).
 TEST_F(InRound, TheTurnsButtonsTakeAClickFromThePointerRestingWhereTheAnswersWere) {
-  ShowInRoundScreen();
-  gInRoundRoot->ShowAll(1);
-  gInRoundRoot->EnableAll(1);
+  ShowEveryControl();
   Toolbar* bar = gToolbarStrip;
-  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  TearOffMenu* settings = SettingsMenu();
   ASSERT_NE(settings, nullptr);
   const Rect r = settings->rect;
   const int32_t x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
@@ -517,11 +523,9 @@ TEST_F(InRound, TheTurnsButtonsTakeAClickFromThePointerRestingWhereTheAnswersWer
 // idle pass has seen it there: the button lit without acting. The first
 // click opens the list, wherever the pointer was seen before.
 TEST_F(InRound, AToolbarClickWhosePressCameWithItsMoveOpensTheList) {
-  ShowInRoundScreen();
-  gInRoundRoot->ShowAll(1);
-  gInRoundRoot->EnableAll(1);
+  ShowEveryControl();
   TearOffMenu* shot = ShotMenu();
-  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  TearOffMenu* settings = SettingsMenu();
   ASSERT_NE(shot, nullptr);
   ASSERT_NE(settings, nullptr);
   const auto centre = [](const TearOffMenu* m) {
@@ -562,11 +566,9 @@ TEST_F(InRound, AToolbarClickWhosePressCameWithItsMoveOpensTheList) {
 // Esc, or by that press on Shot) and the pointer rests, the next click on
 // Shot must open the Shot list: a button takes a release only while lit.
 TEST_F(InRound, AButtonUnderARestingPointerTakesTheFirstClickAfterAnotherListCloses) {
-  ShowInRoundScreen();
-  gInRoundRoot->ShowAll(1);
-  gInRoundRoot->EnableAll(1);
+  ShowEveryControl();
   TearOffMenu* shot = ShotMenu();
-  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  TearOffMenu* settings = SettingsMenu();
   ASSERT_NE(shot, nullptr);
   ASSERT_NE(settings, nullptr);
   const auto click = [](int32_t x, int32_t y) {
@@ -1371,7 +1373,7 @@ void Record(const char* what) { gTearOffCalls.push_back(std::string(what) + " " 
 TEST_F(InRound, TearOffsOpenOneAtATimeAndCountADialogWhileOpen) {
   ShowInRoundScreen();
   TearOffMenu* shot = ShotMenu();
-  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  TearOffMenu* settings = SettingsMenu();
   ASSERT_NE(shot, nullptr);
   ASSERT_NE(settings, nullptr);
   EXPECT_EQ(shot->kind, CONTROL_KIND_TEAR_OFF);
@@ -1735,7 +1737,7 @@ TEST_F(InRound, ThePushToTalkRecordsWhileHeldAndEndsOnReleaseOrTheRecordersEnd) 
 // without one, and "Next hole" outside practice.
 TEST_F(InRound, TheSettingsRowsAreGreyedByTheLieTheTurnTheGolferAndTheGame) {
   ShowInRoundScreen();
-  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  TearOffMenu* settings = SettingsMenu();
   ASSERT_NE(settings, nullptr);
   // The practice round's list: all ten rows, End game on top.
   const char* const texts[] = {"End game",         "Save game",   "Overview",    "Scorecard", "Display",
@@ -1800,7 +1802,7 @@ TEST_F(InRound, TheSettingsRowsAreGreyedByTheLieTheTurnTheGolferAndTheGame) {
 // practice the round does not skip on the message either.
 TEST_F(InRound, NextHoleSkipsOnceAndOnlyInPractice) {
   ShowInRoundScreen();
-  auto* settings = static_cast<TearOffMenu*>(ToolbarButtonTable[TOOLBAR_SETTINGS].button);
+  TearOffMenu* settings = SettingsMenu();
   ASSERT_NE(settings, nullptr);
   ScrollListItem* next = settings->list->FindByData(kSettingsNextHole);
   ASSERT_NE(next, nullptr);

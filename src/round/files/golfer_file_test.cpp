@@ -40,11 +40,11 @@ Bytes Counting(size_t n, uint8_t from) {
 }
 
 // A golfer with every field set, and the same as the builder's facts.
-mkdata::GolferFacts Facts() {
+mkdata::GolferFacts Facts(const char* name = "Ann Lee") {
   mkdata::GolferFacts f;
   f.flags = GOLFER_ACTIVE | GOLFER_HUMAN | GOLFER_TAP_INS;
   f.golferId = 2;
-  f.name = "Ann Lee";
+  f.name = name;
   f.netName = "annl";
   f.swingKind = {3, 5};
   f.swingScale = {0x10000, 0x18000};
@@ -281,13 +281,11 @@ TEST_F(GolferFiles, FilesOfAnotherVersionOrSizeAreRefusedAndLeftOut) {
   tooLong.push_back(0);
   Bytes unterminated = good;
   std::memset(&unterminated[8], 'Q', 16);
-  mkdata::GolferFacts other = Facts();
-  other.name = "Bob";
+  mkdata::GolferFacts other = Facts("Bob");
   Bytes nameless = good;
   std::memset(&nameless[8], 0, 16);
   // Another letter case names the same file.
-  mkdata::GolferFacts capitals = Facts();
-  capitals.name = "ANN LEE";
+  mkdata::GolferFacts capitals = Facts("ANN LEE");
   const struct {
     const char* what;
     const char* golfer;  // whose file it is
@@ -390,12 +388,9 @@ TEST_F(GolferFiles, AFileWithAnIndexOrPlacementOutOfRangeIsRefused) {
 }
 
 TEST_F(GolferFiles, TheListingTakesEachFilesStoredName) {
-  mkdata::GolferFacts a = Facts();
-  a.name = "Ann Lee";
-  mkdata::GolferFacts b = Facts();
-  b.name = "Bo";
-  mkdata::GolferFacts old = Facts();
-  old.name = "Old";
+  mkdata::GolferFacts a = Facts("Ann Lee");
+  mkdata::GolferFacts b = Facts("Bo");
+  mkdata::GolferFacts old = Facts("Old");
   Put("^ann lee.amt", mkdata::golferfilebytes(a));
   Put("^bo.amt", mkdata::golferfilebytes(b));
   Put("^old.amt", mkdata::golferfilebytes(old, 22));
@@ -414,12 +409,9 @@ TEST_F(GolferFiles, TheListingTakesEachFilesStoredName) {
 // other case (or only in other case) is one golfer: listed once, and gone
 // with every copy when deleted; other golfers' files stay.
 TEST_F(GolferFiles, CopiesInOtherCaseAreOneGolferListedOnceAndDeletedTogether) {
-  mkdata::GolferFacts ash = Facts();
-  ash.name = "Ashcombe";
-  mkdata::GolferFacts zoe = Facts();
-  zoe.name = "Zo\xEB";
-  mkdata::GolferFacts bo = Facts();
-  bo.name = "Bo";
+  mkdata::GolferFacts ash = Facts("Ashcombe");
+  mkdata::GolferFacts zoe = Facts("Zo\xEB");
+  mkdata::GolferFacts bo = Facts("Bo");
   const struct {
     const char* what;
     std::vector<std::string> files;
@@ -448,8 +440,7 @@ TEST_F(GolferFiles, CopiesInOtherCaseAreOneGolferListedOnceAndDeletedTogether) {
 // A save killed before its rename leaves its temporary file (today's name,
 // and an older run's, which held ".amt" inside): neither is a golfer.
 TEST_F(GolferFiles, LeftoversOfAKilledSaveListNoGolferTwice) {
-  mkdata::GolferFacts zed = Facts();
-  zed.name = "Zed";
+  mkdata::GolferFacts zed = Facts("Zed");
   const Bytes bytes = mkdata::golferfilebytes(zed);
   for (const char* name : {"^zed.amt", ".^zed.amt.4242.0.fmtmp", "^zed.amt.tmp4242.1", "^zed.amt.tmp4242.2"})
     Put(name, bytes);

@@ -661,9 +661,11 @@ std::vector<uint8_t> WindRecord(uint32_t direction) {
   return record;
 }
 
-Game* MakePassing(int machine, int machines) {
+// A machine's game of kind G, with the probe's roster.
+template <typename G>
+Game* MakeProbeAs(int machine, int machines) {
   Game* probe = MakeProbe(machine, machines);
-  auto* g = new PassingGame;
+  auto* g = new G;
   std::swap(g->roster, probe->roster);
   delete probe;
   return g;
@@ -682,7 +684,7 @@ TEST_P(NetRound, TheNextTurnsWindCanComeBeforeTheShootersMachineHasPassedTheTurn
   } cases[] = {{"from the next turn's machine", 2, true}, {"from a machine the turn does not pass to", 3, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    NetRoundHarness h(Transports(), MakePassing, 3);
+    NetRoundHarness h(Transports(), MakeProbeAs<PassingGame>, 3);
     h.As(0, [&] {
       gGolfState = GM_SEND_POSITION;
       h.At(0).game->view->windDirection = 0x1000;
@@ -710,7 +712,7 @@ TEST_P(NetRound, AWatcherTakesTheNextTurnsWindThatCameBeforeTheShotsPosition) {
   } cases[] = {{"waiting at the shot's end", GM_SHOT_FINISHED}, {"with the position in", GM_BALL_POSITION}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    NetRoundHarness h(Transports(), MakePassing, 3);
+    NetRoundHarness h(Transports(), MakeProbeAs<PassingGame>, 3);
     h.As(2, [&] {
       gGolfState = c.state;
       h.At(2).game->view->windDirection = 0x1000;
@@ -859,13 +861,6 @@ class CountingGame : public fmtest::ProbeGame {
   int afterShots = 0, afterHoles = 0;
 };
 
-Game* MakeCounting(int machine, int machines) {
-  Game* probe = MakeProbe(machine, machines);
-  auto* g = new CountingGame;
-  std::swap(g->roster, probe->roster);
-  delete probe;
-  return g;
-}
 CountingGame* Counting(NetRoundHarness& h, int i) { return static_cast<CountingGame*>(h.At(i).game); }
 
 // The states a machine enters by itself (loading the hole, taking its turn,
@@ -885,7 +880,7 @@ TEST_P(NetRound, StatesAMachineEntersByItselfAreRefusedFromAnother) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    NetRoundHarness h(Transports(), MakeCounting, 3);
+    NetRoundHarness h(Transports(), MakeProbeAs<CountingGame>, 3);
     for (int i = 0; i < 3; ++i) h.As(i, [] { gGolfState = GM_SYNC_TURN; });
     h.As(c.sender, [&] { gComm->SendCodeTo(uint32_t(c.receiver + 1), c.code, 0); });
     ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(c.receiver, c.code) == 1; }));
@@ -942,7 +937,7 @@ TEST_P(NetRound, ABallPositionOutsideItsPlaceInTheShotIsIgnored) {
 // time, or repeated, it is ignored.
 TEST_P(NetRound, AfterTheHoleOnlyOnTheOwnersWordAtTheBoardsEnd) {
   gCommAckInterval = 600000;
-  NetRoundHarness h(Transports(), MakeCounting, 3);
+  NetRoundHarness h(Transports(), MakeProbeAs<CountingGame>, 3);
   // Mid-turn, from the owner and from a watcher.
   h.As(0, [&] { gComm->SendCodeTo(2, GM_AFTER_HOLE, 0); });
   h.As(2, [&] { gComm->SendCodeTo(2, GM_AFTER_HOLE, 0); });
