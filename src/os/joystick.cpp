@@ -9,8 +9,6 @@
 namespace os {
 namespace {
 std::mutex gLock;
-bool gTried = false;  // the joystick subsystem's start tried
-bool gUp = false;
 // The sticks by id; null where a stick was pulled out. A stick keeps its id
 // while it is plugged in, and a stick plugged in takes the first free id.
 std::vector<SDL_Joystick*> gSticks;
@@ -27,11 +25,11 @@ bool held(SDL_JoystickID instance) {
 
 // Brings the ids up to date with the sticks plugged in now; gLock held.
 void refresh() {
-  if (!gTried) {
-    gTried = true;
-    gUp = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
+    // Not started yet, or SDL was shut down and its handles went with it.
+    gSticks.clear();
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
   }
-  if (!gUp) return;
   SDL_JoystickUpdate();
   for (SDL_Joystick*& j : gSticks)
     if (j && !SDL_JoystickGetAttached(j)) {
