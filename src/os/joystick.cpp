@@ -40,6 +40,13 @@ void refresh() {
     if (held(SDL_JoystickGetDeviceInstanceID(i))) continue;
     SDL_Joystick* j = SDL_JoystickOpen(i);
     if (!j) continue;
+    if (held(SDL_JoystickInstanceID(j))) {
+      // The list changed between the two calls (another thread's update
+      // took a stick out): the index now names a stick held here, and the
+      // open only raised its count.
+      SDL_JoystickClose(j);
+      continue;
+    }
     auto free = std::find(gSticks.begin(), gSticks.end(), nullptr);
     if (free != gSticks.end())
       *free = j;
