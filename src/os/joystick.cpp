@@ -2,13 +2,15 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <mutex>
 #include <vector>
 
 namespace os {
 namespace {
 std::mutex gLock;
-bool gCounted = false;
+// The sticks by id; null where a stick was pulled out. A stick keeps its id
+// while it is plugged in, and a stick plugged in takes the first free id.
 std::vector<SDL_Joystick*> gSticks;
 
 uint32_t axis(SDL_Joystick* j, int n) {
@@ -16,28 +18,56 @@ uint32_t axis(SDL_Joystick* j, int n) {
   return static_cast<uint32_t>(SDL_JoystickGetAxis(j, n) + 32768);
 }
 
-void count() {
-  if (gCounted) return;
-  gCounted = true;
-  if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
-  for (int i = 0; i < SDL_NumJoysticks(); ++i)
-    if (SDL_Joystick* j = SDL_JoystickOpen(i)) gSticks.push_back(j);
+bool held(SDL_JoystickID instance) {
+  return std::any_of(gSticks.begin(), gSticks.end(),
+                     [&](SDL_Joystick* j) { return j && SDL_JoystickInstanceID(j) == instance; });
+}
+
+// Brings the ids up to date with the sticks plugged in now; gLock held.
+void refresh() {
+  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) {
+    // Not started yet, or SDL was shut down and its handles went with it.
+    gSticks.clear();
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return;
+  }
+  SDL_JoystickUpdate();
+  for (SDL_Joystick*& j : gSticks)
+    if (j && !SDL_JoystickGetAttached(j)) {
+      SDL_JoystickClose(j);
+      j = nullptr;
+    }
+  for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+    if (held(SDL_JoystickGetDeviceInstanceID(i))) continue;
+    SDL_Joystick* j = SDL_JoystickOpen(i);
+    if (!j) continue;
+    if (held(SDL_JoystickInstanceID(j))) {
+      // The list changed between the two calls (another thread's update
+      // took a stick out): the index now names a stick held here, and the
+      // open only raised its count.
+      SDL_JoystickClose(j);
+      continue;
+    }
+    auto free = std::find(gSticks.begin(), gSticks.end(), nullptr);
+    if (free != gSticks.end())
+      *free = j;
+    else
+      gSticks.push_back(j);
+  }
 }
 }  // namespace
 
 int joystickcount() {
   std::lock_guard<std::mutex> lk(gLock);
-  count();
+  refresh();
   return static_cast<int>(gSticks.size());
 }
 
 bool readjoystick(int id, JoystickState* s) {
   std::lock_guard<std::mutex> lk(gLock);
-  count();
+  refresh();
   if (id < 0 || id >= static_cast<int>(gSticks.size()) || !s) return false;
   SDL_Joystick* j = gSticks[id];
-  SDL_JoystickUpdate();
-  if (!SDL_JoystickGetAttached(j)) return false;
+  if (!j) return false;
   *s = JoystickState{};
   int nb = SDL_JoystickNumButtons(j);
   for (int b = 0; b < nb && b < 32; ++b)

@@ -11,9 +11,11 @@ struct JoystickState {
   uint32_t pov = 0xFFFF;  // hundredths of a degree, 0xFFFF centred
 };
 
-// The joysticks present; counted when first asked.
+// The ids in use: the sticks plugged in, looked for afresh at each call. A
+// stick keeps its id while plugged in; one pulled out leaves its id free
+// (reads of it fail) for the next stick plugged in.
 int joystickcount();
-// False for an id outside the count or a failed read.
+// False for an id outside the count, a stick pulled out or a failed read.
 bool readjoystick(int id, JoystickState* state);
 
 }  // namespace os

@@ -127,6 +127,63 @@ void pushtext(const std::string& text) {
   }
 }
 
+// The sticks the control plugged in, by the number it answered; null once
+// pulled out. Only the control's thread (one at a time) uses them.
+std::vector<SDL_Joystick*> gSticks;
+
+// "stick plug AXES BUTTONS HATS", "stick axis|button|hat N I V", "stick pull N".
+std::string stickcommand(std::istringstream& in) {
+  // SDL shut down (a test's own SDL_Quit) took its sticks with it.
+  if (!SDL_WasInit(SDL_INIT_JOYSTICK)) gSticks.clear();
+  std::string what;
+  in >> what;
+  if (what == "plug") {
+    int axes = -1, buttons = -1, hats = -1;
+    if (!(in >> axes >> buttons >> hats) || axes < 0 || buttons < 0 || hats < 0 || axes > 16 || buttons > 64 ||
+        hats > 4)
+      return "error bad stick\n";
+    if (!SDL_WasInit(SDL_INIT_JOYSTICK) && SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0)
+      return std::string("error ") + SDL_GetError() + "\n";
+    SDL_VirtualJoystickDesc d{};
+    d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    d.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    d.naxes = Uint16(axes);
+    d.nbuttons = Uint16(buttons);
+    d.nhats = Uint16(hats);
+    d.name = "Fairmoor test stick";
+    const int device = SDL_JoystickAttachVirtualEx(&d);
+    SDL_Joystick* j = device < 0 ? nullptr : SDL_JoystickOpen(device);
+    if (!j) return std::string("error ") + SDL_GetError() + "\n";
+    gSticks.push_back(j);
+    return "ok " + std::to_string(gSticks.size() - 1) + "\n";
+  }
+  size_t n = 0;
+  if (!(in >> n) || n >= gSticks.size() || !gSticks[n]) return "error no such stick\n";
+  SDL_Joystick* j = gSticks[n];
+  if (what == "pull") {
+    const SDL_JoystickID instance = SDL_JoystickInstanceID(j);
+    SDL_JoystickClose(j);
+    gSticks[n] = nullptr;
+    for (int i = 0; i < SDL_NumJoysticks(); ++i)
+      if (SDL_JoystickGetDeviceInstanceID(i) == instance) SDL_JoystickDetachVirtual(i);
+    return "ok\n";
+  }
+  int index = -1, value = 0;
+  if (!(in >> index >> value) || index < 0) return "error bad stick\n";
+  int done = -1;
+  if (what == "axis" && index < SDL_JoystickNumAxes(j) && value >= -32768 && value <= 32767)
+    done = SDL_JoystickSetVirtualAxis(j, index, Sint16(value));
+  else if (what == "button" && index < SDL_JoystickNumButtons(j) && (value == 0 || value == 1))
+    done = SDL_JoystickSetVirtualButton(j, index, Uint8(value));
+  else if (what == "hat" && index < SDL_JoystickNumHats(j) && value >= 0 && value <= 15)
+    done = SDL_JoystickSetVirtualHat(j, index, Uint8(value));
+  if (done != 0) return "error bad stick\n";
+  // SDL takes the new position at its next joystick update, as it takes a
+  // device's report; its events then wait in the queue like any input.
+  SDL_JoystickUpdate();
+  return "ok\n";
+}
+
 // What the program's hook says: on the test clock asked now, with the
 // program settled and held still while it answers (a screen with nothing
 // new presents nothing, and its last answer may be old); else what it said
@@ -287,6 +344,11 @@ bool commandsettled(int fd, const std::string& verb, std::istringstream& in, con
       for (uint16_t& p : px) p = uint16_t(p << 8 | p >> 8);
     return answer(fd, "frame " + std::to_string(w) + " " + std::to_string(h) + "\n") &&
            sendall(fd, px.data(), px.size() * 2);
+  }
+  if (verb == "stick") {
+    const std::string said = stickcommand(in);
+    takeinput();
+    return answer(fd, said);
   }
   if (verb == "state") {
     std::string state = currentstate();

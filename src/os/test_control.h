@@ -31,6 +31,14 @@
 //   time             "time T": the program's time in milliseconds
 //   netstall MS      the program's stream sockets go unread for MS
 //                    milliseconds of its time (os/socket.h)
+//   stick plug AXES BUTTONS HATS
+//                    a joystick is plugged in: one of SDL's virtual sticks,
+//                    which the program reads through SDL's joystick calls
+//                    as it reads a device; "ok N", N naming it below
+//   stick axis N A V, stick button N B 0|1, stick hat N H V
+//                    stick N's axis A goes to V (-32768..32767), its
+//                    button B down (1) or up (0), its hat H to V (SDL_HAT_*)
+//   stick pull N     stick N is pulled out
 // On the test clock every command first lets the program settle at the
 // current time, and input is taken before the answer comes: a press sent
 // at time T is handled at T, however slow the machine.

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "os/joystick.h"
 #include "os/window.h"
 #include "tests/support/control_client.h"
 #include "tests/support/temp_dir.h"
@@ -115,6 +116,36 @@ TEST_F(TestControl, InputGoesInAsSdlEvents) {
   for (const char* bad : {"key NoSuchKey", "click -1 5", "click 3", "fly away", ""})
     EXPECT_EQ(c.Send(bad).rfind("error", 0), 0u) << bad;
   EXPECT_TRUE(Events().empty());
+}
+
+TEST_F(TestControl, AStickPluggedInIsReadThroughSdlsJoystickCalls) {
+  ASSERT_TRUE(Start(path_));
+  fmtest::ControlClient c;
+  ASSERT_TRUE(c.Connect(path_, 2000));
+  ASSERT_EQ(c.Send("stick plug 2 4 1"), "ok 0");
+  EXPECT_EQ(c.Send("stick button 0 3 1"), "ok");
+  EXPECT_EQ(c.Send("stick axis 0 0 32767"), "ok");
+  EXPECT_EQ(c.Send("stick hat 0 0 8"), "ok");  // SDL_HAT_LEFT
+  bool added = false;
+  for (const SDL_Event& e : Events()) added = added || e.type == SDL_JOYDEVICEADDED;
+  EXPECT_TRUE(added) << "the stick came as a device does";
+
+  int id = -1;
+  os::JoystickState st;
+  for (int i = 0; i < os::joystickcount() && id < 0; ++i)
+    if (os::readjoystick(i, &st) && st.buttons == 8u) id = i;
+  ASSERT_GE(id, 0) << "no stick holds its button 3";
+  EXPECT_EQ(st.x, 0xFFFFu);
+  EXPECT_EQ(st.y, 0x8000u);
+  EXPECT_EQ(st.pov, 27000u);
+
+  // What the stick has not, and a stick that is not there, are refused.
+  for (const char* bad : {"stick plug 1 2", "stick axis 0 2 0", "stick button 0 0 2", "stick hat 0 0 16",
+                          "stick axis 0 0 40000", "stick wave 0 0 0", "stick axis 1 0 0"})
+    EXPECT_EQ(c.Send(bad).rfind("error", 0), 0u) << bad;
+  EXPECT_EQ(c.Send("stick pull 0"), "ok");
+  EXPECT_FALSE(os::readjoystick(id, &st));
+  EXPECT_EQ(c.Send("stick button 0 3 0"), "error no such stick");
 }
 
 TEST_F(TestControl, StateComesFromTheHookAtEachPresentation) {

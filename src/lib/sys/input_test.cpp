@@ -279,6 +279,25 @@ TEST_F(Joystick, ABounceIsNotAKeyAndDiagonalsAndButtonsMap) {
   EXPECT_EQ(joystickkeysource(), 'k');
 }
 
+TEST_F(Joystick, AStickPulledOutWhileHeldStopsRepeatingAndIsPressedAfreshWhenBack) {
+  gStick.y = 0;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(joystickkeysource(), 0);
+  EXPECT_EQ(joystickkeysource(), 0x4800);
+  // Pulled out still leaning up: its failed reads are the centre.
+  gStick.ok = false;
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(joystickkeysource(), 0);
+  for (int t = 0; t < 10; ++t) {
+    advance(30);
+    EXPECT_EQ(joystickkeysource(), 0) << "a pulled stick repeats no key";
+  }
+  // Plugged back held up: a new press, after the debounce.
+  gStick.ok = true;
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(joystickkeysource(), 0);
+  EXPECT_EQ(joystickkeysource(), 0x4800);
+  advance(69);
+  EXPECT_EQ(joystickkeysource(), 0);
+}
+
 TEST(Mouse, InitTakesTheDisplayLimitsAndCallbacks) {
   displaywidth.store(800);
   displayheight.store(600);
