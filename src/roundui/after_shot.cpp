@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/audio/game_audio.h"
 #include "app/audio/sound_effects.h"
@@ -203,6 +204,20 @@ AfterShotOffer ComputeAfterShotOffer(const AfterShotFacts& f) {
   return offer;
 }
 
+std::string AfterShotTrace(uint32_t shown) {
+  // The commands that end the shot, in the toolbar's order.
+  static const struct {
+    int row;
+    const char* name;
+  } kCommands[] = {{TOOLBAR_OK, "Ok"},           {TOOLBAR_MULLIGAN, "Mulligan"}, {TOOLBAR_TAP_IN, "Tap-in"},
+                   {TOOLBAR_CONCEDE, "Concede"}, {TOOLBAR_DROP, "Drop"},         {TOOLBAR_REHIT, "Rehit"},
+                   {TOOLBAR_QUIT, "Quit"}};
+  std::string names;
+  for (const auto& c : kCommands)
+    if (shown & Row(c.row)) names += (names.empty() ? "" : ", ") + std::string(c.name);
+  return "after shot: the toolbar offers " + (names.empty() ? std::string("no command") : names);
+}
+
 void OfferAfterShotOptions() {
   Player* p = gCurPlayer;
   Game* g = gGame;
@@ -258,7 +273,7 @@ void OfferAfterShotOptions() {
   RefreshScreen();
   if (!gDemoMode) FlushInput();
   ShowGameCursor();
-  DebugOutput("after shot: the toolbar offers Ok");
+  DebugOutput(AfterShotTrace(offer.shown).c_str());
   if (const uint32_t held = sHeldCommand) {
     sHeldCommand = 0;
     Game::Post(held, intptr_t(sHeldSender));

@@ -7,6 +7,7 @@
 // in FinishShotCommand (GM_SHOT_FINISHED). Primary thread only.
 #pragma once
 #include <cstdint>
+#include <string>
 
 // What the offer is decided from.
 struct AfterShotFacts {
@@ -37,6 +38,10 @@ struct AfterShotOffer {
   uint32_t accepted = 0;
 };
 AfterShotOffer ComputeAfterShotOffer(const AfterShotFacts& facts);
+// The round's trace line of an offer: the commands on show that end the
+// shot, by their buttons' names ("after shot: the toolbar offers Drop,
+// Rehit"), or "no command" when none is on show here.
+std::string AfterShotTrace(uint32_t shown);
 
 // The lie classes of the course: water, a hazard (water or E.S.H.), E.S.H.
 // and out of bounds, each with the course's own classes.

@@ -195,6 +195,36 @@ TEST_F(AfterShot, TheDropGoesThreeYardsBeyondTheReferencePointUnlessThatIsNoBett
   EXPECT_EQ(player_.GetBallState()->position.y, esh.y);
 }
 
+// The round's trace names the commands the toolbar shows: a reader of the
+// log sees Drop and Rehit in water, Rehit out of bounds, Ok on the fairway
+// (a mulligan beside each, the game allows them), and nothing for a
+// computer, which chooses by itself.
+TEST_F(AfterShot, TheTraceNamesTheCommandsOnShow) {
+  const Vec3 from{0.0f, 0.0f, 0.0f}, rest{0.0f, -120.0f, 0.0f};
+  const struct {
+    uint8_t lie;
+    bool computer;
+    const char* line;
+  } cases[] = {
+      {LIE_FAIRWAY, false, "after shot: the toolbar offers Ok, Mulligan\n"},
+      {LIE_WATER, false, "after shot: the toolbar offers Mulligan, Drop, Rehit\n"},
+      {LIE_OB, false, "after shot: the toolbar offers Mulligan, Rehit\n"},
+      {LIE_FAIRWAY, true, "after shot: the toolbar offers no command\n"},
+  };
+  gAfterShotClock = FakeClock;
+  for (const auto& c : cases) {
+    player_.flags = GOLFER_ACTIVE | (c.computer ? GOLFER_COMPUTER : GOLFER_HUMAN);
+    SetLie(rest.x, rest.y, c.lie);
+    Shot(from, rest, 120.0f);
+    gShotBall = player_.ball;
+    testing::internal::CaptureStderr();
+    OfferAfterShotOptions();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find(c.line), std::string::npos) << said;
+    Messages();
+  }
+}
+
 TEST_F(AfterShot, OutOfBoundsIsHitAgainFromTheLieForTwoStrokes) {
   const Vec3 from{0.0f, 0.0f, 0.0f}, out{0.0f, -120.0f, 0.0f};
   SetLie(out.x, out.y, LIE_OB);

@@ -6,7 +6,6 @@
 
 #include "app/util/random.h"
 #include "course/terrain/terrain.h"
-#include "course/view/camera.h"
 #include "lib/sys/fixed.h"
 #include "round/physics/ball_state.h"
 #include "round/physics/launch.h"
@@ -135,13 +134,15 @@ void PowerMeter::ComputeShot(BallState* ball, Player* player) {
   // 12. The launch from the meter's results.
   powerFactor = power;
   sideSpinResult = side;
+  const Vec3 start = ball->position;
   Swing swing = GetSwing();
   ball->Launch(swing, 0, 1, 0);
 
   // 13. How far the error turns the shot: the same miss at the aim beyond
-  // 50 yards.
-  const Vec3 eye{gMainCamera.eye[0], gMainCamera.eye[1], gMainCamera.eyeHeight};
-  const float d = Length(gAimPoint - eye);
+  // 50 yards. The distance is the ball's own to the aim, not the camera
+  // eye's: the eye stands some 20 yards behind the ball, and measured from
+  // there a pitch strayed half as far again and a long iron less.
+  const float d = Length(gAimPoint - start);
   float k = kFiveDegrees;
   if (d > 50.0f) k = kFiveDegrees * 80.0f / d;
   // 14.

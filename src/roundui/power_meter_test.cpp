@@ -452,7 +452,7 @@ TEST_F(Meter, AWindowCloseEndsTheSwingWithoutAThirdPress) {
 namespace {
 
 // The shot of a swing with the given marks, on the physics hole, the main
-// camera's eye at the ball so that the aim's distance is the eye's.
+// camera's eye at the ball unless a test moves it.
 class Shot : public testing::Test {
  protected:
   void SetUp() override {
@@ -553,11 +553,12 @@ TEST_F(Shot, PerfectSwingsGiveTheMarksPowerAndTheShaftsSideSpin) {
 }
 
 // The sideways turn of the heading per unit of error is 5 degrees up to 50
-// yards from the eye to the aim, then 5 x 80 / d; the putter's is 1.5 times.
+// yards from the ball to the aim, then 5 x 80 / d; the putter's is 1.5
+// times. Where the camera's eye stands plays no part.
 TEST_F(Shot, TheHeadingTurnsByTheErrorAtTheDistancesScale) {
   const struct {
     uint8_t club;
-    float eyeToAim;
+    float toAim;
     float k;
   } cases[] = {
       {CLUB_PUTTER, 30.0f, 0.0872664600610733f * 1.5f},
@@ -565,20 +566,59 @@ TEST_F(Shot, TheHeadingTurnsByTheErrorAtTheDistancesScale) {
       {CLUB_PUTTER, 50.1f, 0.0872664600610733f * 80.0f / 50.1f * 1.5f},
       {CLUB_PUTTER, 80.0f, 0.0872664600610733f * 1.5f},
       {CLUB_7_IRON, 30.0f, 0.0872664600610733f},
+      {CLUB_7_IRON, 120.0f, 0.0872664600610733f * 80.0f / 120.0f},
   };
   const int32_t mark = 2000;  // err 0.305: no wild shot, and no overswing
   for (const auto& c : cases) {
     hole_.player.club = c.club;
-    BallState* b = Place(c.club == CLUB_PUTTER ? green_ : fairway_, 20.0f);
-    EyeAt(gAimPoint + Vec3{0.0f, c.eyeToAim, 0.0f});
-    const float straight = Swing(b, 0x4000, 0);
-    for (const int32_t sign : {1, -1}) {
-      b = Place(c.club == CLUB_PUTTER ? green_ : fairway_, 20.0f);
-      EyeAt(gAimPoint + Vec3{0.0f, c.eyeToAim, 0.0f});
-      const float turned = Swing(b, 0x4000, sign * mark);
-      EXPECT_NEAR(turned - straight, float(sign) * (float(mark) / 6553.0f) * c.k, 3e-4f)
-          << int(c.club) << " at " << c.eyeToAim << " sign " << sign;
+    for (const Vec3 eye : {Vec3{0.0f, 0.0f, 0.0f}, Vec3{0.0f, 25.0f, 3.0f}}) {
+      BallState* b = Place(c.club == CLUB_PUTTER ? green_ : fairway_, c.toAim);
+      EyeAt(b->position + eye);
+      const float straight = Swing(b, 0x4000, 0);
+      for (const int32_t sign : {1, -1}) {
+        b = Place(c.club == CLUB_PUTTER ? green_ : fairway_, c.toAim);
+        EyeAt(b->position + eye);
+        const float turned = Swing(b, 0x4000, sign * mark);
+        EXPECT_NEAR(turned - straight, float(sign) * (float(mark) / 6553.0f) * c.k, 3e-4f)
+            << int(c.club) << " at " << c.toAim << " sign " << sign << ", the eye " << eye.y << " behind the ball";
+      }
     }
+  }
+}
+
+// The camera as the round stands it for a shot: its ground point at the
+// ball, the eye behind and above it. A swing's error turns a 30-yard pitch
+// by 5 degrees a unit and a 150-yard iron by 5 x 80 / 150, so that beyond
+// 50 yards the miss at the aim is the same, about 7 yards at an error of 1.
+TEST_F(Shot, TheMissAtTheAimIsTheSameBeyondFiftyYardsWithTheCameraBehindTheBall) {
+  const int32_t mark = 2000;
+  const float err = float(mark) / 6553.0f;
+  const struct {
+    uint8_t club;
+    float toAim, k;
+  } cases[] = {
+      {CLUB_SAND_WEDGE, 30.0f, 0.0872664600610733f},
+      {CLUB_PITCHING_WEDGE, 80.0f, 0.0872664600610733f},
+      {CLUB_6_IRON, 150.0f, 0.0872664600610733f * 80.0f / 150.0f},
+  };
+  for (const auto& c : cases) {
+    hole_.player.club = c.club;
+    float heading[2];
+    for (int k = 0; k < 2; ++k) {
+      BallState* b = Place(fairway_, c.toAim);
+      gMainCamera.focus = b->position;
+      Camera::FacePoint(&gMainCamera, gAimPoint, 1);
+      Camera::PlaceBehind(&gMainCamera);
+      ASSERT_GT(Length(Vec3{gMainCamera.eye[0], gMainCamera.eye[1], 0.0f} - Vec3{b->position.x, b->position.y, 0.0f}),
+                10.0f)
+          << "the eye stands behind the ball";
+      heading[k] = Swing(b, 0x4000, k == 0 ? 0 : mark);
+    }
+    const float turn = heading[1] - heading[0];
+    EXPECT_NEAR(turn, err * c.k, 3e-4f) << int(c.club) << " at " << c.toAim << " yards";
+    if (c.toAim > 50.0f)
+      EXPECT_NEAR(c.toAim * std::tan(turn) / err, 80.0f * 0.0872664600610733f, 0.05f)
+          << "the miss at the aim of an error of 1, at " << c.toAim << " yards";
   }
 }
 
