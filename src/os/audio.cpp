@@ -78,7 +78,11 @@ std::deque<WaveHeader*> gQueue;
 WaveDoneFn gWaveDone = nullptr;
 uintptr_t gWaveInstance = 0;
 int64_t gWavePosition = 0;
-std::vector<int32_t> gAccumulator;
+// The mix of one stretch of a callback, left and right. A fixed array: the
+// device's thread never allocates, whatever length SDL asks for, and a
+// longer request is mixed in stretches of this size.
+constexpr int32_t kMixFrames = AUDIO_CALLBACK_FRAMES;
+int32_t gAccumulator[2 * kMixFrames];
 std::atomic<bool> gHeld{false};
 // Models a test takes away, as on a system without that driver.
 std::atomic<bool> gRefused[3] = {false, false, false};
@@ -190,12 +194,11 @@ void mixwaveout(int32_t* acc, int32_t frames) {
   }
 }
 
-void callback(void*, Uint8* stream, int len) {
-  std::lock_guard<std::mutex> lock(gLock);
+// Mixes frames (at most kMixFrames) of every playing source into the
+// accumulator and writes them to out in the device's format.
+void mixstretch(uint8_t* out, int32_t frames) {
   const int32_t align = gFormat.blockalign();
-  const int32_t frames = len / align;
-  if (gAccumulator.size() < size_t(frames) * 2) gAccumulator.resize(size_t(frames) * 2);
-  int32_t* acc = gAccumulator.data();
+  int32_t* acc = gAccumulator;
   std::fill(acc, acc + size_t(frames) * 2, 0);
   if (!gHeld) {
     if (gMode == Mode::buffers) {
@@ -212,10 +215,10 @@ void callback(void*, Uint8* stream, int len) {
     l = std::clamp(l, -32768, 32767);
     r = std::clamp(r, -32768, 32767);
     if (gFormat.bits == 8) {
-      stream[i * gFormat.channels] = uint8_t((l >> 8) + 128);
-      if (gFormat.channels == 2) stream[i * 2 + 1] = uint8_t((r >> 8) + 128);
+      out[i * gFormat.channels] = uint8_t((l >> 8) + 128);
+      if (gFormat.channels == 2) out[i * 2 + 1] = uint8_t((r >> 8) + 128);
     } else {
-      uint8_t* p = stream + i * align;
+      uint8_t* p = out + i * align;
       p[0] = uint8_t(l);
       p[1] = uint8_t(l >> 8);
       if (gFormat.channels == 2) {
@@ -223,6 +226,17 @@ void callback(void*, Uint8* stream, int len) {
         p[3] = uint8_t(r >> 8);
       }
     }
+  }
+}
+
+void callback(void*, Uint8* stream, int len) {
+  std::lock_guard<std::mutex> lock(gLock);
+  const int32_t align = gFormat.blockalign();
+  const int32_t frames = len / align;
+  for (int32_t done = 0; done < frames;) {
+    const int32_t n = std::min(kMixFrames, frames - done);
+    mixstretch(stream + size_t(done) * size_t(align), n);
+    done += n;
   }
   // Any bytes past the last whole frame.
   std::memset(stream + frames * align, gFormat.bits == 8 ? 0x80 : 0, size_t(len - frames * align));
