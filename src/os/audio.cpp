@@ -423,6 +423,14 @@ bool audioisopen() {
   return gMode == Mode::buffers;
 }
 
+bool audiolost() {
+  std::lock_guard<std::mutex> dl(gDeviceLock);
+  if (gDevice == 0 || gDevice == kClockDevice) return false;
+  // SDL reports a device it has given up on as stopped; ours is never paused
+  // for long, and never stopped while open.
+  return SDL_GetAudioDeviceStatus(gDevice) == SDL_AUDIO_STOPPED;
+}
+
 AudioFormat audioformat() {
   std::lock_guard<std::mutex> lock(gLock);
   return gFormat;

@@ -48,6 +48,11 @@ int32_t audioclose();
 bool audioisopen();
 // The format the device was opened with.
 AudioFormat audioformat();
+// The open device has gone from under us (unplugged, its server ended, its
+// file could not be written): output goes nowhere from now on, though
+// positions still move at the device's pace, so the game plays on silent.
+// False while nothing is open.
+bool audiolost();
 
 // Buffers are named by a number, never by a pointer; 0 is none.
 using AudioBuffer = uint32_t;

@@ -274,6 +274,55 @@ TEST_F(Audio, TheDiskDriverGetsABufferSampleForSampleAndA3DBufferOnOneSide) {
   EXPECT_GT(highs, 1900);
 }
 
+// The disk driver gives a device up when its file takes no more bytes, as
+// SDL does with a device unplugged.
+TEST_F(Audio, ADeviceLostWhilePlayingIsReportedAndItsPositionsGoOn) {
+  struct Case {
+    const char* file;
+    bool waveout;
+    bool lost;
+  };
+  usedisk();
+  const std::string good = path_;
+  const Case cases[] = {{"/dev/full", false, true}, {"/dev/full", true, true}, {good.c_str(), false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.waveout ? ", wave-out" : ", buffers"));
+    setenv("SDL_DISKAUDIOFILE", c.file, 1);
+    const os::AudioFormat f{22050, 2, 16};
+    EXPECT_FALSE(os::audiolost());  // nothing open
+    std::vector<uint8_t> data(size_t(f.rate) * 4);
+    os::WaveHeader h;
+    h.data = data.data();
+    h.length = uint32_t(data.size());
+    os::AudioBuffer b = 0;
+    if (c.waveout) {
+      ASSERT_EQ(os::waveoutopen(f, nullptr, 0), os::MMSYSERR_NOERROR);
+      ASSERT_EQ(os::waveoutwrite(&h), os::MMSYSERR_NOERROR);
+    } else {
+      ASSERT_EQ(os::audioopen(f), 0);
+      b = make(f, 4096);
+      ASSERT_EQ(os::playbuffer(b, true), 0);
+    }
+    // A few callbacks' worth: the file fails at the first write that goes
+    // past its buffer.
+    const uint64_t enough = 16 * uint64_t(os::AUDIO_CALLBACK_FRAMES);
+    ASSERT_TRUE(waitfor([&] { return os::audioframesout() > enough; }));
+    if (c.lost) {
+      EXPECT_TRUE(waitfor([] { return os::audiolost(); }));
+    }
+    EXPECT_EQ(os::audiolost(), c.lost);
+    // The game's clocks go on: what it plays keeps moving into nothing.
+    const uint64_t at = os::audioframesout();
+    EXPECT_TRUE(waitfor([&] { return os::audioframesout() > at + enough; }));
+    if (c.waveout) {
+      EXPECT_EQ(os::waveoutclose(), os::MMSYSERR_NOERROR);
+    } else {
+      EXPECT_EQ(os::audioclose(), 0);
+    }
+    EXPECT_FALSE(os::audiolost());
+  }
+}
+
 TEST_F(Audio, NoDeviceWhenTheDriverIsMissing) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   EXPECT_FALSE(os::audiopresent());
