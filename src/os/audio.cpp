@@ -424,8 +424,10 @@ bool audioisopen() {
 }
 
 bool audiolost() {
-  std::lock_guard<std::mutex> dl(gDeviceLock);
-  if (gDevice == 0 || gDevice == kClockDevice) return false;
+  // Asked at every idle step: never wait behind an open or a probe (which
+  // may take SDL a while); the next step asks again.
+  std::unique_lock<std::mutex> dl(gDeviceLock, std::try_to_lock);
+  if (!dl.owns_lock() || gDevice == 0 || gDevice == kClockDevice) return false;
   // SDL reports a device it has given up on as stopped; ours is never paused
   // for long, and never stopped while open.
   return SDL_GetAudioDeviceStatus(gDevice) == SDL_AUDIO_STOPPED;
