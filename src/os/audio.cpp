@@ -290,16 +290,20 @@ void pausedevice(SDL_AudioDeviceID d, bool pause) {
   gClockDevice.running = !pause;
 }
 
+SDL_AudioDeviceID startclockdevice() {
+  {
+    std::lock_guard<std::mutex> lk(gClockDevice.m);
+    gClockDevice.stop = false;
+    gClockDevice.running = false;
+  }
+  gClockDevice.thread = startthread(clockdevicerun, nullptr, 0);
+  return gClockDevice.thread ? kClockDevice : 0;
+}
+
 SDL_AudioDeviceID opendevice(const AudioFormat& f, bool withcallback) {
   if (testclock()) {
     if (!withcallback) return kClockDevice;  // a probe: the device is there
-    {
-      std::lock_guard<std::mutex> lk(gClockDevice.m);
-      gClockDevice.stop = false;
-      gClockDevice.running = false;
-    }
-    gClockDevice.thread = startthread(clockdevicerun, nullptr, 0);
-    return gClockDevice.thread ? kClockDevice : 0;
+    return startclockdevice();
   }
   if (!startsdlaudio()) return 0;
   SDL_AudioSpec want{}, have{};
@@ -331,8 +335,12 @@ void closedevice(SDL_AudioDeviceID d) {
   quitaudio();
 }
 
+// Set while the open device is the stand-in for one SDL would not open
+// again: the clock device's thread, at the wall clock's pace.
+std::atomic<bool> gSilent{false};
+
 // Opens the device for a model; 0 on success, MMSYSERR_* otherwise.
-int32_t openmode(const AudioFormat& f, Mode mode) {
+int32_t openmode(const AudioFormat& f, Mode mode, bool orsilent) {
   if (!validformat(f)) return MMSYSERR_INVALPARAM;
   if (gRefused[int(mode)].load()) return MMSYSERR_NODRIVER;
   std::lock_guard<std::mutex> dl(gDeviceLock);
@@ -344,7 +352,11 @@ int32_t openmode(const AudioFormat& f, Mode mode) {
     gFramesOut = 0;
     gWavePosition = 0;
   }
-  const SDL_AudioDeviceID d = opendevice(f, true);
+  SDL_AudioDeviceID d = opendevice(f, true);
+  if (d == 0 && orsilent && !testclock()) {
+    d = startclockdevice();
+    gSilent = d != 0;
+  }
   if (d == 0) {
     std::lock_guard<std::mutex> lock(gLock);
     gMode = Mode::closed;
@@ -359,6 +371,7 @@ void closemode() {
   std::lock_guard<std::mutex> dl(gDeviceLock);
   if (gDevice != 0) closedevice(gDevice);
   gDevice = 0;
+  gSilent = false;
   std::lock_guard<std::mutex> lock(gLock);
   gMode = Mode::closed;
 }
@@ -407,7 +420,9 @@ bool modelpresent(Mode mode) {
 bool bufferspresent() { return modelpresent(Mode::buffers); }
 bool waveoutpresent() { return modelpresent(Mode::waveout); }
 
-int32_t audioopen(const AudioFormat& format) { return openmode(format, Mode::buffers) == 0 ? 0 : -1; }
+int32_t audioopen(const AudioFormat& format, bool orsilent) {
+  return openmode(format, Mode::buffers, orsilent) == 0 ? 0 : -1;
+}
 
 int32_t audioclose() {
   {
@@ -426,6 +441,7 @@ bool audioisopen() {
 bool audiolost() {
   // Asked at every idle step: never wait behind an open or a probe (which
   // may take SDL a while); the next step asks again.
+  if (gSilent) return true;
   std::unique_lock<std::mutex> dl(gDeviceLock, std::try_to_lock);
   if (!dl.owns_lock() || gDevice == 0 || gDevice == kClockDevice) return false;
   // SDL reports a device it has given up on as stopped; ours is never paused
@@ -576,8 +592,8 @@ bool buffergains(AudioBuffer buffer, float* left, float* right) {
   return true;
 }
 
-int32_t waveoutopen(const AudioFormat& format, WaveDoneFn callback, uintptr_t instance) {
-  const int32_t r = openmode(format, Mode::waveout);
+int32_t waveoutopen(const AudioFormat& format, WaveDoneFn callback, uintptr_t instance, bool orsilent) {
+  const int32_t r = openmode(format, Mode::waveout, orsilent);
   if (r != MMSYSERR_NOERROR) return r;
   std::lock_guard<std::mutex> lock(gLock);
   gWaveDone = callback;

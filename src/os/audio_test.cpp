@@ -372,6 +372,27 @@ TEST_F(Audio, NoDeviceWhenTheDriverIsMissing) {
   EXPECT_FALSE(os::audiopresent());
   EXPECT_EQ(os::audioopen({22050, 2, 16}), -1);
   EXPECT_EQ(os::waveoutopen({22050, 2, 16}, nullptr, 0), os::MMSYSERR_NODRIVER);
+  // Asked to, both models stand in a silent device for the missing one: its
+  // positions move at its pace and it says it is lost until it is closed.
+  const os::AudioFormat f{11025, 1, 8};
+  ASSERT_EQ(os::audioopen(f, true), 0);
+  EXPECT_TRUE(os::audiolost());
+  const os::AudioBuffer b = make(f, 512);
+  ASSERT_EQ(os::playbuffer(b, false), 0);
+  EXPECT_TRUE(waitfor([&] { return os::bufferstatus(b) == 0; }));
+  EXPECT_EQ(os::audioclose(), 0);
+  EXPECT_FALSE(os::audiolost());
+  Done done;
+  ASSERT_EQ(os::waveoutopen(f, ondone, reinterpret_cast<uintptr_t>(&done), true), os::MMSYSERR_NOERROR);
+  EXPECT_TRUE(os::audiolost());
+  std::vector<uint8_t> data(700, 0x80);
+  os::WaveHeader h;
+  h.data = data.data();
+  h.length = uint32_t(data.size());
+  ASSERT_EQ(os::waveoutwrite(&h), os::MMSYSERR_NOERROR);
+  EXPECT_TRUE(waitfor([&] { return done.count.load() == 1; }));
+  EXPECT_EQ(os::waveoutclose(), os::MMSYSERR_NOERROR);
+  EXPECT_FALSE(os::audiolost());
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   EXPECT_TRUE(os::audiopresent());
 }
