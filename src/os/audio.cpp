@@ -256,6 +256,8 @@ void quitaudio() {
 // frames at the pace of game time (SDL's would take them at the wall
 // clock's), so that the positions and ends of the game's buffers follow
 // game time like everything else.
+// The same thread stands in for a device SDL will not open again (see
+// openmode): off the test clock it keeps the wall clock's pace.
 constexpr SDL_AudioDeviceID kClockDevice = 0x7FFFFFFF;
 struct ClockDevice {
   Thread* thread = nullptr;
@@ -444,8 +446,8 @@ bool audiolost() {
   if (gSilent) return true;
   std::unique_lock<std::mutex> dl(gDeviceLock, std::try_to_lock);
   if (!dl.owns_lock() || gDevice == 0 || gDevice == kClockDevice) return false;
-  // SDL reports a device it has given up on as stopped; ours is never paused
-  // for long, and never stopped while open.
+  // SDL reports a device it has given up on as stopped (ours is unpaused as
+  // it opens, so it is otherwise playing).
   return SDL_GetAudioDeviceStatus(gDevice) == SDL_AUDIO_STOPPED;
 }
 
