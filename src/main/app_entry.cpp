@@ -481,6 +481,7 @@ int IdleStep() {
 int ModalIdleStep() {
   if (!IsAppActive()) return InactiveIdleStep();
   SampleDiskRate();
+  CheckSoundDevice();
   TickActiveScreen();
   FlushScreen();
   return 0;

@@ -78,7 +78,11 @@ std::deque<WaveHeader*> gQueue;
 WaveDoneFn gWaveDone = nullptr;
 uintptr_t gWaveInstance = 0;
 int64_t gWavePosition = 0;
-std::vector<int32_t> gAccumulator;
+// The mix of one stretch of a callback, left and right. A fixed array: the
+// device's thread never allocates, whatever length SDL asks for, and a
+// longer request is mixed in stretches of this size.
+constexpr int32_t kMixFrames = AUDIO_CALLBACK_FRAMES;
+int32_t gAccumulator[2 * kMixFrames];
 std::atomic<bool> gHeld{false};
 // Models a test takes away, as on a system without that driver.
 std::atomic<bool> gRefused[3] = {false, false, false};
@@ -190,12 +194,11 @@ void mixwaveout(int32_t* acc, int32_t frames) {
   }
 }
 
-void callback(void*, Uint8* stream, int len) {
-  std::lock_guard<std::mutex> lock(gLock);
+// Mixes frames (at most kMixFrames) of every playing source into the
+// accumulator and writes them to out in the device's format.
+void mixstretch(uint8_t* out, int32_t frames) {
   const int32_t align = gFormat.blockalign();
-  const int32_t frames = len / align;
-  if (gAccumulator.size() < size_t(frames) * 2) gAccumulator.resize(size_t(frames) * 2);
-  int32_t* acc = gAccumulator.data();
+  int32_t* acc = gAccumulator;
   std::fill(acc, acc + size_t(frames) * 2, 0);
   if (!gHeld) {
     if (gMode == Mode::buffers) {
@@ -212,10 +215,10 @@ void callback(void*, Uint8* stream, int len) {
     l = std::clamp(l, -32768, 32767);
     r = std::clamp(r, -32768, 32767);
     if (gFormat.bits == 8) {
-      stream[i * gFormat.channels] = uint8_t((l >> 8) + 128);
-      if (gFormat.channels == 2) stream[i * 2 + 1] = uint8_t((r >> 8) + 128);
+      out[i * gFormat.channels] = uint8_t((l >> 8) + 128);
+      if (gFormat.channels == 2) out[i * 2 + 1] = uint8_t((r >> 8) + 128);
     } else {
-      uint8_t* p = stream + i * align;
+      uint8_t* p = out + i * align;
       p[0] = uint8_t(l);
       p[1] = uint8_t(l >> 8);
       if (gFormat.channels == 2) {
@@ -223,6 +226,17 @@ void callback(void*, Uint8* stream, int len) {
         p[3] = uint8_t(r >> 8);
       }
     }
+  }
+}
+
+void callback(void*, Uint8* stream, int len) {
+  std::lock_guard<std::mutex> lock(gLock);
+  const int32_t align = gFormat.blockalign();
+  const int32_t frames = len / align;
+  for (int32_t done = 0; done < frames;) {
+    const int32_t n = std::min(kMixFrames, frames - done);
+    mixstretch(stream + size_t(done) * size_t(align), n);
+    done += n;
   }
   // Any bytes past the last whole frame.
   std::memset(stream + frames * align, gFormat.bits == 8 ? 0x80 : 0, size_t(len - frames * align));
@@ -242,6 +256,8 @@ void quitaudio() {
 // frames at the pace of game time (SDL's would take them at the wall
 // clock's), so that the positions and ends of the game's buffers follow
 // game time like everything else.
+// The same thread stands in for a device SDL will not open again (see
+// openmode): off the test clock it keeps the wall clock's pace.
 constexpr SDL_AudioDeviceID kClockDevice = 0x7FFFFFFF;
 struct ClockDevice {
   Thread* thread = nullptr;
@@ -276,16 +292,20 @@ void pausedevice(SDL_AudioDeviceID d, bool pause) {
   gClockDevice.running = !pause;
 }
 
+SDL_AudioDeviceID startclockdevice() {
+  {
+    std::lock_guard<std::mutex> lk(gClockDevice.m);
+    gClockDevice.stop = false;
+    gClockDevice.running = false;
+  }
+  gClockDevice.thread = startthread(clockdevicerun, nullptr, 0);
+  return gClockDevice.thread ? kClockDevice : 0;
+}
+
 SDL_AudioDeviceID opendevice(const AudioFormat& f, bool withcallback) {
   if (testclock()) {
     if (!withcallback) return kClockDevice;  // a probe: the device is there
-    {
-      std::lock_guard<std::mutex> lk(gClockDevice.m);
-      gClockDevice.stop = false;
-      gClockDevice.running = false;
-    }
-    gClockDevice.thread = startthread(clockdevicerun, nullptr, 0);
-    return gClockDevice.thread ? kClockDevice : 0;
+    return startclockdevice();
   }
   if (!startsdlaudio()) return 0;
   SDL_AudioSpec want{}, have{};
@@ -317,8 +337,12 @@ void closedevice(SDL_AudioDeviceID d) {
   quitaudio();
 }
 
+// Set while the open device is the stand-in for one SDL would not open
+// again: the clock device's thread, at the wall clock's pace.
+std::atomic<bool> gSilent{false};
+
 // Opens the device for a model; 0 on success, MMSYSERR_* otherwise.
-int32_t openmode(const AudioFormat& f, Mode mode) {
+int32_t openmode(const AudioFormat& f, Mode mode, bool orsilent) {
   if (!validformat(f)) return MMSYSERR_INVALPARAM;
   if (gRefused[int(mode)].load()) return MMSYSERR_NODRIVER;
   std::lock_guard<std::mutex> dl(gDeviceLock);
@@ -330,7 +354,11 @@ int32_t openmode(const AudioFormat& f, Mode mode) {
     gFramesOut = 0;
     gWavePosition = 0;
   }
-  const SDL_AudioDeviceID d = opendevice(f, true);
+  SDL_AudioDeviceID d = opendevice(f, true);
+  if (d == 0 && orsilent && !testclock()) {
+    d = startclockdevice();
+    gSilent = d != 0;
+  }
   if (d == 0) {
     std::lock_guard<std::mutex> lock(gLock);
     gMode = Mode::closed;
@@ -345,6 +373,7 @@ void closemode() {
   std::lock_guard<std::mutex> dl(gDeviceLock);
   if (gDevice != 0) closedevice(gDevice);
   gDevice = 0;
+  gSilent = false;
   std::lock_guard<std::mutex> lock(gLock);
   gMode = Mode::closed;
 }
@@ -393,7 +422,9 @@ bool modelpresent(Mode mode) {
 bool bufferspresent() { return modelpresent(Mode::buffers); }
 bool waveoutpresent() { return modelpresent(Mode::waveout); }
 
-int32_t audioopen(const AudioFormat& format) { return openmode(format, Mode::buffers) == 0 ? 0 : -1; }
+int32_t audioopen(const AudioFormat& format, bool orsilent) {
+  return openmode(format, Mode::buffers, orsilent) == 0 ? 0 : -1;
+}
 
 int32_t audioclose() {
   {
@@ -407,6 +438,17 @@ int32_t audioclose() {
 bool audioisopen() {
   std::lock_guard<std::mutex> lock(gLock);
   return gMode == Mode::buffers;
+}
+
+bool audiolost() {
+  // Asked at every idle step: never wait behind an open or a probe (which
+  // may take SDL a while); the next step asks again.
+  if (gSilent) return true;
+  std::unique_lock<std::mutex> dl(gDeviceLock, std::try_to_lock);
+  if (!dl.owns_lock() || gDevice == 0 || gDevice == kClockDevice) return false;
+  // SDL reports a device it has given up on as stopped (ours is unpaused as
+  // it opens, so it is otherwise playing).
+  return SDL_GetAudioDeviceStatus(gDevice) == SDL_AUDIO_STOPPED;
 }
 
 AudioFormat audioformat() {
@@ -552,8 +594,8 @@ bool buffergains(AudioBuffer buffer, float* left, float* right) {
   return true;
 }
 
-int32_t waveoutopen(const AudioFormat& format, WaveDoneFn callback, uintptr_t instance) {
-  const int32_t r = openmode(format, Mode::waveout);
+int32_t waveoutopen(const AudioFormat& format, WaveDoneFn callback, uintptr_t instance, bool orsilent) {
+  const int32_t r = openmode(format, Mode::waveout, orsilent);
   if (r != MMSYSERR_NOERROR) return r;
   std::lock_guard<std::mutex> lock(gLock);
   gWaveDone = callback;

@@ -41,13 +41,22 @@ constexpr int32_t AUDIO_CALLBACK_FRAMES = 256;
 
 // Opens the device in this format and starts its output: every playing
 // buffer is mixed into it. 0, or -1 when there is no device or it is taken.
-int32_t audioopen(const AudioFormat& format);
+// With orsilent, a device SDL will not open (one that was there and has
+// gone since) is stood in for by one that plays into nothing at the
+// device's pace, as SDL plays a device it has lost, and audiolost answers
+// true while it is open.
+int32_t audioopen(const AudioFormat& format, bool orsilent = false);
 // Stops and closes the device. Buffers stay (they are plain memory) and are
 // heard again when the device is opened again; 0, or -1 when it was not open.
 int32_t audioclose();
 bool audioisopen();
 // The format the device was opened with.
 AudioFormat audioformat();
+// The open device has gone from under us (unplugged, its server ended, its
+// file could not be written), or is the stand-in for one that would not
+// open again: output goes nowhere, though positions still move at the
+// device's pace, so the game plays on silent. False while nothing is open.
+bool audiolost();
 
 // Buffers are named by a number, never by a pointer; 0 is none.
 using AudioBuffer = uint32_t;
@@ -115,7 +124,8 @@ constexpr int32_t WAVERR_STILLPLAYING = 33;
 using WaveDoneFn = void (*)(WaveHeader* header, uintptr_t instance);
 
 // Opens the device for wave-out; callback may be null. MMSYSERR_*.
-int32_t waveoutopen(const AudioFormat& format, WaveDoneFn callback, uintptr_t instance);
+// orsilent as for audioopen.
+int32_t waveoutopen(const AudioFormat& format, WaveDoneFn callback, uintptr_t instance, bool orsilent = false);
 // Queues a block; WAVERR_STILLPLAYING when it is queued already.
 int32_t waveoutwrite(WaveHeader* header);
 // Drops every queued block (each is reported done) and sets the position to 0.

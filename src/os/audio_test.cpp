@@ -274,11 +274,125 @@ TEST_F(Audio, TheDiskDriverGetsABufferSampleForSampleAndA3DBufferOnOneSide) {
   EXPECT_GT(highs, 1900);
 }
 
+// A 441 Hz tone recorded at 11025 Hz plays at its pitch and level on a
+// device of any rate, width and channel count, resampled on the way.
+TEST_F(Audio, AToneKeepsItsPitchAndLevelOnEveryDeviceFormat) {
+  const os::AudioFormat tone{11025, 1, 16};
+  const os::AudioFormat devices[] = {{11025, 1, 8},  {11025, 2, 16}, {22050, 1, 16}, {22050, 2, 8},
+                                     {44100, 2, 16}, {44100, 1, 8},  {8000, 1, 16}};
+  for (const os::AudioFormat& d : devices) {
+    SCOPED_TRACE(testing::Message() << d.rate << " Hz, " << d.channels << " ch, " << d.bits << " bits");
+    usedisk();
+    ASSERT_EQ(os::audioopen(d), 0);
+    const int32_t frames = 11025 / 4;  // a quarter of a second
+    const os::AudioBuffer b = make(tone, frames);
+    uint8_t* p = os::bufferbytes(b, nullptr);
+    for (int i = 0; i < frames; ++i) {
+      const int16_t v = int16_t(std::lround(12000.0 * std::sin(2 * M_PI * 441.0 * i / 11025.0)));
+      p[2 * i] = uint8_t(v), p[2 * i + 1] = uint8_t(uint16_t(v) >> 8);
+    }
+    ASSERT_EQ(os::playbuffer(b, false), 0);
+    EXPECT_TRUE(waitfor([&] { return os::bufferstatus(b) == 0; }));
+    ASSERT_EQ(os::audioclose(), 0);
+    std::ifstream in(path_, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<double> left;  // the first channel, as -1..1
+    for (size_t at = 0; at + size_t(d.blockalign()) <= bytes.size(); at += size_t(d.blockalign())) {
+      const uint8_t* q = reinterpret_cast<const uint8_t*>(bytes.data()) + at;
+      left.push_back(d.bits == 8 ? (int(q[0]) - 128) / 128.0 : int16_t(uint16_t(q[0] | (q[1] << 8))) / 32768.0);
+    }
+    // The sounding stretch: from the first to the last sample off silence.
+    size_t first = 0, last = left.size();
+    while (first < left.size() && std::fabs(left[first]) < 0.02) ++first;
+    while (last > first && std::fabs(left[last - 1]) < 0.02) --last;
+    ASSERT_GT(last - first, size_t(d.rate) / 5);
+    int crossings = 0;
+    double peak = 0;
+    for (size_t i = first + 1; i < last; ++i) {
+      if ((left[i - 1] < 0) != (left[i] < 0)) ++crossings;
+      peak = std::max(peak, std::fabs(left[i]));
+    }
+    const double seconds = double(last - first) / d.rate;
+    EXPECT_NEAR(crossings / 2.0 / seconds, 441.0, 441.0 * 0.02);
+    EXPECT_NEAR(peak, 12000.0 / 32768.0, 0.02);
+  }
+}
+
+// The disk driver gives a device up when its file takes no more bytes, as
+// SDL does with a device unplugged.
+TEST_F(Audio, ADeviceLostWhilePlayingIsReportedAndItsPositionsGoOn) {
+  struct Case {
+    const char* file;
+    bool waveout;
+    bool lost;
+  };
+  usedisk();
+  const std::string good = path_;
+  const Case cases[] = {{"/dev/full", false, true}, {"/dev/full", true, true}, {good.c_str(), false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + (c.waveout ? ", wave-out" : ", buffers"));
+    setenv("SDL_DISKAUDIOFILE", c.file, 1);
+    const os::AudioFormat f{22050, 2, 16};
+    EXPECT_FALSE(os::audiolost());  // nothing open
+    std::vector<uint8_t> data(size_t(f.rate) * 4);
+    os::WaveHeader h;
+    h.data = data.data();
+    h.length = uint32_t(data.size());
+    os::AudioBuffer b = 0;
+    if (c.waveout) {
+      ASSERT_EQ(os::waveoutopen(f, nullptr, 0), os::MMSYSERR_NOERROR);
+      ASSERT_EQ(os::waveoutwrite(&h), os::MMSYSERR_NOERROR);
+    } else {
+      ASSERT_EQ(os::audioopen(f), 0);
+      b = make(f, 4096);
+      ASSERT_EQ(os::playbuffer(b, true), 0);
+    }
+    // A few callbacks' worth: the file fails at the first write that goes
+    // past its buffer.
+    const uint64_t enough = 16 * uint64_t(os::AUDIO_CALLBACK_FRAMES);
+    ASSERT_TRUE(waitfor([&] { return os::audioframesout() > enough; }));
+    if (c.lost) {
+      EXPECT_TRUE(waitfor([] { return os::audiolost(); }));
+    }
+    EXPECT_EQ(os::audiolost(), c.lost);
+    // The game's clocks go on: what it plays keeps moving into nothing.
+    const uint64_t at = os::audioframesout();
+    EXPECT_TRUE(waitfor([&] { return os::audioframesout() > at + enough; }));
+    if (c.waveout) {
+      EXPECT_EQ(os::waveoutclose(), os::MMSYSERR_NOERROR);
+    } else {
+      EXPECT_EQ(os::audioclose(), 0);
+    }
+    EXPECT_FALSE(os::audiolost());
+  }
+}
+
 TEST_F(Audio, NoDeviceWhenTheDriverIsMissing) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   EXPECT_FALSE(os::audiopresent());
   EXPECT_EQ(os::audioopen({22050, 2, 16}), -1);
   EXPECT_EQ(os::waveoutopen({22050, 2, 16}, nullptr, 0), os::MMSYSERR_NODRIVER);
+  // Asked to, both models stand in a silent device for the missing one: its
+  // positions move at its pace and it says it is lost until it is closed.
+  const os::AudioFormat f{11025, 1, 8};
+  ASSERT_EQ(os::audioopen(f, true), 0);
+  EXPECT_TRUE(os::audiolost());
+  const os::AudioBuffer b = make(f, 512);
+  ASSERT_EQ(os::playbuffer(b, false), 0);
+  EXPECT_TRUE(waitfor([&] { return os::bufferstatus(b) == 0; }));
+  EXPECT_EQ(os::audioclose(), 0);
+  EXPECT_FALSE(os::audiolost());
+  Done done;
+  ASSERT_EQ(os::waveoutopen(f, ondone, reinterpret_cast<uintptr_t>(&done), true), os::MMSYSERR_NOERROR);
+  EXPECT_TRUE(os::audiolost());
+  std::vector<uint8_t> data(700, 0x80);
+  os::WaveHeader h;
+  h.data = data.data();
+  h.length = uint32_t(data.size());
+  ASSERT_EQ(os::waveoutwrite(&h), os::MMSYSERR_NOERROR);
+  EXPECT_TRUE(waitfor([&] { return done.count.load() == 1; }));
+  EXPECT_EQ(os::waveoutclose(), os::MMSYSERR_NOERROR);
+  EXPECT_FALSE(os::audiolost());
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   EXPECT_TRUE(os::audiopresent());
 }

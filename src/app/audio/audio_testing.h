@@ -127,6 +127,9 @@ class FakeLibrary : public SoundLibrary {
     log.push_back("resume");
     return 0;
   }
+  // What DeviceLost answers: 1 once the device has gone.
+  int32_t lost = 0;
+  int32_t DeviceLost() override { return lost; }
 
   // Ends a voice as if its sound had run out.
   void Finish(SoundHandle h) { voices.erase(h); }

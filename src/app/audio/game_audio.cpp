@@ -35,6 +35,7 @@ int32_t SoundLibrary::Fade(SoundHandle handle, int32_t duration, int32_t volume)
 int32_t SoundLibrary::TimeRemaining(SoundHandle handle) { return SNDtimeremaining(handle); }
 int32_t SoundLibrary::Pause() { return SNDpause(); }
 int32_t SoundLibrary::Resume() { return SNDresume(); }
+int32_t SoundLibrary::DeviceLost() { return SNDdevicelost(); }
 
 namespace {
 SoundLibrary gRealLibrary;
@@ -178,6 +179,12 @@ void ShutdownGameAudio() {
   FreePtr(gSoundBankMemory);
   gSoundBankMemory = nullptr;
   setrunning(false);
+}
+
+void CheckSoundDevice() {
+  if (!gAudioRunning || gAudioInitFailed) return;
+  if (gSoundLibrary->DeviceLost() > 0)
+    NoteOnce("sound device lost", "the sound device was lost: the game plays on silent");
 }
 
 void UnloadAllSounds() {

@@ -39,6 +39,8 @@ class SoundLibrary {
   virtual int32_t TimeRemaining(SoundHandle handle);
   virtual int32_t Pause();
   virtual int32_t Resume();
+  // 1 when the device the library plays through has gone.
+  virtual int32_t DeviceLost();
 };
 
 // Never null: the real library unless a test put another in its place.
@@ -86,6 +88,10 @@ uint32_t ChooseSoundInitFlags(int32_t caps);
 void InitGameAudio();
 void EnsureGameAudio();
 void ShutdownGameAudio();
+// Called from the idle step: a device that went away while the game played
+// is said once (the library goes on mixing into nothing, so nothing else
+// changes: the game plays on silent).
+void CheckSoundDevice();
 void UnloadAllSounds();
 void MarkAllSoundsUnloaded();
 void FadeOutAllSounds(int32_t duration);

@@ -82,6 +82,32 @@ TEST_F(GameAudioTest, EveryStartUpFailureLeavesAudioOffAndTheLibraryRestored) {
   EXPECT_EQ(said.find(silent), said.rfind(silent)) << said;
 }
 
+TEST_F(GameAudioTest, ADeviceLostWhilePlayingIsSaidOnceAndTheGamePlaysOn) {
+  ForgetNotes();
+  testing::internal::CaptureStderr();
+  PutSound("s.pat");
+  SoundObject o("s", 0, nullptr);
+  CheckSoundDevice();  // still there: nothing said
+  lib_.lost = 1;
+  for (int frame = 0; frame < 3; ++frame) {
+    CheckSoundDevice();
+    UpdateAllSoundObjects(1, 0);
+  }
+  // The sounds still go to the library, which mixes them into nothing.
+  EXPECT_TRUE(gAudioRunning);
+  o.Play();
+  EXPECT_EQ(lib_.plays.size(), 1u);
+  // A restart (a focus change) on the same lost device says nothing new.
+  ShutdownGameAudio();
+  CheckSoundDevice();
+  InitGameAudio();
+  CheckSoundDevice();
+  const std::string said = testing::internal::GetCapturedStderr();
+  const std::string lost = "Fairmoor Links: the sound device was lost: the game plays on silent\n";
+  EXPECT_NE(said.find(lost), std::string::npos) << said;
+  EXPECT_EQ(said.find(lost), said.rfind(lost)) << said;
+}
+
 TEST_F(GameAudioTest, WithEffectsOffNothingStartsUntilTheyAreSwitchedOn) {
   ShutdownGameAudio();
   options_ = 0;

@@ -86,7 +86,10 @@ int32_t iSNDdirectstart(uint32_t config) {
   }
   align = f.blockalign();
   shift = align / 2;
-  if (os::audioopen(f) != 0) {
+  // The probe found a device: one that will not open again now (gone since,
+  // while the output was paused or out of focus) is played silent, at its
+  // pace, and reported lost, rather than ending the game.
+  if (os::audioopen(f, true) != 0) {
     FATAL("iSNDdirectstart - COULDN'T CREATE DIRECTSOUND.\n");
     return -1;
   }

@@ -174,6 +174,8 @@ int32_t SNDquerydevice(int32_t driver) {
   return caps == 0 ? 0 : int32_t(uint32_t(caps) | SND_DEVICE_PRESENT);
 }
 
+int32_t SNDdevicelost() { return sndstate.initialised && os::audiolost() ? 1 : 0; }
+
 uint32_t iSNDselectconfig(uint32_t flags, int32_t driver) {
   const uint32_t caps = uint32_t(SNDquerydevice(driver));
   const uint32_t wanted = flags == 0xFFFFFFFFu ? caps : flags & caps;

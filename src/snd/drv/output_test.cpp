@@ -328,3 +328,52 @@ TEST_F(DriverTest, AStalledPlayCursorIsRestartedNotWaitedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// The device is gone by the time the output starts again (a headset
+// unplugged while the voice chat recorded or while the game was in the
+// background): the game must not end, its sounds must still end at their
+// length, and the sound system says the device is lost.
+TEST_F(DriverTest, ADeviceThatWillNotOpenAgainLeavesTheOutputRunningSilentAndLost) {
+  struct Case {
+    const char* what;
+    int32_t driver;
+    bool focus;  // stopped and started by the focus hook, else by pause and resume
+  };
+  const Case cases[] = {{"looping buffer, resume", SND_DRIVER_DIRECTSOUND, false},
+                        {"looping buffer, focus", SND_DRIVER_DIRECTSOUND, true},
+                        {"wave-out, resume", SND_DRIVER_WAVEOUT, false},
+                        {"wave-out, focus", SND_DRIVER_WAVEOUT, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    usedisk();
+    ASSERT_EQ(SNDinit(SND_RATE_22050 | SND_FMT_16STEREO, c.driver), 0);
+    ASSERT_EQ(sndstate.activedriver, c.driver);
+    EXPECT_EQ(SNDdevicelost(), 0);
+    if (c.focus) {
+      iSNDactivate(0);
+    } else {
+      EXPECT_EQ(SNDpause(), 0);
+    }
+    setenv("SDL_DISKAUDIOFILE", (path_ + ".gone/sndout.raw").c_str(), 1);
+    if (c.focus) {
+      iSNDactivate(1);
+    } else {
+      EXPECT_EQ(SNDresume(), 0);
+    }
+    EXPECT_EQ(SNDdevicelost(), 1);
+    {
+      Bank bank(4);
+      const int32_t slot = bank.add(sinepatch(TONE_HZ, TONE_FRAMES, TONE_AMPLITUDE, false));
+      ASSERT_GE(slot, 0);
+      const SoundHandle h = play(bank, slot);
+      ASSERT_GE(h, 0);
+      EXPECT_TRUE(waitfor([&] { return SNDdone(h) == 1; }, 5000));
+    }
+    EXPECT_EQ(SNDrestore(), 0);
+    EXPECT_EQ(SNDdevicelost(), 0);
+  }
+}
+
+}  // namespace

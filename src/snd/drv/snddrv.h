@@ -17,6 +17,9 @@
 int32_t SNDinit(uint32_t flags, int32_t driver);
 int32_t SNDrestore();
 int32_t SNDquerydevice(int32_t driver);
+// 1 when the started back-end's device has gone (the mix goes on into
+// nothing), else 0.
+int32_t SNDdevicelost();
 int32_t SNDpause();
 int32_t SNDresume();
 

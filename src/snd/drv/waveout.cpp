@@ -72,7 +72,9 @@ int32_t iSNDwaveoutgranularity(int64_t n) {
 
 int32_t iSNDwaveoutbufsize(int32_t channels, int32_t bits, int32_t rate) {
   const os::AudioFormat f{rate, channels, bits};
-  if (os::waveoutopen(f, nullptr, 0) != os::MMSYSERR_NOERROR) {
+  // As in the looping-buffer back-end: a device gone since the probe is
+  // stood in for by a silent one (reported lost), not a fatal error.
+  if (os::waveoutopen(f, nullptr, 0, true) != os::MMSYSERR_NOERROR) {
     FATAL("iSNDwaveoutbufsize - ERROR OPENING WAVEOUT.\n");
     return -1;
   }
@@ -150,7 +152,7 @@ int32_t iSNDwaveoutstart(uint32_t config) {
   completed = -1;
   retry = 0;
   if (!deviceopen) {
-    if (os::waveoutopen(f, donecallback, 0) != os::MMSYSERR_NOERROR) {
+    if (os::waveoutopen(f, donecallback, 0, true) != os::MMSYSERR_NOERROR) {
       FATAL("iSNDwaveoutstart - ERROR OPENING WAVEOUT.\n");
       return -1;
     }
