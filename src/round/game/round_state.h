@@ -63,7 +63,7 @@ struct RoundState {
   int32_t keepAliveMisses = 0;
   int32_t keepAliveArmed = 0;
   int32_t windHeld = 0;  // a turn's wind that came early waits behind the turn's passing
-  uint32_t earlyWindSender = 0;  // a next turn's wind that came before the shot's position, 0 when none
+  uint32_t earlyWindSender = 0;  // a next turn's wind that came before the turn passed here, 0 when none
   uint32_t earlyWindWord = 0;
 };
 
