@@ -9,6 +9,7 @@
 // What comes from the network is checked here before anything reads it:
 // unknown codes are dropped, host-only codes are taken from the host alone,
 // and a block too short for the words its code carries is dropped.
+#include <cstdarg>
 #include <cstdio>
 #include <new>
 
@@ -112,9 +113,12 @@ const Route* FindRoute(uint32_t code) {
   return nullptr;
 }
 
-void Trace(const char* format, uint32_t value) {
+__attribute__((format(printf, 1, 2))) void Trace(const char* format, ...) {
   char line[64];
-  std::snprintf(line, sizeof line, format, static_cast<int>(value));
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
   CommTrace(line, __FILE__, __LINE__);
 }
 

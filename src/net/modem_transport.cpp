@@ -1,6 +1,7 @@
 #include "net/modem_transport.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -23,9 +24,12 @@ namespace {
 
 constexpr const char* kLinkFailedText = "The modem connection failed.";
 
-void Trace(const char* format, long value) {
+__attribute__((format(printf, 1, 2))) void Trace(const char* format, ...) {
   char line[128];
-  std::snprintf(line, sizeof line, format, value);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
   CommTrace(line, __FILE__, __LINE__);
 }
 
@@ -340,7 +344,7 @@ void ModemTransport::SendAckNak(bool nak) {
     Trace("Data transmission error while writing ACK or NAK: %d\n", 0);
     Fail(nullptr);
   } else if (written != sizeof frame) {
-    Trace("Data transmission timeout error while writing ACK or NAK: %d\n", long(written));
+    Trace("Data transmission timeout error while writing ACK or NAK: %d\n", int(written));
     Fail(nullptr);
   }
 }
@@ -357,7 +361,7 @@ ModemTransport::PortState ModemTransport::PollPort(uint32_t* queued) {
   os::CommStat st{};
   if (!os::clearcommerror(port_, &errors, &st)) return Stopping(5) ? PortState::ended : PortState::spoilt;
   if (errors) {
-    Trace("Communications read error: %d\n", long(errors));
+    Trace("Communications read error: %d\n", int(errors));
     PurgeInput();
     SendAckNak(true);
     return PortState::spoilt;
@@ -401,7 +405,7 @@ void ModemTransport::ReaderThread() {
           seen = queued;
           since = os::ticks();
         } else if (os::ticks() - since >= FrameGap()) {
-          Trace("Frame cut short: %d bytes\n", long(queued));
+          Trace("Frame cut short: %d bytes\n", int(queued));
           PurgeInput();
           SendAckNak(true);
           seen = 0;
@@ -412,7 +416,7 @@ void ModemTransport::ReaderThread() {
       uint32_t got = 0;
       // Only what is queued is read, so the read never blocks.
       if (!os::commread(port_, buf.get(), MODEM_FRAME_OVERHEAD, &got) || got != MODEM_FRAME_OVERHEAD) {
-        Trace("Comm Read Error: %d\n", long(got));
+        Trace("Comm Read Error: %d\n", int(got));
         continue;
       }
       const ModemPacketHeader h = ReadModemHeader(buf.get());
@@ -457,7 +461,7 @@ void ModemTransport::ReaderThread() {
           continue;
         }
         if (os::ticks() - since >= FrameGap()) {
-          Trace("Packet cut short: %d bytes\n", long(have));
+          Trace("Packet cut short: %d bytes\n", int(have));
           PurgeInput();
           SendAckNak(true);
           spoilt = true;

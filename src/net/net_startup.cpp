@@ -21,6 +21,7 @@
 #include "round/files/record_buffer.h"
 #include "round/game/game.h"
 #include "round/game/match_modes.h"
+#include "round/game/round_state.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
 
@@ -60,6 +61,13 @@ void BlockVoice(int flag) {
 }
 
 bool Passed(uint32_t deadline) { return int32_t(StartupNow() - deadline) >= 0; }
+
+// This machine goes into the game: its round starts with the host's
+// GM_START_ROUND, which the round takes once (before the phase lets it in).
+void EnterTheGame() {
+  gMachine.roundStartAwaited = 1;
+  SetCommPhase(COMM_PHASE_IN_GAME);
+}
 
 void FreeEntry(const os::Msg& m) { FreeStartupEntry(m); }
 uint32_t EntryCode(const os::Msg& m) { return StartupEntryCode(m); }
@@ -449,7 +457,7 @@ StartupResult StartHostedGame(const HostGroup& group) {
   for (uint32_t id : group.proShop) comm->SendCodeTo(id, STARTUP_CANCEL, 0);
   if (!group.proShop.empty())
     for (int i = 0; i < 10; ++i) StartupPause(100);
-  SetCommPhase(COMM_PHASE_IN_GAME);
+  EnterTheGame();
   gHostStarted = 1;
   gHostStartRunning = 0;
   comm->BroadcastCode(gLocalPlayer, GM_START_ROUND, 0);
@@ -499,7 +507,7 @@ StartupResult JoinHostedGame(intptr_t block) {
     const uint32_t code = EntryCode(m);
     if (code == STARTUP_CANCEL) break;
     if (code == STARTUP_READY_QUERY && m.wp == 0 && m.message == gComm->HostId()) {
-      SetCommPhase(COMM_PHASE_IN_GAME);
+      EnterTheGame();
       gComm->SendCodeTo(m.message, STARTUP_READY, 0);
       gJoinStarted = 1;
       StopAmbience();
@@ -680,7 +688,7 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
   gModemStarted = 1;
   gModemStartRunning = 0;
   gInputBlocked = 1;
-  SetCommPhase(COMM_PHASE_IN_GAME);
+  EnterTheGame();
   for (int r = 0; r < 30; ++r) StartupPause(100);
   comm->BroadcastCode(gLocalPlayer, GM_START_ROUND, 0);
   StopAmbience();
@@ -701,7 +709,7 @@ StartupResult CallerWaitReady() {
     const uint32_t code = EntryCode(m);
     if (code == STARTUP_READY_QUERY && m.wp == 0 && m.message == gComm->HostId()) {
       gComm->SendCodeTo(1, STARTUP_READY, 0);
-      SetCommPhase(COMM_PHASE_IN_GAME);
+      EnterTheGame();
       StopAmbience();
       return STARTUP_STARTED;
     }

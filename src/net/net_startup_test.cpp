@@ -645,6 +645,47 @@ TEST_F(NetStartup, AGroupOfTwoStartsWithoutAMesh) {
   EXPECT_EQ(machines_[1]->image, machines_[0]->image) << Differ(machines_[1]->image, machines_[0]->image);
 }
 
+// The round starts once on each machine for the start-up that led to it:
+// the host's start given again while the round is under way (a host that
+// sends it twice, or once more later) begins nothing anew anywhere.
+TEST_F(NetStartup, TheHostsStartGivenAgainMidRoundStartsNothingAnew) {
+  Session({"Alice", "Bob"}, 2);
+  RunMachines({HostBody(true), JoinerBody(), JoinerBody()});
+  PumpFor(GM_START_ROUND, {0, 1, 2});
+  auto count = [this](int i, uint32_t state) {
+    return std::count(machines_[size_t(i)]->handled.begin(), machines_[size_t(i)]->handled.end(), state);
+  };
+  for (int i = 0; i < 3; ++i) {
+    Install(i);
+    ASSERT_EQ(count(i, GM_CLOSE_FRONT_END), 1) << "machine " << i + 1 << " started its round";
+    Game::SetCurrentPlayer(&gGame->header, 1);
+    gGolfState = GM_SYNC_TURN;  // Alice's turn on the first tee
+  }
+  Install(0);
+  gComm->BroadcastCode(gLocalPlayer, GM_START_ROUND, 0);
+  const uint32_t end = os::ticks() + 10000;
+  auto allTwice = [&] {
+    for (int i = 0; i < 3; ++i)
+      if (count(i, GM_START_ROUND) < 2) return false;
+    return true;
+  };
+  while (!allTwice() && int32_t(end - os::ticks()) > 0) {
+    for (int i = 0; i < 3; ++i) {
+      Install(i);
+      PumpGolf();
+    }
+    os::sleepms(2);
+  }
+  ASSERT_TRUE(allTwice());
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    Install(i);
+    EXPECT_EQ(count(i, GM_CLOSE_FRONT_END), 1) << "the round began again";
+    EXPECT_EQ(gGolfState, uint32_t(GM_SYNC_TURN));
+    EXPECT_EQ(gGame->header.currentPlayer, 1);
+  }
+}
+
 TEST_F(NetStartup, AMeshedGroupStartsAndPlaysAHoleAlikeUnderDelaysAndSplitReads) {
   Session({"Alice", "Bob"}, 2);
   os::NetFault f;

@@ -17,7 +17,7 @@ constexpr uint32_t kEchoTimeoutMs = 2000;
 constexpr uint32_t kBurstGapMs = 1000;
 
 struct Monitor {
-  std::mutex lock;  // the target and the stop flag
+  std::mutex lock;  // every field but the thread's handle
   os::ClockCondition wake;  // on the game's clock
   bool running = false;
   bool stop = false;
@@ -41,18 +41,26 @@ bool WaitStop(uint32_t ms) {
 
 void PingThread() {
   Monitor& m = M();
+  PingSettings settings;
+  int icmp;
+  {
+    // Set before the thread started, and kept until it has ended.
+    std::lock_guard<std::mutex> hold(m.lock);
+    settings = m.settings;
+    icmp = m.icmp;
+  }
   for (;;) {
     uint32_t target;
     {
       std::lock_guard<std::mutex> hold(m.lock);
       target = m.target;
     }
-    for (uint32_t i = 0; i < m.settings.count; ++i) {
+    for (uint32_t i = 0; i < settings.count; ++i) {
       if (i > 0 && WaitStop(kBurstGapMs)) break;
       if (target)
-        os::icmpsendecho(m.icmp, target, reinterpret_cast<const uint8_t*>(kEchoData), 32, kEchoTtl, kEchoTimeoutMs);
+        os::icmpsendecho(icmp, target, reinterpret_cast<const uint8_t*>(kEchoData), 32, kEchoTtl, kEchoTimeoutMs);
     }
-    if (WaitStop(m.settings.intervalMs)) return;
+    if (WaitStop(settings.intervalMs)) return;
   }
 }
 
@@ -79,11 +87,15 @@ PingSettings ReadPingSettings(RegistryMgr& network) {
 void StartPingMonitor(uint32_t target) {
   Monitor& m = M();
   RegistryMgr network("Network", 0);
-  if (m.running) return;
+  if (PingMonitorRunning()) return;
   const PingSettings s = ReadPingSettings(network);
   if (!s.enabled) return;
   const int icmp = os::icmpopen();
   if (icmp < 0) return;  // no ICMP echo here: no monitor
+  // The network's threads move the target (SetPingTarget) while this
+  // runs: the fields are filled and the thread started under the lock, so
+  // that a target given from now on is the thread's.
+  std::lock_guard<std::mutex> hold(m.lock);
   m.settings = s;
   m.icmp = icmp;
   m.target = s.fixed ? s.target : target;
@@ -105,16 +117,21 @@ void SetPingTarget(uint32_t target) {
 
 void StopPingMonitor() {
   Monitor& m = M();
-  if (!m.running) return;
   {
     std::lock_guard<std::mutex> hold(m.lock);
+    if (!m.running) return;
     m.stop = true;
     m.wake.notifyall();
   }
   os::jointhread(m.thread);
+  std::lock_guard<std::mutex> hold(m.lock);
   os::icmpclose(m.icmp);
   m.icmp = -1;
   m.running = false;
 }
 
-int PingMonitorRunning() { return M().running ? 1 : 0; }
+int PingMonitorRunning() {
+  Monitor& m = M();
+  std::lock_guard<std::mutex> hold(m.lock);
+  return m.running ? 1 : 0;
+}

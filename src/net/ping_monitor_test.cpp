@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 
 #include "app/util/registry.h"
 #include "os/settings.h"
@@ -135,6 +136,38 @@ TEST_F(PingMonitor, EchoesGoToTheTargetAndAFixedOneStays) {
   SetPingTarget(0x0300007F);
   for (int i = 0; i < 100 && echoes.count == 0; ++i) os::sleepms(5);
   EXPECT_EQ(echoes.last.load(), 0x0900007Fu);
+}
+
+// The target moves on the network's threads (a peer gone, the lobby's
+// server reached) while the game starts and stops the monitor on its own:
+// each sees the other's fields whole (ThreadSanitizer holds the proof), a
+// monitor once stopped takes no target, and a new one sends to its own.
+TEST_F(PingMonitor, TheTargetMovesFromAnotherThreadWhileTheMonitorStartsAndStops) {
+  Echoes echoes;
+  os::IcmpFake fake;
+  fake.echo = Record;
+  fake.context = &echoes;
+  os::seticmpfake(&fake);
+  std::atomic<bool> done{false};
+  std::thread network([&] {
+    while (!done) {
+      SetPingTarget(0x0300007F);
+      PingMonitorRunning();
+    }
+  });
+  for (int i = 0; i < 20; ++i) {
+    StartPingMonitor(0x0200007F);
+    EXPECT_EQ(PingMonitorRunning(), 1);
+    StopPingMonitor();
+    EXPECT_EQ(PingMonitorRunning(), 0);
+  }
+  done = true;
+  network.join();
+  SetPingTarget(0x0400007F);  // nobody's: the monitor is stopped
+  echoes.count = 0;
+  StartPingMonitor(0x0500007F);
+  for (int i = 0; i < 100 && echoes.count == 0; ++i) os::sleepms(5);
+  EXPECT_EQ(echoes.last.load(), 0x0500007Fu);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "net/voice.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -19,9 +20,12 @@
 
 namespace {
 
-void VoiceTrace(const char* format, int32_t value = 0) {
+__attribute__((format(printf, 1, 2))) void VoiceTrace(const char* format, ...) {
   char line[160];
-  std::snprintf(line, sizeof line, format, value);
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(line, sizeof line, format, args);
+  va_end(args);
   CommTrace(line, __FILE__, __LINE__);
 }
 

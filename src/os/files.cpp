@@ -31,12 +31,22 @@ bool fail(uint32_t err) {
 }
 bool failerrno() { return fail(fileerrorfromerrno(errno)); }
 
-char foldchar(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+// Byte i of name s with letter case folded. Names on disk are UTF-8 and the
+// game's own names Latin-1, so the letters that fold are A-Z and Latin-1's
+// accented capitals U+00C0..U+00DE (not the multiplication sign U+00D7):
+// C3 80..C3 9E, whose small letters are C3 A0..C3 BE, the same 0x20 step in
+// the second byte. Folding keeps the length, so names compare byte by byte.
+unsigned char foldedbyte(const std::string& s, size_t i) {
+  const unsigned char c = (unsigned char)s[i];
+  if (c >= 'A' && c <= 'Z') return (unsigned char)(c - 'A' + 'a');
+  if (c >= 0x80 && c <= 0x9E && c != 0x97 && i > 0 && (unsigned char)s[i - 1] == 0xC3) return (unsigned char)(c + 0x20);
+  return c;
+}
 
 bool equalfolded(const std::string& a, const std::string& b) {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (foldchar(a[i]) != foldchar(b[i])) return false;
+    if (foldedbyte(a, i) != foldedbyte(b, i)) return false;
   return true;
 }
 
@@ -45,7 +55,7 @@ bool equalfolded(const std::string& a, const std::string& b) {
 bool nameless(const std::string& a, const std::string& b) {
   size_t n = std::min(a.size(), b.size());
   for (size_t i = 0; i < n; ++i) {
-    unsigned char x = (unsigned char)foldchar(a[i]), y = (unsigned char)foldchar(b[i]);
+    const unsigned char x = foldedbyte(a, i), y = foldedbyte(b, i);
     if (x != y) return x < y;
   }
   if (a.size() != b.size()) return a.size() < b.size();

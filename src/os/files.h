@@ -74,12 +74,14 @@ int driveofpath(const std::string& name);
 // Maps a game path to a host path: "X:" to the drive's folder, "\" and "|"
 // to "/", repeated separators to one; every component that exists under
 // another case is replaced by the name on disk (the first in name order when
-// several fold alike). Components that do not exist are kept as given, so
+// several fold alike). Case folds A-Z and the accented capitals of Latin-1
+// in their UTF-8 form (the characters the game's names hold). Components that do not exist are kept as given, so
 // the result also names a file still to be made. "" when the name names a
 // drive that does not exist or is empty.
 std::string hostpath(const std::string& name);
 
-// Folder listing, sorted by name (ASCII case folded, then byte order).
+// Folder listing, sorted by name (case folded as hostpath folds it, then
+// byte order).
 struct DirEntry {
   std::string name;
   bool folder;

@@ -153,6 +153,47 @@ TEST_F(FilesTest, FoldingPicksTheFirstNameInOrder) {
   EXPECT_EQ(os::hostpath("C:\\readme.txt"), root + "/readme.txt");  // exact wins
 }
 
+// Names on disk are UTF-8 and the game's names Latin-1: its accented
+// capitals are found by their small letters as A-Z are, and nothing else
+// that merely shares their bytes folds.
+TEST_F(FilesTest, AccentedCapitalsFoldAsAsciiLettersDo) {
+  write("^ZO\xC3\x8B.AMT", "zoe");                        // ^ZOË.AMT
+  write("\xC3\x89LODIE BR\xC3\x9BL\xC3\x89.amt", "elodie");  // ÉLODIE BRÛLÉ.amt
+  write("\xC3\x97.txt", "times");                          // × has no small letter
+  write("\xC3\x9E\xC3\x9F.txt", "thorn");                  // Þß
+  write("x\x8B.txt", "stray");                              // a byte of no sequence
+  write("\xC3\xA0.txt", "small");                          // à
+  write("\xC3\x80.txt", "capital");                        // À, the same name in capitals
+  const struct {
+    const char* in;
+    const char* out;  // relative to the installation folder
+  } cases[] = {
+      {"C:\\^zo\xC3\xAB.amt", "^ZO\xC3\x8B.AMT"},
+      {"C:\\^Zo\xC3\x8B.Amt", "^ZO\xC3\x8B.AMT"},
+      {"C:\\\xC3\xA9lodie br\xC3\xBBl\xC3\xA9.AMT", "\xC3\x89LODIE BR\xC3\x9BL\xC3\x89.amt"},
+      {"C:\\\xC3\xBE\xC3\x9F.TXT", "\xC3\x9E\xC3\x9F.txt"},
+      // The multiplication and division signs are no pair of letters.
+      {"C:\\\xC3\xB7.txt", "\xC3\xB7.txt"},
+      // Only the second byte of a two-byte sequence folds.
+      {"C:\\X\xAB.txt", "X\xAB.txt"},
+      // The exact name first, then the first in name order.
+      {"C:\\\xC3\xA0.txt", "\xC3\xA0.txt"},
+      {"C:\\\xC3\x80.TXT", "\xC3\x80.txt"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(os::hostpath(c.in), root + "/" + c.out) << c.in;
+  EXPECT_EQ(read("C:\\^ZO\xC3\xAB.amt"), "zoe");
+  EXPECT_TRUE(os::fileexists("C:\\\xC3\xA9LODIE BR\xC3\x9BL\xC3\xA9.AMT"));
+  // Listings order accented capitals by their small letters: À beside à
+  // (the plain bytes break the tie), after the sign that sorts below both.
+  std::vector<os::DirEntry> e;
+  ASSERT_TRUE(os::listfolder("C:", e));
+  std::vector<std::string> names;
+  for (auto& x : e) names.push_back(x.name);
+  const std::vector<std::string> want = {"^ZO\xC3\x8B.AMT", "x\x8B.txt", "\xC3\x97.txt", "\xC3\x80.txt", "\xC3\xA0.txt",
+                                         "\xC3\x89LODIE BR\xC3\x9BL\xC3\x89.amt", "\xC3\x9E\xC3\x9F.txt"};
+  EXPECT_EQ(names, want);
+}
+
 TEST_F(FilesTest, DriveOfAPath) {
   mkdir("disc");
   EXPECT_EQ(os::driveofpath("C:\\x"), 2);

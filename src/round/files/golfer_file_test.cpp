@@ -437,6 +437,41 @@ TEST_F(GolferFiles, CopiesInOtherCaseAreOneGolferListedOnceAndDeletedTogether) {
   EXPECT_NE(DeleteGolferFile("Nobody"), ERR_NONE) << "a golfer without a file";
 }
 
+// A golfer's file copied in from a disk that writes names in capitals,
+// accented letters too: the golfer is listed, loaded, saved in that file
+// and deleted with it, as ^ASHCOMBE.AMT is.
+TEST_F(GolferFiles, AFileNamedInAccentedCapitalsIsTheGolfersOwn) {
+  const struct {
+    const char* name;
+    const char* file;
+  } cases[] = {
+      {"Zo\xEB", "^ZO\xC3\x8B.AMT"},
+      {"\xC9lodie Br\xFBl\xE9", "^\xC3\x89LODIE BR\xC3\x9BL\xC3\x89.AMT"},
+      {"\xDEor \xC5s", "^\xC3\x9EOR \xC3\x85S.amt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const auto& e : fs::directory_iterator(Players())) fs::remove_all(e.path());
+    mkdata::GolferFacts facts = Facts(c.name);
+    Put(c.file, mkdata::golferfilebytes(facts));
+    Put("^bo.amt", mkdata::golferfilebytes(Facts("Bo")));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Bo", c.name}));
+    Player p;
+    ASSERT_EQ(LoadGolferFile(&p, c.name), ERR_NONE);
+    EXPECT_STREQ(p.name, c.name);
+    EXPECT_EQ(p.teeSet, facts.teeSet);
+    p.teeSet = 1;
+    ASSERT_EQ(SaveGolferFile(&p, 0), ERR_NONE);
+    EXPECT_FALSE(fs::exists(Players() + GolferFileName(c.name))) << "a second file beside the golfer's own";
+    Player again;
+    ASSERT_EQ(LoadGolferFile(&again, c.name), ERR_NONE);
+    EXPECT_EQ(again.teeSet, 1) << "the save went elsewhere";
+    EXPECT_EQ(DeleteGolferFile(c.name), ERR_NONE);
+    EXPECT_FALSE(fs::exists(Players() + c.file));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Bo"}));
+  }
+}
+
 // A save killed before its rename leaves its temporary file (today's name,
 // and an older run's, which held ".amt" inside): neither is a golfer.
 TEST_F(GolferFiles, LeftoversOfAKilledSaveListNoGolferTwice) {

@@ -175,6 +175,9 @@ class Game : public GameAllocated {
   // sent by the turn's machine in a network game, and taken from it.
   void SendWind(int32_t direction);
   void ReceiveWind(const OwnedCommBlock& block);
+  // A turn's wind that came before this machine gave that turn, taken as
+  // the turn passes here when it is the new turn's machine's; dropped else.
+  void TakeEarlyWind();
   // The hole could not be loaded: a single game's round ends; a network
   // machine tells the others, which drop it, and ends its own game.
   void FailHoleLoad();

@@ -69,6 +69,9 @@ void Game::NextTurn(uint16_t index) {
   // itself included.
   const int32_t shift = int32_t(Random31() % 4096) - 2048;
   if (view) SendWind(view->windDirection + shift);
+  // The turn's machine may have sent it before the turn passed here; the
+  // turn is planned in it.
+  TakeEarlyWind();
   RemoveTransientAnimations(0);
   const bool human = gCurPlayer && gCurPlayer->IsHuman();
   const int plan = human && (lastOutcome == OUTCOME_MULLIGAN || lastOutcome == OUTCOME_REHIT) ? 0 : 1;

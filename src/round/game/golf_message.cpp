@@ -106,6 +106,16 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
 
   switch (state) {
     case GM_START_ROUND:
+      // A network round starts once for the start-up that led to it: the
+      // host's start again while the round is under way would begin it
+      // anew here, with the game it already plays.
+      if (IsNetworkGame()) {
+        if (!gMachine.roundStartAwaited) {
+          LogRefused("Start of the round while the round is under way: dropped");
+          break;
+        }
+        gMachine.roundStartAwaited = 0;
+      }
       gGolfState = state;
       if (IsNetworkGame() && gComm) gComm->CloseLobby();
       lastOutcome = OUTCOME_ACCEPTED;

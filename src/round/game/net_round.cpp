@@ -460,6 +460,19 @@ void Game::SendWind(int32_t direction) {
   if (IsLocalTurn() && gComm) gComm->BroadcastCode(gLocalPlayer, GM_SET_WIND, uint32_t(direction) & 0xFFFF);
 }
 
+void Game::TakeEarlyWind() {
+  const uint32_t sender = gRound.earlyWindSender;
+  if (!sender || !IsNetworkGame()) return;
+  gRound.earlyWindSender = 0;
+  if (IsLocalTurn() || !gCurPlayer || sender != gCurPlayer->networkId) {
+    LogRefused("Wind from another machine than the turn's: dropped");
+    return;
+  }
+  const int32_t direction = int32_t(gRound.earlyWindWord & 0xFFFF);
+  if (view) view->windDirection = direction;
+  gMachine.sharedWind = direction;
+}
+
 void Game::ReceiveWind(const OwnedCommBlock& block) {
   if (!block.valid() || block.length() != 8) return;
   // The wind of the turn is drawn by the turn's machine alone.
@@ -482,8 +495,15 @@ void Game::ReceiveWind(const OwnedCommBlock& block) {
         if (!os::postmessage(gMainWindow, WM_GOLF_MESSAGE, GM_SET_WIND, again)) OwnedCommBlock gone(again);
       return;
     }
+    // The turn passes at other moments too (a player lost, a tie-breaker's
+    // spot from the host), on word that comes on another way than the next
+    // turn's wind: the wind waits for this machine's next turn, and is
+    // taken there only if that turn is the sender's (TakeEarlyWind).
     gWindHeld = 0;
-    LogRefused("Wind from another machine than the turn's: dropped");
+    if (gRound.earlyWindSender && gRound.earlyWindSender != block.sender())
+      LogRefused("Wind from another machine than the turn's: dropped");
+    gRound.earlyWindSender = block.sender();
+    gRound.earlyWindWord = block.Word(4);
     return;
   }
   gWindHeld = 0;

@@ -730,6 +730,45 @@ TEST_P(NetRound, AWatcherTakesTheNextTurnsWindThatCameBeforeTheShotsPosition) {
   }
 }
 
+// The turn also passes when its player is lost: the next turn's machine
+// gives itself the turn on the leaver's farewell and sends its wind, which
+// reaches a watcher on its own way, before or after the farewell. Either
+// way the watcher plays the next turn in that machine's wind; a wind from
+// a machine the turn does not pass to is not taken.
+TEST_P(NetRound, AWatcherTakesTheWindOfTheTurnThatPassesOnALostPlayer) {
+  const struct Case {
+    const char* what;
+    uint32_t sender;  // of the wind
+    bool windFirst;
+    bool taken;
+  } cases[] = {{"the wind before the farewell", 1, true, true},
+               {"the wind after the farewell", 1, false, true},
+               {"a wind from a machine the turn does not pass to", 4, true, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetRoundHarness h(Transports(), MakeProbe, 4);
+    // Bob's machine watches Cy's turn; Cy leaves, and the turn passes to
+    // Ann, the first in the order of play.
+    h.As(1, [&] {
+      Game* g = h.At(1).game;
+      Game::SetCurrentPlayer(&g->header, 2);
+      gGolfState = GM_SYNC_TURN;
+      g->view->windDirection = 0x1000;
+      const std::vector<uint8_t> wind = WindRecord(0x2222);
+      std::vector<uint8_t> farewell(8);
+      putle32(farewell.data(), GM_PLAYER_LOST);
+      putle32(farewell.data() + 4, 3);
+      if (c.windFirst) Game::Post(GM_SET_WIND, MakeCommBlock(c.sender, wind.data(), wind.size()));
+      Game::Post(GM_PLAYER_LOST, MakeCommBlock(3, farewell.data(), farewell.size()));
+      if (!c.windFirst) Game::Post(GM_SET_WIND, MakeCommBlock(c.sender, wind.data(), wind.size()));
+    });
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_PLAYER_LOST) == 1 && h.Handled(1, GM_SET_WIND) >= 1; }));
+    h.PumpFor(30);
+    EXPECT_EQ(h.At(1).game->header.currentPlayer, 0);
+    EXPECT_EQ(h.At(1).game->view->windDirection, c.taken ? 0x2222 : 0x1000);
+  }
+}
+
 // A machine whose hole cannot load tells the others, which drop it, and
 // ends its own game instead of waiting for ever.
 TEST_P(NetRound, HoleThatFailsToLoadEndsThatMachinesGame) {

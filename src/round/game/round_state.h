@@ -42,6 +42,9 @@ struct MachineState {
   // The last wind direction a network round's turn machine sent; -1 for
   // none. It may come before this machine has made the round's game.
   int32_t sharedWind = -1;
+  // A network start-up has brought this machine into the game, whose round
+  // starts with the host's GM_START_ROUND: taken once, then cleared.
+  int32_t roundStartAwaited = 0;
 };
 
 // One machine's round: the game and its player in play, the shot, the
@@ -63,7 +66,7 @@ struct RoundState {
   int32_t keepAliveMisses = 0;
   int32_t keepAliveArmed = 0;
   int32_t windHeld = 0;  // a turn's wind that came early waits behind the turn's passing
-  uint32_t earlyWindSender = 0;  // a next turn's wind that came before the shot's position, 0 when none
+  uint32_t earlyWindSender = 0;  // a next turn's wind that came before the turn passed here, 0 when none
   uint32_t earlyWindWord = 0;
 };
 

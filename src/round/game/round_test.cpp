@@ -766,6 +766,7 @@ TEST_F(Rounds, ANetworkSkinsGameMadeAfterAnEndedRoundOpensOnItsBoardAndGoesOn) {
   ASSERT_EQ(gGame->gameOver, 1) << "the factory carries the ended round's flag";
   gGame->SetNetworkGame(1);
   gGame->roundRunning = 1;
+  gMachine.roundStartAwaited = 1;  // as the start-up leaves it on entering the game
   log_.clear();
   ClearMatchPanels();
   Game::Post(GM_START_ROUND, 0);
@@ -793,6 +794,7 @@ TEST_F(Rounds, ANetworkRoundMadeAfterAShootOutStartsWithEveryGolferInPlay) {
   gGame->roster->GetPlayer(1)->flags |= GOLFER_OUT;
   gGame->SetNetworkGame(1);
   gGame->roundRunning = 1;
+  gMachine.roundStartAwaited = 1;  // as the start-up leaves it on entering the game
   Game::Post(GM_START_ROUND, 0);
   // As far as the machines' first meeting, which needs a line.
   Pump(GM_SYNC_TURN);
@@ -819,6 +821,7 @@ TEST_F(Rounds, ANetworkSkinsGameStartsWithNothingWonWhateverItsSlotsHeld) {
   }
   gGame->SetNetworkGame(1);
   gGame->roundRunning = 1;
+  gMachine.roundStartAwaited = 1;  // as the start-up leaves it on entering the game
   ClearMatchPanels();
   Game::Post(GM_START_ROUND, 0);
   Pump(GM_CONTINUE);
