@@ -616,9 +616,10 @@ TEST_F(Shot, TheMissAtTheAimIsTheSameBeyondFiftyYardsWithTheCameraBehindTheBall)
     }
     const float turn = heading[1] - heading[0];
     EXPECT_NEAR(turn, err * c.k, 3e-4f) << int(c.club) << " at " << c.toAim << " yards";
-    if (c.toAim > 50.0f)
+    if (c.toAim > 50.0f) {
       EXPECT_NEAR(c.toAim * std::tan(turn) / err, 80.0f * 0.0872664600610733f, 0.05f)
           << "the miss at the aim of an error of 1, at " << c.toAim << " yards";
+    }
   }
 }
 
