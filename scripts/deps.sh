@@ -60,7 +60,10 @@ FM_JOBS=${FM_JOBS:-$(nproc)}
 
 # The compiler cache lives outside the build trees, so that removing a tree,
 # a fresh clone at the same place or a second ./check reuses what was built.
-export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/fairmoor-ccache}
+# A CI job or a service may run without HOME: the user's home is then the one
+# the password database gives (as ccache itself finds it).
+fm_home=${HOME:-$(getent passwd "$(id -u)" 2>/dev/null | cut -d: -f6)}
+export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-${fm_home:-/tmp}/.cache}/fairmoor-ccache}
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$FM_ROOT}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 # The test programs' precompiled header: its macros and its fresh file are

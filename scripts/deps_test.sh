@@ -46,5 +46,14 @@ for c in "${cases[@]}"; do
   IFS=';' read -ra need <<<"$words"
   for w in "${need[@]}"; do grep -q -- "$w" <<<"$out" || bad "the output does not say '$w'"; done
 done
+# Without HOME (a CI job or a service may have none) sourcing still works,
+# with the compiler cache in the home the password database gives.
+ln -s "$(command -v cut)" "$tmp/bin/cut"
+stand_in getent '[ "$1 $2" = "passwd $FM_TEST_UID" ] && echo "someone:x:$FM_TEST_UID:$FM_TEST_UID::/home/someone:/bin/sh"'
+out=$(env -i PATH="$tmp/bin" FM_TEST_CALLS="$tmp/calls" FM_TEST_UID=1000 /bin/bash -c \
+      'source "$1" && echo "cache=$CCACHE_DIR"' _ "$deps" 2>&1 </dev/null)
+if [ "$out" != "cache=/home/someone/.cache/fairmoor-ccache" ]; then
+  echo "without HOME: $out"; fail=1
+fi
 [ $fail -eq 0 ] && echo "the packages are installed, or the way to install them is said, on every machine"
 exit $fail
