@@ -67,9 +67,10 @@ FM_JOBS=${FM_JOBS:-$(nproc)}
 # the build trees; ccache would stop the first compile otherwise.
 if [ -z "${CCACHE_DIR:-}" ]; then
   fm_home=${HOME:-$(getent passwd "$(id -u)" 2>/dev/null | cut -d: -f6)}
-  CCACHE_DIR=${XDG_CACHE_HOME:-${fm_home:-/tmp}/.cache}/fairmoor-ccache
-  if ! mkdir -p "$CCACHE_DIR" 2>/dev/null || [ ! -w "$CCACHE_DIR" ]; then
-    echo "The compiler cache cannot be kept in $CCACHE_DIR: it is kept in $FM_ROOT/build-ccache" >&2
+  fm_cache=${XDG_CACHE_HOME:-${fm_home:+$fm_home/.cache}}
+  CCACHE_DIR=${fm_cache:+$fm_cache/fairmoor-ccache}
+  if [ -z "$CCACHE_DIR" ] || ! mkdir -p "$CCACHE_DIR" 2>/dev/null || [ ! -w "$CCACHE_DIR" ]; then
+    echo "The compiler cache cannot be kept in ${CCACHE_DIR:-a home}: it is kept in $FM_ROOT/build-ccache" >&2
     CCACHE_DIR=$FM_ROOT/build-ccache
   fi
 fi

@@ -59,6 +59,7 @@ homes=(
   "a home of its own|$tmp/home|$tmp/someone|$tmp/home/.cache/fairmoor-ccache"
   "a home it may not write|$tmp/a-file|$tmp/someone|$root/build-ccache"
   "no HOME, a home it may not write|-|$tmp/a-file|$root/build-ccache"
+  "no HOME and none in the password database|-||$root/build-ccache"
 )
 for c in "${homes[@]}"; do
   IFS='|' read -r what home passwd want <<<"$c"
