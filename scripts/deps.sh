@@ -60,7 +60,21 @@ FM_JOBS=${FM_JOBS:-$(nproc)}
 
 # The compiler cache lives outside the build trees, so that removing a tree,
 # a fresh clone at the same place or a second ./check reuses what was built.
-export CCACHE_DIR=${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/fairmoor-ccache}
+# A CI job or a service may run without HOME: the user's home is then the one
+# the password database gives (as ccache itself finds it). A user who may not
+# write there (a container started as a user of the host has HOME=/, a
+# system user's home may not exist) keeps the cache in the checkout, beside
+# the build trees; ccache would stop the first compile otherwise.
+if [ -z "${CCACHE_DIR:-}" ]; then
+  fm_home=${HOME:-$(getent passwd "$(id -u)" 2>/dev/null | cut -d: -f6)}
+  fm_cache=${XDG_CACHE_HOME:-${fm_home:+$fm_home/.cache}}
+  CCACHE_DIR=${fm_cache:+$fm_cache/fairmoor-ccache}
+  if [ -z "$CCACHE_DIR" ] || ! mkdir -p "$CCACHE_DIR" 2>/dev/null || [ ! -w "$CCACHE_DIR" ]; then
+    echo "The compiler cache cannot be kept in ${CCACHE_DIR:-a home}: it is kept in $FM_ROOT/build-ccache" >&2
+    CCACHE_DIR=$FM_ROOT/build-ccache
+  fi
+fi
+export CCACHE_DIR
 export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$FM_ROOT}
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-8G}
 # The test programs' precompiled header: its macros and its fresh file are

@@ -9,7 +9,7 @@ tmp=$(mktemp -d); trap 'rm -rf "$tmp"' EXIT
 fail=0
 
 mkdir -p "$tmp/bin" "$tmp/home"
-for t in grep dirname nproc cat; do ln -s "$(command -v "$t")" "$tmp/bin/$t"; done
+for t in grep dirname nproc cat mkdir; do ln -s "$(command -v "$t")" "$tmp/bin/$t"; done
 stand_in() {  # stand_in NAME BODY: a stand-in tool that notes its call first
   printf '#!/bin/bash\necho "%s $*" >>"$FM_TEST_CALLS"\n%s\n' "$1" "$2" >"$tmp/bin/$1"
   chmod +x "$tmp/bin/$1"
@@ -45,6 +45,28 @@ for c in "${cases[@]}"; do
   [ -n "$refused" ] && grep -qE "$refused" "$tmp/calls" && bad "a call matching '$refused'"
   IFS=';' read -ra need <<<"$words"
   for w in "${need[@]}"; do grep -q -- "$w" <<<"$out" || bad "the output does not say '$w'"; done
+done
+# Where the compiler cache goes: without HOME (a CI job or a service may
+# have none) in the home the password database gives; where the home may
+# not be written (here a file stands in its place) in the checkout.
+ln -s "$(command -v cut)" "$tmp/bin/cut"
+stand_in getent '[ "$1 $2" = "passwd $FM_TEST_UID" ] && echo "someone:x:$FM_TEST_UID:$FM_TEST_UID::$FM_TEST_PASSWD_HOME:/bin/sh"'
+mkdir "$tmp/someone"; : >"$tmp/a-file"
+root=$(cd "$(dirname "$deps")/.." && pwd)
+# what|HOME (- unset)|home in the password database|the cache expected
+homes=(
+  "no HOME|-|$tmp/someone|$tmp/someone/.cache/fairmoor-ccache"
+  "a home of its own|$tmp/home|$tmp/someone|$tmp/home/.cache/fairmoor-ccache"
+  "a home it may not write|$tmp/a-file|$tmp/someone|$root/build-ccache"
+  "no HOME, a home it may not write|-|$tmp/a-file|$root/build-ccache"
+  "no HOME and none in the password database|-||$root/build-ccache"
+)
+for c in "${homes[@]}"; do
+  IFS='|' read -r what home passwd want <<<"$c"
+  vars=(PATH="$tmp/bin" FM_TEST_CALLS="$tmp/calls" FM_TEST_UID=1000 FM_TEST_PASSWD_HOME="$passwd")
+  [ "$home" = - ] || vars+=(HOME="$home")
+  out=$(env -i "${vars[@]}" /bin/bash -c 'source "$1" 2>/dev/null && echo "$CCACHE_DIR"' _ "$deps" 2>&1 </dev/null)
+  [ "$out" = "$want" ] || { echo "$what: the cache is '$out', not $want"; fail=1; }
 done
 [ $fail -eq 0 ] && echo "the packages are installed, or the way to install them is said, on every machine"
 exit $fail

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -137,9 +138,16 @@ class InternetLink : public testing::Test {
   template <class L>
   void Enter(L& lobby, const char* course = "MARVEN") {
     const PlayerStatus s = Status(course);
-    ASSERT_EQ(lobby.link.Open(), 1);
-    lobby.link.SendPlayerStatus(s);
-    lobby.link.SetPlayerStatus(s);
+    {
+      // The connection completes after the first publication, whatever the
+      // machine's speed: its handler waits for the notification thread's
+      // lock (on a loaded machine it came between them, and that status
+      // went out after the hello).
+      std::lock_guard<std::recursive_mutex> hold(SocketWindowLock());
+      ASSERT_EQ(lobby.link.Open(), 1);
+      lobby.link.SendPlayerStatus(s);
+      lobby.link.SetPlayerStatus(s);
+    }
     ASSERT_TRUE(lobby.WaitForCode(LOBBY_DISCONNECTED, 0));
     // The lobby publishes again once the login is accepted.
     lobby.link.SendPlayerStatus(s);

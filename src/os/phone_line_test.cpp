@@ -361,8 +361,14 @@ TEST_F(PhoneLine, AnExchangeFolderOthersMayUseIsRefused) {
        [&](const std::string& f) { return ::mkdir((f + ".real").c_str(), 0700) == 0 && ::symlink((f + ".real").c_str(), f.c_str()) == 0; },
        false},
       {"a file", [](const std::string& f) { return std::fclose(std::fopen(f.c_str(), "w")) == 0; }, false},
-      // Only where this test may give a folder away (it runs as root).
-      {"another user's", [](const std::string& f) { return ::mkdir(f.c_str(), 0700) == 0 && ::chown(f.c_str(), 65534, 65534) == 0; }, false},
+      // Only where this test may give a folder away (it runs as root), to
+      // a user it is not (it may itself run as nobody).
+      {"another user's",
+       [](const std::string& f) {
+         const uid_t other = ::geteuid() == 65534 ? 65533 : 65534;
+         return ::mkdir(f.c_str(), 0700) == 0 && ::chown(f.c_str(), other, other) == 0;
+       },
+       false},
   };
   int n = 0;
   for (const Row& row : rows) {
