@@ -29,11 +29,15 @@ std::atomic<bool> gWatching{false};
 std::atomic<int> gAudioThreadAllocations{0};
 
 // SDL names its output threads "SDLAudioP<n>".
+bool ondevicethread() {
+  char name[32] = {};
+  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return false;
+  return std::strncmp(name, "SDLAudioP", 9) == 0;
+}
+
 void noteallocation() {
   if (!gWatching.load(std::memory_order_relaxed)) return;
-  char name[32] = {};
-  if (pthread_getname_np(pthread_self(), name, sizeof name) != 0) return;
-  if (std::strncmp(name, "SDLAudioP", 9) == 0) gAudioThreadAllocations.fetch_add(1);
+  if (ondevicethread()) gAudioThreadAllocations.fetch_add(1);
 }
 
 }  // namespace
@@ -71,8 +75,11 @@ bool waitfor(P pred, uint32_t ms = 5000) {
   return true;
 }
 
+// A wave-out block is reported done on the device's thread: counted only
+// there, so that a watch that would not know that thread (its name changed)
+// fails rather than sees nothing.
 void noteblock(os::WaveHeader*, uintptr_t instance) {
-  reinterpret_cast<std::atomic<int>*>(instance)->fetch_add(1);
+  if (ondevicethread()) reinterpret_cast<std::atomic<int>*>(instance)->fetch_add(1);
 }
 
 // Watches from before the device opens until after it closes: the very
@@ -116,7 +123,7 @@ TEST(AudioThread, MixingEitherModelAllocatesNothingOnTheDevicesThread) {
       ASSERT_EQ(os::waveoutopen(c.device, noteblock, reinterpret_cast<uintptr_t>(&blocksdone)),
                 os::MMSYSERR_NOERROR);
       ASSERT_EQ(os::waveoutwrite(&h), os::MMSYSERR_NOERROR);
-      EXPECT_TRUE(waitfor([&] { return blocksdone.load() == 1; }));
+      EXPECT_TRUE(waitfor([&] { return blocksdone.load() == 1; })) << "the block was not done on a thread the watch knows";
     } else {
       ASSERT_EQ(os::audioopen(c.device), 0);
     }

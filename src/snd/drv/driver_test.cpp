@@ -217,13 +217,6 @@ TEST_F(DriverTest, ABusyWindowThreadMakesInitFailAndTheLateRequestIsIgnored) {
   EXPECT_EQ(SNDinit(ALL, 0), 0);
 }
 
-// Frames the device outputs in about 100 ms.
-uint64_t outputover100ms() {
-  const uint64_t before = os::audioframesout();
-  os::sleepms(100);
-  return os::audioframesout() - before;
-}
-
 TEST_F(DriverTest, PauseAndFocusLossStopTheDirectOutputAndResumeRestartsIt) {
   ASSERT_EQ(SNDinit(ALL, 0), 0);
   ASSERT_TRUE(waitfor([] { return os::audioframesout() > 0; }));
@@ -231,14 +224,19 @@ TEST_F(DriverTest, PauseAndFocusLossStopTheDirectOutputAndResumeRestartsIt) {
   EXPECT_FALSE(os::audioisopen());
   EXPECT_EQ(SNDresume(), 0);
   EXPECT_TRUE(os::audioisopen());
-  EXPECT_GT(outputover100ms(), 0u);
+  // The device takes frames again: waited for, as a device opened again
+  // takes its first ones only once its thread runs (later on a busy machine).
+  uint64_t at = os::audioframesout();
+  const auto moved = [&] { return os::audioframesout() > at; };
+  EXPECT_TRUE(waitfor(moved)) << "the output runs again after the resume";
 
   iSNDactivate(0);
   EXPECT_FALSE(os::audioisopen());
   iSNDactivate(1);
   EXPECT_TRUE(os::audioisopen());
   EXPECT_TRUE(iSNDdirectstate().started);
-  EXPECT_GT(outputover100ms(), 0u);
+  at = os::audioframesout();
+  EXPECT_TRUE(waitfor(moved)) << "the output runs again after the focus comes back";
 }
 
 TEST_F(DriverTest, PauseAndFocusLossStopWaveOutAndResumeRestartsIt) {
