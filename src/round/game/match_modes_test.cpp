@@ -135,6 +135,40 @@ TEST_F(Modes, SkinsHolesEndAtOnceWhenNobodyLeftCanWin) {
     }
 }
 
+TEST_F(Modes, SkinsAHoledLowestCountWinsOverTheSameCountStillToPlay) {
+  // The one still out with as many strokes as the holed one can only do
+  // worse: the holed one takes the skin now, whichever slot either is in.
+  struct Row {
+    const char* name;
+    int holedSlot, outSlot;
+  } rows[] = {
+      {"the holed golfer first", 0, 1},
+      {"the holed golfer second", 1, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    SkinsGame* g = Skins();
+    Only(0);
+    for (int i = 0; i < 2; ++i) P(i)->money = 0, P(i)->skins = 0;
+    Card(r.holedSlot, 4, true);
+    Card(r.outSlot, 4, false);
+    Lie(r.outSlot, LIE_BUNKER, 30.0f);
+    uint16_t winner = 9;
+    int32_t flag = 0;
+    ASSERT_EQ(g->IsHoleOver(&winner, &flag), 1);
+    EXPECT_EQ(flag, 0) << "won, not halved";
+    EXPECT_EQ(winner, r.holedSlot);
+    EXPECT_EQ(P(r.holedSlot)->skins, 1);
+    EXPECT_EQ(P(r.holedSlot)->money, 2000u);
+    EXPECT_EQ(P(r.outSlot)->money, 0u);
+    // The card the skins are read from gives the hole to the winner.
+    EXPECT_EQ(FindHoleWinner(0, 0), r.holedSlot);
+    uint32_t strokes = 0, putts = 0;
+    ASSERT_EQ(P(r.outSlot)->GetHoleScore(&strokes, &putts), ERR_NONE);
+    EXPECT_GT(strokes, 4u) << "the one still out is put down for more than the winner";
+  }
+}
+
 TEST_F(Modes, SkinsGreenPlayersWaitForContendersOffTheGreen) {
   SkinsGame* g = Skins();
   Only(0);
