@@ -404,6 +404,10 @@ TEST_F(Modes, ShootoutPutsTheHighestScoreOutOrGoesToATieBreaker) {
        {false, false, true}, 0},
       {"the last open player on 3 against 4 and 5 plays on", {4, 5, 3}, {true, true, false}, 0,
        {false, false, false}, 0},
+      {"the last open player on 5 against 4 and 5 can only finish worst: out at once", {4, 5, 5},
+       {true, true, false}, 1, {false, false, true}, 0},
+      {"the last open player on 4 against 4 and 5 can still tie the 5: plays on", {4, 5, 4}, {true, true, false}, 0,
+       {false, false, false}, 0},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.name);
