@@ -810,6 +810,37 @@ TEST_F(Modes, TournamentLeadTiesGoToTheRosterOrToAPlayOff) {
   EXPECT_EQ(g->place[58], 2);
 }
 
+TEST_F(Modes, TournamentPlayOffHoleIsSharedOnlyWhenTheLowestCountIs) {
+  // A shared play-off hole goes on to the next; an outright one ends it.
+  struct Row {
+    const char* name;
+    uint32_t first, second;
+    uint16_t winner;
+    int32_t shared;
+  } rows[] = {
+      {"4 and 4: shared", 4, 4, 1, 1},
+      {"3 and 3: shared", 3, 3, 1, 1},
+      {"5 and 3: the second's", 5, 3, 1, 0},
+      {"3 and 5: the first's", 3, 5, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TournamentGame* g = Tournament(1, 2);
+    g->playoff = 1;
+    g->header.currentRound = 1;
+    g->header.currentHole = 5;
+    Card(0, r.first, true);
+    Card(1, r.second, true);
+    uint16_t winner = 9;
+    int32_t flag = -1;
+    ASSERT_EQ(g->IsHoleOver(&winner, &flag), 1);
+    EXPECT_EQ(flag, r.shared);
+    if (!r.shared) {
+      EXPECT_EQ(winner, r.winner);
+    }
+  }
+}
+
 TEST_F(Modes, TournamentRoundsPlayTheirHolesThenThePlayOffHole) {
   TournamentGame* g = Tournament(2, 1);
   g->CreateScorecard();
