@@ -23,6 +23,7 @@
 #include "round/game/game.h"
 #include "round/game/shot_results.h"
 #include "round/physics/ball_state.h"
+#include "round/player/clubs.h"
 #include "round/player/golfer.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
@@ -238,6 +239,62 @@ TEST_F(AfterShot, OutOfBoundsIsHitAgainFromTheLieForTwoStrokes) {
   EXPECT_EQ(Strokes(), 2u);
   EXPECT_EQ(player_.GetBallState()->position.y, from.y);
   EXPECT_EQ(game_.lastOutcome, OUTCOME_REHIT);
+}
+
+TEST_F(AfterShot, ATapInIsAPuttWhicheverClubPlayedTheShotBefore) {
+  // A chip or a putt to a foot of the pin: the tap-in is one stroke and
+  // one putt more; the shot before is a putt only with the putter.
+  struct Case {
+    const char* what;
+    uint32_t club;
+    uint32_t putts;
+  } cases[] = {
+      {"a putt to the lip", CLUB_PUTTER, 2},
+      {"a chip from the fringe", CLUB_PITCHING_WEDGE, 1},
+  };
+  game_.tapInsAllowed = 1;
+  player_.flags |= GOLFER_TAP_INS;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    player_.SetHoleScore(0, game_.header.currentHole, 0, 0);
+    player_.ball.flags &= ~BALL_HOLED;
+    player_.club = c.club;
+    SetLie(0.0f, -20.0f, LIE_GREEN);
+    Shot({0.0f, 0.0f, 0.0f}, {0.0f, -20.0f, 0.0f}, 20.0f);
+    Vec3 pin{};
+    game_.GetPinPosition(&pin);
+    gLandingPoint = pin + Vec3{0.0f, 0.25f, 0.0f};
+    OfferAfterShotOptions();
+    ASSERT_TRUE(AcceptShotCommand(GM_TAP_IN, 0));
+    OnTapInCommand(0);
+    uint32_t strokes = 0, putts = 0;
+    ASSERT_EQ(player_.GetHoleScore(&strokes, &putts), ERR_NONE);
+    EXPECT_EQ(StrokeCount(strokes), 2u);
+    EXPECT_EQ(putts, c.putts);
+    EXPECT_TRUE(player_.GetBallState()->flags & BALL_HOLED);
+    Messages();
+  }
+}
+
+TEST_F(AfterShot, OneMulliganANineIsGoneOnceTaken) {
+  game_.mulligansAllowed = 1;
+  player_.SetMulliganRule(2);
+  player_.ArmMulligans();
+  const Vec3 from{0.0f, 0.0f, 0.0f}, rest{0.0f, -120.0f, 0.0f};
+  SetLie(rest.x, rest.y, LIE_FAIRWAY);
+  const auto offered = [&] {
+    Shot(from, rest, 120.0f);
+    OfferAfterShotOptions();
+    Messages();
+    return (gAcceptedShotCommands & Bit(TOOLBAR_MULLIGAN)) != 0;
+  };
+  game_.header.currentHole = 3;
+  ASSERT_TRUE(offered());
+  ASSERT_TRUE(AcceptShotCommand(GM_MULLIGAN, 0));
+  OnMulliganCommand(0);
+  EXPECT_FALSE(offered()) << "the front nine's one is spent";
+  game_.header.currentHole = 12;
+  EXPECT_TRUE(offered()) << "the back nine has its own";
 }
 
 TEST_F(AfterShot, ASkinsConcessionHolesTheLastBallAlsoPastAGapInTheRoster) {

@@ -135,6 +135,40 @@ TEST_F(Modes, SkinsHolesEndAtOnceWhenNobodyLeftCanWin) {
     }
 }
 
+TEST_F(Modes, SkinsAHoledLowestCountWinsOverTheSameCountStillToPlay) {
+  // The one still out with as many strokes as the holed one can only do
+  // worse: the holed one takes the skin now, whichever slot either is in.
+  struct Row {
+    const char* name;
+    int holedSlot, outSlot;
+  } rows[] = {
+      {"the holed golfer first", 0, 1},
+      {"the holed golfer second", 1, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    SkinsGame* g = Skins();
+    Only(0);
+    for (int i = 0; i < 2; ++i) P(i)->money = 0, P(i)->skins = 0;
+    Card(r.holedSlot, 4, true);
+    Card(r.outSlot, 4, false);
+    Lie(r.outSlot, LIE_BUNKER, 30.0f);
+    uint16_t winner = 9;
+    int32_t flag = 0;
+    ASSERT_EQ(g->IsHoleOver(&winner, &flag), 1);
+    EXPECT_EQ(flag, 0) << "won, not halved";
+    EXPECT_EQ(winner, r.holedSlot);
+    EXPECT_EQ(P(r.holedSlot)->skins, 1);
+    EXPECT_EQ(P(r.holedSlot)->money, 2000u);
+    EXPECT_EQ(P(r.outSlot)->money, 0u);
+    // The card the skins are read from gives the hole to the winner.
+    EXPECT_EQ(FindHoleWinner(0, 0), r.holedSlot);
+    uint32_t strokes = 0, putts = 0;
+    ASSERT_EQ(P(r.outSlot)->GetHoleScore(&strokes, &putts), ERR_NONE);
+    EXPECT_GT(strokes, 4u) << "the one still out is put down for more than the winner";
+  }
+}
+
 TEST_F(Modes, SkinsGreenPlayersWaitForContendersOffTheGreen) {
   SkinsGame* g = Skins();
   Only(0);
@@ -369,6 +403,10 @@ TEST_F(Modes, ShootoutPutsTheHighestScoreOutOrGoesToATieBreaker) {
       {"the last open player on 6 against 4 and 5 is out at once", {4, 5, 6}, {true, true, false}, 1,
        {false, false, true}, 0},
       {"the last open player on 3 against 4 and 5 plays on", {4, 5, 3}, {true, true, false}, 0,
+       {false, false, false}, 0},
+      {"the last open player on 5 against 4 and 5 can only finish worst: out at once", {4, 5, 5},
+       {true, true, false}, 1, {false, false, true}, 0},
+      {"the last open player on 4 against 4 and 5 can still tie the 5: plays on", {4, 5, 4}, {true, true, false}, 0,
        {false, false, false}, 0},
   };
   for (const Row& r : rows) {
@@ -770,6 +808,37 @@ TEST_F(Modes, TournamentLeadTiesGoToTheRosterOrToAPlayOff) {
   EXPECT_EQ(g->totals[0], -4) << "the winner's total is kept";
   EXPECT_EQ(g->place[59], 1);
   EXPECT_EQ(g->place[58], 2);
+}
+
+TEST_F(Modes, TournamentPlayOffHoleIsSharedOnlyWhenTheLowestCountIs) {
+  // A shared play-off hole goes on to the next; an outright one ends it.
+  struct Row {
+    const char* name;
+    uint32_t first, second;
+    uint16_t winner;
+    int32_t shared;
+  } rows[] = {
+      {"4 and 4: shared", 4, 4, 1, 1},
+      {"3 and 3: shared", 3, 3, 1, 1},
+      {"5 and 3: the second's", 5, 3, 1, 0},
+      {"3 and 5: the first's", 3, 5, 0, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    TournamentGame* g = Tournament(1, 2);
+    g->playoff = 1;
+    g->header.currentRound = 1;
+    g->header.currentHole = 5;
+    Card(0, r.first, true);
+    Card(1, r.second, true);
+    uint16_t winner = 9;
+    int32_t flag = -1;
+    ASSERT_EQ(g->IsHoleOver(&winner, &flag), 1);
+    EXPECT_EQ(flag, r.shared);
+    if (!r.shared) {
+      EXPECT_EQ(winner, r.winner);
+    }
+  }
 }
 
 TEST_F(Modes, TournamentRoundsPlayTheirHolesThenThePlayOffHole) {

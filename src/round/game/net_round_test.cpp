@@ -934,6 +934,21 @@ TEST_P(NetRound, StatesAMachineEntersByItselfAreRefusedFromAnother) {
 // The shooter's ball position comes once, after the shot's barrier: a copy
 // sent again, or one sent at the turn before any shot, moves no ball and
 // gives no second step after the shot.
+TEST_P(NetRound, AShotFromAMachineThatIsNotThePlayersIsNotPlayed) {
+  // The first machine's player is at the ball; the third machine sends a
+  // shot for him, which the second, waiting at the turn, does not play.
+  PhysicsHole hole;
+  NetRoundHarness h(Transports(), MakeProbe, 3);
+  AtTheTee(h);
+  auto* copy = static_cast<ShotPlayer*>(h.At(1).game->roster->GetPlayer(0));
+  const Vec3 tee = copy->GetBallState()->position;
+  h.As(2, [&] { SendRemoteShot(h.At(2).game->roster->GetPlayer(0)); });
+  h.PumpUntil([&] { return h.Handled(1, GM_REMOTE_SHOT) == 1; });
+  h.PumpFor(20);
+  EXPECT_EQ(copy->shots, 0) << "the forged shot was played";
+  EXPECT_EQ(std::memcmp(&copy->GetBallState()->position, &tee, sizeof tee), 0);
+}
+
 TEST_P(NetRound, ABallPositionOutsideItsPlaceInTheShotIsIgnored) {
   PhysicsHole hole;
   NetRoundHarness h(Transports(), MakeProbe, 2);

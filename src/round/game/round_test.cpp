@@ -1088,6 +1088,55 @@ TEST_F(Rounds, TheFirstTurnIsAGolfersAndTheTeeShotsKeepTheOrderOfPlayWhateverThe
   }
 }
 
+TEST_F(Rounds, ASkinsGameResumedBeforeAHoleKeepsTheSkinsAtStake) {
+  // Saved on the way to the third hole after two halved holes: three skins
+  // ride on it, and the resume shows the hole's board again without adding
+  // a fourth. In the sudden death the stake never grows.
+  struct Case {
+    const char* what;
+    uint16_t stake;
+    uint32_t playoff;
+  } cases[] = {
+      {"regulation, two holes carried", 3, 0},
+      {"sudden death, the last carried pot", 2, 1},
+  };
+  const char* data = std::getenv("FAIRMOOR_HOME");
+  ASSERT_NE(data, nullptr);
+  const std::string dataSet = data;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TwoPlayerMatch(GAME_TYPE_SKINS);
+    Pump(GM_TAKE_TURN);
+    gGame->EndRound();
+    DrainQueue();
+    auto* skins = dynamic_cast<SkinsGame*>(gGame);
+    ASSERT_NE(skins, nullptr);
+    skins->header.currentHole = uint16_t(skins->header.firstHole + 2);
+    skins->holesPlayed = 2;
+    skins->skinsAtStake = c.stake;
+    skins->playoff = c.playoff;
+    fmtest::TempDir home{"fm-saved"};
+    std::filesystem::create_directory_symlink(dataSet + "/DATA", home.path() + "/DATA");
+    setenv("FAIRMOOR_HOME", home.path().c_str(), 1);
+    gGame->description[0] = 0;
+    os::postmessage(gMainWindow, os::WM_CHAR, os::wparam('o'), 0);
+    const int32_t saved = SaveGameFromRound(0);
+    FileSpec games{};
+    const ErrorCode folder = OpenSavedGameFolder(&games);
+    const int loaded = saved == 1 && folder == ERR_NONE ? LoadSavedGame(&games, gGame->description) : -1;
+    setenv("FAIRMOOR_HOME", dataSet.c_str(), 1);
+    ASSERT_EQ(saved, 1);
+    ASSERT_EQ(loaded, 0);
+    gGame->RestartHole();
+    Pump(GM_TAKE_TURN);
+    ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+    EXPECT_EQ(gGame->skinsAtStake, c.stake);
+    gGame->EndRound();
+    DrainQueue();
+    gGame->holeRestarted = 0;
+  }
+}
+
 TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {
   ASSERT_TRUE(SetUpDefaultRound());
   ASSERT_EQ(CreateGame(GAME_TYPE_TOURNAMENT), 1);
