@@ -108,6 +108,13 @@ class Spine : public gfxtest::GfxTest {
     gExitCleanupDone = 0;
     gQuitRequested = 0;
     gInputBlocked = 0;
+    // The window procedure remembers the last press, to drop the second
+    // press of a double click whose first one changed the screen: an earlier
+    // test's press near a test's first double click (on this test's new
+    // screen) would drop it. A press far off, on no screen, ends that series.
+    gCurrentScreen = nullptr;
+    Send(os::WM_LBUTTONDOWN, os::MK_LBUTTON, os::makelparam(-30000, -30000));
+    Send(os::WM_LBUTTONUP, 0, os::makelparam(-30000, -30000));
     gCurrentScreen = &screen_;
     gGame = &game_;
     gTickNow = 5000;

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -265,4 +267,50 @@ TEST(WallClock, TicksFollowTheWallClock) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_GE(os::ticks() - t0, 29u);
   EXPECT_EQ(os::advancetestclock(1000) - t0 < 1000, true);
+}
+
+// A driver's advance may be under way, waiting for the program to settle,
+// when the test switches the clock off (fmtest::ClockDriver's end): once
+// off, the game's time is the wall clock's again and goes on, not held at
+// the time that advance was heading for until the wall catches up with it.
+TEST(WallClock, AnAdvanceUnderWayWhenTheClockGoesOffLeavesTheWallClockRunning) {
+  os::settestclock(true);
+  const uint32_t t0 = os::ticks();
+  constexpr uint32_t kHour = 3600000;
+  std::mutex m;
+  std::condition_variable cv;
+  bool woke = false, release = false;
+  // A thread of the program that wakes a second in and is then busy (not
+  // waiting on the clock), so that the advance waits in its settling.
+  std::thread busy([&] {
+    os::jointestclock();
+    os::sleepms(1000);
+    std::unique_lock<std::mutex> lk(m);
+    woke = true;
+    cv.notify_all();
+    cv.wait(lk, [&] { return release; });
+  });
+  // Steps as fmtest::ClockDriver takes them (an hour each here): the step
+  // that wakes the busy thread waits in its settling until the clock is off.
+  std::atomic<bool> stop{false};
+  std::thread driver([&] {
+    while (!stop.load()) os::advancetestclock(kHour);
+  });
+  {
+    std::unique_lock<std::mutex> lk(m);
+    cv.wait(lk, [&] { return woke; });
+  }
+  stop.store(true);
+  os::settestclock(false);
+  driver.join();
+  {
+    std::lock_guard<std::mutex> lk(m);
+    release = true;
+  }
+  cv.notify_all();
+  busy.join();
+  EXPECT_LT(os::ticks() - t0, kHour) << "the game's time stands at an advance's end";
+  const uint32_t t1 = os::ticks();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_GE(os::ticks() - t1, 29u) << "and goes on with the wall";
 }

@@ -309,9 +309,20 @@ bool testclock() { return gOn.load(std::memory_order_acquire); }
 uint32_t advancetestclock(uint32_t ms) {
   if (!testclock()) return ticks();
   std::unique_lock<std::mutex> g(gClockLock);
+  // The clock may go off between the look above and the lock, or while the
+  // settle waits (it lets the lock go): then the wall clock runs again, and
+  // a game time set here would hold the clock until the wall caught up.
+  if (!gOn.load()) {
+    g.unlock();
+    return ticks();
+  }
   const uint64_t target = gamenowlocked() + uint64_t{ms} * 1000;
   for (;;) {
     settle(g);
+    if (!gOn.load()) {
+      g.unlock();
+      return ticks();
+    }
     uint64_t next = NO_DEADLINE;
     for (const Sleeper* s : gParked) next = std::min(next, s->deadline);
     if (next > target) break;
@@ -329,6 +340,10 @@ uint32_t standtestclock(uint32_t ms) {
   if (!testclock()) return ticks();
   std::unique_lock<std::mutex> g(gClockLock);
   settle(g);
+  if (!gOn.load()) {  // switched off meanwhile: the wall clock runs
+    g.unlock();
+    return ticks();
+  }
   // Nobody runs while the time goes on; then every timed wait is over, as
   // on waking from a stop, and each thread finds what time it is.
   gNow.store(gNow.load() + uint64_t{ms} * 1000, std::memory_order_release);

@@ -311,6 +311,11 @@ void SoundObject::PickRandomParameters() {
   if (repeatInterval != -1) ScheduleRepeat();
 }
 
+// The tick count wraps, and a repeat is never due more than half its range
+// ahead: the difference tells, where a plain comparison would take a repeat
+// due just past the wrap as due at once.
+bool SoundObject::RepeatDue() const { return int32_t(gTickNow - nextRepeatTick) >= 0; }
+
 void SoundObject::Update(int allowRepeat) {
   if (!gAudioRunning) return;
   // Waiting for the shown ball: the list's pass releases it.
@@ -319,7 +324,7 @@ void SoundObject::Update(int allowRepeat) {
   if (sounding && (flags & SOUND_FADING_OUT) && gSoundLibrary->GetVol(voice) == 0) sounding = false;
   if (!sounding) {
     if (voice != -1) Stop();
-    if (repeatInterval != -1 && gTickNow >= nextRepeatTick) {
+    if (repeatInterval != -1 && RepeatDue()) {
       if (allowRepeat)
         Play();
       else
@@ -328,7 +333,7 @@ void SoundObject::Update(int allowRepeat) {
     return;
   }
   if (!HasRandomVariation() || repeatInterval == -1 || glideTime == -1 || (flags & SOUND_FADING_OUT)) return;
-  if (gTickNow >= nextRepeatTick) PickRandomParameters();
+  if (RepeatDue()) PickRandomParameters();
   if (glideTime <= 0) return;
   int64_t e = int64_t(uint32_t(gTickNow - glideStartTick));
   if (e > glideTime) e = glideTime;

@@ -70,6 +70,8 @@ class SoundObject {
   virtual void SetMediumVariation();
   virtual void SetNarrowVariation();
   virtual void ScheduleRepeat();
+  // Whether the next repeat (nextRepeatTick) has come, across the tick wrap.
+  bool RepeatDue() const;
   virtual void PickRandomParameters();
   virtual void Update(int allowRepeat);
   virtual void OnFinished();

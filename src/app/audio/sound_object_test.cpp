@@ -121,6 +121,46 @@ TEST_F(SoundObjectTest, ADueRepeatWaitsWhileRepeatsAreHeldAndPlaysOtherwise) {
   EXPECT_EQ(lib_.plays.size(), plays + 1);
 }
 
+// The tick count wraps (49.7 days after start, or at once where a start
+// sets the clock back from a tick under its offset, as the ambience's does):
+// a repeat due past the wrap waits its time, silent or sounding, instead of
+// coming at every update.
+TEST_F(SoundObjectTest, ARepeatDueAcrossTheTickWrapWaitsItsTime) {
+  PutSound("loop.pat");
+  constexpr uint32_t kNearWrap = 0xFFFFFFF0u;
+  {
+    SCOPED_TRACE("silent between plays");
+    SoundObject o("loop", 0, nullptr);
+    ASSERT_NE(o.patchId, -1);
+    gTickNow = kNearWrap;
+    o.SetRepeatInterval(1000);
+    ASSERT_LT(o.nextRepeatTick, gTickNow) << "the draw falls past the wrap";
+    const uint32_t due = o.nextRepeatTick;
+    const size_t plays = lib_.plays.size();
+    o.Update(1);
+    gTickNow = due - 1;
+    o.Update(1);
+    EXPECT_EQ(lib_.plays.size(), plays) << "played before its time";
+    EXPECT_EQ(o.nextRepeatTick, due);
+    gTickNow = due;
+    o.Update(1);
+    EXPECT_EQ(lib_.plays.size(), plays + 1) << "played when due";
+  }
+  {
+    SCOPED_TRACE("sounding, with values drawn when due");
+    SoundObject o("loop", 0, nullptr);
+    o.SetVolumeRange(10, 20);
+    o.SetRepeatInterval(1000);
+    gTickNow = kNearWrap;
+    o.Play();
+    ASSERT_NE(o.voice, -1);
+    ASSERT_LT(o.nextRepeatTick, gTickNow) << "the draw falls past the wrap";
+    const uint32_t due = o.nextRepeatTick;
+    o.Update(1);
+    EXPECT_EQ(o.nextRepeatTick, due) << "drawn again before its time";
+  }
+}
+
 TEST_F(SoundObjectTest, ARunWithoutSoundPlaysNothing) {
   PutSound("loop.pat");
   SoundObject o("loop", 0, nullptr);

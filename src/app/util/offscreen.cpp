@@ -173,6 +173,8 @@ int DisposeDisplay() {
   for (OffscreenBuffer& b : gOffscreens) OffscreenBuffer::Dispose(&b);
   OffscreenBuffer::Dispose(&gDisplay);
   gDirty = false;
+  // What the window missed while away goes with this display.
+  gDisplaySeen = gFlushMissed = false;
   return 0;
 }
 

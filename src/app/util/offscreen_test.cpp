@@ -181,6 +181,31 @@ TEST_F(Buffers, TheFirstFlushAfterTheDisplayWasAwayShowsTheWholePicture) {
   displayactive.store(was);
 }
 
+// What a display missed while away is that display's: a display made
+// after it was disposed starts with rectangles, not a whole picture.
+TEST_F(Buffers, ANewDisplayOwesNoWholePictureForTheOneBeforeIt) {
+  const int was = displayactive.load();
+  displayactive.store(1);
+  const Rect corner{0, 0, 2, 2};
+  InvalidateScreenRect(&corner);
+  FlushScreen();
+  displayactive.store(0);  // away, and a flush missed
+  InvalidateScreenRect(&corner);
+  FlushScreen();
+  displayactive.store(1);
+  DisposeDisplay();
+  const Rect screen{0, 0, W, H};
+  ASSERT_TRUE(CreateDisplay(&screen, 16));
+  zonereset();
+  FillBufferRect(&gDisplay, 0, 0, W, H, 0);
+  FillBufferRect(&Drawn(), 0, 0, W, H, 0x1111);
+  InvalidateScreenRect(&corner);
+  FlushScreen();
+  EXPECT_EQ(pixelof(display_, 0, 0), 0x1111u);
+  EXPECT_EQ(pixelof(display_, 20, 20), 0u) << "the whole picture for the display before";
+  displayactive.store(was);
+}
+
 TEST_F(Buffers, CopyBufferRectPlainAndScaled) {
   OffscreenBuffer& src = gOffscreens[gEraseOffscreen];
   Pattern(src.window, 0x100);

@@ -129,6 +129,57 @@ bool IsRemoteGolfer(const Golfer* golfer) {
 
 constexpr size_t kGolferFileStatsOffset = 24;
 
+// The name earlier builds gave a golfer's file: the name's own bytes, only
+// A-Z lower-cased, so that the upper half of a Latin-1 name stood in the
+// host's folder as bytes that are no UTF-8. Read, moved and deleted, never
+// written; empty where it is today's name (a name of ASCII alone).
+std::string LegacyGolferFileName(const char* name) {
+  std::string stem;
+  bool upper = false;
+  for (const char* p = name; p && *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c == '\\' || c == '/' || c == ':' || c == '|') continue;
+    if (c == '.' && p[1] == '.') {
+      while (p[1] == '.') ++p;
+      continue;
+    }
+    upper |= c >= 0x80;
+    stem += c < 0x80 ? char(std::tolower(c)) : char(c);
+  }
+  return upper ? "^" + stem + ".amt" : std::string();
+}
+
+// Whether bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool WellFormedUtf8(const std::string& s) {
+  for (size_t i = 0; i < s.size();) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    size_t n = 0;
+    uint32_t cp = 0;
+    if (c < 0x80) {
+      ++i;
+      continue;
+    } else if (c >= 0xC2 && c <= 0xDF) {
+      n = 1, cp = c & 0x1F;
+    } else if (c >= 0xE0 && c <= 0xEF) {
+      n = 2, cp = c & 0x0F;
+    } else if (c >= 0xF0 && c <= 0xF4) {
+      n = 3, cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + n >= s.size()) return false;  // cut short
+    for (size_t k = 1; k <= n; ++k) {
+      const unsigned char d = static_cast<unsigned char>(s[i + k]);
+      if ((d & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (d & 0x3F);
+    }
+    if ((n == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) || (n == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+      return false;
+    i += n + 1;
+  }
+  return true;
+}
+
 // A golfer file's fields but the statistics, which stay in the file's bytes.
 struct GolferFileFields {
   int32_t golferId = 0;
@@ -149,7 +200,10 @@ struct GolferFileFields {
 ErrorCode ReadGolferFile(const char* name, RecordBuffer* out, GolferFileFields* f) {
   std::vector<uint8_t> bytes;
   const std::string file = GolferFileName(name);
-  const ErrorCode code = ReadFileHead(&gPlayersDir, file.c_str(), kGolferFileBytes + 1, &bytes);
+  ErrorCode code = ReadFileHead(&gPlayersDir, file.c_str(), kGolferFileBytes + 1, &bytes);
+  const std::string legacy = LegacyGolferFileName(name);
+  if (code == ERR_FILE_NOT_FOUND && !legacy.empty())
+    code = ReadFileHead(&gPlayersDir, legacy.c_str(), kGolferFileBytes + 1, &bytes);
   if (code != ERR_NONE) return code;
   if (bytes.size() != kGolferFileBytes) return kGolferFileRefused;
   *out = RecordBuffer(std::move(bytes));
@@ -303,7 +357,13 @@ void EnumerateGolferFiles(GolferFileCallback callback, void* context) {
     for (const char* p = entry + 1; *p; ++p) stem += char(std::tolower(static_cast<unsigned char>(*p)));
     stem.resize(stem.size() - 4);
     bool mapped = false;
-    const std::string name = GolferNameOfFileStem(stem, &mapped);
+    std::string name = GolferNameOfFileStem(stem, &mapped);
+    // A stem that is no UTF-8 at all is an earlier build's Latin-1 name,
+    // byte for byte; UTF-8 of a character outside Latin-1 is no name of ours.
+    if (!mapped && !WellFormedUtf8(stem)) {
+      name = stem;
+      mapped = true;
+    }
     if (!mapped) continue;
     const std::string key = char(std::tolower(static_cast<unsigned char>(entry[0]))) + GolferFileName(name.c_str());
     if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
@@ -319,7 +379,15 @@ ErrorCode SaveGolferFile(Golfer* golfer, int create) {
   if (!golfer || (golfer->flags & GOLFER_COMPUTER) || IsRemoteGolfer(golfer)) return ERR_NONE;
   const std::string name = GolferFileName(golfer->name);
   std::vector<uint8_t> old;
-  const ErrorCode read = ReadFileHead(&gPlayersDir, name.c_str(), kGolferFileBytes, &old);
+  ErrorCode read = ReadFileHead(&gPlayersDir, name.c_str(), kGolferFileBytes, &old);
+  // A golfer whose file an earlier build named is written under today's
+  // name, from that file, which then goes (also one left beside today's by
+  // a move cut short).
+  const std::string legacy = LegacyGolferFileName(golfer->name);
+  if (read == ERR_FILE_NOT_FOUND && !legacy.empty()) {
+    read = ReadFileHead(&gPlayersDir, legacy.c_str(), kGolferFileBytes, &old);
+    if (read != ERR_NONE) read = ERR_FILE_NOT_FOUND;
+  }
   if (read == ERR_FILE_NOT_FOUND && !create) return ERR_NONE;
   if (read != ERR_NONE && read != ERR_FILE_NOT_FOUND) return read;
   if (read == ERR_FILE_NOT_FOUND) {
@@ -360,7 +428,10 @@ ErrorCode SaveGolferFile(Golfer* golfer, int create) {
     file.PutF32(golfer->cameraSide);
     file.PutF32(golfer->cameraHeight);
   }
-  return WriteFileAtomic(&gPlayersDir, name.c_str(), file.Bytes().data(), kGolferFileBytes);
+  const ErrorCode wrote = WriteFileAtomic(&gPlayersDir, name.c_str(), file.Bytes().data(), kGolferFileBytes);
+  if (wrote == ERR_NONE && !legacy.empty() && FileSpec::FileExists(&gPlayersDir, legacy.c_str()))
+    FileSpec::DeleteFile(&gPlayersDir, legacy.c_str());
+  return wrote;
 }
 
 ErrorCode LoadGolferFile(Golfer* golfer, const char* name) {
@@ -449,6 +520,12 @@ ErrorCode DeleteGolferFile(const char* name) {
   // refuses to change from holding the loop.
   for (int more = 0; code == ERR_NONE && more < 64 && FileSpec::FileExists(&gPlayersDir, file.c_str()); ++more)
     if (FileSpec::DeleteFile(&gPlayersDir, file.c_str()) != ERR_NONE) break;
+  // So is the file an earlier build named for the golfer.
+  const std::string legacy = LegacyGolferFileName(name);
+  if (!legacy.empty() && FileSpec::FileExists(&gPlayersDir, legacy.c_str())) {
+    const ErrorCode old = FileSpec::DeleteFile(&gPlayersDir, legacy.c_str());
+    if (code == ERR_FILE_NOT_FOUND) return old;
+  }
   return code;
 }
 

@@ -46,7 +46,10 @@ std::string GolferNameOfFileStem(const std::string& stem, bool* ok);
 
 // Calls back once for every golfer file of the Players folder that loads,
 // with the name stored in it (also while a resumed saved game is the game);
-// files whose names differ in letter case alone are one file.
+// files whose names differ in letter case alone are one file. A file whose
+// name is no UTF-8 is one an earlier build named by the Latin-1 bytes of
+// the golfer's name: it is read (and deleted) as the golfer's, and the
+// golfer's next save moves it to today's name.
 using GolferFileCallback = void (*)(const char* name, void* context);
 void EnumerateGolferFiles(GolferFileCallback callback, void* context);
 // A golfer file's name: one that ends in ".amt" (any case), after at least

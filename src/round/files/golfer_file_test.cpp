@@ -472,6 +472,54 @@ TEST_F(GolferFiles, AFileNamedInAccentedCapitalsIsTheGolfersOwn) {
   }
 }
 
+// Earlier builds named the file of a Latin-1 name by its own bytes, no
+// UTF-8: the golfer is listed, loaded, and moved to today's name by its
+// next save; a delete takes the old file too, also where a move was cut
+// short between writing the new file and removing the old.
+TEST_F(GolferFiles, AFileAnEarlierBuildNamedInLatin1BytesIsTheGolfersOwn) {
+  const struct {
+    const char* name;
+    const char* file;
+    bool alsoMoved;  // today's file stands beside it already
+  } cases[] = {
+      {"Zo\xEB", "^zo\xEB.amt", false},
+      {"\xC9lodie Br\xFBl\xE9", "^\xC9lodie br\xFBl\xE9.amt", false},
+      {"\xC9MILE", "^\xC9MILE.AMT", false},
+      {"Zo\xEB", "^zo\xEB.amt", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    for (const auto& e : fs::directory_iterator(Players())) fs::remove_all(e.path());
+    mkdata::GolferFacts facts = Facts(c.name);
+    Put(c.file, mkdata::golferfilebytes(facts));
+    if (c.alsoMoved) Put(GolferFileName(c.name), mkdata::golferfilebytes(facts));
+    Put("^bo.amt", mkdata::golferfilebytes(Facts("Bo")));
+    Put("^\xE2\x82\xAC.amt", mkdata::golferfilebytes(Facts("\x80")));  // UTF-8 outside Latin-1: none of ours
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Bo", c.name}));
+    Player p;
+    ASSERT_EQ(LoadGolferFile(&p, c.name), ERR_NONE);
+    EXPECT_STREQ(p.name, c.name);
+    EXPECT_EQ(p.teeSet, facts.teeSet);
+    p.teeSet = 1;
+    ASSERT_EQ(SaveGolferFile(&p, 0), ERR_NONE) << "an update of the golfer's file";
+    EXPECT_TRUE(fs::exists(Players() + GolferFileName(c.name))) << "written under today's name";
+    EXPECT_FALSE(fs::exists(Players() + c.file)) << "the old file left beside it";
+    Player again;
+    ASSERT_EQ(LoadGolferFile(&again, c.name), ERR_NONE);
+    EXPECT_EQ(again.teeSet, 1) << "the save went elsewhere";
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Bo", c.name}));
+    // Back to the old file alone (with its copy where a move was cut short):
+    // the delete takes every file of the golfer.
+    fs::remove(Players() + GolferFileName(c.name));
+    Put(c.file, mkdata::golferfilebytes(facts));
+    if (c.alsoMoved) Put(GolferFileName(c.name), mkdata::golferfilebytes(facts));
+    EXPECT_EQ(DeleteGolferFile(c.name), ERR_NONE);
+    EXPECT_FALSE(fs::exists(Players() + c.file));
+    EXPECT_FALSE(fs::exists(Players() + GolferFileName(c.name)));
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Bo"}));
+  }
+}
+
 // A save killed before its rename leaves its temporary file (today's name,
 // and an older run's, which held ".amt" inside): neither is a golfer.
 TEST_F(GolferFiles, LeftoversOfAKilledSaveListNoGolferTwice) {
