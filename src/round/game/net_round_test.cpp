@@ -931,9 +931,6 @@ TEST_P(NetRound, StatesAMachineEntersByItselfAreRefusedFromAnother) {
   }
 }
 
-// The shooter's ball position comes once, after the shot's barrier: a copy
-// sent again, or one sent at the turn before any shot, moves no ball and
-// gives no second step after the shot.
 TEST_P(NetRound, AShotFromAMachineThatIsNotThePlayersIsNotPlayed) {
   // The first machine's player is at the ball; the third machine sends a
   // shot for him, which the second, waiting at the turn, does not play.
@@ -949,6 +946,40 @@ TEST_P(NetRound, AShotFromAMachineThatIsNotThePlayersIsNotPlayed) {
   EXPECT_EQ(std::memcmp(&copy->GetBallState()->position, &tee, sizeof tee), 0);
 }
 
+// The shot's end is the shooter's machine's word: a position from a third
+// machine, while the others wait at the shot's barrier, moves no ball and
+// does not end the shot; the shooter's own then does.
+TEST_P(NetRound, ABallPositionFromAMachineThatIsNotTheShootersIsIgnored) {
+  PhysicsHole hole;
+  NetRoundHarness h(Transports(), MakeProbe, 3);
+  AtTheTee(h);
+  Player* watched = h.At(1).game->roster->GetPlayer(0);
+  Drive(h, hole, 0.9f, 0.0f, 0.0f);
+  ASSERT_TRUE(h.PumpUntil([&] { return static_cast<ShotPlayer*>(watched)->shots == 1; }));
+  const Vec3 rest = watched->GetBallState()->position;
+  // The watchers reach the shot's end; the shooter's machine not yet.
+  PostTo(h, 1, GM_SHOT_FINISHED);
+  PostTo(h, 2, GM_SHOT_FINISHED);
+  h.PumpFor(20);
+  h.As(2, [&] {
+    BallPosition p;
+    p.position = rest + Vec3{0.0f, 40.0f, 0.0f};
+    uint8_t bytes[kBallPositionBytes];
+    WriteBallPosition(p, bytes);
+    gComm->Broadcast(gLocalPlayer, bytes, sizeof bytes);
+  });
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_BALL_POSITION) == 1; }));
+  h.PumpFor(20);
+  EXPECT_EQ(std::memcmp(&watched->GetBallState()->position, &rest, sizeof rest), 0) << "the forged position moved the ball";
+  EXPECT_EQ(h.Handled(1, GM_SHOT_DONE), 0) << "the forged position ended the shot";
+  PostTo(h, 0, GM_SHOT_FINISHED);
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_SHOT_DONE) == 1; })) << "the shooter's position";
+  EXPECT_EQ(std::memcmp(&watched->GetBallState()->position, &rest, sizeof rest), 0);
+}
+
+// The shooter's ball position comes once, after the shot's barrier: a copy
+// sent again, or one sent at the turn before any shot, moves no ball and
+// gives no second step after the shot.
 TEST_P(NetRound, ABallPositionOutsideItsPlaceInTheShotIsIgnored) {
   PhysicsHole hole;
   NetRoundHarness h(Transports(), MakeProbe, 2);
