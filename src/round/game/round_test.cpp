@@ -705,6 +705,25 @@ void TwoPlayerMatch(uint16_t type) {
   gGame->StartRound();
 }
 
+// Saved as End game's save does, into a home of its own beside the data set
+// of FAIRMOOR_HOME, and resumed from that file as the saved games screen
+// does; the notice "Game saved" is answered as a person does.
+void SaveAndResumeTheRound(const std::string& dataSet) {
+  fmtest::TempDir home{"fm-saved"};
+  std::filesystem::create_directory_symlink(dataSet + "/DATA", home.path() + "/DATA");
+  setenv("FAIRMOOR_HOME", home.path().c_str(), 1);
+  gGame->description[0] = 0;
+  os::postmessage(gMainWindow, os::WM_CHAR, os::wparam('o'), 0);
+  const int32_t saved = SaveGameFromRound(0);
+  FileSpec games{};
+  const ErrorCode folder = OpenSavedGameFolder(&games);
+  const int loaded = saved == 1 && folder == ERR_NONE ? LoadSavedGame(&games, gGame->description) : -1;
+  setenv("FAIRMOOR_HOME", dataSet.c_str(), 1);
+  ASSERT_EQ(saved, 1);
+  ASSERT_EQ(loaded, 0);
+  gGame->RestartHole();
+}
+
 }  // namespace
 
 TEST_F(Rounds, AMatchHoleIsPlayedOutToItsBoardsAndTheMainMenu) {
@@ -1049,22 +1068,8 @@ TEST_F(Rounds, TheFirstTurnIsAGolfersAndTheTeeShotsKeepTheOrderOfPlayWhateverThe
       Game::SetCurrentPlayer(&gGame->header, 0);
       gGame->StartRound();
     } else {
-      // Saved as End game's save does, into a home of the case's own, and
-      // resumed from that file as the saved games screen does.
-      fmtest::TempDir home{"fm-saved"};
-      std::filesystem::create_directory_symlink(dataSet + "/DATA", home.path() + "/DATA");
-      setenv("FAIRMOOR_HOME", home.path().c_str(), 1);
-      gGame->description[0] = 0;
-      // The notice "Game saved" is answered as a person does.
-      os::postmessage(gMainWindow, os::WM_CHAR, os::wparam('o'), 0);
-      const int32_t saved = SaveGameFromRound(0);
-      FileSpec games{};
-      const ErrorCode folder = OpenSavedGameFolder(&games);
-      const int loaded = saved == 1 && folder == ERR_NONE ? LoadSavedGame(&games, gGame->description) : -1;
-      setenv("FAIRMOOR_HOME", dataSet.c_str(), 1);
-      ASSERT_EQ(saved, 1);
-      ASSERT_EQ(loaded, 0);
-      gGame->RestartHole();
+      SaveAndResumeTheRound(dataSet);
+      if (HasFatalFailure()) return;
     }
     Pump(GM_TAKE_TURN);
     std::vector<int> drove;
@@ -1115,19 +1120,8 @@ TEST_F(Rounds, ASkinsGameResumedBeforeAHoleKeepsTheSkinsAtStake) {
     skins->holesPlayed = 2;
     skins->skinsAtStake = c.stake;
     skins->playoff = c.playoff;
-    fmtest::TempDir home{"fm-saved"};
-    std::filesystem::create_directory_symlink(dataSet + "/DATA", home.path() + "/DATA");
-    setenv("FAIRMOOR_HOME", home.path().c_str(), 1);
-    gGame->description[0] = 0;
-    os::postmessage(gMainWindow, os::WM_CHAR, os::wparam('o'), 0);
-    const int32_t saved = SaveGameFromRound(0);
-    FileSpec games{};
-    const ErrorCode folder = OpenSavedGameFolder(&games);
-    const int loaded = saved == 1 && folder == ERR_NONE ? LoadSavedGame(&games, gGame->description) : -1;
-    setenv("FAIRMOOR_HOME", dataSet.c_str(), 1);
-    ASSERT_EQ(saved, 1);
-    ASSERT_EQ(loaded, 0);
-    gGame->RestartHole();
+    SaveAndResumeTheRound(dataSet);
+    if (HasFatalFailure()) return;
     Pump(GM_TAKE_TURN);
     ASSERT_EQ(gGolfState, GM_TAKE_TURN);
     EXPECT_EQ(gGame->skinsAtStake, c.stake);
