@@ -686,6 +686,38 @@ TEST_F(NetStartup, TheHostsStartGivenAgainMidRoundStartsNothingAnew) {
   }
 }
 
+// A second game in one run: the group back in the club-houses after its
+// round (as entering them leaves each machine) tees off again, and the
+// round starts again on every machine, the host's own included.
+TEST_F(NetStartup, ASecondGameInOneRunStartsItsRoundOnEveryMachine) {
+  Session({"Alice"}, 1);
+  auto starts = [this](int i) {
+    return std::count(machines_[size_t(i)]->handled.begin(), machines_[size_t(i)]->handled.end(),
+                      uint32_t(GM_CLOSE_FRONT_END));
+  };
+  for (int game = 1; game <= 2; ++game) {
+    SCOPED_TRACE(game);
+    for (int i = 0; i < 2; ++i) {
+      Install(i);
+      gHostStarted = gJoinStarted = gJoinStartupBegun = 0;
+      SetCommPhase(i == 0 ? COMM_PHASE_HOST_CLUBHOUSE : COMM_PHASE_JOIN_CLUBHOUSE);
+    }
+    RunMachines({HostBody(false), JoinerBody()});
+    ASSERT_EQ(machines_[0]->result, STARTUP_STARTED);
+    ASSERT_EQ(machines_[1]->result, STARTUP_STARTED);
+    const uint32_t end = os::ticks() + 10000;
+    while ((starts(0) < game || starts(1) < game) && int32_t(end - os::ticks()) > 0) {
+      for (int i = 0; i < 2; ++i) {
+        Install(i);
+        PumpGolf();
+      }
+      os::sleepms(2);
+    }
+    EXPECT_EQ(starts(0), game) << "the host's round";
+    EXPECT_EQ(starts(1), game) << "the joiner's round";
+  }
+}
+
 TEST_F(NetStartup, AMeshedGroupStartsAndPlaysAHoleAlikeUnderDelaysAndSplitReads) {
   Session({"Alice", "Bob"}, 2);
   os::NetFault f;

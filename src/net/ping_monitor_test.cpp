@@ -77,6 +77,13 @@ bool Record(uint32_t target, const uint8_t* data, int length, int ttl, void* con
   return true;
 }
 
+// The monitor's thread sends its first echo as it starts; a loaded machine
+// may take its time to run it, so the wait ends on the echo, not on a
+// short bound (the bound only keeps a lost thread from hanging the test).
+void WaitForAnEcho(const Echoes& echoes) {
+  for (int i = 0; i < 6000 && echoes.count == 0; ++i) os::sleepms(5);
+}
+
 TEST_F(PingMonitor, MissingEchoGivesNoThread) {
   os::IcmpFake missing;
   missing.available = false;
@@ -119,7 +126,7 @@ TEST_F(PingMonitor, EchoesGoToTheTargetAndAFixedOneStays) {
   Set("PingCount", 3);
   StartPingMonitor(0x0200007F);
   ASSERT_EQ(PingMonitorRunning(), 1);
-  for (int i = 0; i < 100 && echoes.count == 0; ++i) os::sleepms(5);
+  WaitForAnEcho(echoes);
   EXPECT_EQ(echoes.count.load(), 1);
   EXPECT_EQ(echoes.last.load(), 0x0200007Fu);
   SetPingTarget(0x0300007F);
@@ -134,7 +141,7 @@ TEST_F(PingMonitor, EchoesGoToTheTargetAndAFixedOneStays) {
   echoes.count = 0;
   StartPingMonitor(0x0200007F);
   SetPingTarget(0x0300007F);
-  for (int i = 0; i < 100 && echoes.count == 0; ++i) os::sleepms(5);
+  WaitForAnEcho(echoes);
   EXPECT_EQ(echoes.last.load(), 0x0900007Fu);
 }
 
@@ -166,7 +173,7 @@ TEST_F(PingMonitor, TheTargetMovesFromAnotherThreadWhileTheMonitorStartsAndStops
   SetPingTarget(0x0400007F);  // nobody's: the monitor is stopped
   echoes.count = 0;
   StartPingMonitor(0x0500007F);
-  for (int i = 0; i < 100 && echoes.count == 0; ++i) os::sleepms(5);
+  WaitForAnEcho(echoes);
   EXPECT_EQ(echoes.last.load(), 0x0500007Fu);
 }
 

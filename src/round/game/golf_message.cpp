@@ -115,6 +115,10 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
           break;
         }
         gMachine.roundStartAwaited = 0;
+        // A turn's wind held from the game before (it ended before that
+        // turn came here) is no wind of this game's turns.
+        gRound.earlyWindSender = 0;
+        gWindHeld = 0;
       }
       gGolfState = state;
       if (IsNetworkGame() && gComm) gComm->CloseLobby();

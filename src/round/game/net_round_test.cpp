@@ -769,6 +769,39 @@ TEST_P(NetRound, AWatcherTakesTheWindOfTheTurnThatPassesOnALostPlayer) {
   }
 }
 
+// A wind held for a turn that never came here (the game ended first) is
+// the game's before: the next game's turn of the same machine is not
+// planned in it.
+TEST_P(NetRound, AWindHeldWhenTheGameEndedIsNotTakenByTheNextGamesTurn) {
+  NetRoundHarness h(Transports(), MakeProbe, 4);
+  h.As(1, [&] {
+    Game* g = h.At(1).game;
+    Game::SetCurrentPlayer(&g->header, 2);
+    gGolfState = GM_SYNC_TURN;
+    g->view->windDirection = 0x1000;
+    const std::vector<uint8_t> wind = WindRecord(0x2222);
+    Game::Post(GM_SET_WIND, MakeCommBlock(1, wind.data(), wind.size()));
+  });
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_SET_WIND) >= 1; }));
+  // The next game in the same run starts on Bob's machine.
+  h.As(1, [&] {
+    Game* g = h.At(1).game;
+    Game::SetCurrentPlayer(&g->header, 0);
+    gMachine.roundStartAwaited = 1;
+    gMachine.sharedWind = -1;
+    g->view->windDirection = 0x3000;
+    Game::Post(GM_START_ROUND, 0);
+  });
+  ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_CLOSE_FRONT_END) >= 1; }));
+  // Ann's first turn of that game passes to her on Bob's machine before her
+  // wind for it has come.
+  h.As(1, [&] {
+    Game* g = h.At(1).game;
+    g->NextTurn(0);
+    EXPECT_EQ(g->view->windDirection, 0x3000) << "the game before's wind";
+  });
+}
+
 // A machine whose hole cannot load tells the others, which drop it, and
 // ends its own game instead of waiting for ever.
 TEST_P(NetRound, HoleThatFailsToLoadEndsThatMachinesGame) {
