@@ -642,4 +642,72 @@ TEST(InternetLinkRecords, AWelcomeIsTakenOnlyAsTheAnswerToThisMachinesCreation) 
   gCurrentEvent = savedEvent;
 }
 
+// A creator on a slow link leaves its group before the server's welcome
+// came and creates another: the server answers each creation in turn, so
+// the first welcome to come is the left group's and is consumed; the next
+// is the new group's. Until it has come the session has no id from the
+// server.
+TEST(InternetLinkRecords, AWelcomeOwedToALeftSessionIsConsumedAndTheNextIsTaken) {
+  auto welcome = [](uint32_t session, uint32_t event, const char* name) {
+    auto* b = new uint8_t[80]();
+    putle32(b, INET_WELCOME);
+    putle32(b + 8, session);
+    putle32(b + 12, event);
+    std::strcpy(reinterpret_cast<char*>(b + 16), name);
+    std::strcpy(reinterpret_cast<char*>(b + 48), "Spring");
+    return b;
+  };
+  const SessionRecord savedSession = gCurrentSession, savedEvent = gCurrentEvent;
+  struct Case {
+    const char* what;
+    int left;                        // creations sent and left before the current one
+    bool lateWelcomesAfterTheNextCreation;
+  };
+  const Case cases[] = {
+      {"one group left, its welcome after the next creation", 1, true},
+      {"one group left, its welcome before the next creation", 1, false},
+      {"two groups left, their welcomes after the next creation", 2, true},
+  };
+  SessionRecord group{};
+  group.eventId = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gCurrentSession = SessionRecord{};
+    gCurrentEvent = SessionRecord{};
+    LoopbackTransport events;
+    InternetLobbyLink link(&events);
+    uint32_t id = 100;
+    for (int i = 0; i < c.left; ++i) {
+      link.CreateSession(&group);
+      EXPECT_TRUE(link.AwaitsWelcome());
+      link.LeaveSession();
+      EXPECT_FALSE(link.AwaitsWelcome());
+    }
+    if (!c.lateWelcomesAfterTheNextCreation)
+      for (int i = 0; i < c.left; ++i) link.Received(FRAME_SERVER, welcome(id++, 7, "left"), 80);
+    link.CreateSession(&group);
+    if (c.lateWelcomesAfterTheNextCreation)
+      for (int i = 0; i < c.left; ++i) link.Received(FRAME_SERVER, welcome(id++, 7, "left"), 80);
+    EXPECT_EQ(events.EventCount(), 0u) << "a left group's welcome was taken";
+    EXPECT_EQ(gCurrentSession.sessionId, 0u);
+    EXPECT_TRUE(link.AwaitsWelcome());
+
+    link.Received(FRAME_SERVER, welcome(200, 7, "Spring group 2"), 80);
+    os::Msg m;
+    ASSERT_TRUE(events.GetEvent(&m));
+    EXPECT_EQ(uint32_t(m.wp), LOBBY_LOGGED_IN);
+    EXPECT_EQ(uint32_t(m.lp), 200u);
+    EXPECT_EQ(link.OwnId(), 200u);
+    EXPECT_EQ(gCurrentSession.sessionId, 200u);
+    EXPECT_STREQ(gCurrentSession.name, "Spring group 2");
+    EXPECT_FALSE(link.AwaitsWelcome());
+    // Nothing more is owed: a further welcome is refused.
+    link.Received(FRAME_SERVER, welcome(300, 8, "another"), 80);
+    EXPECT_EQ(events.EventCount(), 0u);
+    EXPECT_EQ(gCurrentSession.sessionId, 200u);
+  }
+  gCurrentSession = savedSession;
+  gCurrentEvent = savedEvent;
+}
+
 }  // namespace
