@@ -335,6 +335,56 @@ TEST_F(InternetLink, WelcomeFillsTheCurrentSessionAndEventAndTheHostAddressIsThe
 // closes the link, the server withdraws the game for the other lobbies, a
 // list asked for again no longer holds it, and what the lobby says no
 // longer reaches the started machine.
+// A slow link: the creator of a tournament leaves its group before the
+// server's welcome came and adds another group; both welcomes then come
+// together. The group is the one the server made last, and until its
+// welcome came the link says that the session has no id yet.
+TEST_F(InternetLink, AWelcomeHeldByASlowLinkIsTheLastCreationsAnswer) {
+  Lobby lobby;
+  Enter(lobby);
+  server.SetFault(GameFault::HoldWelcomes);
+  gCurrentSession = SessionRecord{};
+  gCurrentEvent = SessionRecord{};
+  SessionRecord tournament{};
+  std::strcpy(tournament.name, "Spring");
+  std::strcpy(tournament.course, "MARVEN");
+  lobby.link.CreateSession(&tournament);
+  lobby.link.LeaveSession();
+  // The group is added under the event the server listed.
+  uint32_t eventId = 0;
+  ASSERT_TRUE(Eventually([&] {
+    for (const auto& r : server.Sessions())
+      if (getle32(r.data()) == 0) eventId = getle32(r.data() + 4);
+    return eventId != 0;
+  }));
+  SessionRecord group{};
+  group.eventId = eventId;
+  std::strcpy(group.course, "MARVEN");
+  lobby.link.CreateSession(&group);
+  ASSERT_TRUE(Eventually([&] { return server.HeldWelcomes() == 2; }));
+  EXPECT_TRUE(lobby.link.AwaitsWelcome());
+  server.ReleaseWelcomes();
+  ASSERT_TRUE(lobby.WaitForCode(LOBBY_LOGGED_IN));
+  ASSERT_TRUE(Eventually([&] { return server.HeldWelcomes() == 0; }));
+  // The added group: the group of the event the server lists (the left one
+  // was withdrawn).
+  uint32_t added = 0;
+  std::string addedName;
+  for (const auto& r : server.Sessions())
+    if (getle32(r.data()) && getle32(r.data() + 4) == eventId) {
+      added = getle32(r.data());
+      addedName.assign(reinterpret_cast<const char*>(r.data() + 8), strnlen(reinterpret_cast<const char*>(r.data() + 8), 32));
+    }
+  ASSERT_NE(added, 0u);
+  ASSERT_TRUE(Eventually([&] { return !lobby.link.AwaitsWelcome(); }));
+  EXPECT_EQ(gCurrentSession.sessionId, added);
+  EXPECT_EQ(lobby.link.OwnId(), added);
+  EXPECT_EQ(gCurrentSession.name, addedName);
+  EXPECT_EQ(gCurrentEvent.eventId, eventId);
+  lobby.Take();
+  EXPECT_EQ(lobby.Count(LOBBY_LOGGED_IN), 1) << "the left group's welcome was taken too";
+}
+
 TEST_F(InternetLink, AStartedGameIsWithdrawnAndHearsTheLobbyNoMore) {
   LobbyOf<NetTransport> host;
   Enter(host);
