@@ -20,6 +20,7 @@
 #include "front/message_box.h"
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
+#include "net/internet_lobby_link.h"
 #include "net/lobby_games.h"
 #include "net/lobby_link.h"
 #include "net/lobby_screen.h"
@@ -554,9 +555,29 @@ void RemoveSelectedFromGroup(GenericControl*) {
   UpdateGroupButtons();
 }
 
+const char* const kNoWelcomeText = "The game server has not confirmed this game yet. Please try again.";
+
+namespace {
+
+// The Internet session this machine created has no id from the game server
+// yet: its score card would be posted under no group, and once the round
+// starts the link that brings the id is closed.
+bool SessionAwaitsWelcome() {
+  return gInternetLobbyLink && static_cast<LobbyLink*>(gInternetLobbyLink) == gLobbyLink &&
+         gInternetLobbyLink->AwaitsWelcome();
+}
+
+}  // namespace
+
 void OnTeeOff(GenericControl*) {
   HostClubHouseScreen* h = HostScreen();
   if (!h || !h->teeList) return;
+  if (SessionAwaitsWelcome()) {
+    h->waitingForWelcome = 1;
+    h->welcomeDeadline = StartupNow() + kWelcomeWaitMs;
+    return;
+  }
+  h->waitingForWelcome = 0;
   if (h->teeList->itemCount <= 2) {
     AfterStartup(StartHostedGame(h->Group()));
     return;
@@ -609,6 +630,19 @@ bool HostClubHouseScreen::Idle() {
     Box("Timeout waiting for players to connect to each other.");
     CancelClubHouse();
     return true;
+  }
+  if (waitingForWelcome) {
+    if (!SessionAwaitsWelcome()) {
+      // The id came: the tee-off goes on as pressed.
+      waitingForWelcome = 0;
+      OnTeeOff(teeButton);
+      return true;
+    }
+    if (int32_t(StartupNow() - welcomeDeadline) >= 0) {
+      waitingForWelcome = 0;
+      Box(kNoWelcomeText);
+      return true;
+    }
   }
   if (redrawTeeButton && teeButton) {
     teeButton->Erase(0);

@@ -74,6 +74,10 @@ class HostClubHouseScreen : public ClubHouseScreen {
 
   int waitingForPeers = 0;
   uint32_t peerDeadline = 0;
+  // A tee-off pressed before the game server's welcome gave the session its
+  // id (a slow link): the start waits for it until welcomeDeadline.
+  int waitingForWelcome = 0;
+  uint32_t welcomeDeadline = 0;
   int redrawTeeButton = 0;
   ImageButton* teeButton = nullptr;
   ImageButton* addButton = nullptr;
@@ -112,6 +116,8 @@ void UpdateGroupButtons();
 void AddSelectedToGroup(GenericControl* control = nullptr);
 void RemoveSelectedFromGroup(GenericControl* control = nullptr);
 void OnTeeOff(GenericControl* control = nullptr);
+// Shown when the game server's welcome has not come by the deadline.
+extern const char* const kNoWelcomeText;
 void OnPlayerArrived(uint32_t id, const char* name);
 void OnPlayerDeparted(uint32_t id, const char* name);
 

@@ -25,11 +25,15 @@
 #include "course/load/course_list.h"
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
+#include "net/inet_records.h"
+#include "net/internet_lobby_link.h"
 #include "net/lobby_link.h"
 #include "net/net_golfer.h"
+#include "net/net_startup.h"
 #include "net/net_transport.h"
 #include "os/msgbox.h"
 #include "round/game/game.h"
+#include "tests/support/loopback_transport.h"
 #include "tests/support/paths.h"
 
 namespace {
@@ -263,6 +267,88 @@ TEST_F(ClubHouse, TheMeshDeadlineShowsItsBoxOnce) {
   gStartupClock = nullptr;
   EXPECT_EQ(boxes.size(), 1u);
   EXPECT_EQ(h->waitingForPeers, 0);
+}
+
+// On a slow link to the game server the host may tee off before the
+// server's welcome gave the session its id: the start waits for the
+// welcome (the lobby link that brings it closes once the round starts, and
+// the card would be posted under no group), and goes on when it comes; a
+// welcome that never comes ends in a box, the host still in the club-house.
+TEST_F(ClubHouse, TeeOffWaitsForTheGameServersWelcome) {
+  struct Fixed : StartupClock {
+    uint32_t now = 1000;
+    uint32_t Now() override { return now; }
+  } fixed;
+  gStartupClock = &fixed;
+  const SessionRecord keptSession = gCurrentSession, keptEvent = gCurrentEvent;
+  LobbyLink* const keptLink = gLobbyLink;
+  auto welcome = [](uint32_t session) {
+    auto* b = new uint8_t[80]();
+    putle32(b, INET_WELCOME);
+    putle32(b + 8, session);
+    putle32(b + 12, 7);
+    std::strcpy(reinterpret_cast<char*>(b + 16), "Spring group 2");
+    return b;
+  };
+  struct Case {
+    const char* what;
+    bool welcomed;
+  };
+  for (const Case& c : {Case{"the welcome comes", true}, Case{"the welcome never comes", false}}) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    LoopbackTransport events;
+    InternetLobbyLink link(&events);
+    gLobbyLink = &link;
+    gCurrentSession = SessionRecord{};
+    gCurrentSession.eventId = 7;
+    link.CreateSession(&gCurrentSession);
+    // A group of three: the tee-off's first step, the peers' mesh, shows
+    // that the start went on.
+    HostClubHouseScreen* h = Host();
+    ASSERT_NE(h, nullptr);
+    transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 2, "Ann");
+    transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 3, "Bob");
+    Idle(2);
+    for (int i = 0; i < 2; ++i) {
+      ScrollListItem::Select(h->proShopList->head);
+      AddSelectedToGroup();
+    }
+    OnTeeOff();
+    Idle(2);
+    EXPECT_EQ(h->waitingForPeers, 0) << "the start went on before the session had its id";
+    fixed.now += kWelcomeWaitMs - 1;
+    Idle();
+    EXPECT_EQ(h->waitingForPeers, 0);
+    EXPECT_TRUE(boxes.empty());
+    if (c.welcomed) {
+      link.Received(FRAME_SERVER, welcome(42), 80);
+      Idle();
+      EXPECT_EQ(gCurrentSession.sessionId, 42u);
+      EXPECT_EQ(h->waitingForPeers, 1) << "the tee-off went on once the id came";
+      EXPECT_TRUE(boxes.empty());
+    } else {
+      fixed.now += 1;
+      Idle();
+      ASSERT_EQ(boxes.size(), 1u);
+      EXPECT_EQ(boxes[0], kNoWelcomeText);
+      EXPECT_EQ(gCurrentScreen, h) << "the host stays in the club-house";
+      fixed.now += kWelcomeWaitMs;
+      Idle(3);
+      EXPECT_EQ(boxes.size(), 1u) << "one box";
+      EXPECT_EQ(h->waitingForPeers, 0);
+    }
+    EXPECT_EQ(h->waitingForWelcome, 0);
+    Screen* s = gCurrentScreen;
+    gCurrentScreen = nullptr;
+    delete s;
+    gClubHouse = nullptr;
+    transport_->LeaveSession();
+    gLobbyLink = keptLink;
+  }
+  gStartupClock = nullptr;
+  gCurrentSession = keptSession;
+  gCurrentEvent = keptEvent;
 }
 
 TEST_F(ClubHouse, TheJoinerMirrorsTheRoomTheHostSends) {

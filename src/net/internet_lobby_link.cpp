@@ -81,6 +81,12 @@ int InternetLobbyLink::Open() {
   Close();
   helloSent = 0;
   loginAnswered = 0;
+  {
+    // A new connection: nothing asked on it yet.
+    std::lock_guard<std::mutex> hold(welcomeLock_);
+    welcomesOwed = 0;
+    welcomeWanted = false;
+  }
   socket = new (std::nothrow) LobbyServerSocket(this);
   if (!socket || !socket->Create(os::AF_INET_W, 0)) {
     delete socket;
@@ -150,18 +156,32 @@ void InternetLobbyLink::Login() {
 int InternetLobbyLink::CreateSession(SessionRecord* record) {
   if (!record) return 0;
   state = INET_STATE_CREATE_SENT;
-  welcomeDue = 1;
   uint8_t r[kInetCreateSessionBytes] = {};
   putleint(r, INET_CREATE_SESSION, 4);
   WriteSessionRecord(*record, r + 4);
+  {
+    // Owed before it goes: the answer may come before SendRecord returns.
+    std::lock_guard<std::mutex> hold(welcomeLock_);
+    ++welcomesOwed;
+    welcomeWanted = true;
+  }
   const int sent = SendRecord(r, sizeof r);
   LeaveLobby();
   return sent;
 }
 
+bool InternetLobbyLink::AwaitsWelcome() {
+  std::lock_guard<std::mutex> hold(welcomeLock_);
+  return welcomeWanted && welcomesOwed;
+}
+
 int InternetLobbyLink::LeaveSession() {
   state = INET_STATE_LISTED;
-  welcomeDue = 0;
+  {
+    // A welcome still owed for the session left is consumed when it comes.
+    std::lock_guard<std::mutex> hold(welcomeLock_);
+    welcomeWanted = false;
+  }
   uint8_t r[kInetLeaveSessionBytes] = {};
   putleint(r, INET_LEAVE_SESSION, 4);
   putleint(r + 4, 0xFFFFFFFF, 4);
@@ -272,8 +292,20 @@ void InternetLobbyLink::Received(uint32_t type, uint8_t* body, uint32_t length) 
       break;
     }
     case INET_WELCOME: {
-      if (!welcomeDue.exchange(0)) {
-        LogRefused("A game server's welcome to no session this machine created: dropped");
+      bool mine = false;
+      {
+        std::lock_guard<std::mutex> hold(welcomeLock_);
+        if (!welcomesOwed) {
+          LogRefused("A game server's welcome to no session this machine created: dropped");
+          break;
+        }
+        // The answer to the oldest creation owed: the current session's
+        // only when no later creation is owed one and it was not left.
+        mine = --welcomesOwed == 0 && welcomeWanted;
+        if (mine) welcomeWanted = false;
+      }
+      if (!mine) {
+        LogRefused("A game server's welcome to a session this machine has left: dropped");
         break;
       }
       const uint32_t sessionId = getleint(body + 8, 4);

@@ -60,6 +60,9 @@ class InternetLobbyLink : public LobbyLink {
 
   uint8_t State() const { return state.load(); }
   uint32_t OwnId() const { return ownId; }
+  // True while the welcome of the session this machine created last (and
+  // has not left) is still to come: the session has no id from the server.
+  bool AwaitsWelcome();
   // The server's socket address, kept for the ping monitor.
   const uint8_t* ServerAddress() const { return serverAddress; }
 
@@ -83,10 +86,15 @@ class InternetLobbyLink : public LobbyLink {
   std::atomic<uint8_t> state{INET_STATE_NEW};
   std::atomic<uint8_t> helloSent{0};
   std::atomic<uint8_t> loginAnswered{0};
-  // A session this machine asked to create awaits the server's welcome:
-  // the welcome answers that request alone, once (another would put
-  // another game's ids on this machine's session and event).
-  std::atomic<uint8_t> welcomeDue{0};
+  // The server answers each creation this machine sent with one welcome,
+  // in the order they were sent: welcomesOwed counts those not yet come,
+  // and only the last one's, while its session is not left, is taken
+  // (any other would put another game's ids on this machine's session and
+  // event). Both under welcomeLock_: written on the primary thread, read
+  // by the notification thread's handler.
+  std::mutex welcomeLock_;
+  uint32_t welcomesOwed = 0;
+  bool welcomeWanted = false;
   uint8_t serverAddress[16] = {};
 };
 

@@ -343,6 +343,56 @@ TEST_F(InternetLink, WelcomeFillsTheCurrentSessionAndEventAndTheHostAddressIsThe
 // closes the link, the server withdraws the game for the other lobbies, a
 // list asked for again no longer holds it, and what the lobby says no
 // longer reaches the started machine.
+// A slow link: the creator of a tournament leaves its group before the
+// server's welcome came and adds another group; both welcomes then come
+// together. The group is the one the server made last, and until its
+// welcome came the link says that the session has no id yet.
+TEST_F(InternetLink, AWelcomeHeldByASlowLinkIsTheLastCreationsAnswer) {
+  Lobby lobby;
+  Enter(lobby);
+  server.SetFault(GameFault::HoldWelcomes);
+  gCurrentSession = SessionRecord{};
+  gCurrentEvent = SessionRecord{};
+  SessionRecord tournament{};
+  std::strcpy(tournament.name, "Spring");
+  std::strcpy(tournament.course, "MARVEN");
+  lobby.link.CreateSession(&tournament);
+  lobby.link.LeaveSession();
+  // The group is added under the event the server listed.
+  uint32_t eventId = 0;
+  ASSERT_TRUE(Eventually([&] {
+    for (const auto& r : server.Sessions())
+      if (getle32(r.data()) == 0) eventId = getle32(r.data() + 4);
+    return eventId != 0;
+  }));
+  SessionRecord group{};
+  group.eventId = eventId;
+  std::strcpy(group.course, "MARVEN");
+  lobby.link.CreateSession(&group);
+  ASSERT_TRUE(Eventually([&] { return server.HeldWelcomes() == 2; }));
+  EXPECT_TRUE(lobby.link.AwaitsWelcome());
+  server.ReleaseWelcomes();
+  ASSERT_TRUE(lobby.WaitForCode(LOBBY_LOGGED_IN));
+  ASSERT_TRUE(Eventually([&] { return server.HeldWelcomes() == 0; }));
+  // The added group: the group of the event the server lists (the left one
+  // was withdrawn).
+  uint32_t added = 0;
+  std::string addedName;
+  for (const auto& r : server.Sessions())
+    if (getle32(r.data()) && getle32(r.data() + 4) == eventId) {
+      added = getle32(r.data());
+      addedName.assign(reinterpret_cast<const char*>(r.data() + 8), strnlen(reinterpret_cast<const char*>(r.data() + 8), 32));
+    }
+  ASSERT_NE(added, 0u);
+  ASSERT_TRUE(Eventually([&] { return !lobby.link.AwaitsWelcome(); }));
+  EXPECT_EQ(gCurrentSession.sessionId, added);
+  EXPECT_EQ(lobby.link.OwnId(), added);
+  EXPECT_EQ(gCurrentSession.name, addedName);
+  EXPECT_EQ(gCurrentEvent.eventId, eventId);
+  lobby.Take();
+  EXPECT_EQ(lobby.Count(LOBBY_LOGGED_IN), 1) << "the left group's welcome was taken too";
+}
+
 TEST_F(InternetLink, AStartedGameIsWithdrawnAndHearsTheLobbyNoMore) {
   LobbyOf<NetTransport> host;
   Enter(host);
@@ -646,6 +696,74 @@ TEST(InternetLinkRecords, AWelcomeIsTakenOnlyAsTheAnswerToThisMachinesCreation) 
   link.Received(FRAME_SERVER, welcome(99, 5), 80);
   unchanged(71, 7, "Spring Open group 3");
   EXPECT_EQ(link.OwnId(), 71u);
+  gCurrentSession = savedSession;
+  gCurrentEvent = savedEvent;
+}
+
+// A creator on a slow link leaves its group before the server's welcome
+// came and creates another: the server answers each creation in turn, so
+// the first welcome to come is the left group's and is consumed; the next
+// is the new group's. Until it has come the session has no id from the
+// server.
+TEST(InternetLinkRecords, AWelcomeOwedToALeftSessionIsConsumedAndTheNextIsTaken) {
+  auto welcome = [](uint32_t session, uint32_t event, const char* name) {
+    auto* b = new uint8_t[80]();
+    putle32(b, INET_WELCOME);
+    putle32(b + 8, session);
+    putle32(b + 12, event);
+    std::strcpy(reinterpret_cast<char*>(b + 16), name);
+    std::strcpy(reinterpret_cast<char*>(b + 48), "Spring");
+    return b;
+  };
+  const SessionRecord savedSession = gCurrentSession, savedEvent = gCurrentEvent;
+  struct Case {
+    const char* what;
+    int left;                        // creations sent and left before the current one
+    bool lateWelcomesAfterTheNextCreation;
+  };
+  const Case cases[] = {
+      {"one group left, its welcome after the next creation", 1, true},
+      {"one group left, its welcome before the next creation", 1, false},
+      {"two groups left, their welcomes after the next creation", 2, true},
+  };
+  SessionRecord group{};
+  group.eventId = 7;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    gCurrentSession = SessionRecord{};
+    gCurrentEvent = SessionRecord{};
+    LoopbackTransport events;
+    InternetLobbyLink link(&events);
+    uint32_t id = 100;
+    for (int i = 0; i < c.left; ++i) {
+      link.CreateSession(&group);
+      EXPECT_TRUE(link.AwaitsWelcome());
+      link.LeaveSession();
+      EXPECT_FALSE(link.AwaitsWelcome());
+    }
+    if (!c.lateWelcomesAfterTheNextCreation)
+      for (int i = 0; i < c.left; ++i) link.Received(FRAME_SERVER, welcome(id++, 7, "left"), 80);
+    link.CreateSession(&group);
+    if (c.lateWelcomesAfterTheNextCreation)
+      for (int i = 0; i < c.left; ++i) link.Received(FRAME_SERVER, welcome(id++, 7, "left"), 80);
+    EXPECT_EQ(events.EventCount(), 0u) << "a left group's welcome was taken";
+    EXPECT_EQ(gCurrentSession.sessionId, 0u);
+    EXPECT_TRUE(link.AwaitsWelcome());
+
+    link.Received(FRAME_SERVER, welcome(200, 7, "Spring group 2"), 80);
+    os::Msg m;
+    ASSERT_TRUE(events.GetEvent(&m));
+    EXPECT_EQ(uint32_t(m.wp), LOBBY_LOGGED_IN);
+    EXPECT_EQ(uint32_t(m.lp), 200u);
+    EXPECT_EQ(link.OwnId(), 200u);
+    EXPECT_EQ(gCurrentSession.sessionId, 200u);
+    EXPECT_STREQ(gCurrentSession.name, "Spring group 2");
+    EXPECT_FALSE(link.AwaitsWelcome());
+    // Nothing more is owed: a further welcome is refused.
+    link.Received(FRAME_SERVER, welcome(300, 8, "another"), 80);
+    EXPECT_EQ(events.EventCount(), 0u);
+    EXPECT_EQ(gCurrentSession.sessionId, 200u);
+  }
   gCurrentSession = savedSession;
   gCurrentEvent = savedEvent;
 }

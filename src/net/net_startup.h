@@ -40,6 +40,7 @@ constexpr uint32_t kModemInfoMs = 20000;     // modem host: each golfer record
 constexpr uint32_t kModemCallerReadyMs = 15000;
 constexpr uint32_t kModemHostReadyMs = 60000;
 constexpr uint32_t kPeerMeshMs = 60000;      // host: the group connects to each other
+constexpr uint32_t kWelcomeWaitMs = 30000;   // host: the game server gives the session its id
 
 // The start-up's time: the tick count and a pause of one wait round (which
 // also moves the wait cursor). Null is the system's clock.

@@ -33,6 +33,7 @@ struct GameService::Conn {
   std::vector<uint8_t> in;
   uint32_t hostedSession = 0, hostedEvent = 0;
   bool closing = false;
+  std::vector<std::vector<uint8_t>> heldWelcomes;
 };
 
 bool ParseGameFault(const std::string& text, GameFault* out) {
@@ -41,7 +42,8 @@ bool ParseGameFault(const std::string& text, GameFault* out) {
     GameFault fault;
   } kNames[] = {{"none", GameFault::None},           {"refuse", GameFault::RefuseLogin},
                 {"stall", GameFault::Stall},         {"close", GameFault::CloseAfterHello},
-                {"malformed", GameFault::MalformedFrame}, {"every-login", GameFault::AnswerEveryLogin}};
+                {"malformed", GameFault::MalformedFrame}, {"every-login", GameFault::AnswerEveryLogin},
+                {"hold-welcomes", GameFault::HoldWelcomes}};
   for (const auto& n : kNames)
     if (text == n.name) {
       *out = n.fault;
@@ -88,6 +90,18 @@ void GameService::AddSession(const std::vector<uint8_t>& record) {
 void GameService::SendOperatorMessage(const std::string& text) {
   std::lock_guard<std::mutex> hold(mutex_);
   operatorQueue_.push_back(text);
+}
+
+void GameService::ReleaseWelcomes() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  releaseWelcomes_ = true;
+}
+
+int GameService::HeldWelcomes() {
+  std::lock_guard<std::mutex> hold(mutex_);
+  int n = 0;
+  for (Conn* c : conns_) n += int(c->heldWelcomes.size());
+  return n;
 }
 
 std::vector<GamePlayer> GameService::Players() {
@@ -289,7 +303,8 @@ void GameService::Handle(Conn& c, const uint8_t* b, uint32_t n) {
       PutLe32(w.data() + 12, eventId);
       PutField(w.data() + 16, 32, FieldText(record.data() + 8, 32));
       PutField(w.data() + 48, 32, eventName);
-      Send(c, w);
+      if (fault == GameFault::HoldWelcomes) c.heldWelcomes.push_back(w);
+      else Send(c, w);
       SendToCourse(c.player.course, SessionUpdate(1, record), nullptr);
       break;
     }
@@ -331,6 +346,12 @@ void GameService::Run() {
       for (const std::string& text : operatorQueue_)
         for (Conn* c : conns_) Send(*c, Text(kOperator, text));
       operatorQueue_.clear();
+      if (releaseWelcomes_)
+        for (Conn* c : conns_) {
+          for (const auto& w : c->heldWelcomes) Send(*c, w);
+          c->heldWelcomes.clear();
+        }
+      releaseWelcomes_ = false;
     }
     ::poll(fds.data(), fds.size(), 50);
     std::lock_guard<std::mutex> hold(mutex_);

@@ -25,8 +25,9 @@ enum class GameFault {
   CloseAfterHello,   // closes the connection when HELLO arrives
   MalformedFrame,    // answers LOGIN with a session list whose count overruns it
   AnswerEveryLogin,  // a LOGIN_REPLY for every LOGIN, not only the first
+  HoldWelcomes,      // a slow link: each WELCOME is held until ReleaseWelcomes
 };
-// "none", "refuse", "stall", "close", "malformed", "every-login".
+// "none", "refuse", "stall", "close", "malformed", "every-login", "hold-welcomes".
 bool ParseGameFault(const std::string& text, GameFault* out);
 
 struct GamePlayer {
@@ -58,6 +59,9 @@ class GameService {
   void AddSession(const std::vector<uint8_t>& record);
   // To every connection.
   void SendOperatorMessage(const std::string& text);
+  // Under HoldWelcomes: the welcomes held so far go out, in order.
+  void ReleaseWelcomes();
+  int HeldWelcomes();
 
   std::vector<GamePlayer> Players();
   // Every record kind received, in order, from every connection, and the
@@ -89,6 +93,7 @@ class GameService {
   std::vector<std::vector<uint8_t>> sessions_;
   std::vector<std::vector<uint8_t>> records_;
   std::vector<std::string> operatorQueue_;
+  bool releaseWelcomes_ = false;
   std::string refusal_ = "The server is full.";
   uint32_t nextPlayer_ = 100, nextSession_ = 500, nextEvent_ = 900;
 };
