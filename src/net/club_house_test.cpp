@@ -87,6 +87,20 @@ class ClubHouse : public uitest::LiveScreenTest {
     for (int i = 0; i < n; ++i)
       if (gCurrentScreen) gCurrentScreen->Idle();
   }
+  // The host's club-house with Ann and Bob in the session, both added to
+  // the group: a group of three, ready to tee off.
+  HostClubHouseScreen* HostAGroupOfThree() {
+    HostClubHouseScreen* h = Host();
+    if (!h) return nullptr;
+    transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 2, "Ann");
+    transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 3, "Bob");
+    Idle(2);
+    for (int i = 0; i < 2; ++i) {
+      ScrollListItem::Select(h->proShopList->head);
+      AddSelectedToGroup();
+    }
+    return h;
+  }
   static bool Enabled(Control* c) { return c && c->Enabled(); }
 
   NetTransport* transport_ = nullptr;
@@ -240,15 +254,8 @@ TEST_F(ClubHouse, TheMeshDeadlineShowsItsBoxOnce) {
     uint32_t Now() override { return now; }
   } fixed;
   gStartupClock = &fixed;
-  HostClubHouseScreen* h = Host();
+  HostClubHouseScreen* h = HostAGroupOfThree();
   ASSERT_NE(h, nullptr);
-  transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 2, "Ann");
-  transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 3, "Bob");
-  Idle(2);
-  for (int i = 0; i < 2; ++i) {
-    ScrollListItem::Select(h->proShopList->head);
-    AddSelectedToGroup();
-  }
   OnTeeOff();
   EXPECT_EQ(h->waitingForPeers, 1);
   fixed.now += kPeerMeshMs - 1;
@@ -305,15 +312,8 @@ TEST_F(ClubHouse, TeeOffWaitsForTheGameServersWelcome) {
     link.CreateSession(&gCurrentSession);
     // A group of three: the tee-off's first step, the peers' mesh, shows
     // that the start went on.
-    HostClubHouseScreen* h = Host();
+    HostClubHouseScreen* h = HostAGroupOfThree();
     ASSERT_NE(h, nullptr);
-    transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 2, "Ann");
-    transport_->DeliverPeerEvent(SESSION_PEER_ADDED, 3, "Bob");
-    Idle(2);
-    for (int i = 0; i < 2; ++i) {
-      ScrollListItem::Select(h->proShopList->head);
-      AddSelectedToGroup();
-    }
     OnTeeOff();
     Idle(2);
     EXPECT_EQ(h->waitingForPeers, 0) << "the start went on before the session had its id";

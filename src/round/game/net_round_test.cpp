@@ -409,6 +409,17 @@ TEST_P(NetRound, AcknowledgementsThatDoNotCountAreIgnored) {
 
 // Every machine's first player at the physics hole's tee, the machines at
 // the turn.
+// A machine's word that the shot's ball rests at a place, to every machine.
+void SendBallPosition(NetRoundHarness& h, int machine, Vec3 at) {
+  h.As(machine, [&] {
+    BallPosition p;
+    p.position = at;
+    uint8_t bytes[kBallPositionBytes];
+    WriteBallPosition(p, bytes);
+    gComm->Broadcast(gLocalPlayer, bytes, sizeof bytes);
+  });
+}
+
 void AtTheTee(NetRoundHarness& h) {
   for (int i = 0; i < h.Count(); ++i)
     h.As(i, [&] {
@@ -994,13 +1005,7 @@ TEST_P(NetRound, ABallPositionFromAMachineThatIsNotTheShootersIsIgnored) {
   PostTo(h, 1, GM_SHOT_FINISHED);
   PostTo(h, 2, GM_SHOT_FINISHED);
   h.PumpFor(20);
-  h.As(2, [&] {
-    BallPosition p;
-    p.position = rest + Vec3{0.0f, 40.0f, 0.0f};
-    uint8_t bytes[kBallPositionBytes];
-    WriteBallPosition(p, bytes);
-    gComm->Broadcast(gLocalPlayer, bytes, sizeof bytes);
-  });
+  SendBallPosition(h, 2, rest + Vec3{0.0f, 40.0f, 0.0f});
   ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_BALL_POSITION) == 1; }));
   h.PumpFor(20);
   EXPECT_EQ(std::memcmp(&watched->GetBallState()->position, &rest, sizeof rest), 0) << "the forged position moved the ball";
@@ -1019,15 +1024,7 @@ TEST_P(NetRound, ABallPositionOutsideItsPlaceInTheShotIsIgnored) {
   AtTheTee(h);
   Player* watched = h.At(1).game->roster->GetPlayer(0);
   const Vec3 tee = watched->GetBallState()->position;
-  auto sendPosition = [&](Vec3 at) {
-    h.As(0, [&] {
-      BallPosition p;
-      p.position = at;
-      uint8_t bytes[kBallPositionBytes];
-      WriteBallPosition(p, bytes);
-      gComm->Broadcast(gLocalPlayer, bytes, sizeof bytes);
-    });
-  };
+  auto sendPosition = [&](Vec3 at) { SendBallPosition(h, 0, at); };
   // At the turn, before the shot.
   sendPosition(tee + Vec3{0.0f, -150.0f, 0.0f});
   ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_BALL_POSITION) == 1 && h.Handled(0, GM_BALL_POSITION) == 1; }));
