@@ -516,19 +516,26 @@ bool StoredGolferInRange(const Golfer& g) {
   return StoredPersonName(g);
 }
 
-ErrorCode DeleteGolferFile(const char* name) {
-  const std::string file = GolferFileName(name);
+namespace {
+// Deletes a file of the Players folder and every copy of it under the same
+// name in other letter case: a copy is the same golfer's, and left behind
+// it would bring the deleted golfer back. Each delete takes the next such
+// file; the bound keeps a folder that refuses to change from holding the
+// loop. The first delete's result.
+ErrorCode DeleteEveryCopy(const std::string& file) {
   const ErrorCode code = FileSpec::DeleteFile(&gPlayersDir, file.c_str());
-  // A copy of the file under the same name in other letter case is the
-  // same golfer's: left behind, it would bring the deleted golfer back.
-  // Each delete takes the next such file; the bound keeps a folder that
-  // refuses to change from holding the loop.
   for (int more = 0; code == ERR_NONE && more < 64 && FileSpec::FileExists(&gPlayersDir, file.c_str()); ++more)
     if (FileSpec::DeleteFile(&gPlayersDir, file.c_str()) != ERR_NONE) break;
-  // So is the file an earlier build named for the golfer.
+  return code;
+}
+}  // namespace
+
+ErrorCode DeleteGolferFile(const char* name) {
+  const ErrorCode code = DeleteEveryCopy(GolferFileName(name));
+  // So are the files an earlier build named for the golfer.
   const std::string legacy = LegacyGolferFileName(name);
   if (!legacy.empty() && FileSpec::FileExists(&gPlayersDir, legacy.c_str())) {
-    const ErrorCode old = FileSpec::DeleteFile(&gPlayersDir, legacy.c_str());
+    const ErrorCode old = DeleteEveryCopy(legacy);
     if (code == ERR_FILE_NOT_FOUND) return old;
   }
   return code;

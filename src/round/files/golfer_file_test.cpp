@@ -521,6 +521,25 @@ TEST_F(GolferFiles, AFileAnEarlierBuildNamedInLatin1BytesIsTheGolfersOwn) {
   }
 }
 
+// Old files of one golfer in other letter case (copied in from elsewhere)
+// all go with the golfer, also with no file of today's name: one left
+// behind would list the deleted golfer again.
+TEST_F(GolferFiles, ADeleteTakesEveryCopyOfTheOldLatin1File) {
+  for (const bool today : {false, true}) {
+    SCOPED_TRACE(today);
+    for (const auto& e : fs::directory_iterator(Players())) fs::remove_all(e.path());
+    const Bytes b = mkdata::golferfilebytes(Facts("Zo\xEB"));
+    Put("^zo\xEB.amt", b);
+    Put("^ZO\xEB.AMT", b);
+    Put("^Zo\xEB.Amt", b);
+    if (today) Put(GolferFileName("Zo\xEB"), b);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Zo\xEB"}));
+    EXPECT_EQ(DeleteGolferFile("Zo\xEB"), ERR_NONE);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{}));
+    EXPECT_TRUE(fs::is_empty(Players()));
+  }
+}
+
 // Where an old Latin-1 file and today's stand side by side, today's is the
 // golfer's and a save writes it alone: the old file may hold years of
 // statistics (a golfer made again while it stood unlisted) and stays, byte
