@@ -381,12 +381,18 @@ ErrorCode SaveGolferFile(Golfer* golfer, int create) {
   std::vector<uint8_t> old;
   ErrorCode read = ReadFileHead(&gPlayersDir, name.c_str(), kGolferFileBytes, &old);
   // A golfer whose file an earlier build named is written under today's
-  // name, from that file, which then goes (also one left beside today's by
-  // a move cut short).
+  // name, from that file, which then goes. Only the file this save read
+  // goes: an old file beside today's may hold statistics today's never had
+  // (a golfer made again while the old file stood unlisted), and one that
+  // cannot be read is neither replaced by a fresh record nor removed.
   const std::string legacy = LegacyGolferFileName(golfer->name);
+  bool fromLegacy = false;
   if (read == ERR_FILE_NOT_FOUND && !legacy.empty()) {
     read = ReadFileHead(&gPlayersDir, legacy.c_str(), kGolferFileBytes, &old);
-    if (read != ERR_NONE) read = ERR_FILE_NOT_FOUND;
+    fromLegacy = read == ERR_NONE;
+    // A name the folder cannot hold (no UTF-8, on a file system that takes
+    // only UTF-8) is no old file.
+    if (!fromLegacy && !FileSpec::FileExists(&gPlayersDir, legacy.c_str())) read = ERR_FILE_NOT_FOUND;
   }
   if (read == ERR_FILE_NOT_FOUND && !create) return ERR_NONE;
   if (read != ERR_NONE && read != ERR_FILE_NOT_FOUND) return read;
@@ -429,8 +435,7 @@ ErrorCode SaveGolferFile(Golfer* golfer, int create) {
     file.PutF32(golfer->cameraHeight);
   }
   const ErrorCode wrote = WriteFileAtomic(&gPlayersDir, name.c_str(), file.Bytes().data(), kGolferFileBytes);
-  if (wrote == ERR_NONE && !legacy.empty() && FileSpec::FileExists(&gPlayersDir, legacy.c_str()))
-    FileSpec::DeleteFile(&gPlayersDir, legacy.c_str());
+  if (wrote == ERR_NONE && fromLegacy) FileSpec::DeleteFile(&gPlayersDir, legacy.c_str());
   return wrote;
 }
 
@@ -511,19 +516,26 @@ bool StoredGolferInRange(const Golfer& g) {
   return StoredPersonName(g);
 }
 
-ErrorCode DeleteGolferFile(const char* name) {
-  const std::string file = GolferFileName(name);
+namespace {
+// Deletes a file of the Players folder and every copy of it under the same
+// name in other letter case: a copy is the same golfer's, and left behind
+// it would bring the deleted golfer back. Each delete takes the next such
+// file; the bound keeps a folder that refuses to change from holding the
+// loop. The first delete's result.
+ErrorCode DeleteEveryCopy(const std::string& file) {
   const ErrorCode code = FileSpec::DeleteFile(&gPlayersDir, file.c_str());
-  // A copy of the file under the same name in other letter case is the
-  // same golfer's: left behind, it would bring the deleted golfer back.
-  // Each delete takes the next such file; the bound keeps a folder that
-  // refuses to change from holding the loop.
   for (int more = 0; code == ERR_NONE && more < 64 && FileSpec::FileExists(&gPlayersDir, file.c_str()); ++more)
     if (FileSpec::DeleteFile(&gPlayersDir, file.c_str()) != ERR_NONE) break;
-  // So is the file an earlier build named for the golfer.
+  return code;
+}
+}  // namespace
+
+ErrorCode DeleteGolferFile(const char* name) {
+  const ErrorCode code = DeleteEveryCopy(GolferFileName(name));
+  // So are the files an earlier build named for the golfer.
   const std::string legacy = LegacyGolferFileName(name);
   if (!legacy.empty() && FileSpec::FileExists(&gPlayersDir, legacy.c_str())) {
-    const ErrorCode old = FileSpec::DeleteFile(&gPlayersDir, legacy.c_str());
+    const ErrorCode old = DeleteEveryCopy(legacy);
     if (code == ERR_FILE_NOT_FOUND) return old;
   }
   return code;

@@ -474,8 +474,8 @@ TEST_F(GolferFiles, AFileNamedInAccentedCapitalsIsTheGolfersOwn) {
 
 // Earlier builds named the file of a Latin-1 name by its own bytes, no
 // UTF-8: the golfer is listed, loaded, and moved to today's name by its
-// next save; a delete takes the old file too, also where a move was cut
-// short between writing the new file and removing the old.
+// next save; a delete takes the old file too, also where today's file
+// stands beside it already (a move cut short, a golfer made again).
 TEST_F(GolferFiles, AFileAnEarlierBuildNamedInLatin1BytesIsTheGolfersOwn) {
   const struct {
     const char* name;
@@ -503,7 +503,8 @@ TEST_F(GolferFiles, AFileAnEarlierBuildNamedInLatin1BytesIsTheGolfersOwn) {
     p.teeSet = 1;
     ASSERT_EQ(SaveGolferFile(&p, 0), ERR_NONE) << "an update of the golfer's file";
     EXPECT_TRUE(fs::exists(Players() + GolferFileName(c.name))) << "written under today's name";
-    EXPECT_FALSE(fs::exists(Players() + c.file)) << "the old file left beside it";
+    // The old file goes where it was the one read; beside today's it stays.
+    EXPECT_EQ(fs::exists(Players() + c.file), c.alsoMoved) << "the old file";
     Player again;
     ASSERT_EQ(LoadGolferFile(&again, c.name), ERR_NONE);
     EXPECT_EQ(again.teeSet, 1) << "the save went elsewhere";
@@ -518,6 +519,56 @@ TEST_F(GolferFiles, AFileAnEarlierBuildNamedInLatin1BytesIsTheGolfersOwn) {
     EXPECT_FALSE(fs::exists(Players() + GolferFileName(c.name)));
     EXPECT_EQ(Listed(), (std::vector<std::string>{"Bo"}));
   }
+}
+
+// Old files of one golfer in other letter case (copied in from elsewhere)
+// all go with the golfer, also with no file of today's name: one left
+// behind would list the deleted golfer again.
+TEST_F(GolferFiles, ADeleteTakesEveryCopyOfTheOldLatin1File) {
+  for (const bool today : {false, true}) {
+    SCOPED_TRACE(today);
+    for (const auto& e : fs::directory_iterator(Players())) fs::remove_all(e.path());
+    const Bytes b = mkdata::golferfilebytes(Facts("Zo\xEB"));
+    Put("^zo\xEB.amt", b);
+    Put("^ZO\xEB.AMT", b);
+    Put("^Zo\xEB.Amt", b);
+    if (today) Put(GolferFileName("Zo\xEB"), b);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{"Zo\xEB"}));
+    EXPECT_EQ(DeleteGolferFile("Zo\xEB"), ERR_NONE);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{}));
+    EXPECT_TRUE(fs::is_empty(Players()));
+  }
+}
+
+// Where an old Latin-1 file and today's stand side by side, today's is the
+// golfer's and a save writes it alone: the old file may hold years of
+// statistics (a golfer made again while it stood unlisted) and stays, byte
+// for byte, for a delete of the golfer to take.
+TEST_F(GolferFiles, ASaveOfTodaysFileKeepsTheOldFileBesideIt) {
+  const char* const name = "Zo\xEB";
+  mkdata::GolferFacts old = Facts(name);
+  old.teeSet = 2;
+  mkdata::GolferFacts fresh = Facts(name);
+  fresh.teeSet = 0;
+  const Bytes oldBytes = mkdata::golferfilebytes(old);
+  Put("^zo\xEB.amt", oldBytes);
+  Put(GolferFileName(name), mkdata::golferfilebytes(fresh));
+  Player p;
+  ASSERT_EQ(LoadGolferFile(&p, name), ERR_NONE);
+  EXPECT_EQ(p.teeSet, 0) << "today's file is the golfer's";
+  p.teeSet = 1;
+  for (const int create : {0, 1}) {
+    SCOPED_TRACE(create);
+    ASSERT_EQ(SaveGolferFile(&p, create), ERR_NONE);
+    ASSERT_TRUE(fs::exists(Players() + "^zo\xEB.amt")) << "the old file removed by a save that never read it";
+    EXPECT_EQ(Get("^zo\xEB.amt"), oldBytes);
+    Player again;
+    ASSERT_EQ(LoadGolferFile(&again, name), ERR_NONE);
+    EXPECT_EQ(again.teeSet, 1);
+    EXPECT_EQ(Listed(), (std::vector<std::string>{name}));
+  }
+  EXPECT_EQ(DeleteGolferFile(name), ERR_NONE);
+  EXPECT_EQ(Listed(), (std::vector<std::string>{}));
 }
 
 // A save killed before its rename leaves its temporary file (today's name,
