@@ -129,13 +129,10 @@ bool IsRemoteGolfer(const Golfer* golfer) {
 
 constexpr size_t kGolferFileStatsOffset = 24;
 
-// The name earlier builds gave a golfer's file: the name's own bytes, only
-// A-Z lower-cased, so that the upper half of a Latin-1 name stood in the
-// host's folder as bytes that are no UTF-8. Read, moved and deleted, never
-// written; empty where it is today's name (a name of ASCII alone).
-std::string LegacyGolferFileName(const char* name) {
-  std::string stem;
-  bool upper = false;
+// A golfer's name without what could lead its file out of the Players
+// folder: the separators, and every run of two dots or more.
+static std::string NameOutOfPathCharacters(const char* name) {
+  std::string bytes;
   for (const char* p = name; p && *p; ++p) {
     const unsigned char c = static_cast<unsigned char>(*p);
     if (c == '\\' || c == '/' || c == ':' || c == '|') continue;
@@ -143,6 +140,20 @@ std::string LegacyGolferFileName(const char* name) {
       while (p[1] == '.') ++p;
       continue;
     }
+    bytes += char(c);
+  }
+  return bytes;
+}
+
+// The name earlier builds gave a golfer's file: the name's own bytes, only
+// A-Z lower-cased, so that the upper half of a Latin-1 name stood in the
+// host's folder as bytes that are no UTF-8. Read, moved and deleted, never
+// written; empty where it is today's name (a name of ASCII alone).
+std::string LegacyGolferFileName(const char* name) {
+  std::string stem;
+  bool upper = false;
+  for (const char ch : NameOutOfPathCharacters(name)) {
+    const unsigned char c = static_cast<unsigned char>(ch);
     upper |= c >= 0x80;
     stem += c < 0x80 ? char(std::tolower(c)) : char(c);
   }
@@ -286,13 +297,8 @@ int Golfer::ReadFromStream(RecordBuffer* stream) {
 
 std::string GolferFileName(const char* name) {
   std::string stem;
-  for (const char* p = name; p && *p; ++p) {
-    const unsigned char c = static_cast<unsigned char>(*p);
-    if (c == '\\' || c == '/' || c == ':' || c == '|') continue;
-    if (c == '.' && p[1] == '.') {
-      while (p[1] == '.') ++p;
-      continue;
-    }
+  for (const char ch : NameOutOfPathCharacters(name)) {
+    const unsigned char c = static_cast<unsigned char>(ch);
     if (c < 0x80) {
       stem += char(std::tolower(c));
       continue;
