@@ -108,6 +108,23 @@ class Boards : public fronttest::DialogTest {
     t->header.currentHole = 17;
   }
 
+  // The play-off hole (the second round's sixth) played out, Roster A 3
+  // and Roster B 4, and the game's end taken as the board's key and the
+  // round's end give it.
+  static void EndThePlayOffWonByRosterA(TournamentGame* t) {
+    P(0)->Golfer::SetHoleScore(1, 5, 3, 1);
+    P(1)->Golfer::SetHoleScore(1, 5, 4, 1);
+    ASSERT_EQ(t->FindWinner(0), 1);
+    t->gameOver = 1;
+    t->playoff = 0;
+    Posted();
+    Keys("c");
+    uvtest::MovieClock clock;  // Roster A, a person, won
+    clock.install();
+    t->OnGameOver();
+    clock.remove();
+  }
+
   // A tournament of the given rounds with `humans` people in the roster.
   TournamentGame* Tour(uint16_t rounds, int humans) {
     EXPECT_TRUE(filestest::MakeGame(GAME_TYPE_TOURNAMENT));
@@ -383,19 +400,7 @@ TEST_F(Boards, ThoseWhoLostOrSatOutAPlayOffArePaidThePrizesTheFinalBoardShows) {
   t->playoff = 1;
   t->header.currentRound = 1;
   t->header.currentHole = 5;
-  P(0)->Golfer::SetHoleScore(1, 5, 3, 1);
-  P(1)->Golfer::SetHoleScore(1, 5, 4, 1);
-  ASSERT_EQ(t->FindWinner(0), 1);
-  t->gameOver = 1;
-  t->playoff = 0;
-  Posted();
-  Keys("c");
-  {
-    uvtest::MovieClock clock;  // Roster A, a person, won
-    clock.install();
-    t->OnGameOver();
-    clock.remove();
-  }
+  ASSERT_NO_FATAL_FAILURE(EndThePlayOffWonByRosterA(t));
   EXPECT_NE(Find("WINNINGS"), nullptr);
   const int32_t prizes[3] = {100000, 50000, 25000};  // first, second, fourth (a professional is third)
   for (int s = 0; s < 3; ++s) {
@@ -449,19 +454,7 @@ TEST_F(Boards, AResumedPlayOffAlsoEndsWithTheThirdBackInAndPaid) {
   ASSERT_TRUE(P(2)->flags & GOLFER_OUT) << "sits the play-off out";
   // Roster A 3, Roster B 4, and the game ends.
   for (int s = 0; s < 2; ++s) P(s)->GetBallState()->flags |= BALL_HOLED;
-  P(0)->Golfer::SetHoleScore(1, 5, 3, 1);
-  P(1)->Golfer::SetHoleScore(1, 5, 4, 1);
-  ASSERT_EQ(t->FindWinner(0), 1);
-  t->gameOver = 1;
-  t->playoff = 0;
-  Posted();
-  Keys("c");
-  {
-    uvtest::MovieClock clock;
-    clock.install();
-    t->OnGameOver();
-    clock.remove();
-  }
+  ASSERT_NO_FATAL_FAILURE(EndThePlayOffWonByRosterA(t));
   const int32_t k = t->PositionOf(kFirstRosterEntrant + 2);
   ASSERT_EQ(k, 2);
   char shown[32];
