@@ -248,11 +248,14 @@ TEST_F(ClubHouse, AllReadyTurnsTheMeshDeadlineOff) {
   EXPECT_EQ(h->waitingForPeers, 0);
 }
 
+// A start-up clock that moves only when the test moves it.
+struct FixedStartupClock : StartupClock {
+  uint32_t now = 1000;
+  uint32_t Now() override { return now; }
+};
+
 TEST_F(ClubHouse, TheMeshDeadlineShowsItsBoxOnce) {
-  struct Fixed : StartupClock {
-    uint32_t now = 1000;
-    uint32_t Now() override { return now; }
-  } fixed;
+  FixedStartupClock fixed;
   gStartupClock = &fixed;
   HostClubHouseScreen* h = HostAGroupOfThree();
   ASSERT_NE(h, nullptr);
@@ -282,10 +285,7 @@ TEST_F(ClubHouse, TheMeshDeadlineShowsItsBoxOnce) {
 // the card would be posted under no group), and goes on when it comes; a
 // welcome that never comes ends in a box, the host still in the club-house.
 TEST_F(ClubHouse, TeeOffWaitsForTheGameServersWelcome) {
-  struct Fixed : StartupClock {
-    uint32_t now = 1000;
-    uint32_t Now() override { return now; }
-  } fixed;
+  FixedStartupClock fixed;
   gStartupClock = &fixed;
   const SessionRecord keptSession = gCurrentSession, keptEvent = gCurrentEvent;
   LobbyLink* const keptLink = gLobbyLink;
