@@ -323,8 +323,7 @@ class TriangleReference : public rendertest::RenderTest {
   // Draws the triangle with the filler and with the reference; returns ""
   // when they agree, else the first pixels that differ.
   std::string Compare(const FillerCase& f, const Inputs& in, const int16_t* v, const int32_t* coords,
-                      const int32_t* shades, const int32_t* clip) {
-    constexpr int32_t kW = 80, kH = 60;
+                      const int32_t* shades, const int32_t* clip, int32_t kW = 80, int32_t kH = 60) {
     constexpr uint16_t kBackground = 0xffff;  // no palette here gives it
     Window* w = Target(kW, kH, kBackground);
     setwindowclip(w, clip[0], clip[1], clip[2], clip[3]);
@@ -368,25 +367,39 @@ std::string Describe(const int16_t* v, const int32_t* coords, const int32_t* sha
 // row or one column, zero area, corners off the window and far off it,
 // inside a clip rectangle at the window's origin and one moved into it.
 TEST_F(TriangleReference, EveryFillerDrawsTheReferencesPixels) {
+  // Texture coordinates and shades inside their ranges, or beyond them
+  // (held at the span's ends), or as far as 32 bits go.
+  enum Values { kInside, kBeyond, kExtreme };
   struct Shape {
     const char* name;
     int32_t lo, hi;  // corner range
     int count;
     bool sliver, shared;  // two corners close; two on one row or column
+    Values values;
+    bool wide = false;    // in a window of long rows (640 x 24)
   } const shapes[] = {
-      {"small, in and around the window", -6, 86, 600, false, false},
-      {"slivers", -10, 90, 400, true, false},
-      {"corners on one row or column", -10, 90, 400, false, true},
-      {"reaching off the window", -400, 480, 400, false, false},
-      {"far off the window", -32768, 32767, 400, false, false},
-      {"far slivers", -32768, 32767, 200, true, false},
+      {"small, in and around the window", -6, 86, 600, false, false, kInside},
+      {"slivers", -10, 90, 400, true, false, kInside},
+      {"corners on one row or column", -10, 90, 400, false, true, kInside},
+      {"reaching off the window", -400, 480, 400, false, false, kInside},
+      {"far off the window", -32768, 32767, 400, false, false, kInside},
+      {"far slivers", -32768, 32767, 200, true, false, kInside},
+      {"values beyond their ranges", -20, 100, 300, false, false, kBeyond},
+      {"values beyond their ranges, far off", -32768, 32767, 200, false, false, kBeyond},
+      {"values as far as 32 bits go", -20, 100, 200, false, false, kExtreme},
+      // Rows longer than the noise table and a small texture's texels.
+      {"long rows", -300, 940, 300, false, false, kInside, true},
+      {"long rows, values beyond their ranges", -300, 940, 100, false, false, kBeyond, true},
   };
   const int32_t clips[2][4] = {{0, 0, 80, 60}, {7, 5, 71, 50}};
+  const int32_t wideClips[2][4] = {{0, 0, 640, 24}, {3, 2, 631, 22}};
   const Inputs inputs[2] = {Inputs(64), Inputs(16)};
   std::mt19937 rng(108);
   int failures = 0;
   for (const Shape& sh : shapes) {
     std::uniform_int_distribution<int32_t> at(sh.lo, sh.hi), near(-3, 3), coord(0, 63 << 16), shade(0, 15 << 16);
+    std::uniform_int_distribution<int32_t> beyond(-(8 << 16), 72 << 16), beyondShade(-(3 << 16), 19 << 16);
+    std::uniform_int_distribution<int32_t> extreme(INT32_MIN, INT32_MAX);
     for (int n = 0; n < sh.count && failures < 8; ++n) {
       int16_t v[6];
       for (int16_t& x : v) x = static_cast<int16_t>(at(rng));
@@ -399,11 +412,17 @@ TEST_F(TriangleReference, EveryFillerDrawsTheReferencesPixels) {
       const Inputs& in = inputs[n % 2];
       const int32_t m = (in.Size() - 1) << 16;
       int32_t coords[6], shades[3];
-      for (int32_t& c : coords) c = static_cast<int32_t>(int64_t{coord(rng)} * m / (63 << 16));
-      for (int32_t& s : shades) s = shade(rng);
-      const int32_t* clip = clips[n % 3 == 0];
+      for (int32_t& c : coords) {
+        c = static_cast<int32_t>(int64_t{coord(rng)} * m / (63 << 16));
+        if (sh.values == kBeyond) c = beyond(rng);
+        if (sh.values == kExtreme) c = extreme(rng);
+      }
+      for (int32_t& s : shades) s = sh.values == kInside ? shade(rng) : sh.values == kBeyond ? beyondShade(rng) : extreme(rng);
+      const int32_t* clip = sh.wide ? wideClips[n % 3 == 0] : clips[n % 3 == 0];
+      if (sh.wide) v[1] = static_cast<int16_t>(v[1] % 40), v[3] = static_cast<int16_t>(v[3] % 40), v[5] = static_cast<int16_t>(v[5] % 40);
       for (const FillerCase& f : kFillers) {
-        const std::string wrong = Compare(f, in, v, coords, shades, clip);
+        const std::string wrong = sh.wide ? Compare(f, in, v, coords, shades, clip, 640, 24)
+                                          : Compare(f, in, v, coords, shades, clip);
         if (!wrong.empty()) {
           ADD_FAILURE() << sh.name << ", " << f.name << ": " << Describe(v, coords, shades, clip) << ":" << wrong;
           ++failures;
