@@ -220,10 +220,11 @@ RefSetup SetupOf(Kind kind, int dither, int size) {
 }
 
 // The reference's picture: the window's pixels (background given) after
-// the triangle, the random index taken on from 'index'.
+// the triangle, the random index taken on from 'index'; 'outside' counts
+// the pixels whose level or texel lay outside its table.
 std::vector<uint16_t> ReferencePicture(const FillerCase& f, const Inputs& in, const int16_t* v, const int32_t* coords,
                                        const int32_t* shades, int32_t winW, int32_t winH, const int32_t* clip,
-                                       uint16_t background, uint8_t* index) {
+                                       uint16_t background, uint8_t* index, int* outside) {
   std::vector<uint16_t> px(size_t(winW) * winH, background);
   const int size = in.Size();
   const RefSetup s = SetupOf(f.kind, f.dither, size);
@@ -238,15 +239,17 @@ std::vector<uint16_t> ReferencePicture(const FillerCase& f, const Inputs& in, co
       uint16_t& p = px[size_t(sp.y + clip[1]) * winW + size_t(sp.x + clip[0] + i)];
       int64_t val[3];
       for (int j = 0; j < 3; ++j) val[j] = sp.v[j] + i * sp.d[j];
+      // A level outside the palette table or a texel outside the texture
+      // would be the reference's own fault: it is counted, and read inside.
       const auto level = [&](int64_t shade) {
         const int64_t l = (shade + (f.dither ? gRandTable[(*index)++] * 128 : 0)) >> 16;
-        EXPECT_TRUE(l >= 0 && l <= 16) << l;
-        return std::clamp<int64_t>(l, 0, 16);
+        if (l < 0 || l > 16) ++*outside;
+        return l < 0 ? 0 : l > 16 ? 16 : l;
       };
       const auto mapped = [&] {
-        const int64_t u = val[0] >> 16, w = val[1] >> 16;
-        EXPECT_TRUE(u >= 0 && u < size && w >= 0 && w < size) << u << "," << w;
-        return in.Texel(size_t(std::clamp<int64_t>(w, 0, size - 1) * size + std::clamp<int64_t>(u, 0, size - 1)));
+        int64_t u = val[0] >> 16, w = val[1] >> 16;
+        if (u < 0 || u >= size || w < 0 || w >= size) ++*outside, u = 0, w = 0;
+        return in.texture[16 + size_t(w * size + u)];
       };
       switch (f.kind) {
         case Kind::kFlat:
@@ -331,7 +334,9 @@ class TriangleReference : public rendertest::RenderTest {
     Fill(f, in, w, v, coords, shades);
     const uint8_t after = gRandIndex;
     uint8_t index = 77;
-    const auto expected = ReferencePicture(f, in, v, coords, shades, kW, kH, clip, kBackground, &index);
+    int outside = 0;
+    const auto expected = ReferencePicture(f, in, v, coords, shades, kW, kH, clip, kBackground, &index, &outside);
+    EXPECT_EQ(outside, 0) << "levels or texels outside their tables";
     const auto got = Pixels(w);
     std::string wrong;
     if (got == expected) return after == index ? wrong : " random index " + std::to_string(after) + " not " + std::to_string(index);
