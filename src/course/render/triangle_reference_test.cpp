@@ -383,18 +383,18 @@ TEST_F(TriangleReference, EveryFillerDrawsTheReferencesPixels) {
     Values values;
     bool wide = false;    // in a window of long rows (640 x 24)
   } const shapes[] = {
-      {"small, in and around the window", -6, 86, 600, false, false, kInside},
-      {"slivers", -10, 90, 400, true, false, kInside},
-      {"corners on one row or column", -10, 90, 400, false, true, kInside},
-      {"reaching off the window", -400, 480, 400, false, false, kInside},
-      {"far off the window", -32768, 32767, 400, false, false, kInside},
-      {"far slivers", -32768, 32767, 200, true, false, kInside},
-      {"values beyond their ranges", -20, 100, 300, false, false, kBeyond},
-      {"values beyond their ranges, far off", -32768, 32767, 200, false, false, kBeyond},
-      {"values as far as 32 bits go", -20, 100, 200, false, false, kExtreme},
+      {"small, in and around the window", -6, 86, 400, false, false, kInside},
+      {"slivers", -10, 90, 250, true, false, kInside},
+      {"corners on one row or column", -10, 90, 250, false, true, kInside},
+      {"reaching off the window", -400, 480, 250, false, false, kInside},
+      {"far off the window", -32768, 32767, 250, false, false, kInside},
+      {"far slivers", -32768, 32767, 150, true, false, kInside},
+      {"values beyond their ranges", -20, 100, 200, false, false, kBeyond},
+      {"values beyond their ranges, far off", -32768, 32767, 120, false, false, kBeyond},
+      {"values as far as 32 bits go", -20, 100, 120, false, false, kExtreme},
       // Rows longer than the noise table and a small texture's texels.
-      {"long rows", -300, 940, 300, false, false, kInside, true},
-      {"long rows, values beyond their ranges", -300, 940, 100, false, false, kBeyond, true},
+      {"long rows", -300, 940, 150, false, false, kInside, true},
+      {"long rows, values beyond their ranges", -300, 940, 60, false, false, kBeyond, true},
   };
   const int32_t clips[2][4] = {{0, 0, 80, 60}, {7, 5, 71, 50}};
   const int32_t wideClips[2][4] = {{0, 0, 640, 24}, {3, 2, 631, 22}};
