@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "app/util/memory_testing.h"
@@ -239,6 +240,45 @@ TEST_F(MarvenView, TheCoarseLevelsBlendTheirEdges) {
   for (int32_t y = 0; y < kH; ++y)
     for (int32_t x = 0; x < kW; ++x) changed += blended[size_t(y * kW + x)] != targets_->Colour(x, y);
   EXPECT_GT(changed, kW * kH / 100);
+}
+
+// The terrain is drawn without cracks: with the horizon's backdrop taken
+// away, a view drawn over black and again over white differs only where no
+// ground lies (the sky, where the depth stays cleared), and never in a
+// single pixel between drawn ones above and below, but in column 0 (a span
+// whose right end is column 0 draws nothing there, and a neighbour stepped
+// by the other family's rounding may start at column 1).
+TEST_F(MarvenView, TheTerrainLeavesNoPixelUndrawnBetweenItsCells) {
+  const int32_t savedTotal = gHorizon.total;
+  gHorizon.total = 0;  // the backdrop draws nothing
+  for (const auto spot : {viewshots::Spot::tee, viewshots::Spot::green, viewshots::Spot::tree}) {
+    Camera c;
+    viewshots::PlaceCamera(&c, spot, kW, kH);
+    std::vector<uint16_t> over[2];
+    for (int k = 0; k < 2; ++k) {
+      setwindow(targets_->buffer.window);
+      clearwindow(k ? 0xffff : 0);
+      releasewindow();
+      targets_->Draw(&c);
+      for (int32_t y = 0; y < kH; ++y)
+        for (int32_t x = 0; x < kW; ++x) over[k].push_back(targets_->Colour(x, y));
+    }
+    const auto undrawn = [&](int32_t x, int32_t y) { return over[0][size_t(y * kW + x)] != over[1][size_t(y * kW + x)]; };
+    int32_t sky = 0;
+    std::string cracks;
+    for (int32_t y = 1; y + 1 < kH; ++y)
+      for (int32_t x = 1; x < kW; ++x) {
+        if (!undrawn(x, y)) continue;
+        if (targets_->Depth(x, y) == kClearDepthMain) {
+          ++sky;
+          continue;
+        }
+        if (!undrawn(x, y - 1) && !undrawn(x, y + 1)) cracks += " (" + std::to_string(x) + "," + std::to_string(y) + ")";
+      }
+    EXPECT_EQ(cracks, "") << "view " << static_cast<int>(spot);
+    EXPECT_GT(sky, 0) << "view " << static_cast<int>(spot) << ": the sky is left undrawn";
+  }
+  gHorizon.total = savedTotal;
 }
 
 TEST_F(MarvenView, TheTeeViewRepeatsBitForBit) {
