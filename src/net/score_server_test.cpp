@@ -103,6 +103,52 @@ TEST_F(ScoreClient, TheCardReachesTheServiceFieldByField) {
   EXPECT_EQ(card.strokes[2], 0);
 }
 
+// The two request bodies byte for byte, laid out by hand from the layout:
+// little-endian words at unaligned offsets, texts NUL-padded in their fields.
+TEST_F(ScoreClient, TheRequestBodiesAreTheirLayoutsByteForByte) {
+  std::vector<uint8_t> want(318, 0);
+  auto word = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) want[at + i] = uint8_t(v >> (8 * i));
+  };
+  auto text = [&](size_t at, const char* t) { std::memcpy(want.data() + at, t, std::strlen(t)); };
+  word(4, 1);
+  word(16, 0x01020304);  // the round
+  word(20, 2);           // the session's level
+  text(24, "Marven Bay");
+  for (int h = 0; h < 18; ++h) want[56 + h] = uint8_t(pars[h]);
+  word(74, 9);
+  text(78, "Spring Open");
+  text(110, "Group A");
+  word(142, 41);
+  word(146, 2);
+  text(150, "Ann");
+  word(150 + 20, 3);
+  want[150 + 24] = 5, want[150 + 25] = 3, want[150 + 26] = 0x2C;  // 300 keeps its low byte
+  text(192, "Bo");
+  word(192 + 20, 18);
+  for (int h = 0; h < 18; ++h) want[192 + 24 + h] = uint8_t(h + 1);
+
+  client->BeginScoreCard("Marven Bay^Links", pars, 0x01020304);
+  const uint32_t ann[18] = {5, 3, 300};
+  uint32_t bo[18];
+  for (int h = 0; h < 18; ++h) bo[h] = uint32_t(h + 1);
+  client->ClearPlayers();
+  client->AddPlayerScores("Ann", 3, ann);
+  client->AddPlayerScores("Bo", 18, bo);
+  ASSERT_EQ(client->UploadScoreCard(), 1);
+  std::string request = service.LastRequest();
+  ASSERT_GE(request.size(), 318u + 2);
+  EXPECT_EQ(std::vector<uint8_t>(request.end() - 2 - 318, request.end() - 2), want);
+
+  std::vector<uint8_t> ask(44, 0);
+  ask[4] = 1;
+  ask[8] = 9;
+  ASSERT_EQ(client->GetLeaderBoard(), 1);
+  request = service.LastRequest();
+  ASSERT_GE(request.size(), 44u + 2);
+  EXPECT_EQ(std::vector<uint8_t>(request.end() - 2 - 44, request.end() - 2), ask);
+}
+
 TEST_F(ScoreClient, TitlesAndNamesAreCutToTheirFieldsAndAFifthRowIsRefused) {
   client->BeginScoreCard(std::string(40, 'T').c_str(), pars, 1);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(client->Card() + 24)), std::string(31, 'T'));
