@@ -241,7 +241,7 @@ TEST_F(ScoreClient, FailingRepliesGiveZeroAndKeepTheBoard) {
       {"no length", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\r\n\r\n", 0, 474), 0},
       {"7835", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\r\nContent-Length: 7835\r\n\r\n", 80, 7835), 0},
       {"a short body", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\r\nContent-Length: 566\r\n\r\n", 1, 500), 0},
-      {"a length that is not 474 + 92 x count", ScoreFault::Raw,
+      {"fewer bytes than 474 + 92 x count", ScoreFault::Raw,
        RawBoard("HTTP/1.0 200 OK\r\nContent-Length: 566\r\n\r\n", 2, 566), 0},
       {"a head of bare line feeds", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\nContent-Length: 566\n\n", 1, 566), 0},
   };
@@ -272,6 +272,66 @@ TEST_F(ScoreClient, TheLargestBoardAndLowerCaseHeadersAreTaken) {
   service.SetFault(ScoreFault::Raw, 1);
   ASSERT_EQ(client->GetLeaderBoard(), 1);
   EXPECT_EQ(client->GetLeaderBoardCount(), 0u) << "an empty board is a board";
+}
+
+// A reply laid out by hand: two rows, the second this session's entrant.
+// The service may send its whole reply buffer: bytes after the counted rows
+// are no rows, and the board is the same.
+TEST_F(ScoreClient, AHandMadeBoardIsReadWithOrWithoutBytesAfterItsRows) {
+  std::vector<uint8_t> body(474 + 2 * 92, 0);
+  auto word = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) body[at + i] = uint8_t(v >> (8 * i));
+  };
+  body[110] = 0x5A;  // hole 1's record
+  body[110 + 17 * 20 + 19] = 0xA5;  // the last byte of hole 18's
+  word(470, 2);
+  struct Row {
+    uint32_t entrant;
+    const char* name;
+    uint32_t tied, place, hole;
+    int32_t strokes, toPar;
+  } const rows[] = {{77, "Zed", 0, 1, 4, 15, -2}, {41, "Ann", 1, 2, 0, 17, INT32_MIN}};
+  for (size_t i = 0; i < 2; ++i) {
+    const size_t r = 474 + i * 92;
+    std::memset(body.data() + r, 0xEE, 44);  // the bytes before the entry are not read
+    word(r + 4, rows[i].entrant);
+    std::memcpy(body.data() + r + 44, rows[i].name, std::strlen(rows[i].name));
+    word(r + 44 + 16, 7);  // the is-me word is the client's to write
+    word(r + 44 + 20, rows[i].tied);
+    word(r + 44 + 28, rows[i].place);
+    word(r + 44 + 36, rows[i].hole);
+    word(r + 44 + 40, uint32_t(rows[i].strokes));
+    word(r + 44 + 44, uint32_t(rows[i].toPar));
+  }
+  std::vector<uint8_t> padded = body;
+  padded.resize(7834, 0xCC);
+  for (const std::vector<uint8_t>* reply : {&body, &padded}) {
+    SCOPED_TRACE(reply->size());
+    delete client;  // a new client holds no board
+    client = new ScoreServerClient;
+    ASSERT_EQ(client->Open(), 1);
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(reply->size()) + "\r\n\r\n";
+    service.SetRawReply(head + std::string(reply->begin(), reply->end()));
+    service.SetFault(ScoreFault::Raw, 1);
+    ASSERT_EQ(client->GetLeaderBoard(), 1);
+    ASSERT_EQ(client->GetLeaderBoardCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+      uint8_t e[kLeaderBoardEntryBytes];
+      client->GetLeaderBoardEntry(i, e);
+      EXPECT_STREQ(reinterpret_cast<const char*>(e), rows[i].name);
+      EXPECT_EQ(getleint(e + 16, 4), i == 1 ? 1u : 0u) << rows[i].name;
+      EXPECT_EQ(getleint(e + 20, 4), rows[i].tied) << rows[i].name;
+      EXPECT_EQ(getleint(e + 28, 4), rows[i].place) << rows[i].name;
+      EXPECT_EQ(getleint(e + 36, 4), rows[i].hole) << rows[i].name;
+      EXPECT_EQ(int32_t(getleint(e + 40, 4)), rows[i].strokes) << rows[i].name;
+      EXPECT_EQ(int32_t(getleint(e + 44, 4)), rows[i].toPar) << rows[i].name;
+    }
+    uint8_t hole[20];
+    client->GetLeaderBoardHole(0, hole);
+    EXPECT_EQ(hole[0], 0x5A);
+    client->GetLeaderBoardHole(17, hole);
+    EXPECT_EQ(hole[19], 0xA5);
+  }
 }
 
 TEST_F(ScoreClient, AStallAndAMissingServiceFailWithoutWaitingForReal) {
