@@ -205,6 +205,95 @@ TEST_F(InternetLink, LogsInRightAfterHelloWithSequenceOne) {
   EXPECT_EQ(getle32(after.back().data() + 8), 0u);
 }
 
+// Every record the client sends, against bytes laid out by hand: kinds,
+// little-endian words, reserved bytes zero, names NUL-padded in their
+// fields, the chat's counted text without a terminator.
+TEST_F(InternetLink, TheClientsRecordsAreTheirLayoutsByteForByte) {
+  using Bytes = std::vector<uint8_t>;
+  auto word = [](Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  };
+  auto text = [](Bytes& b, size_t at, const char* t) { std::memcpy(b.data() + at, t, std::strlen(t)); };
+  // The status of Enter: mode 3, level 1, "MARVEN".
+  auto status = [&](Bytes& b, size_t at) {
+    b[at] = 3;
+    b[at + 2] = 1;
+    text(b, at + 4, "MARVEN");
+  };
+  Bytes hello(32, 0), login(46, 0), playerStatus(68, 0);
+  word(hello, 4, 2);
+  text(hello, 16, "Ann");
+  word(login, 0, 2);
+  word(login, 4, 1);
+  status(login, 10);
+  word(playerStatus, 0, 1);
+  status(playerStatus, 32);
+
+  Lobby lobby;
+  Enter(lobby);
+  SessionRecord game{};
+  game.sessionId = 0x01020304;
+  game.eventId = 0x0A0B0C0D;
+  CopyField(game.name, sizeof game.name, "Evening Four");
+  game.gameMode = 6;
+  game.level = 2;
+  CopyField(game.course, sizeof game.course, "MARVEN");
+  game.hostAddress[0] = 2;
+  game.hostAddress[2] = 0x9C;
+  game.hostAddress[3] = 0x40;
+  game.hostAddress[4] = 127;
+  game.hostAddress[7] = 1;
+  game.players[1].playerId = 0x11223344;
+  game.players[1].flags = 1;
+  CopyField(game.players[1].name, sizeof game.players[1].name, "Bo");
+  PlayerEntry entry{};
+  entry.playerId = 0x55;
+  entry.flags = 1;
+  CopyField(entry.name, sizeof entry.name, "Cy");
+  const size_t before = server.RecordsReceived().size();
+  lobby.link.CreateSession(&game);
+  lobby.link.AddSessionPlayer(entry);
+  lobby.link.RemoveSessionPlayer(entry);
+  lobby.link.SendChat(std::string(90, 'c').c_str());
+  lobby.link.LeaveSession();
+
+  Bytes create(196, 0), presence(76, 0), add(32, 0), remove(32, 0), chat(88, 'c'), leave(8, 0);
+  word(create, 0, 3);
+  word(create, 4, 0x01020304);
+  word(create, 8, 0x0A0B0C0D);
+  text(create, 12, "Evening Four");
+  create[4 + 44] = 6;
+  create[4 + 46] = 2;
+  text(create, 4 + 48, "MARVEN");
+  std::memcpy(create.data() + 4 + 80, game.hostAddress, 16);
+  word(create, 4 + 96 + 24, 0x11223344);
+  word(create, 4 + 96 + 28, 1);
+  text(create, 4 + 96 + 32, "Bo");
+  word(presence, 0, 0xe);
+  word(presence, 4, 2);  // the counter after the two logins, used before it grows
+  auto entryRecord = [&](Bytes& b, uint32_t kind) {
+    word(b, 0, kind);
+    word(b, 4, 0xFFFFFFFF);
+    word(b, 8, 0x55);
+    word(b, 12, 1);
+    text(b, 16, "Cy");
+  };
+  entryRecord(add, 0xb);
+  entryRecord(remove, 0xc);
+  word(chat, 0, 0xd);
+  word(chat, 4, 80);
+  word(leave, 0, 4);
+  word(leave, 4, 0xFFFFFFFF);
+
+  std::vector<Bytes> records;
+  ASSERT_TRUE(Eventually([&] { return (records = server.RecordsReceived()).size() >= before + 6; }));
+  EXPECT_EQ(records[0], hello);
+  EXPECT_EQ(records[1], login);
+  EXPECT_EQ(records[2], playerStatus);
+  const Bytes* const want[] = {&create, &presence, &add, &remove, &chat, &leave};
+  for (size_t i = 0; i < std::size(want); ++i) EXPECT_EQ(records[before + i], *want[i]) << "record " << i;
+}
+
 TEST_F(InternetLink, ARefusedLoginGivesFiveTextFive) {
   server.SetFault(GameFault::RefuseLogin);
   server.SetRefusalText("Closed for the night.");

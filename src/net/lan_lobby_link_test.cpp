@@ -8,10 +8,13 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -524,6 +527,117 @@ void LanLobby::StartedGameLeaves(const std::string& k) {
   }
   EXPECT_EQ(link->sessions.FindById(0x7F000003, &r), 0) << "a started game is still listed";
   EXPECT_EQ(WaitChild(15000), 0) << "4: lobby events reached the started game";
+}
+
+// The datagrams the link broadcasts, heard by a plain socket on the lobby
+// port and compared with datagrams laid out by hand: kinds and words
+// little-endian, reserved bytes and the bytes after each text zero, the
+// chat's counted text without a terminator, the hosted record's identity
+// this machine's address in host order.
+TEST_F(LanLobby, TheBroadcastDatagramsAreTheirLayoutsByteForByte) {
+  using Bytes = std::vector<uint8_t>;
+  const int ear = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+  ASSERT_GE(ear, 0);
+  const int one = 1;
+  ::setsockopt(ear, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+  sockaddr_in at{};
+  at.sin_family = AF_INET;
+  at.sin_port = htons(uint16_t(std::stoi(LobbyPortBase())));
+  ASSERT_EQ(::bind(ear, reinterpret_cast<sockaddr*>(&at), sizeof at), 0);
+
+  kind = "tcp";
+  course = "BYTES";
+  setenv("FAIRMOOR_ADDR", "127.0.0.2", 1);
+  link = MakeLink(kind, &events);
+  ASSERT_EQ(link->Open(), 1);
+  unsetenv("FAIRMOOR_ADDR");
+  PlayerStatus status;
+  status.gameMode = 5;
+  status.level = 2;
+  CopyField(status.course, sizeof status.course, "BYTES");
+  link->SetPlayerStatus(status);
+  link->SendPlayerStatus(status);
+  link->SendChat(std::string(83, 'z').c_str());
+  SessionRecord game;
+  game.sessionId = 77;  // the link puts its own address here
+  game.eventId = 9;     // and 0 here
+  CopyField(game.name, sizeof game.name, "Dusk");
+  game.gameMode = 4;
+  game.level = 1;
+  CopyField(game.course, sizeof game.course, "BYTES");
+  game.hostAddress[0] = 2;
+  game.hostAddress[2] = 0xAB;
+  game.hostAddress[3] = 0xCD;
+  game.hostAddress[4] = 127;
+  game.hostAddress[7] = 2;
+  link->CreateSession(&game);
+
+  auto word = [](Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  };
+  auto text = [](Bytes& b, size_t at, const char* t) { std::memcpy(b.data() + at, t, std::strlen(t)); };
+  auto putStatus = [&](Bytes& b, size_t at) {
+    b[at] = 5;
+    b[at + 2] = 2;
+    text(b, at + 4, "BYTES");
+  };
+  Bytes request(46, 0), announce(76, 0), chat(44 + 80, 'z'), session(204, 0), gone(76, 0);
+  word(request, 0, 2);
+  word(request, 4, 1);  // the counter, raised before it is used
+  putStatus(request, 10);
+  word(announce, 0, 0xe);
+  word(announce, 4, 1);  // the counter, used before it is raised
+  word(announce, 8, 1);
+  word(announce, 12, 1);
+  text(announce, 24, "HOST");
+  putStatus(announce, 40);
+  word(chat, 0, 0x1d);
+  std::memset(chat.data() + 4, 0, 40);
+  putStatus(chat, 4);
+  word(chat, 40, 80);
+  word(session, 0, 0xf);
+  word(session, 8, 1);
+  word(session, 12, 0x7F000002);
+  text(session, 12 + 8, "Dusk");
+  session[12 + 44] = 4;
+  session[12 + 46] = 1;
+  text(session, 12 + 48, "BYTES");
+  std::memcpy(session.data() + 12 + 80, game.hostAddress, 16);
+  word(gone, 0, 0xe);
+  text(gone, 24, "HOST");
+  putStatus(gone, 40);
+
+  // The first datagram of each kind; announces by their present word.
+  std::map<std::pair<uint32_t, uint32_t>, Bytes> first;
+  const uint32_t end = os::ticks() + 3000;
+  while (first.size() < 5 && int32_t(end - os::ticks()) > 0) {
+    uint8_t d[600];
+    const ssize_t n = ::recv(ear, d, sizeof d, 0);
+    if (n < 4) {
+      os::sleepms(5);
+      continue;
+    }
+    const uint32_t k = getle32(d);
+    const uint32_t sub = k == LAN_PLAYER_ANNOUNCE && n >= 12 ? getle32(d + 8) : 0;
+    first.emplace(std::make_pair(k, sub), Bytes(d, d + n));
+  }
+  ::close(ear);
+  ASSERT_EQ(first.size(), 5u);
+  auto of = [&](uint32_t k, uint32_t sub) -> Bytes& { return first[std::make_pair(k, sub)]; };
+  EXPECT_EQ(of(LAN_LIST_REQUEST, 0), request);
+  EXPECT_EQ(of(LAN_PLAYER_ANNOUNCE, 1), announce);
+  EXPECT_EQ(of(LAN_CHAT, 0), chat) << "cut to 80";
+  // The hosted record carries the counter as it stands, and the leaving
+  // announce after it uses that value.
+  Bytes& heard = of(LAN_SESSION_ANNOUNCE, 0);
+  Bytes& left = of(LAN_PLAYER_ANNOUNCE, 0);
+  ASSERT_EQ(heard.size(), 204u);
+  ASSERT_EQ(left.size(), 76u);
+  EXPECT_EQ(getle32(heard.data() + 4), getle32(left.data() + 4));
+  word(session, 4, getle32(heard.data() + 4));
+  word(gone, 4, getle32(left.data() + 4));
+  EXPECT_EQ(heard, session);
+  EXPECT_EQ(left, gone);
 }
 
 TEST_F(LanLobby, TwoProcessesMeetOverUdp) { Scenario("tcp"); }

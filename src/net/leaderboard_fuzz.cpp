@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                                         : 0;
   const bool overFull = said > uint32_t(kMaxLeaderBoardRows);
   if ((!taken || overFull) && count != before) __builtin_trap();
-  if (taken && !overFull && (size != LeaderBoardReplyBytes(count) || size > kMaxLeaderBoardReply)) __builtin_trap();
+  if (taken && !overFull && (size < LeaderBoardReplyBytes(count) || size > kMaxLeaderBoardReply)) __builtin_trap();
   if (count > uint32_t(kMaxLeaderBoardRows)) __builtin_trap();
   for (uint32_t i = 0; i <= count; ++i) {
     uint8_t entry[kLeaderBoardEntryBytes];

@@ -340,6 +340,21 @@ class Scripted {
       else os::sleepms(1);
     }
   }
+  // The next n bytes the other end sends, fewer when it has sent no more
+  // within ms.
+  std::vector<uint8_t> Take(size_t n, uint32_t ms = 3000) {
+    std::vector<uint8_t> out(n);
+    size_t got = 0;
+    const uint32_t start = os::ticks();
+    while (got < n && os::ticks() - start < ms) {
+      const int r = os::recv(s_, out.data() + got, int(n - got));
+      if (r > 0) got += size_t(r);
+      else if (r == 0 || os::wsagetlasterror() != os::WSAEWOULDBLOCK) break;
+      else os::sleepms(2);
+    }
+    out.resize(got);
+    return out;
+  }
   // Whether the other end closes the connection within ms (what it sent
   // meanwhile is read and passed over).
   bool ClosedWithin(uint32_t ms) {
@@ -358,6 +373,154 @@ class Scripted {
  private:
   os::sockhandle s_;
 };
+
+// What a host writes to a joiner, against frames laid out by hand: the
+// 8-byte header (body length, type), the records' words, names in their
+// 16-byte fields, the unset bytes zero, and a game message's four trailing
+// bytes.
+TEST_F(NetSession, TheHostsRecordsToAJoinerAreTheirLayoutsByteForByte) {
+  using Bytes = std::vector<uint8_t>;
+  auto word = [](Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  };
+  auto text = [](Bytes& b, size_t at, const char* t) { std::memcpy(b.data() + at, t, std::strlen(t)); };
+  auto frame = [&](uint32_t type, size_t length) {
+    Bytes f(8 + length, 0);
+    word(f, 0, uint32_t(length));
+    word(f, 4, type);
+    return f;
+  };
+  host_ = Make("127.0.0.1", "Host");
+  uint8_t address[16];
+  ASSERT_EQ(host_->HostSession(address), 1);
+  Scripted joiner(address);
+  Bytes join = frame(1, 44);
+  word(join, 8, 0x11);
+  text(join, 8 + 12, "Zoe");
+  join[8 + 28] = 2, join[8 + 30] = 0x12, join[8 + 31] = 0x34, join[8 + 32] = 127, join[8 + 35] = 9;
+  joiner.Send(join);
+
+  Bytes accept = frame(1, 56);
+  word(accept, 8, 0x12);
+  word(accept, 8 + 8, 1);
+  text(accept, 8 + 16, "Host");
+  word(accept, 8 + 32, 2);
+  EXPECT_EQ(joiner.Take(accept.size()), accept);
+  ASSERT_TRUE(WaitEvent(host_, SESSION_PEER_ADDED));
+
+  Bytes chat = frame(1, 10);
+  word(chat, 8, 0x1c);
+  word(chat, 12, 2);
+  text(chat, 16, "hi");
+  host_->SendChat("hi");
+  EXPECT_EQ(joiner.Take(chat.size()), chat);
+
+  Bytes grouped = frame(1, 8);
+  word(grouped, 8, 0x1a);
+  word(grouped, 12, 2);
+  host_->SendAddToGroup(2);
+  EXPECT_EQ(joiner.Take(grouped.size()), grouped);
+
+  uint8_t entry[24] = {};
+  putleint(entry, 2, 4);
+  entry[4] = 2;
+  std::memcpy(entry + 8, "Zoe", 3);
+  Bytes entered = frame(1, 28);
+  word(entered, 8, 0x18);
+  std::memcpy(entered.data() + 12, entry, 24);
+  host_->SendPlayerEntered(entry);
+  EXPECT_EQ(joiner.Take(entered.size()), entered);
+
+  const uint8_t message[8] = {0x03, 0x07, 0, 0, 'o', 'k', 0, 0};
+  Bytes data = frame(2, 8 + 12);
+  word(data, 12, 8);
+  std::memcpy(data.data() + 16, message, 8);
+  host_->SendTo(2, message, sizeof message);
+  EXPECT_EQ(joiner.Take(data.size()), data);
+}
+
+// What a joiner writes to its host: the join request with its name and the
+// address it listens on, and, once accepted, its chat and game messages.
+TEST_F(NetSession, TheJoinersRecordsToItsHostAreTheirLayoutsByteForByte) {
+  using Bytes = std::vector<uint8_t>;
+  auto word = [](Bytes& b, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
+  };
+  auto text = [](Bytes& b, size_t at, const char* t) { std::memcpy(b.data() + at, t, std::strlen(t)); };
+  auto frame = [&](uint32_t type, size_t length) {
+    Bytes f(8 + length, 0);
+    word(f, 0, uint32_t(length));
+    word(f, 4, type);
+    return f;
+  };
+  // The host, played by hand on .1.
+  setenv("FAIRMOOR_ADDR", "127.0.0.1", 1);
+  const os::sockhandle listener = os::socket(2, 1, 0);
+  uint8_t any[16];
+  os::makesockaddr(any, 0, 0);
+  ASSERT_EQ(os::bind(listener, any), 0);
+  ASSERT_EQ(os::listen(listener, 1), 0);
+  uint8_t hostAddress[16];
+  ASSERT_EQ(os::getsockname(listener, hostAddress), 0);
+  unsetenv("FAIRMOOR_ADDR");
+  NetTransport* joiner = Make("127.0.0.2", "Alice");
+  ASSERT_EQ(joiner->JoinSession(hostAddress), 1);
+  os::sockhandle host = os::INVALID_SOCK;
+  for (int i = 0; i < 600 && host == os::INVALID_SOCK; ++i) {
+    uint8_t from[16];
+    host = os::accept(listener, from);
+    if (host == os::INVALID_SOCK) os::sleepms(5);
+  }
+  ASSERT_NE(host, os::INVALID_SOCK);
+  auto take = [&](size_t n) {
+    Bytes out(n);
+    size_t got = 0;
+    const uint32_t start = os::ticks();
+    while (got < n && os::ticks() - start < 3000) {
+      const int r = os::recv(host, out.data() + got, int(n - got));
+      if (r > 0) got += size_t(r);
+      else os::sleepms(2);
+    }
+    out.resize(got);
+    return out;
+  };
+  Bytes join = frame(1, 44);
+  word(join, 8, 0x11);
+  text(join, 8 + 12, "Alice");
+  std::memcpy(join.data() + 8 + 28, joiner->ListenAddress(), 16);
+  EXPECT_EQ(take(join.size()), join);
+  EXPECT_EQ(getle16(joiner->ListenAddress()), 2) << "a socket address of family 2";
+
+  Bytes accept = frame(1, 56);
+  word(accept, 8, 0x12);
+  word(accept, 8 + 8, 1);
+  text(accept, 8 + 16, "Hal");
+  word(accept, 8 + 32, 5);
+  for (size_t at = 0; at < accept.size();) {
+    const int n = os::send(host, accept.data() + at, int(accept.size() - at));
+    if (n > 0) at += size_t(n);
+    else os::sleepms(1);
+  }
+  for (int i = 0; i < 600 && !joiner->InSession(); ++i) os::sleepms(5);
+  ASSERT_TRUE(joiner->InSession());
+  EXPECT_EQ(joiner->GetPlayerId(), 5u);
+
+  Bytes chat = frame(1, 8 + 80);
+  word(chat, 8, 0x1c);
+  word(chat, 12, 80);
+  std::memset(chat.data() + 16, 'w', 80);
+  joiner->SendChat(std::string(85, 'w').c_str());
+  EXPECT_EQ(take(chat.size()), chat) << "cut to 80";
+
+  const uint8_t message[8] = {0x28, 0x07, 0, 0, 0x00, 0x40, 0, 0};
+  Bytes data = frame(2, 8 + 12);
+  word(data, 12, 8);
+  std::memcpy(data.data() + 16, message, 8);
+  joiner->SendTo(1, message, sizeof message);
+  EXPECT_EQ(take(data.size()), data);
+  os::closesocket(host);
+  os::closesocket(listener);
+}
 
 TEST_F(NetSession, BadRecordsFromAScriptedSocketAreRefusedAndTheSessionGoesOn) {
   ThreeMeshed();

@@ -33,7 +33,9 @@ size_t TextLength(const char* text, size_t max) { return text ? strnlen(text, ma
 int CheckLeaderBoardReply(const uint8_t* reply, size_t length, uint32_t* count) {
   if (!reply || length < kLeaderBoardHeaderBytes || length > kMaxLeaderBoardReply) return 0;
   const uint32_t n = getleint(reply + kReplyCount, 4);
-  if (n > uint32_t(kMaxLeaderBoardRows) || LeaderBoardReplyBytes(n) != length) return 0;
+  // Bytes after the counted rows are none of the board's (a service may
+  // send its whole reply buffer); a reply too short for its rows is refused.
+  if (n > uint32_t(kMaxLeaderBoardRows) || length < LeaderBoardReplyBytes(n)) return 0;
   if (count) *count = n;
   return 1;
 }

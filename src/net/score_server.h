@@ -33,7 +33,7 @@ constexpr size_t LeaderBoardReplyBytes(uint32_t count) {
 
 // A leader-board reply of length bytes as the client takes it: 1 when
 // 474 <= length <= 7834, its row count (offset 470) is at most 80 and the
-// length is exactly 474 + 92 x count; *count is set then.
+// length holds at least 474 + 92 x count bytes; *count is set then.
 int CheckLeaderBoardReply(const uint8_t* reply, size_t length, uint32_t* count);
 
 class ScoreServerClient {

@@ -103,6 +103,52 @@ TEST_F(ScoreClient, TheCardReachesTheServiceFieldByField) {
   EXPECT_EQ(card.strokes[2], 0);
 }
 
+// The two request bodies byte for byte, laid out by hand from the layout:
+// little-endian words at unaligned offsets, texts NUL-padded in their fields.
+TEST_F(ScoreClient, TheRequestBodiesAreTheirLayoutsByteForByte) {
+  std::vector<uint8_t> want(318, 0);
+  auto word = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) want[at + i] = uint8_t(v >> (8 * i));
+  };
+  auto text = [&](size_t at, const char* t) { std::memcpy(want.data() + at, t, std::strlen(t)); };
+  word(4, 1);
+  word(16, 0x01020304);  // the round
+  word(20, 2);           // the session's level
+  text(24, "Marven Bay");
+  for (int h = 0; h < 18; ++h) want[56 + h] = uint8_t(pars[h]);
+  word(74, 9);
+  text(78, "Spring Open");
+  text(110, "Group A");
+  word(142, 41);
+  word(146, 2);
+  text(150, "Ann");
+  word(150 + 20, 3);
+  want[150 + 24] = 5, want[150 + 25] = 3, want[150 + 26] = 0x2C;  // 300 keeps its low byte
+  text(192, "Bo");
+  word(192 + 20, 18);
+  for (int h = 0; h < 18; ++h) want[192 + 24 + h] = uint8_t(h + 1);
+
+  client->BeginScoreCard("Marven Bay^Links", pars, 0x01020304);
+  const uint32_t ann[18] = {5, 3, 300};
+  uint32_t bo[18];
+  for (int h = 0; h < 18; ++h) bo[h] = uint32_t(h + 1);
+  client->ClearPlayers();
+  client->AddPlayerScores("Ann", 3, ann);
+  client->AddPlayerScores("Bo", 18, bo);
+  ASSERT_EQ(client->UploadScoreCard(), 1);
+  std::string request = service.LastRequest();
+  ASSERT_GE(request.size(), 318u + 2);
+  EXPECT_EQ(std::vector<uint8_t>(request.end() - 2 - 318, request.end() - 2), want);
+
+  std::vector<uint8_t> ask(44, 0);
+  ask[4] = 1;
+  ask[8] = 9;
+  ASSERT_EQ(client->GetLeaderBoard(), 1);
+  request = service.LastRequest();
+  ASSERT_GE(request.size(), 44u + 2);
+  EXPECT_EQ(std::vector<uint8_t>(request.end() - 2 - 44, request.end() - 2), ask);
+}
+
 TEST_F(ScoreClient, TitlesAndNamesAreCutToTheirFieldsAndAFifthRowIsRefused) {
   client->BeginScoreCard(std::string(40, 'T').c_str(), pars, 1);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(client->Card() + 24)), std::string(31, 'T'));
@@ -195,7 +241,7 @@ TEST_F(ScoreClient, FailingRepliesGiveZeroAndKeepTheBoard) {
       {"no length", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\r\n\r\n", 0, 474), 0},
       {"7835", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\r\nContent-Length: 7835\r\n\r\n", 80, 7835), 0},
       {"a short body", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\r\nContent-Length: 566\r\n\r\n", 1, 500), 0},
-      {"a length that is not 474 + 92 x count", ScoreFault::Raw,
+      {"fewer bytes than 474 + 92 x count", ScoreFault::Raw,
        RawBoard("HTTP/1.0 200 OK\r\nContent-Length: 566\r\n\r\n", 2, 566), 0},
       {"a head of bare line feeds", ScoreFault::Raw, RawBoard("HTTP/1.0 200 OK\nContent-Length: 566\n\n", 1, 566), 0},
   };
@@ -226,6 +272,66 @@ TEST_F(ScoreClient, TheLargestBoardAndLowerCaseHeadersAreTaken) {
   service.SetFault(ScoreFault::Raw, 1);
   ASSERT_EQ(client->GetLeaderBoard(), 1);
   EXPECT_EQ(client->GetLeaderBoardCount(), 0u) << "an empty board is a board";
+}
+
+// A reply laid out by hand: two rows, the second this session's entrant.
+// The service may send its whole reply buffer: bytes after the counted rows
+// are no rows, and the board is the same.
+TEST_F(ScoreClient, AHandMadeBoardIsReadWithOrWithoutBytesAfterItsRows) {
+  std::vector<uint8_t> body(474 + 2 * 92, 0);
+  auto word = [&](size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) body[at + i] = uint8_t(v >> (8 * i));
+  };
+  body[110] = 0x5A;  // hole 1's record
+  body[110 + 17 * 20 + 19] = 0xA5;  // the last byte of hole 18's
+  word(470, 2);
+  struct Row {
+    uint32_t entrant;
+    const char* name;
+    uint32_t tied, place, hole;
+    int32_t strokes, toPar;
+  } const rows[] = {{77, "Zed", 0, 1, 4, 15, -2}, {41, "Ann", 1, 2, 0, 17, INT32_MIN}};
+  for (size_t i = 0; i < 2; ++i) {
+    const size_t r = 474 + i * 92;
+    std::memset(body.data() + r, 0xEE, 44);  // the bytes before the entry are not read
+    word(r + 4, rows[i].entrant);
+    std::memcpy(body.data() + r + 44, rows[i].name, std::strlen(rows[i].name));
+    word(r + 44 + 16, 7);  // the is-me word is the client's to write
+    word(r + 44 + 20, rows[i].tied);
+    word(r + 44 + 28, rows[i].place);
+    word(r + 44 + 36, rows[i].hole);
+    word(r + 44 + 40, uint32_t(rows[i].strokes));
+    word(r + 44 + 44, uint32_t(rows[i].toPar));
+  }
+  std::vector<uint8_t> padded = body;
+  padded.resize(7834, 0xCC);
+  for (const std::vector<uint8_t>* reply : {&body, &padded}) {
+    SCOPED_TRACE(reply->size());
+    delete client;  // a new client holds no board
+    client = new ScoreServerClient;
+    ASSERT_EQ(client->Open(), 1);
+    const std::string head = "HTTP/1.0 200 OK\r\nContent-Length: " + std::to_string(reply->size()) + "\r\n\r\n";
+    service.SetRawReply(head + std::string(reply->begin(), reply->end()));
+    service.SetFault(ScoreFault::Raw, 1);
+    ASSERT_EQ(client->GetLeaderBoard(), 1);
+    ASSERT_EQ(client->GetLeaderBoardCount(), 2u);
+    for (uint32_t i = 0; i < 2; ++i) {
+      uint8_t e[kLeaderBoardEntryBytes];
+      client->GetLeaderBoardEntry(i, e);
+      EXPECT_STREQ(reinterpret_cast<const char*>(e), rows[i].name);
+      EXPECT_EQ(getleint(e + 16, 4), i == 1 ? 1u : 0u) << rows[i].name;
+      EXPECT_EQ(getleint(e + 20, 4), rows[i].tied) << rows[i].name;
+      EXPECT_EQ(getleint(e + 28, 4), rows[i].place) << rows[i].name;
+      EXPECT_EQ(getleint(e + 36, 4), rows[i].hole) << rows[i].name;
+      EXPECT_EQ(int32_t(getleint(e + 40, 4)), rows[i].strokes) << rows[i].name;
+      EXPECT_EQ(int32_t(getleint(e + 44, 4)), rows[i].toPar) << rows[i].name;
+    }
+    uint8_t hole[20];
+    client->GetLeaderBoardHole(0, hole);
+    EXPECT_EQ(hole[0], 0x5A);
+    client->GetLeaderBoardHole(17, hole);
+    EXPECT_EQ(hole[19], 0xA5);
+  }
 }
 
 TEST_F(ScoreClient, AStallAndAMissingServiceFailWithoutWaitingForReal) {

@@ -218,6 +218,23 @@ TEST_F(Chat, TwentyLinesAreHeldAndTheTwentyFirstDropped) {
   EXPECT_STREQ(w.Line(19), "Bo: 19");
 }
 
+// The message laid out by hand: the code, the text in its 80 bytes (at most
+// 78 characters), the sender's name at 84, zeros after each terminator.
+TEST_F(Chat, TheMessageIsItsLayoutByteForByte) {
+  std::vector<uint8_t> want(100, 0);
+  want[0] = 0x03, want[1] = 0x07;
+  std::memset(want.data() + 4, 't', 78);
+  std::memcpy(want.data() + 84, "Cyrilla Ashdown", 15);
+  ChatMessage m = Message("Cyrilla Ashdown", std::string(79, 't').c_str());
+  std::vector<uint8_t> bytes(kChatMessageBytes, 0xEE);
+  WriteChatMessage(m, bytes.data());
+  EXPECT_EQ(bytes, want);
+  ChatMessage back;
+  ASSERT_EQ(ReadChatMessage(want.data(), uint32_t(want.size()), &back), 1);
+  EXPECT_EQ(std::string(back.text), std::string(78, 't'));
+  EXPECT_STREQ(back.name, "Cyrilla Ashdown");
+}
+
 TEST_F(Chat, MessageReaderTakesHundredBytesWithTerminatedStrings) {
   ChatMessage m = Message("Ann", "hi there");
   uint8_t bytes[kChatMessageBytes];
