@@ -513,6 +513,47 @@ TEST_F(Modes, ShootoutTieBreakerIntoWaterIsOutAtOnceAndTheOthersComeBack) {
   EXPECT_EQ(strokes, 4u) << "the hole's score comes back with the snapshot";
 }
 
+TEST_F(Modes, ShootoutTieBreakersLastShotIntoAHazardIsOutToo) {
+  // The last of the tied players to shoot finds a hazard nearer the pin
+  // than the other's ball on the green: the hazard is out, as it is for
+  // any earlier shot; it is never rated by how near the pin it lies.
+  struct Row {
+    const char* name;
+    uint32_t lie;
+    int shooterOut;
+  } rows[] = {
+      {"in the water", LIE_WATER, 1},
+      {"on E.S.H.", LIE_ESH, 1},
+      {"out of bounds", LIE_OB, 1},
+      {"on the green, nearer: the other is out", LIE_GREEN, 0},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ShootoutGame* g = Shootout(2);
+    Card(0, 5, true);
+    Card(1, 5, true);
+    uint16_t winner = 9;
+    int32_t flag = 0;
+    ASSERT_EQ(g->IsHoleOver(&winner, &flag), 0);
+    ASSERT_EQ(g->shotsLeft, 2);
+    Posted();
+    g->ApplyPlayoffSpot({30.0f, 10.0f, 0.0f});
+    Game::SetCurrentPlayer(&g->header, 0);
+    P(0)->Golfer::SetHoleScore(0, 0, 1, 0);
+    Lie(0, LIE_GREEN, 12.0f);
+    ASSERT_EQ(g->IsHoleOver(&winner, &flag), 0) << "the other still to shoot";
+    Game::SetCurrentPlayer(&g->header, 1);
+    P(1)->Golfer::SetHoleScore(0, 0, 1, 0);
+    Lie(1, r.lie, 3.0f);
+    EXPECT_EQ(g->IsHoleOver(&winner, &flag), 1);
+    EXPECT_EQ(g->tieBreaker, 0u);
+    EXPECT_EQ(g->shotsLeft, 0);
+    EXPECT_EQ((P(1)->flags & GOLFER_OUT) != 0, r.shooterOut != 0);
+    EXPECT_EQ((P(0)->flags & GOLFER_OUT) != 0, r.shooterOut == 0);
+    EXPECT_TRUE(Posted().empty()) << "no tie-breaker round more";
+  }
+}
+
 TEST_F(Modes, ShootoutTieBreakerTakesEachTiedPlayerOnce) {
   ShootoutGame* g = Shootout(3);
   for (int i = 0; i < 3; ++i) Card(i, 5, true);

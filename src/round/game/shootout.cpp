@@ -162,9 +162,9 @@ int ShootoutGame::IsHoleOver(uint16_t* winner, int32_t* flag) {
 
 int ShootoutGame::TieBreakerShot(uint16_t* winner) {
   if (shotsLeft > 0) --shotsLeft;
-  if (shotsLeft > 0) {
-    if (!gCurPlayer || !LostInTieBreaker(gCurPlayer)) return 0;
-    // A hazard is out at once, before the others shoot.
+  // A hazard is out at once, before the others shoot, and the last shot's
+  // too: a ball in the water is never rated by how near the pin it lies.
+  if (gCurPlayer && LostInTieBreaker(gCurPlayer)) {
     const uint16_t shooter = header.currentPlayer;
     shotsLeft = 0;
     tieBreaker = 0;
@@ -172,6 +172,7 @@ int ShootoutGame::TieBreakerShot(uint16_t* winner) {
     Eliminate(shooter, winner);
     return 1;
   }
+  if (shotsLeft > 0) return 0;
   int32_t far[kRosterSlots] = {};
   const int32_t inPlay = roster->CountActive();
   if (FindFarthestFromPin(far)) {
