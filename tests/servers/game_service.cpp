@@ -15,6 +15,9 @@ constexpr uint32_t kHello = 0, kStatus = 1, kLogin = 2, kCreate = 3, kLeave = 4,
                    kList = 8, kWelcome = 9, kChat = 0xd, kPresence = 0xe, kUpdate = 0xf, kOperator = 0x10;
 constexpr size_t kRecord = 192, kEntry = 24;
 constexpr uint32_t kMaxBody = 64 * 1024;
+// What may wait for a connection that reads too slowly before it is let
+// go: well above a full session list or a run of chat.
+constexpr size_t kMaxQueued = 1024 * 1024;
 
 std::vector<uint8_t> Text(uint32_t kind, const std::string& text) {
   std::vector<uint8_t> b(8 + text.size(), 0);
@@ -31,6 +34,8 @@ struct GameService::Conn {
   uint32_t ip = 0;  // network order
   GamePlayer player;
   std::vector<uint8_t> in;
+  // Framed records not yet taken by the connection's buffers.
+  std::vector<uint8_t> out;
   uint32_t hostedSession = 0, hostedEvent = 0;
   bool closing = false;
   std::vector<std::vector<uint8_t>> heldWelcomes;
@@ -133,13 +138,31 @@ std::vector<std::vector<uint8_t>> GameService::Sessions() {
   return sessions_;
 }
 
+// Queued and written as far as the connection takes it now: one client
+// that does not read must not hold up the server's one thread.
 void GameService::Send(Conn& c, const std::vector<uint8_t>& body) {
   if (c.closing) return;
-  std::vector<uint8_t> frame(8 + body.size());
-  PutLe32(frame.data(), uint32_t(body.size()));
-  PutLe32(frame.data() + 4, 0);
-  std::copy(body.begin(), body.end(), frame.begin() + 8);
-  if (!WriteAll(c.fd, frame.data(), frame.size())) c.closing = true;
+  if (c.out.size() + 8 + body.size() > kMaxQueued) {
+    c.closing = true;
+    return;
+  }
+  uint8_t head[8];
+  PutLe32(head, uint32_t(body.size()));
+  PutLe32(head + 4, 0);
+  c.out.insert(c.out.end(), head, head + 8);
+  c.out.insert(c.out.end(), body.begin(), body.end());
+  Flush(c);
+}
+
+void GameService::Flush(Conn& c) {
+  size_t sent = 0;
+  while (sent < c.out.size()) {
+    const long k = WriteSome(c.fd, c.out.data() + sent, c.out.size() - sent);
+    if (k < 0) c.closing = true;
+    if (k <= 0) break;
+    sent += size_t(k);
+  }
+  c.out.erase(c.out.begin(), c.out.begin() + long(sent));
 }
 
 void GameService::SendToCourse(const std::string& course, const std::vector<uint8_t>& body, const Conn* except) {
@@ -342,7 +365,7 @@ void GameService::Run() {
     {
       std::lock_guard<std::mutex> hold(mutex_);
       fds.push_back(pollfd{listener_, POLLIN, 0});
-      for (Conn* c : conns_) fds.push_back(pollfd{c->fd, POLLIN, 0});
+      for (Conn* c : conns_) fds.push_back(pollfd{c->fd, short(c->out.empty() ? POLLIN : POLLIN | POLLOUT), 0});
       for (const std::string& text : operatorQueue_)
         for (Conn* c : conns_) Send(*c, Text(kOperator, text));
       operatorQueue_.clear();
@@ -366,10 +389,12 @@ void GameService::Run() {
       }
     }
     for (size_t i = 1; i < fds.size(); ++i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      if (!(fds[i].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR))) continue;
       auto it = std::find_if(conns_.begin(), conns_.end(), [&](Conn* c) { return c->fd == fds[i].fd; });
       if (it == conns_.end()) continue;
       Conn& c = **it;
+      if (fds[i].revents & POLLOUT) Flush(c);
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       uint8_t buf[4096];
       const int k = ReadSome(c.fd, buf, sizeof buf, 0);
       if (k <= 0 && k != -1) {

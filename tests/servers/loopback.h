@@ -20,6 +20,12 @@ int ReadSome(int fd, uint8_t* to, size_t n, int waitMs);
 // Exactly n bytes, each piece within waitMs; false otherwise.
 bool ReadExactly(int fd, uint8_t* to, size_t n, int waitMs);
 bool WriteAll(int fd, const void* data, size_t n);
+// What of n bytes goes out without waiting: the count (0 when the peer's
+// buffers are full), -1 on an error.
+long WriteSome(int fd, const void* data, size_t n);
+// A client's connection to 127.0.0.1:port, with a receive buffer of
+// receiveBuffer bytes when not 0; -1 on failure.
+int ConnectLoopback(uint16_t port, int receiveBuffer = 0);
 void CloseSocket(int fd);
 // The peer's IPv4 address (network order) and port (host order).
 bool PeerAddress(int fd, uint32_t* ip, uint16_t* port);
