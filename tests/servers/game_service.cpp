@@ -360,11 +360,15 @@ void GameService::Handle(Conn& c, const uint8_t* b, uint32_t n) {
 }
 
 void GameService::Run() {
+  // With no descriptor free the listener stays readable: it is left out of
+  // the poll for a few turns rather than asked again at once.
+  bool toldFull = false;
+  int restTurns = 0;
   while (!stop_) {
     std::vector<pollfd> fds;
     {
       std::lock_guard<std::mutex> hold(mutex_);
-      fds.push_back(pollfd{listener_, POLLIN, 0});
+      fds.push_back(pollfd{restTurns > 0 ? -1 : listener_, POLLIN, 0});
       for (Conn* c : conns_) fds.push_back(pollfd{c->fd, short(c->out.empty() ? POLLIN : POLLIN | POLLOUT), 0});
       for (const std::string& text : operatorQueue_)
         for (Conn* c : conns_) Send(*c, Text(kOperator, text));
@@ -378,8 +382,12 @@ void GameService::Run() {
     }
     ::poll(fds.data(), fds.size(), 50);
     std::lock_guard<std::mutex> hold(mutex_);
+    if (restTurns > 0) --restTurns;
     if (fds[0].revents & POLLIN) {
-      const int fd = AcceptWithin(listener_, 0);
+      bool full = false;
+      const int fd = AcceptWithin(listener_, 0, &full);
+      if (full) restTurns = 2;
+      if (full || fd >= 0) TellDescriptors("game server", full, &toldFull);
       if (fd >= 0) {
         Conn* c = new Conn;
         c->fd = fd;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace fmserver {
 
@@ -40,14 +41,27 @@ int WaitReadable(int fd, int waitMs) {
   }
 }
 
-int AcceptWithin(int listener, int waitMs) {
+int AcceptWithin(int listener, int waitMs, bool* outOfDescriptors) {
+  if (outOfDescriptors) *outOfDescriptors = false;
   if (WaitReadable(listener, waitMs) != 1) return -1;
   const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd >= 0) {
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  } else if (outOfDescriptors) {
+    *outOfDescriptors = errno == EMFILE || errno == ENFILE;
   }
   return fd;
+}
+
+void TellDescriptors(const char* server, bool out, bool* told) {
+  if (out == *told) return;
+  *told = out;
+  if (out)
+    std::fprintf(stderr, "%s: no descriptor is free for a new connection; it waits until one is\n", server);
+  else
+    std::fprintf(stderr, "%s: new connections are taken again\n", server);
+  std::fflush(stderr);
 }
 
 int ReadSome(int fd, uint8_t* to, size_t n, int waitMs) {

@@ -10,8 +10,13 @@ namespace fmserver {
 
 // A listener on 127.0.0.1:port (0: any free port); -1 on failure.
 int ListenLoopback(uint16_t port, uint16_t* boundPort);
-// A waiting connection within waitMs, else -1.
-int AcceptWithin(int listener, int waitMs);
+// A waiting connection within waitMs, else -1; *outOfDescriptors says
+// whether one was waiting but the process had no descriptor for it (the
+// listener stays readable, and the connection waits in its queue).
+int AcceptWithin(int listener, int waitMs, bool* outOfDescriptors = nullptr);
+// Tells standard error, once each way, that `server` cannot take waiting
+// connections for want of descriptors (`out`) or takes them again.
+void TellDescriptors(const char* server, bool out, bool* told);
 // Waits up to waitMs for bytes: 1 readable (or closed), 0 not, -1 error.
 int WaitReadable(int fd, int waitMs);
 // Up to n bytes within waitMs: the count, 0 at the end of the stream, -1

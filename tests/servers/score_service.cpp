@@ -101,13 +101,21 @@ ScoreFault ScoreService::TakeFault() {
 }
 
 void ScoreService::Run() {
+  bool toldFull = false;
   while (!stop_) {
     Reap(false);
     if (workers_.size() >= kMaxWorkers) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
       continue;
     }
-    const int fd = AcceptWithin(listener_, 50);
+    bool full = false;
+    const int fd = AcceptWithin(listener_, 50, &full);
+    if (full || fd >= 0) TellDescriptors("score server", full, &toldFull);
+    if (full) {
+      // The listener stays readable: asked again after a rest, not at once.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
+    }
     if (fd < 0) continue;
     auto worker = std::make_unique<Worker>();
     Worker* w = worker.get();
