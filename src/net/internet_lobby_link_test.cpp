@@ -482,6 +482,35 @@ TEST_F(InternetLink, APlayerWhoseConnectionEndsLeavesTheOthersLists) {
   })) << "Bo's going is not told to the lobby that stays";
 }
 
+// A player who goes to another course's lobby is gone from the lobbies of
+// the course left, and listed in those of the course come to.
+TEST_F(InternetLink, APlayerWhoChangesCourseLeavesTheOldCoursesLists) {
+  Lobby a, b, c;
+  Enter(a);
+  Enter(c, "SEABROOK");
+  std::strcpy(gNetPlayerName, "Bo");
+  Enter(b);
+  ASSERT_TRUE(a.WaitForCode(LOBBY_PLAYER_INFO)) << "Bo's status: presence 1 to the others";
+  a.Take();
+  a.events.clear();
+  c.Take();
+  c.events.clear();
+  const PlayerStatus moved = Status("SEABROOK");
+  b.link.SendPlayerStatus(moved);
+  b.link.SetPlayerStatus(moved);
+  auto toldOfBo = [](uint32_t presence) {
+    return [presence](const std::vector<Event>& es) {
+      for (const Event& e : es)
+        if (e.code == LOBBY_PLAYER_INFO && getle32(e.block.data() + 8) == presence &&
+            std::strcmp(reinterpret_cast<const char*>(e.block.data() + 24), "Bo") == 0)
+          return true;
+      return false;
+    };
+  };
+  EXPECT_TRUE(a.WaitFor(toldOfBo(0))) << "Bo is still listed on the course he left";
+  EXPECT_TRUE(c.WaitFor(toldOfBo(1))) << "Bo is not listed on the course he came to";
+}
+
 TEST_F(InternetLink, ChatPresenceAndOperatorMessagesReachTheLobbies) {
   Lobby a, b;
   Enter(a);

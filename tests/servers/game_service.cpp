@@ -27,6 +27,16 @@ std::vector<uint8_t> Text(uint32_t kind, const std::string& text) {
   return b;
 }
 
+// A player's presence (1 come, 0 gone) as the others' lobbies read it.
+std::vector<uint8_t> Presence(uint32_t present, const GamePlayer& player) {
+  std::vector<uint8_t> p(40, 0);
+  PutLe32(p.data(), kPresence);
+  PutLe32(p.data() + 8, present);
+  PutLe32(p.data() + 16, player.id);
+  PutField(p.data() + 24, 16, player.name);
+  return p;
+}
+
 }  // namespace
 
 struct GameService::Conn {
@@ -234,6 +244,14 @@ void GameService::Withdraw(Conn& c) {
   c.hostedSession = 0;
 }
 
+// The lobbies of a course the player leaves hear that it has gone from
+// them, as when its connection ends.
+void GameService::MoveToCourse(Conn& c, const std::string& course) {
+  if (course == c.player.course) return;
+  if (c.player.present && c.player.logins > 0) SendToCourse(c.player.course, Presence(0, c.player), &c);
+  c.player.course = course;
+}
+
 void GameService::Handle(Conn& c, const uint8_t* b, uint32_t n) {
   if (n < 4) return;
   const uint32_t kind = GetLe32(b);
@@ -249,23 +267,16 @@ void GameService::Handle(Conn& c, const uint8_t* b, uint32_t n) {
       if (n < 68) return;
       c.player.gameMode = GetLe16(b + 32);
       c.player.level = GetLe16(b + 34);
-      c.player.course = FieldText(b + 36, 32);
+      MoveToCourse(c, FieldText(b + 36, 32));
       ++c.player.statuses;
       c.player.present = true;
-      if (c.player.logins > 0) {
-        std::vector<uint8_t> p(40, 0);
-        PutLe32(p.data(), kPresence);
-        PutLe32(p.data() + 8, 1);
-        PutLe32(p.data() + 16, c.player.id);
-        PutField(p.data() + 24, 16, c.player.name);
-        SendToCourse(c.player.course, p, &c);
-      }
+      if (c.player.logins > 0) SendToCourse(c.player.course, Presence(1, c.player), &c);
       break;
     case kLogin: {
       if (n < 46) return;
       c.player.gameMode = GetLe16(b + 10);
       c.player.level = GetLe16(b + 12);
-      c.player.course = FieldText(b + 14, 32);
+      MoveToCourse(c, FieldText(b + 14, 32));
       const bool first = c.player.logins++ == 0;
       if (first || fault == GameFault::AnswerEveryLogin) {
         const bool refuse = fault == GameFault::RefuseLogin;
@@ -346,12 +357,7 @@ void GameService::Handle(Conn& c, const uint8_t* b, uint32_t n) {
       if (n < 12) return;
       if (GetLe32(b + 8) == 0) {
         c.player.present = false;
-        std::vector<uint8_t> p(40, 0);
-        PutLe32(p.data(), kPresence);
-        PutLe32(p.data() + 8, 0);
-        PutLe32(p.data() + 16, c.player.id);
-        PutField(p.data() + 24, 16, c.player.name);
-        SendToCourse(c.player.course, p, &c);
+        SendToCourse(c.player.course, Presence(0, c.player), &c);
       }
       break;
     default:
@@ -434,13 +440,7 @@ void GameService::Run() {
       Withdraw(*c);
       // A player gone without a presence record (the client's Close sends
       // none; a killed program sends nothing) is gone from the others' lists.
-      if (c->player.present && c->player.logins > 0) {
-        std::vector<uint8_t> p(40, 0);
-        PutLe32(p.data(), kPresence);
-        PutLe32(p.data() + 16, c->player.id);
-        PutField(p.data() + 24, 16, c->player.name);
-        SendToCourse(c->player.course, p, c);
-      }
+      if (c->player.present && c->player.logins > 0) SendToCourse(c->player.course, Presence(0, c->player), c);
       CloseSocket(c->fd);
       delete c;
     }

@@ -83,6 +83,7 @@ class GameService {
   void SendToCourse(const std::string& course, const std::vector<uint8_t>& body, const Conn* except);
   void SendLobby(Conn& c);
   void Withdraw(Conn& c);
+  void MoveToCourse(Conn& c, const std::string& course);
   std::vector<uint8_t> SessionUpdate(uint32_t active, const std::vector<uint8_t>& record);
 
   int listener_ = -1;
