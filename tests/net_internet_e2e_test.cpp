@@ -12,6 +12,8 @@
 // after the hole shows the golfer with that score.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
 #include <sys/resource.h>
 
 #include <cstdio>
@@ -314,6 +316,52 @@ TEST(TestServerPrograms, AtTheDescriptorLimitTheLogSaysSoAndLaterClientsAreServe
     }
     close(later);
     EXPECT_NE(server.Output().find(again), std::string::npos) << server.Output();
+  }
+}
+
+// A burst of clients that come while a test server is busy (here: stopped)
+// waits in the listener's queue: every connection is made at once by the
+// system, and each is served once the server goes on.
+TEST(TestServerPrograms, ABurstOfClientsWaitsInTheQueueAndIsServed) {
+  constexpr int kBurst = 60;
+  for (const char* program : {"fm_game_server", "fm_score_server"}) {
+    SCOPED_TRACE(program);
+    if (!std::filesystem::exists(fmtest::BuiltProgram(program))) GTEST_SKIP() << program << " is not built";
+    ServerProgram server(program);
+    ASSERT_TRUE(server.Started()) << server.Output();
+    ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+    std::vector<pollfd> burst;
+    for (int i = 0; i < kBurst; ++i) {
+      const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ASSERT_GE(s, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(server.Port());
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      burst.push_back(pollfd{s, POLLOUT, 0});
+    }
+    // A connection the queue has no room for is not made until the client
+    // tries again, a second or more later.
+    int made = 0;
+    for (int waited = 0; waited < 5000 && made < kBurst; waited += 20) {
+      os::sleepms(20);
+      poll(burst.data(), burst.size(), 0);
+      made = 0;
+      for (const pollfd& p : burst) made += (p.revents & POLLOUT) != 0;
+    }
+    EXPECT_EQ(made, kBurst);
+    for (const pollfd& p : burst) close(p.fd);
+    ASSERT_EQ(kill(server.Pid(), SIGCONT), 0);
+    const int later = ConnectTo(server.Port());
+    ASSERT_GE(later, 0);
+    if (std::string(program) == "fm_game_server") {
+      EXPECT_TRUE(LogsIn(later));
+    } else {
+      std::vector<BoardEntry> board;
+      EXPECT_TRUE(fmtest::QueryLeaderBoard(server.Port(), 1, &board));
+    }
+    close(later);
   }
 }
 

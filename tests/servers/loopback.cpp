@@ -21,7 +21,9 @@ int ListenLoopback(uint16_t port, uint16_t* boundPort) {
   in.sin_family = AF_INET;
   in.sin_port = htons(port);
   in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0 || ::listen(fd, 16) != 0) {
+  // The system's longest queue: a burst of clients waits in it, where a
+  // short one drops their connections for a second or more.
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0 || ::listen(fd, SOMAXCONN) != 0) {
     ::close(fd);
     return -1;
   }
