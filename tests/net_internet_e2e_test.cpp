@@ -12,7 +12,12 @@
 // after the hole shows the golfer with that score.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -221,6 +226,143 @@ TEST_F(InternetGame, TwoProgramsMeetOnTheGameServerAndPlayAHoleAlike) {
   for (int i = 0; i < 2; ++i) since.push_back(net.Game(i).Output().size());
   ASSERT_TRUE(fmtest::netplay::TeeOff(net[0], names[1])) << net.Outputs();
   fmtest::netplay::PlayOneHole(net, since);
+}
+
+// A client of a test server program on loopback, which waits at most
+// 10 s for any read or write.
+int ConnectTo(uint16_t port) {
+  const int s = socket(AF_INET, SOCK_STREAM, 0);
+  if (s < 0) return -1;
+  timeval limit{10, 0};
+  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_port = htons(port);
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    close(s);
+    return -1;
+  }
+  return s;
+}
+
+// A HELLO and a LOGIN, framed as the game sends them; true when the
+// server's first record, its login reply, comes back.
+bool LogsIn(int s) {
+  uint8_t out[8 + 32 + 8 + 46] = {};
+  out[0] = 32;
+  std::memcpy(out + 8 + 16, "Guest", 5);
+  out[40] = 46;
+  out[48] = 2;
+  out[52] = 1;
+  std::memcpy(out + 48 + 14, "MARVEN", 6);
+  if (send(s, out, sizeof out, MSG_NOSIGNAL) != ssize_t(sizeof out)) return false;
+  uint8_t head[12];
+  size_t have = 0;
+  while (have < sizeof head) {
+    const ssize_t k = recv(s, head + have, sizeof head - have, 0);
+    if (k <= 0) return false;
+    have += size_t(k);
+  }
+  return head[8] == 5;
+}
+
+// A test server that has used every descriptor it may have says so in its
+// log, leaves the connections that wait in their queue, and takes them (and
+// says so) once descriptors come free.
+TEST(TestServerPrograms, AtTheDescriptorLimitTheLogSaysSoAndLaterClientsAreServed) {
+  struct Case {
+    const char* program;
+    const char* name;
+  } cases[] = {{"fm_game_server", "game server"}, {"fm_score_server", "score server"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.program);
+    if (!std::filesystem::exists(fmtest::BuiltProgram(c.program))) GTEST_SKIP() << c.program << " is not built";
+    ServerProgram server(c.program);
+    ASSERT_TRUE(server.Started()) << server.Output();
+    // Room for three connections more than the program has open now.
+    const auto open = std::distance(std::filesystem::directory_iterator("/proc/" + std::to_string(server.Pid()) + "/fd"),
+                                    std::filesystem::directory_iterator{});
+    rlimit limit{};
+    ASSERT_EQ(prlimit(server.Pid(), RLIMIT_NOFILE, nullptr, &limit), 0);
+    limit.rlim_cur = rlim_t(open + 3);
+    ASSERT_EQ(prlimit(server.Pid(), RLIMIT_NOFILE, &limit, nullptr), 0);
+
+    std::vector<int> clients;
+    for (int i = 0; i < 6; ++i) {
+      const int s = ConnectTo(server.Port());
+      ASSERT_GE(s, 0);
+      clients.push_back(s);
+    }
+    const std::string full = c.name + std::string(": no descriptor is free for a new connection; it waits until one is");
+    const std::string again = c.name + std::string(": new connections are taken again");
+    bool told = false;
+    for (int waited = 0; waited < 10000 && !told; waited += 20) {
+      told = server.Output().find(full) != std::string::npos;
+      if (!told) os::sleepms(20);
+    }
+    EXPECT_TRUE(told) << server.Output();
+    EXPECT_TRUE(server.Running());
+    for (int s : clients) close(s);
+
+    const int later = ConnectTo(server.Port());
+    ASSERT_GE(later, 0);
+    if (std::string(c.program) == "fm_game_server") {
+      EXPECT_TRUE(LogsIn(later));
+    } else {
+      std::vector<BoardEntry> board;
+      EXPECT_TRUE(fmtest::QueryLeaderBoard(server.Port(), 1, &board));
+    }
+    close(later);
+    EXPECT_NE(server.Output().find(again), std::string::npos) << server.Output();
+  }
+}
+
+// A burst of clients that come while a test server is busy (here: stopped)
+// waits in the listener's queue: every connection is made at once by the
+// system, and each is served once the server goes on.
+TEST(TestServerPrograms, ABurstOfClientsWaitsInTheQueueAndIsServed) {
+  constexpr int kBurst = 60;
+  for (const char* program : {"fm_game_server", "fm_score_server"}) {
+    SCOPED_TRACE(program);
+    if (!std::filesystem::exists(fmtest::BuiltProgram(program))) GTEST_SKIP() << program << " is not built";
+    ServerProgram server(program);
+    ASSERT_TRUE(server.Started()) << server.Output();
+    ASSERT_EQ(kill(server.Pid(), SIGSTOP), 0);
+    std::vector<pollfd> burst;
+    for (int i = 0; i < kBurst; ++i) {
+      const int s = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+      ASSERT_GE(s, 0);
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_port = htons(server.Port());
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a);
+      burst.push_back(pollfd{s, POLLOUT, 0});
+    }
+    // A connection the queue has no room for is not made until the client
+    // tries again, a second or more later.
+    int made = 0;
+    for (int waited = 0; waited < 5000 && made < kBurst; waited += 20) {
+      os::sleepms(20);
+      poll(burst.data(), burst.size(), 0);
+      made = 0;
+      for (const pollfd& p : burst) made += (p.revents & POLLOUT) != 0;
+    }
+    EXPECT_EQ(made, kBurst);
+    for (const pollfd& p : burst) close(p.fd);
+    ASSERT_EQ(kill(server.Pid(), SIGCONT), 0);
+    const int later = ConnectTo(server.Port());
+    ASSERT_GE(later, 0);
+    if (std::string(program) == "fm_game_server") {
+      EXPECT_TRUE(LogsIn(later));
+    } else {
+      std::vector<BoardEntry> board;
+      EXPECT_TRUE(fmtest::QueryLeaderBoard(server.Port(), 1, &board));
+    }
+    close(later);
+  }
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 #include "net/net_transport.h"
 #include "net/net_golfer.h"
 #include "tests/servers/game_service.h"
+#include "tests/servers/loopback.h"
 #include "tests/support/loopback_transport.h"
 
 namespace {
@@ -570,6 +571,35 @@ TEST_F(InternetLink, APlayerWhoseConnectionEndsLeavesTheOthersLists) {
   })) << "Bo's going is not told to the lobby that stays";
 }
 
+// A player who goes to another course's lobby is gone from the lobbies of
+// the course left, and listed in those of the course come to.
+TEST_F(InternetLink, APlayerWhoChangesCourseLeavesTheOldCoursesLists) {
+  Lobby a, b, c;
+  Enter(a);
+  Enter(c, "SEABROOK");
+  std::strcpy(gNetPlayerName, "Bo");
+  Enter(b);
+  ASSERT_TRUE(a.WaitForCode(LOBBY_PLAYER_INFO)) << "Bo's status: presence 1 to the others";
+  a.Take();
+  a.events.clear();
+  c.Take();
+  c.events.clear();
+  const PlayerStatus moved = Status("SEABROOK");
+  b.link.SendPlayerStatus(moved);
+  b.link.SetPlayerStatus(moved);
+  auto toldOfBo = [](uint32_t presence) {
+    return [presence](const std::vector<Event>& es) {
+      for (const Event& e : es)
+        if (e.code == LOBBY_PLAYER_INFO && getle32(e.block.data() + 8) == presence &&
+            std::strcmp(reinterpret_cast<const char*>(e.block.data() + 24), "Bo") == 0)
+          return true;
+      return false;
+    };
+  };
+  EXPECT_TRUE(a.WaitFor(toldOfBo(0))) << "Bo is still listed on the course he left";
+  EXPECT_TRUE(c.WaitFor(toldOfBo(1))) << "Bo is not listed on the course he came to";
+}
+
 TEST_F(InternetLink, ChatPresenceAndOperatorMessagesReachTheLobbies) {
   Lobby a, b;
   Enter(a);
@@ -608,6 +638,89 @@ TEST_F(InternetLink, ChatPresenceAndOperatorMessagesReachTheLobbies) {
       if (e.code == LOBBY_PLAYER_INFO && getle32(e.block.data() + 8) == 0) return true;
     return false;
   })) << "presence 0 relayed";
+}
+
+// A scripted client on a raw connection to the server: it frames its
+// records as the link does, and its writes never wait, so that a server
+// that stops reading cannot hold the test up.
+struct RawServerClient {
+  explicit RawServerClient(uint16_t port, int receiveBuffer = 0) : fd(fmserver::ConnectLoopback(port, receiveBuffer)) {}
+  ~RawServerClient() { fmserver::CloseSocket(fd); }
+  void LogIn(const char* name) {
+    std::vector<uint8_t> hello(kInetHelloBytes, 0), login(kInetLoginBytes, 0);
+    putle32(hello.data() + 4, 2);
+    std::strcpy(reinterpret_cast<char*>(hello.data() + 16), name);
+    putle32(login.data(), INET_LOGIN);
+    putle32(login.data() + 4, 1);
+    std::strcpy(reinterpret_cast<char*>(login.data() + 14), "MARVEN");
+    Send(hello);
+    Send(login);
+  }
+  // False when the record could not go out within 10 s (what comes back
+  // is read and dropped meanwhile when `drain`).
+  bool Send(const std::vector<uint8_t>& body, bool drain = false) {
+    std::vector<uint8_t> frame(8 + body.size());
+    putle32(frame.data(), uint32_t(body.size()));
+    std::copy(body.begin(), body.end(), frame.begin() + 8);
+    size_t sent = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (sent < frame.size()) {
+      const long k = fmserver::WriteSome(fd, frame.data() + sent, frame.size() - sent);
+      if (k < 0 || std::chrono::steady_clock::now() > until) return false;
+      sent += size_t(k);
+      if (drain) Drain();
+      if (k == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+  }
+  void Drain() {
+    uint8_t sink[65536];
+    while (fmserver::ReadSome(fd, sink, sizeof sink, 0) > 0) {
+    }
+  }
+  int fd;
+};
+
+// The server writes to each connection only what its buffers take: a
+// client that never reads what it is sent holds up no other player, and
+// is let go once too much is waiting for it.
+TEST_F(InternetLink, AClientThatNeverReadsHoldsUpNoOtherPlayer) {
+  RawServerClient sleeper(server.Port(), 4096), talker(server.Port());
+  ASSERT_GE(sleeper.fd, 0);
+  ASSERT_GE(talker.fd, 0);
+  sleeper.LogIn("Sleeper");
+  talker.LogIn("Talker");
+  ASSERT_TRUE(Eventually([&] {
+    int in = 0;
+    for (const fmserver::GamePlayer& p : server.Players()) in += p.logins > 0;
+    return in == 2;
+  }));
+  // Long lines, relayed to everyone logged in: far more than the sleeper's
+  // buffers and the server's hold for it.
+  std::vector<uint8_t> line(8 + 50000, 'z');
+  putle32(line.data(), INET_CHAT);
+  putle32(line.data() + 4, 50000);
+  for (int i = 0; i < 200; ++i) ASSERT_TRUE(talker.Send(line, true)) << "the server stopped reading at line " << i;
+  ASSERT_TRUE(Eventually([&] {
+    talker.Drain();
+    int lines = 0;
+    for (uint32_t k : server.KindsReceived()) lines += k == INET_CHAT;
+    return lines == 200;
+  })) << "the server stopped reading";
+
+  Lobby a;
+  Enter(a);
+  a.link.SendChat("still there?");
+  EXPECT_TRUE(a.WaitFor([](const std::vector<Event>& es) {
+    for (const Event& e : es)
+      if (e.code == LOBBY_CHAT && e.text == "still there?") return true;
+    return false;
+  }));
+  EXPECT_TRUE(Eventually([&] {
+    for (const fmserver::GamePlayer& p : server.Players())
+      if (p.name == "Sleeper") return false;
+    return true;
+  })) << "the client that never reads is still kept";
 }
 
 TEST_F(InternetLink, ServerFaultsEndInTheirEvents) {

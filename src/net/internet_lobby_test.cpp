@@ -433,6 +433,46 @@ TEST_F(InternetLobby, ANewGroupIsAddedToAListedTournament) {
 
 // OK with an empty name, clicked as the player clicks it: the box of the
 // connection's kind, and the dialog stays until Esc.
+// A busy lobby: the server's players record lists everyone on the course,
+// and every one of them is a row, the player's own name among them.
+TEST_F(InternetLobby, EveryPlayerOfABusyLobbyIsListed) {
+  constexpr int kOthers = 90;
+  std::vector<int> others;
+  for (int i = 0; i < kOthers; ++i) {
+    const int fd = fmserver::ConnectLoopback(server.Port());
+    ASSERT_GE(fd, 0);
+    others.push_back(fd);
+    uint8_t hello[kInetHelloBytes] = {}, login[kInetLoginBytes] = {}, status[kInetPlayerStatusBytes] = {};
+    putle32(hello + 4, 2);
+    std::snprintf(reinterpret_cast<char*>(hello + 16), 16, "Guest%02d", i);
+    putle32(login, kLogin);
+    putle32(login + 4, 1);
+    std::strcpy(reinterpret_cast<char*>(login + 14), "MARVEN");
+    putle32(status, kStatus);
+    std::strcpy(reinterpret_cast<char*>(status + 36), "MARVEN");
+    for (const auto& [record, size] : {std::pair<const uint8_t*, size_t>{hello, sizeof hello}, {login, sizeof login},
+                                       {status, sizeof status}}) {
+      uint8_t head[8] = {};
+      putle32(head, uint32_t(size));
+      ASSERT_TRUE(fmserver::WriteAll(fd, head, sizeof head));
+      ASSERT_TRUE(fmserver::WriteAll(fd, record, size));
+    }
+  }
+  ASSERT_TRUE(TurnUntil([&] {
+    int present = 0;
+    for (const fmserver::GamePlayer& p : server.Players()) present += p.present;
+    return present == kOthers;
+  }));
+  EnterInternetLobby();
+  ASSERT_EQ(LobbyCourse(), "MARVEN") << "the guests wait on another course";
+  for (int i = 0; i < kOthers; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "Guest%02d", i);
+    EXPECT_NE(gLobbyPlayerList->FindByText(name), nullptr) << name;
+  }
+  for (int fd : others) fmserver::CloseSocket(fd);
+}
+
 TEST_F(InternetLobby, TheNewGameDialogRefusesAnEmptyName) {
   struct Case {
     uint8_t type;

@@ -23,6 +23,7 @@
 #include "net/club_house.h"
 #include "net/comm.h"
 #include "net/connecting_box.h"
+#include "net/inet_records.h"
 #include "net/net_connection.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
@@ -47,9 +48,12 @@ namespace {
 
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
 constexpr const char* kCoursePrefix = "Course: ";
-// A players record of the game server lists at most this many players; a
-// count past it is cut (the block's length does not travel with the event).
-constexpr uint32_t kMostServerPlayers = 64;
+// The most players a players record can hold: the link hands on only
+// records whose count fits their length, within the largest record it
+// takes. The block's length does not travel with the event, so a count
+// past this is cut.
+constexpr uint32_t kMostServerPlayers =
+    uint32_t((kInetMaxServerRecord - kInetLobbyPlayersEntries) / kInetPlayerEntryBytes);
 
 void Box(const char* text, const char* title = nullptr) { ShowMessageBox(text, 1, kBoxOk, title); }
 

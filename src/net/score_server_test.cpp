@@ -14,6 +14,7 @@
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "net/lobby_link.h"
+#include "tests/servers/loopback.h"
 #include "tests/servers/score_service.h"
 #include "tests/support/fake_http_clock.h"
 
@@ -332,6 +333,26 @@ TEST_F(ScoreClient, AHandMadeBoardIsReadWithOrWithoutBytesAfterItsRows) {
     client->GetLeaderBoardHole(17, hole);
     EXPECT_EQ(hole[19], 0xA5);
   }
+}
+
+// Clients that send their request slowly, or half of it and stop, or
+// connect and say nothing, each keep only their own connection waiting:
+// the card and the board of a player who came after them are served.
+TEST_F(ScoreClient, SlowAndHalfSentRequestsHoldUpNoOtherPlayer) {
+  const std::string half = "POST /isapi/cardpost.dll?UpdateScoreCard HTTP/1.0\r\nContent-Length: 318\r\n\r\nAB";
+  const int silent = fmserver::ConnectLoopback(service.Port());
+  const int partial = fmserver::ConnectLoopback(service.Port());
+  ASSERT_GE(silent, 0);
+  ASSERT_GE(partial, 0);
+  ASSERT_TRUE(fmserver::WriteAll(partial, half.data(), half.size()));
+  client->BeginScoreCard("Marven Bay", pars, 1);
+  EXPECT_EQ(Post("Ann", 3, {4, 5, 3}), 1);
+  EXPECT_EQ(client->GetLeaderBoard(), 1);
+  EXPECT_EQ(client->GetLeaderBoardCount(), 1u);
+  ASSERT_EQ(service.Cards().size(), 1u);
+  EXPECT_EQ(service.Cards()[0].name, "Ann");
+  fmserver::CloseSocket(silent);
+  fmserver::CloseSocket(partial);
 }
 
 TEST_F(ScoreClient, AStallAndAMissingServiceFailWithoutWaitingForReal) {

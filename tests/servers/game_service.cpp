@@ -15,6 +15,9 @@ constexpr uint32_t kHello = 0, kStatus = 1, kLogin = 2, kCreate = 3, kLeave = 4,
                    kList = 8, kWelcome = 9, kChat = 0xd, kPresence = 0xe, kUpdate = 0xf, kOperator = 0x10;
 constexpr size_t kRecord = 192, kEntry = 24;
 constexpr uint32_t kMaxBody = 64 * 1024;
+// What may wait for a connection that reads too slowly before it is let
+// go: well above a full session list or a run of chat.
+constexpr size_t kMaxQueued = 1024 * 1024;
 
 std::vector<uint8_t> Text(uint32_t kind, const std::string& text) {
   std::vector<uint8_t> b(8 + text.size(), 0);
@@ -24,6 +27,16 @@ std::vector<uint8_t> Text(uint32_t kind, const std::string& text) {
   return b;
 }
 
+// A player's presence (1 come, 0 gone) as the others' lobbies read it.
+std::vector<uint8_t> Presence(uint32_t present, const GamePlayer& player) {
+  std::vector<uint8_t> p(40, 0);
+  PutLe32(p.data(), kPresence);
+  PutLe32(p.data() + 8, present);
+  PutLe32(p.data() + 16, player.id);
+  PutField(p.data() + 24, 16, player.name);
+  return p;
+}
+
 }  // namespace
 
 struct GameService::Conn {
@@ -31,6 +44,8 @@ struct GameService::Conn {
   uint32_t ip = 0;  // network order
   GamePlayer player;
   std::vector<uint8_t> in;
+  // Framed records not yet taken by the connection's buffers.
+  std::vector<uint8_t> out;
   uint32_t hostedSession = 0, hostedEvent = 0;
   bool closing = false;
   std::vector<std::vector<uint8_t>> heldWelcomes;
@@ -133,13 +148,31 @@ std::vector<std::vector<uint8_t>> GameService::Sessions() {
   return sessions_;
 }
 
+// Queued and written as far as the connection takes it now: one client
+// that does not read must not hold up the server's one thread.
 void GameService::Send(Conn& c, const std::vector<uint8_t>& body) {
   if (c.closing) return;
-  std::vector<uint8_t> frame(8 + body.size());
-  PutLe32(frame.data(), uint32_t(body.size()));
-  PutLe32(frame.data() + 4, 0);
-  std::copy(body.begin(), body.end(), frame.begin() + 8);
-  if (!WriteAll(c.fd, frame.data(), frame.size())) c.closing = true;
+  if (c.out.size() + 8 + body.size() > kMaxQueued) {
+    c.closing = true;
+    return;
+  }
+  uint8_t head[8];
+  PutLe32(head, uint32_t(body.size()));
+  PutLe32(head + 4, 0);
+  c.out.insert(c.out.end(), head, head + 8);
+  c.out.insert(c.out.end(), body.begin(), body.end());
+  Flush(c);
+}
+
+void GameService::Flush(Conn& c) {
+  size_t sent = 0;
+  while (sent < c.out.size()) {
+    const long k = WriteSome(c.fd, c.out.data() + sent, c.out.size() - sent);
+    if (k < 0) c.closing = true;
+    if (k <= 0) break;
+    sent += size_t(k);
+  }
+  c.out.erase(c.out.begin(), c.out.begin() + long(sent));
 }
 
 void GameService::SendToCourse(const std::string& course, const std::vector<uint8_t>& body, const Conn* except) {
@@ -211,6 +244,14 @@ void GameService::Withdraw(Conn& c) {
   c.hostedSession = 0;
 }
 
+// The lobbies of a course the player leaves hear that it has gone from
+// them, as when its connection ends.
+void GameService::MoveToCourse(Conn& c, const std::string& course) {
+  if (course == c.player.course) return;
+  if (c.player.present && c.player.logins > 0) SendToCourse(c.player.course, Presence(0, c.player), &c);
+  c.player.course = course;
+}
+
 void GameService::Handle(Conn& c, const uint8_t* b, uint32_t n) {
   if (n < 4) return;
   const uint32_t kind = GetLe32(b);
@@ -226,23 +267,16 @@ void GameService::Handle(Conn& c, const uint8_t* b, uint32_t n) {
       if (n < 68) return;
       c.player.gameMode = GetLe16(b + 32);
       c.player.level = GetLe16(b + 34);
-      c.player.course = FieldText(b + 36, 32);
+      MoveToCourse(c, FieldText(b + 36, 32));
       ++c.player.statuses;
       c.player.present = true;
-      if (c.player.logins > 0) {
-        std::vector<uint8_t> p(40, 0);
-        PutLe32(p.data(), kPresence);
-        PutLe32(p.data() + 8, 1);
-        PutLe32(p.data() + 16, c.player.id);
-        PutField(p.data() + 24, 16, c.player.name);
-        SendToCourse(c.player.course, p, &c);
-      }
+      if (c.player.logins > 0) SendToCourse(c.player.course, Presence(1, c.player), &c);
       break;
     case kLogin: {
       if (n < 46) return;
       c.player.gameMode = GetLe16(b + 10);
       c.player.level = GetLe16(b + 12);
-      c.player.course = FieldText(b + 14, 32);
+      MoveToCourse(c, FieldText(b + 14, 32));
       const bool first = c.player.logins++ == 0;
       if (first || fault == GameFault::AnswerEveryLogin) {
         const bool refuse = fault == GameFault::RefuseLogin;
@@ -323,12 +357,7 @@ void GameService::Handle(Conn& c, const uint8_t* b, uint32_t n) {
       if (n < 12) return;
       if (GetLe32(b + 8) == 0) {
         c.player.present = false;
-        std::vector<uint8_t> p(40, 0);
-        PutLe32(p.data(), kPresence);
-        PutLe32(p.data() + 8, 0);
-        PutLe32(p.data() + 16, c.player.id);
-        PutField(p.data() + 24, 16, c.player.name);
-        SendToCourse(c.player.course, p, &c);
+        SendToCourse(c.player.course, Presence(0, c.player), &c);
       }
       break;
     default:
@@ -337,12 +366,16 @@ void GameService::Handle(Conn& c, const uint8_t* b, uint32_t n) {
 }
 
 void GameService::Run() {
+  // With no descriptor free the listener stays readable: it is left out of
+  // the poll for a few turns rather than asked again at once.
+  bool toldFull = false;
+  int restTurns = 0;
   while (!stop_) {
     std::vector<pollfd> fds;
     {
       std::lock_guard<std::mutex> hold(mutex_);
-      fds.push_back(pollfd{listener_, POLLIN, 0});
-      for (Conn* c : conns_) fds.push_back(pollfd{c->fd, POLLIN, 0});
+      fds.push_back(pollfd{restTurns > 0 ? -1 : listener_, POLLIN, 0});
+      for (Conn* c : conns_) fds.push_back(pollfd{c->fd, short(c->out.empty() ? POLLIN : POLLIN | POLLOUT), 0});
       for (const std::string& text : operatorQueue_)
         for (Conn* c : conns_) Send(*c, Text(kOperator, text));
       operatorQueue_.clear();
@@ -355,8 +388,12 @@ void GameService::Run() {
     }
     ::poll(fds.data(), fds.size(), 50);
     std::lock_guard<std::mutex> hold(mutex_);
+    if (restTurns > 0) --restTurns;
     if (fds[0].revents & POLLIN) {
-      const int fd = AcceptWithin(listener_, 0);
+      bool full = false;
+      const int fd = AcceptWithin(listener_, 0, &full);
+      if (full) restTurns = 2;
+      if (full || fd >= 0) TellDescriptors("game server", full, &toldFull);
       if (fd >= 0) {
         Conn* c = new Conn;
         c->fd = fd;
@@ -366,10 +403,12 @@ void GameService::Run() {
       }
     }
     for (size_t i = 1; i < fds.size(); ++i) {
-      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      if (!(fds[i].revents & (POLLIN | POLLOUT | POLLHUP | POLLERR))) continue;
       auto it = std::find_if(conns_.begin(), conns_.end(), [&](Conn* c) { return c->fd == fds[i].fd; });
       if (it == conns_.end()) continue;
       Conn& c = **it;
+      if (fds[i].revents & POLLOUT) Flush(c);
+      if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
       uint8_t buf[4096];
       const int k = ReadSome(c.fd, buf, sizeof buf, 0);
       if (k <= 0 && k != -1) {
@@ -401,13 +440,7 @@ void GameService::Run() {
       Withdraw(*c);
       // A player gone without a presence record (the client's Close sends
       // none; a killed program sends nothing) is gone from the others' lists.
-      if (c->player.present && c->player.logins > 0) {
-        std::vector<uint8_t> p(40, 0);
-        PutLe32(p.data(), kPresence);
-        PutLe32(p.data() + 16, c->player.id);
-        PutField(p.data() + 24, 16, c->player.name);
-        SendToCourse(c->player.course, p, c);
-      }
+      if (c->player.present && c->player.logins > 0) SendToCourse(c->player.course, Presence(0, c->player), c);
       CloseSocket(c->fd);
       delete c;
     }

@@ -7,7 +7,9 @@
 // tournament, the event and the creator's group) with the creator's peer
 // address, answers WELCOME and announces SESSION_UPDATE; withdraws a
 // session on LEAVE_SESSION or a close; relays CHAT to everyone, the sender
-// too; and can send an OPERATOR_MESSAGE. Faults can be scripted.
+// too; and can send an OPERATOR_MESSAGE. What a connection does not take
+// at once waits for it, up to a bound past which it is let go. Faults can
+// be scripted.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -77,9 +79,11 @@ class GameService {
   void Run();
   void Handle(Conn& c, const uint8_t* body, uint32_t length);
   void Send(Conn& c, const std::vector<uint8_t>& body);
+  void Flush(Conn& c);
   void SendToCourse(const std::string& course, const std::vector<uint8_t>& body, const Conn* except);
   void SendLobby(Conn& c);
   void Withdraw(Conn& c);
+  void MoveToCourse(Conn& c, const std::string& course);
   std::vector<uint8_t> SessionUpdate(uint32_t active, const std::vector<uint8_t>& record);
 
   int listener_ = -1;

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 
 namespace fmserver {
 
@@ -20,7 +21,9 @@ int ListenLoopback(uint16_t port, uint16_t* boundPort) {
   in.sin_family = AF_INET;
   in.sin_port = htons(port);
   in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0 || ::listen(fd, 16) != 0) {
+  // The system's longest queue: a burst of clients waits in it, where a
+  // short one drops their connections for a second or more.
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0 || ::listen(fd, SOMAXCONN) != 0) {
     ::close(fd);
     return -1;
   }
@@ -40,14 +43,27 @@ int WaitReadable(int fd, int waitMs) {
   }
 }
 
-int AcceptWithin(int listener, int waitMs) {
+int AcceptWithin(int listener, int waitMs, bool* outOfDescriptors) {
+  if (outOfDescriptors) *outOfDescriptors = false;
   if (WaitReadable(listener, waitMs) != 1) return -1;
   const int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
   if (fd >= 0) {
     const int one = 1;
     ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+  } else if (outOfDescriptors) {
+    *outOfDescriptors = errno == EMFILE || errno == ENFILE;
   }
   return fd;
+}
+
+void TellDescriptors(const char* server, bool out, bool* told) {
+  if (out == *told) return;
+  *told = out;
+  if (out)
+    std::fprintf(stderr, "%s: no descriptor is free for a new connection; it waits until one is\n", server);
+  else
+    std::fprintf(stderr, "%s: new connections are taken again\n", server);
+  std::fflush(stderr);
 }
 
 int ReadSome(int fd, uint8_t* to, size_t n, int waitMs) {
@@ -81,6 +97,31 @@ bool WriteAll(int fd, const void* data, size_t n) {
     sent += size_t(k);
   }
   return true;
+}
+
+long WriteSome(int fd, const void* data, size_t n) {
+  for (;;) {
+    const ssize_t k = ::send(fd, data, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (k < 0 && errno == EINTR) continue;
+    if (k < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return 0;
+    return k < 0 ? -1 : long(k);
+  }
+}
+
+int ConnectLoopback(uint16_t port, int receiveBuffer) {
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  // Set before the connection, so that the window offered is this small.
+  if (receiveBuffer > 0) ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof receiveBuffer);
+  sockaddr_in in{};
+  in.sin_family = AF_INET;
+  in.sin_port = htons(port);
+  in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&in), sizeof in) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 void CloseSocket(int fd) {

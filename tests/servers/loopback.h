@@ -10,8 +10,13 @@ namespace fmserver {
 
 // A listener on 127.0.0.1:port (0: any free port); -1 on failure.
 int ListenLoopback(uint16_t port, uint16_t* boundPort);
-// A waiting connection within waitMs, else -1.
-int AcceptWithin(int listener, int waitMs);
+// A waiting connection within waitMs, else -1; *outOfDescriptors says
+// whether one was waiting but the process had no descriptor for it (the
+// listener stays readable, and the connection waits in its queue).
+int AcceptWithin(int listener, int waitMs, bool* outOfDescriptors = nullptr);
+// Tells standard error, once each way, that `server` cannot take waiting
+// connections for want of descriptors (`out`) or takes them again.
+void TellDescriptors(const char* server, bool out, bool* told);
 // Waits up to waitMs for bytes: 1 readable (or closed), 0 not, -1 error.
 int WaitReadable(int fd, int waitMs);
 // Up to n bytes within waitMs: the count, 0 at the end of the stream, -1
@@ -20,6 +25,12 @@ int ReadSome(int fd, uint8_t* to, size_t n, int waitMs);
 // Exactly n bytes, each piece within waitMs; false otherwise.
 bool ReadExactly(int fd, uint8_t* to, size_t n, int waitMs);
 bool WriteAll(int fd, const void* data, size_t n);
+// What of n bytes goes out without waiting: the count (0 when the peer's
+// buffers are full), -1 on an error.
+long WriteSome(int fd, const void* data, size_t n);
+// A client's connection to 127.0.0.1:port, with a receive buffer of
+// receiveBuffer bytes when not 0; -1 on failure.
+int ConnectLoopback(uint16_t port, int receiveBuffer = 0);
 void CloseSocket(int fd);
 // The peer's IPv4 address (network order) and port (host order).
 bool PeerAddress(int fd, uint32_t* ip, uint16_t* port);

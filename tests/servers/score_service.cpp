@@ -16,6 +16,10 @@ namespace {
 
 constexpr size_t kCardBytes = 318, kRequestBytes = 44, kHeaderBytes = 474, kRowBytes = 92;
 constexpr int kWaitMs = 5000;
+// A request's head and body must have come by then, however they trickle.
+constexpr int kRequestMs = 10000;
+// Connections served at once; more wait to be accepted.
+constexpr size_t kMaxWorkers = 32;
 constexpr size_t kMaxHead = 8192, kMaxBody = 8192;
 
 std::string Lower(std::string s) {
@@ -97,19 +101,50 @@ ScoreFault ScoreService::TakeFault() {
 }
 
 void ScoreService::Run() {
+  bool toldFull = false;
   while (!stop_) {
-    const int fd = AcceptWithin(listener_, 50);
-    if (fd < 0) continue;
-    Serve(fd);
-    // Our side ends first; what the client still sends is drained so that
-    // the close does not reset the connection under the reply.
-    ::shutdown(fd, SHUT_WR);
-    uint8_t sink[512];
-    for (int i = 0; i < 40 && !stop_; ++i) {
-      const int k = ReadSome(fd, sink, sizeof sink, 50);
-      if (k == 0 || k == -2) break;
+    Reap(false);
+    if (workers_.size() >= kMaxWorkers) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
     }
-    CloseSocket(fd);
+    bool full = false;
+    const int fd = AcceptWithin(listener_, 50, &full);
+    if (full || fd >= 0) TellDescriptors("score server", full, &toldFull);
+    if (full) {
+      // The listener stays readable: asked again after a rest, not at once.
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      continue;
+    }
+    if (fd < 0) continue;
+    auto worker = std::make_unique<Worker>();
+    Worker* w = worker.get();
+    w->thread = std::thread([this, fd, w] {
+      Serve(fd);
+      // Our side ends first; what the client still sends is drained so
+      // that the close does not reset the connection under the reply.
+      ::shutdown(fd, SHUT_WR);
+      uint8_t sink[512];
+      for (int i = 0; i < 40 && !stop_; ++i) {
+        const int k = ReadSome(fd, sink, sizeof sink, 50);
+        if (k == 0 || k == -2) break;
+      }
+      CloseSocket(fd);
+      w->done = true;
+    });
+    workers_.push_back(std::move(worker));
+  }
+  Reap(true);
+}
+
+void ScoreService::Reap(bool all) {
+  for (auto it = workers_.begin(); it != workers_.end();) {
+    if (all || (*it)->done) {
+      (*it)->thread.join();
+      it = workers_.erase(it);
+    } else {
+      ++it;
+    }
   }
 }
 
@@ -165,13 +200,23 @@ std::vector<uint8_t> ScoreService::BoardFor(uint32_t eventId, uint32_t rowsWante
 }
 
 void ScoreService::Serve(int fd) {
+  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRequestMs);
+  // Up to n bytes within kWaitMs and the request's limit, in short waits
+  // so that Stop is not held up: as ReadSome.
+  auto read = [&](uint8_t* to, size_t n) {
+    for (int waited = 0; waited < kWaitMs && !stop_ && std::chrono::steady_clock::now() < until; waited += 50) {
+      const int k = ReadSome(fd, to, n, 50);
+      if (k != -1) return k;
+    }
+    return -1;
+  };
   // The head, line by line.
   std::string request, line, path;
   long contentLength = -1;
   bool first = true;
   for (;;) {
     uint8_t c;
-    if (ReadSome(fd, &c, 1, kWaitMs) != 1 || request.size() > kMaxHead) return;
+    if (read(&c, 1) != 1 || request.size() > kMaxHead) return;
     request.push_back(char(c));
     if (c != '\n') {
       line.push_back(char(c));
@@ -193,7 +238,11 @@ void ScoreService::Serve(int fd) {
     line.clear();
   }
   std::vector<uint8_t> body(size_t(std::max(contentLength, 0L)));
-  if (!body.empty() && !ReadExactly(fd, body.data(), body.size(), kWaitMs)) return;
+  for (size_t have = 0; have < body.size();) {
+    const int k = read(body.data() + have, body.size() - have);
+    if (k <= 0) return;
+    have += size_t(k);
+  }
   request.append(body.begin(), body.end());
   // The two bytes the client sends past the counted body.
   uint8_t trailer[2];

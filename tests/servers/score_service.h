@@ -4,10 +4,14 @@
 // with the event's board (a 474-byte header and 92 bytes per row). It
 // reads the head line by line, then Content-Length bytes, and takes the
 // two uncounted bytes the client sends after the body when they come.
+// Each connection is served on a thread of its own, so that a slow client
+// holds up nobody else; a request must come whole within a time limit.
 // Faults can be scripted for the next requests.
 #pragma once
 #include <atomic>
 #include <cstdint>
+#include <list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -60,13 +64,21 @@ class ScoreService {
   std::vector<uint8_t> BoardFor(uint32_t eventId, uint32_t rows = 0xFFFFFFFF);
 
  private:
+  struct Worker {
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
   void Run();
+  // Joins the workers that are done (all of them when `all`).
+  void Reap(bool all);
   void Serve(int fd);
   ScoreFault TakeFault();
 
   int listener_ = -1;
   uint16_t port_ = 0;
   std::thread thread_;
+  // Only the serving thread touches the list.
+  std::list<std::unique_ptr<Worker>> workers_;
   std::atomic<bool> stop_{false};
   std::atomic<int> requests_{0};
   std::mutex mutex_;

@@ -89,6 +89,7 @@ class ServerProgram {
 
   bool Started() const { return port_ != 0; }
   uint16_t Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
   // "127.0.0.1:port", the form of the game's "/GS" and "/TS" switches.
   std::string HostSetting() const { return "127.0.0.1:" + std::to_string(port_); }
   // Whether the program still runs.
