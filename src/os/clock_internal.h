@@ -73,6 +73,12 @@ void parkreadable(const void* channel, const int* fds, int nfds, uint64_t deadli
 // Ends the parks on channel (each parked thread runs again).
 void wake(const void* channel);
 
+// The calling thread goes on first among the threads due at one moment,
+// the others once it has settled: the periodic timer's, as a machine's timer
+// interrupt comes before the threads waiting for that moment, so that what
+// they read of its work is the same on every run.
+void gofirstwhendue();
+
 // The calling thread takes part in settling: the test clock waits for it
 // whenever it is not parked. startthread's threads join as they start and
 // leave as they end.

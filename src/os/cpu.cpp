@@ -4,6 +4,8 @@
 #include <ctime>
 #include <mutex>
 
+#include "os/time.h"
+
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
 #include <x86intrin.h>
@@ -65,6 +67,9 @@ void setcpuinfo(const CpuInfo* info) {
 }
 
 uint64_t readtsc() {
+  // On the test clock the program's time is the test's: a counter of the
+  // machine's own would measure how quickly the test drives the clock.
+  if (testclock()) return microseconds() * 1000;
 #ifdef FM_X86
   return __rdtsc();
 #else

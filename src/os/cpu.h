@@ -21,7 +21,8 @@ CpuInfo cpuinfo();
 void setcpuinfo(const CpuInfo* info);
 
 // The time-stamp counter; where the machine has none, a 1 GHz count from
-// the monotonic clock.
+// the monotonic clock. On the test clock, a 1 GHz count of its time, so that
+// what is measured against the timer is the same on every run.
 uint64_t readtsc();
 
 }  // namespace os

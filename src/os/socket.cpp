@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "os/clock_internal.h"
 #include "os/socket_internal.h"
 
 namespace os {
@@ -56,6 +57,7 @@ void Wake() {
     uint64_t one = 1;
     (void)!::write(st.wake, &one, sizeof one);
   }
+  testclockwait::wake(&st.wake);
 }
 
 sockaddr_in ToSystem(const uint8_t* a) {
@@ -200,12 +202,30 @@ void Handle(sockhandle s, uint32_t events) {
 }
 
 
+// On the test clock the thread takes part in settling and waits on the
+// clock: what another process wrote before a settle is told within it, at
+// the time the clock stands at, and what the fault harness holds back falls
+// due at its own time. With the wall clock's waits the reports came when
+// the thread happened to run, a step of the test's time sooner or later.
+// Parked until the epoll descriptor has something, the deadline (in
+// microseconds) or Wake.
+int WaitOnTestClock(State& st, epoll_event* events, uint64_t deadline) {
+  testclockwait::join();
+  const int n = epoll_wait(st.epoll, events, 32, 0);
+  if (n != 0 || deadline <= microseconds()) return n;
+  std::mutex m;  // Wake comes through the channel, or the descriptor
+  std::unique_lock<std::mutex> lk(m);
+  testclockwait::parkreadable(&st.wake, &st.epoll, 1, deadline, lk);
+  return epoll_wait(st.epoll, events, 32, 0);
+}
+
 void Run() {
   State& st = S();
   epoll_event events[32];
   int timeout = -1;
+  uint64_t deadline = NO_DEADLINE;  // on the test clock
   while (!st.stop.load()) {
-    const int n = epoll_wait(st.epoll, events, 32, timeout);
+    const int n = testclock() ? WaitOnTestClock(st, events, deadline) : epoll_wait(st.epoll, events, 32, timeout);
     std::lock_guard<std::mutex> hold(st.mutex);
     for (int i = 0; i < n; ++i) {
       if (events[i].data.fd == st.wake) {
@@ -225,10 +245,9 @@ void Run() {
     }
     if (st.readStallUntil) next = next ? std::min(next, st.readStallUntil) : st.readStallUntil;
     // Idle means asleep: no timeout unless held-back bytes or a stall are
-    // waiting. The test's clock moves in steps of its own, which this wait
-    // cannot see: it looks again at a short wall-clock interval.
-    const uint64_t cap = testclock() ? 2 : 1000;
-    timeout = next ? int(std::min<uint64_t>(next > now ? next - now : 1, cap)) : -1;
+    // waiting.
+    timeout = next ? int(std::min<uint64_t>(next > now ? next - now : 1, 1000)) : -1;
+    deadline = next ? std::max(next, now + 1) * 1000 : NO_DEADLINE;
   }
 }
 
@@ -292,14 +311,21 @@ bool startsockets() {
   }
   st.stop = false;
   // No thread to tell of events, no sockets: the caller goes without the
-  // network as where none can be opened.
-  if (!trystartthread(st.thread, Run)) {
+  // network as where none can be opened. On the test clock it takes part
+  // in settling from its start (see Run).
+  std::atomic<bool> started{false};
+  if (!trystartthread(st.thread, [&started] {
+        if (testclock()) testclockwait::join();
+        started.store(true, std::memory_order_release);
+        Run();
+      })) {
     ::close(st.epoll);
     ::close(st.wake);
     st.epoll = st.wake = -1;
     st.users = 0;
     return false;
   }
+  while (!started.load(std::memory_order_acquire)) std::this_thread::yield();
   return true;
 }
 

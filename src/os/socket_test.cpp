@@ -244,6 +244,141 @@ TEST_F(SocketTest, LookupOffThePrimaryThread) {
   EXPECT_EQ(cancelasyncrequest(0xFFFFFF0u), WSAEINVAL);
 }
 
+// On the test clock the socket reports come as the clock settles: what a
+// peer outside the program (another process) wrote before a settle is in
+// the window's queue once it has settled, at the time the clock stands at;
+// and what the fault harness holds back is told at the time it falls due.
+// Nobody here advances the clock but the test, so nothing may come late.
+class SocketOnTestClock : public testing::Test {
+ protected:
+  void SetUp() override {
+    settestclock(true);
+    ASSERT_TRUE(startsockets());
+    window_ = createwindow("socket test", nullptr, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(window_, 0u);
+  }
+  void TearDown() override {
+    setnetfault(NetFault{});
+    for (sockhandle s : open_) closesocket(s);
+    for (int fd : raw_) ::close(fd);
+    destroywindow(window_);
+    stopsockets();
+    settestclock(false);
+  }
+  sockhandle Track(sockhandle s) {
+    open_.push_back(s);
+    return s;
+  }
+  int Raw(int type) {
+    raw_.push_back(::socket(AF_INET, type, 0));
+    return raw_.back();
+  }
+  // The reports in the queue once the program has settled, the time unmoved.
+  std::vector<Report> Settled() {
+    const uint32_t before = ticks();
+    settletestclock();
+    std::vector<Report> out;
+    Msg m;
+    while (peekmessage(&m, window_, kEvent, kEvent, PM_REMOVE))
+      out.push_back(Report{m.wp, uint32_t(m.lp) & 0xFFFF, uint32_t(m.lp) >> 16});
+    EXPECT_EQ(ticks(), before);
+    return out;
+  }
+  static sockaddr_in Loopback(uint16_t port) {
+    sockaddr_in in{};
+    in.sin_family = AF_INET;
+    in.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    in.sin_port = port;
+    return in;
+  }
+  // A game socket bound to 127.0.0.1 and its port (network order).
+  uint16_t Bind(sockhandle s) {
+    uint8_t a[kSockAddrSize];
+    makesockaddr(a, 0x7F000001, 0);
+    EXPECT_EQ(bind(s, a), 0);
+    EXPECT_EQ(getsockname(s, a), 0);
+    uint16_t port;
+    std::memcpy(&port, a + 2, 2);
+    return port;
+  }
+  static bool Only(const std::vector<Report>& seen, uint32_t event, sockhandle s) {
+    return seen.size() == 1 && seen[0].event == event && seen[0].wp == wparam(s);
+  }
+  hwnd window_ = 0;
+  std::vector<sockhandle> open_;
+  std::vector<int> raw_;
+};
+
+TEST_F(SocketOnTestClock, WhatAPeerOutsideWroteIsToldWithinTheSettle) {
+  // Repeated: a report left to the thread's own pace comes in time only
+  // now and then.
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    // A datagram.
+    sockhandle d = Track(socket(AF_INET_W, SOCK_DGRAM_W, 0));
+    const sockaddr_in dto = Loopback(Bind(d));
+    ASSERT_EQ(asyncselect(d, window_, kEvent, FD_READ), 0);
+    EXPECT_TRUE(Settled().empty());
+    const int peer = Raw(SOCK_DGRAM);
+    ASSERT_EQ(::sendto(peer, "hi", 2, 0, reinterpret_cast<const sockaddr*>(&dto), sizeof dto), 2);
+    EXPECT_TRUE(Only(Settled(), FD_READ, d)) << "the datagram";
+    // A stream: the connection, its bytes, its end.
+    sockhandle l = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+    const sockaddr_in lto = Loopback(Bind(l));
+    ASSERT_EQ(asyncselect(l, window_, kEvent, FD_ACCEPT), 0);
+    ASSERT_EQ(listen(l, 5), 0);
+    const int client = Raw(SOCK_STREAM);
+    ASSERT_EQ(::connect(client, reinterpret_cast<const sockaddr*>(&lto), sizeof lto), 0);
+    ASSERT_TRUE(Only(Settled(), FD_ACCEPT, l)) << "the connection";
+    sockhandle server = Track(accept(l, nullptr));
+    ASSERT_NE(server, INVALID_SOCK);
+    ASSERT_EQ(asyncselect(server, window_, kEvent, FD_READ | FD_CLOSE), 0);
+    EXPECT_TRUE(Settled().empty());
+    ASSERT_EQ(::send(client, "abc", 3, 0), 3);
+    EXPECT_TRUE(Only(Settled(), FD_READ, server)) << "the bytes";
+    char buf[8];
+    EXPECT_EQ(recv(server, buf, sizeof buf), 3);
+    ::shutdown(client, SHUT_WR);
+    EXPECT_TRUE(Only(Settled(), FD_CLOSE, server)) << "the end";
+  }
+}
+
+TEST_F(SocketOnTestClock, BytesTheFaultHarnessHoldsBackAreToldWhenTheyFallDue) {
+  sockhandle l = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+  uint8_t a[kSockAddrSize];
+  makesockaddr(a, 0x7F000001, 0);
+  ASSERT_EQ(bind(l, a), 0);
+  ASSERT_EQ(asyncselect(l, window_, kEvent, FD_ACCEPT), 0);
+  ASSERT_EQ(listen(l, 5), 0);
+  ASSERT_EQ(getsockname(l, a), 0);
+  sockhandle c = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+  ASSERT_EQ(asyncselect(c, window_, kEvent, FD_CONNECT), 0);
+  const int r = connect(c, a);
+  ASSERT_TRUE(r == 0 || wsagetlasterror() == WSAEWOULDBLOCK);
+  sockhandle s = INVALID_SOCK;
+  bool connected = false;
+  for (const Report& rep : Settled()) {
+    if (rep.event == FD_ACCEPT) s = Track(accept(l, nullptr));
+    if (rep.event == FD_CONNECT) connected = true;
+  }
+  ASSERT_NE(s, INVALID_SOCK);
+  ASSERT_TRUE(connected);
+  ASSERT_EQ(asyncselect(s, window_, kEvent, FD_READ), 0);
+  NetFault f;
+  f.streamDelayMs = 60;
+  setnetfault(f);
+  for (int round = 0; round < 10; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(send(c, "held", 4), 4);
+    advancetestclock(59);
+    EXPECT_TRUE(Settled().empty()) << "before its time";
+    advancetestclock(1);
+    EXPECT_TRUE(Only(Settled(), FD_READ, s)) << "at its time";
+    char buf[8];
+    EXPECT_EQ(recv(s, buf, sizeof buf), 4);
+  }
+}
+
 // A system that gives no more threads: the sockets do not start and a
 // lookup fails, each with its result, and nothing ends the program.
 TEST(SocketsWithoutThreads, StartAndLookupsFailAsResults) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -154,6 +155,36 @@ TEST_F(TestClock, APeriodicTimerTicksItsRateInASecondOfGameTime) {
   os::advancetestclock(500);
   EXPECT_EQ(ticks.load(), 180);
   timer.stop();
+}
+
+// A thread due at the same moment as a tick of the periodic timer goes on
+// after the tick, as a machine's timer interrupt comes before the threads
+// waiting for that moment: what it reads of the tick's work (the sound's
+// progress, the tick count) is the same on every run. The sleeper is due at
+// every tick of a 125 a second timer (each 8 ms), many times over.
+TEST_F(TestClock, AThreadDueAtATickOfThePeriodicTimerGoesOnAfterTheTick) {
+  std::atomic<int> ticks{0};
+  os::PeriodicTimer timer;
+  ASSERT_TRUE(timer.start(
+      125, [](void* n) { ++*static_cast<std::atomic<int>*>(n); }, &ticks, 0));
+  std::vector<int> seen;  // the ticks the sleeper saw at each wake
+  std::atomic<bool> done{false};
+  std::function<void()> body = [&] {
+    for (int i = 0; i < 60; ++i) {
+      os::sleepms(8);
+      seen.push_back(ticks.load());
+    }
+    done = true;
+  };
+  // Started at a tick's moment, so that its wakes fall on the ticks.
+  os::advancetestclock(8);
+  ASSERT_EQ(ticks.load(), 1);
+  os::Thread* t = Start(&body);
+  for (int i = 0; i < 100 && !done.load(); ++i) os::advancetestclock(10);
+  os::jointhread(t);
+  timer.stop();
+  ASSERT_EQ(seen.size(), 60u);
+  for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], int(i) + 2) << "wake " << i;
 }
 
 // A program that stands still (stopped and continued) finds its time where

@@ -42,6 +42,7 @@ struct Sleeper {
   uint64_t deadline = NO_DEADLINE;
   bool parked = false;
   bool participant = false;  // the clock waits for it when it is not parked
+  bool first = false;  // goes on before the others due at its moment
   int tid = 0;
   int fds[2] = {-1, -1};  // parked until one has something to read (nfds of them)
   int nfds = 0;
@@ -227,6 +228,11 @@ void wake(const void* channel) {
     if (gParked[i]->channel == channel) unpark(gParked[i]);
 }
 
+void gofirstwhendue() {
+  std::lock_guard<std::mutex> g(gClockLock);
+  self().first = true;
+}
+
 void join() {
   if (!gOn.load()) return;
   std::lock_guard<std::mutex> g(gClockLock);
@@ -328,8 +334,12 @@ uint32_t advancetestclock(uint32_t ms) {
     if (next > target) break;
     setgamenowlocked(next);
     const uint64_t now = gamenowlocked();
+    // Those that go first at this moment go alone; the others at the next
+    // turn of the loop, once they have settled.
+    bool firstdue = false;
+    for (const Sleeper* s : gParked) firstdue = firstdue || (s->first && s->deadline <= now);
     for (size_t i = gParked.size(); i-- > 0;)
-      if (gParked[i]->deadline <= now) unpark(gParked[i]);
+      if (gParked[i]->deadline <= now && (gParked[i]->first || !firstdue)) unpark(gParked[i]);
   }
   setgamenowlocked(target);
   g.unlock();

@@ -72,6 +72,7 @@ void PeriodicTimer::run(void* p) {
   // A slow timer reads too seldom to tell anything.
   std::optional<ClockWatch> watch;
   if (self->hz_ >= 10) watch.emplace();
+  testclockwait::gofirstwhendue();
   TickSchedule s;
   s.begin(self->hz_, ticks());
   while (!stoprequested()) {

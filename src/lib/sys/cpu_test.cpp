@@ -2,12 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "lib/sys/fatal.h"
 #include "lib/sys/threads.h"
 #include "lib/sys/timer.h"
 #include "os/cpu.h"
+#include "os/time.h"
 
 namespace {
 
@@ -116,6 +120,39 @@ TEST_F(Cpu, MeasuresWithTheCounterAndWithTheBusyLoop) {
   EXPECT_GT(loop, 0);
   EXPECT_TRUE(usualrate(loop)) << loop;
   shutdowntimer();
+}
+
+// On the test clock the measurement is of game time, the clock the program
+// runs on there: the same clock however quickly or slowly the driver moves
+// it on, so that a scripted run gives the same clock rate (and what follows
+// from it, the movies' display mode) on every machine. The counter then
+// runs at 1 GHz of game time.
+TEST_F(Cpu, OnTheTestClockTheSpeedIsOfGameTimeHoweverTheClockIsDriven) {
+  struct Case {
+    uint32_t stepMs;
+    int pauseUs;  // real time between the driver's steps
+  } cases[] = {{1, 0}, {10, 0}, {10, 3000}, {50, 20000}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.stepMs << " ms steps, " << c.pauseUs << " us apart");
+    os::settestclock(true);
+    os::jointestclock();
+    std::atomic<bool> stop{false};
+    std::thread driver([&] {
+      while (!stop.load()) {
+        os::advancetestclock(c.stepMs);
+        if (c.pauseUs) std::this_thread::sleep_for(std::chrono::microseconds(c.pauseUs));
+      }
+    });
+    initmainthread();
+    inittimer(120);
+    detectcpu();
+    const int64_t speed = getcpuspeed();
+    shutdowntimer();
+    stop.store(true);
+    os::settestclock(false);
+    driver.join();
+    EXPECT_EQ(speed, 1000000000);
+  }
 }
 
 TEST(CpuDeath, SpeedNeedsTheTimer) {
