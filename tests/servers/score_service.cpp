@@ -16,6 +16,9 @@ namespace {
 
 constexpr size_t kCardBytes = 318, kRequestBytes = 44, kHeaderBytes = 474, kRowBytes = 92;
 constexpr int kWaitMs = 5000;
+// How often a read that waits for the client looks whether the service is
+// being stopped.
+constexpr int kStopLookMs = 50;
 constexpr size_t kMaxHead = 8192, kMaxBody = 8192;
 
 std::string Lower(std::string s) {
@@ -164,6 +167,25 @@ std::vector<uint8_t> ScoreService::BoardFor(uint32_t eventId, uint32_t rowsWante
   return out;
 }
 
+// A client that sends a byte now and then, or nothing, must not hold a stop
+// for as long as it likes: the waits for it are cut short by the stop.
+int ScoreService::ReadUnlessStopped(int fd, uint8_t* to, size_t n, int waitMs) {
+  for (int waited = 0;; waited += kStopLookMs) {
+    if (stop_) return -2;
+    const int k = ReadSome(fd, to, n, std::min(kStopLookMs, waitMs - waited));
+    if (k != -1 || waited + kStopLookMs >= waitMs) return k;
+  }
+}
+
+bool ScoreService::ReadExactlyUnlessStopped(int fd, uint8_t* to, size_t n, int waitMs) {
+  for (size_t have = 0; have < n;) {
+    const int k = ReadUnlessStopped(fd, to + have, n - have, waitMs);
+    if (k <= 0) return false;
+    have += size_t(k);
+  }
+  return true;
+}
+
 void ScoreService::Serve(int fd) {
   // The head, line by line.
   std::string request, line, path;
@@ -171,7 +193,7 @@ void ScoreService::Serve(int fd) {
   bool first = true;
   for (;;) {
     uint8_t c;
-    if (ReadSome(fd, &c, 1, kWaitMs) != 1 || request.size() > kMaxHead) return;
+    if (ReadUnlessStopped(fd, &c, 1, kWaitMs) != 1 || request.size() > kMaxHead) return;
     request.push_back(char(c));
     if (c != '\n') {
       line.push_back(char(c));
@@ -193,12 +215,12 @@ void ScoreService::Serve(int fd) {
     line.clear();
   }
   std::vector<uint8_t> body(size_t(std::max(contentLength, 0L)));
-  if (!body.empty() && !ReadExactly(fd, body.data(), body.size(), kWaitMs)) return;
+  if (!body.empty() && !ReadExactlyUnlessStopped(fd, body.data(), body.size(), kWaitMs)) return;
   request.append(body.begin(), body.end());
   // The two bytes the client sends past the counted body.
   uint8_t trailer[2];
   for (int i = 0; i < 2; ++i)
-    if (ReadSome(fd, trailer + i, 1, 200) == 1) request.push_back(char(trailer[i]));
+    if (ReadUnlessStopped(fd, trailer + i, 1, 200) == 1) request.push_back(char(trailer[i]));
     else break;
   {
     std::lock_guard<std::mutex> hold(mutex_);

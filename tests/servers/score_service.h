@@ -62,6 +62,10 @@ class ScoreService {
  private:
   void Run();
   void Serve(int fd);
+  // ReadSome and ReadExactly (loopback.h) that give up, as on an error,
+  // once Stop has been asked.
+  int ReadUnlessStopped(int fd, uint8_t* to, size_t n, int waitMs);
+  bool ReadExactlyUnlessStopped(int fd, uint8_t* to, size_t n, int waitMs);
   ScoreFault TakeFault();
 
   int listener_ = -1;
