@@ -7,6 +7,9 @@
 # - a platform folder includes nothing outside the folders its row allows
 #   (no game or tool header);
 # - SDL, socket, terminal and memory-mapping headers appear only in src/os;
+# - Xlib's headers (and SDL_syswm.h, which includes them) only through
+#   src/os/xlib.h, tests and tools included: Xlib's Screen read as ours would
+#   be two classes of one name in one program;
 # - every folder of src/ with sources lies within a row, and every row's
 #   folder holds sources: the page cannot fall behind the tree.
 # Tests, fuzz targets and test helpers are not held to the include rules.
@@ -26,6 +29,11 @@ fi
   find src -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) \
        ! -name '*_test.cpp' ! -name '*_fuzz.cpp' ! -name '*_testing.h' ! -name '*test_support*' -print0 |
     sort -z | xargs -0 -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' /dev/null | sed 's/^/I\t/'
+  # shellcheck disable=SC2046  # the folders that exist, each a word
+  find $(ls -d src tests tools bench 2>/dev/null) -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) \
+       ! -path src/os/xlib.h -print0 |
+    sort -z | { xargs -0 -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11/|SDL_syswm\.h|SDL2/SDL_syswm\.h)' /dev/null || true; } |
+    sed 's/^/X\t/'
 } | awk -v page="$page" '
   function trim(s) { gsub(/^[[:space:]`]+|[[:space:]`]+$/, "", s); return s }
   function within(path, folder) { return path == folder || index(path, folder "/") == 1 }
@@ -65,6 +73,11 @@ fi
     r = owner(d)
     if (!r) { print "src/" d ": a folder of src/ that " page " does not name"; bad = 1; next }
     for (k = 1; k <= rows; ++k) if (within(d, folder[k])) used[k] = 1
+    next
+  }
+  $1 == "X" {
+    rec = substr($0, 3); where = rec; sub(/:[^:]*$/, "", where)
+    print where ": Xlib included outside src/os/xlib.h (its Screen would meet the game'"'"'s)"; bad = 1
     next
   }
   $1 == "I" {

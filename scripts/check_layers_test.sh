@@ -8,7 +8,8 @@ fail=0
 
 tree() {
   rm -rf "$tmp/t"; mkdir -p "$tmp/t/src/os" "$tmp/t/src/lib/sys" "$tmp/t/src/lib/gfx" "$tmp/t/src/snd/core" \
-    "$tmp/t/src/app/ui" "$tmp/t/src/course/view" "$tmp/t/src/round/physics" "$tmp/t/src/main" "$tmp/t/docs"
+    "$tmp/t/src/app/ui" "$tmp/t/src/course/view" "$tmp/t/src/round/physics" "$tmp/t/src/main" "$tmp/t/docs" \
+    "$tmp/t/tests"
   cat >"$tmp/t/docs/ARCHITECTURE.md" <<'EOF'
 # Rooms
 
@@ -25,6 +26,9 @@ tree() {
 | `src/main` | game | `os`, `lib`, `snd`, `app`, `course`, `round` | the entry |
 EOF
   printf '#include <SDL.h>\n#include <sys/socket.h>\n' >"$tmp/t/src/os/window.cpp"
+  # The one door to Xlib.
+  printf '#define Screen XlibScreen\n#include <X11/Xlib.h>\n#include <SDL_syswm.h>\n#undef Screen\n' >"$tmp/t/src/os/xlib.h"
+  printf '#include "os/xlib.h"\n' >"$tmp/t/tests/grab.cpp"
   printf '#include "os/window.h"\n' >"$tmp/t/src/lib/sys/thread.cpp"
   printf '#include "lib/sys/thread.h"\n#include "os/window.h"\n' >"$tmp/t/src/lib/gfx/draw.cpp"
   printf '#include "lib/sys/thread.h"\n#include "snd/core/voice.h"\n' >"$tmp/t/src/snd/core/voice.cpp"
@@ -65,6 +69,10 @@ cases=(
   "src/app/ui/screen.cpp|#include \"main/entry.h\"|only src/main includes src/main"
   "src/course/view/view.cpp|#include \"main/entry.h\"|only src/main includes src/main"
   "src/round/physics/flight.cpp|#include \"main/entry.h\"|only src/main includes src/main"
+  "src/os/window.cpp|#include <X11/Xlib.h>|Xlib included outside src/os/xlib.h"
+  "src/os/window.cpp|#include <SDL_syswm.h>|Xlib included outside src/os/xlib.h"
+  "src/lib/sys/thread_test.cpp|# include <X11/Xutil.h>|Xlib included outside src/os/xlib.h"
+  "tests/grab.cpp|#include <X11/Xatom.h>|Xlib included outside src/os/xlib.h"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file line why <<<"$c"

@@ -3,12 +3,11 @@
 // a second each and was most of what the screen-watching tests took.
 // Declared in tests/support/x_screen.h, which is not included here: the
 // game's own Window and Screen are not Xlib's.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "os/xlib.h"
 
 namespace fmtest {
 namespace {

@@ -3,7 +3,11 @@
 // session's entrant marked, and every failing reply keeping the board.
 #include "net/score_server.h"
 
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
@@ -370,6 +374,49 @@ TEST_F(ScoreClient, AStallAndAMissingServiceFailWithoutWaitingForReal) {
   EXPECT_EQ(client->GetLeaderBoard(), 0);
   ScoreServerClient unopened;
   EXPECT_EQ(unopened.GetLeaderBoard(), 0) << "no session: the connect step fails";
+}
+
+// A client still sending its request, a byte now and then, when the service
+// is stopped (as the program's SIGTERM does): the stop cuts its wait short
+// rather than serve it out. The client gives up by itself only after 400
+// bytes, long after a stop that does not wait for it.
+TEST(ScoreServiceStop, EndsThoughAClientIsStillSendingItsRequest) {
+  const struct {
+    const char* what;
+    std::string first;  // sent at once; then one byte every 20 ms
+  } cases[] = {
+      {"in the head", "POST /isapi/cardpost.dll?UpdateScoreCard HTTP/1.0\r\n"},
+      {"in the body", "POST /isapi/cardpost.dll?UpdateScoreCard HTTP/1.0\r\nContent-Length: 8000\r\n\r\n"},
+  };
+  for (const auto& c : cases) {
+    ScoreService service;
+    ASSERT_TRUE(service.Start());
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(service.Port());
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&to), sizeof to), 0) << c.what;
+    ASSERT_EQ(::send(fd, c.first.data(), c.first.size(), MSG_NOSIGNAL), ssize_t(c.first.size())) << c.what;
+    std::atomic<bool> stopped{false}, ranOut{false};
+    std::atomic<int> sent{0};
+    std::thread client([&] {
+      for (int i = 0; i < 400 && !stopped; ++i) {
+        if (::send(fd, "x", 1, MSG_NOSIGNAL) != 1) return;  // the service closed it
+        ++sent;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+      if (!stopped) ranOut = true;
+    });
+    // Under way: the service has had a few of the bytes.
+    while (sent < 5 && !ranOut) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    service.Stop();
+    stopped = true;
+    client.join();
+    ::close(fd);
+    EXPECT_FALSE(ranOut) << c.what << ": the stop waited until the client gave up";
+  }
 }
 
 }  // namespace

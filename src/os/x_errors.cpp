@@ -1,7 +1,5 @@
 #include "os/x_errors.h"
 
-#include <X11/Xlib.h>
-#include <X11/Xproto.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -9,6 +7,7 @@
 #include <mutex>
 
 #include "os/msgbox.h"
+#include "os/xlib.h"
 
 namespace os {
 namespace {

@@ -1,11 +1,10 @@
 #include "os/x_focus.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 #include <string>
+
+#include "os/xlib.h"
 
 namespace os {
 namespace {

@@ -1,12 +1,11 @@
 #include "os/x_picture.h"
 
 #include <SDL.h>
-#include <SDL_syswm.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <vector>
+
+#include "os/xlib.h"
 
 namespace os {
 namespace {
