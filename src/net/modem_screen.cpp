@@ -655,9 +655,12 @@ void OnPhoneAdd(GenericControl*) {
 
 void OnPhoneRemove(GenericControl*) {
   if (!gModemScreen || !gPhoneList || !gPhoneList->head || !gPhoneList->selected) return;
+  // The question names the entry that goes: the selected one. The name
+  // field may show another (the keys move the selection without filling
+  // the fields, and the player may have typed a new name there).
+  const char* name = gPhoneList->selected->text ? gPhoneList->selected->text : "";
   char text[96];
-  std::snprintf(text, sizeof text, "Remove \"%.20s\" from the phone list.  Are you sure?",
-                gPhoneNameField ? gPhoneNameField->buffer : "");
+  std::snprintf(text, sizeof text, "Remove \"%.20s\" from the phone list.  Are you sure?", name);
   const int32_t answer = ShowMessageBox(text, 2);
   RedrawAfterBox();
   if (answer != kBoxOk) return;

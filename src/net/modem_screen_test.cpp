@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -501,6 +502,43 @@ TEST_F(ModemScreenTest, RemovingAsksAndShowsTheNextEntry) {
   PhoneListState state;
   EXPECT_TRUE(BookOnDisc(&state).empty());
   EXPECT_EQ(state, PHONE_LIST_READ);
+}
+
+TEST_F(ModemScreenTest, TheRemoveQuestionNamesTheEntryThatGoes) {
+  // The name field need not show the selected entry: the keys move the
+  // selection without filling the fields, and a name may have been typed.
+  struct Case {
+    const char* what;
+    bool byKeys;
+    const char* typed;  // into the name field after the selection, or null
+  };
+  const Case cases[] = {
+      {"the selection moved down by a key", true, nullptr},
+      {"a new name typed over the shown one", false, "Zed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PutBook(Book({{"Alice", "1"}, {"Bob", "2"}, {"Carl", "3"}}));
+    Open();
+    ScrollListItem::Select(gPhoneList->FindByRow(1));
+    OnPhoneListSelect();
+    if (c.byKeys) {
+      gPhoneList->SetHighlight(1);
+      ASSERT_TRUE(gPhoneList->KeyDown(KEY_DOWN));
+      ASSERT_EQ(Selected(), "Carl");
+      ASSERT_STREQ(gPhoneNameField->buffer, "Bob");
+    }
+    if (c.typed) Type(gPhoneNameField, c.typed);
+    const std::string goes = Selected();
+    answer = 1;
+    boxes.clear();
+    Click(RemoveButton());
+    EXPECT_EQ(boxes, std::vector<std::string>{"Remove \"" + goes + "\" from the phone list.  Are you sure?"});
+    const std::vector<std::string> left = ListNames();
+    EXPECT_EQ(std::count(left.begin(), left.end(), goes), 0) << "the entry named is the one removed";
+    EXPECT_EQ(left.size(), 2u);
+    DeleteScreens();
+  }
 }
 
 TEST_F(ModemScreenTest, AForeignBookIsEmptyHereAndStaysUntilTheBookChanges) {

@@ -164,6 +164,9 @@ void ScrollList::Layout() {
     list.bottom = list.top + height;
   int32_t next = 0;
   Number(head, &next, true);
+  // Rows that went (a removal, a parent closed) take the scroll position
+  // with them: the last rows stay on the last lines, none left blank.
+  scrollTop = std::clamp(scrollTop, 0, std::max(0, totalRows - visibleRows));
   rect = Rect{list.left - 6, list.top - 6, list.right + 6, list.bottom + 6};
 }
 
@@ -200,9 +203,11 @@ ScrollListItem* ScrollList::AddItemFirst(const char* text, int32_t value) {
   const uint32_t saved = options;
   options &= ~LIST_SORTED;
   ScrollListItem* old = head;
+  const int32_t top = scrollTop;  // the lone item's layout below would take it to 0
   head = nullptr;
   ScrollListItem* item = AddItem(text, value, nullptr);
   options = saved;
+  scrollTop = top;
   if (item) item->next = old;
   else head = old;
   Layout();

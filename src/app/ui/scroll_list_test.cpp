@@ -203,6 +203,51 @@ TEST_F(ScrollLists, RemovingRowsMovesTheSelection) {
   EXPECT_EQ(l->itemCount, 0);
 }
 
+TEST_F(ScrollLists, RowsThatGoTakeTheScrollPositionWithThem) {
+  // Scrolled to the end of 10 rows, 5 showing; when rows go, the last rows
+  // still end on the last line and no line is left blank.
+  struct Case {
+    const char* what;
+    int closeParentAt;    // -1: none; else the row of a parent of 4 children, open, then closed
+    int removeFromRow;    // the first row removed
+    int removeRows;
+    int expectedTop;
+  };
+  const Case cases[] = {
+      {"the last row removed", -1, 9, 1, 4},
+      {"the last three removed", -1, 7, 3, 2},
+      {"rows at the top removed", -1, 0, 3, 2},
+      {"all but three removed", -1, 0, 7, 0},
+      {"a parent closed at the end", 9, 0, 0, 5},
+      {"a parent closed above", 2, 0, 0, 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScrollList* l = Make(5);
+    AddRows(l, 10);
+    ScrollListItem* parent = nullptr;
+    if (c.closeParentAt >= 0) {
+      parent = l->FindByRow(c.closeParentAt);
+      for (int i = 0; i < 4; ++i) l->AddChildItem(parent, "kid", 100 + i);
+      ScrollListItem::ToggleExpand(parent);
+    }
+    l->ScrollTo(l->totalRows);
+    ASSERT_EQ(l->scrollTop, l->totalRows - 5);
+    for (int i = 0; i < c.removeRows; ++i) l->RemoveItem(l->FindByRow(c.removeFromRow));
+    if (parent) ScrollListItem::ToggleExpand(parent);
+    EXPECT_EQ(l->scrollTop, c.expectedTop);
+    EXPECT_NE(l->FindByRow(l->scrollTop + std::min(l->visibleRows, l->totalRows) - 1), nullptr)
+        << "the last line shows a row";
+  }
+  // A row put first keeps the list where it was.
+  ScrollList* l = Make(5);
+  AddRows(l, 10);
+  l->ScrollTo(3);
+  l->AddItemFirst("first", 99);
+  EXPECT_EQ(l->scrollTop, 3);
+  EXPECT_EQ(l->FindByRow(0)->value, 99);
+}
+
 TEST_F(ScrollLists, DisabledRowsAreSkippedByTheKeysAndLoseTheSelection) {
   ScrollList* l = Make(5);
   AddRows(l, 6);
