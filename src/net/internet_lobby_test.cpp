@@ -431,8 +431,6 @@ TEST_F(InternetLobby, ANewGroupIsAddedToAListedTournament) {
   EXPECT_STREQ(group.players[0].name, "Ann");
 }
 
-// OK with an empty name, clicked as the player clicks it: the box of the
-// connection's kind, and the dialog stays until Esc.
 // A busy lobby: the server's players record lists everyone on the course,
 // and every one of them is a row, the player's own name among them.
 TEST_F(InternetLobby, EveryPlayerOfABusyLobbyIsListed) {
@@ -473,6 +471,8 @@ TEST_F(InternetLobby, EveryPlayerOfABusyLobbyIsListed) {
   for (int fd : others) fmserver::CloseSocket(fd);
 }
 
+// OK with an empty name, clicked as the player clicks it: the box of the
+// connection's kind, and the dialog stays until Esc.
 TEST_F(InternetLobby, TheNewGameDialogRefusesAnEmptyName) {
   struct Case {
     uint8_t type;

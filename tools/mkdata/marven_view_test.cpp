@@ -243,11 +243,15 @@ TEST_F(MarvenView, TheCoarseLevelsBlendTheirEdges) {
 }
 
 // The terrain is drawn without cracks: with the horizon's backdrop taken
-// away, a view drawn over black and again over white differs only where no
-// ground lies (the sky, where the depth stays cleared), and never in a
-// single pixel between drawn ones above and below, but in column 0 (a span
-// whose right end is column 0 draws nothing there, and a neighbour stepped
-// by the other family's rounding may start at column 1).
+// away, a view drawn over black and again over white differs only where
+// nothing is drawn. That is the sky, which reaches the view's top row
+// through undrawn pixels (between the trees too); an undrawn pixel cut off
+// from it, between drawn ones above and below, is a crack. Column 0 is left
+// out (a span whose right end is column 0 draws nothing there, and a
+// neighbour stepped by the other family's rounding may start at column 1).
+// A pixel between cells that neither the colour nor the depth reached keeps
+// the cleared depth, as the sky does, so the depth alone cannot tell them
+// apart; one with a depth but no colour is a crack in the colour alone.
 TEST_F(MarvenView, TheTerrainLeavesNoPixelUndrawnBetweenItsCells) {
   const int32_t savedTotal = gHorizon.total;
   gHorizon.total = 0;  // the backdrop draws nothing
@@ -264,12 +268,34 @@ TEST_F(MarvenView, TheTerrainLeavesNoPixelUndrawnBetweenItsCells) {
         for (int32_t x = 0; x < kW; ++x) over[k].push_back(targets_->Colour(x, y));
     }
     const auto undrawn = [&](int32_t x, int32_t y) { return over[0][size_t(y * kW + x)] != over[1][size_t(y * kW + x)]; };
+    // The sky: the undrawn pixels reached from the top row through undrawn ones.
+    std::vector<uint8_t> isSky(size_t(kW * kH), 0);
+    std::vector<int32_t> open;
+    for (int32_t x = 0; x < kW; ++x)
+      if (undrawn(x, 0)) isSky[size_t(x)] = 1, open.push_back(x);
+    while (!open.empty()) {
+      const int32_t at = open.back();
+      open.pop_back();
+      const int32_t x = at % kW, y = at / kW;
+      const int32_t next[4][2] = {{x - 1, y}, {x + 1, y}, {x, y - 1}, {x, y + 1}};
+      for (const auto& n : next) {
+        if (n[0] < 0 || n[0] >= kW || n[1] < 0 || n[1] >= kH) continue;
+        const size_t k = size_t(n[1] * kW + n[0]);
+        if (isSky[k] || !undrawn(n[0], n[1])) continue;
+        isSky[k] = 1;
+        open.push_back(int32_t(k));
+      }
+    }
     int32_t sky = 0;
     std::string cracks;
     for (int32_t y = 1; y + 1 < kH; ++y)
       for (int32_t x = 1; x < kW; ++x) {
         if (!undrawn(x, y)) continue;
-        if (targets_->Depth(x, y) == kClearDepthMain) {
+        if (targets_->Depth(x, y) != kClearDepthMain) {
+          cracks += " (" + std::to_string(x) + "," + std::to_string(y) + ": a depth, no colour)";
+          continue;
+        }
+        if (isSky[size_t(y * kW + x)]) {
           ++sky;
           continue;
         }
