@@ -136,7 +136,7 @@ int VoiceProcessor::Init() {
   }
   SetFolder();
   // No thread to play the messages: no voice chat, as without the device.
-  if (!os::trystartthread(playThread_, &VoiceProcessor::PlaybackThread, this)) {
+  if (!os::trystartclockthread(playThread_, [this] { PlaybackThread(); })) {
     VoiceTrace("Could not start the playback thread in VoiceProcessor Init");
     return 0;
   }
@@ -233,7 +233,7 @@ int VoiceProcessor::StartRecording(const uint32_t* recipients, int32_t count, Vo
   stopRequest_ = 0;
   progress_ = progress;
   std::vector<uint32_t> list(recipients, recipients + count);
-  if (!os::trystartthread(recordThread_, &VoiceProcessor::RecordThread, this, std::move(list))) {
+  if (!os::trystartclockthread(recordThread_, [this, list = std::move(list)]() mutable { RecordThread(std::move(list)); })) {
     VoiceTrace("Could not start the record thread in StartRecording");
     recording_ = 0;
     return 0;

@@ -3,6 +3,7 @@
 // order they play in, and what an interruption does.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "net/comm.h"
 #include "net/voice.h"
 #include "os/settings.h"
+#include "os/time.h"
 #include "os/voice.h"
 #include "tests/support/paths.h"
 
@@ -107,6 +109,34 @@ TEST_F(VoicePlayback, MessagesPlayOneAfterTheOtherAsPatchesOfTheirMode) {
   ASSERT_TRUE(WaitFor([&] { return v.QueuedCount() == 0; }));
   EXPECT_EQ(v.PlayedNumbers(), (std::vector<int32_t>{1, 2}));
   EXPECT_FALSE(std::filesystem::exists(v.VoiceFileName(2)));
+}
+
+// On the test clock the playback thread's steps come within the advances
+// that make them due: a message queued now is playing once the thread's
+// next look at the queue has come, and counts as played once the advance
+// past its end has returned, as the rest of the program's steps do.
+TEST_F(VoicePlayback, OnTheTestClockAMessagePlaysWithinTheAdvanceThatBringsIt) {
+  os::settestclock(true);
+  {
+    VoiceProcessor v(0);
+    // Its start waits on the clock for the sound to pause: the clock goes on.
+    std::atomic<int> started{-1};
+    std::thread init([&] { started = v.Init(); });
+    while (started.load() < 0) os::advancetestclock(100);
+    init.join();
+    ASSERT_EQ(started.load(), 1);
+    for (int32_t number = 1; number <= 3; ++number) {
+      SCOPED_TRACE(number);
+      Receive(v, number, std::vector<uint8_t>(800, uint8_t(number)));
+      os::advancetestclock(500);  // the thread looks at its queue this often
+      EXPECT_EQ(Plays(), size_t(number)) << "playing";
+      FinishAll();
+      os::advancetestclock(20);
+      EXPECT_EQ(v.QueuedCount(), 0u) << "played";
+      EXPECT_EQ(v.PlayedNumbers().size(), size_t(number));
+    }
+  }
+  os::settestclock(false);
 }
 
 TEST_F(VoicePlayback, AnInterruptedMessagePlaysAgainFromItsStartOrGoes) {

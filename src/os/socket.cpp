@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/ip.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
@@ -348,6 +349,19 @@ void stopsockets() {
   st.datagrams.clear();
 }
 
+namespace {
+// On the test clock a stream's bytes go out at the write. With the
+// system's coalescing (Nagle) a small write waits for the peer's
+// acknowledgement, which the peer's system sends on its own timer: when
+// the other program read it depended on the machine's speed, not on the
+// test's advances.
+void SendAtOnceOnTestClock(int s) {
+  if (!testclock()) return;
+  const int one = 1;
+  ::setsockopt(s, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+}  // namespace
+
 sockhandle socket(int family, int type, int protocol) {
   int systype;
   if (family == AF_INET_W) {
@@ -366,6 +380,7 @@ sockhandle socket(int family, int type, int protocol) {
   }
   const int s = ::socket(AF_INET, systype | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   if (s < 0) return FailErrno();
+  if (systype == SOCK_STREAM) SendAtOnceOnTestClock(s);
   if (family == AF_IPX_W && systype == SOCK_DGRAM) {
     // The emulated IPX network is shared by every instance on the machine,
     // and a receiver must tell a broadcast from a datagram sent to it.
@@ -485,6 +500,7 @@ sockhandle accept(sockhandle s, uint8_t* address) {
     Rearm(s, *e);
   }
   if (n < 0) return Fail(wsaerror(err));
+  SendAtOnceOnTestClock(n);
   const Entry* listener = Find(s);
   const bool ipx = listener && listener->ipx;
   if (address) FromEntry(listener, in, address);

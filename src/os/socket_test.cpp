@@ -379,6 +379,45 @@ TEST_F(SocketOnTestClock, BytesTheFaultHarnessHoldsBackAreToldWhenTheyFallDue) {
   }
 }
 
+// Small writes in a row, as a message and its next one, are all with the
+// peer once the writer has settled, and so within the peer's next settle:
+// none of them waits for an acknowledgement that the peer's system sends
+// on its own, wall-clock timer. The peer answers each time, as a game's
+// peer does, which is what leads the system to hold the next small write.
+TEST_F(SocketOnTestClock, SmallWritesInARowReachThePeerAtOnce) {
+  sockhandle l = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+  uint8_t a[kSockAddrSize];
+  makesockaddr(a, 0x7F000001, 0);
+  ASSERT_EQ(bind(l, a), 0);
+  ASSERT_EQ(asyncselect(l, window_, kEvent, FD_ACCEPT), 0);
+  ASSERT_EQ(listen(l, 5), 0);
+  ASSERT_EQ(getsockname(l, a), 0);
+  sockhandle c = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+  ASSERT_EQ(asyncselect(c, window_, kEvent, FD_CONNECT | FD_READ), 0);
+  const int r = connect(c, a);
+  ASSERT_TRUE(r == 0 || wsagetlasterror() == WSAEWOULDBLOCK);
+  sockhandle s = INVALID_SOCK;
+  for (const Report& rep : Settled())
+    if (rep.event == FD_ACCEPT) s = Track(accept(l, nullptr));
+  ASSERT_NE(s, INVALID_SOCK);
+  ASSERT_EQ(asyncselect(s, window_, kEvent, FD_READ), 0);
+  struct Side {
+    sockhandle from, to;
+  };
+  const Side sides[] = {{c, s}, {s, c}};
+  for (int round = 0; round < 30; ++round) {
+    SCOPED_TRACE(round);
+    for (const Side& side : sides) {
+      ASSERT_EQ(send(side.from, "ab", 2), 2);
+      ASSERT_EQ(send(side.from, "cd", 2), 2);
+      Settled();
+      char buf[16] = {};
+      EXPECT_EQ(recv(side.to, buf, sizeof buf), 4) << "read: " << buf;
+      Settled();
+    }
+  }
+}
+
 // A system that gives no more threads: the sockets do not start and a
 // lookup fails, each with its result, and nothing ends the program.
 TEST(SocketsWithoutThreads, StartAndLookupsFailAsResults) {

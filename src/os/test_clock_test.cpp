@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -185,6 +186,48 @@ TEST_F(TestClock, AThreadDueAtATickOfThePeriodicTimerGoesOnAfterTheTick) {
   timer.stop();
   ASSERT_EQ(seen.size(), 60u);
   for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], int(i) + 2) << "wake " << i;
+}
+
+// Threads due at one moment go on one at a time, each after the one before
+// has settled, in the order the threads began on the clock: what each does
+// never meets the other's work half done, however long it takes. Each
+// here takes a while of the machine's time over its work.
+TEST_F(TestClock, ThreadsDueAtOneMomentGoOnOneAfterTheOtherInTheirOrder) {
+  std::mutex lock;
+  std::vector<std::string> seen;
+  auto note = [&](const std::string& what) {
+    std::lock_guard<std::mutex> g(lock);
+    seen.push_back(what);
+  };
+  struct Case {
+    const char* name;
+    uint32_t waitA, waitB;  // each thread's wait (game ms) before its work
+    const char* order;
+  } cases[] = {
+      {"due together", 10, 10, "A< A> B< B>"},
+      {"A due later", 12, 10, "B< B> A< A>"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    seen.clear();
+    auto work = [&](const char* who, uint32_t wait) {
+      return std::function<void()>([&note, who, wait] {
+        os::sleepms(wait);
+        note(std::string(who) + "<");
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        note(std::string(who) + ">");
+      });
+    };
+    std::function<void()> a = work("A", c.waitA), b = work("B", c.waitB);
+    os::Thread* ta = Start(&a);
+    os::Thread* tb = Start(&b);
+    os::advancetestclock(20);
+    os::jointhread(ta);
+    os::jointhread(tb);
+    std::string order;
+    for (const std::string& s : seen) order += (order.empty() ? "" : " ") + s;
+    EXPECT_EQ(order, c.order);
+  }
 }
 
 // A program that stands still (stopped and continued) finds its time where

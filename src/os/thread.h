@@ -1,6 +1,7 @@
 // Threads, recursive mutexes and auto-reset events of the os layer.
 // No thread is ever killed: a thread is asked to stop and then joined.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -56,6 +57,23 @@ bool trystartthread(std::thread& t, Args&&... args) {
   } catch (const std::system_error&) {
     return false;
   }
+}
+
+// As trystartthread, for a helper whose waits are on the game's clock: on
+// the test clock it takes part in settling from its start, as startthread's
+// threads do (the starter waits until it does), so that an advance returns
+// only once it has done what that time asked of it.
+template <class F>
+bool trystartclockthread(std::thread& t, F&& f) {
+  std::atomic<bool> joined{false};
+  if (!trystartthread(t, [&joined, f = std::forward<F>(f)]() mutable {
+        jointestclock();
+        joined.store(true, std::memory_order_release);
+        f();
+      }))
+    return false;
+  while (!joined.load(std::memory_order_acquire)) std::this_thread::yield();
+  return true;
 }
 
 // Lets the thread end on its own; its record is freed when it returns.

@@ -124,6 +124,26 @@ bool wakereadable() {
   return any;
 }
 
+// gClockLock held. Of the threads due at now, one goes on: the one that
+// goes first at its moment, else the one that began waiting on the clock
+// first of all (the threads' order, not their waits'). The others follow
+// at the next turns of the advance's loop, each once the one before has
+// settled: threads due together that ran at once met each other's work at
+// the machine's pace (a peer's message handed on by one, the main loop's
+// step by another), and what the program did differed from run to run.
+void unparkonedue(uint64_t now) {
+  Sleeper* pick = nullptr;
+  for (Sleeper* s : gSleepers) {
+    if (!s->parked || s->deadline > now) continue;
+    if (s->first) {
+      pick = s;
+      break;
+    }
+    if (!pick) pick = s;
+  }
+  if (pick) unpark(pick);
+}
+
 void settle(std::unique_lock<std::mutex>& g) {
   for (;;) {
     if (!gSettled.wait_for(g, kSettleLimit, [] { return gBusy == 0; })) break;
@@ -333,13 +353,7 @@ uint32_t advancetestclock(uint32_t ms) {
     for (const Sleeper* s : gParked) next = std::min(next, s->deadline);
     if (next > target) break;
     setgamenowlocked(next);
-    const uint64_t now = gamenowlocked();
-    // Those that go first at this moment go alone; the others at the next
-    // turn of the loop, once they have settled.
-    bool firstdue = false;
-    for (const Sleeper* s : gParked) firstdue = firstdue || (s->first && s->deadline <= now);
-    for (size_t i = gParked.size(); i-- > 0;)
-      if (gParked[i]->deadline <= now && (gParked[i]->first || !firstdue)) unpark(gParked[i]);
+    unparkonedue(gamenowlocked());
   }
   setgamenowlocked(target);
   g.unlock();
