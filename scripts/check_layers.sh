@@ -32,7 +32,7 @@ fi
   # shellcheck disable=SC2046  # the folders that exist, each a word
   find $(ls -d src tests tools bench 2>/dev/null) -type f \( -name '*.cpp' -o -name '*.c' -o -name '*.h' \) \
        ! -path src/os/xlib.h -print0 |
-    sort -z | { xargs -0 -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(X11/|SDL_syswm\.h|SDL2/SDL_syswm\.h)' /dev/null || true; } |
+    sort -z | { xargs -0 -r grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"](X11/|SDL_syswm\.h|SDL2/SDL_syswm\.h)' /dev/null || true; } |
     sed 's/^/X\t/'
 } | awk -v page="$page" '
   function trim(s) { gsub(/^[[:space:]`]+|[[:space:]`]+$/, "", s); return s }
@@ -88,7 +88,8 @@ fi
     where = file ":" line
     under = file; sub(/^src\//, "", under); sub(/\/[^\/]*$/, "", under)
     home = owner(under)
-    if (text ~ /<(SDL[^>]*|SDL2\/[^>]*|sys\/socket\.h|netinet\/[^>]*|arpa\/inet\.h|netdb\.h|termios\.h|sys\/mman\.h|sys\/un\.h)>/) {
+    # <...> or "...": a quoted name finds the same system header.
+    if (text ~ /[<"](SDL[^>"]*|SDL2\/[^>"]*|sys\/socket\.h|netinet\/[^>"]*|arpa\/inet\.h|netdb\.h|termios\.h|sys\/mman\.h|sys\/un\.h)[>"]/) {
       if (under !~ /^os(\/|$)/) { print where ": system header outside src/os: " text; bad = 1 }
       next
     }

@@ -64,6 +64,8 @@ cases=(
   "src/course/view/view.cpp|  #  include <sys/mman.h>|system header"
   "src/lib/gfx/draw.cpp|#include <termios.h>|system header"
   "src/app/ui/screen.h|#include <netinet/in.h>|system header"
+  "src/lib/gfx/draw.cpp|#include \"SDL.h\"|system header"
+  "src/app/ui/screen.cpp|#include \"sys/socket.h\"|system header"
   "src/app/ui/screen.cpp|#include \"course/view/view.h\"|the foundation (src/app) includes another game room"
   "src/app/ui/screen.h|#include \"round/physics/flight.h\"|the foundation (src/app) includes another game room"
   "src/app/ui/screen.cpp|#include \"main/entry.h\"|only src/main includes src/main"
@@ -73,6 +75,8 @@ cases=(
   "src/os/window.cpp|#include <SDL_syswm.h>|Xlib included outside src/os/xlib.h"
   "src/lib/sys/thread_test.cpp|# include <X11/Xutil.h>|Xlib included outside src/os/xlib.h"
   "tests/grab.cpp|#include <X11/Xatom.h>|Xlib included outside src/os/xlib.h"
+  "src/os/window.cpp|#include \"X11/Xlib.h\"|Xlib included outside src/os/xlib.h"
+  "tests/grab.cpp|#include \"SDL2/SDL_syswm.h\"|Xlib included outside src/os/xlib.h"
 )
 for c in "${cases[@]}"; do
   IFS='|' read -r file line why <<<"$c"
