@@ -566,6 +566,21 @@ std::vector<std::pair<std::vector<uint8_t>, std::string>> Drain(sockhandle s, ui
   return out;
 }
 
+// A datagram port that no socket on the machine holds just now. The two
+// instances below share their port with address reuse, and so would every
+// other program's socket on it: each broadcast sent there reaches them all.
+// A number of our own keeps a second run of these tests on the machine (the
+// same program from another build tree) from taking our datagrams.
+uint16_t FreeDatagramPort() {
+  sockhandle s = socket(AF_INET_W, SOCK_DGRAM_W, 0);
+  uint8_t any[kSockAddrSize], bound[kSockAddrSize];
+  makesockaddr(any, 0, 0);
+  EXPECT_EQ(bind(s, any), 0) << wsagetlasterror();
+  EXPECT_EQ(getsockname(s, bound), 0) << wsagetlasterror();
+  closesocket(s);
+  return sockaddrport(bound);
+}
+
 // Two instances, as two machines on one network would be.
 sockhandle Instance(const char* address, int family, uint16_t port) {
   setenv("FAIRMOOR_ADDR", address, 1);
@@ -581,7 +596,8 @@ sockhandle Instance(const char* address, int family, uint16_t port) {
 }
 
 TEST_F(SocketTest, BroadcastSocketsOfTwoInstancesShareAPortAndSeeTrueSources) {
-  const uint16_t port = 23064;
+  const uint16_t port = FreeDatagramPort();
+  ASSERT_NE(port, 0);
   sockhandle a = Track(Instance("127.0.0.2", AF_INET_W, port));
   sockhandle b = Track(Instance("127.0.0.3", AF_INET_W, port));
   uint8_t to[kSockAddrSize];
@@ -608,7 +624,9 @@ TEST_F(SocketTest, BroadcastSocketsOfTwoInstancesShareAPortAndSeeTrueSources) {
 }
 
 TEST_F(SocketTest, IpxDatagramsTravelAsUdpWithIpxAddresses) {
-  const uint16_t socketNumber = 0x5A17;
+  // The emulation's socket number is the datagram port.
+  const uint16_t socketNumber = FreeDatagramPort();
+  ASSERT_NE(socketNumber, 0);
   sockhandle a = Track(Instance("127.0.0.2", AF_IPX_W, socketNumber));
   sockhandle b = Track(Instance("127.0.0.3", AF_IPX_W, socketNumber));
   uint8_t adapter[kIpxAddressDataSize] = {};
