@@ -483,7 +483,10 @@ void ShootoutGame::PlayerLeft(uint32_t id) {
     p->flags |= GOLFER_LEFT;
     if (tieBreaker && (p->flags & GOLFER_OUT)) {
       // Sitting the tie-breaker out: gone from both rosters now, handled
-      // once the tie-breaker is over.
+      // once the tie-breaker is over. A host that leaves hands the hosting
+      // on at once: another round of the tie-breaker needs a host to draw
+      // its spot.
+      if (snapshot->CountActive() > 2 && hostId == id) ++hostId;
       roster->Deactivate(slot);
       if (Player* s = snapshot->GetPlayer(slot)) s->flags = (s->flags & ~GOLFER_ACTIVE) | GOLFER_LEFT;
       if (departures[0] < 0)
@@ -497,7 +500,9 @@ void ShootoutGame::PlayerLeft(uint32_t id) {
     if (departures[0] == int64_t(id)) departures[0] = departures[1];
     departures[1] = -1;
   }
-  if (roster->CountActive() > 2 && hostId == id) ++hostId;
+  // During a tie-breaker those who sit it out are still in the game: the
+  // snapshot counts them.
+  if ((tieBreaker ? snapshot : roster)->CountActive() > 2 && hostId == id) ++hostId;
   roster->Deactivate(slot);
   p->flags |= GOLFER_LEFT | GOLFER_OUT;
   if (queued) {
