@@ -418,6 +418,7 @@ void ShootoutGame::OnAfterHoleScreens() {
     return;
   }
   if (IsNetworkGame() && departures[0] >= 0) {
+    departureDue = departures[0];
     Post(GM_PLAYER_LEFT, intptr_t(departures[0]));
     return;
   }
@@ -496,7 +497,11 @@ void ShootoutGame::PlayerLeft(uint32_t id) {
       return;
     }
   } else {
-    if (tieBreaker) return;  // its turn comes after the tie-breaker
+    // Its turn comes after the tie-breaker, with the results panel gone; a
+    // word of it before (the link's and the turn machine's both come) is
+    // a repeat.
+    if (tieBreaker || departureDue != int64_t(id)) return;
+    departureDue = -1;
     if (departures[0] == int64_t(id)) departures[0] = departures[1];
     departures[1] = -1;
   }
@@ -508,7 +513,7 @@ void ShootoutGame::PlayerLeft(uint32_t id) {
   if (queued) {
     // Between holes: the next departure, else the after-hole decision.
     if (departures[0] >= 0)
-      Post(GM_PLAYER_LEFT, intptr_t(departures[0]));
+      departureDue = departures[0], Post(GM_PLAYER_LEFT, intptr_t(departures[0]));
     else if (roster->CountActive() <= 1)
       gameOver = 1, Post(GM_GAME_OVER);
     else
