@@ -7,10 +7,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "os/socket_icmp.h"
@@ -416,6 +420,48 @@ TEST_F(SocketOnTestClock, SmallWritesInARowReachThePeerAtOnce) {
       Settled();
     }
   }
+}
+
+// Sockets stopped on the test clock with nobody advancing it: the thread
+// ends at the stop, whether the stop's wake comes while it waits or while
+// it is on its way to the wait (a wake then was lost and the stop waited for
+// a settle that nobody would make). Many starts, so that the stop falls on
+// every step of the thread's way; the clock is advanced only to free a stop
+// that hangs, so that the test ends either way.
+TEST(SocketsStoppedOnTestClock, TheThreadEndsWithoutTheClockMoving) {
+  settestclock(true);
+  std::mutex m;
+  std::condition_variable cv;
+  int stopped = 0;
+  bool hung = false;
+  constexpr int kStarts = 2000;
+  std::thread starter([&] {
+    for (int i = 0; i < kStarts; ++i) {
+      if (!startsockets()) break;
+      stopsockets();
+      std::lock_guard<std::mutex> g(m);
+      ++stopped;
+      cv.notify_all();
+    }
+  });
+  {
+    std::unique_lock<std::mutex> g(m);
+    int seen = -1;
+    while (stopped < kStarts) {
+      if (stopped == seen) {
+        hung = true;
+        g.unlock();
+        advancetestclock(1);  // a settle looks at the descriptor: the thread ends
+        g.lock();
+      }
+      seen = stopped;
+      cv.wait_for(g, std::chrono::seconds(20), [&] { return stopped != seen || stopped == kStarts; });
+    }
+  }
+  starter.join();
+  settestclock(false);
+  EXPECT_EQ(stopped, kStarts);
+  EXPECT_FALSE(hung) << "a stop waited for the clock";
 }
 
 // A system that gives no more threads: the sockets do not start and a

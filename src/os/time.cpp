@@ -106,6 +106,14 @@ void joinlocked(Sleeper& s) {
   if (!s.parked) ++gBusy;
 }
 
+// Whether one of the files s waits on has something to read.
+bool readable(const Sleeper& s) {
+  if (s.nfds == 0) return false;
+  pollfd p[2];
+  for (int k = 0; k < s.nfds; ++k) p[k] = {s.fds[k], POLLIN, 0};
+  return ::poll(p, nfds_t(s.nfds), 0) > 0;
+}
+
 // gClockLock held. Runs again the parked threads whose files have something
 // to read (bytes, an end, an error): what another process wrote before this
 // settle is read within it. True when any.
@@ -113,10 +121,7 @@ bool wakereadable() {
   bool any = false;
   for (size_t i = gParked.size(); i-- > 0;) {
     Sleeper* s = gParked[i];
-    if (s->nfds == 0) continue;
-    pollfd p[2];
-    for (int k = 0; k < s->nfds; ++k) p[k] = {s->fds[k], POLLIN, 0};
-    if (::poll(p, nfds_t(s->nfds), 0) > 0) {
+    if (readable(*s)) {
       unpark(s);
       any = true;
     }
@@ -222,6 +227,13 @@ void parkreadable(const void* channel, const int* fds, int nfds, uint64_t deadli
   if (deadline <= gamenowlocked()) return;
   s.nfds = std::min(std::max(nfds, 0), 2);
   for (int k = 0; k < s.nfds; ++k) s.fds[k] = fds[k];
+  // Something to read already: a waker that wrote to the file before its
+  // wake came while this thread was on its way here, and that wake found
+  // nobody parked.
+  if (readable(s)) {
+    s.nfds = 0;
+    return;
+  }
   s.channel = channel;
   s.deadline = deadline;
   s.parked = true;

@@ -134,6 +134,9 @@ class ShootoutGame : public Game {
   // Players who left while sitting out a tie-breaker, by network id, in the
   // order they left; -1 when empty.
   int64_t departures[2] = {-1, -1};
+  // The remembered departure posted to be handled now (after the results
+  // panel); any other word of a remembered departure is a repeat.
+  int64_t departureDue = -1;
 
  private:
   int TieBreakerShot(uint16_t* winner);

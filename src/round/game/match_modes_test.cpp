@@ -635,6 +635,95 @@ TEST_F(Modes, ShootoutDeparturesDuringATieBreakerAreQueuedByNetworkId) {
   EXPECT_EQ(g->roster->CountActive(), 2);
 }
 
+// A machine hears of a departure twice as a rule: from its own link and
+// from the turn's machine. When the second word of a player who sat the
+// tie-breaker out comes after the tie-breaker but before the results panel
+// is dismissed, it is a repeat: the departure is handled once, when the
+// panel goes, and the after-hole step is posted once (an early one went on
+// to the next hole under the panel, and the panel's own a second time).
+TEST_F(Modes, ShootoutARepeatedDepartureAfterTheTieBreakerIsHandledOnceAfterThePanel) {
+  ShootoutGame* g = Shootout(4);
+  g->networkGame = 1;
+  g->header.currentHole = g->header.firstHole = 0;
+  g->gameOver = 0;
+  for (int i = 0; i < 4; ++i) P(i)->networkId = 100 + uint32_t(i);
+  Card(0, 3, true);
+  Card(1, 4, true);
+  Card(2, 6, true);
+  Card(3, 6, true);
+  uint16_t winner = 9;
+  int32_t flag = 0;
+  ASSERT_EQ(g->IsHoleOver(&winner, &flag), 0);
+  ASSERT_EQ(g->tieBreaker, 1u);
+  g->PlayerLeft(100);  // sits it out
+  // The tie-breaker ends; the hole goes on to the next under the panel.
+  g->tieBreaker = 0;
+  g->roster->Assign(*g->snapshot);
+  g->header.currentHole = 1;
+  Posted();
+  g->PlayerLeft(100);  // the second word of it
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{}) << "under the panel";
+  EXPECT_EQ(g->departures[0], 100);
+  g->OnAfterHoleScreens();
+  ASSERT_EQ(Posted(), std::vector<uint32_t>{GM_PLAYER_LEFT});
+  g->PlayerLeft(100);
+  EXPECT_EQ(g->departures[0], -1);
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{GM_NEXT_HOLE}) << "once";
+  g->PlayerLeft(100);
+  EXPECT_EQ(Posted(), std::vector<uint32_t>{}) << "handled";
+  EXPECT_EQ(g->roster->CountActive(), 3);
+}
+
+// The hosting machine leaves a network shoot-out of four during a
+// tie-breaker (scores 3, 4, 6, 6: the first two sit it out): whether it
+// sits the tie-breaker out or is one of the tied, the next machine hosts at
+// once, so that another round of the tie-breaker, or the tie-breaker of a
+// later hole, has a host to draw its spot; only those who sat out had left
+// the count, and a game without a host waited for a spot for ever.
+TEST_F(Modes, ShootoutHostLeavingDuringATieBreakerHandsTheHostingOn) {
+  const struct Row {
+    const char* what;
+    int leaver;
+    bool tieBreakerGoesOn;
+  } rows[] = {
+      {"the host sits the tie-breaker out", 0, true},
+      {"the host is one of the tied", 2, false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    ShootoutGame* g = Shootout(4);
+    g->networkGame = 1;
+    g->header.currentHole = g->header.firstHole = 0;
+    g->gameOver = 0;
+    for (int i = 0; i < 4; ++i) P(i)->networkId = 100 + uint32_t(i);
+    g->hostId = uint16_t(100 + r.leaver);
+    Card(0, 3, true);
+    Card(1, 4, true);
+    Card(2, 6, true);
+    Card(3, 6, true);
+    uint16_t winner = 9;
+    int32_t flag = 0;
+    ASSERT_EQ(g->IsHoleOver(&winner, &flag), 0);
+    ASSERT_EQ(g->tieBreaker, 1u);
+    Posted();
+    g->PlayerLeft(100 + uint32_t(r.leaver));
+    EXPECT_EQ(g->tieBreaker, r.tieBreakerGoesOn ? 1u : 0u);
+    EXPECT_EQ(g->hostId, 101 + r.leaver) << "the next machine hosts";
+    const uint32_t local = gLocalNetworkId;
+    gLocalNetworkId = uint32_t(101 + r.leaver);
+    EXPECT_EQ(g->IsHost(), 1);
+    gLocalNetworkId = local;
+    // The remembered departure, handled after the tie-breaker, moves the
+    // hosting no further.
+    if (r.tieBreakerGoesOn) {
+      g->tieBreaker = 0;
+      g->roster->Assign(*g->snapshot);
+      g->PlayerLeft(100 + uint32_t(r.leaver));
+      EXPECT_EQ(g->hostId, 101 + r.leaver);
+    }
+  }
+}
+
 TournamentGame* Tournament(uint16_t rounds, int players) {
   EXPECT_TRUE(filestest::MakeGame(GAME_TYPE_TOURNAMENT));
   auto* g = dynamic_cast<TournamentGame*>(gGame);

@@ -418,6 +418,7 @@ void ShootoutGame::OnAfterHoleScreens() {
     return;
   }
   if (IsNetworkGame() && departures[0] >= 0) {
+    departureDue = departures[0];
     Post(GM_PLAYER_LEFT, intptr_t(departures[0]));
     return;
   }
@@ -483,7 +484,10 @@ void ShootoutGame::PlayerLeft(uint32_t id) {
     p->flags |= GOLFER_LEFT;
     if (tieBreaker && (p->flags & GOLFER_OUT)) {
       // Sitting the tie-breaker out: gone from both rosters now, handled
-      // once the tie-breaker is over.
+      // once the tie-breaker is over. A host that leaves hands the hosting
+      // on at once: another round of the tie-breaker needs a host to draw
+      // its spot.
+      if (snapshot->CountActive() > 2 && hostId == id) ++hostId;
       roster->Deactivate(slot);
       if (Player* s = snapshot->GetPlayer(slot)) s->flags = (s->flags & ~GOLFER_ACTIVE) | GOLFER_LEFT;
       if (departures[0] < 0)
@@ -493,17 +497,23 @@ void ShootoutGame::PlayerLeft(uint32_t id) {
       return;
     }
   } else {
-    if (tieBreaker) return;  // its turn comes after the tie-breaker
+    // Its turn comes after the tie-breaker, with the results panel gone; a
+    // word of it before (the link's and the turn machine's both come) is
+    // a repeat.
+    if (tieBreaker || departureDue != int64_t(id)) return;
+    departureDue = -1;
     if (departures[0] == int64_t(id)) departures[0] = departures[1];
     departures[1] = -1;
   }
-  if (roster->CountActive() > 2 && hostId == id) ++hostId;
+  // During a tie-breaker those who sit it out are still in the game: the
+  // snapshot counts them.
+  if ((tieBreaker ? snapshot : roster)->CountActive() > 2 && hostId == id) ++hostId;
   roster->Deactivate(slot);
   p->flags |= GOLFER_LEFT | GOLFER_OUT;
   if (queued) {
     // Between holes: the next departure, else the after-hole decision.
     if (departures[0] >= 0)
-      Post(GM_PLAYER_LEFT, intptr_t(departures[0]));
+      departureDue = departures[0], Post(GM_PLAYER_LEFT, intptr_t(departures[0]));
     else if (roster->CountActive() <= 1)
       gameOver = 1, Post(GM_GAME_OVER);
     else
