@@ -24,6 +24,7 @@
 #include "os/time.h"
 #include "os/window.h"
 #include "app/util/app_globals.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/loopback_transport.h"
 #include "tests/support/address_space.h"
 #include "tests/support/temp_dir.h"
@@ -362,14 +363,17 @@ TEST_F(VoiceTest, ARecordingGoesToEachRecipientAsOneMessage) {
 TEST_F(VoiceTest, AReleaseBeforeTheCaptureBeginsIsNotLost) {
   LoopbackTransport self(1);
   gComm = &self;
+  // On the test clock: the recording's length is game time, the same on a
+  // loaded machine as on an idle one.
+  fmtest::ClockDriver clock;
   VoiceProcessor v(0);
   ASSERT_EQ(v.Init(), 1);
   uint32_t to = 2;
-  const auto start = std::chrono::steady_clock::now();
+  const uint32_t start = os::ticks();
   ASSERT_EQ(v.StartRecording(&to, 1, nullptr), 1);
   v.StopRecording();
-  ASSERT_TRUE(WaitFor([&] { return v.IsRecording() == 0; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "not the whole 7 s";
+  while (v.IsRecording() != 0 && os::ticks() - start < 10000) os::sleepms(5);
+  EXPECT_LT(os::ticks() - start, 4000u) << "not the whole 7 s";
   for (const auto& m : self.TakeSent()) EXPECT_LT(m.bytes.size(), 4u + 2000u);
 }
 
