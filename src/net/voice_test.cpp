@@ -39,10 +39,11 @@ const std::string kFixtures = std::string(fmtest::SourceDir()) + "/tests/fixture
 // Polls until the condition holds, for at most the given time.
 template <class F>
 bool WaitFor(F done, uint32_t ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  // By the os clock, so that on the test clock the wait is game time too.
+  const uint32_t start = os::ticks();
   while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (os::ticks() - start > ms) return false;
+    os::sleepms(5);
   }
   return true;
 }
@@ -378,6 +379,7 @@ TEST_F(VoiceTest, AReleaseBeforeTheCaptureBeginsIsNotLost) {
 }
 
 TEST_F(VoiceTest, SevenSecondsEndTheCaptureWithoutARelease) {
+  fmtest::ClockDriver clock;  // the seven seconds are game time
   LoopbackTransport self(1);
   gComm = &self;
   VoiceProcessor v(0);
@@ -546,6 +548,8 @@ TEST_F(VoiceTest, TheModemTypesBuildAModemTransportAndNoLobby) {
   Keep("FAIRMOOR_EXCHANGE", dir_.path() + "/exchange");
   Keep("FAIRMOOR_PHONE", "5550171");
   RegistryMgr("Modem", 1).SetDword("LineDevice", 0);
+  // The modem's pauses for the line are game time.
+  fmtest::ClockDriver clock;
   gMainWindow = os::createwindow("voice test", nullptr, 0, 0, 0, 0, 0, 0);
   const size_t before = Threads();
   for (uint8_t type : {CONN_MODEM_HOST, CONN_MODEM_CALLER}) {
