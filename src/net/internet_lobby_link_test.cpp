@@ -531,19 +531,21 @@ TEST_F(InternetLink, AServerThatAnswersEveryLoginGetsOne) {
   ASSERT_EQ(lobby.link.Open(), 1);
   lobby.link.SendPlayerStatus(s);
   lobby.link.SetPlayerStatus(s);
+  // Every login the server answers is followed on the same connection by
+  // the lobby's list, so the second list is there only once the second
+  // answer has been read: what it raised is in the events by then.
   int published = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
-  while (std::chrono::steady_clock::now() < until) {
-    const size_t before = lobby.events.size();
+  size_t seen = 0;
+  ASSERT_TRUE(Eventually([&] {
     lobby.Take();
-    for (size_t i = before; i < lobby.events.size(); ++i)
-      if (lobby.events[i].code == LOBBY_DISCONNECTED && lobby.events[i].param == 0) {
+    for (; seen < lobby.events.size(); ++seen)
+      if (lobby.events[seen].code == LOBBY_DISCONNECTED && lobby.events[seen].param == 0) {
         lobby.link.SendPlayerStatus(s);
         lobby.link.SetPlayerStatus(s);
         ++published;
       }
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return lobby.Count(LOBBY_SERVER_RECORD) >= 2;
+  })) << "the second login's answer and list never came";
   EXPECT_EQ(published, 1);
   int logins = 0;
   for (uint32_t k : server.KindsReceived()) logins += k == INET_LOGIN;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "../../tests/support/box_capture.h"
+#include "../../tests/support/clock_driver.h"
 #include "../../tests/support/modem_call.h"
 #include "../../tests/support/temp_dir.h"
 #include "app/util/registry.h"
@@ -523,6 +524,7 @@ TEST_F(ModemLink, NoUsableRateMeansTheSafeRate) {
 class ModemPeer : public ModemLink {
  protected:
   void SetUp() override {
+    clock_.emplace();
     ModemLink::SetUp();
     ASSERT_EQ(os::lineinitialize(&app_, &ModemPeer::Callback, nullptr), 0u);
     ASSERT_EQ(os::lineopen(app_, 0, &line_, os::kLineApiVersion, reinterpret_cast<uintptr_t>(this),
@@ -545,6 +547,7 @@ class ModemPeer : public ModemLink {
     os::lineclose(line_);
     os::lineshutdown(app_);
     ModemLink::TearDown();
+    clock_.reset();
   }
   static void Callback(uint32_t device, uint32_t message, uintptr_t instance, uintptr_t p1, uintptr_t, uintptr_t) {
     auto* self = reinterpret_cast<ModemPeer*>(instance);
@@ -608,6 +611,10 @@ class ModemPeer : public ModemLink {
     Write(f, n);
   }
 
+  // The link's time-outs, the line's pace and this thread's waits all go
+  // by the test clock, so a time-out comes when it is due and never
+  // because the machine is slow.
+  std::optional<fmtest::ClockDriver> clock_;
   os::LineApp* app_ = nullptr;
   os::Line* line_ = nullptr;
   std::atomic<os::linecall> call_{0};

@@ -24,6 +24,7 @@
 #include "os/time.h"
 #include "os/window.h"
 #include "app/util/app_globals.h"
+#include "tests/support/clock_driver.h"
 #include "tests/support/loopback_transport.h"
 #include "tests/support/address_space.h"
 #include "tests/support/temp_dir.h"
@@ -38,10 +39,11 @@ const std::string kFixtures = std::string(fmtest::SourceDir()) + "/tests/fixture
 // Polls until the condition holds, for at most the given time.
 template <class F>
 bool WaitFor(F done, uint32_t ms = 10000) {
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  // By the os clock, so that on the test clock the wait is game time too.
+  const uint32_t start = os::ticks();
   while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    if (os::ticks() - start > ms) return false;
+    os::sleepms(5);
   }
   return true;
 }
@@ -362,18 +364,22 @@ TEST_F(VoiceTest, ARecordingGoesToEachRecipientAsOneMessage) {
 TEST_F(VoiceTest, AReleaseBeforeTheCaptureBeginsIsNotLost) {
   LoopbackTransport self(1);
   gComm = &self;
+  // On the test clock: the recording's length is game time, the same on a
+  // loaded machine as on an idle one.
+  fmtest::ClockDriver clock;
   VoiceProcessor v(0);
   ASSERT_EQ(v.Init(), 1);
   uint32_t to = 2;
-  const auto start = std::chrono::steady_clock::now();
+  const uint32_t start = os::ticks();
   ASSERT_EQ(v.StartRecording(&to, 1, nullptr), 1);
   v.StopRecording();
-  ASSERT_TRUE(WaitFor([&] { return v.IsRecording() == 0; }));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4)) << "not the whole 7 s";
+  while (v.IsRecording() != 0 && os::ticks() - start < 10000) os::sleepms(5);
+  EXPECT_LT(os::ticks() - start, 4000u) << "not the whole 7 s";
   for (const auto& m : self.TakeSent()) EXPECT_LT(m.bytes.size(), 4u + 2000u);
 }
 
 TEST_F(VoiceTest, SevenSecondsEndTheCaptureWithoutARelease) {
+  fmtest::ClockDriver clock;  // the seven seconds are game time
   LoopbackTransport self(1);
   gComm = &self;
   VoiceProcessor v(0);
@@ -542,6 +548,8 @@ TEST_F(VoiceTest, TheModemTypesBuildAModemTransportAndNoLobby) {
   Keep("FAIRMOOR_EXCHANGE", dir_.path() + "/exchange");
   Keep("FAIRMOOR_PHONE", "5550171");
   RegistryMgr("Modem", 1).SetDword("LineDevice", 0);
+  // The modem's pauses for the line are game time.
+  fmtest::ClockDriver clock;
   gMainWindow = os::createwindow("voice test", nullptr, 0, 0, 0, 0, 0, 0);
   const size_t before = Threads();
   for (uint8_t type : {CONN_MODEM_HOST, CONN_MODEM_CALLER}) {
