@@ -35,6 +35,12 @@ bool ondevicethread() {
   return std::strncmp(name, "SDLAudioP", 9) == 0;
 }
 
+}  // namespace
+
+#ifndef FM_SANITIZER_ALLOCATOR
+// The sanitizers keep their own allocator; these stand only in the plain tree.
+namespace {
+
 void noteallocation() {
   if (!gWatching.load(std::memory_order_relaxed)) return;
   if (ondevicethread()) gAudioThreadAllocations.fetch_add(1);
@@ -42,8 +48,6 @@ void noteallocation() {
 
 }  // namespace
 
-#ifndef FM_SANITIZER_ALLOCATOR
-// The sanitizers keep their own allocator; these stand only in the plain tree.
 void* operator new(std::size_t n) {
   noteallocation();
   if (void* p = std::malloc(n ? n : 1)) return p;
