@@ -74,6 +74,10 @@ class Modes : public filestest::InstallFolder {
     else
       p->GetBallState()->flags &= ~BALL_HOLED;
   }
+  // A network shoot-out of four (network ids 100 to 103) whose hole ended
+  // 3, 4, 6 and 6: the two sixes shoot the tie-breaker, the first two sit
+  // it out. hostId, when given, names the hosting machine.
+  static ShootoutGame* NetworkTieBreakerOfFour(int hostId = -1);
   static void Lie(int i, uint32_t lie, float yardsFromPin) {
     BallState* b = P(i)->GetBallState();
     b->flags = (b->flags & ~0xFu) | lie;
@@ -388,6 +392,25 @@ ShootoutGame* Shootout(int players) {
   return g;
 }
 
+ShootoutGame* Modes::NetworkTieBreakerOfFour(int hostId) {
+  ShootoutGame* g = Shootout(4);
+  g->networkGame = 1;
+  g->header.currentHole = g->header.firstHole = 0;
+  g->gameOver = 0;
+  for (int i = 0; i < 4; ++i) P(i)->networkId = 100 + uint32_t(i);
+  if (hostId >= 0) g->hostId = uint16_t(hostId);
+  Card(0, 3, true);
+  Card(1, 4, true);
+  Card(2, 6, true);
+  Card(3, 6, true);
+  uint16_t winner = 9;
+  int32_t flag = 0;
+  EXPECT_EQ(g->IsHoleOver(&winner, &flag), 0);
+  EXPECT_EQ(g->tieBreaker, 1u);
+  Posted();
+  return g;
+}
+
 TEST_F(Modes, ShootoutPutsTheHighestScoreOutOrGoesToATieBreaker) {
   struct Row {
     const char* name;
@@ -591,18 +614,8 @@ TEST_F(Modes, ShootoutEndsWhenOnePlayerIsLeft) {
 }
 
 TEST_F(Modes, ShootoutDeparturesDuringATieBreakerAreQueuedByNetworkId) {
-  ShootoutGame* g = Shootout(4);
-  g->networkGame = 1;
-  for (int i = 0; i < 4; ++i) P(i)->networkId = 100 + uint32_t(i);
-  Card(0, 3, true);
-  Card(1, 4, true);
-  Card(2, 6, true);
-  Card(3, 6, true);
-  uint16_t winner = 9;
-  int32_t flag = 0;
-  ASSERT_EQ(g->IsHoleOver(&winner, &flag), 0);
+  ShootoutGame* g = NetworkTieBreakerOfFour();
   ASSERT_EQ(g->tieBreaker, 1u);
-  Posted();
   // Both who sit it out leave, one after the other.
   g->PlayerLeft(100);
   g->PlayerLeft(101);
@@ -642,18 +655,7 @@ TEST_F(Modes, ShootoutDeparturesDuringATieBreakerAreQueuedByNetworkId) {
 // panel goes, and the after-hole step is posted once (an early one went on
 // to the next hole under the panel, and the panel's own a second time).
 TEST_F(Modes, ShootoutARepeatedDepartureAfterTheTieBreakerIsHandledOnceAfterThePanel) {
-  ShootoutGame* g = Shootout(4);
-  g->networkGame = 1;
-  g->header.currentHole = g->header.firstHole = 0;
-  g->gameOver = 0;
-  for (int i = 0; i < 4; ++i) P(i)->networkId = 100 + uint32_t(i);
-  Card(0, 3, true);
-  Card(1, 4, true);
-  Card(2, 6, true);
-  Card(3, 6, true);
-  uint16_t winner = 9;
-  int32_t flag = 0;
-  ASSERT_EQ(g->IsHoleOver(&winner, &flag), 0);
+  ShootoutGame* g = NetworkTieBreakerOfFour();
   ASSERT_EQ(g->tieBreaker, 1u);
   g->PlayerLeft(100);  // sits it out
   // The tie-breaker ends; the hole goes on to the next under the panel.
@@ -691,21 +693,8 @@ TEST_F(Modes, ShootoutHostLeavingDuringATieBreakerHandsTheHostingOn) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    ShootoutGame* g = Shootout(4);
-    g->networkGame = 1;
-    g->header.currentHole = g->header.firstHole = 0;
-    g->gameOver = 0;
-    for (int i = 0; i < 4; ++i) P(i)->networkId = 100 + uint32_t(i);
-    g->hostId = uint16_t(100 + r.leaver);
-    Card(0, 3, true);
-    Card(1, 4, true);
-    Card(2, 6, true);
-    Card(3, 6, true);
-    uint16_t winner = 9;
-    int32_t flag = 0;
-    ASSERT_EQ(g->IsHoleOver(&winner, &flag), 0);
+    ShootoutGame* g = NetworkTieBreakerOfFour(100 + r.leaver);
     ASSERT_EQ(g->tieBreaker, 1u);
-    Posted();
     g->PlayerLeft(100 + uint32_t(r.leaver));
     EXPECT_EQ(g->tieBreaker, r.tieBreakerGoesOn ? 1u : 0u);
     EXPECT_EQ(g->hostId, 101 + r.leaver) << "the next machine hosts";
