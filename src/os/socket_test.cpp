@@ -277,6 +277,29 @@ class SocketOnTestClock : public testing::Test {
     raw_.push_back(::socket(AF_INET, type, 0));
     return raw_.back();
   }
+  // A stream connection on loopback through the os layer, both ends told
+  // on window_: the client with clientEvents, the accepted end with FD_READ.
+  // True when the connection was accepted and, if asked, told connected.
+  bool Connected(long clientEvents, sockhandle* client, sockhandle* server) {
+    sockhandle l = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+    uint8_t a[kSockAddrSize];
+    makesockaddr(a, 0x7F000001, 0);
+    if (bind(l, a) != 0 || asyncselect(l, window_, kEvent, FD_ACCEPT) != 0 || listen(l, 5) != 0 ||
+        getsockname(l, a) != 0)
+      return false;
+    *client = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
+    if (asyncselect(*client, window_, kEvent, clientEvents) != 0) return false;
+    const int r = connect(*client, a);
+    if (r != 0 && wsagetlasterror() != WSAEWOULDBLOCK) return false;
+    *server = INVALID_SOCK;
+    bool connected = false;
+    for (const Report& rep : Settled()) {
+      if (rep.event == FD_ACCEPT) *server = Track(accept(l, nullptr));
+      if (rep.event == FD_CONNECT) connected = true;
+    }
+    if (*server == INVALID_SOCK || ((clientEvents & FD_CONNECT) && !connected)) return false;
+    return asyncselect(*server, window_, kEvent, FD_READ) == 0;
+  }
   // The reports in the queue once the program has settled, the time unmoved.
   std::vector<Report> Settled() {
     const uint32_t before = ticks();
@@ -348,26 +371,8 @@ TEST_F(SocketOnTestClock, WhatAPeerOutsideWroteIsToldWithinTheSettle) {
 }
 
 TEST_F(SocketOnTestClock, BytesTheFaultHarnessHoldsBackAreToldWhenTheyFallDue) {
-  sockhandle l = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
-  uint8_t a[kSockAddrSize];
-  makesockaddr(a, 0x7F000001, 0);
-  ASSERT_EQ(bind(l, a), 0);
-  ASSERT_EQ(asyncselect(l, window_, kEvent, FD_ACCEPT), 0);
-  ASSERT_EQ(listen(l, 5), 0);
-  ASSERT_EQ(getsockname(l, a), 0);
-  sockhandle c = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
-  ASSERT_EQ(asyncselect(c, window_, kEvent, FD_CONNECT), 0);
-  const int r = connect(c, a);
-  ASSERT_TRUE(r == 0 || wsagetlasterror() == WSAEWOULDBLOCK);
-  sockhandle s = INVALID_SOCK;
-  bool connected = false;
-  for (const Report& rep : Settled()) {
-    if (rep.event == FD_ACCEPT) s = Track(accept(l, nullptr));
-    if (rep.event == FD_CONNECT) connected = true;
-  }
-  ASSERT_NE(s, INVALID_SOCK);
-  ASSERT_TRUE(connected);
-  ASSERT_EQ(asyncselect(s, window_, kEvent, FD_READ), 0);
+  sockhandle c, s;
+  ASSERT_TRUE(Connected(FD_CONNECT, &c, &s));
   NetFault f;
   f.streamDelayMs = 60;
   setnetfault(f);
@@ -389,22 +394,8 @@ TEST_F(SocketOnTestClock, BytesTheFaultHarnessHoldsBackAreToldWhenTheyFallDue) {
 // on its own, wall-clock timer. The peer answers each time, as a game's
 // peer does, which is what leads the system to hold the next small write.
 TEST_F(SocketOnTestClock, SmallWritesInARowReachThePeerAtOnce) {
-  sockhandle l = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
-  uint8_t a[kSockAddrSize];
-  makesockaddr(a, 0x7F000001, 0);
-  ASSERT_EQ(bind(l, a), 0);
-  ASSERT_EQ(asyncselect(l, window_, kEvent, FD_ACCEPT), 0);
-  ASSERT_EQ(listen(l, 5), 0);
-  ASSERT_EQ(getsockname(l, a), 0);
-  sockhandle c = Track(socket(AF_INET_W, SOCK_STREAM_W, 0));
-  ASSERT_EQ(asyncselect(c, window_, kEvent, FD_CONNECT | FD_READ), 0);
-  const int r = connect(c, a);
-  ASSERT_TRUE(r == 0 || wsagetlasterror() == WSAEWOULDBLOCK);
-  sockhandle s = INVALID_SOCK;
-  for (const Report& rep : Settled())
-    if (rep.event == FD_ACCEPT) s = Track(accept(l, nullptr));
-  ASSERT_NE(s, INVALID_SOCK);
-  ASSERT_EQ(asyncselect(s, window_, kEvent, FD_READ), 0);
+  sockhandle c, s;
+  ASSERT_TRUE(Connected(FD_CONNECT | FD_READ, &c, &s));
   struct Side {
     sockhandle from, to;
   };
