@@ -228,25 +228,6 @@ TEST_F(InternetGame, TwoProgramsMeetOnTheGameServerAndPlayAHoleAlike) {
   fmtest::netplay::PlayOneHole(net, since);
 }
 
-// A client of a test server program on loopback, which waits at most
-// 10 s for any read or write.
-int ConnectTo(uint16_t port) {
-  const int s = socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) return -1;
-  timeval limit{10, 0};
-  setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
-  setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_port = htons(port);
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
-    close(s);
-    return -1;
-  }
-  return s;
-}
-
 // A HELLO and a LOGIN, framed as the game sends them; true when the
 // server's first record, its login reply, comes back.
 bool LogsIn(int s) {
@@ -291,7 +272,7 @@ TEST(TestServerPrograms, AtTheDescriptorLimitTheLogSaysSoAndLaterClientsAreServe
 
     std::vector<int> clients;
     for (int i = 0; i < 6; ++i) {
-      const int s = ConnectTo(server.Port());
+      const int s = fmtest::ConnectTo(server.Port());
       ASSERT_GE(s, 0);
       clients.push_back(s);
     }
@@ -306,7 +287,7 @@ TEST(TestServerPrograms, AtTheDescriptorLimitTheLogSaysSoAndLaterClientsAreServe
     EXPECT_TRUE(server.Running());
     for (int s : clients) close(s);
 
-    const int later = ConnectTo(server.Port());
+    const int later = fmtest::ConnectTo(server.Port());
     ASSERT_GE(later, 0);
     if (std::string(c.program) == "fm_game_server") {
       EXPECT_TRUE(LogsIn(later));
@@ -353,7 +334,7 @@ TEST(TestServerPrograms, ABurstOfClientsWaitsInTheQueueAndIsServed) {
     EXPECT_EQ(made, kBurst);
     for (const pollfd& p : burst) close(p.fd);
     ASSERT_EQ(kill(server.Pid(), SIGCONT), 0);
-    const int later = ConnectTo(server.Port());
+    const int later = fmtest::ConnectTo(server.Port());
     ASSERT_GE(later, 0);
     if (std::string(program) == "fm_game_server") {
       EXPECT_TRUE(LogsIn(later));

@@ -120,12 +120,11 @@ namespace detail {
 inline uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 }  // namespace detail
 
-// The board the score service on 127.0.0.1:port keeps for the event, asked
-// as the game asks it; false when no whole board came (within 10 s).
-inline bool QueryLeaderBoard(uint16_t port, uint32_t eventId, std::vector<BoardEntry>* board) {
-  board->clear();
+// A client of a test server program on loopback, which waits at most
+// 10 s for any read or write; -1 when the connection is refused.
+inline int ConnectTo(uint16_t port) {
   const int s = socket(AF_INET, SOCK_STREAM, 0);
-  if (s < 0) return false;
+  if (s < 0) return -1;
   timeval limit{10, 0};
   setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
   setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, &limit, sizeof limit);
@@ -133,8 +132,21 @@ inline bool QueryLeaderBoard(uint16_t port, uint32_t eventId, std::vector<BoardE
   a.sin_family = AF_INET;
   a.sin_port = htons(port);
   a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+    ::close(s);
+    return -1;
+  }
+  return s;
+}
+
+// The board the score service on 127.0.0.1:port keeps for the event, asked
+// as the game asks it; false when no whole board came (within 10 s).
+inline bool QueryLeaderBoard(uint16_t port, uint32_t eventId, std::vector<BoardEntry>* board) {
+  board->clear();
+  const int s = ConnectTo(port);
+  if (s < 0) return false;
   std::string reply;
-  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) {
+  {
     uint8_t body[44] = {};
     body[4] = 1;
     for (int i = 0; i < 4; ++i) body[8 + i] = uint8_t(eventId >> (8 * i));
