@@ -26,8 +26,12 @@
 #include "tests/servers/game_service.h"
 #include "tests/servers/loopback.h"
 #include "tests/support/loopback_transport.h"
+#include "tests/support/laid_bytes.h"
 
 namespace {
+
+using fmtest::PutText;
+using fmtest::PutWord;
 
 using fmserver::GameFault;
 using fmserver::GameService;
@@ -211,23 +215,19 @@ TEST_F(InternetLink, LogsInRightAfterHelloWithSequenceOne) {
 // fields, the chat's counted text without a terminator.
 TEST_F(InternetLink, TheClientsRecordsAreTheirLayoutsByteForByte) {
   using Bytes = std::vector<uint8_t>;
-  auto word = [](Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-  };
-  auto text = [](Bytes& b, size_t at, const char* t) { std::memcpy(b.data() + at, t, std::strlen(t)); };
   // The status of Enter: mode 3, level 1, "MARVEN".
   auto status = [&](Bytes& b, size_t at) {
     b[at] = 3;
     b[at + 2] = 1;
-    text(b, at + 4, "MARVEN");
+    PutText(b, at + 4, "MARVEN");
   };
   Bytes hello(32, 0), login(46, 0), playerStatus(68, 0);
-  word(hello, 4, 2);
-  text(hello, 16, "Ann");
-  word(login, 0, 2);
-  word(login, 4, 1);
+  PutWord(hello, 4, 2);
+  PutText(hello, 16, "Ann");
+  PutWord(login, 0, 2);
+  PutWord(login, 4, 1);
   status(login, 10);
-  word(playerStatus, 0, 1);
+  PutWord(playerStatus, 0, 1);
   status(playerStatus, 32);
 
   Lobby lobby;
@@ -259,32 +259,32 @@ TEST_F(InternetLink, TheClientsRecordsAreTheirLayoutsByteForByte) {
   lobby.link.LeaveSession();
 
   Bytes create(196, 0), presence(76, 0), add(32, 0), remove(32, 0), chat(88, 'c'), leave(8, 0);
-  word(create, 0, 3);
-  word(create, 4, 0x01020304);
-  word(create, 8, 0x0A0B0C0D);
-  text(create, 12, "Evening Four");
+  PutWord(create, 0, 3);
+  PutWord(create, 4, 0x01020304);
+  PutWord(create, 8, 0x0A0B0C0D);
+  PutText(create, 12, "Evening Four");
   create[4 + 44] = 6;
   create[4 + 46] = 2;
-  text(create, 4 + 48, "MARVEN");
+  PutText(create, 4 + 48, "MARVEN");
   std::memcpy(create.data() + 4 + 80, game.hostAddress, 16);
-  word(create, 4 + 96 + 24, 0x11223344);
-  word(create, 4 + 96 + 28, 1);
-  text(create, 4 + 96 + 32, "Bo");
-  word(presence, 0, 0xe);
-  word(presence, 4, 2);  // the counter after the two logins, used before it grows
+  PutWord(create, 4 + 96 + 24, 0x11223344);
+  PutWord(create, 4 + 96 + 28, 1);
+  PutText(create, 4 + 96 + 32, "Bo");
+  PutWord(presence, 0, 0xe);
+  PutWord(presence, 4, 2);  // the counter after the two logins, used before it grows
   auto entryRecord = [&](Bytes& b, uint32_t kind) {
-    word(b, 0, kind);
-    word(b, 4, 0xFFFFFFFF);
-    word(b, 8, 0x55);
-    word(b, 12, 1);
-    text(b, 16, "Cy");
+    PutWord(b, 0, kind);
+    PutWord(b, 4, 0xFFFFFFFF);
+    PutWord(b, 8, 0x55);
+    PutWord(b, 12, 1);
+    PutText(b, 16, "Cy");
   };
   entryRecord(add, 0xb);
   entryRecord(remove, 0xc);
-  word(chat, 0, 0xd);
-  word(chat, 4, 80);
-  word(leave, 0, 4);
-  word(leave, 4, 0xFFFFFFFF);
+  PutWord(chat, 0, 0xd);
+  PutWord(chat, 4, 80);
+  PutWord(leave, 0, 4);
+  PutWord(leave, 4, 0xFFFFFFFF);
 
   std::vector<Bytes> records;
   ASSERT_TRUE(Eventually([&] { return (records = server.RecordsReceived()).size() >= before + 6; }));

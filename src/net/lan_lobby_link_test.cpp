@@ -28,10 +28,14 @@
 #include "os/msgbox.h"
 #include "os/socket.h"
 #include "os/time.h"
+#include "tests/support/laid_bytes.h"
 
 extern char** environ;
 
 namespace {
+
+using fmtest::PutText;
+using fmtest::PutWord;
 
 PlayerStatus Status(const std::string& course) {
   PlayerStatus s;
@@ -572,39 +576,35 @@ TEST_F(LanLobby, TheBroadcastDatagramsAreTheirLayoutsByteForByte) {
   game.hostAddress[7] = 2;
   link->CreateSession(&game);
 
-  auto word = [](Bytes& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-  };
-  auto text = [](Bytes& b, size_t at, const char* t) { std::memcpy(b.data() + at, t, std::strlen(t)); };
   auto putStatus = [&](Bytes& b, size_t at) {
     b[at] = 5;
     b[at + 2] = 2;
-    text(b, at + 4, "BYTES");
+    PutText(b, at + 4, "BYTES");
   };
   Bytes request(46, 0), announce(76, 0), chat(44 + 80, 'z'), session(204, 0), gone(76, 0);
-  word(request, 0, 2);
-  word(request, 4, 1);  // the counter, raised before it is used
+  PutWord(request, 0, 2);
+  PutWord(request, 4, 1);  // the counter, raised before it is used
   putStatus(request, 10);
-  word(announce, 0, 0xe);
-  word(announce, 4, 1);  // the counter, used before it is raised
-  word(announce, 8, 1);
-  word(announce, 12, 1);
-  text(announce, 24, "HOST");
+  PutWord(announce, 0, 0xe);
+  PutWord(announce, 4, 1);  // the counter, used before it is raised
+  PutWord(announce, 8, 1);
+  PutWord(announce, 12, 1);
+  PutText(announce, 24, "HOST");
   putStatus(announce, 40);
-  word(chat, 0, 0x1d);
+  PutWord(chat, 0, 0x1d);
   std::memset(chat.data() + 4, 0, 40);
   putStatus(chat, 4);
-  word(chat, 40, 80);
-  word(session, 0, 0xf);
-  word(session, 8, 1);
-  word(session, 12, 0x7F000002);
-  text(session, 12 + 8, "Dusk");
+  PutWord(chat, 40, 80);
+  PutWord(session, 0, 0xf);
+  PutWord(session, 8, 1);
+  PutWord(session, 12, 0x7F000002);
+  PutText(session, 12 + 8, "Dusk");
   session[12 + 44] = 4;
   session[12 + 46] = 1;
-  text(session, 12 + 48, "BYTES");
+  PutText(session, 12 + 48, "BYTES");
   std::memcpy(session.data() + 12 + 80, game.hostAddress, 16);
-  word(gone, 0, 0xe);
-  text(gone, 24, "HOST");
+  PutWord(gone, 0, 0xe);
+  PutText(gone, 24, "HOST");
   putStatus(gone, 40);
 
   // The first datagram of each kind; announces by their present word.
@@ -634,8 +634,8 @@ TEST_F(LanLobby, TheBroadcastDatagramsAreTheirLayoutsByteForByte) {
   ASSERT_EQ(heard.size(), 204u);
   ASSERT_EQ(left.size(), 76u);
   EXPECT_EQ(getle32(heard.data() + 4), getle32(left.data() + 4));
-  word(session, 4, getle32(heard.data() + 4));
-  word(gone, 4, getle32(left.data() + 4));
+  PutWord(session, 4, getle32(heard.data() + 4));
+  PutWord(gone, 4, getle32(left.data() + 4));
   EXPECT_EQ(heard, session);
   EXPECT_EQ(left, gone);
 }

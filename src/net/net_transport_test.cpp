@@ -24,19 +24,18 @@
 #include "os/thread.h"
 #include "os/time.h"
 #include "round/game/game.h"
+#include "tests/support/laid_bytes.h"
 
 namespace {
 
-// Hand-laid bytes: a little-endian word or a name put at a byte offset,
-// and a frame's header (body length, type) before a body of zeros.
-void Word(std::vector<uint8_t>& b, size_t at, uint32_t v) {
-  for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-}
-void Text(std::vector<uint8_t>& b, size_t at, const char* t) { std::memcpy(b.data() + at, t, std::strlen(t)); }
+using fmtest::PutText;
+using fmtest::PutWord;
+
+// A frame's header (body length, type) before a body of zeros.
 std::vector<uint8_t> ZeroFrame(uint32_t type, size_t length) {
   std::vector<uint8_t> f(8 + length, 0);
-  Word(f, 0, uint32_t(length));
-  Word(f, 4, type);
+  PutWord(f, 0, uint32_t(length));
+  PutWord(f, 4, type);
   return f;
 }
 
@@ -398,29 +397,29 @@ TEST_F(NetSession, TheHostsRecordsToAJoinerAreTheirLayoutsByteForByte) {
   ASSERT_EQ(host_->HostSession(address), 1);
   Scripted joiner(address);
   Bytes join = ZeroFrame(1, 44);
-  Word(join, 8, 0x11);
-  Text(join, 8 + 12, "Zoe");
+  PutWord(join, 8, 0x11);
+  PutText(join, 8 + 12, "Zoe");
   join[8 + 28] = 2, join[8 + 30] = 0x12, join[8 + 31] = 0x34, join[8 + 32] = 127, join[8 + 35] = 9;
   joiner.Send(join);
 
   Bytes accept = ZeroFrame(1, 56);
-  Word(accept, 8, 0x12);
-  Word(accept, 8 + 8, 1);
-  Text(accept, 8 + 16, "Host");
-  Word(accept, 8 + 32, 2);
+  PutWord(accept, 8, 0x12);
+  PutWord(accept, 8 + 8, 1);
+  PutText(accept, 8 + 16, "Host");
+  PutWord(accept, 8 + 32, 2);
   EXPECT_EQ(joiner.Take(accept.size()), accept);
   ASSERT_TRUE(WaitEvent(host_, SESSION_PEER_ADDED));
 
   Bytes chat = ZeroFrame(1, 10);
-  Word(chat, 8, 0x1c);
-  Word(chat, 12, 2);
-  Text(chat, 16, "hi");
+  PutWord(chat, 8, 0x1c);
+  PutWord(chat, 12, 2);
+  PutText(chat, 16, "hi");
   host_->SendChat("hi");
   EXPECT_EQ(joiner.Take(chat.size()), chat);
 
   Bytes grouped = ZeroFrame(1, 8);
-  Word(grouped, 8, 0x1a);
-  Word(grouped, 12, 2);
+  PutWord(grouped, 8, 0x1a);
+  PutWord(grouped, 12, 2);
   host_->SendAddToGroup(2);
   EXPECT_EQ(joiner.Take(grouped.size()), grouped);
 
@@ -429,14 +428,14 @@ TEST_F(NetSession, TheHostsRecordsToAJoinerAreTheirLayoutsByteForByte) {
   entry[4] = 2;
   std::memcpy(entry + 8, "Zoe", 3);
   Bytes entered = ZeroFrame(1, 28);
-  Word(entered, 8, 0x18);
+  PutWord(entered, 8, 0x18);
   std::memcpy(entered.data() + 12, entry, 24);
   host_->SendPlayerEntered(entry);
   EXPECT_EQ(joiner.Take(entered.size()), entered);
 
   const uint8_t message[8] = {0x03, 0x07, 0, 0, 'o', 'k', 0, 0};
   Bytes data = ZeroFrame(2, 8 + 12);
-  Word(data, 12, 8);
+  PutWord(data, 12, 8);
   std::memcpy(data.data() + 16, message, 8);
   host_->SendTo(2, message, sizeof message);
   EXPECT_EQ(joiner.Take(data.size()), data);
@@ -478,17 +477,17 @@ TEST_F(NetSession, TheJoinersRecordsToItsHostAreTheirLayoutsByteForByte) {
     return out;
   };
   Bytes join = ZeroFrame(1, 44);
-  Word(join, 8, 0x11);
-  Text(join, 8 + 12, "Alice");
+  PutWord(join, 8, 0x11);
+  PutText(join, 8 + 12, "Alice");
   std::memcpy(join.data() + 8 + 28, joiner->ListenAddress(), 16);
   EXPECT_EQ(take(join.size()), join);
   EXPECT_EQ(getle16(joiner->ListenAddress()), 2) << "a socket address of family 2";
 
   Bytes accept = ZeroFrame(1, 56);
-  Word(accept, 8, 0x12);
-  Word(accept, 8 + 8, 1);
-  Text(accept, 8 + 16, "Hal");
-  Word(accept, 8 + 32, 5);
+  PutWord(accept, 8, 0x12);
+  PutWord(accept, 8 + 8, 1);
+  PutText(accept, 8 + 16, "Hal");
+  PutWord(accept, 8 + 32, 5);
   for (size_t at = 0; at < accept.size();) {
     const int n = os::send(host, accept.data() + at, int(accept.size() - at));
     if (n > 0) at += size_t(n);
@@ -499,15 +498,15 @@ TEST_F(NetSession, TheJoinersRecordsToItsHostAreTheirLayoutsByteForByte) {
   EXPECT_EQ(joiner->GetPlayerId(), 5u);
 
   Bytes chat = ZeroFrame(1, 8 + 80);
-  Word(chat, 8, 0x1c);
-  Word(chat, 12, 80);
+  PutWord(chat, 8, 0x1c);
+  PutWord(chat, 12, 80);
   std::memset(chat.data() + 16, 'w', 80);
   joiner->SendChat(std::string(85, 'w').c_str());
   EXPECT_EQ(take(chat.size()), chat) << "cut to 80";
 
   const uint8_t message[8] = {0x28, 0x07, 0, 0, 0x00, 0x40, 0, 0};
   Bytes data = ZeroFrame(2, 8 + 12);
-  Word(data, 12, 8);
+  PutWord(data, 12, 8);
   std::memcpy(data.data() + 16, message, 8);
   joiner->SendTo(1, message, sizeof message);
   EXPECT_EQ(take(data.size()), data);

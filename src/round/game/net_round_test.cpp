@@ -45,8 +45,11 @@
 #include "tests/support/net_transport_factory.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/unless_done.h"
+#include "tests/support/laid_bytes.h"
 
 namespace {
+
+using fmtest::PutWord;
 
 // A machine's records travel whole: every global of them (the shot ball
 // included, with the fields a ball-state assignment would keep) comes back
@@ -1201,9 +1204,6 @@ TEST(RemoteShotMessage, RoundTripsAndRefusesWhatCannotBePlayed) {
 // little-endian bits, the condition bytes, the padding zero, the ball's
 // 192-byte image at 28 and the wind's direction behind it.
 TEST(RemoteShotMessage, TheShotAndThePositionAreTheirLayoutsByteForByte) {
-  auto word = [](std::vector<uint8_t>& b, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) b[at + i] = uint8_t(v >> (8 * i));
-  };
   RemoteShot shot;
   shot.anchor = {1.5f, -2.25f, 3.0f};
   shot.heading = 0xFD7C;
@@ -1216,24 +1216,24 @@ TEST(RemoteShotMessage, TheShotAndThePositionAreTheirLayoutsByteForByte) {
   shot.ball.position = {10.0f, 20.0f, 0.5f};
   shot.windDirection = 0xC000;
   std::vector<uint8_t> want(kRemoteShotBytes, 0);
-  word(want, 0, 0x70F);
-  word(want, 4, 0x3FC00000);  // 1.5
-  word(want, 8, 0xC0100000);  // -2.25
-  word(want, 12, 0x40400000);  // 3.0
-  word(want, 16, 0xFD7C);
+  PutWord(want, 0, 0x70F);
+  PutWord(want, 4, 0x3FC00000);  // 1.5
+  PutWord(want, 8, 0xC0100000);  // -2.25
+  PutWord(want, 12, 0x40400000);  // 3.0
+  PutWord(want, 16, 0xFD7C);
   want[20] = 16, want[21] = 2, want[22] = 1, want[23] = 2, want[24] = 1;
   WriteBallStateImage(shot.ball, want.data() + 28);
-  word(want, 220, 0xC000);
+  PutWord(want, 220, 0xC000);
   std::vector<uint8_t> bytes(kRemoteShotBytes, 0xEE);
   WriteRemoteShot(shot, bytes.data());
   EXPECT_EQ(bytes, want);
 
   std::vector<uint8_t> position(kBallPositionBytes, 0xEE), wantPosition(kBallPositionBytes, 0);
-  word(wantPosition, 0, 0x718);
-  word(wantPosition, 4, 0x41200000);  // 10.0
-  word(wantPosition, 8, 0xC1A00000);  // -20.0
-  word(wantPosition, 12, 0x3F000000);  // 0.5
-  word(wantPosition, 16, 1);
+  PutWord(wantPosition, 0, 0x718);
+  PutWord(wantPosition, 4, 0x41200000);  // 10.0
+  PutWord(wantPosition, 8, 0xC1A00000);  // -20.0
+  PutWord(wantPosition, 12, 0x3F000000);  // 0.5
+  PutWord(wantPosition, 16, 1);
   WriteBallPosition(BallPosition{{10.0f, -20.0f, 0.5f}, 1}, position.data());
   EXPECT_EQ(position, wantPosition);
 }
