@@ -28,6 +28,12 @@ namespace {
 std::atomic<bool> gWatching{false};
 std::atomic<int> gAudioThreadAllocations{0};
 
+}  // namespace
+
+#ifndef FM_SANITIZER_ALLOCATOR
+// The sanitizers keep their own allocator; these stand only in the plain tree.
+namespace {
+
 // SDL names its output threads "SDLAudioP<n>".
 bool ondevicethread() {
   char name[32] = {};
@@ -42,8 +48,6 @@ void noteallocation() {
 
 }  // namespace
 
-#ifndef FM_SANITIZER_ALLOCATOR
-// The sanitizers keep their own allocator; these stand only in the plain tree.
 void* operator new(std::size_t n) {
   noteallocation();
   if (void* p = std::malloc(n ? n : 1)) return p;
