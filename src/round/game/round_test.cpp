@@ -144,6 +144,10 @@ class Rounds : public uitest::LiveScreenTest {
     gMenusDir = savedMenus_;
     unsetenv("FAIRMOOR_HOME");
     unsetenv("FAIRMOOR_DISC");
+    // The list names the built data set's courses, whose folders the next
+    // test no longer reaches: a game of its own would find its course in
+    // the list and ask for the disc again at every answer.
+    FreeCourseList();
     LiveScreenTest::TearDown();
   }
 
