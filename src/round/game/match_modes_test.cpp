@@ -42,6 +42,11 @@ class Modes : public filestest::InstallFolder {
  protected:
   void SetUp() override {
     InstallFolder::SetUp();
+    // The round records as a fresh process has them: a round played before
+    // in this process leaves its last golf state and this machine's id, and
+    // on the turn's machine in a barrier state a departure posts the
+    // leaver's acknowledgement besides what the mode itself posts.
+    ResetRoundState();
     LoadDefaultGolferProfiles();
     savedCard_ = gScorecardData;
     gScorecardData = MakeCourseCard();

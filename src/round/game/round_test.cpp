@@ -144,6 +144,10 @@ class Rounds : public uitest::LiveScreenTest {
     gMenusDir = savedMenus_;
     unsetenv("FAIRMOOR_HOME");
     unsetenv("FAIRMOOR_DISC");
+    // The list names the built data set's courses, whose folders the next
+    // test no longer reaches: a game of its own would find its course in
+    // the list and ask for the disc again at every answer.
+    FreeCourseList();
     LiveScreenTest::TearDown();
   }
 
@@ -350,6 +354,12 @@ TEST_F(Rounds, ARestartedHoleThatCannotLoadEndsTheRound) {
 TEST_F(Rounds, TheWindDriftsAtMostAnEighthOfAQuadrantATurn) {
   StartDefaultGame();
   Pump(GM_TAKE_TURN);
+  // From a draw of our own: the indices that the tests before this one in
+  // the process left behind decide which of the table's values the turns
+  // meet, and from some of them (27, 251) two hundred turns never shift
+  // the wind by more than 1004 against the clock.
+  gRandIndex = 0;
+  gRandIndex2 = 0;
   int32_t low = 0, high = 0;
   for (int i = 0; i < 200; ++i) {
     const int32_t before = gGame->view->windDirection;
