@@ -325,6 +325,9 @@ std::atomic<int> gProgressEnds{0};
 void Progress(int done) { ++(done ? gProgressEnds : gProgressStarts); }
 
 TEST_F(VoiceTest, ARecordingGoesToEachRecipientAsOneMessage) {
+  // On the test clock: the recording's second and its progress calls are
+  // game time, the same on a loaded machine as on an idle one.
+  fmtest::ClockDriver clock;
   LoopbackTransport self(1);
   gComm = &self;
   VoiceProcessor v(0);
@@ -341,7 +344,7 @@ TEST_F(VoiceTest, ARecordingGoesToEachRecipientAsOneMessage) {
   ASSERT_EQ(v.StartRecording(ids, 8, Progress), 1);
   EXPECT_EQ(v.StartRecording(ids, 8, Progress), 0) << "one at a time";
   ASSERT_TRUE(WaitFor([] { return gProgressStarts.load() >= 2; }));
-  std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+  os::sleepms(1200);
   v.StopRecording();
   ASSERT_TRUE(WaitFor([&] { return v.IsRecording() == 0; }));
   EXPECT_GE(gProgressStarts.load(), 3) << "twice at the start, then each second";
@@ -396,13 +399,14 @@ TEST_F(VoiceTest, SevenSecondsEndTheCaptureWithoutARelease) {
 
 TEST_F(VoiceTest, ACompressedRecordingFitsTheEncodeBuffer) {
   Keep("FAIRMOOR_CAPTURE_WAV", kFixtures + "phrase_8000.wav");
+  fmtest::ClockDriver clock;  // a recording of 1.5 s of game time
   LoopbackTransport self(1);
   gComm = &self;
   VoiceProcessor v(2);
   ASSERT_EQ(v.Init(), 1);
   uint32_t to = 2;
   ASSERT_EQ(v.StartRecording(&to, 1, nullptr), 1);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  os::sleepms(1500);
   v.StopRecording();
   ASSERT_TRUE(WaitFor([&] { return v.IsRecording() == 0; }));
   const auto sent = self.TakeSent();
