@@ -454,6 +454,9 @@ TEST_F(VoiceTest, AClosedProcessorsIdleThreadEndsWithoutWaitingForTime) {
 // Two NetTransports on their own loopback addresses: the joiner's recorder
 // speaks, the host's processor receives through its comm thread.
 TEST_F(VoiceTest, TwoLanMachinesCarryMessagesThatPlayInOrder) {
+  // On the test clock: each recording is 600 ms of game time, and the
+  // session's sockets, the comm threads and the voice threads settle with it.
+  fmtest::ClockDriver clock;
   gMainWindow = os::createwindow("voice test", nullptr, 0, 0, 0, 0, 0, 0);
   gCommQueue = new MessageQueue;
   Keep("FAIRMOOR_ADDR", "127.0.71.1");
@@ -479,7 +482,7 @@ TEST_F(VoiceTest, TwoLanMachinesCarryMessagesThatPlayInOrder) {
   uint32_t to = kHostPlayerId;
   for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(speaker.StartRecording(&to, 1, nullptr), 1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(600));
+    os::sleepms(600);
     speaker.StopRecording();
     ASSERT_TRUE(WaitFor([&] { return speaker.IsRecording() == 0; }));
   }
