@@ -369,6 +369,37 @@ TEST_F(ModemScreenTest, AClickOnAFieldTakesTheTypingThere) {
   }
 }
 
+// Tab goes from the name to the number as in any form, and the typing goes
+// with it; from the number it goes on to Add, and a key typed then still
+// lands in the number, with Add gone dark again, so that only the control
+// that takes the keys shows lit.
+TEST_F(ModemScreenTest, TabTakesTheTypingFromTheNameToTheNumberAndOn) {
+  ModemScreen* s = Open();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  Type(gPhoneNameField, "Ann");
+  PostChar(KEY_TAB);
+  for (char ch : std::string("5551")) PostChar(int16_t(uint8_t(ch)));
+  Turn();
+  EXPECT_STREQ(gPhoneNameField->buffer, "Ann") << "the name keeps what was typed before Tab";
+  EXPECT_STREQ(gPhoneNumberField->buffer, "5551") << "the keys after Tab go to the number";
+  EXPECT_EQ(gPhoneNumberField->entryMode, 1);
+  EXPECT_EQ(gPhoneNameField->entryMode, 0);
+  EXPECT_EQ(s->focus, gPhoneNumberField);
+
+  PostChar(KEY_TAB);
+  Turn();
+  Control* add = AddButton();
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(s->focus, add) << "the next stop after the number is Add";
+  EXPECT_TRUE(add->Highlighted());
+  PostChar('2');
+  Turn();
+  EXPECT_STREQ(gPhoneNumberField->buffer, "55512");
+  EXPECT_FALSE(add->Highlighted()) << "Add shows lit no longer once the number takes a key";
+  EXPECT_EQ(s->focus, gPhoneNumberField);
+}
+
 // A book written elsewhere may hold a name or number longer, or wider, than
 // anything typed into the fields: shown there, it is cut to what the field
 // holds, so that neither text nor caret runs past the field onto the screen,
