@@ -230,8 +230,11 @@ class ModemScreenTest : public golferstest::GolfersTest {
   // ticks until the deferred click of the control has run.
   void Turn() {
     os::Msg m;
-    while (gCurrentScreen && os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE)) {
-      if (m.message == WM_DEFERRED_CLICK) DispatchDeferredClick(uintptr_t(m.wp), intptr_t(m.lp));
+    // The line's events come to its own window on this thread, as the
+    // program's loop dispatches them.
+    while (gCurrentScreen && os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) {
+      if (m.window != gMainWindow) os::dispatchmessage(&m);
+      else if (m.message == WM_DEFERRED_CLICK) DispatchDeferredClick(uintptr_t(m.wp), intptr_t(m.lp));
       else Route(*gCurrentScreen, m);
     }
     if (gCurrentScreen) gCurrentScreen->Idle();
@@ -707,6 +710,18 @@ TEST_F(ModemScreenTest, CourseNamesAreCutAtTheCaretAndChosenByTheirPlace) {
 TEST_F(ModemScreenTest, ABadNumberIsNeverDialledAndARefusedDialGivesTheButtonsBack) {
   Open();
   ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  // A number nobody holds (a typing slip, a host not yet up): the call is
+  // told as one that did not connect, and the person stays on the screen
+  // to dial again; the modem itself is fine.
+  Type(gPhoneNumberField, "555 0177");
+  boxes.clear();
+  Click(gModemDialButton);
+  ASSERT_TRUE(TurnUntil([&] { return !boxes.empty(); }, 30)) << "the failed call is reported";
+  ASSERT_EQ(boxes, std::vector<std::string>{"We are unable to connect with the other computer."});
+  ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  EXPECT_EQ(gModemButtonsUsable.load(), 1);
+  EXPECT_TRUE(gModemDialButton->Enabled()) << "Dial can be pressed again";
+  EXPECT_EQ(gCurrentScreen, gModemScreen);
   // Nothing typed.
   Type(gPhoneNumberField, "");
   boxes.clear();
