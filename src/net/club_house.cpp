@@ -182,15 +182,10 @@ bool ChatEntryField::KeyDown(int16_t key) {
     if (ownerScreen) ownerScreen->SetFocus(this);
   }
   switch (key) {
-    case KEY_ESCAPE:
-      // Esc takes back what was typed; with nothing to take back it is
-      // refused, so that it reaches Cancel, whose key it is too (the field
-      // comes first in the screen and would take every Esc).
-      if (std::strcmp(buffer, text ? text : "") == 0) return false;
-      return EditField::KeyDown(key);
     case KEY_BACKSPACE:
     case KEY_TAB:
     case KEY_ENTER:
+    case KEY_ESCAPE:
     case KEY_END:
     case KEY_HOME:
     case KEY_LEFT:

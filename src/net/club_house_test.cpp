@@ -209,56 +209,6 @@ TEST_F(ClubHouse, EnterPressesTheButtonTabReachedAndSendsTheChatOnceTyped) {
   EXPECT_TRUE(boxes.empty());
 }
 
-// Esc is the Cancel button's key, but the chat input comes first in the
-// screen: with a line typed, Esc takes the line back; with nothing typed it
-// goes on to Cancel, which leaves the club-house.
-TEST_F(ClubHouse, EscTakesBackTheTypedChatAndOtherwisePressesCancel) {
-  struct Case {
-    const char* what;
-    const char* typed;
-    int escapes;  // presses before Cancel is pressed
-  } cases[] = {
-      {"nothing typed", "", 1},
-      {"a line typed", "hi", 2},
-  };
-  for (const Case& c : cases) {
-    HostClubHouseScreen* h = Host();
-    ASSERT_NE(h, nullptr) << c.what;
-    ASSERT_NE(h->cancelButton, nullptr) << c.what;
-    ASSERT_NE(h->chatInput, nullptr) << c.what;
-    for (const char* t = c.typed; *t; ++t) h->KeyDown(int16_t(*t));
-    ASSERT_STREQ(h->chatInput->buffer, c.typed) << c.what;
-    const auto cancelPressed = [&] {
-      os::Msg m;
-      bool pressed = false;
-      while (os::peekmessage(&m, gMainWindow, WM_DEFERRED_CLICK, WM_DEFERRED_CLICK, os::PM_REMOVE))
-        if (m.wp == DEFERRED_CLICK_FIRE && m.lp == intptr_t(static_cast<GenericControl*>(h->cancelButton)))
-          pressed = true;
-      return pressed;
-    };
-    for (int press = 1; press <= c.escapes; ++press) {
-      EXPECT_TRUE(h->KeyDown(KEY_ESCAPE)) << c.what << ", Esc " << press;
-      // The press is posted once the click sound has ended.
-      bool pressed = false;
-      for (int i = 0; i < 200 && !pressed; ++i) {
-        Idle();
-        pressed = cancelPressed();
-        if (!pressed) os::sleepms(5);
-        if (press < c.escapes && i == 20) break;  // long enough to have seen a press
-      }
-      EXPECT_EQ(pressed, press == c.escapes) << c.what << ", Esc " << press;
-      if (press < c.escapes) EXPECT_STREQ(h->chatInput->buffer, "") << c.what << ": the line is taken back";
-    }
-    Screen* s = gCurrentScreen;
-    gCurrentScreen = nullptr;
-    delete s;
-    gClubHouse = nullptr;
-    transport_->Close();
-    ASSERT_EQ(transport_->Open(), 1) << c.what;
-    transport_->SetPlayerName("Hostess");
-  }
-}
-
 // Each list stands inside its panel of the club-house picture: behind
 // every row, the scroll bar's whole length included, is the panel's dark
 // glass, never its light rim, the panelling or the carpet.
