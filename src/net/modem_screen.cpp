@@ -236,12 +236,22 @@ void PhoneEditField::SetText(const char* t) {
 bool PhoneEditField::KeyDown(int16_t key) {
   if (Highlighted()) return EditField::KeyDown(key);
   if (entryMode) {
+    // The key comes back to the field while Tab or the pointer lit another
+    // control: that one goes dark, or two controls would show lit and Enter
+    // would go to the one the typing is not in.
+    if (owner && owner->focus && owner->focus != this) owner->focus->SetHighlight(0);
     SetHighlight(1);
     if (owner) owner->SetFocus(this);
     return EditField::KeyDown(key);
   }
   return false;
 }
+
+// Tab and the arrows stop at the fields, so that a person goes from the name
+// to the number as in any form; the step lights the field, which puts it in
+// entry. Without it Tab went from the name to Add while the typing stayed in
+// the name.
+uint32_t PhoneEditField::AcceptsFocus() { return 1; }
 
 // The fields are text-entry controls, which the hover never lights: without
 // this a click on the other field left the typing where it was (the number

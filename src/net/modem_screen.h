@@ -113,6 +113,7 @@ class PhoneEditField : public EditField {
   bool KeyDown(int16_t key) override;
   // A press on the field puts it in entry and gives it the focus.
   bool MouseDown(int32_t x, int32_t y, uint8_t buttons) override;
+  uint32_t AcceptsFocus() override;
   void Draw(int32_t update) override;
   void Erase(int32_t update) override;
   void SetHighlight(int on) override;

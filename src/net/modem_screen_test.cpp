@@ -230,8 +230,11 @@ class ModemScreenTest : public golferstest::GolfersTest {
   // ticks until the deferred click of the control has run.
   void Turn() {
     os::Msg m;
-    while (gCurrentScreen && os::peekmessage(&m, gMainWindow, 0, 0, os::PM_REMOVE)) {
-      if (m.message == WM_DEFERRED_CLICK) DispatchDeferredClick(uintptr_t(m.wp), intptr_t(m.lp));
+    // The line's events come to its own window on this thread, as the
+    // program's loop dispatches them.
+    while (gCurrentScreen && os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) {
+      if (m.window != gMainWindow) os::dispatchmessage(&m);
+      else if (m.message == WM_DEFERRED_CLICK) DispatchDeferredClick(uintptr_t(m.wp), intptr_t(m.lp));
       else Route(*gCurrentScreen, m);
     }
     if (gCurrentScreen) gCurrentScreen->Idle();
@@ -367,6 +370,37 @@ TEST_F(ModemScreenTest, AClickOnAFieldTakesTheTypingThere) {
     EXPECT_EQ(clicked->entryMode, 1);
     EXPECT_EQ(typed->entryMode, 0);
   }
+}
+
+// Tab goes from the name to the number as in any form, and the typing goes
+// with it; from the number it goes on to Add, and a key typed then still
+// lands in the number, with Add gone dark again, so that only the control
+// that takes the keys shows lit.
+TEST_F(ModemScreenTest, TabTakesTheTypingFromTheNameToTheNumberAndOn) {
+  ModemScreen* s = Open();
+  ASSERT_NE(s, nullptr);
+  ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  Type(gPhoneNameField, "Ann");
+  PostChar(KEY_TAB);
+  for (char ch : std::string("5551")) PostChar(int16_t(uint8_t(ch)));
+  Turn();
+  EXPECT_STREQ(gPhoneNameField->buffer, "Ann") << "the name keeps what was typed before Tab";
+  EXPECT_STREQ(gPhoneNumberField->buffer, "5551") << "the keys after Tab go to the number";
+  EXPECT_EQ(gPhoneNumberField->entryMode, 1);
+  EXPECT_EQ(gPhoneNameField->entryMode, 0);
+  EXPECT_EQ(s->focus, gPhoneNumberField);
+
+  PostChar(KEY_TAB);
+  Turn();
+  Control* add = AddButton();
+  ASSERT_NE(add, nullptr);
+  EXPECT_EQ(s->focus, add) << "the next stop after the number is Add";
+  EXPECT_TRUE(add->Highlighted());
+  PostChar('2');
+  Turn();
+  EXPECT_STREQ(gPhoneNumberField->buffer, "55512");
+  EXPECT_FALSE(add->Highlighted()) << "Add shows lit no longer once the number takes a key";
+  EXPECT_EQ(s->focus, gPhoneNumberField);
 }
 
 // A book written elsewhere may hold a name or number longer, or wider, than
@@ -676,6 +710,18 @@ TEST_F(ModemScreenTest, CourseNamesAreCutAtTheCaretAndChosenByTheirPlace) {
 TEST_F(ModemScreenTest, ABadNumberIsNeverDialledAndARefusedDialGivesTheButtonsBack) {
   Open();
   ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  // A number nobody holds (a typing slip, a host not yet up): the call is
+  // told as one that did not connect, and the person stays on the screen
+  // to dial again; the modem itself is fine.
+  Type(gPhoneNumberField, "555 0177");
+  boxes.clear();
+  Click(gModemDialButton);
+  ASSERT_TRUE(TurnUntil([&] { return !boxes.empty(); }, 30)) << "the failed call is reported";
+  ASSERT_EQ(boxes, std::vector<std::string>{"We are unable to connect with the other computer."});
+  ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  EXPECT_EQ(gModemButtonsUsable.load(), 1);
+  EXPECT_TRUE(gModemDialButton->Enabled()) << "Dial can be pressed again";
+  EXPECT_EQ(gCurrentScreen, gModemScreen);
   // Nothing typed.
   Type(gPhoneNumberField, "");
   boxes.clear();

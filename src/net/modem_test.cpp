@@ -437,10 +437,11 @@ TEST_F(ModemLink, BusyNoAnswerAndRefusedCallsReportTheirResults) {
   EXPECT_EQ(WhilePumping([&] { return third->WaitForConnection(); }), MODEM_RESULT_BUSY);
   third->Close();
   third.reset();
-  // Nobody listens on the number: refused.
+  // Nobody listens on the number: the call cannot reach it, which the
+  // start-up tells as a failed connection, not as a modem that failed.
   auto fourth = Make(0);
   ASSERT_EQ(fourth->Dial("5550999"), 1);
-  EXPECT_EQ(WhilePumping([&] { return fourth->WaitForConnection(); }), MODEM_RESULT_REQUEST_FAILED);
+  EXPECT_EQ(WhilePumping([&] { return fourth->WaitForConnection(); }), MODEM_RESULT_DISCONNECTED);
   fourth->Close();
   fourth.reset();
   caller->Close();

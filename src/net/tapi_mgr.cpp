@@ -146,6 +146,7 @@ int TapiMgr::ConfigureDevice() {
 
 int TapiMgr::MakeCall(const char* number) {
   if (!number || !*number || !line_) return 0;
+  std::lock_guard<std::mutex> lk(placing_);
   os::linecall call = 0;
   const int32_t r = os::linemakecall(line_, &call, number);
   if (r < 0) {
@@ -186,7 +187,9 @@ void TapiMgr::LineCallback(uint32_t device, uint32_t message, uintptr_t instance
     if (os::lineanswer(device) < 0) self->call_ = 0;
     return;
   }
-  // Events of a call we no longer hold are stale.
+  // Events of a call we no longer hold are stale; a call being placed is
+  // recorded first.
+  { const std::lock_guard<std::mutex> lk(self->placing_); }
   if (device != self->call_) return;
   switch (state) {
     case os::LINECALLSTATE_IDLE:

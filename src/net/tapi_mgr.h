@@ -113,6 +113,11 @@ class TapiMgr {
   os::LineApp* lineApp_ = nullptr;
   os::Line* line_ = nullptr;
   std::atomic<os::linecall> call_{0};
+  // Held while a call is placed and its handle recorded: the call's first
+  // events may come before the placing thread has recorded the handle (a
+  // number nobody holds fails at once), and would be taken for another
+  // call's and dropped.
+  std::mutex placing_;
   TapiDevice devices_[kMaxTapiDevices] = {};
   bool shut_ = false;
 };

@@ -478,8 +478,11 @@ void rundial(std::shared_ptr<Call> c, std::string digits, int32_t request) {
   if (fd < 0 || !socketpath(digits, &addr) ||
       ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
     if (fd >= 0) ::close(fd);
-    // Nobody listens on that number: the request is refused.
-    post(c->sink, c->id, LINE_REPLY, c->instance, uintptr_t(request), LINEERR_OPERATIONFAILED, 0);
+    // Nobody listens on that number: the modem dialled it, and the network
+    // could not reach it, as a telephone network tells of a number nobody
+    // holds. A refused request would say the modem itself failed.
+    post(c->sink, c->id, LINE_REPLY, c->instance, uintptr_t(request), 0, 0);
+    setstate(c, LINECALLSTATE_DISCONNECTED, LINEDISCONNECTMODE_UNREACHABLE);
     return;
   }
   {

@@ -268,16 +268,13 @@ TEST_F(PhoneLine, BusyNoAnswerAndRefusedCalls) {
   os::lineclose(host_);
   host_ = nullptr;
 
-  // Nobody listens on the number: the request is refused.
+  // Nobody listens on the number: the dial is made, and the network cannot
+  // reach the number; the request itself did not fail (that would be the
+  // modem's fault).
   os::linecall call4 = 0;
   ASSERT_GT(os::linemakecall(second, &call4, "5550199"), 0);
-  const uint32_t start = os::ticks();
-  while (!HeardReplyError(secondEar) && os::ticks() - start < 5000) {
-    os::Msg m;
-    while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
-    os::sleepms(2);
-  }
-  EXPECT_TRUE(HeardReplyError(secondEar));
+  EXPECT_TRUE(PumpUntil(secondEar, os::LINECALLSTATE_DISCONNECTED, os::LINEDISCONNECTMODE_UNREACHABLE));
+  EXPECT_FALSE(HeardReplyError(secondEar));
   os::linedeallocatecall(call4);
   // A number that is no number is refused at once.
   os::linecall call5 = 0;
@@ -286,8 +283,8 @@ TEST_F(PhoneLine, BusyNoAnswerAndRefusedCalls) {
 }
 
 // A host killed in a game never closes its line: its number's socket stays
-// in the exchange with nobody behind it. A dial meanwhile is refused as to
-// a number nobody holds, and the next host on that number takes it over
+// in the exchange with nobody behind it. A dial meanwhile cannot reach it,
+// as a number nobody holds, and the next host on that number takes it over
 // and is called as on a clean exchange.
 TEST_F(PhoneLine, ANumberLeftByAKilledHostIsTakenByTheNextOne) {
   const std::string path = dir_.path() + "/5550102";
@@ -309,13 +306,7 @@ TEST_F(PhoneLine, ANumberLeftByAKilledHostIsTakenByTheNextOne) {
   os::Line* early = Open(ear, false);
   os::linecall call = 0;
   ASSERT_GT(os::linemakecall(early, &call, "5550102"), 0);
-  const uint32_t start = os::ticks();
-  while (!HeardReplyError(ear) && os::ticks() - start < 5000) {
-    os::Msg m;
-    while (os::peekmessage(&m, 0, 0, 0, os::PM_REMOVE)) os::dispatchmessage(&m);
-    os::sleepms(2);
-  }
-  EXPECT_TRUE(HeardReplyError(ear));
+  EXPECT_TRUE(PumpUntil(ear, os::LINECALLSTATE_DISCONNECTED, os::LINEDISCONNECTMODE_UNREACHABLE));
   os::linedeallocatecall(call);
   os::lineclose(early);
 
