@@ -314,19 +314,13 @@ bool startsockets() {
   // No thread to tell of events, no sockets: the caller goes without the
   // network as where none can be opened. On the test clock it takes part
   // in settling from its start (see Run).
-  std::atomic<bool> started{false};
-  if (!trystartthread(st.thread, [&started] {
-        if (testclock()) testclockwait::join();
-        started.store(true, std::memory_order_release);
-        Run();
-      })) {
+  if (!trystartclockthread(st.thread, Run)) {
     ::close(st.epoll);
     ::close(st.wake);
     st.epoll = st.wake = -1;
     st.users = 0;
     return false;
   }
-  while (!started.load(std::memory_order_acquire)) std::this_thread::yield();
   return true;
 }
 

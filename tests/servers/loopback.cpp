@@ -77,16 +77,6 @@ int ReadSome(int fd, uint8_t* to, size_t n, int waitMs) {
   }
 }
 
-bool ReadExactly(int fd, uint8_t* to, size_t n, int waitMs) {
-  size_t have = 0;
-  while (have < n) {
-    const int k = ReadSome(fd, to + have, n - have, waitMs);
-    if (k <= 0) return false;
-    have += size_t(k);
-  }
-  return true;
-}
-
 bool WriteAll(int fd, const void* data, size_t n) {
   const auto* p = static_cast<const uint8_t*>(data);
   size_t sent = 0;

@@ -22,8 +22,6 @@ int WaitReadable(int fd, int waitMs);
 // Up to n bytes within waitMs: the count, 0 at the end of the stream, -1
 // when nothing came, -2 on an error (a reset connection).
 int ReadSome(int fd, uint8_t* to, size_t n, int waitMs);
-// Exactly n bytes, each piece within waitMs; false otherwise.
-bool ReadExactly(int fd, uint8_t* to, size_t n, int waitMs);
 bool WriteAll(int fd, const void* data, size_t n);
 // What of n bytes goes out without waiting: the count (0 when the peer's
 // buffers are full), -1 on an error.
