@@ -143,11 +143,14 @@ void palette16(const uint8_t* shape, uint16_t out[256]) {
   uint32_t pal[256];
   shapepalette32(shape, pal);
   const int n = clut ? static_cast<int>(getleint(clut + 4, 2)) : 0;
+  // Tables of 16-bit entries are finished pixels already: a 0x29 entry is
+  // one, a 0x2C entry holds one in its low half (its alpha above it).
+  const uint8_t* entries = clut ? clut + SHAPE_HEADER_BYTES : nullptr;
   for (int i = 0; i < 256; ++i) {
     if (clut && clut[0] == CLUT_16BIT)
-      out[i] = i < n ? ld16(clut + SHAPE_HEADER_BYTES + 2 * i) : 0;
+      out[i] = i < n ? ld16(entries + 2 * i) : 0;
     else if (clut && clut[0] == CLUT_16BIT_ALPHA)
-      out[i] = static_cast<uint16_t>(pal[i]);
+      out[i] = i < n ? ld16(entries + 4 * i) : 0;
     else
       out[i] = argb32to16(pal[i], 1);
   }
@@ -168,7 +171,9 @@ void scalecore(const uint8_t* shape, int32_t x, int32_t y, int32_t w, int32_t h,
       palette16(shape, lut);
       uselut = true;
     } else {
-      temp = trans ? convertshapetype(shape, win.type, 0, 1) : convertshapeto(shape, win.type);
+      // Only the transparent form has a key to keep; the opaque one copies
+      // every pixel's colour, whatever its alpha.
+      temp = convertshapetype(shape, win.type, 0, trans ? 1 : 0);
       if (!temp) return;
       src = temp;
     }
