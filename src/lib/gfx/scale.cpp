@@ -342,9 +342,12 @@ void scaleshapesmooth(const uint8_t* shape, int32_t x, int32_t y, int32_t w, int
   const int32_t sw = width16(src), sh = height16(src);
   // A negative size mirrors that axis, as in the nearest-pixel draw.
   const bool flipx = w < 0, flipy = h < 0;
+  // The scale is that of the width asked for: a draw too narrow to see, a
+  // width of 0 among them, draws nothing even though a width below 2 is
+  // then drawn as 2. No height draws nothing either.
+  const int64_t s = sw ? (int64_t{std::abs(w)} << 16) / sw : 0;
   int32_t aw = std::max(std::abs(w), 2), ah = std::max(std::abs(h), 2);
-  const int64_t s = sw ? (int64_t{aw} << 16) / sw : 0;
-  if (s > 655 && sh > 0) {
+  if (s > 655 && sh > 0 && h != 0) {
     initshaperowtbl(src);
     const int64_t inv = (int64_t{1} << 32) / s;
     const int64_t margin = std::max<int64_t>(0, inv / 2 - 32768);

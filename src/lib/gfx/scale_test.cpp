@@ -216,6 +216,32 @@ TEST_F(ScaleTest, SmoothAtTheSameSizeGivesTheShapeBack) {
   EXPECT_EQ(pixelof(m, 2, 1), argb32to16(c[0], 0));
 }
 
+TEST_F(ScaleTest, SmoothDrawOfTooSmallASizeDrawsNothing) {
+  // The horizontal scale is taken from the width asked for, before a width
+  // below 2 counts as 2: a scale of 655 / 65536 or less draws nothing.
+  struct Case {
+    int shapewidth, w, h;
+    bool drawn;
+  } cases[] = {
+      {10, 0, 4, false},   // no width at all
+      {100, 1, 4, false},  // 65536 / 100 = 655
+      {100, -1, 4, false},
+      {99, 1, 4, true},    // 662: drawn two columns wide
+      {10, 4, 0, false},   // no height at all
+      {10, 4, 1, true},    // one row counts as two
+  };
+  for (const Case& c : cases) {
+    TestShape s = makeshape(SHAPE_32BIT, c.shapewidth, 2, std::vector<uint8_t>(4 * 2 * c.shapewidth, 0xFF));
+    Window* w = select(8, 8, 16, 0);
+    scaleshapesmooth(s.data(), 2, 2, c.w, c.h);
+    int changed = 0;
+    for (uint32_t p : pixelsof(w)) changed += p != 0;
+    EXPECT_EQ(changed > 0, c.drawn) << c.shapewidth << " " << c.w << "x" << c.h;
+    // A drawn one covers at least the two columns and rows from (2, 2).
+    if (c.drawn) EXPECT_NE(pixelof(w, 3, 3), 0u) << c.shapewidth << " " << c.w << "x" << c.h;
+  }
+}
+
 TEST_F(ScaleTest, AlphaPixelsBlendByTheirAlpha) {
   Window* w16 = select(2, 1, 16, 0xFFFF);
   writepixelalpha(0, 0, 0x80000000);  // half-covered black
