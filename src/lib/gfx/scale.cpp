@@ -143,11 +143,14 @@ void palette16(const uint8_t* shape, uint16_t out[256]) {
   uint32_t pal[256];
   shapepalette32(shape, pal);
   const int n = clut ? static_cast<int>(getleint(clut + 4, 2)) : 0;
+  // Tables of 16-bit entries are finished pixels already: a 0x29 entry is
+  // one, a 0x2C entry holds one in its low half (its alpha above it).
+  const uint8_t* entries = clut ? clut + SHAPE_HEADER_BYTES : nullptr;
   for (int i = 0; i < 256; ++i) {
     if (clut && clut[0] == CLUT_16BIT)
-      out[i] = i < n ? ld16(clut + SHAPE_HEADER_BYTES + 2 * i) : 0;
+      out[i] = i < n ? ld16(entries + 2 * i) : 0;
     else if (clut && clut[0] == CLUT_16BIT_ALPHA)
-      out[i] = static_cast<uint16_t>(pal[i]);
+      out[i] = i < n ? ld16(entries + 4 * i) : 0;
     else
       out[i] = argb32to16(pal[i], 1);
   }
@@ -168,7 +171,9 @@ void scalecore(const uint8_t* shape, int32_t x, int32_t y, int32_t w, int32_t h,
       palette16(shape, lut);
       uselut = true;
     } else {
-      temp = trans ? convertshapetype(shape, win.type, 0, 1) : convertshapeto(shape, win.type);
+      // Only the transparent form has a key to keep; the opaque one copies
+      // every pixel's colour, whatever its alpha.
+      temp = convertshapetype(shape, win.type, 0, trans ? 1 : 0);
       if (!temp) return;
       src = temp;
     }
@@ -337,9 +342,12 @@ void scaleshapesmooth(const uint8_t* shape, int32_t x, int32_t y, int32_t w, int
   const int32_t sw = width16(src), sh = height16(src);
   // A negative size mirrors that axis, as in the nearest-pixel draw.
   const bool flipx = w < 0, flipy = h < 0;
+  // The scale is that of the width asked for: a draw too narrow to see, a
+  // width of 0 among them, draws nothing even though a width below 2 is
+  // then drawn as 2. No height draws nothing either.
+  const int64_t s = sw ? (int64_t{std::abs(w)} << 16) / sw : 0;
   int32_t aw = std::max(std::abs(w), 2), ah = std::max(std::abs(h), 2);
-  const int64_t s = sw ? (int64_t{aw} << 16) / sw : 0;
-  if (s > 655 && sh > 0) {
+  if (s > 655 && sh > 0 && h != 0) {
     initshaperowtbl(src);
     const int64_t inv = (int64_t{1} << 32) / s;
     const int64_t margin = std::max<int64_t>(0, inv / 2 - 32768);

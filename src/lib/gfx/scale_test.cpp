@@ -132,6 +132,51 @@ TEST_F(ScaleTest, PaletteShapeIntoSixteenBitWindowGoesThroughItsPalette) {
   EXPECT_EQ(pixelof(o, 3, 1), 0u);  // opaque: entry 255 is 0
 }
 
+TEST_F(ScaleTest, PaletteShapeIntoSixteenBitWindowReadsEveryKindOfColourTable) {
+  // One pixel of index 0 whose colour comes from a one-entry table.
+  struct Case {
+    uint8_t clut;
+    std::vector<uint8_t> entry;
+    uint32_t want;
+  } cases[] = {
+      {CLUT_16BIT, px16({0xF800}), 0xF800},          // taken unchanged
+      {CLUT_16BIT, px16({0x0000}), 0x0000},
+      {CLUT_16BIT_ALPHA, px32({0x0000F81F}), 0xF81F},  // its low 16 bits, whatever the alpha
+      {CLUT_16BIT_ALPHA, px32({0xFF0007E0}), 0x07E0},
+      {CLUT_RGB888, {255, 0, 0}, 0xF800},             // packed with the key kept
+      {CLUT_32BIT, px32({0x00FF0000}), 0x0000},
+      {CLUT_32BIT, px32({0xFF000000}), 0x0001},
+  };
+  for (const Case& c : cases) {
+    TestShape s = makeshape(SHAPE_8BIT, 1, 1, {0});
+    attachclut(s, c.clut, 1, c.entry);
+    Window* w = select(2, 1, 16, 0x1234);
+    scaleshapeat(s.data(), 0, 0, 1, 1);
+    EXPECT_EQ(pixelof(w, 0, 0), c.want) << std::hex << int(c.clut) << " " << c.want;
+    EXPECT_EQ(pixelof(w, 1, 0), 0x1234u);
+  }
+}
+
+TEST_F(ScaleTest, OpaqueFormConvertsPlainlyAndTheTransparentFormKeepsTheKey) {
+  // Transparent red, opaque black, nearly transparent white.
+  TestShape s = makeshape(SHAPE_32BIT, 3, 1, px32({0x00FF0000, 0xFF000000, 0x20FFFFFF}));
+  struct Case {
+    bool trans;
+    uint32_t want[3];
+  } cases[] = {
+      {false, {0xF800, 0x0000, 0xFFFF}},  // alpha ignored, no value changed
+      {true, {0x1234, 0x0001, 0x1234}},   // alpha below 64 is the key; black is 1
+  };
+  for (const Case& c : cases) {
+    Window* w = select(3, 1, 16, 0x1234);
+    if (c.trans)
+      scaleshapetransat(s.data(), 0, 0, 3, 1);
+    else
+      scaleshapeat(s.data(), 0, 0, 3, 1);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(pixelof(w, x, 0), c.want[x]) << (c.trans ? "trans " : "opaque ") << x;
+  }
+}
+
 TEST_F(ScaleTest, ZeroSizeAndSizesOutsideTheClipDrawNothing) {
   TestShape s = numbered();
   Window* w = select(8, 8, 8, 3);
@@ -169,6 +214,32 @@ TEST_F(ScaleTest, SmoothAtTheSameSizeGivesTheShapeBack) {
   scaleshapesmooth(s.data(), 1, 1, -2, 2);
   EXPECT_EQ(pixelof(m, 1, 1), argb32to16(c[1], 0));
   EXPECT_EQ(pixelof(m, 2, 1), argb32to16(c[0], 0));
+}
+
+TEST_F(ScaleTest, SmoothDrawOfTooSmallASizeDrawsNothing) {
+  // The horizontal scale is taken from the width asked for, before a width
+  // below 2 counts as 2: a scale of 655 / 65536 or less draws nothing.
+  struct Case {
+    int shapewidth, w, h;
+    bool drawn;
+  } cases[] = {
+      {10, 0, 4, false},   // no width at all
+      {100, 1, 4, false},  // 65536 / 100 = 655
+      {100, -1, 4, false},
+      {99, 1, 4, true},    // 662: drawn two columns wide
+      {10, 4, 0, false},   // no height at all
+      {10, 4, 1, true},    // one row counts as two
+  };
+  for (const Case& c : cases) {
+    TestShape s = makeshape(SHAPE_32BIT, c.shapewidth, 2, std::vector<uint8_t>(4 * 2 * c.shapewidth, 0xFF));
+    Window* w = select(8, 8, 16, 0);
+    scaleshapesmooth(s.data(), 2, 2, c.w, c.h);
+    int changed = 0;
+    for (uint32_t p : pixelsof(w)) changed += p != 0;
+    EXPECT_EQ(changed > 0, c.drawn) << c.shapewidth << " " << c.w << "x" << c.h;
+    // A drawn one covers at least the two columns and rows from (2, 2).
+    if (c.drawn) EXPECT_NE(pixelof(w, 3, 3), 0u) << c.shapewidth << " " << c.w << "x" << c.h;
+  }
 }
 
 TEST_F(ScaleTest, AlphaPixelsBlendByTheirAlpha) {
