@@ -141,25 +141,16 @@ void DisplaySettingsDialog::Present(int32_t update) {
 }
 
 void DisplaySettingsDialog::ReadSettings() {
-  for (int row = 0; row < kDisplayOptionRowCount; ++row) {
-    readChoices[row] = DisplayRowChoice(row, gGame);
-    // A choice the row has no name for shows as the first; it counts as
-    // unchanged while the row shows that.
-    if (auto* b = static_cast<OptionButton*>(controls[DISPLAY_FIRST_ROW + row])) {
-      b->SetChoice(readChoices[row]);
-      readChoices[row] = b->GetChoice();
-    }
-  }
+  for (int row = 0; row < kDisplayOptionRowCount; ++row)
+    if (auto* b = static_cast<OptionButton*>(controls[DISPLAY_FIRST_ROW + row]))
+      b->SetChoice(DisplayRowChoice(row, gGame));
 }
 
 void DisplaySettingsDialog::WriteSettings() {
   if (!gGame) return;
-  for (int row = 0; row < kDisplayOptionRowCount; ++row) {
-    auto* b = static_cast<OptionButton*>(controls[DISPLAY_FIRST_ROW + row]);
-    if (!b) continue;
-    const uint32_t choice = b->GetChoice();
-    if (choice != readChoices[row]) SetDisplayRow(row, gGame, choice);
-  }
+  for (int row = 0; row < kDisplayOptionRowCount; ++row)
+    if (auto* b = static_cast<OptionButton*>(controls[DISPLAY_FIRST_ROW + row]))
+      SetDisplayRow(row, gGame, b->GetChoice());
 }
 
 void DisplaySettingsDialog::OnControl(GenericControl* control) {

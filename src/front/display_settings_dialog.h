@@ -38,15 +38,14 @@ class DisplaySettingsDialog : public AdvDialog {
   ~DisplaySettingsDialog() override;
 
   void Present(int32_t update) override;
-  // Every row's choice from the game; WriteSettings gives the game every
-  // row whose choice differs from what ReadSettings found, so that a value
-  // the dialog does not list survives unless its row is changed.
+  // Every row's choice from the game (a value the row has no name for
+  // shows as its first choice); WriteSettings gives the game every row's
+  // choice, so that OK leaves the options as the dialog shows them.
   void ReadSettings();
   void WriteSettings();
   static void OnControl(GenericControl* control);
 
   Control* controls[kDisplaySettingsControls] = {};
-  uint32_t readChoices[kDisplayOptionRowCount] = {};
 };
 
 // Fills the Cancel and OK places from the screen's size.

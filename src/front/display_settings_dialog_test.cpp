@@ -108,26 +108,30 @@ TEST_F(DisplaySettings, OkWithBlimpCamWritesItAndTheDialogOpensOnItAgain) {
   delete d;
 }
 
-// A value the dialog has no name for reads "Off" and stays what it was
-// unless its row is changed; then the row's choice is written.
-TEST_F(DisplaySettings, AnUnlistedValueReadsOffAndSurvivesUntilItsRowChanges) {
-  const uint32_t unlisted = 0x300 | 0x100000;  // two green grids at once; the PIP 2 value without a name
-  player_.viewOptions = unlisted | 0x8;
-  DisplaySettingsDialog* d = Make();
-  EXPECT_EQ(Shown(Row(d, 7)), "Off");
-  EXPECT_EQ(Shown(Row(d, 3)), "Off");
-  EXPECT_EQ(Shown(Row(d, 0)), "On");
-  Row(d, 0)->Fire();  // the overhead map off
-  DisplaySettingsDialog::OnControl(static_cast<GenericControl*>(d->controls[DISPLAY_OK]));
-  delete d;
-  EXPECT_EQ(player_.viewOptions, unlisted) << "only the changed row was written";
-
-  d = Make();
-  Row(d, 7)->Fire();
-  EXPECT_EQ(Shown(Row(d, 7)), "Square");
-  DisplaySettingsDialog::OnControl(static_cast<GenericControl*>(d->controls[DISPLAY_OK]));
-  delete d;
-  EXPECT_EQ(player_.viewOptions, 0x100u | 0x100000u);
+// A value the dialog has no name for reads as the row's first choice, and
+// OK makes what the dialog shows true: every row is written, the unnamed
+// value becomes that first choice's, whether its row was touched or not.
+TEST_F(DisplaySettings, AnUnlistedValueReadsOffAndOkWritesWhatTheDialogShows) {
+  const struct {
+    const char* what;
+    bool touched;  // the overhead row stepped before OK
+  } cases[] = {{"OK alone", false}, {"OK after another row changed", true}};
+  // Two green grids at once, and the PIP 2 value without a name.
+  const uint32_t unlisted = 0x300 | PIP2_AT_LANDING;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    player_.viewOptions = unlisted | 0x8;
+    DisplaySettingsDialog* d = Make();
+    EXPECT_EQ(Shown(Row(d, 7)), "Off");
+    EXPECT_EQ(Shown(Row(d, 3)), "Off");
+    EXPECT_EQ(Shown(Row(d, 0)), "On");
+    if (c.touched) Row(d, 0)->Fire();  // the overhead map off
+    DisplaySettingsDialog::OnControl(static_cast<GenericControl*>(d->controls[DISPLAY_OK]));
+    delete d;
+    EXPECT_EQ(game_.GetGreenGrid(), 0u);
+    EXPECT_EQ(game_.GetPip2Mode(), 0u);
+    EXPECT_EQ(player_.viewOptions, c.touched ? 0u : 0x8u);
+  }
 }
 
 TEST_F(DisplaySettings, CancelAndEscapeLeaveEveryOptionAsItWas) {
