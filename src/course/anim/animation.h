@@ -63,8 +63,16 @@ class Animation : public GameAllocated {
 
   // Draws a frame scaled (16.16) with its hot spot at (x, y) over the
   // Drawn page, hidden where the page's depth is nearer than the
-  // animation's, and records it as drawn.
-  void DrawFrame(Brush* image, int32_t scale, int32_t x, int32_t y, const Rect* clip = nullptr);
+  // animation's, and records it as drawn. With stampDepth the frame's
+  // pixels take the animation's depth in the page's depth window too.
+  void DrawFrame(Brush* image, int32_t scale, int32_t x, int32_t y, const Rect* clip = nullptr,
+                 bool stampDepth = false);
+  // Takes a frame drawn by DrawFrame off the Drawn page: only where the
+  // page's depth is not nearer than the animation's, the pixels the frame
+  // could have covered, so that whatever stands in front of it (a window's
+  // frame, a view drawn into the page since) stays. A page without depth
+  // is restored whole.
+  ErrorCode EraseByDepth();
 
   Camera* viewCamera = nullptr;  // 0: not drawable
   Animation* waitFor = nullptr;  // must finish before this one's frames fall due

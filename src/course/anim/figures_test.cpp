@@ -24,6 +24,7 @@
 #include "course/view/camera.h"
 #include "course/view/camera_testing.h"
 #include "course/view/game_view.h"
+#include "lib/gfx/colour.h"
 #include "lib/gfx/window.h"
 #include "round/game/game.h"
 #include "round/game/shot_results.h"
@@ -489,6 +490,99 @@ TEST_F(Figures, TheInsetsCaddieStandsAtThePinInTheWindowAtTwiceTheSize) {
   int done = 0;
   c->Update(&done, 0);
   EXPECT_EQ(Changed(gOffscreens[gDrawnOffscreen].window), 0) << "nothing of him over the full view";
+  FreeCaddieSprites();
+  gGame = nullptr;
+}
+
+// What stands in front of a figure on the Drawn page alone (a window's
+// frame and shadow, drawn at the nearest depth after the figure) stays
+// when the figure is taken off: only the pixels it could have covered come
+// back from the Erase page. The golfer and the caddie alike.
+TEST_F(Figures, WhatStandsInFrontOfAFigureStaysWhenTheFigureIsErased) {
+  WriteArt();
+  Put("install/DATA/GOLFER/c1f.fsh", mkdata::shapebankbytes(mkdata::caddiebank(true, 200)));
+  Game game;
+  gGame = &game;
+  constexpr uint16_t kFront = 0xF81F;
+  for (const bool caddie : {false, true}) {
+    SCOPED_TRACE(caddie ? "the caddie" : "the golfer");
+    Fill(&gOffscreens[gDrawnOffscreen], kGround, 0xfffe);
+    Animation* figure = nullptr;
+    if (caddie) {
+      CaddieSprite* c = ShowCaddie(&camera_, 1, 1);
+      ASSERT_NE(c, nullptr);
+      int done = 0;
+      c->Update(&done, 0);
+      figure = c;
+    } else {
+      ASSERT_EQ(player_->StartGolferAnimation(&camera_, SWING_NORMAL, 0), ERR_NONE);
+      figure = player_->animations[0];
+    }
+    ASSERT_EQ(figure->drawn, 1);
+    const Rect r = figure->drawnRect;
+    ASSERT_GT(r.right - r.left, 2);
+    ASSERT_GT(r.bottom - r.top, 2);
+    ASSERT_GT(Changed(gOffscreens[gDrawnOffscreen].window), 0);
+    // A frame's edge across the middle of the figure's rectangle.
+    const Rect front{r.left, (r.top + r.bottom) / 2, r.right, (r.top + r.bottom) / 2 + 1};
+    OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
+    FillBufferRect(drawn, front.left, front.top, front.right, front.bottom, kFront);
+    setwindow(drawn->zbuffer);
+    fillrect(front.left, front.top, front.right - front.left, 1, 0);
+    releasewindow();
+    ASSERT_EQ(figure->Erase(), ERR_NONE);
+    EXPECT_EQ(figure->drawn, 0);
+    int kept = 0, left = 0;
+    for (int32_t y = r.top; y < r.bottom; ++y)
+      for (int32_t x = r.left; x < r.right; ++x) {
+        if (x < 0 || y < 0 || x >= kW || y >= kH) continue;
+        if (y == front.top) kept += At(drawn->window, x, y) == kFront;
+        else left += Differs(drawn->window, x, y);
+      }
+    EXPECT_EQ(kept, std::min(front.right, kW) - std::max(front.left, 0)) << "the frame's edge is still there";
+    EXPECT_EQ(left, 0) << "and the figure is gone";
+    if (caddie) StopAnimation(figure);
+  }
+  FreeCaddieSprites();
+  gGame = nullptr;
+}
+
+// While the in-round panels are composed over the view the caddie at the
+// pin is part of the composed page, and stands in its depth as the view's
+// own objects do: a click on him reads the distance of the pin, not of the
+// ground far behind him.
+TEST_F(Figures, TheCaddieComposedIntoTheViewStandsInItsDepth) {
+  Put("install/DATA/GOLFER/c1f.fsh", mkdata::shapebankbytes(mkdata::caddiebank(true, 200)));
+  Game game;
+  gGame = &game;
+  ASSERT_NE(game.view, nullptr);
+  CaddieSprite* c = ShowCaddie(&camera_, 1, 1);
+  ASSERT_NE(c, nullptr);
+  ASSERT_EQ(AddAnimation(ANIM_SPRITE, c, 0, 0, 1), 0);
+  ASSERT_EQ(game.view->DrawOverlay(), ERR_NONE);
+  ASSERT_EQ(game.view->overlayComposed, 1);
+  const OffscreenBuffer* drawn = &gOffscreens[gDrawnOffscreen];
+  // A pixel of his in the composed page.
+  int32_t cx = -1, cy = -1;
+  for (int32_t y = 0; y < kH && cx < 0; ++y)
+    for (int32_t x = 0; x < kW && cx < 0; ++x)
+      if (Differs(drawn->window, x, y)) cx = x, cy = y;
+  ASSERT_GE(cx, 0) << "he is in the composed page";
+  EXPECT_EQ(At(drawn->zbuffer, cx, cy), uint16_t(c->depth));
+  Vec3 pin{};
+  game.GetPinPosition(&pin);
+  const float pinDepth = Camera::WorldToCamera(&camera_, pin).z;
+  const uint16_t* z = reinterpret_cast<const uint16_t*>(GetBitmapBits(drawn->zbuffer));
+  // His topmost pixel: the reading leans a little toward the far ground
+  // above his head, which lies some 350 yards off.
+  const Vec3 k = Camera::PixelToCamera(&camera_, cx, cy, z, drawn->zbuffer->pitch);
+  EXPECT_GT(k.z, pinDepth - 1.0f);
+  EXPECT_LT(k.z, 2.0f * pinDepth);
+  // Taken apart again, he is drawn as before, over the view's own depth.
+  game.view->RemoveOverlay();
+  EXPECT_EQ(c->frozen, 0);
+  EXPECT_EQ(c->variant, 0);
+  StopAnimation(c);
   FreeCaddieSprites();
   gGame = nullptr;
 }

@@ -144,9 +144,14 @@ ErrorCode CaddieSprite::Update(int* done, uint32_t now) {
     ++frame;
     lastFrameTime = now;
   }
-  DrawFrame(image_.Get(bank, frame), scale, screenX, screenY, &clip);
+  DrawFrame(image_.Get(bank, frame), scale, screenX, screenY, &clip, variant == 1);
   *done = IsFinished();
   return ERR_NONE;
+}
+
+ErrorCode CaddieSprite::Erase() {
+  if (frozen) return ERR_NONE;
+  return EraseByDepth();
 }
 
 ErrorCode CaddieSprite::Open(SpriteBank* frames, int32_t frameScale, Camera* camera, uint32_t spriteDepth) {

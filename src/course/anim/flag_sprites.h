@@ -57,6 +57,12 @@ class CaddieSprite : public Animation {
   // Stops the sprite and deletes it; its view's slot is cleared.
   void Stop() override;
   ErrorCode Update(int* done, uint32_t now) override;
+  // Nothing while frozen (composed into the view); else as it was drawn.
+  ErrorCode Erase() override;
+  // Mode 1, while the in-round panels are composed over the view: he is
+  // drawn into the composed page with his depth, so that he stands in it
+  // as the view's own objects do (a click on him reads his distance).
+  void Redraw(int mode) override { variant = mode; }
   ErrorCode Open(SpriteBank* frames, int32_t scale, Camera* camera, uint32_t depth);
 
   SpriteBank* bank = nullptr;  // the cache's; never freed by the sprite
@@ -65,6 +71,7 @@ class CaddieSprite : public Animation {
   Rect clip{};  // the view's part of the screen, set by Open
   int32_t frame = 1, frameCount = 0;
   uint32_t frameRate = kSpriteBankFrameRate;
+  int32_t variant = 0;  // 1: drawn with his depth (Redraw)
 
  private:
   FrameImage image_;

@@ -257,8 +257,9 @@ void GolferAnimation::SwitchView() {
 }
 
 ErrorCode GolferAnimation::Erase() {
+  if (frozen) return ERR_NONE;
   if (ball) gWaterRefreshRect = drawnRect;
-  return Animation::Erase();
+  return EraseByDepth();
 }
 
 void GolferAnimation::StartImpactEffect(int32_t kind) {
