@@ -438,15 +438,32 @@ TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_OK});
   // A sent command leaves no screen taking input until the round shows one.
   EXPECT_EQ(gCurrentScreen, nullptr);
-  // Quit asks first: Esc keeps the game and the screen, Enter (OK) ends it.
-  gCurrentScreen = gInRoundRoot;
-  bar->ShowButton(TOOLBAR_QUIT, 1);
-  for (auto [key, codes] : {std::pair{27, std::vector<uint32_t>{}}, std::pair{13, std::vector<uint32_t>{GM_QUIT}}}) {
-    os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(key), 0);
-    Press(int16_t(KEY_ALT | 'q'));
-    EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_QUIT)});
-    EXPECT_EQ(GolfMessages(), codes) << key;
-    EXPECT_EQ(gCurrentScreen, key == 27 ? static_cast<Screen*>(gInRoundRoot) : nullptr) << key;
+  // Quit and Concede ask first, with no answer lit: Esc keeps the game and
+  // the screen, and so does Enter, which answers nothing (a stray Enter
+  // neither quits nor gives up the hole); OK ends it.
+  bar->ShowButton(TOOLBAR_OK, 0);
+  const struct {
+    int row;
+    char hotKey;
+    uint32_t code;
+  } questions[] = {{TOOLBAR_QUIT, 'q', GM_QUIT}, {TOOLBAR_CONCEDE, 'e', GM_CONCEDE}};
+  const struct {
+    std::vector<int> typed;  // in the box, in order
+    bool sent;
+  } answers[] = {{{27}, false}, {{13, 'c'}, false}, {{'o'}, true}};
+  for (const auto& q : questions) {
+    bar->ShowButton(q.row, 1);
+    for (const auto& a : answers) {
+      gCurrentScreen = gInRoundRoot;
+      for (int key : a.typed) os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(key), 0);
+      Press(int16_t(KEY_ALT | q.hotKey));
+      EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(q.row)}) << q.hotKey;
+      EXPECT_EQ(GolfMessages(), a.sent ? std::vector<uint32_t>{q.code} : std::vector<uint32_t>{})
+          << q.hotKey << " answered " << a.typed[0];
+      EXPECT_EQ(gCurrentScreen, a.sent ? nullptr : static_cast<Screen*>(gInRoundRoot)) << q.hotKey;
+      game_.gameOver = 0;
+    }
+    bar->ShowButton(q.row, 0);
   }
   // A click on the bar between the buttons is the bar's and does nothing.
   EXPECT_TRUE(gInRoundRoot->MouseDown(300, 590, 0));

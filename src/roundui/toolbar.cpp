@@ -55,10 +55,11 @@ void SendCommand(uint32_t code) {
   gCurrentScreen = nullptr;
 }
 
-// A question of the bar: OK and Cancel; the input of the answer is not
-// taken twice.
+// A question of the bar: OK and Cancel, neither lit, so that a stray Enter
+// does not give up the hole or leave the game; the input of the answer is
+// not taken twice.
 bool Confirm(int textRow) {
-  const bool ok = ShowMessageBox(GameUiTextTable[textRow], 2) == kBoxOk;
+  const bool ok = ShowMessageBox(GameUiTextTable[textRow], 2, kBoxNo) == kBoxOk;
   FlushInput();
   return ok;
 }
