@@ -1359,6 +1359,8 @@ TEST_F(ModemScreenPump, BothPumpsRunTheStartUpIntoTheGame) {
   Call();
   RunMachines({PumpBody(true), PumpBody(false)});
   ExpectBothStarted("Caller");
+  // Both sides say the game is starting while they wait for each other.
+  EXPECT_TRUE(Showed(0, MODEM_STATUS_STARTING));
   EXPECT_TRUE(Showed(1, MODEM_STATUS_CONNECTED));
   EXPECT_TRUE(Showed(1, MODEM_STATUS_STARTING));
   EXPECT_EQ(machines_[1]->modemLock, 1);
