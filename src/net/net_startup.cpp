@@ -717,12 +717,12 @@ StartupResult CallerWaitReady() {
       StopAmbience();
       return STARTUP_STARTED;
     }
-    // A call that dies here ends like one that dies earlier: the box,
-    // and the modem screen again, ready to host or dial.
+    // The call died with this machine's game set up: the box, and back to
+    // the main menu.
     if (code == GM_CONNECTION_LOST) {
       Box("Communications Lost! Please try again.");
       gGame->roundRunning = 0;
-      return STARTUP_LOST;
+      return STARTUP_MAIN_MENU;
     }
     FreeEntry(m);
   }
