@@ -83,13 +83,6 @@ void StopModemComm() {
   JoinModemDialThread();
 }
 
-void ShowStatusNow(int32_t index, int32_t flush) {
-  if (gModemScreen)
-    SetModemStatus(gModemScreen, index, flush);
-  else
-    gModemStatusIndex = index;
-}
-
 void EnableButton(ImageButton* b, int on) {
   if (!b) return;
   if (!on) b->SetHighlight(0);
@@ -118,6 +111,13 @@ void BuildHostGame(const ModemScreen& s) {
 }
 
 }  // namespace
+
+void ShowModemStatusNow(int32_t index, int32_t flush) {
+  if (gModemScreen)
+    SetModemStatus(gModemScreen, index, flush);
+  else
+    gModemStatusIndex = index;
+}
 
 ModemLineResultRow ModemLineResult(int32_t result) {
   for (const ModemLineResultRow& row : kLineResults)
@@ -193,7 +193,7 @@ void OnHostModemGame() {
     SetCurrentCourseIndex(&gGame->header, kept);
     return;
   }
-  ShowStatusNow(MODEM_STATUS_INITIALIZING, 1);
+  ShowModemStatusNow(MODEM_STATUS_INITIALIZING, 1);
   gModemConnectionActive = 1;
   gModemStartRunning = 0;
   gModemStarted = 0;
@@ -223,7 +223,7 @@ void OnHostModemGame() {
 void OnModemCancel() {
   if (gModemCancelLock) return;
   gModemCancelLock = 1;
-  ShowStatusNow(MODEM_STATUS_CANCELING, 1);
+  ShowModemStatusNow(MODEM_STATUS_CANCELING, 1);
   BeginWaitCursor();
   if (gModemDialInProgress)
     for (int i = 0; i < 5; ++i) os::sleepms(100);
@@ -294,7 +294,7 @@ int ModemStartupPump() {
         }
         break;
       case GAME_SETUP:
-        ShowStatusNow(MODEM_STATUS_STARTING, 0);
+        ShowModemStatusNow(MODEM_STATUS_STARTING, 0);
         if (EndStartupStep(ModemCallerGameSetup(m.lp), true)) return 0;
         break;
       case PLAYER_INFO_REQUEST:
@@ -339,7 +339,7 @@ int ModemStartupPump() {
         break;
       }
       case STARTUP_SHOW_STATUS:
-        ShowStatusNow(int32_t(m.lp), 0);
+        ShowModemStatusNow(int32_t(m.lp), 0);
         break;
       case STARTUP_SYSTEM_NOTICE:
         Box("Buh! This shouldn't happen.");

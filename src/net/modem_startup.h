@@ -71,3 +71,7 @@ void LeaveModemToMainMenu();
 
 // Queues STARTUP_SHOW_STATUS with the status index on gCommQueue.
 void QueueModemStatus(int32_t index);
+// The status line drawn now, copied to the display at once when flush is
+// set (a blocking wait follows, in which nothing else draws it); without a
+// modem screen the index is only kept.
+void ShowModemStatusNow(int32_t index, int32_t flush);

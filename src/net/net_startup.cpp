@@ -14,6 +14,8 @@
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "net/comm_block.h"
+#include "net/modem_screen.h"
+#include "net/modem_startup.h"
 #include "net/net_golfer.h"
 #include "net/net_transport.h"
 #include "os/time.h"
@@ -633,6 +635,8 @@ StartupResult StartModemGame(intptr_t callerNameBlock) {
     gModemStartRunning = 0;
     return STARTUP_MAIN_MENU;
   }
+  // Drawn now: the waits below hold the screen for up to a minute.
+  ShowModemStatusNow(MODEM_STATUS_STARTING, 1);
   game->roundRunning = 1;
   game->SetNetworkGame(1);
   game->localPlayer = 0;
@@ -713,12 +717,12 @@ StartupResult CallerWaitReady() {
       StopAmbience();
       return STARTUP_STARTED;
     }
-    // A call that dies here ends like one that dies earlier: the box,
-    // and the modem screen again, ready to host or dial.
+    // The call died with this machine's game set up: the box, and back to
+    // the main menu.
     if (code == GM_CONNECTION_LOST) {
       Box("Communications Lost! Please try again.");
       gGame->roundRunning = 0;
-      return STARTUP_LOST;
+      return STARTUP_MAIN_MENU;
     }
     FreeEntry(m);
   }

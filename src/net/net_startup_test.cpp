@@ -1359,6 +1359,8 @@ TEST_F(ModemScreenPump, BothPumpsRunTheStartUpIntoTheGame) {
   Call();
   RunMachines({PumpBody(true), PumpBody(false)});
   ExpectBothStarted("Caller");
+  // Both sides say the game is starting while they wait for each other.
+  EXPECT_TRUE(Showed(0, MODEM_STATUS_STARTING));
   EXPECT_TRUE(Showed(1, MODEM_STATUS_CONNECTED));
   EXPECT_TRUE(Showed(1, MODEM_STATUS_STARTING));
   EXPECT_EQ(machines_[1]->modemLock, 1);
@@ -1443,7 +1445,8 @@ TEST_F(ModemScreenPump, ACallThatDiesDuringTheStartUpEndsWithTheBoxOnTheModemScr
 }
 
 // The caller's line dies while it waits for the host's ready query: both
-// sides show the box and reset, the host after its set-up went out.
+// sides show the box; the caller, its game set up, goes back to the main
+// menu, and the host, its set-up gone out, resets with the lost status.
 TEST_F(ModemScreenPump, ALineLostInTheReadyWaitResetsBothWithTheLostStatus) {
   Call();
   bool injected = false;
@@ -1473,8 +1476,10 @@ TEST_F(ModemScreenPump, ALineLostInTheReadyWaitResetsBothWithTheLostStatus) {
   };
   RunMachines({PumpBody(true), callerThenHangUp});
   ASSERT_TRUE(injected);
+  ExpectReset(0, MODEM_STATUS_LOST);
+  EXPECT_EQ(machines_[1]->result, STARTUP_MAIN_MENU);
+  EXPECT_EQ(machines_[1]->phase.load(), COMM_PHASE_IDLE);
   for (int i = 0; i < 2; ++i) {
-    ExpectReset(i, MODEM_STATUS_LOST);
     ASSERT_FALSE(machines_[size_t(i)]->boxes.empty());
     EXPECT_EQ(machines_[size_t(i)]->boxes.back(), "Communications Lost! Please try again.");
   }
