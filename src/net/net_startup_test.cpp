@@ -1447,7 +1447,7 @@ TEST_F(ModemScreenPump, ACallThatDiesDuringTheStartUpEndsWithTheBoxOnTheModemScr
 // The caller's line dies while it waits for the host's ready query: both
 // sides show the box; the caller, its game set up, goes back to the main
 // menu, and the host, its set-up gone out, resets with the lost status.
-TEST_F(ModemScreenPump, ALineLostInTheReadyWaitResetsBothWithTheLostStatus) {
+TEST_F(ModemScreenPump, ALineLostInTheReadyWaitResetsTheHostAndSendsTheCallerToTheMainMenu) {
   Call();
   bool injected = false;
   auto lose = [&] {
