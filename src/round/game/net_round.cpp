@@ -586,6 +586,12 @@ void Game::NetPlayerLeft(uint32_t id) {
     if (roster->NextPlayerOfHole(&next)) {
       if (view) view->RemoveOverlay();
       NextTurn(next);
+    } else if (gGolfState != GM_BALL_POSITION) {
+      // Nobody left to play the hole: it ends as after a shot, unless the
+      // leaver's last position has already sent the round there. The wait
+      // for his machine is over.
+      DisarmKeepAlive();
+      Post(GM_SHOT_DONE);
     }
   }
 }
