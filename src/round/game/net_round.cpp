@@ -423,8 +423,9 @@ void Game::ReceiveBallPosition(const OwnedCommBlock& block) {
     PostEarlyWind();
     return;
   }
-  // The shooter's machine is the authority, and only it.
-  if (block.sender() != gCurPlayer->networkId) return;
+  // The shooter's machine is the authority, and only it; once he has left,
+  // his leaving has closed the shot.
+  if (block.sender() != gCurPlayer->networkId || !(gCurPlayer->flags & GOLFER_ACTIVE)) return;
   if (gGolfState != GM_SHOT_FINISHED) {
     LogRefused("Ball position outside the shot's end: dropped");
     return;

@@ -801,13 +801,15 @@ TEST_P(NetRound, AGolferInPlayWhoLeavesTheLastOneOutEndsTheHole) {
   const struct Case {
     const char* what;
     bool annHoled;
-    bool shotDonePending;  // the leaver's position came before his farewell
+    bool shotDonePending;        // the leaver's position came before his farewell
+    bool positionAfterFarewell;  // or comes after it, his shot's end awaited
     int shotsDone;
     int gameOvers;
     uint16_t next;
-  } cases[] = {{"a golfer still to hole: the turn is his", false, false, 0, 0, 0},
-               {"all others holed: the hole ends", true, false, 1, 1, 1},
-               {"the hole's end already on its way is not doubled", true, true, 1, 1, 1}};
+  } cases[] = {{"a golfer still to hole: the turn is his", false, false, false, 0, 0, 0},
+               {"all others holed: the hole ends", true, false, false, 1, 1, 1},
+               {"the hole's end already on its way is not doubled", true, true, false, 1, 1, 1},
+               {"the leaver's position after his farewell ends nothing again", true, false, true, 1, 1, 1}};
   // The step after a shot makes the round's sounds; this test runs silent.
   const bool audioFailed = gAudioInitFailed;
   gAudioInitFailed = true;
@@ -836,12 +838,16 @@ TEST_P(NetRound, AGolferInPlayWhoLeavesTheLastOneOutEndsTheHole) {
       g->roster->GetPlayer(1)->GetBallState()->flags |= BALL_HOLED;
       for (int j = 0; j < kRosterSlots; ++j) g->roster->order[j] = kNoOrderEntry;
       Game::SetCurrentPlayer(&g->header, 2);
-      gGolfState = c.shotDonePending ? GM_BALL_POSITION : GM_SYNC_TURN;
+      gGolfState = c.shotDonePending ? GM_BALL_POSITION : c.positionAfterFarewell ? GM_SHOT_FINISHED : GM_SYNC_TURN;
       std::vector<uint8_t> farewell(8);
       putle32(farewell.data(), GM_PLAYER_LOST);
       putle32(farewell.data() + 4, 3);
       Game::Post(GM_PLAYER_LOST, MakeCommBlock(3, farewell.data(), farewell.size()));
       if (c.shotDonePending) Game::Post(GM_SHOT_DONE);
+      if (c.positionAfterFarewell) {
+        const std::vector<uint8_t> position = PositionRecord();
+        Game::Post(GM_BALL_POSITION, MakeCommBlock(3, position.data(), position.size()));
+      }
     });
     ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_PLAYER_LOST) == 1; }));
     h.PumpFor(30);
