@@ -423,8 +423,9 @@ void Game::ReceiveBallPosition(const OwnedCommBlock& block) {
     PostEarlyWind();
     return;
   }
-  // The shooter's machine is the authority, and only it.
-  if (block.sender() != gCurPlayer->networkId) return;
+  // The shooter's machine is the authority, and only it; once he has left,
+  // his leaving has closed the shot.
+  if (block.sender() != gCurPlayer->networkId || !(gCurPlayer->flags & GOLFER_ACTIVE)) return;
   if (gGolfState != GM_SHOT_FINISHED) {
     LogRefused("Ball position outside the shot's end: dropped");
     return;
@@ -586,6 +587,12 @@ void Game::NetPlayerLeft(uint32_t id) {
     if (roster->NextPlayerOfHole(&next)) {
       if (view) view->RemoveOverlay();
       NextTurn(next);
+    } else if (gGolfState != GM_BALL_POSITION) {
+      // Nobody left to play the hole: it ends as after a shot, unless the
+      // leaver's last position has already sent the round there. The wait
+      // for his machine is over.
+      DisarmKeepAlive();
+      Post(GM_SHOT_DONE);
     }
   }
 }

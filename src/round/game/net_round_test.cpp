@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/audio/game_audio.h"
 #include "app/util/app_globals.h"
 #include "course/anim/anim_list.h"
 #include "course/view/game_view.h"
@@ -781,6 +782,81 @@ TEST_P(NetRound, AWatcherTakesTheWindOfTheTurnThatPassesOnALostPlayer) {
     EXPECT_EQ(h.At(1).game->header.currentPlayer, 0);
     EXPECT_EQ(h.At(1).game->view->windDirection, c.taken ? 0x2222 : 0x1000);
   }
+}
+
+// The golfer in play leaves while every other golfer has holed: nobody is
+// left to play the hole, which ends as after a shot, and the game goes on
+// with those left (before, it waited for a turn nobody would take, until
+// the pings to the leaver's machine ended it).
+TEST_P(NetRound, AGolferInPlayWhoLeavesTheLastOneOutEndsTheHole) {
+  // Stroke play that goes on to the hole's end; its game over is only
+  // noted (the final card is the interface's).
+  struct Finishing : fmtest::ProbeGame {
+    void GolfMessage(uint32_t state, intptr_t data) override {
+      if (roundRunning && state == GM_SHOT_DONE) return Game::GolfMessage(state, data);
+      if (roundRunning && state == GM_GAME_OVER) return;
+      ProbeGame::GolfMessage(state, data);
+    }
+  };
+  const struct Case {
+    const char* what;
+    bool annHoled;
+    bool shotDonePending;        // the leaver's position came before his farewell
+    bool positionAfterFarewell;  // or comes after it, his shot's end awaited
+    int shotsDone;
+    int gameOvers;
+    uint16_t next;
+  } cases[] = {{"a golfer still to hole: the turn is his", false, false, false, 0, 0, 0},
+               {"all others holed: the hole ends", true, false, false, 1, 1, 1},
+               {"the hole's end already on its way is not doubled", true, true, false, 1, 1, 1},
+               {"the leaver's position after his farewell ends nothing again", true, false, true, 1, 1, 1}};
+  // The step after a shot makes the round's sounds; this test runs silent.
+  const bool audioFailed = gAudioInitFailed;
+  gAudioInitFailed = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    NetRoundHarness h(Transports(), [](int machine, int machines) {
+      Game* probe = MakeProbe(machine, machines);
+      auto* g = new Finishing;
+      g->roster->Assign(*probe->roster);
+      delete probe;
+      return g;
+    }, 3);
+    h.As(1, [&] {
+      Game* g = h.At(1).game;
+      g->header.holeCount = 1;
+      // Ann and Bob hole in 5 and 4; Cy, in play, has played 6.
+      const uint32_t strokes[] = {5, 4, 6};
+      for (int p = 0; p < 3; ++p) {
+        Player* pl = g->roster->GetPlayer(p);
+        pl->Golfer::SetHoleScore(0, 0, strokes[p], 1);
+        pl->GetBallState()->Init();
+        pl->GetBallState()->PlaceAtRest({2.0f * p, 30.0f, 0.0f});
+      }
+      if (c.annHoled) g->roster->GetPlayer(0)->GetBallState()->flags |= BALL_HOLED;
+      g->roster->GetPlayer(1)->GetBallState()->flags |= BALL_HOLED;
+      for (int j = 0; j < kRosterSlots; ++j) g->roster->order[j] = kNoOrderEntry;
+      Game::SetCurrentPlayer(&g->header, 2);
+      gGolfState = c.shotDonePending ? GM_BALL_POSITION : c.positionAfterFarewell ? GM_SHOT_FINISHED : GM_SYNC_TURN;
+      std::vector<uint8_t> farewell(8);
+      putle32(farewell.data(), GM_PLAYER_LOST);
+      putle32(farewell.data() + 4, 3);
+      Game::Post(GM_PLAYER_LOST, MakeCommBlock(3, farewell.data(), farewell.size()));
+      if (c.shotDonePending) Game::Post(GM_SHOT_DONE);
+      if (c.positionAfterFarewell) {
+        const std::vector<uint8_t> position = PositionRecord();
+        Game::Post(GM_BALL_POSITION, MakeCommBlock(3, position.data(), position.size()));
+      }
+    });
+    ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_PLAYER_LOST) == 1; }));
+    h.PumpFor(30);
+    EXPECT_EQ(h.Handled(1, GM_SHOT_DONE), c.shotsDone);
+    EXPECT_EQ(h.Handled(1, GM_GAME_OVER), c.gameOvers);
+    EXPECT_EQ(h.At(1).game->header.currentPlayer, c.next) << "the turn, or the honour of the next hole";
+    EXPECT_TRUE(Probe(h, 1)->endings.empty()) << "the game goes on with those left";
+  }
+  gAudioInitFailed = audioFailed;
 }
 
 // A wind held for a turn that never came here (the game ended first) is

@@ -107,7 +107,12 @@ void Roster::PrepareForRound() {
     Player* p = players[i];
     if (!p) continue;
     if (!(p->flags & GOLFER_ACTIVE)) {
-      order[i] = orderCopy[i] = kNoOrderEntry;
+      // The golfer's own entries, wherever they stand: a new game's order
+      // is in slot order, but a resumed one's is its last hole's honours.
+      for (int32_t j = 0; j < kRosterSlots; ++j) {
+        if (order[j] == i) order[j] = kNoOrderEntry;
+        if (orderCopy[j] == i) orderCopy[j] = kNoOrderEntry;
+      }
     } else if (!p->IsHuman() && !dynamic_cast<ComputerPlayer*>(p)) {
       // By the object's class, not its kind: a copy (Player::Assign) takes
       // the kind of a computer player of the game before without becoming

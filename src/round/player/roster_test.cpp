@@ -127,6 +127,26 @@ TEST_F(Rosters, ARoundStartsWithoutItsEmptySlotAndWithComputerPlayers) {
   EXPECT_EQ(next, 4);
 }
 
+// A game resumed from its file comes with the order its last hole left,
+// not slot order: an empty slot's entry is wherever that hole put it, and
+// the golfer holding that place keeps it, this hole and at its end.
+TEST_F(Rosters, AResumedOrderKeepsEveryGolferAroundAnEmptySlot) {
+  P(1)->flags = 0;
+  P(3)->flags = 0;
+  // Slot 2 had the honour and has teed off; slot 0 is still to play.
+  roster.orderCopy[0] = 2, roster.orderCopy[1] = 0, roster.orderCopy[2] = X, roster.orderCopy[3] = X;
+  roster.order[0] = X, roster.order[1] = 0, roster.order[2] = X, roster.order[3] = X;
+  game.header.currentPlayer = 0;
+  roster.PrepareForRound();
+  EXPECT_EQ(OrderCopy(), (std::vector<uint16_t>{2, 0, X, X}));
+  EXPECT_EQ(Order(), (std::vector<uint16_t>{X, 0, X, X}));
+  EXPECT_EQ(roster.TakeNextInOrder(), 0) << "the golfer yet to tee off plays from the order";
+  // Slot 0 wins the hole: the honour is his on the next tee.
+  Strokes({3, 0, 5, 0});
+  roster.SortOrderOfPlay();
+  EXPECT_EQ(Order(), (std::vector<uint16_t>{0, 2, X, X}));
+}
+
 // The roster of a game made after a match of professionals copies their
 // players (and their kind) into its own; the next round still plays them
 // as computer players, and one already made stays the same object.
