@@ -63,14 +63,6 @@ void startambience(const char* loopName, SoundObject*& loop, AmbientSoundDef* ro
   if (on || !(options & PREF_MENU_SOUNDS) || !(options & PREF_SOUND_EFFECTS)) return;
   // The first repeats fall up to 4 s earlier than they otherwise would.
   gTickNow = os::ticks() - 4000;
-  // A start that follows a stop at once (back to the main menu) finds the
-  // loop and some rows still fading out; the end of that fade would take
-  // away the repeats given below, so the old fades end here first.
-  const auto endfade = [](SoundObject* o) {
-    if (o && (o->flags & SOUND_FADING_OUT)) o->Stop();
-  };
-  endfade(loop);
-  for (int i = 0; i < count; ++i) endfade(rows[i].sound);
   if (!loop) {
     loop = new SoundObject(loopName, SOUND_UNLOAD_AFTER_PLAY, nullptr);
     loop->SetVolumeRange(60, 94);

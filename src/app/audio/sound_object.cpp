@@ -420,6 +420,10 @@ void SoundObject::SetPanRange(int32_t low, int32_t high) {
 }
 
 void SoundObject::SetRepeatInterval(int32_t ms) {
+  // A sound still fading out drops its repeat when the fade ends. A new
+  // repeat (an atmosphere or the wind started again while the last stop's
+  // fade runs) must outlast that old fade, so the fade ends here.
+  if (ms != -1 && (flags & SOUND_FADING_OUT) && voice != -1) Stop();
   repeatInterval = ms;
   if (ms != -1) ScheduleRepeat();
 }
