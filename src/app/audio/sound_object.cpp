@@ -179,7 +179,9 @@ void SoundObject::Unload() {
 
 void SoundObject::Play() {
   if (voice != -1) Stop();
-  if (gHeadlessRun || gSoundPaused || gAudioInitFailed || !gAudioRunning || !(gPrefs.options & PREF_SOUND_EFFECTS)) return;
+  if (gHeadlessRun || gSoundPaused || gUnloadingAllSounds || gAudioInitFailed || !gAudioRunning ||
+      !(gPrefs.options & PREF_SOUND_EFFECTS))
+    return;
   if ((flags & SOUND_WAIT_FOR_BALL) && !(flags & SOUND_ARMED)) {
     flags |= SOUND_ARMED;
     return;
