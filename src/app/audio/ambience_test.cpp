@@ -110,6 +110,41 @@ TEST_F(AmbienceTest, AStopWhileTheLoopWaitsForItsRepeatEndsItToo) {
   EXPECT_EQ(gRangeLoop->repeatInterval, 5000);
 }
 
+// Going back to the main menu stops the atmosphere and starts it again at
+// once, while the loop and any row still fade out: the new start must not
+// lose their repeats to the end of that fade.
+TEST_F(AmbienceTest, AStartWhileTheLastStopStillFadesKeepsTheRepeats) {
+  StartRangeAmbience();
+  ASSERT_NE(gRangeLoop->voice, -1);
+  SoundObject* drive = gRangeAmbience[0].sound;
+  drive->nextRepeatTick = gTickNow;
+  UpdateAllSoundObjects(1, 0);
+  ASSERT_NE(drive->voice, -1) << "a row sounding when the stop comes";
+
+  StopAmbience();
+  StartRangeAmbience();
+  EXPECT_TRUE(gRangeAmbienceOn);
+  EXPECT_EQ(gRangeLoop->repeatInterval, 5000);
+  EXPECT_EQ(drive->repeatInterval, gRangeAmbience[0].repeatInterval);
+
+  // The old fades end (the row's voice reaches silence), then every sound
+  // runs out: the loop and the row still come back.
+  if (drive->voice != -1) lib_.Arrive(drive->voice, 0);
+  UpdateAllSoundObjects(1, 0);
+  EXPECT_EQ(drive->repeatInterval, gRangeAmbience[0].repeatInterval);
+  lib_.FinishAll();
+  bool loopAgain = false, driveAgain = false;
+  for (int s = 0; s < 60 && !(loopAgain && driveAgain); ++s) {
+    gTickNow += 1000;
+    UpdateAllSoundObjects(1, 0);
+    loopAgain |= gRangeLoop->voice != -1;
+    driveAgain |= drive->voice != -1;
+    lib_.FinishAll();
+  }
+  EXPECT_TRUE(loopAgain) << "the range loop never played again";
+  EXPECT_TRUE(driveAgain) << "the row never played again";
+}
+
 TEST_F(AmbienceTest, TheTwoCleatsRowsCrossTheFieldInOppositeDirections) {
   StartRangeAmbience();
   SoundObject* right = gRangeAmbience[19].sound;

@@ -56,6 +56,7 @@ uint32_t gSoundInitFlags = 0;
 void* gSoundBankMemory = nullptr;
 int32_t gSoundBank = 0;
 SoundObject* gSoundList = nullptr;
+bool gUnloadingAllSounds = false;
 FileSpec gInstallSoundsDir{};
 FileSpec gDiscSoundsDir{};
 
@@ -188,11 +189,17 @@ void CheckSoundDevice() {
 }
 
 void UnloadAllSounds() {
+  // Stopping a phrase of the speech queue plays the next one, which would
+  // load again behind the walk: while it runs, nothing starts, and the rest
+  // of the queue waits as it does while the sound is paused.
+  const bool outer = !gUnloadingAllSounds;
+  gUnloadingAllSounds = true;
   SoundObject* next = nullptr;
   for (SoundObject* o = gSoundList; o; o = next) {
     next = o->listNext;
     o->Unload();
   }
+  if (outer) gUnloadingAllSounds = false;
 }
 
 void MarkAllSoundsUnloaded() {

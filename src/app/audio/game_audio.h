@@ -59,6 +59,9 @@ extern uint32_t gSoundInitFlags;
 extern void* gSoundBankMemory;
 extern int32_t gSoundBank;
 extern SoundObject* gSoundList;
+// Set while UnloadAllSounds walks the list: nothing starts then (a speech
+// chain's next phrase would load behind the walk and outlive the library).
+extern bool gUnloadingAllSounds;
 // Guards gSoundList and the per-frame service: the voice playback thread
 // makes, plays and deletes its sound objects under it too.
 extern std::recursive_mutex gSoundListLock;

@@ -320,6 +320,43 @@ TEST_F(WindTest, EachStrengthSetsTheWindAndTheGusts) {
   EXPECT_EQ(gSfxWind22s->repeatInterval, 2300);
 }
 
+// A practice round's "Next hole" fades every sound (ten seconds) and the
+// next hole's turn starts the wind again before that fade is over: the wind,
+// its gust and the course sounds must keep the repeats the new hole gives.
+TEST_F(WindTest, ANewHoleWhileTheLastOneFadesKeepsTheWindGoing) {
+  PutSound("gulls.pat");
+  SoundObject* gulls = new SoundObject("gulls", 0, nullptr);
+  ASSERT_TRUE(AddCourseSound(gulls, 30000));
+  StartWindAmbience(2);
+  gSfxWindgust->nextRepeatTick = gulls->nextRepeatTick = gTickNow;
+  UpdateAllSoundObjects(1, 0);
+  for (SoundObject* o : {gSfxWind22s, gSfxWindgust, gulls}) ASSERT_NE(o->voice, -1) << o->name;
+
+  FadeOutAllSounds(1000);
+  StartWindAmbience(2);
+  // The old fades reach silence, then every sound runs out.
+  for (SoundObject* o : {gSfxWindgust, gulls})
+    if (o->voice != -1) lib_.Arrive(o->voice, 0);
+  UpdateAllSoundObjects(1, 0);
+  lib_.FinishAll();
+  UpdateAllSoundObjects(1, 0);
+  EXPECT_EQ(gSfxWind22s->repeatInterval, 400);
+  EXPECT_EQ(gSfxWindgust->repeatInterval, 5000);
+  EXPECT_EQ(gulls->repeatInterval, 30000);
+  bool again[3] = {};
+  for (int s = 0; s < 70; ++s) {
+    gTickNow += 1000;
+    UpdateAllSoundObjects(1, 0);
+    int i = 0;
+    for (SoundObject* o : {gSfxWind22s, gSfxWindgust, gulls}) again[i++] |= o->voice != -1;
+    lib_.FinishAll();
+  }
+  EXPECT_TRUE(again[0]) << "the wind never blew again";
+  EXPECT_TRUE(again[1]) << "no gust came again";
+  EXPECT_TRUE(again[2]) << "the course sound never came again";
+  DeleteCourseSounds();
+}
+
 TEST_F(WindTest, CourseSoundsRepeatAtTheirOwnIntervalsAndStopWithTheWind) {
   PutSound("gulls.pat");
   PutSound("waves.pat");

@@ -179,7 +179,9 @@ void SoundObject::Unload() {
 
 void SoundObject::Play() {
   if (voice != -1) Stop();
-  if (gHeadlessRun || gSoundPaused || gAudioInitFailed || !gAudioRunning || !(gPrefs.options & PREF_SOUND_EFFECTS)) return;
+  if (gHeadlessRun || gSoundPaused || gUnloadingAllSounds || gAudioInitFailed || !gAudioRunning ||
+      !(gPrefs.options & PREF_SOUND_EFFECTS))
+    return;
   if ((flags & SOUND_WAIT_FOR_BALL) && !(flags & SOUND_ARMED)) {
     flags |= SOUND_ARMED;
     return;
@@ -420,6 +422,10 @@ void SoundObject::SetPanRange(int32_t low, int32_t high) {
 }
 
 void SoundObject::SetRepeatInterval(int32_t ms) {
+  // A sound still fading out drops its repeat when the fade ends. A new
+  // repeat (an atmosphere or the wind started again while the last stop's
+  // fade runs) must outlast that old fade, so the fade ends here.
+  if (ms != -1 && (flags & SOUND_FADING_OUT) && voice != -1) Stop();
   repeatInterval = ms;
   if (ms != -1) ScheduleRepeat();
 }

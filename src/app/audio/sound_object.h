@@ -84,6 +84,8 @@ class SoundObject {
   void SetVolumeRange(int32_t low, int32_t high);
   void SetPitchRange(int32_t low, int32_t high);
   void SetPanRange(int32_t low, int32_t high);
+  // A repeat given while the sound fades out stops it first: the fade would
+  // otherwise take the new repeat away when it ends.
   void SetRepeatInterval(int32_t ms);
   void SetGlideTime(int32_t ms) { glideTime = ms; }
   int32_t GetVolume();

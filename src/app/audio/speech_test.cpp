@@ -57,6 +57,35 @@ TEST_F(SpeechTest, PhrasesQueuedWhilePlayingFollowWithoutARestart) {
   EXPECT_EQ(SpeakAll(), (std::vector<std::string>{"PT one", "PT two"}));
 }
 
+// The game loses the focus (or the sound is switched off) while the
+// announcer speaks: every sound is unloaded, and the end of the phrase cut
+// off must not load and start the next one behind that walk, where it would
+// outlive the library it was started in.
+TEST_F(SpeechTest, ShuttingDownMidPhraseStartsNothingAndLeavesEverySoundUnloaded) {
+  QueueSpeech("one", "data|sounds|puttcomm", 0);
+  QueueSpeech("two", "data|sounds|puttcomm", 0);
+  StartSpeech();
+  ASSERT_EQ(lib_.voices.size(), 1u);
+  const size_t plays = lib_.plays.size();
+  ShutdownGameAudio();
+  EXPECT_EQ(lib_.plays.size(), plays) << "a phrase was started while the audio went down";
+  for (SoundObject* o = gSoundList; o; o = o->listNext) {
+    EXPECT_EQ(o->patchId, -1) << o->name;
+    EXPECT_EQ(o->voice, -1) << o->name;
+    EXPECT_EQ(o->patchData, nullptr) << o->name;
+  }
+
+  // Back in focus: the cut-off queue is cleared at the next turn and the
+  // announcer speaks again.
+  EnsureGameAudio();
+  MarkAllSoundsUnloaded();
+  UpdateAllSoundObjects(1, 0);
+  DiscardSpeechIfIdle();
+  QueueSpeech("three", "data|sounds|puttcomm", 0);
+  StartSpeech();
+  EXPECT_EQ(SpeakAll(), (std::vector<std::string>{"PT three"}));
+}
+
 TEST_F(SpeechTest, AMissingPhraseIsSkippedWithoutAGap) {
   QueueSpeech("one", "data|sounds|puttcomm", 0);
   QueueSpeech("gone", "data|sounds|puttcomm", 0);
