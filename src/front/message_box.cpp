@@ -256,6 +256,9 @@ TextPromptDialog::TextPromptDialog(const char* prompt, const char* initial, uint
   field = new PromptEditField(x + 40, y + kH / 2 - 150, kW / 2 - 50, font, this, "", maxLength, 0, kAlignLeft, 0,
                               CONTROL_KIND_TEXT_ENTRY, CONTROL_ENABLED);
   field->fireCallback = EndWithOk;
+  // A comment is kept as text, never made a file name: any printable
+  // character may go in.
+  field->allowReservedChars = 1;
   if (tooltip) field->tooltipText = tooltip;
   if (AddControl(field) != ERR_NONE) {
     delete field;

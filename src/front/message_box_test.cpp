@@ -401,6 +401,18 @@ TEST_F(Boxes, ThePromptEditsACopyAndWritesATerminatedTextOnOk) {
   EXPECT_EQ(std::string(buffer), std::string(15, 'z'));
 }
 
+// A comment is text, not a file name: the prompt's field takes the
+// characters that name-giving fields refuse.
+TEST_F(Boxes, ThePromptTakesEveryPrintableCharacter) {
+  char buffer[32] = "";
+  const std::string typed = "\"2*3\" 1/2: <9>? a\\b|c";
+  std::vector<int> keys(typed.begin(), typed.end());
+  keys.push_back(13);
+  Post(keys);
+  EXPECT_EQ(PromptForText("Comment:", buffer, sizeof buffer, nullptr), 1);
+  EXPECT_EQ(std::string(buffer), typed);
+}
+
 TEST_F(Boxes, HelpEndsOnEnterOrOkAndEscAnswersZero) {
   for (auto [key, answer] : {std::pair{13, 1}, std::pair{int('o'), 1}, std::pair{27, 0}}) {
     Post({key});

@@ -31,6 +31,7 @@
 #include "app/audio/game_audio.h"
 #include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
+#include "app/ui/edit_field.h"
 #include "app/ui/generic_control.h"
 #include "app/ui/live_screen_testing.h"
 #include "net/net_screen_testing.h"
@@ -362,6 +363,18 @@ TEST_F(Lobby, TheNewGameDialogIsTitled) {
   for (int y = d->y + 10; y < d->y + 40; ++y)
     for (int x = d->x + d->width / 2 - 70; x < d->x + d->width / 2 + 70; ++x) white += Pixel(Drawn(), x, y) == 0xFFFF;
   EXPECT_GT(white, 40) << "the title's letters";
+  delete d;
+}
+
+// A game's name is shown to the other players, never made a file name: the
+// name field takes the characters that name-giving fields refuse.
+TEST_F(Lobby, TheNewGameNameTakesEveryPrintableCharacter) {
+  ASSERT_NE(Enter(), nullptr);
+  auto* d = new NewGameDialog(LOBBY_MODE_STROKE_ALL18, 1);
+  ASSERT_NE(d->nameField, nullptr);
+  const std::string typed = "Fri: 9/18? <a|b>";
+  for (char c : typed) EXPECT_TRUE(d->KeyDown(int16_t(c))) << c;
+  EXPECT_EQ(std::string(d->nameField->buffer), typed);
   delete d;
 }
 

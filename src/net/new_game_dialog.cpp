@@ -51,6 +51,8 @@ NewGameDialog::NewGameDialog(uint32_t mode, uint32_t level)
   nameField = new (std::nothrow) EditField(x + 80, y + 110, gScreenWidth / 2 - 180, font, this, "", 31, 0,
                                            kAlignLeft, 4, CONTROL_KIND_TEXT_ENTRY, kShown);
   if (nameField && AddTo(this, nameField)) {
+    // The name is shown to the players, never made a file name.
+    nameField->allowReservedChars = 1;
     nameField->fireCallback = [](GenericControl* c) {
       if (auto* d = static_cast<NewGameDialog*>(OwnerDialog(c))) d->EndModal(1);
     };
