@@ -121,18 +121,28 @@ void soundsfolder(FileSpec* out, const FileSpec& root) {
 
 }  // namespace
 
+// The voice chat's playback thread makes, plays and deletes its sound under
+// the sound list's lock, and only while the audio runs: the walks of the
+// list, the library's stop and start and the running flag's changes hold
+// the lock too, so that its sound is neither deleted under a walk nor
+// played into a library being taken down.
+std::recursive_mutex gSoundListLock;
+
 void InitGameAudio() {
-  if (gAudioRunning) {
-    UnloadAllSounds();
-    gSoundLibrary->Restore();
-    FreePtr(gSoundBankMemory);
-    gSoundBankMemory = nullptr;
+  {
+    std::lock_guard<std::recursive_mutex> list(gSoundListLock);
+    if (gAudioRunning) {
+      UnloadAllSounds();
+      gSoundLibrary->Restore();
+      FreePtr(gSoundBankMemory);
+      gSoundBankMemory = nullptr;
+    }
+    gAudioInitFailed = true;
+    gSoundPaused = false;
+    gSoundLoadsAllowed = true;
+    gSoundInitFlags = 0;
+    setrunning(false);
   }
-  gAudioInitFailed = true;
-  gSoundPaused = false;
-  gSoundLoadsAllowed = true;
-  gSoundInitFlags = 0;
-  setrunning(false);
 
   soundsfolder(&gInstallSoundsDir, gInstallDir);
   LocateGameDisc();
@@ -163,6 +173,7 @@ void InitGameAudio() {
     FreePtr(memory);
     return;
   }
+  std::lock_guard<std::recursive_mutex> list(gSoundListLock);
   gSoundBankMemory = memory;
   gSoundBank = bank;
   gAudioInitFailed = false;
@@ -174,6 +185,7 @@ void EnsureGameAudio() {
 }
 
 void ShutdownGameAudio() {
+  std::lock_guard<std::recursive_mutex> list(gSoundListLock);
   if (!gAudioRunning) return;
   UnloadAllSounds();
   gSoundLibrary->Restore();
@@ -192,6 +204,7 @@ void UnloadAllSounds() {
   // Stopping a phrase of the speech queue plays the next one, which would
   // load again behind the walk: while it runs, nothing starts, and the rest
   // of the queue waits as it does while the sound is paused.
+  std::lock_guard<std::recursive_mutex> list(gSoundListLock);
   const bool outer = !gUnloadingAllSounds;
   gUnloadingAllSounds = true;
   SoundObject* next = nullptr;
@@ -203,14 +216,14 @@ void UnloadAllSounds() {
 }
 
 void MarkAllSoundsUnloaded() {
+  std::lock_guard<std::recursive_mutex> list(gSoundListLock);
   for (SoundObject* o = gSoundList; o; o = o->listNext) o->flags &= ~SOUND_LOAD_FAILED;
 }
 
 void FadeOutAllSounds(int32_t duration) {
+  std::lock_guard<std::recursive_mutex> list(gSoundListLock);
   for (SoundObject* o = gSoundList; o; o = o->listNext) o->FadeOut(duration);
 }
-
-std::recursive_mutex gSoundListLock;
 
 void UpdateAllSoundObjects(int allowRepeat, int ballDescending) {
   if (!gAudioRunning || gAudioInitFailed) return;
