@@ -111,6 +111,36 @@ TEST_F(RoundOverlay, TheMeterIsThereOnEveryTurnAfterMulliganOkAndADialog) {
   Finish();
 }
 
+// The toolbar's labels show their hot keys with the translucent grey bar
+// under the letter: the grey (0x70 in each channel at alpha 0x70) is added
+// to the toolbar's colour under it, so that every channel of the bar is at
+// least that grey's, over the dark toolbar as over anything else; the row
+// under the bar keeps the toolbar's own darker colour.
+TEST_F(RoundOverlay, TheToolbarsHotKeysAreUnderlinedInTheTranslucentGrey) {
+  game.Advance(600);
+  game.KeepFrame("toolbar-hot-keys.ppm");
+  const std::vector<uint16_t> frame = game.Frame();
+  ASSERT_EQ(frame.size(), size_t(kFrameW) * fmtest::kFrameH);
+  struct Bar {
+    const char* label;
+    int left, right;  // the bar's columns, rows 586 and 587
+  };
+  const Bar bars[] = {{"Settings", 449, 455}, {"Shot", 508, 517}};
+  const auto at = [&](int x, int y) { return frame[size_t(y) * kFrameW + x]; };
+  for (const Bar& b : bars) {
+    SCOPED_TRACE(b.label);
+    for (int y = 586; y <= 587; ++y)
+      for (int x = b.left; x < b.right; ++x) {
+        const uint16_t p = at(x, y);
+        EXPECT_TRUE((p >> 11) >= 0x70 >> 3 && ((p >> 5) & 63) >= 0x70 >> 2 && (p & 31) >= 0x70 >> 3)
+            << std::hex << "0x" << p << " at " << std::dec << x << "," << y;
+      }
+    const uint16_t under = at(b.left, 588);
+    EXPECT_LT(under >> 11, 0x70 >> 3) << std::hex << "0x" << under << " under the bar";
+  }
+  Finish();
+}
+
 // Settings, Display, OK on the tee: the view is seen as before, so the aim's
 // arrowhead, the ribbon up to it and the overhead map are where they were.
 TEST_F(RoundOverlay, TheAimAndTheMapAreBackAfterTheDisplaySettingsCloseWithOk) {

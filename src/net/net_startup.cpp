@@ -544,10 +544,6 @@ StartupResult JoinerStartupEntry() {
 
 // ---- Modem pair ----
 
-void SendModemHello(uint32_t callerId, uint32_t level) {
-  if (gComm) gComm->SendCodeTo(callerId, STARTUP_HOST_HELLO, level);
-}
-
 StartupResult StartModemGame(intptr_t callerNameBlock) {
   // The caller's name; then the start, once.
   {

@@ -157,6 +157,3 @@ void ModemCallerPlayerInfo(uint32_t requester);
 // Takes the block.
 StartupResult ModemCallerGameSetup(intptr_t block);
 
-// Sends STARTUP_HOST_HELLO with the level to the caller (the host's connect
-// thread, once the call is up).
-void SendModemHello(uint32_t callerId, uint32_t level);

@@ -1181,7 +1181,7 @@ class NetStartupOverModem : public NetStartup {
   std::function<void()> ModemHostBody(const Bytes* nameSent = nullptr) {
     return [this, nameSent] {
       Machine& me = *machines_[size_t(current_)];
-      SendModemHello(2, 1);
+      gComm->SendCodeTo(2, STARTUP_HOST_HELLO, 1);
       const uint32_t end = os::ticks() + 20000;
       while (int32_t(end - os::ticks()) > 0) {
         os::Msg m;
@@ -1275,7 +1275,7 @@ class ModemScreenPump : public NetStartupOverModem {
   // for the golfer once the caller's name came; true when the golfer came
   // (within 20 s).
   bool AskForTheCallersGolfer() {
-    SendModemHello(2, 1);
+    gComm->SendCodeTo(2, STARTUP_HOST_HELLO, 1);
     const uint32_t end = os::ticks() + 20000;
     while (int32_t(end - os::ticks()) > 0) {
       os::Msg m;
@@ -1295,7 +1295,7 @@ class ModemScreenPump : public NetStartupOverModem {
   std::function<void()> PumpBody(bool host, std::function<bool()> each = nullptr) {
     return [this, host, each] {
       Machine& me = *machines_[size_t(current_)];
-      if (host) SendModemHello(2, 1);
+      if (host) gComm->SendCodeTo(2, STARTUP_HOST_HELLO, 1);
       auto record = [&](int32_t before) {
         if (gModemStatusIndex != before) me.statuses.push_back(gModemStatusIndex);
       };

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "app/util/offscreen.h"
+#include "lib/font/font.h"
 #include "lib/gfx/window.h"
 
 namespace {
@@ -13,25 +14,6 @@ OffscreenBuffer* Drawn() { return &gOffscreens[gDrawnOffscreen]; }
 uint32_t OrDefault(uint32_t colour, uint32_t fallback) { return colour ? colour : fallback; }
 
 }  // namespace
-
-void FillRectAlpha565(OffscreenBuffer* buffer, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb) {
-  Window* win = buffer ? buffer->window : nullptr;
-  if (!win || win->bpp != 16) return;
-  const uint32_t a = argb >> 24;
-  const uint32_t sr = (argb >> 16) & 0xFF, sg = (argb >> 8) & 0xFF, sb = argb & 0xFF;
-  for (int32_t py = y; py < y + h; ++py) {
-    if (py < win->miny || py >= win->maxy) continue;
-    for (int32_t px = x; px < x + w; ++px) {
-      if (px < win->minx || px >= win->maxx) continue;
-      auto* p = reinterpret_cast<uint16_t*>(win->base + win->rowtable[py] + win->coltable[px]);
-      const uint32_t dr = ((*p >> 11) & 0x1F) << 3, dg = ((*p >> 5) & 0x3F) << 2, db = (*p & 0x1F) << 3;
-      const uint32_t r = (sr * a + dr * (255 - a)) / 255;
-      const uint32_t g = (sg * a + dg * (255 - a)) / 255;
-      const uint32_t b = (sb * a + db * (255 - a)) / 255;
-      *p = static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
-    }
-  }
-}
 
 TextControl::TextControl(int32_t x_, int32_t y_, const char* text_, FfnFont font_, Screen* owner_, int16_t hotKey,
                          uint8_t alignment_, uint16_t id_, uint16_t kind_, uint32_t flags_, uint32_t style_,
@@ -146,8 +128,12 @@ void TextControl::Draw(int32_t) {
   if (text) {
     DrawText(x, y, text);
     const Rect bar = UnderlineRect();
-    if (!(bar == kEmptyRect))
-      FillRectAlpha565(Drawn(), bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top, kUnderlineArgb);
+    // The library's translucent fill, over the text just drawn.
+    OffscreenBuffer* drawn = Drawn();
+    if (!(bar == kEmptyRect) && drawn->window && setwindowq(drawn->window)) {
+      fillrectalpha(bar.left, bar.top, bar.right - bar.left, bar.bottom - bar.top, kUnderlineArgb);
+      releasewindow();
+    }
   }
   InvalidateScreenRect(&rect);
 }

@@ -87,6 +87,3 @@ class TextCheckBox : public TextRadioButton {
   void Fire() override;
   void Toggle(int redraw);
 };
-
-// Blends a translucent A8R8G8B8 colour over a rectangle of a 16-bit buffer.
-void FillRectAlpha565(OffscreenBuffer* buffer, int32_t x, int32_t y, int32_t w, int32_t h, uint32_t argb);
