@@ -26,6 +26,7 @@
 #include "course/load/scorecard.h"
 #include "course/view/blimp_cam.h"
 #include "front/main_menu.h"
+#include "front/menu_object.h"
 #include "front/message_box.h"
 #include "net/comm.h"
 #include "os/files.h"
@@ -287,11 +288,8 @@ void ShutdownGame() {
       gGame->roster->UpdateLastGameFile(&gInstallDir, kLastGameFile);
     }
   }
-  // 3: the front end's menu images.
-  if (gMenuScreen) {
-    delete gMenuScreen;
-    gMenuScreen = nullptr;
-  }
+  // 3: the front end's menu object and its images.
+  DeleteMenuObject();
   // 4-6.
   FreeMainFont();
   FreeBitmapFonts();
@@ -299,6 +297,7 @@ void ShutdownGame() {
     FreeHandle(gScorecardData);
     gScorecardData = 0;
   }
+  FreeSavedShotList();
   FreeCourseList();
   // The hole's map pictures, while the window space they live in is up.
   BlimpCam::FreeMap();
@@ -308,6 +307,7 @@ void ShutdownGame() {
   DisposeDisplayOnce();
   // 7, 8.
   if (gGame) {
+    if (gGame->roster) gGame->roster->ReleaseArt();
     delete gGame;
     gGame = nullptr;
   }

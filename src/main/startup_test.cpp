@@ -18,10 +18,12 @@
 
 #include "main/app_main.h"
 #include "app/ui/screen.h"
+#include "app/res/brush_table.h"
 #include "app/util/app_globals.h"
 #include "app/util/cursor.h"
 #include "app/util/cursor_testing.h"
 #include "app/util/file_spec.h"
+#include "app/util/handle_list.h"
 #include "app/util/input_poll.h"
 #include "app/util/log.h"
 #include "app/util/rand_table.h"
@@ -30,6 +32,8 @@
 #include "os/window.h"
 #include "round/files/files_testing.h"
 #include "round/files/preferences.h"
+#include "round/files/saved_shot.h"
+#include "front/menu_object.h"
 #include "round/game/game.h"
 #include "round/player/player.h"
 #include "round/player/roster.h"
@@ -194,6 +198,26 @@ TEST_F(StartUp, ASecondShutdownDoesNothing) {
   delete later;
   gGame = nullptr;
   // The display it let go is not disposed again at the end.
+  DisposeDisplayOnce();
+}
+
+// What the shutdown frees besides the game and the screen: the front end's
+// menu object and its image table, and the listed saved shots.
+TEST_F(StartUp, ShutdownFreesTheMenusObjectsAndTheSavedShotList) {
+  gShutDownDone = 0;
+  gMenuObject = new MenuObject;
+  gMenuScreen = new BrushTable(nullptr, &gInstallDir);
+  gSavedShots = HandleListNew(4, 376, nullptr);
+  ASSERT_NE(gSavedShots, 0);
+  const uint8_t header[376] = {};
+  ASSERT_EQ(HandleListAppend(gSavedShots, header, 1), ERR_NONE);
+  const MemHandle list = gSavedShots;
+  ShutdownGame();
+  EXPECT_EQ(gMenuObject, nullptr);
+  EXPECT_EQ(gMenuScreen, nullptr);
+  EXPECT_EQ(gSavedShots, 0);
+  EXPECT_EQ(GetSavedShotCount(), 0u);
+  EXPECT_FALSE(IsValidHandle(list));
   DisposeDisplayOnce();
 }
 

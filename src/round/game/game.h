@@ -68,8 +68,10 @@ class Game : public GameAllocated {
   virtual int NoneHoled(int32_t* out);
   // Slot 17: the final results, then the human golfers' files.
   virtual void OnGameOver();
-  // Slot 18: the score card's shape cache for the round.
-  virtual void CreateScorecard() {}
+  // Slot 18: the score card's shape cache for the round: the block the
+  // golfer's packed frames are unpacked into for each draw, made once a
+  // round and freed by EndRound. Overrides call this first.
+  virtual void CreateScorecard();
   // Slot 19: a random professional when nobody is in play.
   virtual void AddRandomPro();
   // Reads again the golfer file of every active human player of this

@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "app/audio/game_audio.h"
+#include "app/res/brush.h"
 #include "app/res/ffn_font.h"
 #include "app/util/cursor.h"
 #include "app/util/memory.h"
@@ -232,6 +233,12 @@ int32_t Game::RestartHole() {
   return 0;
 }
 
+void Game::CreateScorecard() {
+  // Without it every packed frame would take a block of its own per draw;
+  // the draws fall back to that when the block cannot be had.
+  if (!gUnpackCache) gUnpackCache = AllocHandle(kUnpackCacheBytes, 0);
+}
+
 void Game::EndRound() {
   // The pages take their own roles again now, not when the game goes: the
   // screens after the round load their pictures into the Erase page and
@@ -248,6 +255,10 @@ void Game::EndRound() {
   roundRunning = 0;
   gameOver = 1;
   FreeRenderScratch();
+  if (gUnpackCache) {
+    FreeHandle(gUnpackCache);
+    gUnpackCache = 0;
+  }
   FreeHoleGrids();
   UnloadHole();
   if (roster) roster->CloseAnimations();

@@ -20,6 +20,7 @@
 #include "app/audio/game_audio.h"
 #include "app/audio/sound_object.h"
 #include "app/audio/speech.h"
+#include "app/res/brush.h"
 #include "app/res/course_data.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/live_screen_testing.h"
@@ -1159,6 +1160,35 @@ TEST_F(Rounds, ATournamentOpensOnItsLeaderBoardWithTheFieldOnIt) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->positions, 59) << "the field and the golfer";
   EXPECT_EQ(t->firstTurnPending, 0u);
+}
+
+// The golfer's packed frames are unpacked into one block that lives from
+// the first loaded hole to the round's end, the same block every hole; a
+// game whose own score card does more (a tournament's board) keeps it too.
+TEST_F(Rounds, TheUnpackCacheLivesFromTheFirstLoadedHoleToTheRoundsEnd) {
+  for (const uint16_t type : {GAME_TYPE_PRACTICE, GAME_TYPE_TOURNAMENT}) {
+    SCOPED_TRACE(type);
+    ASSERT_TRUE(SetUpDefaultRound());
+    gGame->gameOver = 1;
+    ASSERT_EQ(CreateGame(type), 1);
+    gGame->header.firstHole = gGame->header.currentHole = 0;
+    gGame->header.holeCount = 18;
+    Game::SetCurrentPlayer(&gGame->header, 0);
+    gGame->SetNetworkGame(0);
+    EXPECT_EQ(gUnpackCache, 0) << "none before the round";
+    gGame->StartRound();
+    Pump(GM_TAKE_TURN);
+    ASSERT_EQ(gGolfState, GM_TAKE_TURN);
+    const MemHandle cache = gUnpackCache;
+    ASSERT_NE(cache, 0);
+    EXPECT_EQ(GetHandleSize(cache), kUnpackCacheBytes);
+    gGame->CreateScorecard();
+    EXPECT_EQ(gUnpackCache, cache) << "a later hole keeps the block";
+    gGame->EndRound();
+    EXPECT_EQ(gUnpackCache, 0);
+    EXPECT_FALSE(IsValidHandle(cache)) << "the block is freed with the round";
+    DrainQueue();
+  }
 }
 
 namespace {

@@ -476,6 +476,7 @@ void TournamentGame::Publish() {
 }
 
 void TournamentGame::CreateScorecard() {
+  Game::CreateScorecard();
   const bool fresh = header.currentHole == header.firstHole && header.currentRound == 0 && !holeRestarted;
   ForgetPlayOffOutFlags();
   positions = 0;
