@@ -153,6 +153,12 @@ int NetTransport::Open() {
     }
     opened_ = true;
   }
+  // The round's timings of a network link: a modem link before this one
+  // left its own slower acknowledgement period.
+  gCommAckInterval = kCommAckIntervalMs;
+  gCommAckRetries = kCommAckRetries;
+  gCommKeepAliveInterval = kCommKeepAliveIntervalMs;
+  gCommKeepAliveLimit = kCommKeepAliveLimit;
   return CommTransport::Open();
 }
 
