@@ -251,7 +251,12 @@ int NetTransport::HostSession(uint8_t* address) {
 int NetTransport::JoinSession(const uint8_t* hostAddress) {
   std::lock_guard<std::recursive_mutex> r(SocketWindowLock());
   isHost = 0;
-  if (!hostAddress || !Listen()) return 0;
+  // A connection that cannot even start is lost as one refused later is:
+  // the joiner's club-house hears of it and does not wait for nobody.
+  if (!hostAddress || !Listen()) {
+    DeliverEvent(SESSION_HOST_LOST, 0);
+    return 0;
+  }
   auto host = NewConnection(1);
   {
     std::lock_guard<std::recursive_mutex> t(lock_);
@@ -259,6 +264,7 @@ int NetTransport::JoinSession(const uint8_t* hostAddress) {
   }
   if (!host->Create(family_, 0) || !host->Connect(hostAddress)) {
     Retire(host.get());
+    DeliverEvent(SESSION_HOST_LOST, 0);
     return 0;
   }
   return 1;

@@ -312,6 +312,36 @@ TEST_F(NetSession, ChatIsCutTo80AndRelayed) {
   }
 }
 
+// A joiner whose connection to the host does not open hears SESSION_HOST_LOST
+// (0), whether the connect is refused later or at once.
+TEST_F(NetSession, AHostThatCannotBeReachedIsLostToTheJoiner) {
+  struct Case {
+    const char* name;
+    int family;
+    void (*address)(uint8_t*);
+  } cases[] = {
+      {"nobody listens there", 2, [](uint8_t* a) { os::makesockaddr(a, 0x7F000009, 1); }},
+      {"a network nobody reaches", 6,
+       [](uint8_t* a) {
+         const uint8_t node[6] = {0, 0, 127, 0, 0, 9};
+         os::makeipxaddr(a, 0x12345678, node, 0x5000);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    family_ = c.family;
+    NetTransport* j = Make("127.0.0.2", "Alice");
+    uint8_t host[16];
+    c.address(host);
+    j->JoinSession(host);
+    os::lparam how = 7;
+    ASSERT_TRUE(WaitEvent(j, SESSION_HOST_LOST, &how));
+    EXPECT_EQ(how, 0);
+    EXPECT_EQ(j->InSession(), 0);
+    j->Close();
+  }
+}
+
 TEST_F(NetSession, AnUnresolvableHostGives11001) {
   ASSERT_EQ(StartSocketWindow(), 1);
   struct Probe : GolfStreamSocket {
