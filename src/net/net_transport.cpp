@@ -211,8 +211,10 @@ void NetTransport::Retire(PeerSocket* peer) {
       break;
     }
   if (hostConnection_.get() == peer) hostConnection_.reset();
+  // A connection to another joiner that failed or closed before its answer
+  // stays owed: this joiner reaches not everyone, and is never ready.
   for (Pending& p : pending_)
-    if (p.peer.get() == peer) p = Pending{};
+    if (p.peer.get() == peer) p.peer.reset();
 }
 
 void NetTransport::Sweep() {
@@ -288,6 +290,10 @@ int NetTransport::LeaveSession() {
   for (auto& c : all) {
     c->Close();
     Retire(c.get());
+  }
+  {
+    std::lock_guard<std::recursive_mutex> t(lock_);
+    for (Pending& p : pending_) p = Pending{};
   }
   isHost = 0;
   inSession_ = 0;
