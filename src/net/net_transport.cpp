@@ -152,13 +152,13 @@ int NetTransport::Open() {
       return 0;
     }
     opened_ = true;
+    // The round's timings of a network link: a modem link before this one
+    // left its own slower acknowledgement period.
+    gCommAckInterval = kCommAckIntervalMs;
+    gCommAckRetries = kCommAckRetries;
+    gCommKeepAliveInterval = kCommKeepAliveIntervalMs;
+    gCommKeepAliveLimit = kCommKeepAliveLimit;
   }
-  // The round's timings of a network link: a modem link before this one
-  // left its own slower acknowledgement period.
-  gCommAckInterval = kCommAckIntervalMs;
-  gCommAckRetries = kCommAckRetries;
-  gCommKeepAliveInterval = kCommKeepAliveIntervalMs;
-  gCommKeepAliveLimit = kCommKeepAliveLimit;
   return CommTransport::Open();
 }
 
