@@ -887,4 +887,50 @@ TEST_F(LobbyCourses, EntryWithNoCourseDataEndsWhenTheGameDiscIsNotGiven) {
   EXPECT_STREQ(gGame->header.courseEntry.folder, "MARVEN");
 }
 
+// A game still listed whose host has gone (its withdrawal was lost): the
+// joiner hears of it as of any host that could not be reached, and is back
+// in the lobby.
+TEST_F(LobbyCourses, JoiningAGameWhoseHostIsGoneSaysSoAndGoesBackToTheLobby) {
+  SeenBefore();
+  ASSERT_NE(Enter(), nullptr);
+  ASSERT_TRUE(TurnUntil([] { return gLobbyPlayerList->FindByText("Hostess") != nullptr; }));
+  // The lobby's own events taken, so that none rebuilds the tree under the
+  // row chosen.
+  ASSERT_TRUE(TurnUntil([] { return gNetTransport && gNetTransport->EventCount() == 0; }));
+  SessionRecord gone;
+  gone.sessionId = 0x7F000009;
+  CopyField(gone.name, sizeof gone.name, "Ghost");
+  CopyField(gone.course, sizeof gone.course, LobbyCourse().c_str());
+  os::makesockaddr(gone.hostAddress, 0x7F000009, 1);  // nobody listens there
+  gLobbyLink->sessions.Add(gone);
+  RebuildGamesTree();
+  ScrollListItem* row = gLobbyGamesTree->FindByData(int32_t(gone.sessionId));
+  ASSERT_NE(row, nullptr);
+  ScrollListItem::Select(row);
+  UpdateActionButton();
+  ASSERT_STREQ(gLobbyActionButton->text, "Join");
+  gCurrentSession = SessionRecord{};
+  Press(int16_t('j' | KEY_ALT));
+  std::vector<std::string> told;
+  {
+    Deadline deadline(120);
+    // The player answers the box once it is up.
+    Player player([] {
+      for (int i = 0; i < 20000 && !gCommModalDialog.load(); ++i) os::sleepms(1);
+      Press('\r');
+    });
+    told = BoxesDuring([&] {
+      ASSERT_TRUE(TurnUntil([] {
+        return std::strcmp(gCurrentSession.name, "Ghost") == 0 && !gClubHouse && gLobbyScreen &&
+               gCurrentScreen == gLobbyScreen;
+      }));
+    });
+  }
+  const std::vector<std::string> expected{"Could not connect to game host."};
+  EXPECT_EQ(told, expected);
+  ASSERT_NE(gNetTransport, nullptr);
+  EXPECT_EQ(gNetTransport->InSession(), 0);
+  EXPECT_EQ(QueuedKeys(), 0);
+}
+
 }  // namespace

@@ -152,6 +152,12 @@ int NetTransport::Open() {
       return 0;
     }
     opened_ = true;
+    // The round's timings of a network link: a modem link before this one
+    // left its own slower acknowledgement period.
+    gCommAckInterval = kCommAckIntervalMs;
+    gCommAckRetries = kCommAckRetries;
+    gCommKeepAliveInterval = kCommKeepAliveIntervalMs;
+    gCommKeepAliveLimit = kCommKeepAliveLimit;
   }
   return CommTransport::Open();
 }
@@ -205,8 +211,10 @@ void NetTransport::Retire(PeerSocket* peer) {
       break;
     }
   if (hostConnection_.get() == peer) hostConnection_.reset();
+  // A connection to another joiner that failed or closed before its answer
+  // stays owed: this joiner reaches not everyone, and is never ready.
   for (Pending& p : pending_)
-    if (p.peer.get() == peer) p = Pending{};
+    if (p.peer.get() == peer) p.peer.reset();
 }
 
 void NetTransport::Sweep() {
@@ -245,7 +253,12 @@ int NetTransport::HostSession(uint8_t* address) {
 int NetTransport::JoinSession(const uint8_t* hostAddress) {
   std::lock_guard<std::recursive_mutex> r(SocketWindowLock());
   isHost = 0;
-  if (!hostAddress || !Listen()) return 0;
+  // A connection that cannot even start is lost as one refused later is:
+  // the joiner's club-house hears of it and does not wait for nobody.
+  if (!hostAddress || !Listen()) {
+    DeliverEvent(SESSION_HOST_LOST, 0);
+    return 0;
+  }
   auto host = NewConnection(1);
   {
     std::lock_guard<std::recursive_mutex> t(lock_);
@@ -253,6 +266,7 @@ int NetTransport::JoinSession(const uint8_t* hostAddress) {
   }
   if (!host->Create(family_, 0) || !host->Connect(hostAddress)) {
     Retire(host.get());
+    DeliverEvent(SESSION_HOST_LOST, 0);
     return 0;
   }
   return 1;
@@ -276,6 +290,10 @@ int NetTransport::LeaveSession() {
   for (auto& c : all) {
     c->Close();
     Retire(c.get());
+  }
+  {
+    std::lock_guard<std::recursive_mutex> t(lock_);
+    for (Pending& p : pending_) p = Pending{};
   }
   isHost = 0;
   inSession_ = 0;

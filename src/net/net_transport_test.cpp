@@ -312,6 +312,36 @@ TEST_F(NetSession, ChatIsCutTo80AndRelayed) {
   }
 }
 
+// A joiner whose connection to the host does not open hears SESSION_HOST_LOST
+// (0), whether the connect is refused later or at once.
+TEST_F(NetSession, AHostThatCannotBeReachedIsLostToTheJoiner) {
+  struct Case {
+    const char* name;
+    int family;
+    void (*address)(uint8_t*);
+  } cases[] = {
+      {"nobody listens there", 2, [](uint8_t* a) { os::makesockaddr(a, 0x7F000009, 1); }},
+      {"a network nobody reaches", 6,
+       [](uint8_t* a) {
+         const uint8_t node[6] = {0, 0, 127, 0, 0, 9};
+         os::makeipxaddr(a, 0x12345678, node, 0x5000);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    family_ = c.family;
+    NetTransport* j = Make("127.0.0.2", "Alice");
+    uint8_t host[16];
+    c.address(host);
+    j->JoinSession(host);
+    os::lparam how = 7;
+    ASSERT_TRUE(WaitEvent(j, SESSION_HOST_LOST, &how));
+    EXPECT_EQ(how, 0);
+    EXPECT_EQ(j->InSession(), 0);
+    j->Close();
+  }
+}
+
 TEST_F(NetSession, AnUnresolvableHostGives11001) {
   ASSERT_EQ(StartSocketWindow(), 1);
   struct Probe : GolfStreamSocket {
@@ -672,6 +702,53 @@ TEST_F(NetSession, TwoMachinesExchangeTheRoundsMessagesAlikeUnderTheFaultHarness
     EXPECT_EQ(a, want.size());
     EXPECT_EQ(b, want.size());
   }
+}
+
+// Four players, and the last joiner cannot reach one of the two it must:
+// it reports the failure and never tells the host it is ready, so that no
+// game starts with a player who cannot reach everyone.
+TEST_F(NetSession, AJoinerThatCannotReachEveryoneIsNeverReady) {
+  host_ = Make("127.0.0.1", "Host");
+  uint8_t address[16];
+  ASSERT_EQ(host_->HostSession(address), 1);
+  const char* names[] = {"Alice", "Bob", "Carol"};
+  for (int i = 0; i < 3; ++i) {
+    const std::string at = "127.0.0." + std::to_string(2 + i);
+    NetTransport* j = Make(at.c_str(), names[i]);
+    joiners_.push_back(j);
+    ASSERT_EQ(j->JoinSession(address), 1);
+    ASSERT_TRUE(WaitEvent(host_, SESSION_PEER_ADDED));
+    for (int k = 0; k < 200 && !j->InSession(); ++k) os::sleepms(5);
+    ASSERT_EQ(j->GetPlayerId(), uint32_t(2 + i));
+  }
+  for (uint32_t id : {2u, 3u, 4u}) host_->SendAddToGroup(id);
+  NetTransport* carol = joiners_[2];
+  // Carol must reach Alice and Bob. Bob no longer listens; and what the
+  // streams carry is slow, so that Bob's refusal comes before Alice's answer.
+  joiners_[1]->StopListening();
+  os::NetFault slow;
+  slow.streamDelayMs = 200;
+  os::setnetfault(slow);
+  host_->SendPeerLists();
+  ASSERT_TRUE(WaitEvent(carol, COMM_NETWORK_ERROR));
+  for (int i = 0; i < 600 && !carol->FindPeer(2); ++i) os::sleepms(5);
+  ASSERT_TRUE(carol->FindPeer(2)) << "Alice answered";
+  {
+    // The handler that took Alice's answer has run to its end.
+    std::lock_guard<std::recursive_mutex> done(SocketWindowLock());
+  }
+  // What Carol sends her host after that comes after any ready she sent.
+  carol->SendChat("after");
+  bool allReady = false, chat = false;
+  os::Msg m;
+  for (const uint32_t end = os::ticks() + 3000; !chat && int32_t(end - os::ticks()) > 0; os::sleepms(2))
+    while (host_->GetEvent(&m)) {
+      allReady = allReady || uint32_t(m.wp) == SESSION_ALL_READY;
+      chat = chat || uint32_t(m.wp) == SESSION_CHAT;
+      FreeEventParam(uint32_t(m.wp), m.lp);
+    }
+  ASSERT_TRUE(chat);
+  EXPECT_FALSE(allReady);
 }
 
 TEST_F(NetSession, SendToAnIdNobodyHoldsDoesNothingAndAJoinerAloneIsReadyAtOnce) {

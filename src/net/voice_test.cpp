@@ -576,6 +576,37 @@ TEST_F(VoiceTest, TheModemTypesBuildAModemTransportAndNoLobby) {
   gMainWindow = 0;
 }
 
+// The round's barrier and keep-alive timings belong to the link that is
+// open: a modem link's slower acknowledgement period must not follow the
+// player into the network game that comes after it.
+TEST_F(VoiceTest, ANetworkLinkTakesItsOwnTimingsWhateverTheLinkBeforeLeft) {
+  Keep("FAIRMOOR_EXCHANGE", dir_.path() + "/exchange");
+  Keep("FAIRMOOR_PHONE", "5550172");
+  Keep("FAIRMOOR_ADDR", "127.0.71.3");
+  RegistryMgr("Modem", 1).SetDword("LineDevice", 0);
+  fmtest::ClockDriver clock;
+  gMainWindow = os::createwindow("voice test", nullptr, 0, 0, 0, 0, 0, 0);
+  ASSERT_EQ(StartComm(CONN_MODEM_HOST), 1);
+  EXPECT_EQ(gCommAckInterval.load(), kCommModemAckIntervalMs);
+  StopComm();
+  for (uint8_t type : {CONN_TCPIP_LAN, CONN_IPX_LAN, CONN_INTERNET}) {
+    SCOPED_TRACE(int(type));
+    // Whatever an earlier link left behind.
+    gCommAckInterval = kCommModemAckIntervalMs;
+    gCommAckRetries = 7;
+    gCommKeepAliveInterval = 1;
+    gCommKeepAliveLimit = 99;
+    ASSERT_EQ(StartComm(type), 1);
+    EXPECT_EQ(gCommAckInterval.load(), kCommAckIntervalMs);
+    EXPECT_EQ(gCommAckRetries.load(), kCommAckRetries);
+    EXPECT_EQ(gCommKeepAliveInterval.load(), kCommKeepAliveIntervalMs);
+    EXPECT_EQ(gCommKeepAliveLimit.load(), kCommKeepAliveLimit);
+    StopComm();
+  }
+  os::destroywindow(gMainWindow);
+  gMainWindow = 0;
+}
+
 TEST_F(VoiceTest, WithoutACaptureDeviceStartCommStillSucceedsWithoutVoice) {
   Keep("FAIRMOOR_ADDR", "127.0.71.3");
   Keep("FAIRMOOR_CAPTURE_WAV", kFixtures + "missing.wav");

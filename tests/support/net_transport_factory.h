@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "net/comm.h"
 #include "net/comm_transport.h"
 #include "net/net_transport.h"
 #include "os/time.h"
@@ -64,7 +65,13 @@ inline std::vector<std::unique_ptr<CommTransport>> MakeNetTransports(int machine
     setenv("FAIRMOOR_ADDR", own.c_str(), 1);
     auto t = std::make_unique<NetTransport>(2, CONN_TCPIP_LAN);
     NetTransport* n = t.get();
+    // Opening sets the timings of play; the test's own pace stays.
+    const uint32_t pace[] = {gCommAckInterval, gCommAckRetries, gCommKeepAliveInterval, gCommKeepAliveLimit};
     EXPECT_EQ(n->Open(), 1);
+    gCommAckInterval = pace[0];
+    gCommAckRetries = pace[1];
+    gCommKeepAliveInterval = pace[2];
+    gCommKeepAliveLimit = pace[3];
     n->SetPlayerName(kNames[i % 4]);
     if (i == 0) {
       EXPECT_EQ(n->HostSession(hostAddress), 1);
