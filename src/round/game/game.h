@@ -19,6 +19,9 @@ class Roster;
 class GameView;
 class OwnedCommBlock;
 
+// Where the honour of a hole stands (Game::honourDue).
+enum : int32_t { kHonourNone = 0, kHonourBeforeSetUp = 1, kHonourSetUp = 2 };
+
 class Game : public GameAllocated {
  public:
   Game();
@@ -185,6 +188,9 @@ class Game : public GameAllocated {
   void FailHoleLoad();
   // A player left or was lost in a network game.
   void NetPlayerLeft(uint32_t id);
+  // The golfer with the honour left before the hole's first turn: the
+  // next golfer of the order has it, with the barrier at the boards' end.
+  void PassHonour(uint32_t leaver);
 
   // The view options of the options golfer (game_options.cpp).
   Player* GetOptionsGolfer();
@@ -254,6 +260,10 @@ class Game : public GameAllocated {
   float bestScores[2] = {};
   int32_t lastOutcome = OUTCOME_ACCEPTED;
   int32_t minPlayers = 1;
+  // The current player holds the honour of a hole whose first turn has not
+  // been shown: from the round's start or the end of a hole to the turn
+  // (kHonourBeforeSetUp until the hole is set up, kHonourSetUp after).
+  int32_t honourDue = kHonourNone;
 };
 
 // Stroke play: the lowest total wins; rounds from the first hole for the

@@ -121,6 +121,7 @@ int Game::NextTurnOfHole(int holeOver, uint16_t mark) {
   if (holeOver) {
     roster->SortOrderOfPlay();
     SetCurrentPlayer(&header, roster->TakeNextInOrder());
+    honourDue = kHonourBeforeSetUp;
     return 0;
   }
   uint16_t next = mark;

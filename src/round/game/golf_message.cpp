@@ -131,6 +131,8 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       // (not through StartRound), on a game made from the one before: the
       // round that starts is not over, whatever the last one was.
       gameOver = 0;
+      // The first golfer of the order has the first tee's honour.
+      honourDue = kHonourBeforeSetUp;
       // A network game's golfers come with their records from the game
       // before, a shoot-out's elimination in them: in this game all play.
       if (IsNetworkGame() && roster) roster->ReadmitAll();
@@ -212,6 +214,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       gGolfState = state;
       HideScreenControls();
       SetupHole();
+      if (honourDue) honourDue = kHonourSetUp;
       RefreshHoleDisplay();
       if (header.currentHole == header.firstHole && header.currentRound == 0 && !playoff) {
         gInputBlocked = 0;
@@ -224,6 +227,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
 
     case GM_SHOW_TURN:
       gGolfState = state;
+      honourDue = kHonourNone;
       SetAnimationsSuspended(0);
       CopyDrawnToErase();
       HideScreenControls();

@@ -167,7 +167,17 @@ int TakePlayerLost(const OwnedCommBlock& block, uint32_t* id) {
   const bool mine = sender == gLocalNetworkId;
   const bool host = gComm && sender == gComm->HostId();
   const bool turn = gCurPlayer && sender == gCurPlayer->networkId;
-  if (!mine && !host && !turn && sender != lost) {
+  // The turn or the honour of the player in play passes to the next golfer
+  // of the order, whose machine tells the others, some of which may not
+  // have heard of the departure yet: its word comes before its own turn's
+  // or barrier's, and the order is the same on every machine.
+  bool successor = false;
+  if (gGame && gGame->roster && gCurPlayer && lost == gCurPlayer->networkId) {
+    const uint16_t next = gGame->roster->PeekNextInOrder();
+    const Player* p = gGame->roster->GetPlayer(next);
+    successor = p && p->networkId == sender && sender != lost;
+  }
+  if (!mine && !host && !turn && !successor && sender != lost) {
     LogRefused("Player lost from a machine that may not say so: dropped");
     return 0;
   }
@@ -582,6 +592,10 @@ void Game::NetPlayerLeft(uint32_t id) {
     if (!gameOver) GolfMessage(GM_END_GAME, 1);
     return;
   }
+  if (index == header.currentPlayer && honourDue) {
+    PassHonour(id);
+    return;
+  }
   if (index == header.currentPlayer) {
     uint16_t next = kRosterSlots;
     if (roster->NextPlayerOfHole(&next)) {
@@ -594,6 +608,43 @@ void Game::NetPlayerLeft(uint32_t id) {
       DisarmKeepAlive();
       Post(GM_SHOT_DONE);
     }
+  }
+}
+
+// The leaver held the honour of a hole not yet begun (its board may be up,
+// or the boards' barrier waiting for his machine, or the change of hole
+// queued): the next golfer of the order takes it now, the way the hole's
+// end would have given it had the leaver gone before. The hole changes as
+// it would have and its first turn is the new holder's; a turn given now
+// would be played on the hole just finished, into the change of hole. The
+// new holder's machine owns the boards' barrier and tells the others of
+// the departure, ahead of its barrier and its turn.
+void Game::PassHonour(uint32_t leaver) {
+  uint16_t next = roster->TakeNextInOrder();
+  for (uint16_t i = 0; next >= kRosterSlots && i < kRosterSlots; ++i)
+    if (Player* p = roster->GetPlayer(i); p && p->InPlay()) next = i;
+  if (next >= kRosterSlots) return;
+  SetCurrentPlayer(&header, next);
+  if (honourDue == kHonourSetUp && gCurPlayer) {
+    // The hole was set up for the leaver's first shot.
+    gCurPlayer->PlanShot();
+    RefreshHoleDisplay();
+  }
+  if (!IsNetworkGame()) return;
+  if (IsLocalTurn()) {
+    if (gComm)
+      for (int32_t i = 0; i < kRosterSlots; ++i) {
+        Player* p = roster->GetPlayer(i);
+        if (p && (p->flags & GOLFER_ACTIVE) && p->networkId != gLocalNetworkId)
+          gComm->SendCodeTo(p->networkId, GM_PLAYER_LOST, leaver);
+      }
+    // The leaver's barrier went with him: this machine's takes its place.
+    if (gGolfState == GM_CONTINUE) StartBarrier(GM_CONTINUE);
+  } else if (gGolfState == GM_CONTINUE) {
+    // The wait is for the new owner's machine now, and this machine has
+    // come to the barrier.
+    ArmKeepAlive();
+    ReachBarrier(GM_CONTINUE);
   }
 }
 

@@ -355,8 +355,10 @@ TEST_P(NetRound, LeaverAtABarrierIsAcknowledgedOnItsBehalfOrEndsTheGame) {
 }
 
 // Who may declare a player lost: the host, the machine of the player in
-// play, or the player itself (its farewell); from any other machine the
-// message is refused and the player plays on.
+// play, the player itself (its farewell), or about the player in play the
+// machine of the golfer next in the order (the turn or the honour passes
+// to it); from any other machine the message is refused and the player
+// plays on.
 TEST_P(NetRound, APlayerIsLostOnlyOnTheWordOfTheHostTheTurnsMachineOrItself) {
   struct Case {
     const char* what;
@@ -368,11 +370,18 @@ TEST_P(NetRound, APlayerIsLostOnlyOnTheWordOfTheHostTheTurnsMachineOrItself) {
                {"a joiner about itself", 2, 3, 0, true},
                {"the host about a joiner", 0, 3, 1, true},
                {"the turn's machine about another", 1, 3, 1, true},
-               {"a joiner whose turn it is not", 1, 3, 0, false}};
+               {"a joiner whose turn it is not", 1, 3, 0, false},
+               {"the next golfer's machine about the one in play", 1, 1, 0, true},
+               {"a machine after the next about the one in play", 2, 1, 0, false}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     NetRoundHarness h(Transports(), MakeProbe, 3);
-    for (int i = 0; i < 3; ++i) h.As(i, [&] { Game::SetCurrentPlayer(&h.At(i).game->header, uint16_t(c.turn)); });
+    // The turn's entry of the order is used up, as giving the turn does.
+    for (int i = 0; i < 3; ++i)
+      h.As(i, [&] {
+        Game::SetCurrentPlayer(&h.At(i).game->header, uint16_t(c.turn));
+        h.At(i).game->roster->order[c.turn] = kNoOrderEntry;
+      });
     h.As(c.sender, [&] {
       for (int i = 0; i < 3; ++i)
         if (i != c.sender) gComm->SendCodeTo(uint32_t(i + 1), GM_PLAYER_LOST, c.lost);
@@ -1156,6 +1165,85 @@ TEST_P(NetRound, AfterTheHoleOnlyOnTheOwnersWordAtTheBoardsEnd) {
   ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(1, GM_AFTER_HOLE) == 5 && h.Handled(2, GM_AFTER_HOLE) == 2; }));
   h.PumpFor(20);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(Counting(h, i)->afterHoles, 1) << "machine " << i + 1;
+}
+
+// Between two holes: the change of hole and the next hole's turns are only
+// noted (the harness counts them), the after-hole step is the round's own.
+class BetweenHolesGame : public CountingGame {
+ public:
+  void GolfMessage(uint32_t state, intptr_t data) override {
+    if (roundRunning && (state == GM_NEXT_HOLE || state == GM_SHOW_TURN)) return;
+    CountingGame::GolfMessage(state, data);
+  }
+};
+
+// The golfer with the next hole's honour leaves between the holes: the
+// honour passes to the next golfer of the order, who owns the boards'
+// barrier and tees off first once the hole has changed; nobody is given a
+// turn now. The machine of the golfer it passes to tells the others, so a
+// machine that had not heard of the departure takes the new owner's word
+// (before, the turn was given at once on the hole just played: in stroke
+// play it ran into the change of hole, at the boards' end the barrier was
+// left without an owner; and a machine that heard late refused the new
+// owner's word).
+TEST_P(NetRound, AGolferWithTheHonourWhoLeavesBetweenHolesPassesItOn) {
+  gCommKeepAliveInterval = 600000;  // no ping ends a wait here
+  const struct Case {
+    const char* what;
+    uint16_t type;
+    bool heardByAll;  // else only the machine the honour passes to hears of it
+  } cases[] = {{"stroke play, every machine hears", GAME_TYPE_STROKE, true},
+               {"stroke play, one machine hears from the next golfer's", GAME_TYPE_STROKE, false},
+               {"at the boards' end, every machine hears", GAME_TYPE_SKINS, true},
+               {"at the boards' end, one machine hears from the next golfer's", GAME_TYPE_SKINS, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const bool boards = c.type != GAME_TYPE_STROKE;
+    NetRoundHarness h(Transports(), MakeProbeAs<BetweenHolesGame>, 3);
+    // Cy (3), Bob (4) and Ann (5) have holed out: Cy has the honour, then
+    // Bob. Cy's machine goes.
+    for (int i = 0; i < 2; ++i)
+      h.As(i, [&] {
+        Game* g = h.At(i).game;
+        g->gameType = c.type;
+        g->SetMinPlayers(2);
+        g->header.holeCount = 2;
+        const uint32_t strokes[] = {5, 4, 3};
+        for (int p = 0; p < 3; ++p) {
+          Player* pl = g->roster->GetPlayer(p);
+          pl->Golfer::SetHoleScore(0, 0, strokes[p], 1);
+          pl->GetBallState()->flags |= BALL_HOLED;
+        }
+        g->NextTurnOfHole(1);
+        ASSERT_EQ(g->header.currentPlayer, 2);
+        g->header.currentHole = 1;
+        gGolfState = GM_BALL_POSITION;
+        Game::Post(boards ? GM_CONTINUE : GM_NEXT_HOLE);
+      });
+    h.At(2).game->roundRunning = 0;
+    h.As(2, [&] {
+      if (c.heardByAll)
+        gComm->BroadcastCode(gLocalPlayer, GM_PLAYER_LOST, 3);
+      else
+        gComm->SendCodeTo(2, GM_PLAYER_LOST, 3);
+    });
+    const bool passed = h.PumpUntil([&] {
+      for (int i = 0; i < 2; ++i)
+        if (h.At(i).game->header.currentPlayer != 1 || (boards && Counting(h, i)->afterHoles < 1)) return false;
+      return true;
+    });
+    h.PumpFor(30);
+    EXPECT_TRUE(passed);
+    for (int i = 0; i < 2; ++i) {
+      SCOPED_TRACE(kProbeNames[i]);
+      EXPECT_EQ(h.At(i).game->header.currentPlayer, 1) << "the honour is the next golfer's";
+      EXPECT_EQ(h.Handled(i, GM_SHOW_TURN), 0) << "no turn before the hole has changed";
+      EXPECT_EQ(h.Handled(i, GM_NEXT_HOLE), boards ? 0 : 1);
+      EXPECT_EQ(Counting(h, i)->afterHoles, boards ? 1 : 0) << "the boards' sequel, once, on the new owner's word";
+      EXPECT_TRUE(Probe(h, i)->endings.empty());
+    }
+    if (boards) h.As(1, [] { EXPECT_EQ(gBarrierDone, 1) << "the new owner held the barrier"; });
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Over, NetRound, testing::Values(Over::loopback, Over::sockets),

@@ -196,6 +196,14 @@ uint16_t Roster::TakeNextInOrder() {
   return kRosterSlots;
 }
 
+uint16_t Roster::PeekNextInOrder() const {
+  for (int j = 0; j < kRosterSlots; ++j) {
+    const uint16_t who = order[j];
+    if (who != kNoOrderEntry && who < count && players[who] && players[who]->InPlay()) return who;
+  }
+  return kRosterSlots;
+}
+
 int Roster::NextPlayerOfHole(uint16_t* next) {
   if (*next == kHoleFinishedMark) {
     *next = kRosterSlots;

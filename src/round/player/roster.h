@@ -44,6 +44,8 @@ class Roster : public GameAllocated {
   void PrepareForRound();
   void SortOrderOfPlay();
   uint16_t TakeNextInOrder();
+  // The golfer TakeNextInOrder would give, the order left as it is.
+  uint16_t PeekNextInOrder() const;
   int NextPlayerOfHole(uint16_t* next);
   void SetOrder(uint16_t player);
 
