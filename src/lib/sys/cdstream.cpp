@@ -193,13 +193,23 @@ Piece readpiece(CdStream* m) {
   return PIECE_OK;
 }
 
+void endofdata(CdStream* m);
+
 // Makes n raw bytes present; false (state set) when the file cannot give them.
 bool need(CdStream* m, size_t n) {
   while (m->reader->rawavail() < n) {
     const Piece p = readpiece(m);
     if (p == PIECE_OK) continue;
-    // A failed read or a file that ends inside a chunk ends the stream in
-    // the error state rather than retrying for ever.
+    if (p == PIECE_EOF) {
+      // A file that ends inside a chunk has ended: the piece of a chunk is
+      // dropped and a queued file follows, or every stream gets its end
+      // marker, just as at a clean end.
+      m->reader->clear();
+      endofdata(m);
+      return false;
+    }
+    // A failed read ends the stream in the error state rather than
+    // retrying for ever.
     seterror(m);
     return false;
   }

@@ -116,6 +116,11 @@ TEST_F(Streams, ChunkSizeLimits) {
     } else {
       EXPECT_EQ(r, STREAM_FAILED) << c.size;
       EXPECT_EQ(getstreamchunk(s), STREAM_FAILED);
+      // A new request gets the stream going again.
+      const std::string g = write("good.str", {chunk("NEXT", 12)});
+      playstream(s, g.c_str());
+      EXPECT_EQ(tagof(next(s)), "NEXT") << c.size;
+      EXPECT_EQ(next(s), STREAM_ENDED) << c.size;
     }
     delstream(s);
   }
@@ -133,20 +138,42 @@ TEST_F(Streams, IllegalChunkIsFatalWhenAsked) {
       ::testing::ExitedWithCode(FATAL_EXIT_STATUS), "ILLEGAL CHUNK SIZE 7 BUFFERSIZE 8192(.|\n)*FILE cmn.cdstream LINE");
 }
 
-TEST_F(Streams, FileEndingInsideAChunkEndsInTheErrorState) {
-  auto cut = chunk("CUT0", 400);
-  cut.resize(300);
-  for (const auto& tail : {cut, std::vector<uint8_t>{'S', 'C', 'D'}}) {
-    const std::string f = write("cut.str", {chunk("WHOL", 40), tail});
-    CdStream* s = initstream(0x4000, 0x800, MB_VMM, 0);
+TEST_F(Streams, FileEndingInsideAChunkEndsLikeAFileThatEndsCleanly) {
+  // The piece of a chunk at the end is dropped; a queued file follows, else
+  // the stream ends with its marker.
+  auto body = chunk("CUT0", 400);
+  body.resize(300);
+  const std::vector<uint8_t> header{'S', 'C', 'D'};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> tail;
+    bool queued;
+  };
+  const Case cases[] = {
+      {"inside the data, nothing queued", body, false},
+      {"inside the header, nothing queued", header, false},
+      {"inside the data, a file queued", body, true},
+      {"inside the header, a file queued", header, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string f =
+        write("cut.str", {chunk("A001", 1500), chunk("A002", 1500), chunk("A003", 1500), c.tail});
+    const std::string g = write("next.str", {chunk("NEXT", 12)});
+    CdStream* s = initstream(4096, 0x800, MB_VMM, 0);
     playstream(s, f.c_str());
-    EXPECT_EQ(tagof(next(s)), "WHOL");
-    EXPECT_EQ(next(s), STREAM_FAILED);
-    // A new request gets the stream going again.
-    const std::string g = write("good.str", {chunk("NEXT", 12)});
-    playstream(s, g.c_str());
-    EXPECT_EQ(tagof(next(s)), "NEXT");
+    // The third chunk waits for room, so the queued file is there in time.
+    waitfor([](CdStream* x) { return streamwaiting(x) == 1; }, s);
+    if (c.queued) ASSERT_EQ(queueplaystream(s, g.c_str()), 1);
+    std::vector<std::string> want{"A001", "A002", "A003"};
+    if (c.queued) want.push_back("NEXT");
+    for (const std::string& tag : want) {
+      const intptr_t r = next(s);
+      ASSERT_EQ(tagof(r), tag);
+      freestreamchunk(s, reinterpret_cast<void*>(r));
+    }
     EXPECT_EQ(next(s), STREAM_ENDED);
+    EXPECT_EQ(streamended(s, getstreamchunk(s)), 1);
     delstream(s);
   }
 }
