@@ -293,6 +293,37 @@ TEST_F(Objects, ThePinOnTheGreenIsTheCupWithoutItsFlagUnlessTheFlagIsKept) {
   EXPECT_EQ(Count('p') + Count('b'), 0);
 }
 
+TEST_F(Objects, AViewThatDoesNotMeetThePinHidesItsOwnWavingFlag) {
+  // The pin stands behind the camera: the walk never meets it, so a flag
+  // left waving from an earlier frame must go.
+  UseObjects({{128, 150, PIN_FLAG1}});
+  LookAtRow(40, 1);
+  Camera other = camera_;
+  const struct {
+    const char* role;
+    Camera** as;  // the view the drawn camera is, or none
+    bool mainHidden, insetHidden;
+  } cases[] = {
+      {"main view", &gViewCamera, true, false},
+      {"inset", &gInsetCamera, false, true},
+      {"neither", nullptr, false, false},
+  };
+  for (const auto& c : cases) {
+    gViewCamera = &other;
+    gInsetCamera = &other;
+    if (c.as) *c.as = &camera_;
+    gMainFlag.SetShown(1);
+    gInsetFlag.SetShown(1);
+    Draw();
+    EXPECT_EQ(gMainFlag.IsShown(), c.mainHidden ? 0 : 1) << c.role;
+    EXPECT_EQ(gInsetFlag.IsShown(), c.insetHidden ? 0 : 1) << c.role;
+    EXPECT_EQ(camera_.flagScreenX, -2048) << c.role;
+  }
+  gMainFlag.SetShown(0);
+  gInsetFlag.SetShown(0);
+  gInsetCamera = nullptr;
+}
+
 TEST_F(Objects, TallTreesBeforeTheFocusAreLeftOutWhenTheyWouldFillTheViewBushesNever) {
   // The horizon near the top, so that the ground comes close to the eye
   // within the view.

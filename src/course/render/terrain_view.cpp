@@ -8,6 +8,7 @@
 #include "app/util/log.h"
 #include "app/util/offscreen.h"
 #include "app/util/rand_table.h"
+#include "course/anim/flag_sprites.h"
 #include "course/load/hole_description.h"
 #include "course/render/render_scratch.h"
 #include "course/render/terrain_frame.h"
@@ -807,6 +808,10 @@ void RenderTerrainView(Camera* camera, OffscreenBuffer* colour, OffscreenBuffer*
   f.backdropDrawn = gHorizonMode == 0;
   camera->flagScreenX = camera->flagScreenY = -2048;
   camera->flagDepth = 0xfffe;
+  // The view's waving flag goes until the walk meets the pin again: a view
+  // turned away from it must not leave the flag where it last stood.
+  if (camera == gViewCamera) gMainFlag.Hide();
+  if (camera == gInsetCamera) gInsetFlag.Hide();
   if (gSpriteScale.capture) {
     gSpriteScale.capture = false;
     gSpriteScale.focal = camera->focalFixed;
