@@ -114,8 +114,12 @@ bool ModemReassembly::Head(const ModemPacketHeader& h, ModemAnswer* answer) {
   }
   // A message already delivered comes again when our acknowledgement was
   // lost: it is collected and acknowledged, never stored.
-  if (h.serial <= lastDelivered_) return true;
-  const bool fits = open_ ? (h.serial == serial_ && h.total == total_)
+  if (h.serial <= lastDelivered_) {
+    if (KnownRepeat(h)) return true;
+    *answer = Answer(ModemAnswer::nak, true);
+    return false;
+  }
+  const bool fits = open_ ? (h.serial == serial_ && h.total == total_ && (h.index > lastIndex_ || KnownRepeat(h)))
                           : (h.serial == lastDelivered_ + 1 && h.index == 1);
   if (!fits) {
     *answer = Answer(ModemAnswer::nak, true);
@@ -131,9 +135,9 @@ ModemAnswer ModemReassembly::Judge(const uint8_t* frame, bool* complete) {
   // Head has vouched for the header; these checks keep the buffers safe
   // whatever the caller passes.
   if (h.kind != ModemFrameKind::data || !ModemHeaderSound(h)) return Answer(ModemAnswer::nak, true);
-  if (h.serial <= lastDelivered_) return Answer(ModemAnswer::ack, false);
+  if (h.serial <= lastDelivered_ || (open_ && h.serial == serial_ && h.total == total_ && h.index <= lastIndex_))
+    return KnownRepeat(h) ? Answer(ModemAnswer::ack, false) : Answer(ModemAnswer::nak, true);
   if (open_ && (h.serial != serial_ || h.total != total_)) return Answer(ModemAnswer::nak, true);
-  if (open_ && h.index <= lastIndex_) return Answer(ModemAnswer::ack, false);
   if (Crc32(int32_t(h.payloadLength), frame + MODEM_HEADER_SIZE) != h.crc)
     return Answer(ModemAnswer::nak, true);
   if (open_ ? h.index != lastIndex_ + 1 : (h.index != 1 || h.serial != lastDelivered_ + 1))
@@ -155,14 +159,31 @@ ModemAnswer ModemReassembly::Judge(const uint8_t* frame, bool* complete) {
   if (h.payloadLength > total_ - offset_) return Answer(ModemAnswer::nak, true);
   if (h.payloadLength) std::memcpy(message_.get() + offset_, frame + MODEM_HEADER_SIZE, h.payloadLength);
   offset_ += h.payloadLength;
+  crcs_[h.index - 1] = h.crc;
   lastIndex_ = h.index;
   ++received_;
   if (received_ == expected_) *complete = offset_ == total_;
   return Answer(ModemAnswer::ack, false);
 }
 
+bool ModemReassembly::KnownRepeat(const ModemPacketHeader& h) const {
+  if (h.index < 1) return false;
+  if (open_ && h.serial == serial_)
+    return h.total == total_ && h.index <= lastIndex_ && crcs_[h.index - 1] == h.crc;
+  // Copies of older messages all came before the last one's first packet:
+  // the writer sends a message only once every copy of the one before is
+  // answered, and the line keeps order.
+  return lastDelivered_ != 0 && h.serial == lastDelivered_ && h.total == deliveredTotal_ &&
+         h.index <= deliveredPackets_ && deliveredCrcs_[h.index - 1] == h.crc;
+}
+
 void ModemReassembly::Delivered() {
-  if (open_) lastDelivered_ = serial_;
+  if (open_) {
+    lastDelivered_ = serial_;
+    deliveredTotal_ = total_;
+    deliveredPackets_ = lastIndex_;
+    deliveredCrcs_ = crcs_;
+  }
   open_ = false;
   message_.reset();
 }

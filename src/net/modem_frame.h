@@ -11,6 +11,7 @@
 // side has read and not answered yet (the line keeps order).
 #pragma once
 #include <cstddef>
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -75,6 +76,13 @@ struct ModemAnswer {
 // The receiver's reassembly, one message at a time, exactly: a packet is
 // stored only when it is the next index of the message being reassembled,
 // and a message is delivered once, in serial order.
+//
+// The CRC covers the payload only, so a header spoilt on the line can pass
+// for a repeat (a serial or index read lower than it was): acknowledged and
+// never stored, the packet would be lost for good. A repeat is therefore
+// taken only when its header agrees with the copy stored (the same serial,
+// total and CRC for that index); any other is refused like a damaged packet
+// and comes again.
 class ModemReassembly {
  public:
   // A data packet's 31 bytes have arrived. True: collect the packet to its
@@ -94,6 +102,10 @@ class ModemReassembly {
   bool Open() const { return open_; }
 
  private:
+  static constexpr size_t kMaxPackets = kModemMaxMessage / MODEM_MAX_PAYLOAD + 1;
+  // Whether h is a copy of a packet already stored: of the message being
+  // reassembled, or of the one delivered last.
+  bool KnownRepeat(const ModemPacketHeader& h) const;
   bool open_ = false;
   uint32_t serial_ = 0;
   uint32_t total_ = 0;
@@ -103,6 +115,12 @@ class ModemReassembly {
   uint32_t offset_ = 0;
   uint32_t lastDelivered_ = 0;
   std::unique_ptr<uint8_t[]> message_;
+  // The CRCs of the packets stored, by index - 1; and the total and CRCs
+  // of the message delivered last.
+  std::array<uint32_t, kMaxPackets> crcs_{};
+  uint32_t deliveredTotal_ = 0;
+  uint32_t deliveredPackets_ = 0;
+  std::array<uint32_t, kMaxPackets> deliveredCrcs_{};
 };
 
 // The writer's account of the copies it sent of the packet in hand: when

@@ -215,10 +215,16 @@ TEST(ModemFrame, TheReceiverStoresEachPacketOnceInOrder) {
   auto flipPayload = [](uint8_t* f) { f[28 + 100] ^= 0x10; };
   auto setLength = [](uint16_t v) { return [v](uint8_t* f) { putleint(f + 18, v, 2); }; };
   auto magic = [](uint8_t* f) { std::memcpy(f, "QVXX", 4); };
+  // Header fields the CRC does not cover, spoilt on the line.
+  auto setIndex = [](uint16_t v) { return [v](uint8_t* f) { putleint(f + 20, v, 2); }; };
+  auto setSerial = [](uint32_t v) { return [v](uint8_t* f) { putleint(f + 8, v, 4); }; };
+  auto flipCrcField = [](uint8_t* f) { f[4] ^= 1; };
   const auto ack = ModemAnswer::ack, nak = ModemAnswer::nak;
   RunSteps({
       {"packet 1 of 3", 1, 9000, 1, nullptr, ack, false, true, 0},
       {"packet 1 again (its ACK was lost)", 1, 9000, 1, nullptr, ack, false, true, 0},
+      {"packet 2 whose index reads 1", 1, 9000, 2, setIndex(1), nak, true, false, 0},
+      {"packet 1 again with its CRC field spoilt", 1, 9000, 1, flipCrcField, nak, true, false, 0},
       {"packet 3 before packet 2", 1, 9000, 3, nullptr, nak, true, true, 0},
       {"packet 2 with a corrupted byte", 1, 9000, 2, flipPayload, nak, true, true, 0},
       {"a packet of another serial", 5, 100, 1, nullptr, nak, true, false, 0},
@@ -231,10 +237,14 @@ TEST(ModemFrame, TheReceiverStoresEachPacketOnceInOrder) {
       {"a different total in the same serial", 1, 8000, 3, nullptr, nak, true, false, 0},
       {"packet 3 completes the message", 1, 9000, 3, nullptr, ack, false, true, 1},
       {"packet 3 again after delivery", 1, 9000, 3, nullptr, ack, false, true, 1},
+      {"packet 3 again with its payload spoilt", 1, 9000, 3, flipPayload, ack, false, true, 1},
+      {"the next message with its serial read as the last", 2, 50, 1, setSerial(1), nak, true, false, 1},
       {"a total over the cap", 2, kModemMaxMessage + 1, 1, nullptr, nak, true, false, 1},
       {"a message that skips a serial", 3, 50, 1, nullptr, nak, true, false, 1},
       {"a later packet opening a message", 2, 9000, 2, nullptr, nak, true, false, 1},
       {"the next message, one packet", 2, 50, 1, nullptr, ack, false, true, 2},
+      {"its copy with its serial read as message 1's", 2, 50, 1, setSerial(1), nak, true, false, 2},
+      {"its copy", 2, 50, 1, nullptr, ack, false, true, 2},
       {"a message of exactly 4065 bytes", 3, 4065, 1, nullptr, ack, false, true, 2},
       {"its empty last packet", 3, 4065, 2, nullptr, ack, false, true, 3},
       {"the largest message", 4, kModemMaxMessage, 1, nullptr, ack, false, true, 3},
@@ -915,6 +925,9 @@ TEST_F(ModemPeer, TheReaderRefusesWhatDoesNotBelongAndDeliversOnce) {
       {"a corrupted byte", msg, 1, 2, [](uint8_t* f) { f[40] ^= 1; }},
       {"a bad packet length", msg, 1, 2, [](uint8_t* f) { putleint(f + 18, 5000, 2); }},
       {"a total over the cap", msg, 1, 2, [](uint8_t* f) { putleint(f + 12, kModemMaxMessage + 1, 4); }},
+      // The CRC does not cover the header: packet 2 whose index reads 1
+      // would pass for packet 1 again, and never be stored.
+      {"packet 2 whose index reads 1", msg, 1, 2, [](uint8_t* f) { putleint(f + 20, 1, 2); }},
   };
   for (const Case& c : refused) {
     SendPacket(c.message, c.serial, c.index, c.spoil);
@@ -935,11 +948,24 @@ TEST_F(ModemPeer, TheReaderRefusesWhatDoesNotBelongAndDeliversOnce) {
   ASSERT_FALSE(a.empty());
   EXPECT_EQ(Head(a).kind, ModemFrameKind::ack);
   ASSERT_TRUE(PumpUntil([&] { return link_->Count() >= 1; }, 3000));
+  // The next message with its serial spoilt to the last one's would pass
+  // for a copy of that and be lost: refused, it comes again and arrives.
+  const std::vector<uint8_t> next = Bytes(40, 10);
+  SendPacket(next, 2, 1, [](uint8_t* f) { putleint(f + 8, 1, 4); });
+  a = Frame();
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(Head(a).kind, ModemFrameKind::nak);
+  SendPacket(next, 2, 1);
+  a = Frame();
+  ASSERT_FALSE(a.empty());
+  EXPECT_EQ(Head(a).kind, ModemFrameKind::ack);
+  ASSERT_TRUE(PumpUntil([&] { return link_->Count() >= 2; }, 3000));
   os::sleepms(200);
   const auto got = link_->Take();
-  ASSERT_EQ(got.size(), 1u);
+  ASSERT_EQ(got.size(), 2u);
   EXPECT_TRUE(got[0].bytes == msg);
   EXPECT_EQ(got[0].from, 1u);
+  EXPECT_TRUE(got[1].bytes == next);
 }
 
 }  // namespace
