@@ -124,8 +124,13 @@ void Player::PlanShot() {
   plannedShot = ball;
   Camera::FacePoint(&gMainCamera, aim, 0);
   Camera::PlaceBehind(&gMainCamera);
-  // A human aims from here with the in-round screen's target arc.
-  if (IsHuman() && gTargetArc) CreateTargetArc(gAimPoint);
+  // A human aims from here with the in-round screen's target arc. Setting
+  // it clears the meter's spins; the plan's go back on, so that the
+  // caddie's spun wedge is swung with its spin.
+  if (IsHuman() && gTargetArc) {
+    CreateTargetArc(gAimPoint);
+    TakePlannedSpins();
+  }
 }
 
 int Player::CaddieSelectsClub() const {

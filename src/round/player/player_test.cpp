@@ -18,7 +18,9 @@
 #include "round/physics/launch.h"
 #include "round/physics/physics_testing.h"
 #include "round/player/golfer_profiles.h"
+#include "round/ai/trial_shots.h"
 #include "roundui/replay.h"
+#include "roundui/target_arc.h"
 
 namespace {
 
@@ -229,6 +231,35 @@ TEST_F(PlayersOnAHole, PlanningFromTheTeeAimsDownTheLineOfTheTeeTarget) {
   EXPECT_LT(gAimPoint.y, p.ballLiePoint.y - 100.0f);
   EXPECT_LT(p.plannedShot.velocity.y, 0.0f) << "launched down the hole";
   EXPECT_NE(p.club, CLUB_PUTTER);
+}
+
+// Only a lob wedge with back spin stops short of the sand that begins 50
+// yards out, so the shot caddie's plan is that shot: aiming the arc at it
+// must leave the planned spin on the meter for the swing.
+TEST_F(PlayersOnAHole, TheArcAimedAtTheCaddiesPlanKeepsItsBackSpinOnTheMeter) {
+  scorecardtest::ParFourCard par;
+  std::vector<ArcSegment> segments(kArcSegmentRoom + 8);
+  gArcSegments = segments.data();
+  gArcSegmentCount = 0;
+  TargetArc* arc = new TargetArc();
+  gTargetArc = arc;
+  for (int32_t j = 0; j < PhysicsHole::kHeight; ++j)
+    for (int32_t i = 0; i < PhysicsHole::kWidth; ++i) {
+      const float y = j - PhysicsHole::kHeight / 2.0f + 0.5f;
+      if (y > -150.0f && y < 326.0f) hole.grid.C(i, j).lie = uint8_t((y < 260.0f ? LIE_SAND : LIE_FAIRWAY) << 4);
+    }
+  Player& p = hole.player;
+  hole.PlaceBall({0.0f, 310.0f, 0.0f});
+  PhysicsHole::LookFrom(p.ballLiePoint, 0);
+  p.PlanShot();
+  EXPECT_EQ(p.club, CLUB_LOB_WEDGE);
+  EXPECT_GT(gAi.swing.backSpin, 0.0f) << "the plan spins the wedge";
+  EXPECT_EQ(hole.meter.backSpin, gAi.swing.backSpin);
+  EXPECT_EQ(hole.meter.sideSpin, gAi.swing.sideSpin);
+  gTargetArc = nullptr;
+  delete arc;
+  gArcSegments = nullptr;
+  gArcSegmentCount = 0;
 }
 
 TEST(PlayersFromGolfers, NamesStatisticsAndTheShotCaddie) {
