@@ -868,6 +868,83 @@ TEST_P(NetRound, AGolferInPlayWhoLeavesTheLastOneOutEndsTheHole) {
   gAudioInitFailed = audioFailed;
 }
 
+// Cy, in play, leaves during a hole, and the turn passes to Bob, the
+// farthest from the pin; only Bob's machine has heard of it. Bob's machine
+// tells the others ahead of its turn, and those that had not heard take its
+// word and play Bob's shot (before, only a machine whose turn it already
+// was passed the news on, nobody's when the turn's own golfer left, and a
+// watcher refused the shot of a golfer it had not given the turn to, then
+// pinged the leaver until it ended its game). The word of a machine the
+// turn does not pass to is refused.
+TEST_P(NetRound, TheMachineTheTurnPassesToTellsTheOthersOfTheGolferInPlayWhoLeft) {
+  gCommKeepAliveInterval = 600000;  // no ping ends a wait here
+  const struct Case {
+    const char* what;
+    int teller;    // the machine that has heard, and the one it tells
+    int told;
+    bool taken;
+  } cases[] = {{"the next turn's machine has heard", 1, -1, true},
+               {"a machine the turn does not pass to says so", 3, 0, false}};
+  PhysicsHole hole;
+  // The turn's step plays the round's sounds; this test runs silent.
+  const bool audioFailed = gAudioInitFailed;
+  gAudioInitFailed = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetRoundHarness h(Transports(), MakeProbe, 4);
+    for (int i = 0; i < 4; ++i)
+      h.As(i, [&] {
+        Game* g = h.At(i).game;
+        // Every tee shot is played: the farthest plays next.
+        const float y[] = {100.0f, 250.0f, 200.0f, 50.0f};
+        for (int p = 0; p < 4; ++p) {
+          BallState* b = g->roster->GetPlayer(p)->GetBallState();
+          b->Init();
+          b->PlaceAtRest({0.0f, y[p], 0.0f});
+          g->roster->order[p] = kNoOrderEntry;
+        }
+        Game::SetCurrentPlayer(&g->header, 2);
+        gGolfState = GM_SYNC_TURN;
+      });
+    h.At(2).game->roundRunning = 0;
+    if (c.taken)
+      h.As(2, [&] { gComm->SendCodeTo(uint32_t(c.teller + 1), GM_PLAYER_LOST, 3); });
+    else
+      h.As(c.teller, [&] { gComm->SendCodeTo(uint32_t(c.told + 1), GM_PLAYER_LOST, 3); });
+    if (!c.taken) {
+      ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(c.told, GM_PLAYER_LOST) >= 1; }));
+      h.PumpFor(20);
+      EXPECT_EQ(h.At(c.told).game->header.currentPlayer, 2);
+      EXPECT_TRUE(h.At(c.told).game->roster->GetPlayer(2)->flags & GOLFER_ACTIVE);
+      continue;
+    }
+    const int watchers[] = {0, 3};
+    const bool passed = h.PumpUntil([&] {
+      for (int i : watchers)
+        if (h.At(i).game->header.currentPlayer != 1 || h.Handled(i, GM_SYNC_TURN) < 1) return false;
+      return true;
+    });
+    ASSERT_TRUE(passed) << "the watchers gave Bob the turn";
+    h.As(1, [&] { SendRemoteShot(h.At(1).game->roster->GetPlayer(1)); });
+    h.PumpUntil([&] {
+      for (int i : watchers)
+        if (static_cast<ShotPlayer*>(h.At(i).game->roster->GetPlayer(1))->shots != 1) return false;
+      return true;
+    });
+    for (int i : {0, 1, 3}) {
+      SCOPED_TRACE(kProbeNames[i]);
+      Game* g = h.At(i).game;
+      EXPECT_EQ(g->header.currentPlayer, 1);
+      EXPECT_FALSE(g->roster->GetPlayer(2)->flags & GOLFER_ACTIVE);
+      if (i != 1) {
+        EXPECT_EQ(static_cast<ShotPlayer*>(g->roster->GetPlayer(1))->shots, 1) << "Bob's shot is played";
+      }
+      EXPECT_TRUE(Probe(h, i)->endings.empty());
+    }
+  }
+  gAudioInitFailed = audioFailed;
+}
+
 // A wind held for a turn that never came here (the game ended first) is
 // the game's before: the next game's turn of the same machine is not
 // planned in it.
