@@ -167,10 +167,11 @@ int TakePlayerLost(const OwnedCommBlock& block, uint32_t* id) {
   const bool mine = sender == gLocalNetworkId;
   const bool host = gComm && sender == gComm->HostId();
   const bool turn = gCurPlayer && sender == gCurPlayer->networkId;
-  // The turn or the honour of the player in play passes to the next golfer
-  // of the order, whose machine tells the others, some of which may not
-  // have heard of the departure yet: its word comes before its own turn's
-  // or barrier's, and the order is the same on every machine.
+  // The turn or the honour of the player in play passes to another golfer
+  // (the next of the order, or during a hole the farthest from the pin),
+  // whose machine tells the others, some of which may not have heard of
+  // the departure yet: its word comes before its own turn's or barrier's,
+  // and the order and the balls are the same on every machine.
   bool successor = false;
   if (gGame && gGame->roster && gCurPlayer && lost == gCurPlayer->networkId) {
     const Player* p = gGame->roster->GetPlayer(gGame->TurnPassesTo());
