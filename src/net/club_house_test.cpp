@@ -28,6 +28,7 @@
 #include "net/inet_records.h"
 #include "net/internet_lobby_link.h"
 #include "net/lobby_link.h"
+#include "net/lobby_screen.h"
 #include "net/net_golfer.h"
 #include "net/net_startup.h"
 #include "net/net_transport.h"
@@ -413,6 +414,42 @@ TEST_F(ClubHouse, TheJoinersClubHouseTakesTheRoomWhileItsWindowIsInactive) {
     EXPECT_EQ(j->teeList->itemCount, communicating ? 1 : 0);
     EXPECT_EQ(j->proShopList->itemCount, communicating ? 1 : 0);
   }
+}
+
+// A joiner who leaves the club-house goes back to the lobby with the
+// session's connections closed: the host sees it go. The lobby server never
+// had the joiner in the session (the host alone lists the game there), so
+// there is no session for the joiner to leave on the server.
+TEST_F(ClubHouse, AJoinerWhoLeavesTheClubHouseIsNoLongerConnectedToTheHost) {
+  auto sawPeer = [](NetTransport& t, uint32_t code) {
+    for (int k = 0; k < 1500; ++k) {
+      os::Msg m;
+      while (t.GetEvent(&m)) {
+        FreeEventParam(uint32_t(m.wp), m.lp);
+        if (uint32_t(m.wp) == code) return true;
+      }
+      os::sleepms(2);
+    }
+    return false;
+  };
+  setenv("FAIRMOOR_ADDR", "127.0.0.3", 1);
+  NetTransport host;
+  ASSERT_EQ(host.Open(), 1);
+  host.SetPlayerName("Hostess");
+  uint8_t address[16];
+  ASSERT_EQ(host.HostSession(address), 1);
+  transport_->SetPlayerName("Ann");
+  ASSERT_EQ(transport_->JoinSession(address), 1);
+  ASSERT_TRUE(sawPeer(host, SESSION_PEER_ADDED));
+  gNetTransport = transport_;
+  EnterJoinClubHouse();
+  ASSERT_NE(dynamic_cast<JoinClubHouseScreen*>(gCurrentScreen), nullptr);
+  CancelClubHouse();
+  EXPECT_NE(gLobbyScreen, nullptr);
+  EXPECT_EQ(gCurrentScreen, gLobbyScreen) << "back in the lobby";
+  EXPECT_TRUE(sawPeer(host, SESSION_PEER_REMOVED)) << "the joiner is still connected to the host";
+  gNetTransport = nullptr;
+  host.Close();
 }
 
 TEST_F(ClubHouse, TheChatInputTakesAtMost78CharactersLessTheName) {

@@ -64,6 +64,9 @@ class Game : public GameAllocated {
   // Slot 14: when the order of the hole is used up: the player farthest
   // from the pin; nonzero when one was found.
   virtual int FindNextToPlay(uint16_t* next);
+  // Its choice without its side effects: the player in play farthest from
+  // the pin, a ball on the green waiting unless allOnGreen.
+  int FarthestToPlay(uint16_t* next, int allOnGreen);
   // Slot 15: takes the round down: the in-round screen, the hole and the
   // animations go; the game is over.
   virtual void EndRound();
@@ -191,6 +194,9 @@ class Game : public GameAllocated {
   // The golfer with the honour left before the hole's first turn: the
   // next golfer of the order has it, with the barrier at the boards' end.
   void PassHonour(uint32_t leaver);
+  // The golfer the turn or the honour passes to when the golfer in play
+  // leaves, as NetPlayerLeft finds him; nothing is taken or changed.
+  uint16_t TurnPassesTo();
 
   // The view options of the options golfer (game_options.cpp).
   Player* GetOptionsGolfer();

@@ -16,6 +16,12 @@ int Game::FindNextToPlay(uint16_t* next) {
   // A ball on the green waits until every ball in play is on it.
   const int allOnGreen = roster->AllOnGreen();
   if (allOnGreen) ClearShotSpots();
+  return FarthestToPlay(next, allOnGreen);
+}
+
+int Game::FarthestToPlay(uint16_t* next, int allOnGreen) {
+  *next = kRosterSlots;
+  if (!roster) return 0;
   Vec3 pin;
   GetPinPosition(&pin);
   float farthest = 0.0f;

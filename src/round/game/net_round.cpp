@@ -167,14 +167,14 @@ int TakePlayerLost(const OwnedCommBlock& block, uint32_t* id) {
   const bool mine = sender == gLocalNetworkId;
   const bool host = gComm && sender == gComm->HostId();
   const bool turn = gCurPlayer && sender == gCurPlayer->networkId;
-  // The turn or the honour of the player in play passes to the next golfer
-  // of the order, whose machine tells the others, some of which may not
-  // have heard of the departure yet: its word comes before its own turn's
-  // or barrier's, and the order is the same on every machine.
+  // The turn or the honour of the player in play passes to another golfer
+  // (the next of the order, or during a hole the farthest from the pin),
+  // whose machine tells the others, some of which may not have heard of
+  // the departure yet: its word comes before its own turn's or barrier's,
+  // and the order and the balls are the same on every machine.
   bool successor = false;
   if (gGame && gGame->roster && gCurPlayer && lost == gCurPlayer->networkId) {
-    const uint16_t next = gGame->roster->PeekNextInOrder();
-    const Player* p = gGame->roster->GetPlayer(next);
+    const Player* p = gGame->roster->GetPlayer(gGame->TurnPassesTo());
     successor = p && p->networkId == sender && sender != lost;
   }
   if (!mine && !host && !turn && !successor && sender != lost) {
@@ -543,6 +543,21 @@ void Game::ReceiveWind(const OwnedCommBlock& block) {
 
 // ------------------------------------------------------------- leavers
 
+namespace {
+
+// The machine whose turn it is, or is now, tells every other machine in the
+// game that a golfer has gone.
+void TellOthersOfDeparture(Roster* roster, uint32_t id) {
+  if (!gComm || !roster) return;
+  for (int32_t i = 0; i < kRosterSlots; ++i) {
+    Player* p = roster->GetPlayer(i);
+    if (p && (p->flags & GOLFER_ACTIVE) && p->networkId != gLocalNetworkId)
+      gComm->SendCodeTo(p->networkId, GM_PLAYER_LOST, id);
+  }
+}
+
+}  // namespace
+
 void Game::FailHoleLoad() {
   if (!IsNetworkGame()) {
     Post(GM_LOAD_FAILED, intptr_t(gLocalNetworkId));
@@ -570,13 +585,9 @@ void Game::NetPlayerLeft(uint32_t id) {
   leaver->flags |= GOLFER_LEFT;
   if (!(leaver->GetBallState()->flags & BALL_HOLED))
     leaver->SetHoleScore(header.currentRound, header.currentHole, 0, 0);
-  if (IsLocalTurn()) {
-    if (gComm)
-      for (int32_t i = 0; i < kRosterSlots; ++i) {
-        Player* p = roster->GetPlayer(i);
-        if (p && (p->flags & GOLFER_ACTIVE) && p->networkId != gLocalNetworkId)
-          gComm->SendCodeTo(p->networkId, GM_PLAYER_LOST, id);
-      }
+  const bool told = IsLocalTurn();
+  if (told) {
+    TellOthersOfDeparture(roster, id);
     if (IsBarrierState(gGolfState)) {
       uint8_t ack[8];
       putle32(ack, GM_ACK);
@@ -600,6 +611,12 @@ void Game::NetPlayerLeft(uint32_t id) {
     uint16_t next = kRosterSlots;
     if (roster->NextPlayerOfHole(&next)) {
       if (view) view->RemoveOverlay();
+      // The leaver's machine held the turn, so nobody has told the others:
+      // the new turn's machine does, ahead of its turn's wind and barrier,
+      // so that one that has not heard of the departure yet takes its
+      // word (TakePlayerLost) before its turn.
+      const Player* p = roster->GetPlayer(next);
+      if (!told && p && p->networkId == gLocalNetworkId) TellOthersOfDeparture(roster, id);
       NextTurn(next);
     } else if (gGolfState != GM_BALL_POSITION) {
       // Nobody left to play the hole: it ends as after a shot, unless the
@@ -632,12 +649,7 @@ void Game::PassHonour(uint32_t leaver) {
   }
   if (!IsNetworkGame()) return;
   if (IsLocalTurn()) {
-    if (gComm)
-      for (int32_t i = 0; i < kRosterSlots; ++i) {
-        Player* p = roster->GetPlayer(i);
-        if (p && (p->flags & GOLFER_ACTIVE) && p->networkId != gLocalNetworkId)
-          gComm->SendCodeTo(p->networkId, GM_PLAYER_LOST, leaver);
-      }
+    TellOthersOfDeparture(roster, leaver);
     // The leaver's barrier went with him: this machine's takes its place.
     if (gGolfState == GM_CONTINUE) StartBarrier(GM_CONTINUE);
   } else if (gGolfState == GM_CONTINUE) {
@@ -646,6 +658,23 @@ void Game::PassHonour(uint32_t leaver) {
     ArmKeepAlive();
     ReachBarrier(GM_CONTINUE);
   }
+}
+
+// As NextPlayerOfHole and PassHonour find him once the golfer in play has
+// gone: the next of the order, else during a hole the farthest from the
+// pin by the base rule. A mode's own choice after a ball is holed (skins)
+// is not asked, since it changes the game as it chooses: a word it would
+// have allowed is refused, and this machine hears of the departure from its
+// own link.
+uint16_t Game::TurnPassesTo() {
+  Player* gone = roster ? roster->GetPlayer(header.currentPlayer) : nullptr;
+  if (!gone) return kRosterSlots;
+  const uint32_t flags = gone->flags;
+  gone->flags &= ~GOLFER_ACTIVE;  // as if he had gone, for the queries below
+  uint16_t next = roster->PeekNextInOrder();
+  if (next >= kRosterSlots && !honourDue) FarthestToPlay(&next, roster->AllOnGreen());
+  gone->flags = flags;
+  return next;
 }
 
 // ------------------------------------------------------ machine record

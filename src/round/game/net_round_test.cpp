@@ -868,6 +868,83 @@ TEST_P(NetRound, AGolferInPlayWhoLeavesTheLastOneOutEndsTheHole) {
   gAudioInitFailed = audioFailed;
 }
 
+// Cy, in play, leaves during a hole, and the turn passes to Bob, the
+// farthest from the pin; only Bob's machine has heard of it. Bob's machine
+// tells the others ahead of its turn, and those that had not heard take its
+// word and play Bob's shot (before, only a machine whose turn it already
+// was passed the news on, nobody's when the turn's own golfer left, and a
+// watcher refused the shot of a golfer it had not given the turn to, then
+// pinged the leaver until it ended its game). The word of a machine the
+// turn does not pass to is refused.
+TEST_P(NetRound, TheMachineTheTurnPassesToTellsTheOthersOfTheGolferInPlayWhoLeft) {
+  gCommKeepAliveInterval = 600000;  // no ping ends a wait here
+  const struct Case {
+    const char* what;
+    int teller;    // the machine that has heard, and the one it tells
+    int told;
+    bool taken;
+  } cases[] = {{"the next turn's machine has heard", 1, -1, true},
+               {"a machine the turn does not pass to says so", 3, 0, false}};
+  PhysicsHole hole;
+  // The turn's step plays the round's sounds; this test runs silent.
+  const bool audioFailed = gAudioInitFailed;
+  gAudioInitFailed = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetRoundHarness h(Transports(), MakeProbe, 4);
+    for (int i = 0; i < 4; ++i)
+      h.As(i, [&] {
+        Game* g = h.At(i).game;
+        // Every tee shot is played: the farthest plays next.
+        const float y[] = {100.0f, 250.0f, 200.0f, 50.0f};
+        for (int p = 0; p < 4; ++p) {
+          BallState* b = g->roster->GetPlayer(p)->GetBallState();
+          b->Init();
+          b->PlaceAtRest({0.0f, y[p], 0.0f});
+          g->roster->order[p] = kNoOrderEntry;
+        }
+        Game::SetCurrentPlayer(&g->header, 2);
+        gGolfState = GM_SYNC_TURN;
+      });
+    h.At(2).game->roundRunning = 0;
+    if (c.taken)
+      h.As(2, [&] { gComm->SendCodeTo(uint32_t(c.teller + 1), GM_PLAYER_LOST, 3); });
+    else
+      h.As(c.teller, [&] { gComm->SendCodeTo(uint32_t(c.told + 1), GM_PLAYER_LOST, 3); });
+    if (!c.taken) {
+      ASSERT_TRUE(h.PumpUntil([&] { return h.Handled(c.told, GM_PLAYER_LOST) >= 1; }));
+      h.PumpFor(20);
+      EXPECT_EQ(h.At(c.told).game->header.currentPlayer, 2);
+      EXPECT_TRUE(h.At(c.told).game->roster->GetPlayer(2)->flags & GOLFER_ACTIVE);
+      continue;
+    }
+    const int watchers[] = {0, 3};
+    const bool passed = h.PumpUntil([&] {
+      for (int i : watchers)
+        if (h.At(i).game->header.currentPlayer != 1 || h.Handled(i, GM_SYNC_TURN) < 1) return false;
+      return true;
+    });
+    ASSERT_TRUE(passed) << "the watchers gave Bob the turn";
+    h.As(1, [&] { SendRemoteShot(h.At(1).game->roster->GetPlayer(1)); });
+    h.PumpUntil([&] {
+      for (int i : watchers)
+        if (static_cast<ShotPlayer*>(h.At(i).game->roster->GetPlayer(1))->shots != 1) return false;
+      return true;
+    });
+    for (int i : {0, 1, 3}) {
+      SCOPED_TRACE(kProbeNames[i]);
+      Game* g = h.At(i).game;
+      EXPECT_EQ(g->header.currentPlayer, 1);
+      EXPECT_FALSE(g->roster->GetPlayer(2)->flags & GOLFER_ACTIVE);
+      if (i != 1) {
+        EXPECT_EQ(static_cast<ShotPlayer*>(g->roster->GetPlayer(1))->shots, 1) << "Bob's shot is played";
+      }
+      EXPECT_TRUE(Probe(h, i)->endings.empty());
+    }
+  }
+  gAudioInitFailed = audioFailed;
+}
+
 // A wind held for a turn that never came here (the game ended first) is
 // the game's before: the next game's turn of the same machine is not
 // planned in it.
@@ -993,6 +1070,86 @@ TEST_P(NetRound, ATieBreakerIsNotStartedByAnotherMachinesWord) {
   h.As(0, [] { EXPECT_EQ(gAckTimer, 0u) << "the host opened a barrier"; });
   EXPECT_EQ(h.Handled(1, GM_ACK_REQUEST), 0);
   EXPECT_EQ(h.Handled(0, GM_PLAYOFF_HOST), 0);
+}
+
+// A shoot-out whose boards, change of hole, turns and game over are only
+// counted by the harness.
+class BoardlessShootout : public ProbeShootout {
+ public:
+  void GolfMessage(uint32_t state, intptr_t data) override {
+    if (roundRunning && (state == GM_GAME_OVER || state == GM_CONTINUE || state == GM_NEXT_HOLE || state == GM_SHOW_TURN))
+      return;
+    ProbeShootout::GolfMessage(state, data);
+  }
+};
+
+// A golfer leaving a shoot-out of four whose first hole put Ann out. During
+// a hole a golfer in play who leaves is out and the hole is advanced, as
+// the hole's elimination; a golfer put out before only watched, and the
+// hole goes on. Between holes the hole has been advanced already: the
+// leaver is out, the honour passes on when it was his, and the game is over
+// only when one golfer is left (before, the hole was advanced again: the
+// next hole was skipped, and a leaver before the last hole ended the game
+// with two golfers still in it; an eliminated golfer's going ended the
+// hole in play).
+TEST_P(NetRound, AShootoutGolferWhoLeavesAdvancesTheHoleOnlyDuringIt) {
+  const struct Case {
+    const char* what;
+    bool betweenHoles;
+    uint16_t hole;
+    int leaver;         // slot, and machine
+    bool bobOut;        // Bob too was put out before
+    uint16_t nextHole;  // the hole the game stands on after it
+    uint16_t next;      // the current golfer after it
+    int gameOvers;
+  } cases[] = {
+      {"mid-hole, a golfer in play leaves", false, 1, 3, false, 2, 1, 0},
+      {"mid-hole, a golfer put out before leaves", false, 1, 0, false, 1, 1, 0},
+      {"between holes, a golfer leaves before the last hole", true, 2, 3, false, 2, 1, 0},
+      {"between holes, the golfer with the honour leaves", true, 1, 1, false, 1, 2, 0},
+      {"between holes, the last but one leaves", true, 1, 3, true, 1, 2, 1},
+  };
+  // The change of hole announces it; this test runs silent.
+  const bool audioFailed = gAudioInitFailed;
+  gAudioInitFailed = true;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    NetRoundHarness h(Transports(), MakeProbeAs<BoardlessShootout>, 4);
+    for (int i = 0; i < 4; ++i)
+      h.As(i, [&] {
+        Game* g = h.At(i).game;
+        g->header.firstHole = 0;
+        g->header.holeCount = 3;
+        g->header.currentHole = c.hole;
+        g->roster->GetPlayer(0)->flags |= GOLFER_OUT;
+        if (c.bobOut) g->roster->GetPlayer(1)->flags |= GOLFER_OUT;
+        const uint16_t order[kRosterSlots] = {1, 2, 3, kNoOrderEntry};
+        for (int j = 0; j < kRosterSlots; ++j) g->roster->order[j] = g->roster->orderCopy[j] = order[j];
+        Game::SetCurrentPlayer(&g->header, g->roster->TakeNextInOrder());
+        g->honourDue = c.betweenHoles ? kHonourBeforeSetUp : kHonourNone;
+        gGolfState = c.betweenHoles ? GM_BALL_POSITION : GM_SYNC_TURN;
+      });
+    h.At(c.leaver).game->roundRunning = 0;
+    h.As(c.leaver, [&] { gComm->BroadcastCode(gLocalPlayer, GM_PLAYER_LOST, uint32_t(c.leaver + 1)); });
+    ASSERT_TRUE(h.PumpUntil([&] {
+      for (int i = 0; i < 4; ++i)
+        if (i != c.leaver && h.Handled(i, GM_PLAYER_LOST) < 1) return false;
+      return true;
+    }));
+    h.PumpFor(30);
+    for (int i = 0; i < 4; ++i) {
+      if (i == c.leaver) continue;
+      SCOPED_TRACE(kProbeNames[i]);
+      Game* g = h.At(i).game;
+      EXPECT_EQ(g->header.currentHole, c.nextHole);
+      EXPECT_EQ(g->header.currentPlayer, c.next);
+      EXPECT_EQ(h.Handled(i, GM_GAME_OVER), c.gameOvers);
+      EXPECT_EQ(g->gameOver, c.gameOvers);
+      const Player* gone = g->roster->GetPlayer(c.leaver);
+      EXPECT_EQ(gone->flags & (GOLFER_ACTIVE | GOLFER_OUT | GOLFER_LEFT), GOLFER_OUT | GOLFER_LEFT);
+    }
+  }
+  gAudioInitFailed = audioFailed;
 }
 
 // A hole played alike by two machines; over sockets the network delays

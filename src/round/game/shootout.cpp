@@ -505,6 +505,9 @@ void ShootoutGame::PlayerLeft(uint32_t id) {
     if (departures[0] == int64_t(id)) departures[0] = departures[1];
     departures[1] = -1;
   }
+  // A golfer put out on an earlier hole only watched: his going changes
+  // nothing of the hole in play.
+  const bool wasOut = (p->flags & GOLFER_OUT) != 0;
   // During a tie-breaker those who sit it out are still in the game: the
   // snapshot counts them.
   if ((tieBreaker ? snapshot : roster)->CountActive() > 2 && hostId == id) ++hostId;
@@ -518,6 +521,20 @@ void ShootoutGame::PlayerLeft(uint32_t id) {
       gameOver = 1, Post(GM_GAME_OVER);
     else
       PostAfterHoleState();
+    return;
+  }
+  if (wasOut) return;
+  if (honourDue && !tieBreaker) {
+    // Between holes (or before the first tee): the hole just played has
+    // put its golfer out and the game has moved on to the next; advancing
+    // again would skip that hole, or end the game with golfers still in
+    // it. The leaver is out; the honour, when it was his, passes on.
+    if (roster->CountActive() <= 1) {
+      gameOver = 1;
+      Post(GM_GAME_OVER);
+    } else if (slot == header.currentPlayer) {
+      PassHonour(id);
+    }
     return;
   }
   if (tieBreaker) {
