@@ -28,6 +28,7 @@
 #include "front/front_testing.h"
 #include "front/main_menu.h"
 #include "front/save_date.h"
+#include "lib/sys/byteorder.h"
 #include "os/files.h"
 #include "os/message.h"
 #include "os/msgbox.h"
@@ -35,6 +36,7 @@
 #include "round/game/game.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
+#include "roundui/scorecard_page.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mkdata/writers/round_files.h"
 #include "tests/support/paths.h"
@@ -417,6 +419,55 @@ TEST_F(SavedGamesTest, TheMainMenuButtonGivesTheHeldGameBackAfterAPreview) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
   EXPECT_EQ(gGame, held_);
   EXPECT_NE(dynamic_cast<MainMenuScreen*>(gCurrentScreen), nullptr);
+}
+
+// A four-golfer skins game saved on its third hole: the preview's card
+// marks a hole won alone with "$" for its winner and "-" for the others,
+// and a halved hole (its skin carried) with "-" for all four; the strokes
+// themselves are not shown for a decided hole.
+TEST_F(SavedGamesTest, ASkinsPreviewMarksTheHoleWonAndTheHoleHalved) {
+  mkdata::SavedGameFacts s = Facts(GAME_TYPE_SKINS, 1, 1, 3, k2001);
+  s.stake = 2;
+  s.holesPlayed = 2;
+  s.halved[1] = 1;
+  // Hole 1 won alone by the third golfer; hole 2 tied at 4 by the first two.
+  const uint32_t strokes[4][2] = {{5, 4}, {6, 4}, {4, 5}, {7, 6}};
+  const char* names[4] = {"Ann", "Bea", "Cal", "Dee"};
+  for (int slot = 0; slot < 4; ++slot) {
+    mkdata::GolferFacts& g = s.roster.players[size_t(slot)];
+    g.flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+    g.name = names[slot];
+    g.bag = kDefaultBag;
+    g.viewOptions = DEFAULT_VIEW_OPTIONS;
+    g.scoreCard.assign(mkdata::kScoreCardSize, 0);
+    for (int h = 0; h < 2; ++h) putle32(&g.scoreCard[size_t(4 * h)], strokes[slot][h]);
+  }
+  s.roster.players[2].skins = 1;
+  Put("game0001.dat", mkdata::savedgamebytes(s));
+  OpenSavedGames();
+  ASSERT_NE(gGame, nullptr);
+  ASSERT_EQ(gGame->gameType, GAME_TYPE_SKINS);
+  ASSERT_EQ(gGame->header.currentHole, 2);
+
+  struct Cell {
+    int32_t x, y;
+    std::string text;
+  };
+  std::vector<Cell> cells;
+  LayoutScoreCard([](const ScoreCardText& t, void* c) { static_cast<std::vector<Cell>*>(c)->push_back({t.x, t.y, t.text}); },
+                  &cells);
+  auto at = [&](int column, int slot) {
+    std::string text;
+    for (const Cell& c : cells)
+      if (c.x == kScoreCardColumnX[column] && c.y == kScoreCardFirstGolferY + kScoreCardRowStep * slot) text += c.text;
+    return text;
+  };
+  for (int slot = 0; slot < 4; ++slot) {
+    EXPECT_EQ(at(0, slot), slot == 2 ? "$" : "-") << "hole 1, slot " << slot;
+    EXPECT_EQ(at(1, slot), "-") << "hole 2, slot " << slot;
+    EXPECT_EQ(at(2, slot), "") << "hole 3, slot " << slot;
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
 TEST(SaveDate, TheYearIsShownInFull) {

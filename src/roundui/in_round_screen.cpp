@@ -165,6 +165,13 @@ void ShowInRoundScreen() {
 }
 
 void RefreshInRoundScreen(int flush) {
+  // The chat's panels keep the view under them: they go before the view is
+  // drawn again, so that they save the new one when they come back, and no
+  // screen keeps the mouse.
+  if (CurrentGameIsNetwork() && gChatWindow) {
+    gChatWindow->Refresh();
+    if (gCurrentScreen) gCurrentScreen->ReleaseCapture();
+  }
   GameView* view = CurrentGameView();
   if (view) view->RemoveOverlay();
   RefreshCurrentHoleDisplay();

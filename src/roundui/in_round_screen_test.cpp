@@ -1378,6 +1378,45 @@ TEST_F(InRoundOnMarven, TheReplayKeepsTheStatusTheShotInformationAndTheMapOverTh
 }
 
 
+// In a network round the chat's lines keep the view under them. When the
+// view is drawn again (a turn of the camera, a recomposed turn) the lines
+// go first and come back over the new view: when they scroll away the new
+// view is under them, not the old one; the typing line lets the mouse go.
+TEST_F(InRoundOnMarven, AViewDrawnAgainUnderTheChatsLinesIsWhatTheyLeaveBehind) {
+  ShowInRoundScreen();
+  game_.SetNetworkGame(1);
+  gChatWindow = new ChatWindow();
+  gChatWindow->Show(1, 0);
+  gChatWindow->Enable(1, 0);
+  const Rect text = gChatWindow->textRect;
+  Fill(Drawn(), text, kView);  // the view before
+  ChatMessage m{};
+  std::snprintf(m.name, sizeof m.name, "Bo");
+  std::snprintf(m.text, sizeof m.text, "nice shot");
+  gChatWindow->AddReceivedMessage(m);
+  ASSERT_EQ(gChatWindow->textDrawn, 1);
+  gChatWindow->KeyDown(int16_t('h'));  // the player is typing a line
+  ASSERT_EQ(gInRoundRoot->captured, 1u);
+
+  RefreshInRoundScreen(0);
+  EXPECT_EQ(gInRoundRoot->captured, 0u);
+  // The view's widgets are drawn again over it, the chat among them; then
+  // the line scrolls away.
+  gChatWindow->Draw(0);
+  gChatWindow->Erase(0);
+  int stale = 0, differs = 0;
+  for (int32_t y = text.top; y < text.bottom; ++y)
+    for (int32_t x = text.left; x < text.right && x < kWidth; ++x) {
+      const uint16_t now = Pixel(Drawn(), x, y), view = Pixel(gOffscreens[gEraseOffscreen], x, y);
+      differs += now != view;
+      stale += now == kView && view != kView;
+    }
+  EXPECT_EQ(stale, 0) << "pixels of the view before left under the chat";
+  EXPECT_EQ(differs, 0);
+  delete gChatWindow;
+  game_.SetNetworkGame(0);
+}
+
 // ---------------------------------------------------------------- tear-offs
 
 namespace {
