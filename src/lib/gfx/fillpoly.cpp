@@ -41,10 +41,14 @@ void walkedge(RowEnds& t, int64_t x0, int64_t y0, int64_t x1, int64_t y1) {
     return;
   }
   if (dy > adx) {
-    // steep: row j at x0 +- floor(j s + 1/2)
+    // steep: row j at floor(x0 +- j s + 1/2). A row exactly halfway
+    // between two columns takes the right-hand one whichever way the edge
+    // leans, so a left-leaning edge moves one row later than a mirrored
+    // right-leaning one.
     const uint64_t s = fillslope(static_cast<uint32_t>(adx), static_cast<uint32_t>(dy));
+    const u128 half = sign > 0 ? u128(1) << 31 : (u128(1) << 31) - 1;
     for (int64_t j = j0; j <= j1; ++j) {
-      const int64_t off = static_cast<int64_t>((u128(j) * s + (u128(1) << 31)) >> 32);
+      const int64_t off = static_cast<int64_t>((u128(j) * s + half) >> 32);
       t.add(y0 + j, x0 + sign * off, x0 + sign * off);
     }
     return;

@@ -76,6 +76,26 @@ TEST_F(FillPolyTest, SteepAndShallowEdgesStepByTheirSlopeFraction) {
   for (int y = 0; y <= 3; ++y) EXPECT_EQ(rowends(s, y), std::make_pair(0, rights[y])) << y;
 }
 
+TEST_F(FillPolyTest, SteepRowsHalfwayBetweenColumnsTakeTheRightHandOne) {
+  // Edges of slope exactly 1/2 put every odd row halfway between two
+  // columns: floor(x0 +- r / 2 + 1/2) takes the right-hand one, both for
+  // edges leaning left and for edges leaning right.
+  struct Case {
+    FillPoint quad[4];
+    int lefts[9], rights[9];
+  };
+  const Case cases[] = {
+      {{{4, 0}, {20, 0}, {16, 8}, {0, 8}}, {4, 4, 3, 3, 2, 2, 1, 1, 0}, {20, 20, 19, 19, 18, 18, 17, 17, 16}},
+      {{{0, 0}, {16, 0}, {20, 8}, {4, 8}}, {0, 1, 1, 2, 2, 3, 3, 4, 4}, {16, 17, 17, 18, 18, 19, 19, 20, 20}},
+  };
+  for (const Case& c : cases) {
+    Window* w = select(24, 10, 8, 0);
+    fillpolyalt(9, 4, c.quad);
+    for (int y = 0; y <= 8; ++y)
+      EXPECT_EQ(rowends(w, y), std::make_pair(c.lefts[y], c.rights[y])) << "top " << c.quad[0].x << " row " << y;
+  }
+}
+
 TEST_F(FillPolyTest, ClippedFillIsTheWholeFillInsideTheClip) {
   std::srand(7);
   for (int k = 0; k < 40; ++k) {

@@ -372,7 +372,9 @@ int drawpoly(const uint8_t* shape, int n, const PolyPoint* uv, const PolyPoint* 
   const int bpp = w.bpp;
   if (n < 3 || n > POLY_MAX_VERTICES || mode < 0 || mode > 7) return 0;
   if (bpp != 8 && bpp != 15 && bpp != 16) return 0;
-  SpanFiller fill = bpp == 8 ? fillers8[mode] : mode == 0 ? filler16<true> : filler16<false>;
+  // On 15 and 16 bits there is no remap table: remapping copies as mode 0
+  // does, and the other modes keep only the transparent key.
+  SpanFiller fill = bpp == 8 ? fillers8[mode] : mode == 0 || mode == 4 ? filler16<true> : filler16<false>;
 
   Vertex* pts;
   Vertex input[CLIP_POINTS];

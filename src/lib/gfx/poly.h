@@ -14,7 +14,7 @@ constexpr int POLY_RECIP_ENTRIES = 1024;
 // Modes: 0 copy; 1 key transparent (8-bit 255, 16-bit 0); 2 as 1 with 254
 // darkening through the shadow table; 3 filtered and blended; 4 remapped;
 // 5 remapped and transparent; 6 as 5 with shadow; 7 translucent. On 15- and
-// 16-bit windows every mode but 0 is mode 1.
+// 16-bit windows modes 0 and 4 copy and every other mode is mode 1.
 // Returns 1 when drawn, 0 when nothing was (outside, degenerate, bad
 // arguments), -1 when the outline was not convex.
 int drawpoly(const uint8_t* shape, int n, const PolyPoint* uv, const PolyPoint* xy, int winding, int mode);

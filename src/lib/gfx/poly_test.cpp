@@ -183,14 +183,17 @@ TEST_F(PolyTest, PixelModesOnPaletteWindows) {
   translucencytable = nullptr;
 }
 
-TEST_F(PolyTest, SixteenBitModesSkipZeroTexels) {
+// Copy and remap copy every texel on a 16-bit window; every other mode
+// there leaves texels of 0 out.
+TEST_F(PolyTest, SixteenBitModesCopyOrSkipZeroTexels) {
   TestShape t = makeshape(SHAPE_16BIT, 3, 1, px16({0, 0x1234, 0xFFFF}));
   const PolyPoint xy[4] = {{0, 0}, {3, 0}, {3, 1}, {0, 1}};
   const PolyPoint uv[4] = {{0, 0}, {3 << 16, 0}, {3 << 16, 1 << 16}, {0, 1 << 16}};
   for (int mode = 0; mode < 8; ++mode) {
     Window* w = select(3, 1, 16, 0x0F0F);
     ASSERT_EQ(drawpoly(t.data(), 4, uv, xy, 0, mode), 1);
-    EXPECT_EQ(pixelsof(w), (std::vector<uint32_t>{mode == 0 ? 0u : 0x0F0Fu, 0x1234, 0xFFFF})) << mode;
+    const bool copies = mode == 0 || mode == 4;
+    EXPECT_EQ(pixelsof(w), (std::vector<uint32_t>{copies ? 0u : 0x0F0Fu, 0x1234, 0xFFFF})) << mode;
   }
 }
 
