@@ -164,14 +164,15 @@ void ShowInRoundScreen() {
   gInRoundRoot->Draw(0);
 }
 
-void RefreshInRoundScreen(int flush) {
-  // The chat's panels keep the view under them: they go before the view is
-  // drawn again, so that they save the new one when they come back, and no
-  // screen keeps the mouse.
+void TakeDownChatPanels() {
   if (CurrentGameIsNetwork() && gChatWindow) {
     gChatWindow->Refresh();
     if (gCurrentScreen) gCurrentScreen->ReleaseCapture();
   }
+}
+
+void RefreshInRoundScreen(int flush) {
+  TakeDownChatPanels();
   GameView* view = CurrentGameView();
   if (view) view->RemoveOverlay();
   RefreshCurrentHoleDisplay();

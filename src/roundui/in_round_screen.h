@@ -43,6 +43,10 @@ void ShowInRoundScreen();
 // Recomposes the panels after a change of state; flush copies the whole
 // work buffer to the display.
 void RefreshInRoundScreen(int flush);
+// In a network game, the chat's panels go (they keep the view under them,
+// and must save the new one when they come back) and no screen keeps the
+// mouse: before the view is drawn again or dragged.
+void TakeDownChatPanels();
 // The hole header, the shot information and the toolbar's status texts;
 // the first non-zero code.
 ErrorCode RefreshHolePanels();

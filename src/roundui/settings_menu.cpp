@@ -16,7 +16,6 @@
 #include "os/window.h"
 #include "round/game/game_queries.h"
 #include "round/player/player.h"
-#include "roundui/chat_window.h"
 #include "roundui/in_round_screen.h"
 #include "roundui/power_meter.h"
 #include "roundui/scorecard_page.h"
@@ -155,12 +154,8 @@ void OnSettingsMenuPick(ScrollListItem* item) {
       RedrawRound();
       break;
     case kSettingsRotateView:
-      // The dialog drags the view: the chat's panels go, and no screen
-      // keeps the mouse.
-      if (CurrentGameIsNetwork() && gChatWindow) {
-        gChatWindow->Refresh();
-        if (gCurrentScreen) gCurrentScreen->ReleaseCapture();
-      }
+      // The dialog drags the view.
+      TakeDownChatPanels();
       RestoreCleanView();
       if (OpenRotateViewDialog(kRotateViewMode)) {
         RefreshInRoundScreen(1);

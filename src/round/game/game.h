@@ -191,6 +191,9 @@ class Game : public GameAllocated {
   void FailHoleLoad();
   // A player left or was lost in a network game.
   void NetPlayerLeft(uint32_t id);
+  // The machine whose turn it is, or is now, tells every other machine in
+  // the game that the golfer of that id has gone.
+  void TellOthersOfDeparture(uint32_t id);
   // The golfer with the honour left before the hole's first turn: the
   // next golfer of the order has it, with the barrier at the boards' end.
   void PassHonour(uint32_t leaver);

@@ -543,20 +543,14 @@ void Game::ReceiveWind(const OwnedCommBlock& block) {
 
 // ------------------------------------------------------------- leavers
 
-namespace {
-
-// The machine whose turn it is, or is now, tells every other machine in the
-// game that a golfer has gone.
-void TellOthersOfDeparture(Roster* roster, uint32_t id) {
+void Game::TellOthersOfDeparture(uint32_t id) {
   if (!gComm || !roster) return;
   for (int32_t i = 0; i < kRosterSlots; ++i) {
     Player* p = roster->GetPlayer(i);
-    if (p && (p->flags & GOLFER_ACTIVE) && p->networkId != gLocalNetworkId)
+    if (p && (p->flags & GOLFER_ACTIVE) && p->networkId != gLocalNetworkId && p->networkId != id)
       gComm->SendCodeTo(p->networkId, GM_PLAYER_LOST, id);
   }
 }
-
-}  // namespace
 
 void Game::FailHoleLoad() {
   if (!IsNetworkGame()) {
@@ -587,7 +581,7 @@ void Game::NetPlayerLeft(uint32_t id) {
     leaver->SetHoleScore(header.currentRound, header.currentHole, 0, 0);
   const bool told = IsLocalTurn();
   if (told) {
-    TellOthersOfDeparture(roster, id);
+    TellOthersOfDeparture(id);
     if (IsBarrierState(gGolfState)) {
       uint8_t ack[8];
       putle32(ack, GM_ACK);
@@ -616,7 +610,7 @@ void Game::NetPlayerLeft(uint32_t id) {
       // so that one that has not heard of the departure yet takes its
       // word (TakePlayerLost) before its turn.
       const Player* p = roster->GetPlayer(next);
-      if (!told && p && p->networkId == gLocalNetworkId) TellOthersOfDeparture(roster, id);
+      if (!told && p && p->networkId == gLocalNetworkId) TellOthersOfDeparture(id);
       NextTurn(next);
     } else if (gGolfState != GM_BALL_POSITION) {
       // Nobody left to play the hole: it ends as after a shot, unless the
@@ -649,7 +643,7 @@ void Game::PassHonour(uint32_t leaver) {
   }
   if (!IsNetworkGame()) return;
   if (IsLocalTurn()) {
-    TellOthersOfDeparture(roster, leaver);
+    TellOthersOfDeparture(leaver);
     // The leaver's barrier went with him: this machine's takes its place.
     if (gGolfState == GM_CONTINUE) StartBarrier(GM_CONTINUE);
   } else if (gGolfState == GM_CONTINUE) {

@@ -467,11 +467,7 @@ void ShootoutGame::PlayerLeft(uint32_t id) {
   if (!queued && !(p->flags & GOLFER_LEFT) && IsNetworkGame() && IsLocalTurn()) {
     // The others hear of it from the turn's machine, and a barrier here
     // does not wait for the leaver.
-    for (int32_t i = 0; i < kRosterSlots && gComm; ++i) {
-      Player* o = roster->GetPlayer(i);
-      if (o && (o->flags & GOLFER_ACTIVE) && o->networkId != gLocalNetworkId && o->networkId != id)
-        gComm->SendCodeTo(o->networkId, GM_PLAYER_LOST, id);
-    }
+    TellOthersOfDeparture(id);
     if (IsBarrierState(gGolfState) || gGolfState == GM_PLAYOFF_START) {
       uint8_t ack[8];
       putle32(ack, GM_ACK);
