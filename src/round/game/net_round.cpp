@@ -152,7 +152,9 @@ void SendRemoteShot(Player* shooter) {
   shot.green = shooter->green;
   shot.wind = shooter->wind;
   shot.rough = shooter->rough > 1 ? 1 : shooter->rough;
-  // A fresh record given the shooter's ball by assignment.
+  // A fresh record, initialised, given the shooter's ball by assignment:
+  // what the assignment keeps goes out as the initialisation leaves it.
+  shot.ball.Init();
   shot.ball = *shooter->GetBallState();
   shot.windDirection = gGame && gGame->view ? uint32_t(gGame->view->windDirection) & 0xFFFF : 0;
   uint8_t bytes[kRemoteShotBytes];

@@ -1559,6 +1559,54 @@ TEST(RemoteShotMessage, TheShotAndThePositionAreTheirLayoutsByteForByte) {
   EXPECT_EQ(position, wantPosition);
 }
 
+// The shooter's ball goes out as a fresh record (initialised, then given
+// the ball by assignment): the fields an assignment keeps are the fresh
+// record's, the aerodynamic wind term among them, whatever the shooter's
+// own ball holds in them.
+TEST(RemoteShotMessage, TheBallGoesOutAsAnInitialisedRecordGivenTheShootersBall) {
+  PhysicsHole hole;
+  BallState* ball = hole.TeeUp();
+  ball->velocity = {1.0f, -60.0f, 20.0f};
+  ball->SetSpin({-40.0f, 0.0f, 3.0f});
+  ball->wind = {4.5f, 0.0f, 0.0f};
+  ball->flags |= 0xABCD0000u;
+  ball->motion |= 0x5A000000u;
+  ball->windTerm = 9.0f;
+  ball->stepVelocity = {1.0f, 2.0f, 3.0f};
+  ball->reserved = 5.0f;
+  ball->rimContacts = 2;
+  ball->slowSteps = 17;
+  ball->swingResult = -1;
+
+  LoopbackTransport shooter(1), other(2);
+  LoopbackTransport::Link(shooter, other);
+  CommTransport* const savedComm = gComm;
+  gComm = &shooter;
+  SendRemoteShot(&hole.player);
+  gComm = savedComm;
+  const std::vector<LoopbackTransport::Sent> sent = shooter.TakeSent();
+  ASSERT_EQ(sent.size(), 1u);
+  ASSERT_EQ(sent[0].bytes.size(), size_t(kRemoteShotBytes));
+  ASSERT_EQ(sent[0].Word(0), GM_REMOTE_SHOT);
+
+  BallState fresh;
+  fresh.Init();
+  fresh = *ball;
+  uint8_t want[kBallStateImageBytes];
+  WriteBallStateImage(fresh, want);
+  struct Field {
+    const char* name;
+    size_t at, bytes;
+  } const fields[] = {{"flags", 0, 4},          {"motion", 8, 4},       {"wind term", 40, 4},
+                      {"velocity", 112, 12},    {"step velocity", 124, 12}, {"reserved", 164, 4},
+                      {"rim and slow steps", 168, 2}, {"swing result", 184, 4}, {"whole image", 0, 192}};
+  for (const Field& f : fields) {
+    SCOPED_TRACE(f.name);
+    EXPECT_EQ(std::memcmp(sent[0].bytes.data() + 28 + f.at, want + f.at, f.bytes), 0);
+  }
+  EXPECT_NE(getle32(want + 40), 0u) << "the wind term of the air, as the initialisation gives it";
+}
+
 TEST(BallPositionMessage, TwentyBytesWithAFinitePositionAndAHoledWord) {
   BallPosition p{{1.0f, 2.0f, 3.0f}, 1};
   uint8_t bytes[kBallPositionBytes];
