@@ -111,7 +111,8 @@ void PlayTour(GenericControl*) {
   SoundObject* theme = s ? s->theme : nullptr;
   const int32_t volume = theme ? theme->GetVolume() : 0;
   if (theme) theme->FadeTo(100, volume * 3 / 8);
-  PlayUvMovie(-1, -1, 1, 640, 480, 1, 1, gTourName);
+  // Full screen: the 320 x 240 tour drawn two pixels wide and high.
+  PlayUvMovie(-1, -1, 2, 640, 480, 1, 1, gTourName);
   if (theme) theme->FadeTo(100, volume);
   if (s && gCurrentScreen == s) {
     AdvMenu::LoadBackground(&gCourseDir, "bgselect.uv");
