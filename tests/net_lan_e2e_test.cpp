@@ -267,7 +267,7 @@ TEST_F(LanGame, TheHostKilledMidHoleLeavesTheJoinerAtTheMainMenuWithItsGolfer) {
 // On the first tee the golfer whose turn it is speaks a phrase into the
 // push-to-talk button for 1.5 s; the other machine plays it.
 TEST_F(LanGame, AVoiceMessageSpokenOnTheTeeIsPlayedOnTheOtherMachine) {
-  // Voice chat starts only where capture works, so both have the phrase.
+  // Either machine may hold the turn and speak, so both have the phrase.
   Instances lan(2, {{"FAIRMOOR_CAPTURE_WAV", std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/phrase_11025.wav"}});
   std::vector<size_t> since;
   IntoGame(lan, "", &since);
