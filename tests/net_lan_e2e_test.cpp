@@ -277,6 +277,22 @@ TEST_F(LanGame, AVoiceMessageSpokenOnTheTeeIsPlayedOnTheOtherMachine) {
   SpeakOnTheTee(lan, since, 11025);
 }
 
+// The joiner's machine has no microphone: voice chat still runs there. It
+// shows the push-to-talk button and plays the message that the host, whose
+// golfer has the first turn, speaks.
+TEST_F(LanGame, AMachineWithoutAMicrophoneStillHearsTheOther) {
+  const std::string voice = std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/";
+  Instances lan(2, {}, "/NODEMO", {{{"FAIRMOOR_CAPTURE_WAV", voice + "phrase_11025.wav"}},
+                                  {{"FAIRMOOR_CAPTURE_WAV", voice + "missing.wav"}}});
+  std::vector<size_t> since;
+  IntoGame(lan, "", &since);
+  if (HasFatalFailure()) return;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << lan.Outputs();
+  ASSERT_TRUE(lan[1].Until([&] { return HasPoint(lan[1].State(), "mic"); }, 30000))
+      << "no push-to-talk button without a microphone: " << lan[1].State();
+  SpeakOnTheTee(lan, since, 11025);
+}
+
 // Two programs' windows on one X display: the joiner's behind the host's
 // and without the focus while a skins hole is played to its end; then, as
 // the host's next shot flies, the host's program killed: the joiner, still
