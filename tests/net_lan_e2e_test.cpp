@@ -267,13 +267,29 @@ TEST_F(LanGame, TheHostKilledMidHoleLeavesTheJoinerAtTheMainMenuWithItsGolfer) {
 // On the first tee the golfer whose turn it is speaks a phrase into the
 // push-to-talk button for 1.5 s; the other machine plays it.
 TEST_F(LanGame, AVoiceMessageSpokenOnTheTeeIsPlayedOnTheOtherMachine) {
-  // Voice chat starts only where capture works, so both have the phrase.
+  // Either machine may hold the turn and speak, so both have the phrase.
   Instances lan(2, {{"FAIRMOOR_CAPTURE_WAV", std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/phrase_11025.wav"}});
   std::vector<size_t> since;
   IntoGame(lan, "", &since);
   if (HasFatalFailure()) return;
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << lan.Outputs();
   // Samples of one byte at 11025 a second, sent as they are.
+  SpeakOnTheTee(lan, since, 11025);
+}
+
+// The joiner's machine has no microphone: voice chat still runs there. It
+// shows the push-to-talk button and plays the message that the host, whose
+// golfer has the first turn, speaks.
+TEST_F(LanGame, AMachineWithoutAMicrophoneStillHearsTheOther) {
+  const std::string voice = std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/";
+  Instances lan(2, {}, "/NODEMO", {{{"FAIRMOOR_CAPTURE_WAV", voice + "phrase_11025.wav"}},
+                                  {{"FAIRMOOR_CAPTURE_WAV", voice + "missing.wav"}}});
+  std::vector<size_t> since;
+  IntoGame(lan, "", &since);
+  if (HasFatalFailure()) return;
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(lan[i].AwaitThat(InRound, 120000)) << lan.Outputs();
+  ASSERT_TRUE(lan[1].Until([&] { return HasPoint(lan[1].State(), "mic"); }, 30000))
+      << "no push-to-talk button without a microphone: " << lan[1].State();
   SpeakOnTheTee(lan, since, 11025);
 }
 

@@ -273,7 +273,7 @@ TEST_F(ModemGame, OverAFaultyLineEveryMessageArrivesOnceInOrderAndTheHoleEndsAli
 // push-to-talk button; the other machine decodes and plays it.
 TEST_F(ModemGame, AVoiceMessageSpokenOnTheTeeIsDecodedAndPlayedAtTheOtherEnd) {
   std::vector<size_t> since;
-  // Voice chat starts only where capture works, so both have the phrase.
+  // Either machine may hold the turn and speak, so both have the phrase.
   const std::unique_ptr<Instances> call =
       Call("", &since, {{"FAIRMOOR_CAPTURE_WAV", std::string(fmtest::SourceDir()) + "/tests/fixtures/voice/phrase_8000.wav"}});
   if (HasFailure()) return;

@@ -36,7 +36,8 @@ void Sleep(uint32_t ms) { os::sleepms(ms); }
 void ResetVoiceDeviceNotice() { ForgetNotes(); }
 
 namespace {
-constexpr const char* kNoDevice = "Voice chat is off: no sound capture device";
+constexpr const char* kNoDevice =
+    "No sound capture device: voice messages from the other players are played, none can be recorded here";
 
 os::AudioFormat CaptureFormat(int32_t mode) {
   os::AudioFormat f;
@@ -125,14 +126,19 @@ int VoiceProcessor::Init() {
   if (paused) Sleep(200);
   quit_ = false;
   const bool out = os::playbackpresent();
+  // Only playback decides: a machine without a microphone still hears the
+  // others, and its own presses find no device and send nothing.
   const bool in = out && os::capturepresent();
   if (paused) Sleep(100);
   if (paused) ResumeAllSound();
-  if (!out || !in) {
-    VoiceTrace(out ? "Voice capture device missing in VoiceProcessor Init" : "waveOutOpen Failed in VoiceProcessor Init");
+  if (!out) {
+    VoiceTrace("waveOutOpen Failed in VoiceProcessor Init");
+    return 0;
+  }
+  if (!in) {
+    VoiceTrace("Voice capture device missing in VoiceProcessor Init");
     // Told once a run, however often voice chat starts.
     NoteOnce("voice capture device", kNoDevice);
-    return 0;
   }
   SetFolder();
   // No thread to play the messages: no voice chat, as without the device.

@@ -56,9 +56,10 @@ class VoiceProcessor {
   VoiceProcessor(const VoiceProcessor&) = delete;
   VoiceProcessor& operator=(const VoiceProcessor&) = delete;
 
-  // 1 when voice chat can run: a playback and a capture device exist, the
-  // voice folder is set and the playback thread runs. When either device
-  // is missing it says so once a run, on the trace and standard error.
+  // 1 when voice chat can run: a playback device exists, the voice folder
+  // is set and the playback thread runs. Without a capture device messages
+  // are still played (a recording finds no device and sends nothing); that
+  // is said once a run, on the trace and standard error.
   int Init();
 
   // Starts one recording for 1 to 8 recipients, unless blocked or already

@@ -280,16 +280,31 @@ TEST_F(VoiceTest, TheVoiceFolderStaysInsideTheInstallation) {
   }
 }
 
-TEST_F(VoiceTest, NoCaptureDeviceIsToldOnceAndVoiceIsOff) {
+// Without a microphone a player still hears the others: only the missing
+// playback device turns voice chat off. The press records nothing.
+TEST_F(VoiceTest, WithoutACaptureDeviceMessagesArePlayedAndNoneAreSent) {
   Keep("FAIRMOOR_CAPTURE_WAV", kFixtures + "missing.wav");
+  fmtest::ClockDriver clock;  // the record thread's retry waits are game time
+  LoopbackTransport self(1);
+  gComm = &self;
   ResetVoiceDeviceNotice();
   testing::internal::CaptureStderr();
   for (int i = 0; i < 2; ++i) {
     VoiceProcessor v(0);
-    EXPECT_EQ(v.Init(), 0);
+    ASSERT_EQ(v.Init(), 1);
+    Receive(v, 1, Message(2, 800));
+    Receive(v, 2, Message(2, 900));
+    ASSERT_TRUE(WaitFor([&] { return v.QueuedCount() == 0; }));
+    EXPECT_EQ(v.PlayedNumbers(), (std::vector<int32_t>{1, 2}));
+    uint32_t to = 2;
+    ASSERT_EQ(v.StartRecording(&to, 1, nullptr), 1);
+    ASSERT_TRUE(WaitFor([&] { return v.IsRecording() == 0; }));
+    v.StopRecording();
+    EXPECT_EQ(v.SentCount(), 0u);
   }
+  EXPECT_TRUE(self.TakeSent().empty());
   const std::string err = testing::internal::GetCapturedStderr();
-  const std::string text = "Voice chat is off: no sound capture device";
+  const std::string text = "No sound capture device";
   ASSERT_NE(err.find(text), std::string::npos) << err;
   EXPECT_EQ(err.find(text, err.find(text) + 1), std::string::npos) << "once";
 }
@@ -607,19 +622,20 @@ TEST_F(VoiceTest, ANetworkLinkTakesItsOwnTimingsWhateverTheLinkBeforeLeft) {
   gMainWindow = 0;
 }
 
-TEST_F(VoiceTest, WithoutACaptureDeviceStartCommStillSucceedsWithoutVoice) {
+TEST_F(VoiceTest, WithoutACaptureDeviceStartCommStillRunsVoicePlayback) {
   Keep("FAIRMOOR_ADDR", "127.0.71.3");
   Keep("FAIRMOOR_CAPTURE_WAV", kFixtures + "missing.wav");
   ResetVoiceDeviceNotice();
   testing::internal::CaptureStderr();
   ASSERT_EQ(StartComm(CONN_TCPIP_LAN), 1);
   EXPECT_NE(gComm, nullptr);
-  EXPECT_EQ(gVoiceProcessor, nullptr);
+  EXPECT_NE(gVoiceProcessor, nullptr) << "the others' messages are still played";
   StopComm();
+  EXPECT_EQ(gVoiceProcessor, nullptr);
   ASSERT_EQ(StartComm(CONN_TCPIP_LAN), 1);
   StopComm();
   const std::string err = testing::internal::GetCapturedStderr();
-  const std::string text = "Voice chat is off: no sound capture device";
+  const std::string text = "No sound capture device";
   ASSERT_NE(err.find(text), std::string::npos);
   EXPECT_EQ(err.find(text, err.find(text) + 1), std::string::npos);
 }

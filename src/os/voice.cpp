@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -45,6 +46,12 @@ const char* wavpath() {
 
 // The WAV file converted to the format; false when it cannot be read.
 bool loadwav(const char* path, const AudioFormat& f, std::vector<uint8_t>* out) {
+  // A file that is not there is told without asking SDL: its error text is
+  // kept per thread, and a thread that SDL did not start (the voice record
+  // thread) never frees it.
+  std::FILE* probe = std::fopen(path, "rb");
+  if (!probe) return false;
+  std::fclose(probe);
   SDL_AudioSpec spec{};
   Uint8* data = nullptr;
   Uint32 length = 0;

@@ -131,12 +131,14 @@ int32_t iSNDstreamchunk(uint8_t* chunk) {
       result = 3;
     }
   } else if (tag == TAG_SCHL) {
-    // A header larger than its buffer is refused, not copied.
-    if (size - 8 > STREAM_HEADERBYTES) {
+    // Only the buffer's worth of a longer header is used: a patch that does
+    // not fit it fails to play, and the stream goes on silent.
+    if (size < 8) {
       result = SNDERR_CHUNK;
     } else {
-      std::memcpy(gHeader, chunk + 8, size - 8);
-      gHeaderBytes = size - 8;
+      const uint32_t n = size - 8 < uint32_t(STREAM_HEADERBYTES) ? size - 8 : uint32_t(STREAM_HEADERBYTES);
+      std::memcpy(gHeader, chunk + 8, n);
+      gHeaderBytes = n;
       gHeaderPresent = true;
       result = 1;
     }

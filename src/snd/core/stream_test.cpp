@@ -149,13 +149,39 @@ TEST_F(Streamer, DataChunkClaimingMoreFramesThanItHoldsIsCut) {
   EXPECT_GT(out[64 + 64], 0);
 }
 
+// A header chunk longer than the header buffer: its first bytes are the
+// patch that plays; one that is no patch there starts nothing, and the
+// program goes on.
+TEST_F(Streamer, ALongHeaderIsReadInItsFirstBytes) {
+  std::vector<uint8_t> padded = header();
+  padded.resize(STREAM_HEADERBYTES + 40, 0x5A);
+  const struct Case {
+    const char* what;
+    std::vector<uint8_t> payload;
+    bool plays;
+  } cases[] = {
+      {"a patch with bytes past the buffer", padded, true},
+      {"no patch in the buffer's bytes", std::vector<uint8_t>(STREAM_HEADERBYTES + 1, 0), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CdStream* s = open({chunk("SCHl", c.payload), chunk("SCDl", data(256, 3000)), chunk("SCDl", data(256, 3000))});
+    ASSERT_EQ(SNDstreaminit(s, 2, 200, 0x40000, 1), 2);
+    const SoundHandle h = SNDstreamstart(15, -1);
+    EXPECT_EQ(h >= 0, c.plays) << h;
+    const std::vector<int16_t> out = mix(256);
+    EXPECT_EQ(out[128] > 0, c.plays);
+    EXPECT_EQ(SNDstreamrestore(), 0);
+    delstream(s);
+  }
+}
+
 TEST_F(Streamer, ChunkErrors) {
-  std::vector<uint8_t> big(STREAM_HEADERBYTES + 1, 0);
   // Each death test runs in a fresh run of this program, which starts its
   // own reader thread: a forked child would have none, and the leak check
   // at its exit would count the thread's records as lost.
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  CdStream* s = open({chunk("SCHl", big)});
+  CdStream* s = open({chunk("SCHl", header()), chunk("SCXl", {1, 2, 3, 4})});
   for (int i = 0; i < 5000 && streambuffered(s) == 0; ++i) threadsleep(1);
   EXPECT_EXIT(SNDstreaminit(s, 1, 20, 0x40000, 0), ::testing::ExitedWithCode(FATAL_EXIT_STATUS),
               "iSNDstreamservice - ERROR PARSING CHUNK");
