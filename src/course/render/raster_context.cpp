@@ -128,17 +128,19 @@ void ClearDepthTarget(const Camera*, OffscreenBuffer* target, const Rect* view, 
 }
 
 void SetupRasterContext(const Camera* camera, OffscreenBuffer* colourTarget, OffscreenBuffer* depthTarget,
-                        const Rect* view, uint8_t keepFlag, uint8_t) {
+                        const Rect* view, uint8_t keepFlag, uint8_t depthMode) {
   gRaster.targetBuffer = colourTarget;
   gRaster.targetWindow = colourTarget ? colourTarget->window : nullptr;
   if (view) gRaster.view = *view;
   gRaster.keepFlag = keepFlag;
   ResetPatternImages();
   // Without a horizon line from the walk the panorama is placed from the
-  // camera alone, behind everything the lists will draw.
+  // camera alone, behind everything the lists will draw. Its water goes
+  // into the depth codes only where the view marks water (the main view).
   if (gHorizonMode == 0 && camera && view && colourTarget && colourTarget->window) {
     const int32_t v[4] = {view->left, view->top, view->right, view->bottom};
-    DrawHorizon(camera, colourTarget->window, depthTarget ? depthTarget->zbuffer : nullptr, v, 0, 0);
+    Window* depth = depthMode == 2 && depthTarget ? depthTarget->zbuffer : nullptr;
+    DrawHorizon(camera, colourTarget->window, depth, v, 0, 0);
   }
 }
 

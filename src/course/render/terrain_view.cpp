@@ -644,7 +644,9 @@ void DrawBackdrop() {
     line += f.view.top;
   }
   const int32_t v[4] = {f.view.left, f.view.top, f.view.right, f.view.bottom};
-  DrawHorizon(f.camera, f.colour ? f.colour->window : nullptr, f.depth ? f.depth->zbuffer : nullptr, v, 1, line);
+  // The panorama's water is marked in the depth codes as the terrain's is.
+  Window* depth = f.depth && f.depthMode == 2 ? f.depth->zbuffer : nullptr;
+  DrawHorizon(f.camera, f.colour ? f.colour->window : nullptr, depth, v, 1, line);
 }
 
 void InstallNear() {

@@ -424,6 +424,50 @@ TEST_F(FlatHole, ACameraThatSeesNoGridDrawsNothing) {
   for (uint16_t p : Pixels(depth_)) ASSERT_EQ(p, kClearDepthMain);
 }
 
+// Horizon pieces of no picture over ground of water, seen by a camera that
+// sees no grid (no terrain covers the ground band): only the main view,
+// which marks water in its depth codes, takes the water bit from them.
+TEST_F(FlatHole, TheHorizonsWaterIsMarkedInTheDepthOfTheMainViewOnly) {
+  camera_.focus = {0.0f, -400.0f, 0.0f};
+  Camera::SetHeadingAndUpdate(&camera_, 0);
+  const HorizonTotals savedTotals = gHorizon;
+  HorizonGround savedGround[kHorizonPieces];
+  Brush savedPieces[kHorizonPieces];
+  std::copy(gHorizonGround, gHorizonGround + kHorizonPieces, savedGround);
+  std::copy(gHorizonPieces, gHorizonPieces + kHorizonPieces, savedPieces);
+  for (int k = 0; k < kHorizonPieces; ++k) {
+    gHorizonPieces[k] = Brush{};
+    gHorizonPieces[k].width = 100;
+    gHorizonPieces[k].height = 50;
+    gHorizon.before[k] = 100 * k;
+    gHorizon.through[k] = 100 * (k + 1);
+    gHorizonGround[k] = {LIE_WATER, 3};
+  }
+  gHorizon.total = 100 * kHorizonPieces;
+  gHorizon.height = 50;
+  const struct {
+    int32_t horizonMode;
+    uint8_t inset, depthMode;
+    bool marked;
+  } cases[] = {
+      {0, 0, 2, true}, {0, 1, 0, false},  // placed from the camera, before the lists run
+      {1, 0, 2, true}, {1, 1, 0, false},  // once the walk is over
+  };
+  const Rect r{0, 0, VW, VH};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "horizon mode " << c.horizonMode << ", depth mode " << int(c.depthMode));
+    gHorizonMode = c.horizonMode;
+    RenderTerrainView(&camera_, &buffer_, &buffer_, &r, 0, c.inset, 0, c.depthMode);
+    int water = 0;
+    for (uint16_t p : Pixels(depth_)) water += p & 1;
+    if (c.marked) EXPECT_GT(water, 0);
+    else EXPECT_EQ(water, 0);
+  }
+  gHorizon = savedTotals;
+  std::copy(savedGround, savedGround + kHorizonPieces, gHorizonGround);
+  std::copy(savedPieces, savedPieces + kHorizonPieces, gHorizonPieces);
+}
+
 // ------------------------------------------------------------ scratch
 
 struct CountingAllocator {

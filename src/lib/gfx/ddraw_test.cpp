@@ -1,9 +1,11 @@
 #include "lib/gfx/ddraw.h"
 
 #include <SDL.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -14,10 +16,12 @@
 #include "lib/gfx/vidwin.h"
 #include "lib/gfx/window.h"
 #include "lib/gfx/zone.h"
+#include "lib/sys/fatal.h"
 #include "lib/sys/memman.h"
 #include "lib/sys/threads.h"
 #include "lib/sys/winthread.h"
 #include "os/display.h"
+#include "os/msgbox.h"
 #include "os/thread.h"
 
 namespace {
@@ -408,6 +412,27 @@ TEST_F(Graphics, PageFlipWithoutHiddenWindowDoesNothing) {
   const uint32_t n = os::presentcount();
   pageflip();
   EXPECT_EQ(os::presentcount(), n);
+}
+
+// A fatal error raised while the primary thread draws must not keep the
+// display locked under its box: the window thread paints under that lock,
+// and the exit list after the box takes the display apart.
+TEST_F(Graphics, FatalErrorWhileDrawingEndsTheDrawingBeforeItsBox) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Driver drv({M(640, 480)});
+        setgraphicsmode(640, 480, 16);
+        if (graphicsstate != 7 || !displaywindow() || !surfacelocked()) _exit(1);
+        os::setmessageboxcapture([](const char*, const char*, unsigned) {
+          std::fprintf(stderr, "locked under the box %d\n", surfacelocked());
+          std::fflush(stderr);
+          _exit(0);
+          return os::IDOK;
+        });
+        FATAL("test - DRAWING.\n");
+      },
+      ::testing::ExitedWithCode(0), "locked under the box 0");
 }
 
 TEST_F(Graphics, VideoWindowsFollowTheirSurface) {

@@ -46,6 +46,14 @@ void bringforward(os::hwnd window) {
   os::setforegroundwindow(window);
 }
 
+// Ends drawing on the primary thread before a fatal error's box, the exit
+// prompt or the exit a closed window forces: a surface left locked would
+// hold the display mutex, under which the window thread paints, and the
+// exit list would find the display still locked.
+void enddrawing() {
+  if (graphicsstate) releasewindow();
+}
+
 void sendrequest(uint32_t message, os::lparam lp) {
   if (!sendwinmessage(message, lp, 0, 0)) FATAL("initgraphics - FAILED TO SEND MESSAGE TO WINDOW THREAD.\n");
 }
@@ -83,6 +91,7 @@ int initgraphics() {
     if (!gExitRegistered) {
       gExitRegistered = true;
       onexit(restoregraphics);
+      enddrawinghook.store(enddrawing);
     }
     graphicsstate = 7;
   }

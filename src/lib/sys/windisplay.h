@@ -86,5 +86,6 @@ extern std::atomic<Mutex*> displaymutex;
 // Run on the window thread when it is stopped with a display still up:
 // disposes of it. Null while no display exists.
 extern std::atomic<void (*)(WinDisplay*)> disposedisplayhook;
-// Ends drawing on the primary thread (before a forced exit). Null: nothing.
+// Ends drawing on the primary thread (before a fatal error's box, the exit
+// prompt and a forced exit); the graphics start-up installs it. Null: nothing.
 extern std::atomic<void (*)()> enddrawinghook;

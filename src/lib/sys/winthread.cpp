@@ -561,7 +561,11 @@ void winthread() {
       addsystemtask(forceexittask, 1, 10);
     } else {
       MutexLock lock(windowmutex());
-      bool iskey = msg.message >= os::WM_KEYFIRST && msg.message <= os::WM_KEYLAST;
+      // The filter sees key presses and releases with their virtual keys;
+      // the character messages carry characters, and '[', '\\' and ']' share
+      // their numbers with the Windows and application keys.
+      const bool iskey = msg.message == os::WM_KEYDOWN || msg.message == os::WM_KEYUP ||
+                         msg.message == os::WM_SYSKEYDOWN || msg.message == os::WM_SYSKEYUP;
       if (!(iskey && keyhookfilter(static_cast<uint32_t>(msg.wp), static_cast<uint32_t>(msg.lp)))) {
         if (!rawkeymode.load() && !translatevkey(msg.message, static_cast<uint32_t>(msg.wp)))
           os::translatemessage(&msg);

@@ -217,6 +217,29 @@ TEST_F(WindowThread, LetterQueuesOnlyTheCharacterMessage) {
   EXPECT_EQ(keystate[0x1E].load(), 0);
 }
 
+// The keyboard filter looks at keys, not at the characters they type: the
+// characters of the bracket keys have the numbers of the Windows keys.
+TEST_F(WindowThread, TheKeyboardFilterLetsTheCharactersOfTheBracketKeysThrough) {
+  setkeyhook(1, nullptr);
+  const struct {
+    SDL_Scancode scan;
+    SDL_Keycode sym;
+    const char* text;
+  } keys[] = {
+      {SDL_SCANCODE_LEFTBRACKET, SDLK_LEFTBRACKET, "["},
+      {SDL_SCANCODE_BACKSLASH, SDLK_BACKSLASH, "\\"},
+      {SDL_SCANCODE_RIGHTBRACKET, SDLK_RIGHTBRACKET, "]"},
+  };
+  for (const auto& k : keys) {
+    SCOPED_TRACE(k.text);
+    together({keydown(k.scan, k.sym), textinput(k.text)});
+    key(false, k.scan, k.sym);
+    EXPECT_EQ(nextkey() & 0xFFFF, static_cast<uint32_t>(k.text[0]));
+    settle();
+  }
+  removekeyhook();
+}
+
 TEST_F(WindowThread, RawModeQueuesScanCodesTranslatedOnRead) {
   initkeytable();
   together({keydown(SDL_SCANCODE_LSHIFT, SDLK_LSHIFT), keydown(SDL_SCANCODE_Q, SDLK_q), textinput("Q")});
