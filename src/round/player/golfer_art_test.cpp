@@ -145,6 +145,7 @@ TEST_F(SwingFrames, AFigurePastTheCoursesTableIsDrawnAsTheFirstOne) {
     golfer.animations[0]->Close();
     EXPECT_EQ(Golfer::LoadSwingFrames(&golfer, 0, SWING_NORMAL, &camera, 0, 0, 0), ERR_NONE);
     EXPECT_EQ(Loaded(0), 3u);
+    EXPECT_EQ(Golfer::LocateArtFiles(c.id), 1) << "its art is found where the swing finds it";
     EXPECT_EQ(golfer.animations[0]->impactFrame, gGolferProfiles.figure[c.row][kSwingImpactBack] & 0xFFFF);
     golfer.swingScale[0] = 0;
     golfer.SetFigureScale(0, 300.0f, 200.0f);
