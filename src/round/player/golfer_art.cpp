@@ -327,5 +327,10 @@ void Player::RedrawBall() {
 int Player::StopGolferAnimations() {
   for (GolferAnimation* a : animations)
     if (a) a->Stop();
+  // The caddies go too, finished or not: one left at his frames would stand
+  // in the next view where the last one had him. The next address or swing
+  // puts him back where the ball is on the green.
+  for (CaddieSprite* c : {gCaddieSprite, gInsetCaddieSprite})
+    if (c) c->Stop();  // leaves the list, clears its slot and deletes it
   return 0;
 }
