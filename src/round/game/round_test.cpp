@@ -529,7 +529,11 @@ TEST_F(Rounds, AnUninstalledCourseFallsBackToTheFirstThatLoads) {
 TEST_F(Rounds, TheDiscPromptForMissingGolferArtCanBeGivenUp) {
   ::Player* p = gGame->roster->GetPlayer(0);
   p->flags = GOLFER_ACTIVE | GOLFER_HUMAN;
-  p->golferId = 999;  // no art anywhere
+  p->golferId = kDefaultRoundGolferId;
+  // No art anywhere: the figure's first file is one that was never made.
+  const GolferProfileTable installed = gGolferProfiles;
+  std::snprintf(gGolferProfiles.swings[kDefaultRoundGolferId][0][0].file,
+                sizeof gGolferProfiles.swings[kDefaultRoundGolferId][0][0].file, "nosuch.fsh");
   answer_ = os::IDCANCEL;
   // Without a game on the screen the prompt is the system's box, which the
   // test answers; the game's own box takes the same answer from a key.
@@ -539,8 +543,8 @@ TEST_F(Rounds, TheDiscPromptForMissingGolferArtCanBeGivenUp) {
   EXPECT_GE(boxes_.size(), 1u);
   EXPECT_LE(boxes_.size(), 2u) << "the prompt once, then the failure";
   // With the art installed no prompt is shown.
+  gGolferProfiles = installed;
   boxes_.clear();
-  p->golferId = kDefaultRoundGolferId;
   EXPECT_EQ(game->CheckGolferData(), 1);
   EXPECT_TRUE(boxes_.empty());
   gGame = game;

@@ -141,7 +141,9 @@ ErrorCode Golfer::LoadSwingFrames(Golfer* g, uint16_t slot, int32_t kind, Camera
 }
 
 int Golfer::LocateArtFiles(int32_t id) {
-  const SwingImageEntry* entry = GetSwingArtEntry(id, 0, 0);
+  // The figure the swing will load: a golfer past the course's table swings
+  // as its first figure, whose art is what has to be there.
+  const SwingImageEntry* entry = GetSwingArtEntry(GetFigureRow(id), 0, 0);
   if (!entry || !IsPlainName(entry->file, sizeof entry->file)) return 0;
   FileSpec folder;
   return FindSwingArt(entry->file, 0, 0, &folder) == ERR_NONE ? 1 : 0;
@@ -325,5 +327,10 @@ void Player::RedrawBall() {
 int Player::StopGolferAnimations() {
   for (GolferAnimation* a : animations)
     if (a) a->Stop();
+  // The caddies go too, finished or not: one left at his frames would stand
+  // in the next view where the last one had him. The next address or swing
+  // puts him back where the ball is on the green.
+  for (CaddieSprite* c : {gCaddieSprite, gInsetCaddieSprite})
+    if (c) c->Stop();  // leaves the list, clears its slot and deletes it
   return 0;
 }

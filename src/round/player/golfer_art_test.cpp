@@ -10,6 +10,8 @@
 #include "app/res/course_data.h"
 #include "app/res/testfiles.h"
 #include "app/util/cursor.h"
+#include "course/anim/anim_list.h"
+#include "course/anim/flag_sprites.h"
 #include "course/anim/golfer_animation.h"
 #include "course/anim/sprite_depth.h"
 #include "course/load/hole_description.h"
@@ -145,6 +147,7 @@ TEST_F(SwingFrames, AFigurePastTheCoursesTableIsDrawnAsTheFirstOne) {
     golfer.animations[0]->Close();
     EXPECT_EQ(Golfer::LoadSwingFrames(&golfer, 0, SWING_NORMAL, &camera, 0, 0, 0), ERR_NONE);
     EXPECT_EQ(Loaded(0), 3u);
+    EXPECT_EQ(Golfer::LocateArtFiles(c.id), 1) << "its art is found where the swing finds it";
     EXPECT_EQ(golfer.animations[0]->impactFrame, gGolferProfiles.figure[c.row][kSwingImpactBack] & 0xFFFF);
     golfer.swingScale[0] = 0;
     golfer.SetFigureScale(0, 300.0f, 200.0f);
@@ -273,6 +276,28 @@ TEST(SwingEffects, ReleaseBothFiguresAndTheCaddies) {
   EXPECT_EQ(p.StopGolferAnimations(), 0);
   EXPECT_EQ(p.animations[0]->playing, 0);
   gViewCamera = savedView;
+}
+
+// When the turn passes (and before a replay) both caddies leave with the
+// figures, finished or not: one still at his frames stood in the next
+// golfer's view at the place he had in the last one.
+TEST(SwingEffects, StoppingTheFiguresTakesBothCaddiesAway) {
+  PhysicsHole hole;
+  Player& p = hole.player;
+  ClearAnimations();
+  for (CaddieSprite** slot : {&gCaddieSprite, &gInsetCaddieSprite}) {
+    *slot = new CaddieSprite;
+    (*slot)->frameCount = 5;  // still playing
+    ASSERT_EQ(AddAnimation(ANIM_SPRITE, *slot, 0, 0, 0), ERR_NONE);
+  }
+  RemoveTransientAnimations(0);
+  ASSERT_NE(gCaddieSprite, nullptr) << "an unfinished caddie stays through the list's sweep";
+  EXPECT_EQ(p.StopGolferAnimations(), 0);
+  EXPECT_EQ(gCaddieSprite, nullptr);
+  EXPECT_EQ(gInsetCaddieSprite, nullptr);
+  for (int e = 0; e < kAnimationEntries; ++e) EXPECT_EQ(GetListedAnimation(e), nullptr) << "entry " << e;
+  EXPECT_EQ(p.StopGolferAnimations(), 0) << "and with none there";
+  ClearAnimations();
 }
 
 }  // namespace

@@ -92,6 +92,7 @@ class Player : public Golfer, public GameAllocated {
   int StartSwingEffects();
   // The hole map with its markers at the ball, and the ball in both views.
   void RedrawBall();
+  // Both figures and both caddies stop (the turn passes, a replay begins).
   int StopGolferAnimations();
   // The shot's figures: slot 0 (the main view's) and slot 1 (the second
   // view's) loaded for the swing kind, placed at the ball lie point and
