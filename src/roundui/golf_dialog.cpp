@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "app/res/brush_table.h"
 #include "app/res/ffn_font.h"
 #include "app/ui/graphic_button.h"
 #include "roundui/notice_dialog.h"
@@ -20,6 +21,21 @@ namespace {
 
 constexpr Point kBackdropAt{130, 155};
 constexpr Point kOkAlone{270, 275}, kOkBeside{390, 275}, kNoAt{150, 275}, kCancelAt{270, 275};
+
+// Makes a table current while the dialog's controls take their pictures
+// from it, and puts back the one that was.
+class CurrentTableFor {
+ public:
+  explicit CurrentTableFor(BrushTable* table) : outer_(GetCurrentBrushTable()) {
+    if (table) SetCurrentBrushTable(table);
+  }
+  ~CurrentTableFor() { SetCurrentBrushTable(outer_); }
+  CurrentTableFor(const CurrentTableFor&) = delete;
+  CurrentTableFor& operator=(const CurrentTableFor&) = delete;
+
+ private:
+  BrushTable* outer_;
+};
 
 }  // namespace
 
@@ -44,6 +60,13 @@ GolfDialog::GolfDialog(const char* message, int32_t buttons) {
       ready = 0;
     }
   };
+  // The plate and the buttons are pictures of the in-round interface's own
+  // table. No screen makes that table current, and the dialog is shown from
+  // the front end as well as in a round (where no table is current once the
+  // front end's has gone), so the dialog reads the table itself and keeps
+  // it while its controls point into it.
+  images = new BrushTable(kRoundImageTable, &gUiDir);
+  const CurrentTableFor pictures(images);
   add(new ErasingGraphic(CONTROL_VISIBLE, uint16_t(kGolfDialogBackdrop), &kBackdropAt, kGolfDialogBackdrop, this, 0));
   const auto button = [this, &add](int16_t image, int16_t key, const Point& at) {
     auto* b = new GraphicButton(CONTROL_ENABLED | CONTROL_VISIBLE, uint16_t(image), key, &at, image, 0, this);
@@ -55,7 +78,11 @@ GolfDialog::GolfDialog(const char* message, int32_t buttons) {
   if (buttons >= 1 && buttons <= 3) button(kGolfDialogOk, 'o', buttons == 1 ? kOkAlone : kOkBeside);
 }
 
-GolfDialog::~GolfDialog() { delete[] text; }
+GolfDialog::~GolfDialog() {
+  delete[] text;
+  // The controls go with the screen after this; none draws as it goes.
+  delete images;
+}
 
 void GolfDialog::Present() {
   Screen::Draw(0);

@@ -10,6 +10,7 @@
 #include "app/util/memory.h"
 #include "app/util/rect.h"
 
+class BrushTable;
 class GolfButton;
 
 // Images and ids of the in-round image table.
@@ -31,6 +32,7 @@ class GolfDialog : public Screen, public GameAllocated {
   // 1, 2 or 3: written by a button or by the keyboard modal loop.
   int32_t result = 0;
   char* text = nullptr;  // owned
+  BrushTable* images = nullptr;  // owned: the in-round pictures the controls show
   int32_t ready = 1;
 
   using GameAllocated::operator new;

@@ -21,6 +21,7 @@
 #include "course/anim/anim_list.h"
 #include "front/menu_object.h"
 #include "round/game/game.h"
+#include "tests/support/box_capture.h"
 
 namespace {
 
@@ -29,11 +30,12 @@ class GolfDialogs : public uitest::MainLoopTest {
   void SetUp() override {
     MainLoopTest::SetUp();
     saved_ = GetCurrentBrushTable();
-    FileSpec ui{};
-    ASSERT_EQ(FileSpec::SetProgramFolder(&ui), ERR_NONE);
-    FileSpec::AppendPath(&ui, "DATA|UI");
-    table_ = new BrushTable(kRoundImageTable, &ui);
-    SetCurrentBrushTable(table_);
+    savedUi_ = gUiDir;
+    // The program's interface folder, as start-up sets it; the dialog finds
+    // its own pictures there, whatever table is current.
+    ASSERT_EQ(FileSpec::SetProgramFolder(&gUiDir), ERR_NONE);
+    FileSpec::AppendPath(&gUiDir, "DATA|UI");
+    SetCurrentBrushTable(nullptr);
     game_.roundRunning = 1;
     gGame = &game_;
     gCurrentScreen = &below_;
@@ -42,7 +44,7 @@ class GolfDialogs : public uitest::MainLoopTest {
     gCurrentScreen = nullptr;
     gGame = nullptr;
     SetCurrentBrushTable(saved_);
-    delete table_;
+    gUiDir = savedUi_;
     delete gMenuObject;
     gMenuObject = nullptr;
     MainLoopTest::TearDown();
@@ -74,7 +76,7 @@ class GolfDialogs : public uitest::MainLoopTest {
   static Point TopLeft(Control* c) { return Point{c->rect.left, c->rect.top}; }
 
   BrushTable* saved_ = nullptr;
-  BrushTable* table_ = nullptr;
+  FileSpec savedUi_{};
   Game game_;
   Screen below_;
 };
@@ -186,6 +188,47 @@ TEST_F(GolfDialogs, TheButtonsStandWhereTheirCountPutsThemAndTheTextIsInCapitals
       EXPECT_TRUE(b->Enabled() && b->Visible());
     }
   }
+}
+
+// The dialog is shown from the front end (the course information's reader
+// runs there) and in a round, where no table is current once the front
+// end's has gone with it: in both it takes its pictures from the in-round
+// interface's own table, and the table that was current stays current.
+TEST_F(GolfDialogs, ItsPicturesAreTheInRoundOnesWhateverTableIsCurrent) {
+  FileSpec menus{};
+  ASSERT_EQ(FileSpec::SetProgramFolder(&menus), ERR_NONE);
+  FileSpec::AppendPath(&menus, "DATA|MENUS");
+  BrushTable* menuTable = new BrushTable(kMenuImageTable, &menus);
+  const struct {
+    const char* name;
+    BrushTable* current;
+  } cases[] = {{"in a round, no table", nullptr}, {"in the front end, the menus' table", menuTable}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetCurrentBrushTable(c.current);
+    BrushTable* before = GetCurrentBrushTable();
+    fmtest::BoxCapture boxes;
+    {
+      GolfDialog d("Out of memory reading course info! Game will exit.", 3);
+      ASSERT_EQ(d.ControlCount(), 4u);
+      // The plate is the notice's tall one, each button the dialog's face.
+      const struct {
+        uint32_t at;
+        int32_t width, height;
+      } pictures[] = {{0, 390, 176}, {1, 96, 40}, {2, 96, 40}, {3, 96, 40}};
+      for (const auto& p : pictures) {
+        auto* g = dynamic_cast<StaticGraphic*>(d.ControlAt(p.at));
+        ASSERT_NE(g, nullptr);
+        ASSERT_NE(g->image, nullptr) << "control " << p.at;
+        EXPECT_EQ(g->image->width, p.width) << "control " << p.at;
+        EXPECT_EQ(g->image->height, p.height) << "control " << p.at;
+      }
+      EXPECT_EQ(GetCurrentBrushTable(), before);
+    }
+    EXPECT_TRUE(boxes.boxes().empty()) << boxes.boxes().front().text;
+  }
+  SetCurrentBrushTable(nullptr);
+  delete menuTable;
 }
 
 TEST_F(GolfDialogs, ThePresentedDialogShowsItsPlateButtonsAndText) {
