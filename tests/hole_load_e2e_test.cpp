@@ -1,6 +1,7 @@
 // A hole that loads despite a fault of its course, in the built program: a
-// course folder without its score card, and a hole whose description has a
-// line its lie bank cannot serve. The box tells the fault, and the round
+// course folder without its score card, a hole whose description has a
+// line its lie bank cannot serve, and one whose description names an
+// object image that is not there. One box tells the fault, and the round
 // is played all the same: the turn comes, the swing is taken and the shot
 // flies.
 #include <gtest/gtest.h>
@@ -35,13 +36,12 @@ void LinkCourse(const std::string& home, const std::vector<std::string>& except)
   }
 }
 
-// The ninth hole's description with a texture the lie bank does not hold,
-// just before its end.
-bool WriteBadNinth(const std::string& home) {
+// The ninth hole's description with a bad line just before its end.
+bool WriteBadNinth(const std::string& home, const char* line) {
   const std::vector<uint8_t> own = mkdata::holedescription(9);
   std::string text(own.begin(), own.end());
   const size_t end = text.rfind("END");
-  text.insert(end == std::string::npos ? text.size() : end, "TEXTURE mystery 3 none\r\n");
+  text.insert(end == std::string::npos ? text.size() : end, line);
   mkdata::BigArchive a;
   return a.add("H09.hnf", std::vector<uint8_t>(text.begin(), text.end()), true) &&
          a.write(home + "/DATA/COURSES/MARVEN/H09.viv");
@@ -53,18 +53,23 @@ TEST(FaultyCourse, TheHoleLoadsAfterItsBoxAndIsPlayed) {
   const struct {
     const char* what;
     std::vector<std::string> except;
-    bool badNinth;
+    const char* badLine;  // of the ninth hole's description, or none
     const char* box;
+    const char* notTold;  // a box that must not follow, or none
+    const char* frame;
   } cases[] = {
-      {"no score card", {"SCRCARD.ASC"}, false, ErrorMessage(ERR_FILE_NOT_FOUND)},
-      {"a bad description line", {"H09.viv"}, true, ErrorMessage(ERR_UNKNOWN)},
+      {"no score card", {"SCRCARD.ASC"}, nullptr, ErrorMessage(ERR_FILE_NOT_FOUND), nullptr, "card"},
+      {"a bad description line", {"H09.viv"}, "TEXTURE mystery 3 none\r\n", ErrorMessage(ERR_UNKNOWN), nullptr,
+       "line"},
+      {"a missing object image", {"H09.viv"}, "OBJECT 100 data\\courses\\marven\\nosuch.fsh 10.0\r\n",
+       "File was not found: nosuch.fsh", ErrorMessage(ERR_FILE_NOT_FOUND), "image"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     fmtest::Installation home({"DATA/COURSES"});
     LinkCourse(home.dir(), c.except);
-    if (c.badNinth) {
-      ASSERT_TRUE(WriteBadNinth(home.dir()));
+    if (c.badLine) {
+      ASSERT_TRUE(WriteBadNinth(home.dir(), c.badLine));
     }
     // Without a display of its own the program's error box takes its OK at
     // once, as a person would.
@@ -77,9 +82,17 @@ TEST(FaultyCourse, TheHoleLoadsAfterItsBoxAndIsPlayed) {
     fmtest::PlayedRound round(game);
     fmtest::AimLine turn;
     ASSERT_TRUE(round.AwaitTurn(&turn)) << game.Output();
-    EXPECT_NE(game.Output().find(c.box), std::string::npos) << "the fault was told";
+    const std::string out = game.Output();
+    const size_t told = out.find(c.box);
+    EXPECT_NE(told, std::string::npos) << "the fault was told";
+    if (told != std::string::npos) {
+      EXPECT_EQ(out.find(c.box, told + 1), std::string::npos) << "once";
+    }
+    if (c.notTold) {
+      EXPECT_EQ(out.find(c.notTold), std::string::npos) << "and by its own box alone";
+    }
     EXPECT_NE(game.State().find(" hole=8 "), std::string::npos) << game.State();
-    game.KeepFrame(std::string("faulty-course-") + (c.badNinth ? "line" : "card") + ".ppm");
+    game.KeepFrame(std::string("faulty-course-") + c.frame + ".ppm");
     ASSERT_TRUE(round.Swing(turn)) << game.Output();
     fmtest::ShotLine shot;
     ASSERT_TRUE(fmtest::ParseShot(game.AwaitTrace("shot:", 0, 60000), &shot)) << game.Output();

@@ -392,6 +392,48 @@ TEST_F(HoleLoad, ABadDescriptionOrAMissingCardIsToldAndTheHoleLoadsAHorizonFails
   EXPECT_EQ(CurrentBigFile(), nullptr);
 }
 
+// An object image that cannot be loaded stops the description with a box
+// that names the file; the player sees that box alone, whether the hole is
+// then played (its ground was described before) or refused (it was not),
+// and whatever kind of file it was.
+TEST_F(HoleLoad, AnObjectImageThatCannotLoadIsToldOnce) {
+  const std::string install = Copy("install");
+  const std::string folder = install + "/DATA/COURSES/MARVEN";
+  Write(folder + "/notashape.fsh", Text("this is no shape bank"));
+  std::string three(reinterpret_cast<const char*>(mkdata::holedescription(3).data()), mkdata::holedescription(3).size());
+  const std::string missing = "OBJECT 100 data\\courses\\marven\\nosuch.fsh 10.0\r\n";
+  const std::string damaged = "OBJECT 100 data\\courses\\marven\\notashape.fsh 10.0\r\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool played;
+    const char* box;  // a piece of the one box's text
+  } cases[] = {
+      {"missing, after the ground", std::string(three).insert(three.rfind("END\r\n"), missing), true,
+       "File was not found: nosuch.fsh"},
+      {"missing, before the ground", missing + three, false, "File was not found: nosuch.fsh"},
+      {"no shape, after the ground", std::string(three).insert(three.rfind("END\r\n"), damaged), true, ""},
+      {"no shape, before the ground", damaged + three, false, ""},
+  };
+  Use(install, tmp_ + "/nodisc");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mkdata::BigArchive a;
+    ASSERT_TRUE(a.add("H03.hnf", Text(c.text)));
+    ASSERT_TRUE(a.write(folder + "/H03.viv"));
+    boxes_.clear();
+    game_.header.currentHole = 2;
+    const ErrorCode err = game_.LoadHoleData();
+    EXPECT_EQ(err == ERR_NONE, c.played) << err;
+    if (err != ERR_NONE) ShowHoleLoadError(err);  // as the round does
+    EXPECT_EQ(boxes_.size(), 1u) << (boxes_.empty() ? "" : boxes_.back());
+    if (!boxes_.empty()) {
+      EXPECT_NE(boxes_[0].find(c.box), std::string::npos) << boxes_[0];
+    }
+    EXPECT_EQ(CurrentBigFile(), nullptr);
+  }
+}
+
 // A description that leaves nothing to draw the ground with refuses the
 // hole with its own error, told once by the round, and the course's other
 // holes still load.

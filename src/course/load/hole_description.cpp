@@ -40,6 +40,9 @@ namespace {
 // The two stripe blends, built from the fairway and stripe textures.
 uint8_t gStripeBlends[2][kClassTextureShapeBytes];
 
+// The parse's failure has had its box of its own (an object image).
+bool gDescriptionErrorShown = false;
+
 struct TypeName {
   const char* name;
   int32_t id;
@@ -196,6 +199,7 @@ ErrorCode LoadDescribedImage(Brush* brush, const char* path, FileSpec* root, Fil
     ErrorBox(err, 0);
   }
   if (err != ERR_NONE) {
+    gDescriptionErrorShown = true;
     Brush::Free(brush);
     *brush = Brush{};
     return err;
@@ -608,6 +612,8 @@ void FreeLieTextureBank() {
   std::memset(gLieMapColours, 0, sizeof gLieMapColours);
 }
 
+bool HoleDescriptionErrorShown() { return gDescriptionErrorShown; }
+
 bool HoleGroundDescribed() {
   if (!gLieTextures.bankData) return false;
   for (int l = 0; l < kShadeLevels; ++l)
@@ -621,6 +627,7 @@ ErrorCode LoadHoleDescription(FileSpec* root, FileSpec* courseFolder, FileSpec* 
                               int hole) {
   (void)uiFolder;
   (void)hole;
+  gDescriptionErrorShown = false;
   ResetDescriptionTables();
   FreeHeldHandle(&gHoleInfoHandle);
   gHoleInfoHandle = AllocHandle(sizeof(HoleInfo), MEM_ZERO);

@@ -52,6 +52,10 @@ int32_t TypeIdFromName(const char* name);
 // palette or texture not in the bank, 2 no memory; the code is returned.
 ErrorCode LoadHoleDescription(FileSpec* root, FileSpec* courseFolder, FileSpec* uiFolder, const char* fileName,
                               int hole);
+// True when the last LoadHoleDescription failed on an object image and has
+// shown that failure in a box of its own (naming the file when it is not
+// there): its caller tells the code no further.
+bool HoleDescriptionErrorShown();
 // Frees the lie texture bank, the palettes and class textures with it.
 void FreeLieTextureBank();
 // True when the description gave what the ground is drawn with: the

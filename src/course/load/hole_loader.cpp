@@ -152,8 +152,12 @@ ErrorCode LoadHole(int32_t courseIndex, int32_t hole) {
     // description cut short, or unreadable): the hole is refused with the
     // description's own error, shown once by the caller, rather than
     // played over whatever the screen last held.
-    if (!HoleGroundDescribed()) return described != ERR_NONE ? described : ERR_READ;
-    ErrorBox(described, 0);
+    if (!HoleGroundDescribed()) {
+      gHoleLoadErrorTold = HoleDescriptionErrorShown();
+      return described != ERR_NONE ? described : ERR_READ;
+    }
+    // An object image that failed has named itself in its own box.
+    if (!HoleDescriptionErrorShown()) ErrorBox(described, 0);
     // The objects' collision pictures from what the description loaded.
     BuildObjectPictures();
     if (!HeldScoreCard()) ErrorBox(LoadScoreCard(&at.folder), 0);

@@ -14,8 +14,9 @@
 // and gives ERR_USER_ABORT.
 ErrorCode LoadHole(int32_t courseIndex, int32_t hole);
 extern const char kHoleNeedsDiscText[];
-// The box of a failed hole load, but none after a cancelled disc prompt or
-// a horizon piece that could not be loaded, which have said why already.
+// The box of a failed hole load, but none after a cancelled disc prompt, a
+// horizon piece or an object image that could not be loaded, which have
+// said why already.
 void ShowHoleLoadError(ErrorCode err);
 // Horizon piece k (0..11) "%s%02d.fsh" of gHorizonName from the course
 // folder; a failure is shown and returned.
