@@ -50,6 +50,7 @@
 #include "roundui/replay_screen.h"
 #include "roundui/screen_root.h"
 #include "net/comm.h"
+#include "net/comm_block.h"
 #include "os/input.h"
 #include "round/player/roster.h"
 #include "os/message.h"
@@ -1476,6 +1477,69 @@ TEST_F(InRound, TearOffsOpenOneAtATimeAndCountADialogWhileOpen) {
   ASSERT_TRUE(shot->ListOpen());
   gInRoundRoot->KeyDown(int16_t('z'));
   EXPECT_FALSE(shot->ListOpen());
+}
+
+// In a network round a list open over the round counts as a dialog for the
+// other machines too: what they send waits until it closes, and their
+// requests at a barrier are answered busy meanwhile. Else the waiting
+// machine's player, with Settings open, had the playing machine's shot
+// played under the list.
+TEST_F(InRound, AnOpenTearOffHoldsTheOtherMachinesMessagesBackUntilItCloses) {
+  game_.networkGame = 1;
+  ShowInRoundScreen();
+  TearOffMenu* settings = SettingsMenu();
+  ASSERT_NE(settings, nullptr);
+  LoopbackTransport here(1), other(2);
+  LoopbackTransport::Link(here, other);
+  ASSERT_EQ(here.Open(), 1);
+  struct Idle {
+    ~Idle() { gCommPhase = COMM_PHASE_IDLE; }
+  } idle;
+  gCommPhase = COMM_PHASE_IN_GAME;
+  // The golf messages the pump posted, their blocks freed.
+  const auto posted = [] {
+    std::vector<uint32_t> codes;
+    os::Msg m;
+    while (os::peekmessage(&m, gMainWindow, WM_GOLF_MESSAGE, WM_GOLF_MESSAGE, os::PM_REMOVE)) {
+      codes.push_back(uint32_t(m.wp));
+      if (CarriesBlock(uint32_t(m.wp))) OwnedCommBlock gone(m.lp);
+    }
+    return codes;
+  };
+
+  Press(int16_t(KEY_ALT | 't'));
+  ASSERT_TRUE(settings->ListOpen());
+  // The shot goes first: once the request after it is answered, the pump
+  // has dealt with both.
+  uint8_t shot[8];
+  putleint(shot, GM_REMOTE_SHOT, 4);
+  putleint(shot + 4, 7, 4);
+  other.SendTo(1, shot, sizeof shot);
+  other.SendCodeTo(1, GM_ACK_REQUEST, GM_SHOT_FINISHED);
+  std::vector<LoopbackTransport::Sent> answers;
+  std::vector<uint32_t> seen;
+  for (int i = 0; i < 400 && answers.empty() && seen.empty(); ++i) {
+    answers = here.TakeSent();
+    seen = posted();
+    os::sleepms(5);
+  }
+  EXPECT_TRUE(seen.empty()) << "the shot and the request reached the round under the list";
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].destination, 2u);
+  EXPECT_EQ(answers[0].Word(0), GM_ACK);
+  EXPECT_EQ(answers[0].Word(4), GM_STATE_BUSY);
+  EXPECT_TRUE(posted().empty());
+
+  // A press beside the list closes it: the shot comes.
+  EXPECT_TRUE(gInRoundRoot->MouseDown(100, 100, 0));
+  ASSERT_FALSE(settings->ListOpen());
+  for (int i = 0; i < 400 && seen.empty(); ++i) {
+    seen = posted();
+    os::sleepms(5);
+  }
+  EXPECT_EQ(seen, std::vector<uint32_t>{GM_REMOTE_SHOT});
+  here.Close();
+  posted();
 }
 
 TEST_F(InRoundOnMarven, TheShotMenuStoresTheTypeAndPlansTheShotForIt) {

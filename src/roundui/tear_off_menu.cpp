@@ -5,6 +5,7 @@
 #include "app/util/app_globals.h"
 #include "app/util/offscreen.h"
 #include "app/util/timeout.h"
+#include "round/game/game.h"
 #include "round/game/game_queries.h"
 
 namespace {
@@ -60,7 +61,10 @@ TearOffMenu::TearOffMenu(const char* label, FfnFont font_, int32_t x_, int32_t l
 TearOffMenu::~TearOffMenu() {
   // Gone with its list open (the round torn down under it): the dialog it
   // counted is over too.
-  if (int32_t* open = CurrentDialogOpen(); open && ListOpen()) *open = 0;
+  if (ListOpen()) {
+    if (int32_t* open = CurrentDialogOpen()) *open = 0;
+    if (gGame) gGame->SetModalDialogUp(outerModalUp);
+  }
   delete list;
   list = nullptr;
 }
@@ -77,12 +81,19 @@ void TearOffMenu::ShowList(int show, int update) {
     RestartTimeout(1);
     if (openCallback) openCallback(this);
     if (int32_t* open = CurrentDialogOpen()) *open = 1;
+    // Held like a dialog's: the other machines' messages wait, and their
+    // requests are answered busy, until the list closes.
+    if (gGame) {
+      outerModalUp = gGame->modalDialogUp;
+      gGame->SetModalDialogUp(1);
+    }
   }
   list->ShowEnable(show ? 1 : 0, update);
   if (show) list->SetHighlight(1);
   if (open && !show) {
     if (closeCallback) closeCallback(this);
     if (int32_t* open = CurrentDialogOpen()) *open = 0;
+    if (gGame) gGame->SetModalDialogUp(outerModalUp);
     RestartTimeout(0);
     // While open the menu took the pointer over the box of its list and
     // its button, which may hold another button (Shot under the Settings

@@ -80,4 +80,6 @@ class TearOffMenu : public ToolbarButton {
   TearOffCallback openCallback = nullptr;
   TearOffCallback closeCallback = nullptr;
   TearOffPickCallback pickCallback = nullptr;
+  // The game's modal-dialog flag as the list found it when it opened.
+  uint32_t outerModalUp = 0;
 };
