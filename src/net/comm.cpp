@@ -179,6 +179,13 @@ int StartComm(uint8_t type) {
   }
   if (type <= CONN_MODEM_CALLER && !Fail(START_COMM_NEW_VOICE))
     voice = new (std::nothrow) VoiceProcessor(type == CONN_INTERNET ? 2 : type <= CONN_IPX_LAN ? 0 : 1);
+  // The voice processor is started before the transport opens: the comm
+  // thread hands it the messages it receives from then on, and must never
+  // find one that is being deleted for a start that failed.
+  if (voice && (Fail(START_COMM_INIT_VOICE) || !voice->Init())) {
+    delete voice;
+    voice = nullptr;
+  }
   gLobbyLink = link;
   gVoiceProcessor = voice;
   gComm = gCommTransport = transport;
@@ -190,10 +197,6 @@ int StartComm(uint8_t type) {
   if (type <= CONN_IPX_LAN && (!link || Fail(START_COMM_OPEN_LOBBY) || !link->Open())) {
     StopComm();
     return 0;
-  }
-  if (voice && (Fail(START_COMM_INIT_VOICE) || !voice->Init())) {
-    gVoiceProcessor = nullptr;
-    delete voice;
   }
   return 1;
 }

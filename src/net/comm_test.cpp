@@ -550,6 +550,22 @@ TEST(CommEvents, QueueCopiesAndTheDeliveryMode) {
   EXPECT_EQ(t.EventCount(), 2u);
 }
 
+// The lobby screen turns delivery on (it already is) while the socket
+// thread delivers the connection's events: every event is queued.
+TEST(CommEvents, DeliveryTurnedOnWhileAnotherThreadDeliversQueuesEveryEvent) {
+  LoopbackTransport t(1);
+  constexpr int kEvents = 200;
+  std::atomic<bool> started{false};
+  std::thread socketThread([&] {
+    started = true;
+    for (int i = 0; i < kEvents; ++i) t.DeliverEvent(LOBBY_LOGGED_IN, i);
+  });
+  while (!started) std::this_thread::yield();
+  for (int i = 0; i < kEvents; ++i) t.SetDeliverToQueue(1);
+  socketThread.join();
+  EXPECT_EQ(t.EventCount(), size_t(kEvents));
+}
+
 // A flood of lobby events: the oldest chatter makes room, a session's state
 // is kept (up to the hard bound), and every block is freed either way.
 TEST(CommEvents, AFloodGivesUpTheOldestChatterNeverASessionsState) {

@@ -114,7 +114,7 @@ class CommTransport {
 
   // 1: lobby and session events go to the event queue; 0: they are
   // dropped (with their blocks).
-  void SetDeliverToQueue(int toQueue) { deliverToQueue_ = toQueue ? 1 : 0; }
+  void SetDeliverToQueue(int toQueue) { deliverToQueue_ = toQueue != 0; }
   // Queues (code, param); any thread. A block parameter belongs to the queue
   // from here on. The queue is bounded (kEventQueueBound): past it the
   // oldest lobby chatter (chat lines, server records and messages, session
@@ -163,7 +163,8 @@ class CommTransport {
   void Post(uint32_t message, uint32_t from, const void* data, uint32_t length);
 
   std::atomic<uint64_t> commThreadId_{0};
-  uint8_t deliverToQueue_ = 1;
+  // Set by the screens, read by whichever thread delivers an event.
+  std::atomic<bool> deliverToQueue_{true};
   uint32_t hostId_ = kHostPlayerId;
   MessageQueue eventQueue_;
   os::Thread* commThread_ = nullptr;

@@ -244,14 +244,12 @@ void UpdateAllSoundObjects(int allowRepeat, int ballDescending) {
   }
 }
 
-namespace {
 // The voice chat's threads pause and resume the sound beside the primary
-// thread: the test of the flag and the library's call go together.
-std::mutex gPauseLock;
-}  // namespace
-
+// thread: the test of the flags and the library's call go together, under
+// the sound list's lock, which the library's stop and start and the running
+// flag's changes hold, so that neither call reaches a library taken down.
 bool PauseAllSound() {
-  std::lock_guard<std::mutex> hold(gPauseLock);
+  std::lock_guard<std::recursive_mutex> hold(gSoundListLock);
   if (!gAudioRunning || gSoundPaused) return false;
   gSoundLibrary->Pause();
   gSoundPaused = true;
@@ -259,7 +257,7 @@ bool PauseAllSound() {
 }
 
 bool ResumeAllSound() {
-  std::lock_guard<std::mutex> hold(gPauseLock);
+  std::lock_guard<std::recursive_mutex> hold(gSoundListLock);
   if (!gAudioRunning || !gSoundPaused) return false;
   gSoundLibrary->Resume();
   gSoundPaused = false;

@@ -214,6 +214,52 @@ TEST_F(GameAudioTest, PausesFromTwoThreadsAtOnceStandOneAtATimeAndEachIsResumed)
   EXPECT_FALSE(gSoundPaused);
 }
 
+// The record thread's pause and resume while the primary thread stops and
+// starts the game's audio (the sound turned off and on in the settings):
+// neither reaches the library between its restore and its next start.
+TEST_F(GameAudioTest, APauseOrResumeBesideARestartNeverReachesTheLibraryWhileItIsDown) {
+  struct Watching : audiotest::FakeLibrary {
+    std::atomic<bool> up{false};
+    std::atomic<int> whileDown{0};
+    int32_t Init(uint32_t flags, int32_t driver) override {
+      const int32_t r = FakeLibrary::Init(flags, driver);
+      up = true;
+      return r;
+    }
+    int32_t Restore() override {
+      up = false;
+      return FakeLibrary::Restore();
+    }
+    int32_t Pause() override {
+      if (!up) ++whileDown;
+      return 0;
+    }
+    int32_t Resume() override {
+      if (!up) ++whileDown;
+      return 0;
+    }
+  } watching;
+  ShutdownGameAudio();
+  SetSoundLibrary(&watching);
+  std::atomic<bool> done{false};
+  std::thread recorder([&] {
+    while (!done)
+      if (PauseAllSound()) {
+        std::this_thread::yield();
+        ResumeAllSound();
+      }
+  });
+  for (int i = 0; i < 200; ++i) {
+    InitGameAudio();
+    std::this_thread::yield();
+    ShutdownGameAudio();
+  }
+  done = true;
+  recorder.join();
+  SetSoundLibrary(&lib_);
+  EXPECT_EQ(watching.whileDown.load(), 0);
+}
+
 TEST_F(GameAudioTest, PauseAndResumeOnlyWhileRunning) {
   ShutdownGameAudio();
   EXPECT_FALSE(PauseAllSound());

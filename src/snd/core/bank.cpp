@@ -89,21 +89,28 @@ int32_t SNDbankaddpatch(int32_t bank, int32_t* slot_out, void* patch, uint32_t s
   if (!sndstate.initialised) return SNDERR_NOTINIT;
   if (!validbank(bank) || patch == nullptr || slot_out == nullptr) return SNDERR_ARG;
   SndBank* b = sndbanks[bank];
+  // The free slot is found and taken under the sound lock, as a remove
+  // frees one: two threads adding at once would otherwise take the same.
+  // The resolve reads every bank's table (a patch added twice) and so runs
+  // under it too.
+  iSNDlock();
   int32_t slot = -1;
   for (int32_t i = 0; i < b->slots; ++i)
     if (b->table[i].patch == nullptr) {
       slot = i;
       break;
     }
-  if (slot < 0) return SNDERR_FULL;
-  const int32_t r = iSNDpatchresolve(patch, patch, size);
-  if (r < 0) {
-    *slot_out = -1;
-    return r;
+  if (slot < 0) {
+    iSNDunlock();
+    return SNDERR_FULL;
   }
-  b->table[slot] = {static_cast<uint8_t*>(patch), size};
-  putle32(b->memory + 12 + 4 * slot, 1);
-  *slot_out = slot;
+  const int32_t r = iSNDpatchresolve(patch, patch, size);
+  if (r >= 0) {
+    b->table[slot] = {static_cast<uint8_t*>(patch), size};
+    putle32(b->memory + 12 + 4 * slot, 1);
+  }
+  iSNDunlock();
+  *slot_out = r < 0 ? -1 : slot;
   return r;
 }
 
@@ -111,8 +118,12 @@ int32_t SNDbankremovepatch(int32_t bank, int32_t slot) {
   if (!sndstate.initialised) return SNDERR_NOTINIT;
   if (!validbank(bank)) return SNDERR_ARG;
   SndBank* b = sndbanks[bank];
-  if (slot < 0 || slot >= b->slots || b->table[slot].patch == nullptr) return SNDERR_ARG;
+  if (slot < 0 || slot >= b->slots) return SNDERR_ARG;
   iSNDlock();
+  if (b->table[slot].patch == nullptr) {
+    iSNDunlock();
+    return SNDERR_ARG;
+  }
   if (releaseslot(b->table[slot])) putle32(b->memory + 12 + 4 * slot, 0);
   iSNDunlock();
   return 0;

@@ -1,4 +1,7 @@
+#include <atomic>
 #include <cstring>
+#include <set>
+#include <thread>
 
 #include "snd/core/core_test_support.h"
 #include "lib/sys/fatal.h"
@@ -88,6 +91,32 @@ TEST_F(BankTest, OneSlotBankIsFullAfterOnePatch) {
   std::vector<uint8_t>& b = own(plainpatch());
   EXPECT_EQ(add(bank, a), 0);
   EXPECT_EQ(add(bank, b), SNDERR_FULL);
+}
+
+// The game adds its sounds on the primary thread while the voice chat's
+// playback thread adds its message: two adds at once each take a slot of
+// their own, and the bank holds both patches.
+TEST_F(BankTest, PatchesAddedFromTwoThreadsAtOnceTakeSlotsOfTheirOwn) {
+  constexpr int kEach = 64;
+  const int32_t bank = makebank(2 * kEach);
+  std::vector<std::vector<uint8_t>>& patches = ownall(2 * kEach, plainpatch());
+  int32_t slots[2 * kEach];
+  std::atomic<int> ready{0};
+  auto adder = [&](int first) {
+    ready.fetch_add(1);
+    while (ready.load() < 2) std::this_thread::yield();
+    for (int i = first; i < 2 * kEach; i += 2) slots[i] = add(bank, patches[size_t(i)]);
+  };
+  std::thread other(adder, 1);
+  adder(0);
+  other.join();
+  std::set<int32_t> taken;
+  for (int i = 0; i < 2 * kEach; ++i) {
+    ASSERT_GE(slots[i], 0) << i;
+    EXPECT_TRUE(taken.insert(slots[i]).second) << "slot " << slots[i] << " given twice";
+    uint32_t size = 0;
+    EXPECT_EQ(iSNDbankpatch(bank, slots[i], &size), patches[size_t(i)].data()) << i;
+  }
 }
 
 TEST_F(BankTest, UnknownKindsAndRepeatedPlainPatchesCannotBeAdded) {
