@@ -13,8 +13,9 @@
 
 namespace {
 
-TEST(CourseTour, TheTourPlaysOutOnTheTestClockAndTheScreenComesBack) {
-  fmtest::E2eGame game;
+// The program started, its opening practice ended from the Settings list,
+// and the courses screen opened from the main menu, as a person goes there.
+void OpenCoursesScreen(fmtest::E2eGame& game) {
   ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
   game.Advance(500);
@@ -24,6 +25,11 @@ TEST(CourseTour, TheTourPlaysOutOnTheTestClockAndTheScreenComesBack) {
   game.Click(kCourseButtonX + 90, kCourseButtonY + 32);
   ASSERT_TRUE(game.AwaitState("screen=CoursesScreen", 10000)) << game.Output();
   game.Advance(1000);
+}
+
+TEST(CourseTour, TheTourPlaysOutOnTheTestClockAndTheScreenComesBack) {
+  fmtest::E2eGame game;
+  ASSERT_NO_FATAL_FAILURE(OpenCoursesScreen(game));
   // The film button: the tour switches to its 640 x 480 mode, where no
   // frame of the game's 800 x 600 is presented.
   game.Click(605 + 30, 430 + 20);
@@ -50,15 +56,7 @@ TEST(CourseTour, TheTourPlaysOutOnTheTestClockAndTheScreenComesBack) {
 // screen is back long before the tour's own end.
 TEST(CourseTour, TheTourFillsItsScreenAndAKeyStopsIt) {
   fmtest::E2eGame game;
-  ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  game.Advance(500);
-  fmtest::ClickSettingsRow(game, 0, fmtest::kPracticeSettingsRows);  // "End game"
-  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen", 20000)) << game.Output();
-  game.Advance(1000);
-  game.Click(kCourseButtonX + 90, kCourseButtonY + 32);
-  ASSERT_TRUE(game.AwaitState("screen=CoursesScreen", 10000)) << game.Output();
-  game.Advance(1000);
+  ASSERT_NO_FATAL_FAILURE(OpenCoursesScreen(game));
   game.Click(605 + 30, 430 + 20);  // the film button
 
   constexpr int kW = 640, kH = 480;
