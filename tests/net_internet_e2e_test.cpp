@@ -228,6 +228,108 @@ TEST_F(InternetGame, TwoProgramsMeetOnTheGameServerAndPlayAHoleAlike) {
   fmtest::netplay::PlayOneHole(net, since);
 }
 
+// The joiner's side of a tournament: the tournament row opened by its box,
+// the host's group (the row under it that ends in "group 1") chosen, Join;
+// the joiner's club-house.
+AssertionResult JoinGroup(Scripted& g) {
+  std::string s;
+  if (!g.AwaitThat([&](const std::string& t) { return RowIndex(s = t, "games", kTournamentRow) >= 0; }, 60000))
+    return AssertionFailure() << "no " << kTournamentRow << " among " << Scripted::Value(s, "games");
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    s = g.State();
+    if (Has(s, "screen=JoinClubHouseScreen")) break;
+    const int at = RowIndex(s, "games", kTournamentRow);
+    if (at < 0) return AssertionFailure() << "the tournament went: " << s;
+    const std::vector<std::string> rows = Rows(s, "games");
+    int group = -1;
+    for (size_t i = size_t(at) + 1; i < rows.size() && group < 0; ++i)
+      if (rows[i].size() >= 7 && rows[i].compare(rows[i].size() - 7, 7, "group 1") == 0) group = int(i);
+    // The group's row shows once the tournament's box has opened it.
+    if (group < 0 || !HasPoint(s, "games." + std::to_string(group))) {
+      const std::string plus = "games." + std::to_string(at) + ".plus";
+      if (HasPoint(s, plus)) g.Press(plus);
+      g.Advance(500);
+      continue;
+    }
+    g.Press("games." + std::to_string(group));
+    if (!g.AwaitThat([&](const std::string& t) { return Scripted::Value(s = t, "action") == "Join"; }, 10000))
+      continue;
+    g.Press("action");
+    g.AwaitThat([&](const std::string& t) { return Has(s = t, "screen=JoinClubHouseScreen"); }, 15000);
+  }
+  if (!Has(s, "screen=JoinClubHouseScreen")) return AssertionFailure() << "Join never took: " << s;
+  if (!g.AwaitState("comm=3", 5000)) return AssertionFailure() << "phase: " << g.State();
+  return AssertionSuccess();
+}
+
+// Two programs play a network shoot-out to its results board and go back to
+// the main menu; on the game server again the first creates a tournament,
+// the second joins its group, and the group tees off: the round starts on
+// both. The host's golfer comes out of the shoot-out (which it loses here)
+// still marked out; a host that counted the group as itself alone teed off
+// without waiting for the joiner, whose club-house dropped the start.
+TEST_F(InternetGame, ATournamentAfterAShootOutStartsOnBoth) {
+  ServerProgram games("fm_game_server"), scores("fm_score_server");
+  ASSERT_TRUE(games.Started()) << games.Output();
+  ASSERT_TRUE(scores.Started()) << scores.Output();
+  const char* const names[] = {"Ann", "Ben"};
+  Instances net(2, {}, "/NODEMO /GS " + games.HostSetting() + " /TS " + scores.HostSetting());
+  ASSERT_TRUE(net.ConnectAll()) << net.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(fmtest::netplay::ToMainMenu(net[i])) << net.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(fmtest::netplay::ToNetConnection(net[i], names[i])) << net.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterInternet(net[i], names[i])) << net.Outputs();
+  ASSERT_TRUE(fmtest::netplay::ListsPlayer(net[0], names[1], 60000)) << net.Outputs();
+  ASSERT_TRUE(fmtest::netplay::CreateFromLobby(net[0], 7, 2, "Duel")) << net.Outputs();
+  ASSERT_TRUE(fmtest::netplay::JoinGame(net[1], "Duel <Pro-Shoot-out>")) << net.Outputs();
+  std::vector<size_t> since;
+  for (int i = 0; i < 2; ++i) since.push_back(net.Game(i).Output().size());
+  ASSERT_TRUE(fmtest::netplay::TeeOff(net[0], names[1])) << net.Outputs();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(net[i].AwaitThat(InRound, 60000)) << net.Outputs();
+
+  // The shoot-out, hole by hole (and its tie-breaker shots), until its
+  // results board; Continue on both, and both at the main menu.
+  std::vector<uint32_t> lastPress(2, 0);
+  const fmtest::netplay::DuringHole toTheBoard = [&](Instances& lan, const std::vector<std::string>&) {
+    for (int i = 0; i < 2; ++i) {
+      const std::string s = lan[i].State();
+      const uint32_t now = lan[i].Now();
+      if (!Has(s, "screen=ShootOutResultsDialog") || (lastPress[size_t(i)] && now - lastPress[size_t(i)] < 3000))
+        continue;
+      lastPress[size_t(i)] = now;
+      lan[i].Press("button1");
+    }
+  };
+  bool bothAtMenu = false;
+  for (int hole = 0; hole < 8 && !bothAtMenu; ++hole) {
+    bothAtMenu = fmtest::netplay::PlayHole(net, 300, since, toTheBoard).left;
+    for (int i = 0; i < 2; ++i) since[size_t(i)] = net.Game(i).Output().size();
+  }
+  ASSERT_TRUE(bothAtMenu) << "the shoot-out never ended at the main menu: " << net[0].State() << "\n"
+                          << net[1].State() << "\n"
+                          << net.Outputs();
+
+  // Network, Internet again; the tournament, its group joined.
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(net[i].ClickUntil(kNetworkButtonX + 90, kNetworkButtonY + 32,
+                                  "screen=NetConnectionScreen"))
+        << net[i].State();
+  for (int i = 0; i < 2; ++i) ASSERT_TRUE(net[i].Press("internet")) << net[i].State();
+  for (int i = 0; i < 2; ++i)
+    ASSERT_TRUE(net[i].AwaitThat(
+        [&](const std::string& t) {
+          if (Has(t, " box=1 ")) net[i].Press("ok");
+          return Has(t, "screen=NetLobbyScreen") && RowIndex(t, "lobbyplayers", names[1 - i]) >= 0;
+        },
+        60000))
+        << net[i].State();
+  ASSERT_TRUE(CreateTournament(net[0])) << net.Outputs();
+  ASSERT_TRUE(JoinGroup(net[1])) << net.Outputs();
+  ASSERT_TRUE(fmtest::netplay::TeeOff(net[0], names[1])) << net.Outputs();
+  for (int i = 0; i < 2; ++i)
+    EXPECT_TRUE(net[i].AwaitThat(InRound, 90000)) << "instance " << i << ": " << net[i].State() << "\n"
+                                                  << net.Outputs();
+}
+
 // A HELLO and a LOGIN, framed as the game sends them; true when the
 // server's first record, its login reply, comes back.
 bool LogsIn(int s) {

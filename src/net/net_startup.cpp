@@ -395,6 +395,10 @@ StartupResult StartHostedGame(const HostGroup& group) {
     Box("Golfers not installed, cannot continue!");
     return fail(STARTUP_LEAVES);
   }
+  // The records come as the last game left them: a golfer a shoot-out put
+  // out is still marked out. In this game all of the group play, and the
+  // count of those in play below (and the set-up the others get) says so.
+  game->roster->ReadmitAll();
 
   // The game, to each player with its own slot.
   game->roundRunning = 1;

@@ -757,6 +757,34 @@ TEST_F(NetStartup, AnInternetTournamentGroupOfOneStartsAtOnce) {
   EXPECT_LE(clock_.offset.load(), 2000u);
 }
 
+// A tournament group of two whose golfer, the host's or the joiner's, comes
+// marked out by the game before (a shoot-out's loser): the group is two, so
+// the host waits for the joiner's ready answer before it starts the round,
+// and the round starts on both with both golfers in play. Tee off at once,
+// as if the group were the host alone, and the joiner is still in its
+// club-house when the start comes, which drops it, and never starts.
+class NetStartupAfterAShootOut : public NetStartup, public testing::WithParamInterface<int> {};
+
+TEST_P(NetStartupAfterAShootOut, ATournamentGroupWithAGolferLeftOutStartsOnBoth) {
+  Session({"Alice"}, 1);
+  for (int i = 0; i < 2; ++i) {
+    Install(i);
+    ASSERT_EQ(CreateGame(GAME_TYPE_NET_TOURNAMENT), 1);
+    SetUpNetGolfer(1);
+    if (i == GetParam()) gGame->roster->GetPlayer(0)->flags |= GOLFER_OUT;
+  }
+  RunMachines({HostBody(false), JoinerBody()});
+  PumpFor(GM_START_ROUND, {0, 1});
+  EXPECT_EQ(machines_[0]->result, STARTUP_STARTED);
+  EXPECT_EQ(machines_[1]->result, STARTUP_STARTED);
+  EXPECT_TRUE(Saw(0, GM_START_ROUND));
+  EXPECT_TRUE(Saw(1, GM_START_ROUND)) << "the joiner's round never started";
+  ExpectOneGameInItsOwnSlots({"Hostess", "Alice"});
+}
+
+INSTANTIATE_TEST_SUITE_P(OutOnEitherSide, NetStartupAfterAShootOut, testing::Values(0, 1),
+                         [](const testing::TestParamInfo<int>& i) { return i.param == 0 ? "Host" : "Joiner"; });
+
 // A joiner that is connected to fewer players than the host reports its
 // smaller count: the host shows the box, stays, and may tee off again.
 TEST_F(NetStartup, ACountThatDiffersFromTheHostsGivesTheBoxAndTheHostStays) {
