@@ -126,6 +126,20 @@ std::string BoardRowOf(const std::string& state, const std::string& name) {
   return "";
 }
 
+// Two programs connected, each through the main menu and the Net Connection
+// screen (as its golfer) into the game server's lobby, where the first
+// lists the second.
+AssertionResult BothInTheLobby(Instances& net, const char* const names[2]) {
+  if (!net.ConnectAll()) return AssertionFailure() << "the programs did not connect";
+  for (int i = 0; i < 2; ++i)
+    if (AssertionResult r = fmtest::netplay::ToMainMenu(net[i]); !r) return r;
+  for (int i = 0; i < 2; ++i)
+    if (AssertionResult r = fmtest::netplay::ToNetConnection(net[i], names[i]); !r) return r;
+  for (int i = 0; i < 2; ++i)
+    if (AssertionResult r = EnterInternet(net[i], names[i]); !r) return r;
+  return fmtest::netplay::ListsPlayer(net[0], names[1], 60000);
+}
+
 class InternetGame : public testing::Test {
  protected:
   void SetUp() override {
@@ -215,11 +229,7 @@ TEST_F(InternetGame, TwoProgramsMeetOnTheGameServerAndPlayAHoleAlike) {
   ASSERT_TRUE(scores.Started()) << scores.Output();
   const char* const names[] = {"Ann", "Ben"};
   Instances net(2, {}, "/NODEMO /GS " + games.HostSetting() + " /TS " + scores.HostSetting());
-  ASSERT_TRUE(net.ConnectAll()) << net.Outputs();
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(fmtest::netplay::ToMainMenu(net[i])) << net.Outputs();
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(fmtest::netplay::ToNetConnection(net[i], names[i])) << net.Outputs();
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterInternet(net[i], names[i])) << net.Outputs();
-  ASSERT_TRUE(fmtest::netplay::ListsPlayer(net[0], names[1], 60000)) << net.Outputs();
+  ASSERT_TRUE(BothInTheLobby(net, names)) << net.Outputs();
   ASSERT_TRUE(fmtest::netplay::CreateFromLobby(net[0], 3, 2, "Friday")) << net.Outputs();
   ASSERT_TRUE(fmtest::netplay::JoinGame(net[1], "Friday <Pro-Stroke all 18>")) << net.Outputs();
   std::vector<size_t> since;
@@ -274,11 +284,7 @@ TEST_F(InternetGame, ATournamentAfterAShootOutStartsOnBoth) {
   ASSERT_TRUE(scores.Started()) << scores.Output();
   const char* const names[] = {"Ann", "Ben"};
   Instances net(2, {}, "/NODEMO /GS " + games.HostSetting() + " /TS " + scores.HostSetting());
-  ASSERT_TRUE(net.ConnectAll()) << net.Outputs();
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(fmtest::netplay::ToMainMenu(net[i])) << net.Outputs();
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(fmtest::netplay::ToNetConnection(net[i], names[i])) << net.Outputs();
-  for (int i = 0; i < 2; ++i) ASSERT_TRUE(EnterInternet(net[i], names[i])) << net.Outputs();
-  ASSERT_TRUE(fmtest::netplay::ListsPlayer(net[0], names[1], 60000)) << net.Outputs();
+  ASSERT_TRUE(BothInTheLobby(net, names)) << net.Outputs();
   ASSERT_TRUE(fmtest::netplay::CreateFromLobby(net[0], 7, 2, "Duel")) << net.Outputs();
   ASSERT_TRUE(fmtest::netplay::JoinGame(net[1], "Duel <Pro-Shoot-out>")) << net.Outputs();
   std::vector<size_t> since;
