@@ -22,21 +22,6 @@ namespace {
 constexpr Point kBackdropAt{130, 155};
 constexpr Point kOkAlone{270, 275}, kOkBeside{390, 275}, kNoAt{150, 275}, kCancelAt{270, 275};
 
-// Makes a table current while the dialog's controls take their pictures
-// from it, and puts back the one that was.
-class CurrentTableFor {
- public:
-  explicit CurrentTableFor(BrushTable* table) : outer_(GetCurrentBrushTable()) {
-    if (table) SetCurrentBrushTable(table);
-  }
-  ~CurrentTableFor() { SetCurrentBrushTable(outer_); }
-  CurrentTableFor(const CurrentTableFor&) = delete;
-  CurrentTableFor& operator=(const CurrentTableFor&) = delete;
-
- private:
-  BrushTable* outer_;
-};
-
 }  // namespace
 
 GolfDialog::GolfDialog(const char* message, int32_t buttons) {
@@ -66,7 +51,8 @@ GolfDialog::GolfDialog(const char* message, int32_t buttons) {
   // front end's has gone), so the dialog reads the table itself and keeps
   // it while its controls point into it.
   images = new BrushTable(kRoundImageTable, &gUiDir);
-  const CurrentTableFor pictures(images);
+  BrushTable* const outer = GetCurrentBrushTable();
+  SetCurrentBrushTable(images);
   add(new ErasingGraphic(CONTROL_VISIBLE, uint16_t(kGolfDialogBackdrop), &kBackdropAt, kGolfDialogBackdrop, this, 0));
   const auto button = [this, &add](int16_t image, int16_t key, const Point& at) {
     auto* b = new GraphicButton(CONTROL_ENABLED | CONTROL_VISIBLE, uint16_t(image), key, &at, image, 0, this);
@@ -76,6 +62,7 @@ GolfDialog::GolfDialog(const char* message, int32_t buttons) {
   if (buttons == 3) button(kGolfDialogCancel, 'c', kCancelAt);
   if (buttons == 2 || buttons == 3) button(kGolfDialogNo, 'n', kNoAt);
   if (buttons >= 1 && buttons <= 3) button(kGolfDialogOk, 'o', buttons == 1 ? kOkAlone : kOkBeside);
+  SetCurrentBrushTable(outer);
 }
 
 GolfDialog::~GolfDialog() {

@@ -1,6 +1,7 @@
 // The audio streamer.
 #include "snd/core/stream.h"
 
+#include <algorithm>
 #include <cstring>
 #include <deque>
 
@@ -136,7 +137,7 @@ int32_t iSNDstreamchunk(uint8_t* chunk) {
     if (size < 8) {
       result = SNDERR_CHUNK;
     } else {
-      const uint32_t n = size - 8 < uint32_t(STREAM_HEADERBYTES) ? size - 8 : uint32_t(STREAM_HEADERBYTES);
+      const uint32_t n = std::min<uint32_t>(size - 8, STREAM_HEADERBYTES);
       std::memcpy(gHeader, chunk + 8, n);
       gHeaderBytes = n;
       gHeaderPresent = true;
