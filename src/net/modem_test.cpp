@@ -475,6 +475,56 @@ TEST_F(ModemLink, BusyNoAnswerAndRefusedCallsReportTheirResults) {
   os::lineshutdown(app);
 }
 
+// The host's machine did not answer while the line rang (too busy to look
+// at its line), and the caller gave up: when the host comes to answer, the
+// caller has gone. The host is still waiting for a call, and answers the
+// next one; before, its wait ended without a word and its line never
+// answered again.
+TEST_F(ModemLink, AHostWhoseCallerHungUpBeforeTheAnswerAnswersTheNextCall) {
+  // The host's line events come to a thread of its own, which looks at them
+  // only from step 2 on; at step 3 it has taken every event queued before.
+  std::unique_ptr<TestModem> host;
+  std::atomic<int> step{0};
+  std::thread hostLine([&] {
+    host = Make(1);
+    step = 1;
+    while (step == 1) os::sleepms(1);
+    Pump();
+    step = 3;
+    while (step == 3) {
+      Pump();
+      os::waitmessage(2);
+    }
+  });
+  ASSERT_TRUE(PumpUntil([&] { return step.load() == 1; }));
+  std::atomic<int32_t> hostResult{0};
+  std::thread hostWait([&] { hostResult = host->WaitForConnection(); });
+
+  os::setlineringtime(1000);
+  auto gaveUp = Make(0);
+  ASSERT_EQ(gaveUp->Dial("5550102"), 1);
+  EXPECT_EQ(WhilePumping([&] { return gaveUp->WaitForConnection(); }), MODEM_RESULT_NO_ANSWER);
+  gaveUp->Close();
+  gaveUp.reset();
+  step = 2;
+  ASSERT_TRUE(PumpUntil([&] { return step.load() == 3; }));
+  EXPECT_EQ(hostResult.load(), 0) << "the host's wait ended with the missed call";
+
+  os::setlineringtime(10000);
+  auto caller = Make(0);
+  ASSERT_EQ(caller->Dial("5550102"), 1);
+  EXPECT_EQ(WhilePumping([&] { return caller->WaitForConnection(); }), MODEM_RESULT_READY);
+  PumpUntil([&] { return hostResult.load() != 0; });
+  EXPECT_EQ(hostResult.load(), MODEM_RESULT_READY);
+  if (!hostResult.load()) host->Close();  // ends the wait
+  hostWait.join();
+  step = 4;
+  hostLine.join();
+  caller->Close();
+  host->Close();
+  EXPECT_EQ(boxes_->boxes().size(), 0u);
+}
+
 TEST_F(ModemLink, ALostCarrierIsFatalOnceWithTheBox) {
   auto host = Make(1);
   auto caller = Make(0);
