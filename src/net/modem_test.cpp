@@ -525,7 +525,9 @@ TEST_F(ModemLink, AHostWhoseCallerHungUpBeforeTheAnswerAnswersTheNextCall) {
   EXPECT_EQ(boxes_->boxes().size(), 0u);
 }
 
-TEST_F(ModemLink, ALostCarrierIsFatalOnceWithTheBox) {
+// The loss goes to the game once, which tells the player: the link shows
+// no box of its own.
+TEST_F(ModemLink, ALostCarrierIsFatalOnceAndTheGameTellsOfIt) {
   auto host = Make(1);
   auto caller = Make(0);
   Join(*host, *caller);
@@ -533,13 +535,11 @@ TEST_F(ModemLink, ALostCarrierIsFatalOnceWithTheBox) {
   // The caller hangs up; the host's link sees its carrier go.
   caller->Close();
   gCommPhase = COMM_PHASE_MODEM_HOST;  // the start-up queue takes what comes
-  ASSERT_TRUE(PumpUntil([&] { return boxes_->boxes().size() > 0; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return startup_.Count() > 0; }, 10000));
   os::sleepms(300);
-  EXPECT_EQ(boxes_->boxes().size(), 1u);
-  EXPECT_EQ(boxes_->boxes()[0].text, "The modem connection failed.");
   EXPECT_FALSE(host->Connected());
-  PumpUntil([&] { return startup_.Count() > 0; }, 2000);
   EXPECT_EQ(LostEntries(), 1u);
+  EXPECT_EQ(boxes_->boxes().size(), 0u);
   host->Close();
   EXPECT_FALSE(host->ThreadsRunning());
 }
@@ -641,11 +641,12 @@ class ModemPeer : public ModemLink {
   }
   ModemPacketHeader Head(const std::vector<uint8_t>& f) { return ReadModemHeader(f.data()); }
   // Counts the link's sends of its one packet, each answered with a NAK
-  // or not at all, until the link gives up with its box (at most 60 s).
+  // or not at all, until the link gives up and tells the game (at most
+  // 60 s).
   int SendsUntilTheLinkFails(bool nak) {
     int sends = 0;
     const uint32_t start = os::ticks();
-    while (boxes_->boxes().empty() && os::ticks() - start < 60000) {
+    while (startup_.Count() == 0 && os::ticks() - start < 60000) {
       Pump();
       if (Frame(20).empty()) continue;
       ++sends;
@@ -915,10 +916,8 @@ TEST_F(ModemPeer, TheTwelfthNakEndsTheLinkOnce) {
   link_->SendTo(1, msg.data(), uint32_t(msg.size()));
   // The first send and 11 resends; the 12th NAK ends it.
   EXPECT_EQ(SendsUntilTheLinkFails(true), 12);
-  ASSERT_EQ(boxes_->boxes().size(), 1u);
-  EXPECT_EQ(boxes_->boxes()[0].text, "The modem connection failed.");
-  PumpUntil([&] { return startup_.Count() > 0; }, 2000);
   EXPECT_EQ(LostEntries(), 1u);
+  EXPECT_EQ(boxes_->boxes().size(), 0u);
 }
 
 TEST_F(ModemPeer, TheSeventhTimeOutEndsTheLinkOnce) {
@@ -926,9 +925,8 @@ TEST_F(ModemPeer, TheSeventhTimeOutEndsTheLinkOnce) {
   link_->SendTo(1, msg.data(), uint32_t(msg.size()));
   // The first send and 6 resends, never answered; the 7th time-out ends it.
   EXPECT_EQ(SendsUntilTheLinkFails(false), 7);
-  ASSERT_EQ(boxes_->boxes().size(), 1u);
-  PumpUntil([&] { return startup_.Count() > 0; }, 2000);
   EXPECT_EQ(LostEntries(), 1u);
+  EXPECT_EQ(boxes_->boxes().size(), 0u);
 }
 
 // A frame cut short on the line: its rest never comes. The reader gives
