@@ -269,6 +269,55 @@ TEST_F(ModemGame, OverAFaultyLineEveryMessageArrivesOnceInOrderAndTheHoleEndsAli
   EXPECT_TRUE(EveryMessageDeliveredOnce(modem, since)) << modem.Outputs();
 }
 
+// The boxes a program shows until it is back at the main menu, each read
+// for a second, as a person reads one, before its OK: the text on top when
+// OK is pressed.
+AssertionResult BoxesOnTheWayToTheMainMenu(Instances& modem, int i, std::vector<std::string>* boxes) {
+  std::string s;
+  for (uint32_t spent = 0; spent < 120000; spent += 100) {
+    s = modem[i].State();
+    if (Has(s, "screen=MainMenuScreen") && Has(s, "comm=0")) return AssertionSuccess();
+    if (Has(s, " box=1 ")) {
+      modem.Advance(1000);
+      s = modem[i].State();
+      if (!Has(s, " box=1 ")) continue;
+      boxes->push_back(Scripted::Value(s, "boxtext"));
+      modem[i].Press(HasPoint(s, "ok") ? "ok" : "cancel");
+    }
+    modem.Advance(100);
+  }
+  return AssertionFailure() << "not back at the main menu: " << s;
+}
+
+// The host ends the game on the first tee (Settings, End game, OK): the
+// caller is told once that nobody is left to play with, and both are back
+// at the main menu. The caller's player still reads the box when the host
+// has hung up: the line that goes then is no second story. Before, the
+// link's own box came up over the caller's, the two texts drawn over each
+// other, telling of a failed connection after the game had said why.
+TEST_F(ModemGame, TheHostEndingTheGameTellsTheCallerOnceAndBothGoBackToTheMainMenu) {
+  std::vector<size_t> since;
+  const std::unique_ptr<Instances> call = Call("", &since);
+  if (HasFailure()) return;
+  Instances& modem = *call;
+  ASSERT_TRUE(PastTheSkinsTables(modem)) << modem.Outputs();
+  fmtest::ClickSettingsRow(modem[0], 0, fmtest::kSettingsRows);
+  std::string s;
+  ASSERT_TRUE(modem[0].AwaitThat(
+      [&](const std::string& t) { return Scripted::Value(s = t, "boxtext") == "Are you sure you want to end the game?"; },
+      20000))
+      << "no question: " << s;
+  modem[0].Press("ok");
+  ASSERT_TRUE(modem[1].AwaitState(" box=1 ", 30000)) << modem.Outputs();
+  std::vector<std::string> host, caller;
+  ASSERT_TRUE(BoxesOnTheWayToTheMainMenu(modem, 0, &host)) << modem.Outputs();
+  EXPECT_TRUE(host.empty()) << testing::PrintToString(host);
+  // The host's line closed, its carrier gone past the link's grace.
+  modem.Advance(5000);
+  ASSERT_TRUE(BoxesOnTheWayToTheMainMenu(modem, 1, &caller)) << modem.Outputs();
+  EXPECT_EQ(caller, std::vector<std::string>{"All players have left the game. Now returning to the Main Menu."});
+}
+
 // On the first tee the golfer whose turn it is speaks a phrase into the
 // push-to-talk button; the other machine decodes and plays it.
 TEST_F(ModemGame, AVoiceMessageSpokenOnTheTeeIsDecodedAndPlayedAtTheOtherEnd) {

@@ -796,6 +796,51 @@ TEST_F(ModemScreenTest, ACancelRightAfterDialWaitsForTheDialThread) {
   }
 }
 
+// What the host sent or the line told of while the caller pressed Cancel,
+// still queued when the cancel has stopped the call, is not acted on: the
+// screen stays as the cancel left it, "Waiting..." with Dial usable, taking
+// input, without a box.
+TEST_F(ModemScreenTest, WhatACancelledCallLeftQueuedIsNotActedOn) {
+  struct Case {
+    const char* what;
+    uint32_t code;
+    os::lparam param;
+  };
+  const Case cases[] = {
+      {"the host's hello", STARTUP_HOST_HELLO, 2},         {"the host's golfer request", PLAYER_INFO_REQUEST, 1},
+      {"the host's cancel", STARTUP_CANCEL, 0},            {"the host leaving", GM_PLAYER_LEFT, 1},
+      {"the line lost", GM_CONNECTION_LOST, 0},
+  };
+  Open();
+  ASSERT_TRUE(TurnUntil([] { return gModemStatusIndex.load() == MODEM_STATUS_WAITING; }));
+  Type(gPhoneNumberField, "555 0199");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    boxes.clear();
+    OnDialModemGame();
+    ASSERT_NE(gComm, nullptr) << "the caller's line opened";
+    OnModemCancel();
+    // The queue as the cancel left it, less the dial's own result (nobody
+    // holds the number, which may have been told before the cancel), and
+    // the case's entry among it.
+    std::vector<os::Msg> left;
+    for (os::Msg m; gCommQueue->Pop(&m);)
+      if (StartupEntryCode(m) != STARTUP_LINE_RESULT) left.push_back(m);
+    gCommQueue->Push(c.code, c.param, 0);
+    for (const os::Msg& m : left) gCommQueue->Push(m.wp, m.lp, m.message);
+    ASSERT_TRUE(TurnUntil([] { return gCommQueue->Count() == 0; }));
+    Turn();
+    // Each case from the screen as the cancel should leave it.
+    ASSERT_EQ(gCurrentScreen, gModemScreen);
+    ASSERT_EQ(gModemStatusIndex.load(), MODEM_STATUS_WAITING);
+    ASSERT_EQ(gInputBlocked, 0);
+    ASSERT_EQ(gModemWatchdogArmed.load(), 0);
+    ASSERT_EQ(gModemCancelLock.load(), 0);
+    ASSERT_TRUE(gModemDialButton->Enabled());
+    ASSERT_TRUE(boxes.empty()) << boxes.front();
+  }
+}
+
 TEST_F(ModemScreenTest, TheAnsweringLineListensOnThisInstallationsOwnNumber) {
   struct Case {
     const char* stored;  // null: nothing in the settings

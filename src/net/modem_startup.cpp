@@ -279,7 +279,15 @@ int ModemStartupPump() {
   bool cancelled = false;
   os::Msg m;
   if (gCommQueue && gCommQueue->Pop(&m)) {
-    switch (StartupEntryCode(m)) {
+    // Once the communications have stopped (Cancel, a reset after a failed
+    // call), what the call sent and told of, still queued, is the past: it
+    // goes unread. Before, a host's hello that came as the caller pressed
+    // Cancel put "Connected." over the reset screen's "Waiting...", and a
+    // golfer request blocked its input. The screen's own status and the
+    // dial's result stay.
+    const uint32_t code = StartupEntryCode(m);
+    const bool stale = !gComm && code != STARTUP_SHOW_STATUS && code != STARTUP_LINE_RESULT;
+    switch (stale ? 0 : code) {
       case GM_CONNECTION_LOST:
         gInputBlocked = 0;
         Box("Communications Lost! Please try again.");

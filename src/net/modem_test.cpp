@@ -475,7 +475,59 @@ TEST_F(ModemLink, BusyNoAnswerAndRefusedCallsReportTheirResults) {
   os::lineshutdown(app);
 }
 
-TEST_F(ModemLink, ALostCarrierIsFatalOnceWithTheBox) {
+// The host's machine did not answer while the line rang (too busy to look
+// at its line), and the caller gave up: when the host comes to answer, the
+// caller has gone. The host is still waiting for a call, and answers the
+// next one; before, its wait ended without a word and its line never
+// answered again.
+TEST_F(ModemLink, AHostWhoseCallerHungUpBeforeTheAnswerAnswersTheNextCall) {
+  // The host's line events come to a thread of its own, which looks at them
+  // only from step 2 on; at step 3 it has taken every event queued before.
+  std::unique_ptr<TestModem> host;
+  std::atomic<int> step{0};
+  std::thread hostLine([&] {
+    host = Make(1);
+    step = 1;
+    while (step == 1) os::sleepms(1);
+    Pump();
+    step = 3;
+    while (step == 3) {
+      Pump();
+      os::waitmessage(2);
+    }
+  });
+  ASSERT_TRUE(PumpUntil([&] { return step.load() == 1; }));
+  std::atomic<int32_t> hostResult{0};
+  std::thread hostWait([&] { hostResult = host->WaitForConnection(); });
+
+  os::setlineringtime(1000);
+  auto gaveUp = Make(0);
+  ASSERT_EQ(gaveUp->Dial("5550102"), 1);
+  EXPECT_EQ(WhilePumping([&] { return gaveUp->WaitForConnection(); }), MODEM_RESULT_NO_ANSWER);
+  gaveUp->Close();
+  gaveUp.reset();
+  step = 2;
+  ASSERT_TRUE(PumpUntil([&] { return step.load() == 3; }));
+  EXPECT_EQ(hostResult.load(), 0) << "the host's wait ended with the missed call";
+
+  os::setlineringtime(10000);
+  auto caller = Make(0);
+  ASSERT_EQ(caller->Dial("5550102"), 1);
+  EXPECT_EQ(WhilePumping([&] { return caller->WaitForConnection(); }), MODEM_RESULT_READY);
+  PumpUntil([&] { return hostResult.load() != 0; });
+  EXPECT_EQ(hostResult.load(), MODEM_RESULT_READY);
+  if (!hostResult.load()) host->Close();  // ends the wait
+  hostWait.join();
+  step = 4;
+  hostLine.join();
+  caller->Close();
+  host->Close();
+  EXPECT_EQ(boxes_->boxes().size(), 0u);
+}
+
+// The loss goes to the game once, which tells the player: the link shows
+// no box of its own.
+TEST_F(ModemLink, ALostCarrierIsFatalOnceAndTheGameTellsOfIt) {
   auto host = Make(1);
   auto caller = Make(0);
   Join(*host, *caller);
@@ -483,13 +535,11 @@ TEST_F(ModemLink, ALostCarrierIsFatalOnceWithTheBox) {
   // The caller hangs up; the host's link sees its carrier go.
   caller->Close();
   gCommPhase = COMM_PHASE_MODEM_HOST;  // the start-up queue takes what comes
-  ASSERT_TRUE(PumpUntil([&] { return boxes_->boxes().size() > 0; }, 10000));
+  ASSERT_TRUE(PumpUntil([&] { return startup_.Count() > 0; }, 10000));
   os::sleepms(300);
-  EXPECT_EQ(boxes_->boxes().size(), 1u);
-  EXPECT_EQ(boxes_->boxes()[0].text, "The modem connection failed.");
   EXPECT_FALSE(host->Connected());
-  PumpUntil([&] { return startup_.Count() > 0; }, 2000);
   EXPECT_EQ(LostEntries(), 1u);
+  EXPECT_EQ(boxes_->boxes().size(), 0u);
   host->Close();
   EXPECT_FALSE(host->ThreadsRunning());
 }
@@ -591,11 +641,12 @@ class ModemPeer : public ModemLink {
   }
   ModemPacketHeader Head(const std::vector<uint8_t>& f) { return ReadModemHeader(f.data()); }
   // Counts the link's sends of its one packet, each answered with a NAK
-  // or not at all, until the link gives up with its box (at most 60 s).
+  // or not at all, until the link gives up and tells the game (at most
+  // 60 s).
   int SendsUntilTheLinkFails(bool nak) {
     int sends = 0;
     const uint32_t start = os::ticks();
-    while (boxes_->boxes().empty() && os::ticks() - start < 60000) {
+    while (startup_.Count() == 0 && os::ticks() - start < 60000) {
       Pump();
       if (Frame(20).empty()) continue;
       ++sends;
@@ -865,10 +916,8 @@ TEST_F(ModemPeer, TheTwelfthNakEndsTheLinkOnce) {
   link_->SendTo(1, msg.data(), uint32_t(msg.size()));
   // The first send and 11 resends; the 12th NAK ends it.
   EXPECT_EQ(SendsUntilTheLinkFails(true), 12);
-  ASSERT_EQ(boxes_->boxes().size(), 1u);
-  EXPECT_EQ(boxes_->boxes()[0].text, "The modem connection failed.");
-  PumpUntil([&] { return startup_.Count() > 0; }, 2000);
   EXPECT_EQ(LostEntries(), 1u);
+  EXPECT_EQ(boxes_->boxes().size(), 0u);
 }
 
 TEST_F(ModemPeer, TheSeventhTimeOutEndsTheLinkOnce) {
@@ -876,9 +925,8 @@ TEST_F(ModemPeer, TheSeventhTimeOutEndsTheLinkOnce) {
   link_->SendTo(1, msg.data(), uint32_t(msg.size()));
   // The first send and 6 resends, never answered; the 7th time-out ends it.
   EXPECT_EQ(SendsUntilTheLinkFails(false), 7);
-  ASSERT_EQ(boxes_->boxes().size(), 1u);
-  PumpUntil([&] { return startup_.Count() > 0; }, 2000);
   EXPECT_EQ(LostEntries(), 1u);
+  EXPECT_EQ(boxes_->boxes().size(), 0u);
 }
 
 // A frame cut short on the line: its rest never comes. The reader gives

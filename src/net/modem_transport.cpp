@@ -13,7 +13,6 @@
 #include "lib/sys/byteorder.h"
 #include "net/comm.h"
 #include "net/net_golfer.h"
-#include "os/msgbox.h"
 #include "os/time.h"
 #include "os/window.h"
 
@@ -21,8 +20,6 @@ std::atomic<uint32_t> gModemLinkRate{14400};
 ModemTransport* gModemTransport = nullptr;
 
 namespace {
-
-constexpr const char* kLinkFailedText = "The modem connection failed.";
 
 __attribute__((format(printf, 1, 2))) void Trace(const char* format, ...) {
   char line[128];
@@ -276,11 +273,11 @@ void ModemTransport::Fail(const char* logText) {
   if (stop_.IsSet()) return;
   if (logText) LogError(logText);
   if (failed_.exchange(true)) return;
+  // The game tells the player, once, from the loss it is sent: the round's
+  // "lost communication" box, the start-up's "Communications Lost!", or
+  // nothing more after it has said that nobody is left to play with. A
+  // box of the link's own came over the game's, and told it twice.
   FatalCommError(this);
-  if (gMainWindow && os::iswindow(gMainWindow))
-    os::posttask(gMainWindow, [] { ShowMessageBox(kLinkFailedText, 1); });
-  else
-    os::messagebox(kLinkFailedText, "Fairmoor Links", os::MB_OK);
 }
 
 int ModemTransport::CheckCarrier() {

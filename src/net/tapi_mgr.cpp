@@ -204,6 +204,15 @@ void TapiMgr::LineCallback(uint32_t device, uint32_t message, uintptr_t instance
       self->Result(self->GetCommHandle() == 0 ? MODEM_RESULT_CONNECTED : MODEM_RESULT_DISCONNECTED);
       break;
     case os::LINECALLSTATE_DISCONNECTED:
+      // The answering line's caller hung up before the call connected (it
+      // rang while this machine was too busy to answer): a missed call.
+      // The call goes and the line waits on for the next one; ending the
+      // wait here left the host waiting for a call it would never answer.
+      if (self->answer == 1 && self->callResult != MODEM_RESULT_CONNECTED) {
+        os::linedeallocatecall(device);
+        self->call_ = 0;
+        break;
+      }
       switch (uint32_t(param2)) {
         case os::LINEDISCONNECTMODE_PICKUP:
           self->Result(MODEM_RESULT_PICKED_UP);
