@@ -10,6 +10,7 @@
 #include "app/audio/ambience.h"
 #include "app/res/ffn_font.h"
 #include "round/game/course_folders.h"
+#include "app/res/menu_text.h"
 #include "app/res/vfile.h"
 #include "app/ui/image_button.h"
 #include "app/ui/scroll_list.h"
@@ -23,6 +24,7 @@
 #include "front/confirm_dialog.h"
 #include "front/front_text.h"
 #include "front/main_menu.h"
+#include "front/message_box.h"
 #include "front/save_date.h"
 #include "round/files/saved_game.h"
 #include "round/game/game.h"
@@ -389,6 +391,14 @@ void ResumeSavedGame(GenericControl* control) {
   }
   SetCurrentCourseIndex(&gGame->header, gGame->header.courseIndex);
   if (!EnsureCourseData(1)) {
+    StartRangeAmbience();
+    if (control) control->Draw(0);
+    return;
+  }
+  // Every golfer's swing art must be at hand before the round starts: a
+  // figure missing in play would ask for the disc again at every turn.
+  if (!gGame->CheckGolferData()) {
+    ShowMessageBox(gModeText[169], 1);
     StartRangeAmbience();
     if (control) control->Draw(0);
     return;

@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <strings.h>
+
+#include <cctype>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -36,6 +39,7 @@
 #include "round/game/game.h"
 #include "round/player/golfer_profiles.h"
 #include "round/player/player.h"
+#include "round/player/roster.h"
 #include "roundui/scorecard_page.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mkdata/writers/round_files.h"
@@ -405,6 +409,55 @@ TEST_F(SavedGamesTest, AGameOfACourseNotInstalledAsksForItsDiscAndIsNotPlayedEls
   EXPECT_EQ(gCurrentScreen, gSavedGamePreview);
   ASSERT_NE(gGame, nullptr);
   EXPECT_STREQ(gGame->header.courseEntry.folder, "NOWHERE") << "not turned into another course's game";
+  EXPECT_EQ(gGame->roundRunning, 0);
+}
+
+// A game whose golfer's swing art is not to be had is not played: the disc
+// is asked for, and giving up says why and keeps the screen and the game
+// (played, the figure would ask for the disc again at every turn).
+TEST_F(SavedGamesTest, AGameWhoseGolfersArtIsMissingAsksForItAndIsNotPlayed) {
+  mkdata::SavedGameFacts s = Facts(GAME_TYPE_STROKE, 1, 1, 3, k2001);
+  s.course[0] = "MARVEN";
+  Put("game0001.dat", mkdata::savedgamebytes(s));
+  OpenSavedGames();
+  ASSERT_NE(gGame, nullptr);
+  ASSERT_STRCASEEQ(gGame->header.courseEntry.folder, "MARVEN");
+  // The course's own table names the figure the golfer swings as.
+  ASSERT_EQ(SetCurrentCourseIndex(&gGame->header, FindCourse("MARVEN")), 1);
+  const int32_t row = GetFigureRow(gGame->roster->GetPlayer(0)->golferId);
+  const std::string figure = gGolferProfiles.swings[row][0][0].file;
+  // The folder as the table writes it ("data\\golfer"), matched as the
+  // installation's folders are, without regard to case.
+  std::string golfers(gGolferProfiles.golferFolder, strnlen(gGolferProfiles.golferFolder, sizeof gGolferProfiles.golferFolder));
+  for (char& c : golfers) c = c == '\\' ? '/' : char(std::tolower(static_cast<unsigned char>(c)));
+  ASSERT_FALSE(figure.empty());
+  ASSERT_FALSE(golfers.empty());
+  // The installation with every file of the data set but that figure.
+  namespace fs = std::filesystem;
+  const fs::path data = fs::path(fmtest::DataDir()), install = fs::path(tmp_.path());
+  fs::remove(install / "DATA");
+  size_t left = 0;
+  for (const fs::directory_entry& e : fs::recursive_directory_iterator(data / "DATA")) {
+    const fs::path rel = fs::relative(e.path(), data);
+    if (e.is_directory()) {
+      fs::create_directories(install / rel);
+    } else if (strcasecmp(rel.parent_path().generic_string().c_str(), golfers.c_str()) == 0 &&
+               strcasecmp(rel.filename().c_str(), figure.c_str()) == 0) {
+      ++left;
+    } else {
+      fs::create_symlink(e.path(), install / rel);
+    }
+  }
+  ASSERT_EQ(left, 1u) << golfers << "/" << figure;
+  // The disc prompt given up (Esc), then the failure's boxes, each with Enter.
+  for (int key : {27, 13, 13}) os::postmessage(gMainWindow, os::WM_CHAR, os::wparam(key), 0);
+  testing::internal::CaptureStderr();
+  ResumeSavedGame(gSavedGamesScreen->resumeButton);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_NE(told.find("box: Golfers not installed, cannot continue!"), std::string::npos) << told;
+  ASSERT_NE(gSavedGamesScreen, nullptr) << "the screen stays";
+  EXPECT_EQ(gCurrentScreen, gSavedGamePreview);
+  ASSERT_NE(gGame, nullptr);
   EXPECT_EQ(gGame->roundRunning, 0);
 }
 

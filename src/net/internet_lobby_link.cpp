@@ -105,15 +105,13 @@ int InternetLobbyLink::Open() {
 }
 
 int InternetLobbyLink::Close() {
-  LobbyServerSocket* s = nullptr;
-  {
-    // Not under a callback: the notification thread's lock keeps a handler
-    // from running on the socket while it goes.
-    std::lock_guard<std::recursive_mutex> hold(SocketWindowLock());
-    s = socket;
-    socket = nullptr;
-    if (s) s->link = nullptr;
-  }
+  // Not under a callback: the notification thread's lock keeps a handler
+  // from running on the socket while it goes, its lookup's answer included
+  // (the lookup is cancelled only as the socket is deleted).
+  std::lock_guard<std::recursive_mutex> hold(SocketWindowLock());
+  LobbyServerSocket* s = socket;
+  socket = nullptr;
+  if (s) s->link = nullptr;
   delete s;
   return 1;
 }

@@ -258,7 +258,13 @@ void VoiceProcessor::CancelRecording() {
 }
 
 void VoiceProcessor::BlockRecording(int flag) {
-  blocked_ = flag;
+  {
+    // Under the queue's lock: the playback thread checks the block there
+    // before it starts a message, so a message either sees the block or is
+    // already playing and waited for here.
+    std::lock_guard<std::mutex> lock(queueLock_);
+    blocked_ = flag;
+  }
   while (playing_) Sleep(10);
 }
 
@@ -270,8 +276,16 @@ void VoiceProcessor::Abort() {
 void VoiceProcessor::RecordThread(std::vector<uint32_t> recipients) { RecordNow(std::move(recipients)); }
 
 void VoiceProcessor::RecordNow(std::vector<uint32_t> recipients) {
-  recording_ = 1;
-  if (playing_) {
+  bool wasPlaying;
+  {
+    // Recording and playing exclude each other under the queue's lock: the
+    // playback thread starts a message only when it sees no recording there,
+    // and a message it started before is seen here and stopped.
+    std::lock_guard<std::mutex> lock(queueLock_);
+    recording_ = 1;
+    wasPlaying = playing_ != 0;
+  }
+  if (wasPlaying) {
     StopPlayback(1);
     Sleep(100);
   }
@@ -458,7 +472,7 @@ bool VoiceProcessor::PlayHead() {
   bool inFile = false;
   {
     std::lock_guard<std::mutex> lock(queueLock_);
-    if (queue_.empty()) return true;
+    if (queue_.empty() || recording_ || blocked_) return true;
     playing_ = 1;
     Entry& head = queue_.front();
     number = head.number;
