@@ -397,6 +397,7 @@ int GolfSocket::CreateDatagram(int fam, int proto) {
 
 int GolfSocket::Close() {
   std::lock_guard<std::recursive_mutex> hold(SocketWindowLock());
+  std::lock_guard<std::recursive_mutex> sends(sendLock);
   Unwatch(this);
   if (handle == os::INVALID_SOCK) return 1;
   UnselectSocket(handle);
@@ -482,6 +483,12 @@ int GolfStreamSocket::Create(int fam, int proto) {
   maxSendSize = fam == os::AF_IPX_W ? uint32_t(os::kSpxMaxSend) : 100000;
   if (!proto) proto = fam == os::AF_IPX_W ? os::NSPROTO_SPXII : 6;
   return CreateSocket(fam, os::SOCK_STREAM_W, proto);
+}
+
+int GolfStreamSocket::Close() {
+  std::lock_guard<std::recursive_mutex> hold(SocketWindowLock());
+  std::lock_guard<std::mutex> out(outLock_);
+  return GolfSocket::Close();
 }
 
 int GolfStreamSocket::ConnectByName(const char* host, uint16_t port) {

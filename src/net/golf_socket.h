@@ -10,7 +10,9 @@
 //   before a transport's lock, never while one is held.
 // - A transport's own lock (net_transport.h).
 // - A stream socket's output queue: held only to queue bytes and hand what
-//   the connection takes to the system, which never waits. A send holds no
+//   the connection takes to the system, which never waits, and while its
+//   handle closes (a send never writes to a handle the system has already
+//   given to a newer connection). A send holds no
 //   other lock and never waits for the peer: bytes the connection cannot
 //   take now stay queued and leave as it drains; a connection that takes
 //   nothing for its send time-out, or whose queue passes its bound, is
@@ -86,7 +88,9 @@ class GolfSocket {
 
   int CreateSocket(int family, int type, int protocol);
   int CreateDatagram(int family, int protocol);
-  int Close();
+  // With the notification thread's lock and the send lock: no handler runs
+  // and no send is under way while the handle goes.
+  virtual int Close();
   int Bind(const uint8_t* address);
   int BindDatagram(const uint8_t* address);
   int SetOption(int level, int option, const void* value, int length);
@@ -118,6 +122,9 @@ class GolfSocket {
 class GolfStreamSocket : public GolfSocket {
  public:
   GolfStreamSocket() { state = SOCK_STREAM_READY; }
+  // The output queue's lock held as well: a send on another thread has
+  // handed its bytes over, or finds the connection closed.
+  int Close() override;
   void OnResolve(int error, int length) override;
   // Sends what waits in the output queue.
   void OnWrite(int error) override;
