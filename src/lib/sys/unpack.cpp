@@ -146,7 +146,9 @@ inline CopyFields copyfields(const uint8_t* p) {
       ++in;
       const size_t lit = b0 < 0xFC ? ((b0 & 0x1F) + 1) * 4 : b0 & 3;
       if (size_t(end - in) < lit || size - o < lit) return false;
-      std::memcpy(out + o, in, lit);
+      // An end command without literals may close a block of no bytes,
+      // whose output buffer may be none at all.
+      if (lit) std::memcpy(out + o, in, lit);
       in += lit;
       o += lit;
       if (b0 < 0xFC) continue;
