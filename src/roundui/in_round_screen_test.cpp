@@ -424,6 +424,18 @@ TEST_F(InRound, AltWithTheLetterFiresOnReleaseAndTapInTakesTheSharedKey) {
   Press(int16_t(KEY_ALT | 'o'));
   EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_OK)});
   EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_OK});
+  gCurrentScreen = gInRoundRoot;
+  // A quick Alt+O often lets Alt go first: the letter's release then comes
+  // without Alt, and still fires the button its press matched; the same
+  // plain release with no press before it fires nothing.
+  gInRoundRoot->KeyDown(int16_t(KEY_ALT | 'O'));
+  gInRoundRoot->KeyUp(int16_t('O'));
+  EXPECT_EQ(RunClicks(), std::vector<intptr_t>{Row(TOOLBAR_OK)});
+  EXPECT_EQ(GolfMessages(), std::vector<uint32_t>{GM_OK});
+  gCurrentScreen = gInRoundRoot;
+  gInRoundRoot->KeyUp(int16_t('O'));
+  EXPECT_TRUE(RunClicks().empty());
+  EXPECT_TRUE(GolfMessages().empty());
 
   // A click on its label does the same, once the turn has shown and
   // enabled the root's panels (the pointer's hover reaches the bar's

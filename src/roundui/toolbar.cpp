@@ -1,6 +1,7 @@
 #include "roundui/toolbar.h"
 
 #include <algorithm>
+#include <cctype>
 
 #include "app/audio/game_audio.h"
 #include "app/res/ffn_font.h"
@@ -371,9 +372,21 @@ bool ToolbarButton::MouseDown(int32_t px, int32_t py, uint8_t b) {
 }
 
 bool ToolbarButton::KeyDown(int16_t key) {
+  pressedLetter = 0;
   if (!TextControl::KeyDown(key)) return false;
+  if (key & KEY_ALT) pressedLetter = int16_t(std::toupper(key & 0xFF));
   BecomeCurrent();
   return true;
+}
+
+bool ToolbarButton::KeyUp(int16_t key) {
+  // The match is made on the press. A quick Alt+letter often lets Alt go
+  // first, and the letter's release then comes without Alt: it is still the
+  // release of the press this button took.
+  if (pressedLetter && !(key & KEY_ALT) && key <= 0xFF && std::toupper(key & 0xFF) == pressedLetter)
+    key = int16_t(key | KEY_ALT);
+  pressedLetter = 0;
+  return TextControl::KeyUp(key);
 }
 
 void ToolbarButton::Draw(int32_t update) {

@@ -152,6 +152,7 @@ class ToolbarButton : public TextControl {
 
   bool MouseDown(int32_t x, int32_t y, uint8_t buttons) override;
   bool KeyDown(int16_t key) override;
+  bool KeyUp(int16_t key) override;
   void Draw(int32_t update) override;
   void Erase(int32_t update) override;
   // Moves the label to (x, y) and loads the mark when shapeFile is given.
@@ -159,6 +160,9 @@ class ToolbarButton : public TextControl {
 
   Brush mark{};
   bool hasMark = false;
+  // The letter (upper case) of the Alt combination whose press this button
+  // took last, 0 for none: its release fires the button with or without Alt.
+  int16_t pressedLetter = 0;
 
  protected:
   // After a press or key it took: the toolbar's current button, closing
