@@ -15,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -642,24 +644,30 @@ TEST_F(ModemScreenTest, AFailedSaveKeepsTheOldBook) {
   EXPECT_EQ(after, before);
 }
 
-// A book that is there but cannot be read (here: no read permission for
-// the unprivileged user the screen runs as in a child process, in a folder
-// it may write) shows empty and is never written over, changed or not.
+// A book that is there but cannot be read (here: no read permission, for
+// the screen run in a child process without root's right to read anything)
+// shows empty and is never written over, changed or not.
 TEST_F(ModemScreenTest, ABookThatCannotBeReadIsNeverWrittenOver) {
   PutBook(Book({{"Alice", "555 0101"}, {"Carl", "555-0103"}}));
   std::vector<uint8_t> before;
   ASSERT_TRUE(os::readwholefile(BookPath(), before));
   ASSERT_EQ(::chmod(BookPath().c_str(), 0), 0);
-  if (geteuid() == 0) {
-    ASSERT_EQ(::chmod(tmp.path().c_str(), 0777), 0);
-  }
   for (const bool change : {false, true}) {
     SCOPED_TRACE(change ? "a number added" : "looked at only");
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
       alarm(60);
-      if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(101);
+      // Root reads any file: the child gives up the right to pass over
+      // permissions, and is then held to the owner's, as any user is.
+      if (geteuid() == 0) {
+        __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2] = {};
+        if (syscall(SYS_capget, &head, caps) != 0) _exit(101);
+        for (__user_cap_data_struct& c : caps)
+          c.effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        if (syscall(SYS_capset, &head, caps) != 0) _exit(101);
+      }
       // The checks that failed, as bits; the screen is opened and closed
       // whatever they found, so that the parent sees what it left on disc.
       int failed = 0;
