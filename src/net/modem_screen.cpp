@@ -150,7 +150,9 @@ PhoneListState ReadPhoneList(PhoneEntry* entries, int32_t* count, bool* fuller) 
   if (fuller) *fuller = false;
   std::vector<uint8_t> bytes;
   const uint32_t limit = uint32_t(kPhoneHeaderBytes + kPhoneListMax * kPhoneEntryBytes);
-  if (ReadFileHead(&gInstallDir, kPhoneListFile, limit, &bytes) != ERR_NONE) return PHONE_LIST_MISSING;
+  const ErrorCode read = ReadFileHead(&gInstallDir, kPhoneListFile, limit, &bytes);
+  if (read == ERR_FILE_NOT_FOUND) return PHONE_LIST_MISSING;
+  if (read != ERR_NONE) return PHONE_LIST_UNREADABLE;
   return ParsePhoneList(bytes.data(), bytes.size(), entries, count, fuller);
 }
 
@@ -362,7 +364,10 @@ ModemScreen::ModemScreen() : AdvMenu(kModemBackground, "qrfsml.fsh", 34, 5, &gMe
 
   PhoneEntry entries[kPhoneListMax];
   int32_t count = 0;
-  foreignBook = ReadPhoneList(entries, &count, &fullerBook) == PHONE_LIST_FOREIGN;
+  const PhoneListState book = ReadPhoneList(entries, &count, &fullerBook);
+  foreignBook = book == PHONE_LIST_FOREIGN;
+  unreadableBook = book == PHONE_LIST_UNREADABLE;
+  if (unreadableBook) LogError("PHONE.LST could not be read; the phone book is shown empty and is not saved");
   FillPhoneList(std::vector<PhoneEntry>(entries, entries + count));
   if (gPhoneList && gPhoneList->head) ScrollListItem::Select(gPhoneList->head);
 
@@ -382,7 +387,7 @@ ModemScreen::~ModemScreen() {
   // A foreign book, or one fuller than the 99 entries kept here, is left
   // alone unless this one was changed: written back unchanged, the entries
   // past the 99th would be lost.
-  if ((!foreignBook && !fullerBook) || bookChanged) {
+  if (!unreadableBook && ((!foreignBook && !fullerBook) || bookChanged)) {
     const std::vector<PhoneEntry> book = PhoneBook();
     if (!WritePhoneList(book.data(), int32_t(book.size()))) LogError("PHONE.LST could not be written");
   }

@@ -53,6 +53,7 @@ enum PhoneListState {
   PHONE_LIST_MISSING = 0,  // no file: an empty book
   PHONE_LIST_READ,         // the tag was ours
   PHONE_LIST_FOREIGN,      // another tag (or too short for one): an empty book
+  PHONE_LIST_UNREADABLE,   // there, but it could not be read: an empty book
 };
 
 // The book in the bytes of a file: the first 99 entries of a longer count,
@@ -149,6 +150,9 @@ class ModemScreen : public AdvMenu {
   // Whether the book on disc was another program's: it is written back only
   // once the book here was changed.
   bool foreignBook = false;
+  // The file is there but could not be read (no permission, a read error):
+  // whatever it holds is not known here, so it is never written over.
+  bool unreadableBook = false;
   // The file holds more entries than the screen keeps.
   bool fullerBook = false;
   bool bookChanged = false;

@@ -15,6 +15,12 @@
 #include <string>
 #include <vector>
 
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "app/res/ffn_font.h"
 #include "app/ui/adv_dialog.h"
 #include "app/ui/generic_control.h"
@@ -636,6 +642,58 @@ TEST_F(ModemScreenTest, AFailedSaveKeepsTheOldBook) {
   std::vector<uint8_t> after;
   ASSERT_TRUE(os::readwholefile(BookPath(), after));
   EXPECT_EQ(after, before);
+}
+
+// A book that is there but cannot be read (here: no read permission, for
+// the screen run in a child process without root's right to read anything)
+// shows empty and is never written over, changed or not.
+TEST_F(ModemScreenTest, ABookThatCannotBeReadIsNeverWrittenOver) {
+  PutBook(Book({{"Alice", "555 0101"}, {"Carl", "555-0103"}}));
+  std::vector<uint8_t> before;
+  ASSERT_TRUE(os::readwholefile(BookPath(), before));
+  ASSERT_EQ(::chmod(BookPath().c_str(), 0), 0);
+  for (const bool change : {false, true}) {
+    SCOPED_TRACE(change ? "a number added" : "looked at only");
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      alarm(60);
+      // Root reads any file: the child gives up the right to pass over
+      // permissions, and is then held to the owner's, as any user is.
+      if (geteuid() == 0) {
+        __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct caps[2] = {};
+        if (syscall(SYS_capget, &head, caps) != 0) _exit(101);
+        for (__user_cap_data_struct& c : caps)
+          c.effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        if (syscall(SYS_capset, &head, caps) != 0) _exit(101);
+      }
+      // The checks that failed, as bits; the screen is opened and closed
+      // whatever they found, so that the parent sees what it left on disc.
+      int failed = 0;
+      PhoneEntry entries[kPhoneListMax];
+      int32_t count = 7;
+      if (ReadPhoneList(entries, &count) != PHONE_LIST_UNREADABLE || count != 0) failed |= 1;
+      Open();
+      if (!ListNames().empty()) failed |= 2;
+      if (change) {
+        Type(gPhoneNameField, "Dora");
+        Type(gPhoneNumberField, "555 0104");
+        Click(AddButton());
+      }
+      DeleteScreens();
+      _exit(failed);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks of bits " << WEXITSTATUS(status) << " failed";
+    ASSERT_EQ(::chmod(BookPath().c_str(), 0644), 0);
+    std::vector<uint8_t> after;
+    ASSERT_TRUE(os::readwholefile(BookPath(), after));
+    EXPECT_EQ(after, before) << "the book on disc was written over";
+    ASSERT_EQ(::chmod(BookPath().c_str(), 0), 0);
+  }
 }
 
 TEST_F(ModemScreenTest, TheHostDialogStartsFromTheScreensChoicesAndMapsCoursesByPlace) {
