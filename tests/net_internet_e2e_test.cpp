@@ -140,6 +140,19 @@ AssertionResult BothInTheLobby(Instances& net, const char* const names[2]) {
   return fmtest::netplay::ListsPlayer(net[0], names[1], 60000);
 }
 
+// Both in the lobby; the first creates the game (its mode, level and name,
+// as CreateFromLobby takes them), the second joins it by the row the server
+// lists, and the host tees off with it. since: each program's output up to
+// the tee.
+AssertionResult OnTheTeeTogether(Instances& net, const char* const names[2], int mode, int level, const char* game,
+                                 const char* row, std::vector<size_t>* since) {
+  if (AssertionResult r = BothInTheLobby(net, names); !r) return r;
+  if (AssertionResult r = fmtest::netplay::CreateFromLobby(net[0], mode, level, game); !r) return r;
+  if (AssertionResult r = fmtest::netplay::JoinGame(net[1], row); !r) return r;
+  for (int i = 0; i < 2; ++i) since->push_back(net.Game(i).Output().size());
+  return fmtest::netplay::TeeOff(net[0], names[1]);
+}
+
 class InternetGame : public testing::Test {
  protected:
   void SetUp() override {
@@ -229,12 +242,8 @@ TEST_F(InternetGame, TwoProgramsMeetOnTheGameServerAndPlayAHoleAlike) {
   ASSERT_TRUE(scores.Started()) << scores.Output();
   const char* const names[] = {"Ann", "Ben"};
   Instances net(2, {}, "/NODEMO /GS " + games.HostSetting() + " /TS " + scores.HostSetting());
-  ASSERT_TRUE(BothInTheLobby(net, names)) << net.Outputs();
-  ASSERT_TRUE(fmtest::netplay::CreateFromLobby(net[0], 3, 2, "Friday")) << net.Outputs();
-  ASSERT_TRUE(fmtest::netplay::JoinGame(net[1], "Friday <Pro-Stroke all 18>")) << net.Outputs();
   std::vector<size_t> since;
-  for (int i = 0; i < 2; ++i) since.push_back(net.Game(i).Output().size());
-  ASSERT_TRUE(fmtest::netplay::TeeOff(net[0], names[1])) << net.Outputs();
+  ASSERT_TRUE(OnTheTeeTogether(net, names, 3, 2, "Friday", "Friday <Pro-Stroke all 18>", &since)) << net.Outputs();
   fmtest::netplay::PlayOneHole(net, since);
 }
 
@@ -284,12 +293,8 @@ TEST_F(InternetGame, ATournamentAfterAShootOutStartsOnBoth) {
   ASSERT_TRUE(scores.Started()) << scores.Output();
   const char* const names[] = {"Ann", "Ben"};
   Instances net(2, {}, "/NODEMO /GS " + games.HostSetting() + " /TS " + scores.HostSetting());
-  ASSERT_TRUE(BothInTheLobby(net, names)) << net.Outputs();
-  ASSERT_TRUE(fmtest::netplay::CreateFromLobby(net[0], 7, 2, "Duel")) << net.Outputs();
-  ASSERT_TRUE(fmtest::netplay::JoinGame(net[1], "Duel <Pro-Shoot-out>")) << net.Outputs();
   std::vector<size_t> since;
-  for (int i = 0; i < 2; ++i) since.push_back(net.Game(i).Output().size());
-  ASSERT_TRUE(fmtest::netplay::TeeOff(net[0], names[1])) << net.Outputs();
+  ASSERT_TRUE(OnTheTeeTogether(net, names, 7, 2, "Duel", "Duel <Pro-Shoot-out>", &since)) << net.Outputs();
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(net[i].AwaitThat(InRound, 60000)) << net.Outputs();
 
   // The shoot-out, hole by hole (and its tie-breaker shots), until its
