@@ -20,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <sstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -159,14 +160,19 @@ class InternetGame : public testing::Test {
     for (const char* p : {"fm_game_server", "fm_score_server"})
       if (!std::filesystem::exists(fmtest::BuiltProgram(p))) GTEST_SKIP() << p << " is not built";
     if (!std::filesystem::exists(fmtest::kProgram)) GTEST_SKIP() << "the program is not built";
+    games_ = std::make_unique<ServerProgram>("fm_game_server");
+    scores_ = std::make_unique<ServerProgram>("fm_score_server");
+    ASSERT_TRUE(games_->Started()) << games_->Output();
+    ASSERT_TRUE(scores_->Started()) << scores_->Output();
   }
+  // The programs' arguments that take them to both servers.
+  std::string OnTheServers() const { return "/NODEMO /GS " + games_->HostSetting() + " /TS " + scores_->HostSetting(); }
+
+  std::unique_ptr<ServerProgram> games_, scores_;
 };
 
 TEST_F(InternetGame, ATournamentGroupPlaysAHoleAndTheBoardShowsItsCard) {
-  ServerProgram games("fm_game_server"), scores("fm_score_server");
-  ASSERT_TRUE(games.Started()) << games.Output();
-  ASSERT_TRUE(scores.Started()) << scores.Output();
-  Instances net(1, {}, "/NODEMO /GS " + games.HostSetting() + " /TS " + scores.HostSetting());
+  Instances net(1, {}, OnTheServers());
   Scripted& g = net[0];
   ASSERT_TRUE(net.ConnectAll()) << net.Outputs();
   ASSERT_TRUE(fmtest::netplay::ToMainMenu(g)) << net.Outputs();
@@ -218,7 +224,7 @@ TEST_F(InternetGame, ATournamentGroupPlaysAHoleAndTheBoardShowsItsCard) {
   // On the score service's side: the group's card for the first hole, the
   // strokes that the game's board shows.
   std::vector<BoardEntry> board;
-  ASSERT_TRUE(fmtest::QueryLeaderBoard(scores.Port(), uint32_t(std::stoul(eventId)), &board)) << scores.Output();
+  ASSERT_TRUE(fmtest::QueryLeaderBoard(scores_->Port(), uint32_t(std::stoul(eventId)), &board)) << scores_->Output();
   ASSERT_EQ(board.size(), 1u) << "one card: the first group never teed off";
   EXPECT_EQ(board[0].name, kGolfer);
   EXPECT_EQ(std::to_string(board[0].entrant), groupId) << "the card is the added group's";
@@ -237,11 +243,8 @@ TEST_F(InternetGame, ATournamentGroupPlaysAHoleAndTheBoardShowsItsCard) {
 // all 18, Pro), the second finds it in the server's list and joins; the
 // host puts it on the tee and tees off; both play the first hole alike.
 TEST_F(InternetGame, TwoProgramsMeetOnTheGameServerAndPlayAHoleAlike) {
-  ServerProgram games("fm_game_server"), scores("fm_score_server");
-  ASSERT_TRUE(games.Started()) << games.Output();
-  ASSERT_TRUE(scores.Started()) << scores.Output();
   const char* const names[] = {"Ann", "Ben"};
-  Instances net(2, {}, "/NODEMO /GS " + games.HostSetting() + " /TS " + scores.HostSetting());
+  Instances net(2, {}, OnTheServers());
   std::vector<size_t> since;
   ASSERT_TRUE(OnTheTeeTogether(net, names, 3, 2, "Friday", "Friday <Pro-Stroke all 18>", &since)) << net.Outputs();
   fmtest::netplay::PlayOneHole(net, since);
@@ -288,11 +291,8 @@ AssertionResult JoinGroup(Scripted& g) {
 // still marked out; a host that counted the group as itself alone teed off
 // without waiting for the joiner, whose club-house dropped the start.
 TEST_F(InternetGame, ATournamentAfterAShootOutStartsOnBoth) {
-  ServerProgram games("fm_game_server"), scores("fm_score_server");
-  ASSERT_TRUE(games.Started()) << games.Output();
-  ASSERT_TRUE(scores.Started()) << scores.Output();
   const char* const names[] = {"Ann", "Ben"};
-  Instances net(2, {}, "/NODEMO /GS " + games.HostSetting() + " /TS " + scores.HostSetting());
+  Instances net(2, {}, OnTheServers());
   std::vector<size_t> since;
   ASSERT_TRUE(OnTheTeeTogether(net, names, 7, 2, "Duel", "Duel <Pro-Shoot-out>", &since)) << net.Outputs();
   for (int i = 0; i < 2; ++i) ASSERT_TRUE(net[i].AwaitThat(InRound, 60000)) << net.Outputs();
