@@ -3,7 +3,8 @@
 // preferences panel opens and closes, and "Saved games"
 // lists the builder-written games of the installation's "Games" folder
 // (a truncated one left out), previews the selected one on its score card
-// on the presented frame, and resumes it into the round.
+// on the presented frame, and resumes it into the round; a game whose
+// golfer's figure is not installed is not resumed.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -153,6 +154,76 @@ TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResum
   press(615 + 42, 440 + 60);
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 60000)) << game.Output();
   EXPECT_NE(game.Output().find("resume: game type 0 on MARVEN, hole 2"), std::string::npos) << game.Output();
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
+// A saved game whose golfer swings as a figure the installation has
+// lost (the tall man's and the woman's gone, the default round's man
+// kept): Resume asks for the disc, and given up, says so and stays on the
+// saved games; the round is not started.
+TEST(SavedGamesProgram, AGameWhoseGolfersArtIsMissingStaysOnTheScreen) {
+  ASSERT_TRUE(fs::exists(fmtest::kProgram)) << fmtest::kProgram << " is missing: build the fairmoor target";
+  Installation home({"DATA/GOLFER"});
+  const fs::path golfers = fs::path(fmtest::DataDir()) / "DATA" / "GOLFER";
+  fs::create_directory(fs::path(home.dir()) / "DATA" / "GOLFER");
+  int left = 0;
+  for (const fs::directory_entry& e : fs::directory_iterator(golfers)) {
+    const std::string name = e.path().filename();
+    if (e.is_regular_file() && (name.rfind("mt", 0) == 0 || name.rfind("wo", 0) == 0)) {
+      ++left;
+      continue;
+    }
+    fs::create_symlink(e.path(), fs::path(home.dir()) / "DATA" / "GOLFER" / name);
+  }
+  ASSERT_GT(left, 0);
+  mkdata::SavedGameFacts lost = StrokeOnMarven();
+  lost.roster.players[0].flags = GOLFER_ACTIVE | GOLFER_HUMAN;
+  lost.roster.players[0].name = "Ann";
+  lost.roster.players[0].golferId = 1;  // a figure other than the man's
+  Write(home.dir() + "/Games/game0001.dat", mkdata::savedgamebytes(lost));
+
+  fmtest::E2eOptions options;
+  options.xserver = false;
+  options.home = home.dir();
+  fmtest::E2eGame game(options);
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  const auto press = [&](int x, int y) {
+    EXPECT_TRUE(game.Move(x, y));
+    game.Advance(300);
+    EXPECT_TRUE(game.Down(x, y));
+    game.Advance(300);
+    EXPECT_TRUE(game.Up(x, y));
+  };
+  game.Advance(1000);
+  press(455, 580);
+  game.Advance(1000);
+  press(465, 550);
+  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0", 30000)) << game.Output();
+  game.Advance(1500);
+  press(kSavedGamesTextX + 12, kTextButtonsY + 8);
+  ASSERT_TRUE(game.AwaitState("screen=SavedGamePreviewDialog", 10000)) << game.Output();
+  game.Advance(1000);
+
+  // Resume; each box answered as it comes: the disc prompt given up (Esc),
+  // the others with Enter.
+  press(615 + 42, 440 + 60);
+  int boxes = 0;
+  std::string s;
+  for (int spent = 0; spent < 60000 && boxes < 8; spent += 200) {
+    game.Advance(200);
+    s = game.State();
+    if (s.find(" box=1 ") == std::string::npos) {
+      if (boxes > 0 && s.find("screen=SavedGamePreviewDialog") != std::string::npos) break;
+      continue;
+    }
+    EXPECT_TRUE(game.Key(++boxes == 1 ? "Escape" : "Return"));
+    game.Advance(500);
+  }
+  EXPECT_NE(game.Output().find("box: Golfers not installed, cannot continue!"), std::string::npos) << game.Output();
+  EXPECT_EQ(game.Output().find("resume:"), std::string::npos) << "the round was started";
+  EXPECT_TRUE(game.AwaitState("screen=SavedGamePreviewDialog", 10000)) << s;
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
