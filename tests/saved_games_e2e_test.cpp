@@ -56,6 +56,34 @@ mkdata::SavedGameFacts StrokeOnMarven() {
 
 using fmtest::WhitePixels;
 
+// The program headless on the installation.
+fmtest::E2eOptions Headless(const Installation& home) {
+  fmtest::E2eOptions options;
+  options.xserver = false;
+  options.home = home.dir();
+  return options;
+}
+
+// A click as a person makes it: the pointer there, the button down and up.
+void Press(fmtest::E2eGame& game, int x, int y) {
+  EXPECT_TRUE(game.Move(x, y));
+  game.Advance(300);
+  EXPECT_TRUE(game.Down(x, y));
+  game.Advance(300);
+  EXPECT_TRUE(game.Up(x, y));
+}
+
+// From the round, Settings and "Quit game": the main menu, settled.
+bool QuitToMainMenu(fmtest::E2eGame& game) {
+  game.Advance(1000);
+  Press(game, 455, 580);
+  game.Advance(1000);
+  Press(game, 465, 550);
+  if (!game.AwaitState("screen=MainMenuScreen credits=0", 30000)) return false;
+  game.Advance(1500);
+  return true;
+}
+
 // The card's dark green board inside the preview's rectangle.
 int BoardPixels(const std::vector<uint16_t>& f) {
   int n = 0;
@@ -80,25 +108,15 @@ TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResum
   later.hole = 1;
   Write(games + "game0003.dat", mkdata::savedgamebytes(later));
 
-  fmtest::E2eOptions options;
-  options.xserver = false;
-  options.home = home.dir();
-  fmtest::E2eGame game(options);
+  fmtest::E2eGame game(Headless(home));
   ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  const auto press = [&](int x, int y) {
-    EXPECT_TRUE(game.Move(x, y));
-    game.Advance(300);
-    EXPECT_TRUE(game.Down(x, y));
-    game.Advance(300);
-    EXPECT_TRUE(game.Up(x, y));
-  };
   // The round's Settings, "Display" (the fifth of the practice round's
   // rows): the dialog over the round, and Esc back.
   game.Advance(500);
-  press(455, 580);
+  Press(game, 455, 580);
   game.Advance(1000);
-  press(465, fmtest::SettingsRowY(4, fmtest::kPracticeSettingsRows));
+  Press(game, 465, fmtest::SettingsRowY(4, fmtest::kPracticeSettingsRows));
   ASSERT_TRUE(game.AwaitState("screen=DisplaySettingsDialog", 10000)) << game.Output();
   std::vector<uint16_t> display;
   EXPECT_TRUE(game.AwaitFrame(
@@ -113,15 +131,10 @@ TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResum
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 10000)) << game.Output();
 
   // Settings, "Quit game": the main menu.
-  game.Advance(1000);
-  press(455, 580);
-  game.Advance(1000);
-  press(465, 550);
-  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0", 30000)) << game.Output();
-  game.Advance(1500);
+  ASSERT_TRUE(QuitToMainMenu(game)) << game.Output();
 
   // "Sounds": the panel over the menu, and its OK back to the menu.
-  press(kSoundsTextX + 12, kTextButtonsY + 8);
+  Press(game, kSoundsTextX + 12, kTextButtonsY + 8);
   ASSERT_TRUE(game.AwaitState("screen=SoundPrefsDialog", 10000)) << game.Output();
   EXPECT_TRUE(game.AwaitFrame([](const std::vector<uint16_t>& f) { return WhitePixels(f, 500, 400, 700, 470) > 80; },
                               10000))
@@ -132,7 +145,7 @@ TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResum
 
   // "Saved games": two games listed, the second (the third file) shown on
   // its card: the board, hole 1's 4 and the description.
-  press(kSavedGamesTextX + 12, kTextButtonsY + 8);
+  Press(game, kSavedGamesTextX + 12, kTextButtonsY + 8);
   ASSERT_TRUE(game.AwaitState("screen=SavedGamePreviewDialog", 10000)) << game.Output();
   std::vector<uint16_t> shown;
   const bool card = game.AwaitFrame(
@@ -151,7 +164,7 @@ TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResum
   EXPECT_GT(WhitePixels(shown, 172, 442, 290, 520), 40) << "the list's two rows";
 
   // Resume: the saved game's hole is played.
-  press(615 + 42, 440 + 60);
+  Press(game, 615 + 42, 440 + 60);
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen", 60000)) << game.Output();
   EXPECT_NE(game.Output().find("resume: game type 0 on MARVEN, hole 2"), std::string::npos) << game.Output();
   EXPECT_TRUE(game.Close());
@@ -183,32 +196,17 @@ TEST(SavedGamesProgram, AGameWhoseGolfersArtIsMissingStaysOnTheScreen) {
   lost.roster.players[0].golferId = 1;  // a figure other than the man's
   Write(home.dir() + "/Games/game0001.dat", mkdata::savedgamebytes(lost));
 
-  fmtest::E2eOptions options;
-  options.xserver = false;
-  options.home = home.dir();
-  fmtest::E2eGame game(options);
+  fmtest::E2eGame game(Headless(home));
   ASSERT_TRUE(game.Start()) << game.Why();
   ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  const auto press = [&](int x, int y) {
-    EXPECT_TRUE(game.Move(x, y));
-    game.Advance(300);
-    EXPECT_TRUE(game.Down(x, y));
-    game.Advance(300);
-    EXPECT_TRUE(game.Up(x, y));
-  };
-  game.Advance(1000);
-  press(455, 580);
-  game.Advance(1000);
-  press(465, 550);
-  ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0", 30000)) << game.Output();
-  game.Advance(1500);
-  press(kSavedGamesTextX + 12, kTextButtonsY + 8);
+  ASSERT_TRUE(QuitToMainMenu(game)) << game.Output();
+  Press(game, kSavedGamesTextX + 12, kTextButtonsY + 8);
   ASSERT_TRUE(game.AwaitState("screen=SavedGamePreviewDialog", 10000)) << game.Output();
   game.Advance(1000);
 
   // Resume; each box answered as it comes: the disc prompt given up (Esc),
   // the others with Enter.
-  press(615 + 42, 440 + 60);
+  Press(game, 615 + 42, 440 + 60);
   int boxes = 0;
   std::string s;
   for (int spent = 0; spent < 60000 && boxes < 8; spent += 200) {
