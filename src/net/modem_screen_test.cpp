@@ -18,7 +18,6 @@
 #include <linux/capability.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include "app/res/ffn_font.h"
@@ -644,55 +643,59 @@ TEST_F(ModemScreenTest, AFailedSaveKeepsTheOldBook) {
   EXPECT_EQ(after, before);
 }
 
-// A book that is there but cannot be read (here: no read permission, for
-// the screen run in a child process without root's right to read anything)
-// shows empty and is never written over, changed or not.
+// Root reads any file: while one lives, the calling thread gives up the
+// right to pass over permissions (keeping it among those it may take back)
+// and is held to a file's owner's permissions, as any user is.
+class HeldToPermissions {
+ public:
+  HeldToPermissions() {
+    if (geteuid() != 0) return;
+    if (syscall(SYS_capget, &head_, saved_) != 0) return;
+    __user_cap_data_struct caps[2] = {saved_[0], saved_[1]};
+    for (__user_cap_data_struct& c : caps) c.effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+    held_ = syscall(SYS_capset, &head_, caps) == 0;
+  }
+  ~HeldToPermissions() {
+    if (held_) syscall(SYS_capset, &head_, saved_);
+  }
+  HeldToPermissions(const HeldToPermissions&) = delete;
+  HeldToPermissions& operator=(const HeldToPermissions&) = delete;
+
+ private:
+  __user_cap_header_struct head_{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct saved_[2] = {};
+  bool held_ = false;
+};
+
+// A book that is there but cannot be read (here: no read permission, root's
+// right to read anything given up) shows empty and is never written over,
+// changed or not.
 TEST_F(ModemScreenTest, ABookThatCannotBeReadIsNeverWrittenOver) {
   PutBook(Book({{"Alice", "555 0101"}, {"Carl", "555-0103"}}));
   std::vector<uint8_t> before;
   ASSERT_TRUE(os::readwholefile(BookPath(), before));
-  ASSERT_EQ(::chmod(BookPath().c_str(), 0), 0);
   for (const bool change : {false, true}) {
     SCOPED_TRACE(change ? "a number added" : "looked at only");
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      alarm(60);
-      // Root reads any file: the child gives up the right to pass over
-      // permissions, and is then held to the owner's, as any user is.
-      if (geteuid() == 0) {
-        __user_cap_header_struct head{_LINUX_CAPABILITY_VERSION_3, 0};
-        __user_cap_data_struct caps[2] = {};
-        if (syscall(SYS_capget, &head, caps) != 0) _exit(101);
-        for (__user_cap_data_struct& c : caps)
-          c.effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        if (syscall(SYS_capset, &head, caps) != 0) _exit(101);
-      }
-      // The checks that failed, as bits; the screen is opened and closed
-      // whatever they found, so that the parent sees what it left on disc.
-      int failed = 0;
+    ASSERT_EQ(::chmod(BookPath().c_str(), 0), 0);
+    {
+      const HeldToPermissions held;
       PhoneEntry entries[kPhoneListMax];
       int32_t count = 7;
-      if (ReadPhoneList(entries, &count) != PHONE_LIST_UNREADABLE || count != 0) failed |= 1;
+      EXPECT_EQ(ReadPhoneList(entries, &count), PHONE_LIST_UNREADABLE);
+      EXPECT_EQ(count, 0);
       Open();
-      if (!ListNames().empty()) failed |= 2;
+      EXPECT_TRUE(ListNames().empty());
       if (change) {
         Type(gPhoneNameField, "Dora");
         Type(gPhoneNumberField, "555 0104");
         Click(AddButton());
       }
       DeleteScreens();
-      _exit(failed);
     }
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "the checks of bits " << WEXITSTATUS(status) << " failed";
     ASSERT_EQ(::chmod(BookPath().c_str(), 0644), 0);
     std::vector<uint8_t> after;
     ASSERT_TRUE(os::readwholefile(BookPath(), after));
     EXPECT_EQ(after, before) << "the book on disc was written over";
-    ASSERT_EQ(::chmod(BookPath().c_str(), 0), 0);
   }
 }
 
