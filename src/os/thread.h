@@ -38,7 +38,7 @@ bool stoprequested();
 Thread* currentthread();
 
 // Waits for the thread to end and frees the record. Does nothing for the
-// calling thread itself (it cannot wait for itself) or a detached thread.
+// calling thread itself (it cannot wait for itself).
 void jointhread(Thread* t);
 
 // Joins a thread of the standard library's making (when joinable): a
@@ -76,7 +76,9 @@ bool trystartclockthread(std::thread& t, F&& f) {
   return true;
 }
 
-// Lets the thread end on its own; its record is freed when it returns.
+// Lets the thread end on its own; its record is freed when it returns, so
+// from this call on t is the thread's own and is not to be used again (not
+// even for a second detach or a join).
 void detachthread(Thread* t);
 
 // Best-effort scheduling level: -3 (idle) .. 3 (time-critical). Without the

@@ -55,7 +55,6 @@ TEST(OsThread, DetachedThreadsCleanUp) {
       },
       nullptr, 0);
   os::detachthread(slow);  // before it ends
-  os::detachthread(slow);  // a second let-go is ignored
   while (done < 2) os::sleepms(1);
   os::sleepms(5);
 }
