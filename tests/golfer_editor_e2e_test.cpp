@@ -148,3 +148,40 @@ TEST(GolferEditor, AltGrTypesIntoTheNameAndPressesNoHotKey) {
   EXPECT_TRUE(game.Close());
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
+
+// The name typed on the numeric keypad, its keys as a keyboard gives them:
+// with Num Lock on its digits type, with Num Lock off the same keys are
+// cursor keys (End leaves the caret at the end) and type nothing.
+TEST(GolferEditor, TheKeypadTypesItsDigitsWithNumLockOn) {
+  fmtest::E2eGame game;
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(fmtest::OpenNewGolferEditor(game)) << game.State() << "\n" << game.Output();
+  game.Click(300, 145);
+  game.Advance(300);
+  for (const char c : std::string("Ann")) {
+    game.Letter(c);
+    game.Advance(60);
+  }
+  struct Press {
+    const char* key;
+    const char* text;  // what the keyboard types with it
+  } presses[] = {
+      {"Keypad_1", ""},  // End
+      {"Numlock", ""},
+      {"Keypad_1", "1"},
+      {"Keypad_0", "0"},
+      {"Keypad_7", "7"},
+      {"Numlock", ""},
+      {"Keypad_1", ""},
+  };
+  for (const Press& p : presses) {
+    ASSERT_TRUE(game.Key(p.key, p.text)) << p.key;
+    game.Advance(60);
+  }
+  game.Advance(400);
+  const std::string state = game.State();
+  EXPECT_NE(state.find("screen=GolferEditorScreen"), std::string::npos) << state;
+  EXPECT_EQ(fmtest::E2eGame::Value(state, "edit0"), "Ann107") << state;
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}

@@ -275,6 +275,10 @@ uint32_t controlchar(uint32_t vk, bool shift, bool ctrl, bool alt) {
     case VK_ESCAPE: return 0x1B;
     default: break;
   }
+  // A keypad digit (Num Lock on) is its digit on every layout. The game
+  // posts its key-downs on to its own window without the typed text and
+  // translates them there, so the digit is known from the key alone.
+  if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD0 + 9 && !ctrl) return '0' + (vk - VK_NUMPAD0);
   if (ctrl) {
     if (vk >= 'A' && vk <= 'Z') return vk - 0x40;
     if (vk == VK_OEM_4) return 0x1B;

@@ -53,8 +53,8 @@ struct KeyCode {
 KeyCode keyfromsdl(int sdlscancode, int sdlkeycode, bool numlock);
 
 // The character a key-down gives when the input source sent no text: the
-// control characters (Enter, Tab, Backspace, Esc, Ctrl+letter), and for an
-// Alt combination the letter or digit itself. 0 when none.
+// control characters (Enter, Tab, Backspace, Esc, Ctrl+letter), a keypad
+// digit, and for an Alt combination the letter or digit itself. 0 when none.
 uint32_t controlchar(uint32_t vk, bool shift, bool ctrl, bool alt);
 
 }  // namespace os

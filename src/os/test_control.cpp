@@ -76,11 +76,19 @@ void pushpressrelease(SDL_Event e, Field& field, uint32_t downtype, uint32_t upt
   }
 }
 
+// Num Lock of the keys the control presses: off at the start, as on X.
+// Only the control's thread uses it.
+bool gNumLock = false;
+
 void pushkey(const std::string& name, bool down, bool up) {
   const SDL_Scancode sc = SDL_GetScancodeFromName(name.c_str());
+  // Num Lock's press switches the keypad as a keyboard's does, and every key
+  // carries the state, as SDL gives it with the keys it reads.
+  if (down && sc == SDL_SCANCODE_NUMLOCKCLEAR) gNumLock = !gNumLock;
   SDL_Event e{};
   e.key.keysym.scancode = sc;
   e.key.keysym.sym = SDL_GetKeyFromScancode(sc);
+  e.key.keysym.mod = gNumLock ? KMOD_NUM : KMOD_NONE;
   auto key = [](SDL_Event& ev) -> SDL_KeyboardEvent& { return ev.key; };
   pushpressrelease(e, key, SDL_KEYDOWN, SDL_KEYUP, down, up);
 }

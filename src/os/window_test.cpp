@@ -532,6 +532,47 @@ TEST_F(SdlInput, CtrlLetterGivesControlCharacterWithoutText) {
   EXPECT_EQ(got[2].wp, 0x10u);
 }
 
+// The game posts each key-down from its window thread on to its own window,
+// without the text that came with it, and translates only the keypad's
+// digits there: with Num Lock on such a key-down still types its digit,
+// with Num Lock off the key is a cursor key and types nothing.
+TEST_F(SdlInput, KeypadDigitsPostedOnWithoutTheirTextTypeTheirDigit) {
+  struct Case {
+    const char* name;
+    SDL_Scancode sc;
+    SDL_Keycode sym;
+    bool numlock;
+    const char* text;  // what SDL's text input gives with the key
+    uint32_t vk;
+    uint32_t typed;  // 0: nothing
+  } cases[] = {
+      {"keypad 5, Num Lock on", SDL_SCANCODE_KP_5, SDLK_KP_5, true, "5", VK_NUMPAD0 + 5, '5'},
+      {"keypad 0, Num Lock on", SDL_SCANCODE_KP_0, SDLK_KP_0, true, "0", VK_NUMPAD0, '0'},
+      {"keypad 9, Num Lock on", SDL_SCANCODE_KP_9, SDLK_KP_9, true, "9", VK_NUMPAD0 + 9, '9'},
+      {"keypad 4, Num Lock off: Left", SDL_SCANCODE_KP_4, SDLK_KP_4, false, "", VK_LEFT, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    key(true, c.sc, c.sym, c.numlock ? KMOD_NUM : 0);
+    if (*c.text) text(c.text);
+    Msg down;
+    ASSERT_TRUE(peekmessage(&down, w_, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(down.wp, c.vk);
+    ASSERT_TRUE(postmessage(w_, down.message, down.wp, down.lp));
+    Msg posted;
+    ASSERT_TRUE(peekmessage(&posted, w_, WM_KEYDOWN, WM_KEYDOWN, PM_REMOVE));
+    EXPECT_EQ(translatemessage(&posted), c.typed != 0);
+    Msg typed;
+    if (c.typed) {
+      ASSERT_TRUE(peekmessage(&typed, w_, WM_CHAR, WM_CHAR, PM_REMOVE));
+      EXPECT_EQ(typed.wp, c.typed);
+    }
+    EXPECT_FALSE(peekmessage(&typed, w_, WM_CHAR, WM_CHAR, PM_REMOVE));
+    key(false, c.sc, c.sym, c.numlock ? KMOD_NUM : 0);
+    drain();
+  }
+}
+
 TEST_F(SdlInput, MouseButtonsCarryShiftControlAndDoubleClicks) {
   button(true, SDL_BUTTON_LEFT, 100, 50);
   button(false, SDL_BUTTON_LEFT, 100, 50);
