@@ -273,6 +273,7 @@ bool ClubHouseScreen::KeyDown(int16_t key) {
 bool ClubHouseScreen::Idle() {
   AdvMenu::Idle();
   if (clubAnimation) clubAnimation->Update();
+  RedrawChangedSettings();
   return true;
 }
 
@@ -322,6 +323,7 @@ std::vector<std::string> GameSettingsLines(const SessionRecord& session, const S
 
 void ClubHouseScreen::DrawSettings() {
   settingsShown = GameSettingsLines(gCurrentSession, gCurrentEvent);
+  settingsDrawnFrom = settingsShown;
   FfnFont small = ChatFont();
   if (!small) small = font;
   if (!small) return;
@@ -332,6 +334,9 @@ void ClubHouseScreen::DrawSettings() {
   const Rect panel{kSettingsX - 2 * kFieldFrame, kSettingsY - kFieldFrame, kSettingsX + 2 * kSettingsColumn,
                    kSettingsY + rows * step - kSettingsLineGap + kFieldFrame};
   DrawShadedPanel(&panel, kFieldFrame, DrawnBuffer());
+  // With the frame the panel draws around itself.
+  settingsPanel = Rect{panel.left - kFieldFrame, panel.top - kFieldFrame, panel.right + kFieldFrame,
+                       panel.bottom + kFieldFrame};
   for (size_t k = 0; k < settingsShown.size(); ++k) {
     // A line too long for its column (a name from the network) is cut, and
     // kept as it shows.
@@ -342,6 +347,16 @@ void ClubHouseScreen::DrawSettings() {
     DrawText(kSettingsX + int32_t(k % 2) * kSettingsColumn, kSettingsY + int32_t(k / 2) * step, line.c_str());
   }
   InvalidateScreenRect(&panel);
+}
+
+void ClubHouseScreen::RedrawChangedSettings() {
+  if (settingsPanel.right <= settingsPanel.left) return;  // not drawn yet
+  if (GameSettingsLines(gCurrentSession, gCurrentEvent) == settingsDrawnFrom) return;
+  // The panel darkens what is under it: the wall comes back first.
+  const Rect old = settingsPanel;
+  if (DrawnBuffer()->window && EraseBuf()->window) CopyBufferRect(DrawnBuffer(), &old, EraseBuf(), &old);
+  InvalidateScreenRect(&old);
+  DrawSettings();
 }
 
 void ClubHouseScreen::Enter() {

@@ -52,10 +52,18 @@ class ClubHouseScreen : public AdvMenu {
   virtual void Exit() = 0;
   // The game's settings, on the wall above the lists.
   void DrawSettings();
+  // Draws them again, over the wall as it was, when the session's records
+  // have changed since they were drawn (a tournament's creator learns the
+  // event's id and name from the server's welcome after the screen opened).
+  void RedrawChangedSettings();
 
   ShellAnimation* clubAnimation = nullptr;  // owned
   // The game's settings as last drawn, one line each.
   std::vector<std::string> settingsShown;
+  // The lines they were drawn from, whole, and the panel they took (empty
+  // before the first drawing).
+  std::vector<std::string> settingsDrawnFrom;
+  Rect settingsPanel{};
   ScrollList* proShopList = nullptr;
   ScrollList* teeList = nullptr;
   ChatEntryField* chatInput = nullptr;

@@ -528,6 +528,71 @@ TEST_F(ClubHouse, TheJoinersScreenShowsTheSessionItJoined) {
   gCurrentSession = kept;
 }
 
+// A tournament's creator opens its club-house before the server's welcome
+// gives the group its event: once the welcome has come, the settings name
+// the tournament, drawn over the wall as a club-house opened with them
+// draws them (the old panel's frame and lines gone, not shaded twice).
+TEST_F(ClubHouse, TheCreatorsSettingsNameTheTournamentOnceTheWelcomeComes) {
+  const bool built = GetCourseCount() == 0;
+  if (built) {
+    ASSERT_EQ(BuildCourseList(), ERR_NONE);
+  }
+  const SessionRecord keptSession = gCurrentSession, keptEvent = gCurrentEvent;
+  LobbyLink* const keptLink = gLobbyLink;
+  LoopbackTransport events;
+  InternetLobbyLink link(&events);
+  gLobbyLink = &link;
+  // As the lobby's Create leaves them: the event named, the group not yet.
+  gCurrentEvent = SessionRecord{};
+  std::strcpy(gCurrentEvent.name, "Spring");
+  std::strcpy(gCurrentEvent.course, "MARVEN");
+  gCurrentEvent.level = 2;
+  gCurrentSession = gCurrentEvent;
+  gCurrentSession.name[0] = 0;
+  link.CreateSession(&gCurrentEvent);
+  HostClubHouseScreen* h = Host();
+  ASSERT_NE(h, nullptr);
+  Idle();
+  EXPECT_EQ(h->settingsShown, (std::vector<std::string>{"Tournament, holes 1-18", "Course: Marven Bay", "Level: Pro"}));
+
+  auto* welcome = new uint8_t[80]();
+  putle32(welcome, INET_WELCOME);
+  putle32(welcome + 8, 42);
+  putle32(welcome + 12, 7);
+  std::strcpy(reinterpret_cast<char*>(welcome + 16), "Spring group 1");
+  std::strcpy(reinterpret_cast<char*>(welcome + 48), "Spring");
+  link.Received(FRAME_SERVER, welcome, 80);
+  Idle();
+  const std::vector<std::string> named{"Tournament: Spring", "Tournament, holes 1-18", "Course: Marven Bay",
+                                       "Level: Pro"};
+  EXPECT_EQ(h->settingsShown, named);
+  const Rect panel = h->settingsPanel;
+  ASSERT_GT(panel.right - panel.left, 0);
+  // Left of the club-house animation, which runs on its own time.
+  const int32_t right = std::min<int32_t>(panel.right, 600);
+  std::vector<uint16_t> redrawn;
+  for (int32_t y = panel.top; y < panel.bottom; ++y)
+    for (int32_t x = panel.left; x < right; ++x) redrawn.push_back(Pixel(Drawn(), x, y));
+
+  Screen* s = gCurrentScreen;
+  gCurrentScreen = nullptr;
+  delete s;
+  gClubHouse = nullptr;
+  transport_->LeaveSession();
+  HostClubHouseScreen* fresh = Host();
+  ASSERT_NE(fresh, nullptr);
+  EXPECT_EQ(fresh->settingsShown, named);
+  size_t differ = 0, k = 0;
+  for (int32_t y = panel.top; y < panel.bottom; ++y)
+    for (int32_t x = panel.left; x < right; ++x) differ += Pixel(Drawn(), x, y) != redrawn[k++];
+  EXPECT_EQ(differ, 0u) << "pixels of the redrawn panel unlike a fresh one's";
+
+  gLobbyLink = keptLink;
+  gCurrentSession = keptSession;
+  gCurrentEvent = keptEvent;
+  if (built) FreeCourseList();
+}
+
 // A room list carries everybody in the club-house, the host and a player
 // of each of its 32 peer slots: 33 rows, and a count past its body or past
 // that is refused.
