@@ -15,10 +15,7 @@
 #include <string>
 #include <vector>
 
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 #include "app/res/ffn_font.h"
 #include "app/ui/adv_dialog.h"
@@ -46,6 +43,7 @@
 #include "os/time.h"
 #include "os/window_internal.h"
 #include "round/game/game.h"
+#include "tests/support/held_to_permissions.h"
 #include "tools/mkdata/writers/phone_list.h"
 
 namespace {
@@ -643,30 +641,6 @@ TEST_F(ModemScreenTest, AFailedSaveKeepsTheOldBook) {
   EXPECT_EQ(after, before);
 }
 
-// Root reads any file: while one lives, the calling thread gives up the
-// right to pass over permissions (keeping it among those it may take back)
-// and is held to a file's owner's permissions, as any user is.
-class HeldToPermissions {
- public:
-  HeldToPermissions() {
-    if (geteuid() != 0) return;
-    if (syscall(SYS_capget, &head_, saved_) != 0) return;
-    __user_cap_data_struct caps[2] = {saved_[0], saved_[1]};
-    for (__user_cap_data_struct& c : caps) c.effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-    held_ = syscall(SYS_capset, &head_, caps) == 0;
-  }
-  ~HeldToPermissions() {
-    if (held_) syscall(SYS_capset, &head_, saved_);
-  }
-  HeldToPermissions(const HeldToPermissions&) = delete;
-  HeldToPermissions& operator=(const HeldToPermissions&) = delete;
-
- private:
-  __user_cap_header_struct head_{_LINUX_CAPABILITY_VERSION_3, 0};
-  __user_cap_data_struct saved_[2] = {};
-  bool held_ = false;
-};
-
 // A book that is there but cannot be read (here: no read permission, root's
 // right to read anything given up) shows empty and is never written over,
 // changed or not.
@@ -678,7 +652,7 @@ TEST_F(ModemScreenTest, ABookThatCannotBeReadIsNeverWrittenOver) {
     SCOPED_TRACE(change ? "a number added" : "looked at only");
     ASSERT_EQ(::chmod(BookPath().c_str(), 0), 0);
     {
-      const HeldToPermissions held;
+      const fmtest::HeldToPermissions held;
       PhoneEntry entries[kPhoneListMax];
       int32_t count = 7;
       EXPECT_EQ(ReadPhoneList(entries, &count), PHONE_LIST_UNREADABLE);

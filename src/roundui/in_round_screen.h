@@ -37,8 +37,9 @@ extern Brush gUiBrushes[2];
 extern MemHandle gBallShapes[4];
 
 // Builds the root on first use (a failed build is reported and taken down
-// again, so the next call builds afresh), else refreshes and draws it; the
-// root is then gCurrentScreen.
+// again, so the next call builds afresh, and gInRoundRoot stays null: the
+// round that asked for it ends), else refreshes and draws it; the root is
+// then gCurrentScreen.
 void ShowInRoundScreen();
 // Recomposes the panels after a change of state; flush copies the whole
 // work buffer to the display.

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "app/util/file_spec.h"
+#include "app/util/log.h"
 #include "lib/sys/byteorder.h"
 #include "round/files/record_buffer.h"
 
@@ -12,6 +13,10 @@ namespace {
 // A preferences file longer than this keeps only this much when rewritten;
 // the game itself writes 26 bytes.
 constexpr uint32_t kKeptBytes = 64 * 1024;
+
+// The file is there but could not be read (no permission, a read error):
+// what it holds is not known here, so this run never writes over it.
+bool gPrefsUnreadable = false;
 
 }  // namespace
 
@@ -45,16 +50,26 @@ ErrorCode OpenPreferencesFile() {
 }
 
 void LoadPreferences() {
+  gPrefsUnreadable = false;
   const ErrorCode opened = OpenPreferencesFile();
   SetDefaultPreferences();
   if (opened != ERR_NONE) return;
   std::vector<uint8_t> file;
-  if (ReadFileHead(&gInstallDir, kPrefsFile, kPrefsFileBytes, &file) != ERR_NONE) return;
+  const ErrorCode read = ReadFileHead(&gInstallDir, kPrefsFile, kPrefsFileBytes, &file);
+  if (read != ERR_NONE) {
+    // Only a file that has gone since is a missing one.
+    if (read != ERR_FILE_NOT_FOUND) {
+      gPrefsUnreadable = true;
+      LogError("qrfpro.dat could not be read; the preferences are the defaults and are not saved");
+    }
+    return;
+  }
   if (file.size() < 2 || getle16(file.data()) != PREFS_FILE_VERSION) return;
   ReadPrefsRecord(&gPrefs, file.data() + 2, uint32_t(file.size() - 2));
 }
 
 ErrorCode SavePreferences() {
+  if (gPrefsUnreadable) return ERR_NONE;
   std::vector<uint8_t> old;
   // What the file holds beyond the record is kept; a missing or unreadable
   // file has nothing to keep.

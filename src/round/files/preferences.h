@@ -25,10 +25,13 @@ void ReadPrefsRecord(PrefsRecord* prefs, const uint8_t* bytes, uint32_t count);
 ErrorCode OpenPreferencesFile();
 // Fills gPrefs from the file: the defaults, and over them the record of a
 // file of this version (as much of it as the file holds). Any failure
-// leaves the defaults, without a message.
+// leaves the defaults, without a message; a file that is there but cannot
+// be read (no permission, a read error) is logged, and until the next load
+// is never written over.
 void LoadPreferences();
 // Writes the version word and gPrefs over the start of the file, keeping
 // anything it holds beyond them; the write goes to a temporary file renamed
 // over the old one, so that a failure leaves the old file whole. A failure
-// is shown in the non-fatal error box. 0 or the code.
+// is shown in the non-fatal error box. 0 or the code; 0 without a write
+// after a load that could not read the file.
 ErrorCode SavePreferences();

@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/util/file_spec.h"
+#include "app/util/log.h"
 #include "os/files.h"
 #include "round/files/files_fixture.h"
 #include "round/files/record_buffer.h"
 #include "tests/support/box_capture.h"
+#include "tests/support/held_to_permissions.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mkdata/writers/round_files.h"
 
@@ -113,6 +117,42 @@ TEST_F(Preferences, CommentaryOffSurvivesARestart) {
   LoadPreferences();
   EXPECT_EQ(gPrefs.options & PREF_COMMENTARY, 0u);
   EXPECT_EQ(gPrefs.options, PREF_DEFAULT_OPTIONS & ~PREF_COMMENTARY);
+}
+
+// A file that is there but cannot be read (here: no read permission, root's
+// right to read anything given up) gives the defaults, is logged once and
+// is never written over in that run, whatever is saved; once it can be
+// read again it gives its own record.
+TEST_F(Preferences, AFileThatCannotBeReadIsNeverWrittenOver) {
+  mkdata::PrefsFacts own;
+  own.options = PREF_SOUND_EFFECTS;
+  own.levels = {10, 20, 30, 40};
+  const Bytes before = mkdata::prefsfilebytes(own);
+  Put(before);
+  ASSERT_EQ(::chmod(File().c_str(), 0), 0);
+  {
+    const fmtest::HeldToPermissions held;
+    fmtest::BoxCapture boxes;
+    gPrefs.options = 0xDEAD;
+    LoadPreferences();
+    EXPECT_EQ(RecordOf(gPrefs), kDefaultRecord);
+    gPrefs.options = PREF_COMMENTARY;
+    EXPECT_EQ(SavePreferences(), ERR_NONE);
+    EXPECT_EQ(SavePreferences(), ERR_NONE);
+    EXPECT_TRUE(boxes.boxes().empty()) << "nothing for the player to answer";
+  }
+  ASSERT_EQ(::chmod(File().c_str(), 0644), 0);
+  EXPECT_EQ(Get(), before) << "the file was written over";
+  const Bytes logged = filestest::GetFile(LogFilePath());
+  const std::string log(logged.begin(), logged.end());
+  const std::string told = "qrfpro.dat could not be read";
+  ASSERT_NE(log.find(told), std::string::npos) << log;
+  EXPECT_EQ(log.find(told, log.find(told) + 1), std::string::npos) << "once\n" << log;
+  LoadPreferences();
+  EXPECT_EQ(RecordOf(gPrefs), mkdata::prefsrecordbytes(own));
+  gPrefs.options = PREF_COMMENTARY;
+  ASSERT_EQ(SavePreferences(), ERR_NONE);
+  EXPECT_NE(Get(), before) << "a file read is saved again";
 }
 
 TEST_F(Preferences, AFailedSaveLeavesTheFileAndTheRecordAsTheyWere) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/util/file_spec.h"
+#include "app/util/log.h"
 #include "app/util/memory.h"
 #include "course/load/course_list.h"
 #include "course/load/scorecard.h"
@@ -101,6 +102,11 @@ int SavedGameNumber(const char* name) {
   }
   return n >= 1 && n <= 9999 ? n : 0;
 }
+
+// The last game's file was there at its last reading but could not be read
+// (no permission, a read error): the player's set-up in it is not known
+// here, so it is not written over until a reading succeeds.
+bool gLastGameUnread = false;
 
 }  // namespace
 
@@ -222,6 +228,7 @@ ErrorCode SaveGame(FileSpec* folder, const char* name) {
   Game* game = gGame;
   if (!game) return ERR_UNKNOWN;
   if (game->IsNetworkGame() || game->gameType > GAME_TYPE_SHOOTOUT) return ERR_NONE;
+  if (gLastGameUnread && SameName(name, kLastGameFile)) return ERR_NONE;
   if (game->SaveToFile(nullptr) == ERR_DISK_FULL) return ERR_DISK_FULL;
   char oldDescription[sizeof game->description];
   std::memcpy(oldDescription, game->description, sizeof oldDescription);
@@ -250,7 +257,14 @@ ErrorCode SaveGame(FileSpec* folder, const char* name) {
 
 int LoadSavedGame(FileSpec* folder, const char* name) {
   std::vector<uint8_t> bytes;
-  if (ReadFileHead(folder, name, kSavedGameMaxBytes + 1, &bytes) != ERR_NONE) return kSavedGameUnreadable;
+  const ErrorCode read = ReadFileHead(folder, name, kSavedGameMaxBytes + 1, &bytes);
+  if (SameName(name, kLastGameFile)) {
+    // Only an absent file is a missing one.
+    gLastGameUnread = read != ERR_NONE && read != ERR_FILE_NOT_FOUND;
+    if (gLastGameUnread)
+      NoteOnce("unread last game", "LastGame.dat could not be read; the last game's set-up is not saved in this run");
+  }
+  if (read != ERR_NONE) return kSavedGameUnreadable;
   // The name may lie in the game the load replaces (its description, say):
   // it is kept before that game goes.
   const std::string fileName(name);

@@ -54,14 +54,17 @@ ErrorCode OpenSavedGameFolder(FileSpec* folder);
 // say), else 0.
 int HasSavedGameSpace(uint64_t size);
 // Writes gGame to the file: nothing (0) for a network game, a replay or an
-// Internet tournament; ERR_DISK_FULL without the space, the old file kept;
-// the write's code otherwise. The game's description becomes the file's
-// name, except for the last game's set-up.
+// Internet tournament, nor for the last game's set-up while its file could
+// not be read when last loaded (see LoadSavedGame); ERR_DISK_FULL without
+// the space, the old file kept; the write's code otherwise. The game's
+// description becomes the file's name, except for the last game's set-up.
 ErrorCode SaveGame(FileSpec* folder, const char* name);
 // Reads a saved game and makes it gGame, a single game: 0;
 // kSavedGameUnreadable for a missing, cut or damaged file (the game that was
 // there stays); kSavedGameOtherVersion for another version. The preferences
-// saved with it are not read.
+// saved with it are not read. A last game's file that is there but cannot
+// be read (no permission, a read error) is noted once and kept from being
+// written over until it is read.
 int LoadSavedGame(FileSpec* folder, const char* name);
 // The same over a whole file's bytes already read.
 int LoadSavedGameBytes(RecordBuffer* file);

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+
 #include "app/util/file_spec.h"
 #include "course/view/camera.h"
 #include "lib/sys/byteorder.h"
@@ -26,6 +28,7 @@
 #include "round/player/player.h"
 #include "round/player/roster.h"
 #include "tests/support/box_capture.h"
+#include "tests/support/held_to_permissions.h"
 #include "tests/support/temp_dir.h"
 #include "tools/mkdata/writers/round_files.h"
 
@@ -446,6 +449,33 @@ TEST_F(SavedGames, TheLastGamesSetUpGivesTheGameNoDescription) {
   EXPECT_STREQ(gGame->description, "");
   ASSERT_EQ(SaveGame(&games_, "game0004.dat"), ERR_NONE);
   EXPECT_STREQ(gGame->description, "game0004.dat");
+}
+
+// A last game's file that is there but cannot be read (here: no read
+// permission, root's right to read anything given up) leaves the game in
+// hand and is not written over by the set-up's saves, while the player's
+// own saved games are written as ever; once it is gone, it is written anew.
+TEST_F(SavedGames, ALastGameThatCannotBeReadIsNeverWrittenOver) {
+  const std::string last = Home() + kLastGameFile;
+  ASSERT_EQ(SaveGame(&gInstallDir, kLastGameFile), ERR_NONE);
+  const Bytes before = filestest::GetFile(last);
+  ASSERT_EQ(::chmod(last.c_str(), 0), 0);
+  {
+    const fmtest::HeldToPermissions held;
+    Game* game = gGame;
+    EXPECT_EQ(LoadSavedGame(&gInstallDir, kLastGameFile), kSavedGameUnreadable);
+    EXPECT_EQ(gGame, game);
+    gGame->header.currentHole = 5;
+    EXPECT_EQ(SaveGame(&gInstallDir, kLastGameFile), ERR_NONE);
+    EXPECT_EQ(SaveGame(&games_, "game0001.dat"), ERR_NONE);
+  }
+  ASSERT_EQ(::chmod(last.c_str(), 0644), 0);
+  EXPECT_EQ(filestest::GetFile(last), before) << "the last game was written over";
+  EXPECT_TRUE(fs::exists(Games() + "game0001.dat"));
+  ASSERT_TRUE(fs::remove(last));
+  EXPECT_EQ(LoadSavedGame(&gInstallDir, kLastGameFile), kSavedGameUnreadable);
+  ASSERT_EQ(SaveGame(&gInstallDir, kLastGameFile), ERR_NONE);
+  EXPECT_TRUE(fs::exists(last)) << "a missing one is made";
 }
 
 TEST_F(SavedGames, TheStreamIsTheBuildersAndItsLengthIsChecked) {

@@ -186,9 +186,10 @@ class Game : public GameAllocated {
   // A turn's wind that came before this machine gave that turn, taken as
   // the turn passes here when it is the new turn's machine's; dropped else.
   void TakeEarlyWind();
-  // The hole could not be loaded: a single game's round ends; a network
-  // machine tells the others, which drop it, and ends its own game.
-  void FailHoleLoad();
+  // The round cannot go on here (its hole could not be loaded, its screen
+  // could not be built; a box has told why): a single game's round ends; a
+  // network machine tells the others, which drop it, and ends its own game.
+  void AbandonRound();
   // A player left or was lost in a network game.
   void NetPlayerLeft(uint32_t id);
   // The machine whose turn it is, or is now, tells every other machine in

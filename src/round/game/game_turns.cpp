@@ -207,6 +207,12 @@ int32_t Game::RestartHole() {
   }
   CreateScorecard();
   PrepareHoleGraphics();
+  if (!gInRoundRoot) {
+    // Nor is it played without its screen, whose box has told why.
+    EndRound();
+    LeaveRoundOrExit();
+    return 0;
+  }
   for (int32_t i = 0; roster && i < kRosterSlots; ++i) {
     Player* p = roster->GetPlayer(i);
     if (!p || !(p->flags & GOLFER_ACTIVE)) continue;

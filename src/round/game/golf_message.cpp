@@ -179,7 +179,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
         Post(GM_SETUP_HOLE);
       } else {
         ShowHoleLoadError(err);
-        FailHoleLoad();
+        AbandonRound();
       }
       break;
 
@@ -202,7 +202,7 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
         // A hole that cannot load ends the round as the first one does: it
         // is never set up unloaded.
         ShowHoleLoadError(err);
-        FailHoleLoad();
+        AbandonRound();
         break;
       }
       ClearShotSpots();
@@ -214,6 +214,13 @@ void Game::GolfMessage(uint32_t state, intptr_t data) {
       gGolfState = state;
       HideScreenControls();
       SetupHole();
+      if (!gInRoundRoot) {
+        // The first hole's set-up builds the round's screen: without it
+        // there is no golfer, no toolbar and no turn to play, and nothing
+        // would take the player out of the round. Its box has told why.
+        AbandonRound();
+        break;
+      }
       if (honourDue) honourDue = kHonourSetUp;
       RefreshHoleDisplay();
       if (header.currentHole == header.firstHole && header.currentRound == 0 && !playoff) {

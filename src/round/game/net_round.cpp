@@ -554,14 +554,13 @@ void Game::TellOthersOfDeparture(uint32_t id) {
   }
 }
 
-void Game::FailHoleLoad() {
+void Game::AbandonRound() {
   if (!IsNetworkGame()) {
     Post(GM_LOAD_FAILED, intptr_t(gLocalNetworkId));
     return;
   }
   if (gComm) gComm->BroadcastCode(gLocalPlayer, GM_LOAD_FAILED, gLocalNetworkId);
-  // Nothing of the round can go on here without the hole; the error box
-  // has said why.
+  // Nothing of the round can go on here; the error box has said why.
   Post(GM_END_GAME, 1);
 }
 

@@ -982,7 +982,7 @@ TEST_P(NetRound, AWindHeldWhenTheGameEndedIsNotTakenByTheNextGamesTurn) {
 // ends its own game instead of waiting for ever.
 TEST_P(NetRound, HoleThatFailsToLoadEndsThatMachinesGame) {
   NetRoundHarness h(Transports(), MakeProbe, 2);
-  h.As(1, [&] { h.At(1).game->FailHoleLoad(); });
+  h.As(1, [&] { h.At(1).game->AbandonRound(); });
   ASSERT_TRUE(h.PumpUntil([&] { return !Probe(h, 1)->endings.empty() && h.Handled(0, GM_PLAYER_LEFT) >= 1; }));
   EXPECT_EQ(Probe(h, 1)->endings, std::vector<uint32_t>{1});
   EXPECT_FALSE(h.At(0).game->roster->GetPlayer(1)->flags & GOLFER_ACTIVE);
