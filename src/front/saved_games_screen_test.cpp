@@ -361,6 +361,36 @@ TEST_F(SavedGamesTest, AFileRemovedOutsideLeavesTheOtherEntriesOnTheirOwnGames) 
   LeaveSavedGames(nullptr);
 }
 
+// Up and Down choose a row as a click on it does: the previewed game, whose
+// card and description are shown and which Resume plays, follows the row
+// (it stayed the one clicked last, and Resume played it while another row
+// was lit).
+TEST_F(SavedGamesTest, TheArrowsChooseTheGamePreviewedAndResumed) {
+  for (uint16_t n = 1; n <= 3; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "game%04u.dat", unsigned(n));
+    Put(name, mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, n, k2001)));
+  }
+  OpenSavedGames();
+  ASSERT_EQ(Rows().size(), 3u);
+  for (int i = 0; i < 20 && gSavedGamePreview->focus != gSavedGamesList; ++i) gSavedGamePreview->KeyDown(KEY_TAB);
+  ASSERT_EQ(gSavedGamePreview->focus, gSavedGamesList);
+  const struct {
+    int16_t key;
+    const char* row;
+    int hole;  // from 1
+  } steps[] = {{KEY_UP, "Game #2", 2}, {KEY_UP, "Game #1", 1}, {KEY_UP, "Game #1", 1},
+               {KEY_DOWN, "Game #2", 2}, {KEY_DOWN, "Game #3", 3}, {KEY_DOWN, "Game #3", 3}};
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.row);
+    EXPECT_TRUE(gSavedGamePreview->KeyDown(st.key));
+    EXPECT_EQ(Selected(), st.row);
+    ASSERT_NE(gGame, nullptr);
+    EXPECT_EQ(gGame->header.currentHole + 1, st.hole) << "the preview is of another row";
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
 // Games copied in from another installation with their names in capitals
 // or mixed case are games like the game's own: listed in name order,
 // previewed, and Delete removes the entry's own file, none beside it.
