@@ -101,6 +101,40 @@ TEST_F(GolfersScreenTest, AddingAndRemovingMovesTheGolferAndTheButtonsFollow) {
   EXPECT_TRUE(On(gAddGolferButton));
 }
 
+// Up and Down choose a golfer as a click on the row does: the picture and
+// name shown, the buttons and the other lists' selections follow the row
+// (they stayed with the row clicked last, and Edit or Profile took another
+// golfer than the one shown).
+TEST_F(GolfersScreenTest, TheArrowsChooseTheGolferShown) {
+  OpenGolfersScreen();
+  Pick(gOpponentsList, gOpponentsList->FindByRow(0)->text);
+  Pick(gPlayersList, "Bob");
+  ASSERT_EQ(gOpponentsList->selected, nullptr);
+  for (int i = 0; i < 30 && gGolfersScreen->focus != gPlayersList; ++i) gGolfersScreen->KeyDown(KEY_TAB);
+  ASSERT_EQ(gGolfersScreen->focus, gPlayersList);
+  const struct {
+    int16_t key;
+    const char* shown;
+    bool editable;  // a player's own golfer, not a professional's name
+  } steps[] = {{KEY_DOWN, "Ann", true}, {KEY_DOWN, "Ann", true}, {KEY_UP, "Bob", true}, {KEY_UP, "marsh", false}};
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.shown);
+    EXPECT_TRUE(gGolfersScreen->KeyDown(st.key));
+    ASSERT_NE(gPlayersList->selected, nullptr);
+    EXPECT_STREQ(gPlayersList->selected->text, st.shown);
+    ASSERT_NE(gShownGolferItem, nullptr) << "no golfer shown";
+    EXPECT_STREQ(gShownGolferItem->text, st.shown);
+    EXPECT_EQ(On(gEditGolferButton), st.editable);
+  }
+  // From the professionals' list the players' list lets its row go.
+  Pick(gOpponentsList, gOpponentsList->FindByRow(0)->text);
+  for (int i = 0; i < 30 && gGolfersScreen->focus != gOpponentsList; ++i) gGolfersScreen->KeyDown(KEY_TAB);
+  ASSERT_EQ(gGolfersScreen->focus, gOpponentsList);
+  EXPECT_TRUE(gGolfersScreen->KeyDown(KEY_DOWN));
+  EXPECT_EQ(gShownGolferItem, gOpponentsList->FindByRow(1));
+  EXPECT_EQ(gPlayersList->selected, nullptr);
+}
+
 TEST_F(GolfersScreenTest, TheGamesPlayersStartOnTheRosterAndMainMenuChecksItsSize) {
   const char* pro = GetProRecordName(5);
   PutInGame(0, "Bob", 1, 1);
