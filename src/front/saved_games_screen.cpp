@@ -42,7 +42,10 @@ constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
 constexpr Rect kDescriptionPanel{300, 435, 595, 550};
 constexpr int32_t kPanelFrame = 7;
 constexpr int32_t kDescriptionX = 305, kDescriptionY = 465;
-constexpr int32_t kListX = 170, kListY = 440, kListRows = 4, kListWidth = 120;
+// Wide enough for the highest number's entry, Game #9999, in our face: it
+// reaches left towards Delete, as the title bar of the description stands
+// to its right.
+constexpr int32_t kListX = 162, kListY = 440, kListRows = 4, kListWidth = 131;
 constexpr int32_t kDeleteX = 50, kDeleteY = 455;
 constexpr int32_t kResumeX = 615, kResumeY = 440;
 constexpr int32_t kMainMenuX = 656, kMainMenuY = 565;

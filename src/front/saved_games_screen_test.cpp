@@ -391,6 +391,26 @@ TEST_F(SavedGamesTest, TheArrowsChooseTheGamePreviewedAndResumed) {
   EXPECT_TRUE(boxes.empty()) << boxes.front();
 }
 
+// The entry of the highest number the saved games take, Game #9999, is
+// shown whole in the list, and the list stays clear of the Delete button
+// and of the description (from Game #1000 on the entries were cut to
+// "Game #1..." or "Game #9...", all alike).
+TEST_F(SavedGamesTest, TheLongestEntryFitsTheList) {
+  Put("game0001.dat", mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, 1, k2001)));
+  OpenSavedGames();
+  ASSERT_NE(gSavedGamesList, nullptr);
+  ASSERT_NE(gSavedGamesScreen->deleteButton, nullptr);
+  SetFfnFont(gSavedGamesList->font, &gOffscreens[gDrawnOffscreen], kAlignLeft, 0xFFFF, 0, 0, 1);
+  const int32_t wide = GetTextWidth("Game #9999", 255);
+  SetFfnFont(nullptr, nullptr, kAlignLeft, 0, 0, 0, 0);
+  EXPECT_LE(wide, gSavedGamesList->ItemRight() - gSavedGamesList->list.left) << "the text's room";
+  const Rect del = gSavedGamesScreen->deleteButton->rect;
+  EXPECT_LT(del.right, gSavedGamesList->rect.left) << "the list's panel over the Delete button";
+  // The description's panel and its title's text begin at x 300.
+  EXPECT_LE(gSavedGamesList->rect.right, 300) << "the list's panel over the description";
+  LeaveSavedGames(nullptr);
+}
+
 // Games copied in from another installation with their names in capitals
 // or mixed case are games like the game's own: listed in name order,
 // previewed, and Delete removes the entry's own file, none beside it.
