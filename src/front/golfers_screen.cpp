@@ -41,6 +41,9 @@ namespace {
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
 constexpr int32_t kPortraitX = 500, kPortraitY = 109;
 constexpr int32_t kNameRight = 503, kNameY = 410;
+// The shown name's room, from right of the lists (their panels end at x
+// 214) to the picture.
+constexpr int32_t kNameLeft = 222;
 constexpr Rect kProfilePanel{185, 115, 495, 515};
 constexpr Rect kBiographyRect{200, 130, 480, 500};
 constexpr int32_t kStatsX = 200, kStatsY = 130;
@@ -282,7 +285,20 @@ void GolfersScreen::Enter() {
     if (Brush* portrait = PortraitOf(item)) Brush::Draw(portrait, EraseBuffer(), kPortraitX, kPortraitY);
     if (nameFont && item->text) {
       SetFfnFont(nameFont, EraseBuffer(), kAlignRight, 0xFFFF, 0x0000, 0, 1);
-      DrawText(kNameRight, kNameY, item->text);
+      // A long name of wide letters is too wide for the large face's room
+      // (fifteen W's ran under the lists): it is drawn in the screen's own
+      // face then, on the large face's line, and cut only where even that
+      // is too wide.
+      const int32_t room = kNameRight - kNameLeft;
+      int32_t y = kNameY;
+      if (GetTextWidth(item->text, 255) > room && font) {
+        const int32_t large = GetFontHeight();
+        SetFfnFont(font, EraseBuffer(), kAlignRight, 0xFFFF, 0x0000, 0, 1);
+        y += (large - GetFontHeight()) / 2;
+      }
+      char shown[64];
+      FitTextToWidth(item->text, shown, sizeof shown, room);
+      DrawText(kNameRight, y, shown);
       // The lists draw with the alignment left selected.
       SetFfnFont(nullptr, nullptr, kAlignLeft, 0, 0, 0, 0);
     }

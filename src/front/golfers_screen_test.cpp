@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "app/ui/image_button.h"
@@ -133,6 +134,35 @@ TEST_F(GolfersScreenTest, TheArrowsChooseTheGolferShown) {
   EXPECT_TRUE(gGolfersScreen->KeyDown(KEY_DOWN));
   EXPECT_EQ(gShownGolferItem, gOpponentsList->FindByRow(1));
   EXPECT_EQ(gPlayersList->selected, nullptr);
+}
+
+// The longest names the editor takes, of its widest letters, are shown
+// beside the picture clear of the lists on their left (fifteen W's in the
+// large face ran under the professionals' list); a short one as before.
+TEST_F(GolfersScreenTest, TheLongestNamesStayClearOfTheLists) {
+  for (const char* name : {"WWWWWWWWWWWWWWW", "MMMMMMMMMMMMMMM", "Ann"}) {
+    SCOPED_TRACE(name);
+    if (std::strcmp(name, "Ann") != 0) MakeGolfer(name, 1);
+    OpenGolfersScreen();
+    Pick(gPlayersList, name);
+    ASSERT_NE(gShownGolferItem, nullptr);
+    ASSERT_STREQ(gShownGolferItem->text, name);
+    // The name's band, left of the picture: what Enter drew over the
+    // background it keeps in the Aux buffer.
+    OffscreenBuffer& shown = gOffscreens[gEraseOffscreen];
+    OffscreenBuffer& bare = gOffscreens[gAuxOffscreen];
+    int drawn = 0, under = 0, left = 500;
+    for (int y = 405; y < 450; ++y)
+      for (int x = 0; x < 500; ++x) {
+        if (Pixel(shown, x, y) == Pixel(bare, x, y)) continue;
+        ++drawn;
+        left = std::min(left, x);
+        if (x <= gOpponentsList->rect.right) ++under;
+      }
+    EXPECT_GT(drawn, 0) << "no name drawn";
+    EXPECT_EQ(under, 0) << "the name reaches x " << left << ", under the lists";
+    DeleteScreens();
+  }
 }
 
 TEST_F(GolfersScreenTest, TheGamesPlayersStartOnTheRosterAndMainMenuChecksItsSize) {
