@@ -41,6 +41,9 @@ namespace {
 constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
 constexpr int32_t kPortraitX = 500, kPortraitY = 109;
 constexpr int32_t kNameRight = 503, kNameY = 410;
+// The shown name's room, from right of the lists (their panels end at x
+// 214) to the picture.
+constexpr int32_t kNameLeft = 222;
 constexpr Rect kProfilePanel{185, 115, 495, 515};
 constexpr Rect kBiographyRect{200, 130, 480, 500};
 constexpr int32_t kStatsX = 200, kStatsY = 130;
@@ -66,10 +69,24 @@ void CopyAll(OffscreenBuffer* to, OffscreenBuffer* from) {
 }
 
 
+// Up and Down choose a golfer as a click on the row does: the picture, the
+// name, the buttons and the other lists' selections follow the row. (No
+// double-click is seen: the keys clear the list's last buttons.)
+class GolfersList : public ScrollList {
+ public:
+  using ScrollList::ScrollList;
+  bool KeyDown(int16_t key) override {
+    const ScrollListItem* was = selected;
+    const bool taken = ScrollList::KeyDown(key);
+    if (taken && selected != was && fireCallback) fireCallback(this);
+    return taken;
+  }
+};
+
 ScrollList* MakeList(GolfersScreen* s, int32_t x, int32_t y, int32_t rows, int32_t width, uint32_t options,
                      FireCallback action) {
   auto* list = new (std::nothrow)
-      ScrollList(x, y, rows, s->font, s, LIST_FIXED_ROWS | options, 0, 0, CONTROL_KIND_CAPTURE, kShown, STYLE_OWN_COPIES);
+      GolfersList(x, y, rows, s->font, s, LIST_FIXED_ROWS | options, 0, 0, CONTROL_KIND_CAPTURE, kShown, STYLE_OWN_COPIES);
   if (!list) {
     ErrorBox(ERR_MEMORY_FULL, 0);
     return nullptr;
@@ -268,7 +285,20 @@ void GolfersScreen::Enter() {
     if (Brush* portrait = PortraitOf(item)) Brush::Draw(portrait, EraseBuffer(), kPortraitX, kPortraitY);
     if (nameFont && item->text) {
       SetFfnFont(nameFont, EraseBuffer(), kAlignRight, 0xFFFF, 0x0000, 0, 1);
-      DrawText(kNameRight, kNameY, item->text);
+      // A long name of wide letters is too wide for the large face's room
+      // (fifteen W's ran under the lists): it is drawn in the screen's own
+      // face then, on the large face's line, and cut only where even that
+      // is too wide.
+      const int32_t room = kNameRight - kNameLeft;
+      int32_t y = kNameY;
+      if (GetTextWidth(item->text, 255) > room && font) {
+        const int32_t large = GetFontHeight();
+        SetFfnFont(font, EraseBuffer(), kAlignRight, 0xFFFF, 0x0000, 0, 1);
+        y += (large - GetFontHeight()) / 2;
+      }
+      char shown[64];
+      FitTextToWidth(item->text, shown, sizeof shown, room);
+      DrawText(kNameRight, y, shown);
       // The lists draw with the alignment left selected.
       SetFfnFont(nullptr, nullptr, kAlignLeft, 0, 0, 0, 0);
     }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 
 #include "app/ui/image_button.h"
@@ -99,6 +100,69 @@ TEST_F(GolfersScreenTest, AddingAndRemovingMovesTheGolferAndTheButtonsFollow) {
   EXPECT_FALSE(ann->flags & ITEM_DISABLED);
   EXPECT_EQ(gPlayersList->selected, ann);
   EXPECT_TRUE(On(gAddGolferButton));
+}
+
+// Up and Down choose a golfer as a click on the row does: the picture and
+// name shown, the buttons and the other lists' selections follow the row
+// (they stayed with the row clicked last, and Edit or Profile took another
+// golfer than the one shown).
+TEST_F(GolfersScreenTest, TheArrowsChooseTheGolferShown) {
+  OpenGolfersScreen();
+  Pick(gOpponentsList, gOpponentsList->FindByRow(0)->text);
+  Pick(gPlayersList, "Bob");
+  ASSERT_EQ(gOpponentsList->selected, nullptr);
+  for (int i = 0; i < 30 && gGolfersScreen->focus != gPlayersList; ++i) gGolfersScreen->KeyDown(KEY_TAB);
+  ASSERT_EQ(gGolfersScreen->focus, gPlayersList);
+  const struct {
+    int16_t key;
+    const char* shown;
+    bool editable;  // a player's own golfer, not a professional's name
+  } steps[] = {{KEY_DOWN, "Ann", true}, {KEY_DOWN, "Ann", true}, {KEY_UP, "Bob", true}, {KEY_UP, "marsh", false}};
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.shown);
+    EXPECT_TRUE(gGolfersScreen->KeyDown(st.key));
+    ASSERT_NE(gPlayersList->selected, nullptr);
+    EXPECT_STREQ(gPlayersList->selected->text, st.shown);
+    ASSERT_NE(gShownGolferItem, nullptr) << "no golfer shown";
+    EXPECT_STREQ(gShownGolferItem->text, st.shown);
+    EXPECT_EQ(On(gEditGolferButton), st.editable);
+  }
+  // From the professionals' list the players' list lets its row go.
+  Pick(gOpponentsList, gOpponentsList->FindByRow(0)->text);
+  for (int i = 0; i < 30 && gGolfersScreen->focus != gOpponentsList; ++i) gGolfersScreen->KeyDown(KEY_TAB);
+  ASSERT_EQ(gGolfersScreen->focus, gOpponentsList);
+  EXPECT_TRUE(gGolfersScreen->KeyDown(KEY_DOWN));
+  EXPECT_EQ(gShownGolferItem, gOpponentsList->FindByRow(1));
+  EXPECT_EQ(gPlayersList->selected, nullptr);
+}
+
+// The longest names the editor takes, of its widest letters, are shown
+// beside the picture clear of the lists on their left (fifteen W's in the
+// large face ran under the professionals' list); a short one as before.
+TEST_F(GolfersScreenTest, TheLongestNamesStayClearOfTheLists) {
+  for (const char* name : {"WWWWWWWWWWWWWWW", "MMMMMMMMMMMMMMM", "Ann"}) {
+    SCOPED_TRACE(name);
+    if (std::strcmp(name, "Ann") != 0) MakeGolfer(name, 1);
+    OpenGolfersScreen();
+    Pick(gPlayersList, name);
+    ASSERT_NE(gShownGolferItem, nullptr);
+    ASSERT_STREQ(gShownGolferItem->text, name);
+    // The name's band, left of the picture: what Enter drew over the
+    // background it keeps in the Aux buffer.
+    OffscreenBuffer& shown = gOffscreens[gEraseOffscreen];
+    OffscreenBuffer& bare = gOffscreens[gAuxOffscreen];
+    int drawn = 0, under = 0, left = 500;
+    for (int y = 405; y < 450; ++y)
+      for (int x = 0; x < 500; ++x) {
+        if (Pixel(shown, x, y) == Pixel(bare, x, y)) continue;
+        ++drawn;
+        left = std::min(left, x);
+        if (x <= gOpponentsList->rect.right) ++under;
+      }
+    EXPECT_GT(drawn, 0) << "no name drawn";
+    EXPECT_EQ(under, 0) << "the name reaches x " << left << ", under the lists";
+    DeleteScreens();
+  }
 }
 
 TEST_F(GolfersScreenTest, TheGamesPlayersStartOnTheRosterAndMainMenuChecksItsSize) {

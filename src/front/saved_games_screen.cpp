@@ -42,7 +42,10 @@ constexpr uint32_t kShown = CONTROL_ENABLED | CONTROL_VISIBLE;
 constexpr Rect kDescriptionPanel{300, 435, 595, 550};
 constexpr int32_t kPanelFrame = 7;
 constexpr int32_t kDescriptionX = 305, kDescriptionY = 465;
-constexpr int32_t kListX = 170, kListY = 440, kListRows = 4, kListWidth = 120;
+// Wide enough for the highest number's entry, Game #9999, in our face: it
+// reaches left towards Delete, as the title bar of the description stands
+// to its right.
+constexpr int32_t kListX = 162, kListY = 440, kListRows = 4, kListWidth = 131;
 constexpr int32_t kDeleteX = 50, kDeleteY = 455;
 constexpr int32_t kResumeX = 615, kResumeY = 440;
 constexpr int32_t kMainMenuX = 656, kMainMenuY = 565;
@@ -114,6 +117,19 @@ void OnListSelect(GenericControl*) {
 
 void KeepScreen(int32_t) {}
 
+// Up and Down choose a row as a click on it does: the preview follows the
+// row, so that the card shown and the game Resume plays are the lit one's.
+class SavedGamesList : public ScrollList {
+ public:
+  using ScrollList::ScrollList;
+  bool KeyDown(int16_t key) override {
+    const ScrollListItem* was = selected;
+    const bool taken = ScrollList::KeyDown(key);
+    if (taken && this == gSavedGamesList && selected != was) ShowSavedGamePreview(selected);
+    return taken;
+  }
+};
+
 void SetButtonsUsable(bool on) {
   for (ImageButton* b : {gSavedGamesScreen ? gSavedGamesScreen->deleteButton : nullptr,
                          gSavedGamesScreen ? gSavedGamesScreen->resumeButton : nullptr}) {
@@ -179,7 +195,7 @@ SavedGamesScreen::SavedGamesScreen() : AdvMenu(kSavedGamesBackground, nullptr, 0
     ErrorBox(ERR_MEMORY_FULL, 0);
   }
 
-  auto* list = new (std::nothrow) ScrollList(kListX, kListY, kListRows, font, gSavedGamePreview, LIST_FIXED_ROWS, 0, 0,
+  auto* list = new (std::nothrow) SavedGamesList(kListX, kListY, kListRows, font, gSavedGamePreview, LIST_FIXED_ROWS, 0, 0,
                                              CONTROL_KIND_CAPTURE, kShown, STYLE_OWN_COPIES);
   if (list) {
     list->SetWidth(kListWidth);

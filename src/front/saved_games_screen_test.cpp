@@ -361,6 +361,56 @@ TEST_F(SavedGamesTest, AFileRemovedOutsideLeavesTheOtherEntriesOnTheirOwnGames) 
   LeaveSavedGames(nullptr);
 }
 
+// Up and Down choose a row as a click on it does: the previewed game, whose
+// card and description are shown and which Resume plays, follows the row
+// (it stayed the one clicked last, and Resume played it while another row
+// was lit).
+TEST_F(SavedGamesTest, TheArrowsChooseTheGamePreviewedAndResumed) {
+  for (uint16_t n = 1; n <= 3; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "game%04u.dat", unsigned(n));
+    Put(name, mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, n, k2001)));
+  }
+  OpenSavedGames();
+  ASSERT_EQ(Rows().size(), 3u);
+  for (int i = 0; i < 20 && gSavedGamePreview->focus != gSavedGamesList; ++i) gSavedGamePreview->KeyDown(KEY_TAB);
+  ASSERT_EQ(gSavedGamePreview->focus, gSavedGamesList);
+  const struct {
+    int16_t key;
+    const char* row;
+    int hole;  // from 1
+  } steps[] = {{KEY_UP, "Game #2", 2}, {KEY_UP, "Game #1", 1}, {KEY_UP, "Game #1", 1},
+               {KEY_DOWN, "Game #2", 2}, {KEY_DOWN, "Game #3", 3}, {KEY_DOWN, "Game #3", 3}};
+  for (const auto& st : steps) {
+    SCOPED_TRACE(st.row);
+    EXPECT_TRUE(gSavedGamePreview->KeyDown(st.key));
+    EXPECT_EQ(Selected(), st.row);
+    ASSERT_NE(gGame, nullptr);
+    EXPECT_EQ(gGame->header.currentHole + 1, st.hole) << "the preview is of another row";
+  }
+  EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// The entry of the highest number the saved games take, Game #9999, is
+// shown whole in the list, and the list stays clear of the Delete button
+// and of the description (from Game #1000 on the entries were cut to
+// "Game #1..." or "Game #9...", all alike).
+TEST_F(SavedGamesTest, TheLongestEntryFitsTheList) {
+  Put("game0001.dat", mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, 1, k2001)));
+  OpenSavedGames();
+  ASSERT_NE(gSavedGamesList, nullptr);
+  ASSERT_NE(gSavedGamesScreen->deleteButton, nullptr);
+  SetFfnFont(gSavedGamesList->font, &gOffscreens[gDrawnOffscreen], kAlignLeft, 0xFFFF, 0, 0, 1);
+  const int32_t wide = GetTextWidth("Game #9999", 255);
+  SetFfnFont(nullptr, nullptr, kAlignLeft, 0, 0, 0, 0);
+  EXPECT_LE(wide, gSavedGamesList->ItemRight() - gSavedGamesList->list.left) << "the text's room";
+  const Rect del = gSavedGamesScreen->deleteButton->rect;
+  EXPECT_LT(del.right, gSavedGamesList->rect.left) << "the list's panel over the Delete button";
+  // The description's panel and its title's text begin at x 300.
+  EXPECT_LE(gSavedGamesList->rect.right, 300) << "the list's panel over the description";
+  LeaveSavedGames(nullptr);
+}
+
 // Games copied in from another installation with their names in capitals
 // or mixed case are games like the game's own: listed in name order,
 // previewed, and Delete removes the entry's own file, none beside it.

@@ -47,13 +47,16 @@ void DrawStretched(int i, int32_t left, int32_t top, int32_t height) {
   Brush::DrawScaled(b, Drawn(), nullptr, b->width, height, left + b->hotX, top + hy, nullptr);
 }
 
-int32_t WidestText(const ScrollListItem* chain, uint32_t* options) {
+// Without measure only the children are looked for: a list of a width of
+// its own has no use for its texts' widths, and measuring every row again
+// as each is added made a list of thousands take seconds to fill.
+int32_t WidestText(const ScrollListItem* chain, uint32_t* options, bool measure) {
   int32_t w = 0;
   for (const ScrollListItem* i = chain; i; i = i->next) {
-    w = std::max(w, i->text ? GetTextWidth(i->text, 255) : 0);
+    if (measure) w = std::max(w, i->text ? GetTextWidth(i->text, 255) : 0);
     if (i->child) {
       *options |= LIST_HAS_CHILDREN;
-      w = std::max(w, WidestText(i->child, options) + kIndent);
+      w = std::max(w, WidestText(i->child, options, measure) + kIndent);
     }
   }
   return w;
@@ -149,7 +152,7 @@ ScrollList::~ScrollList() {
 void ScrollList::Layout() {
   options &= ~LIST_HAS_CHILDREN;
   SetFfnFont(font, Drawn(), 0, normalColour, 0, 0, 1);
-  int32_t width = WidestText(head, &options);
+  int32_t width = WidestText(head, &options, !(options & LIST_FIXED_WIDTH));
   if (!(options & LIST_FIXED_WIDTH)) {
     if (options & LIST_HAS_CHILDREN) width += ImageWidth(PLUS) + 2;
     if (!(options & LIST_NO_SCROLL_BAR)) width += ImageWidth(TRACK_M) + 5;

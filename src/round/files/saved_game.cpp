@@ -320,13 +320,16 @@ ErrorCode SaveGameToNewFile(Game* game, int32_t* count, int reuse) {
     ErrorBox(code, 0);
     return code;
   }
-  char entry[kPathSize] = {};
+  // The files in listing order, to the last one, from one reading of the
+  // folder: taking the n-th file for each n read it whole again for every
+  // file, and a save into a folder of thousands of games stood for seconds.
+  // As by the n-th file's 16-bit number, no more than 32767 are counted.
+  std::vector<std::string> listed;
+  FileSpec::ListFilesMatching(&folder, nullptr, &listed);
+  if (listed.size() > 0x7FFF) listed.resize(0x7FFF);
   char last[kPathSize] = {};
-  int32_t files = 0;
-  for (int16_t n = 1; n > 0 && FileSpec::GetNthFile(&folder, entry, n, sizeof entry) == ERR_NONE; ++n) {
-    std::memcpy(last, entry, sizeof last);
-    ++files;
-  }
+  if (!listed.empty()) std::snprintf(last, sizeof last, "%s", listed.back().c_str());
+  int32_t files = int32_t(listed.size());
   char name[32] = {};
   // Only a name of our own numbering is reused: the description came from
   // a file, and must not name a file outside "Games" or of another kind.

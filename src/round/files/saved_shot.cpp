@@ -230,10 +230,15 @@ ErrorCode LoadSavedShotList() {
   FileSpec folder{};
   ErrorCode code = OpenSavedShotFolder(&folder);
   bool damaged = false;
-  char name[kPathSize] = {};
   std::vector<uint8_t> head;
-  for (int16_t n = 1; code == ERR_NONE && n > 0; ++n) {
-    if (FileSpec::GetNthFileMatching(&folder, name, n, IsSavedShotFileName, sizeof name) != ERR_NONE) break;
+  // The folder is read once: asking for the n-th file read it whole again
+  // for every shot, and a few thousand highlights took many seconds to list.
+  // As by the n-th file's 16-bit number, no more than 32767 are looked at.
+  std::vector<std::string> files;
+  if (code == ERR_NONE) FileSpec::ListFilesMatching(&folder, IsSavedShotFileName, &files);
+  if (files.size() > 0x7FFF) files.resize(0x7FFF);
+  for (const std::string& file : files) {
+    const char* name = file.c_str();
     code = ReadFileHead(&folder, name, kSavedShotHeaderBytes, &head);
     if (code != ERR_NONE) break;
     // A damaged file does not hide the ones after it.
