@@ -156,18 +156,24 @@ TEST_F(Log, AFullDiskLeavesNoHalfEntryAndIsReported) {
   EXPECT_EQ(count, 2);
 }
 
-TEST_F(Log, AStoreThatCannotBeReadIsReportedInTheLog) {
+// Once a run: every setting read of the session would report it again, and
+// the log grew through the session.
+TEST_F(Log, AStoreThatCannotBeReadIsReportedInTheLogOnce) {
+  ForgetNotes();
   // A folder where the file should be: it is there and cannot be read.
   std::filesystem::create_directory(dir_ + "/settings.reg");
   testing::internal::CaptureStderr();
-  {
+  for (int i = 0; i < 3; ++i) {
     RegistryMgr reg("Network", 1);
     EXPECT_FALSE(reg.IsOpen());
+    uint32_t value = 0;
+    EXPECT_FALSE(reg.QueryDword("Protocol", &value));
   }
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("Error Reading Registry: 5"), std::string::npos) << err;
+  EXPECT_EQ(err.find("Error Reading Registry", err.find("Error Reading Registry") + 1), std::string::npos) << err;
   const std::string log = Read(dir_ + "/QVLog.Log");
-  EXPECT_TRUE(std::regex_search(log, std::regex("^Error Reading Registry: 5 \\(.*settings.reg\\):  Date: "))) << log;
+  EXPECT_TRUE(std::regex_match(log, std::regex("Error Reading Registry: 5 \\(.*settings.reg\\):  Date: [^\n]*\n"))) << log;
   EXPECT_TRUE(std::filesystem::is_directory(dir_ + "/settings.reg"));
 }
 

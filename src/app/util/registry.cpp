@@ -14,9 +14,11 @@ namespace {
 // Values larger than this are refused, as the game's query area holds no more.
 constexpr size_t kQueryArea = 512;
 
-// A store that is there but cannot be read: the debugger output and the
-// error log hear of it, since the game goes on with its defaults. The log
-// reads the store itself, so a report made while reporting is left out.
+// A store that is there but cannot be read: standard error and the error
+// log hear of it, since the game goes on with its defaults; once a run for
+// each error, as every setting read would say it again and grow the log
+// through the session. The log reads the store itself, so a report made
+// while reporting is left out.
 void ReportRead(uint32_t err) {
   static thread_local bool reporting = false;
   if (err == 0 || err == os::FILEERR_FILE_NOT_FOUND || err == os::FILEERR_INVALID_PARAMETER ||
@@ -25,8 +27,7 @@ void ReportRead(uint32_t err) {
     return;
   reporting = true;
   const std::string msg = "Error Reading Registry: " + std::to_string(err) + " (" + os::settingspath() + ")";
-  DebugOutput(msg.c_str(), 0);
-  LogError(msg.c_str());
+  NoteOnce("registry read: " + msg, msg);
   reporting = false;
 }
 
