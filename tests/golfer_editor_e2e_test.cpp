@@ -16,6 +16,19 @@ std::string Level(fmtest::E2eGame& game) { return fmtest::E2eGame::Value(game.St
 // The Level row's choice under the pointer.
 constexpr int kLevelX = 190, kLevelY = 254;
 
+// The golfer editor opened for a new golfer and the name's field clicked
+// and typed into, letter by letter.
+bool TypeANewGolfersName(fmtest::E2eGame& game, const std::string& name) {
+  if (!fmtest::OpenNewGolferEditor(game)) return false;
+  game.Click(300, 145);
+  game.Advance(300);
+  for (const char c : name) {
+    game.Letter(c);
+    game.Advance(60);
+  }
+  return true;
+}
+
 }  // namespace
 
 // A new golfer's Level row clicked in each way a hand gives a click: after
@@ -110,13 +123,7 @@ TEST(GolferEditor, EveryClickOnTheLevelRowTakesTheNextLevel) {
 TEST(GolferEditor, AltGrTypesIntoTheNameAndPressesNoHotKey) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(fmtest::OpenNewGolferEditor(game)) << game.State() << "\n" << game.Output();
-  game.Click(300, 145);
-  game.Advance(300);
-  for (const char c : std::string("Ann")) {
-    game.Letter(c);
-    game.Advance(60);
-  }
+  ASSERT_TRUE(TypeANewGolfersName(game, "Ann")) << game.State() << "\n" << game.Output();
   struct Typed {
     const char* key;
     const char* text;  // what the layout's AltGr gives, in UTF-8
@@ -155,13 +162,7 @@ TEST(GolferEditor, AltGrTypesIntoTheNameAndPressesNoHotKey) {
 TEST(GolferEditor, TheKeypadTypesItsDigitsWithNumLockOn) {
   fmtest::E2eGame game;
   ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(fmtest::OpenNewGolferEditor(game)) << game.State() << "\n" << game.Output();
-  game.Click(300, 145);
-  game.Advance(300);
-  for (const char c : std::string("Ann")) {
-    game.Letter(c);
-    game.Advance(60);
-  }
+  ASSERT_TRUE(TypeANewGolfersName(game, "Ann")) << game.State() << "\n" << game.Output();
   struct Press {
     const char* key;
     const char* text;  // what the keyboard types with it

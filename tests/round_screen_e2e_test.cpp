@@ -12,9 +12,8 @@
 
 #include "app/util/error_box.h"
 #include "front/main_menu.h"
-#include "round/player/golfer.h"
 #include "tests/support/e2e_game.h"
-#include "tools/mkdata/writers/round_files.h"
+#include "tests/support/saved_games.h"
 
 namespace {
 
@@ -32,38 +31,11 @@ void CutInterfacePictures(const std::string& home) {
   }
 }
 
-// A stroke game of one computer golfer, saved on the third hole.
-std::vector<uint8_t> SavedStrokeGame() {
-  mkdata::SavedGameFacts s;
-  s.gameType = 0;
-  s.holeCount = 18;
-  s.hole = 2;
-  s.course = {"MARVEN", "FAIRMOOR", "Marven Bay"};
-  mkdata::GolferFacts& g = s.roster.players[0];
-  g.flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
-  g.golferId = 4;
-  g.name = "Tom Pro";
-  g.bag = kDefaultBag;
-  g.viewOptions = DEFAULT_VIEW_OPTIONS;
-  g.scoreCard.assign(720, 0);
-  g.scoreCard[0] = 4;
-  s.savedTime = 993988800u;
-  return mkdata::savedgamebytes(s);
-}
-
 // How often the text stands in the output.
 size_t Count(const std::string& out, const std::string& text) {
   size_t n = 0;
   for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
   return n;
-}
-
-void Press(fmtest::E2eGame& game, int x, int y) {
-  EXPECT_TRUE(game.Move(x, y));
-  game.Advance(300);
-  EXPECT_TRUE(game.Down(x, y));
-  game.Advance(300);
-  EXPECT_TRUE(game.Up(x, y));
 }
 
 }  // namespace
@@ -75,7 +47,7 @@ TEST(RoundWithoutItsScreen, EndsAtTheMainMenu) {
   CutInterfacePictures(home.dir());
   fs::create_directories(home.dir() + "/Games");
   {
-    const std::vector<uint8_t> bytes = SavedStrokeGame();
+    const std::vector<uint8_t> bytes = mkdata::savedgamebytes(fmtest::StrokeOnMarven());
     std::ofstream(home.dir() + "/Games/game0001.dat", std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
@@ -96,10 +68,10 @@ TEST(RoundWithoutItsScreen, EndsAtTheMainMenu) {
   EXPECT_EQ(Count(game.Output(), box), 1u) << "the build's box, once\n" << game.Output();
   game.Advance(1500);
 
-  Press(game, kSavedGamesTextX + 12, kTextButtonsY + 8);
+  EXPECT_TRUE(game.Click(kSavedGamesTextX + 12, kTextButtonsY + 8));
   ASSERT_TRUE(game.AwaitState("screen=SavedGamePreviewDialog", 10000)) << game.Output();
   game.Advance(1000);
-  Press(game, 615 + 42, 440 + 60);
+  EXPECT_TRUE(game.Click(615 + 42, 440 + 60));
   ASSERT_NE(game.AwaitTrace("resume: game type 0 on MARVEN, hole 3", 0, 60000), "") << game.Output();
   ASSERT_TRUE(game.Until([&] { return Count(game.Output(), box) > 1; }, 30000)) << game.Output();
   ASSERT_TRUE(game.AwaitState("screen=MainMenuScreen credits=0", 60000)) << game.State() << "\n" << game.Output();

@@ -17,6 +17,7 @@
 #include "front/main_menu.h"
 #include "round/player/golfer.h"
 #include "tests/support/e2e_game.h"
+#include "tests/support/saved_games.h"
 #include "tests/support/x_screen.h"
 #include "tools/mkdata/writers/round_files.h"
 
@@ -27,31 +28,11 @@ namespace {
 using fmtest::Installation;
 using fmtest::kFrameH;
 using fmtest::kFrameW;
+using fmtest::StrokeOnMarven;
 
 void Write(const std::string& path, const std::vector<uint8_t>& b) {
   fs::create_directories(fs::path(path).parent_path());
   std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
-}
-
-// A stroke game on the built course, saved on hole 3 with 4 and 5 strokes
-// on the first two holes.
-mkdata::SavedGameFacts StrokeOnMarven() {
-  mkdata::SavedGameFacts s;
-  s.gameType = 0;
-  s.holeCount = 18;
-  s.hole = 2;
-  s.course = {"MARVEN", "FAIRMOOR", "Marven Bay"};
-  mkdata::GolferFacts& g = s.roster.players[0];
-  g.flags = GOLFER_ACTIVE | GOLFER_COMPUTER;
-  g.golferId = 4;
-  g.name = "Tom Pro";
-  g.bag = kDefaultBag;
-  g.viewOptions = DEFAULT_VIEW_OPTIONS;
-  g.scoreCard.assign(720, 0);
-  g.scoreCard[0] = 4;
-  g.scoreCard[4] = 5;
-  s.savedTime = 993988800u;  // in 2001
-  return s;
 }
 
 using fmtest::WhitePixels;

@@ -126,6 +126,15 @@ class SavedGamesTest : public fronttest::DialogTest {
     std::ofstream(Games() + name, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   }
+  // game0001.dat to game0003.dat, stroke games told apart by their holes,
+  // 1 to 3.
+  void PutGamesOnHoles1To3() {
+    for (uint16_t n = 1; n <= 3; ++n) {
+      char name[16];
+      std::snprintf(name, sizeof name, "game%04u.dat", unsigned(n));
+      Put(name, mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, n, k2001)));
+    }
+  }
   static std::vector<std::string> Rows() {
     std::vector<std::string> rows;
     for (int32_t r = 0; gSavedGamesList && r < gSavedGamesList->itemCount; ++r)
@@ -319,11 +328,7 @@ TEST_F(SavedGamesTest, DeleteAsksThenRemovesTheFileAndTheListIsBuiltAgain) {
 
 TEST_F(SavedGamesTest, AFileRemovedOutsideLeavesTheOtherEntriesOnTheirOwnGames) {
   // Holes 1, 2 and 3 tell the three games apart.
-  for (uint16_t n = 1; n <= 3; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "game%04u.dat", unsigned(n));
-    Put(name, mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, n, k2001)));
-  }
+  PutGamesOnHoles1To3();
   OpenSavedGames();
   ASSERT_EQ(Rows().size(), 3u);
   // Another program (or a person in the file manager) removes the first.
@@ -366,11 +371,7 @@ TEST_F(SavedGamesTest, AFileRemovedOutsideLeavesTheOtherEntriesOnTheirOwnGames) 
 // (it stayed the one clicked last, and Resume played it while another row
 // was lit).
 TEST_F(SavedGamesTest, TheArrowsChooseTheGamePreviewedAndResumed) {
-  for (uint16_t n = 1; n <= 3; ++n) {
-    char name[16];
-    std::snprintf(name, sizeof name, "game%04u.dat", unsigned(n));
-    Put(name, mkdata::savedgamebytes(Facts(GAME_TYPE_STROKE, 1, 1, n, k2001)));
-  }
+  PutGamesOnHoles1To3();
   OpenSavedGames();
   ASSERT_EQ(Rows().size(), 3u);
   for (int i = 0; i < 20 && gSavedGamePreview->focus != gSavedGamesList; ++i) gSavedGamePreview->KeyDown(KEY_TAB);
