@@ -99,4 +99,51 @@ TEST(ShortPutts, FromFourYardsAProfessionalNeverTakesFourAndAMissStaysNearTheCup
   EXPECT_LT(f.missesPastAYard * 2, f.misses);
 }
 
+// A putt from 1.2 yards on the 16th green, whose slope runs the ball down
+// at the cup and on past it: even the read at half the length drops, and a
+// stroke of the planner's gentlest pace that drops rolls well past the
+// hole when it misses.
+TEST(ShortPutts, DownASlopeThatFeedsTheCupAMissStaysNear) {
+  if (!arenabase()) InitMemorySystem();
+  os::setmessageboxcapture([](const char* text, const char*, unsigned) {
+    ADD_FAILURE() << "box: " << text;
+    return os::IDOK;
+  });
+  gAudioInitFailed = true;
+  aitest::ProfessionalsRound m;
+  ASSERT_TRUE(m.Open(fmtest::DataDir(), "MARVEN", 3)) << "the data set is built by the data target";
+  m.game.header.pinPlacement = 0;
+  ASSERT_TRUE(m.LoadHole(15));
+  ComputerPlayer* p = m.pros[0].get();
+  gCurPlayer = p;
+  p->PlaceOnTee();
+  Vec3 pin;
+  m.game.GetPinPosition(&pin);
+  Vec3 at{-4.9f, -79.2f, 0.0f};
+  ASSERT_EQ(GetLieAt(at.x, at.y) & 0xF0, LIE_GREEN << 4);
+  ASSERT_NEAR(HorizontalLength(at - pin), 1.2f, 0.1f) << "the green's first pin has moved";
+  at.z = GetTerrainHeight(at.x, at.y);
+  int misses = 0;
+  float farthest = 0.0f;
+  for (int s = 0; s < 40; ++s) {
+    gRandIndex = uint8_t(7 * s + 3);
+    gRandIndex2 = uint8_t(13 * s + 1);
+    p->SetHoleScore(m.game.header.currentRound, 15, 0, 0);
+    p->AddStrokes(2, 0);
+    p->ballLiePoint = at;
+    p->GetBallState()->SetPosition(at);
+    p->StopBall();
+    p->PlanShot();
+    BallState rolled = *p->GetBallState();
+    rolled.StartMotion(gMainCamera);
+    FlyToRest(&rolled, ShotSteps::kPlayed, gMainCamera);
+    if (rolled.flags & BALL_HOLED) continue;
+    ++misses;
+    const float left = HorizontalLength(rolled.position - pin);
+    if (left > farthest) farthest = left;
+  }
+  EXPECT_LE(misses, 4);
+  EXPECT_LT(farthest, 2.0f) << "the farthest of " << misses << " misses, yards from the cup";
+}
+
 }  // namespace

@@ -83,8 +83,11 @@ const ProStats& StatsOf(int32_t proIndex) {
 
 // A straight read that drops stopped at the cup, so its travel says nothing
 // of how far this green carries a putt: the same line at half the length
-// does, doubled, and gives how far the full read would have run past. The
-// plan's distance and direction stay; over is kept when that one drops too.
+// does, doubled, and gives how far the full read would have run past. Down
+// a slope that feeds the cup the half-length putt drops too; then the full
+// length on a line a foot wide of the cup, which cannot drop, gives it (the
+// one side, else the other). The plan's distance stays and its direction is
+// the pin's; over is kept when every one of them drops.
 float PuttRollPast(float over) {
   const int32_t club = gAi.plan.club;
   const float distance = gAi.plan.distance;
@@ -92,9 +95,24 @@ float PuttRollPast(float over) {
   gAi.plan.distance = gAi.pinDistance / 2.0f;
   gAi.plan.direction = gAi.pinDirection;
   AiSimulate(kAiTrialFull);
-  if (gAi.results.category != AI_CAT_HOLED) over = 2.0f * gAi.results.travel - distance;
+  if (gAi.results.category != AI_CAT_HOLED) {
+    over = 2.0f * gAi.results.travel - distance;
+  } else {
+    constexpr float kWideOfCup = 1.0f / 3.0f;  // yards
+    const float aside = std::atan2(kWideOfCup, gAi.pinDistance);
+    for (const float side : {aside, -aside}) {
+      gAi.plan.distance = distance;
+      gAi.plan.direction = gAi.pinDirection + side;
+      AiSimulate(kAiTrialFull);
+      if (gAi.results.category != AI_CAT_HOLED) {
+        over = gAi.results.travel - distance;
+        break;
+      }
+    }
+  }
   gAi.plan.club = club;
   gAi.plan.distance = distance;
+  gAi.plan.direction = gAi.pinDirection;
   return over;
 }
 
