@@ -31,6 +31,7 @@
 #include "app/ui/scroll_list.h"
 #include "front/dialog_image_button.h"
 #include "front/message_box.h"
+#include "front/saved_games_screen.h"
 #include "front/tee_off.h"
 #include "lib/font/font.h"
 #include "lib/gfx/colour.h"
@@ -261,7 +262,7 @@ std::string GameState() {
 // then may be flushed by the return to the front); a message
 // box's text and its buttons' points; a dialog's choices and picture
 // buttons; the lobby's players, games and chat; the club-house's lists,
-// chat and the game's settings it shows; the modem screen's buttons,
+// chat and the game's settings it shows; the saved games' list; the modem screen's buttons,
 // phone book and status line; the round's chat lines and push-to-talk
 // button; and the game's
 // kind, hole, scores and hash (an Internet tournament's event, group and
@@ -299,6 +300,9 @@ std::string TestControlState() {
   if (gConfigurationScreen && gCurrentScreen == gConfigurationScreen)
     s += ListRows("protocols", gConfigProtocolList) + ListRows("modems", gConfigModemList);
   if (gModemScreen) s += ModemScreenState();
+  // The saved games' list while its card is up.
+  if (gSavedGamesList && gSavedGamePreview && gCurrentScreen == gSavedGamePreview)
+    s += ListRows("savedgames", gSavedGamesList);
   // The Clubs list while it is open, its rows by the items' order.
   if (TearOffMenu* clubs = ClubsTearOff(); clubs && clubs->ListOpen()) s += ListRows("clubs", clubs->list);
   if (gClubHouse) {
@@ -351,7 +355,7 @@ const uint32_t kForwardedMessages[] = {
     os::WM_LBUTTONDBLCLK, os::WM_LBUTTONDOWN,  os::WM_RBUTTONDOWN,    os::WM_RBUTTONDBLCLK, os::WM_LBUTTONUP,
     os::WM_RBUTTONUP,     os::WM_SYSKEYUP,     os::WM_SYSKEYDOWN,     os::WM_KEYUP,      os::WM_KEYDOWN,
     os::WM_SYSCOMMAND,    os::WM_CHAR,         WM_GOLF_MESSAGE,       os::WM_TIMER,      WM_COMM_DATA,
-    WM_APP_PRIVATE,       os::WM_CLOSE,
+    WM_APP_PRIVATE,       os::WM_MOUSEWHEEL,   os::WM_CLOSE,
 };
 const int kForwardedMessageCount = static_cast<int>(sizeof kForwardedMessages / sizeof kForwardedMessages[0]);
 
