@@ -355,7 +355,7 @@ const uint32_t kForwardedMessages[] = {
     os::WM_LBUTTONDBLCLK, os::WM_LBUTTONDOWN,  os::WM_RBUTTONDOWN,    os::WM_RBUTTONDBLCLK, os::WM_LBUTTONUP,
     os::WM_RBUTTONUP,     os::WM_SYSKEYUP,     os::WM_SYSKEYDOWN,     os::WM_KEYUP,      os::WM_KEYDOWN,
     os::WM_SYSCOMMAND,    os::WM_CHAR,         WM_GOLF_MESSAGE,       os::WM_TIMER,      WM_COMM_DATA,
-    WM_APP_PRIVATE,       os::WM_MOUSEWHEEL,   os::WM_CLOSE,
+    WM_APP_PRIVATE,       os::WM_CLOSE,
 };
 const int kForwardedMessageCount = static_cast<int>(sizeof kForwardedMessages / sizeof kForwardedMessages[0]);
 
@@ -431,6 +431,9 @@ bool InitApplication() {
   if (gLibWindow) os::setwindowtext(gLibWindow, "Fairmoor Links");
 
   for (int i = 0; i < kForwardedMessageCount; ++i) setmsghandler(kForwardedMessages[i], ForwardWindowMessage);
+  // The mouse wheel, which the game's list has no place for, goes the same
+  // way to the lists under the pointer.
+  setmsghandler(os::WM_MOUSEWHEEL, ForwardWindowMessage);
 
   SetAppActive(true);
 
