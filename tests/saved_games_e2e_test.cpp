@@ -193,7 +193,9 @@ TEST(SavedGamesProgram, TheWheelScrollsTheListAndHomeShowsTheFirstGamesCard) {
   ASSERT_TRUE(game.AwaitState("screen=SavedGamePreviewDialog", 10000)) << game.Output();
   ASSERT_TRUE(game.AwaitState("@savedgames.6=", 10000)) << game.State();
   game.Advance(1000);
-  auto shows = [&](int row) { return game.State().find(" @savedgames." + std::to_string(row) + "=") != std::string::npos; };
+  auto shows = [&](int row) {
+    return game.State().find(" @savedgames." + std::to_string(row) + "=") != std::string::npos;
+  };
   auto chosen = [&] { return game.Value(game.State(), "savedgames.selected"); };
   EXPECT_EQ(chosen(), "Game #7") << game.State();
   EXPECT_TRUE(shows(3) && !shows(2)) << "opened at the end: " << game.State();

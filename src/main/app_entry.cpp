@@ -262,8 +262,8 @@ std::string GameState() {
 // then may be flushed by the return to the front); a message
 // box's text and its buttons' points; a dialog's choices and picture
 // buttons; the lobby's players, games and chat; the club-house's lists,
-// chat and the game's settings it shows; the saved games' list; the modem screen's buttons,
-// phone book and status line; the round's chat lines and push-to-talk
+// chat and the game's settings it shows; the saved games' list; the modem
+// screen's buttons, phone book and status line; the round's chat lines and push-to-talk
 // button; and the game's
 // kind, hole, scores and hash (an Internet tournament's event, group and
 // shown leader board too).

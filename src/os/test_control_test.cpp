@@ -122,7 +122,8 @@ TEST_F(TestControl, InputGoesInAsSdlEvents) {
   EXPECT_EQ(ev[1].type, uint32_t(SDL_QUIT));
 
   // Bad commands are answered, and push nothing.
-  for (const char* bad : {"key NoSuchKey", "click -1 5", "click 3", "wheel 3 4", "wheel 3 4 0", "wheel 3 4 x", "fly away", ""})
+  for (const char* bad :
+       {"key NoSuchKey", "click -1 5", "click 3", "wheel 3 4", "wheel 3 4 0", "wheel 3 4 x", "fly away", ""})
     EXPECT_EQ(c.Send(bad).rfind("error", 0), 0u) << bad;
   EXPECT_TRUE(Events().empty());
 }
