@@ -152,6 +152,69 @@ TEST(SavedGamesProgram, DisplayAndSoundsOpenAndSavedGamesPreviewsTheCardAndResum
   EXPECT_EQ(game.Wait(), 0) << game.Output();
 }
 
+// Seven saved games in a list of four rows: the list opens on the last,
+// scrolled to the end. The mouse wheel over it scrolls it up and down again
+// without choosing another game; Home chooses the first, and the card
+// shows that game's stroke on hole 1, which the others lack.
+TEST(SavedGamesProgram, TheWheelScrollsTheListAndHomeShowsTheFirstGamesCard) {
+  ASSERT_TRUE(fs::exists(fmtest::kProgram)) << fmtest::kProgram << " is missing: build the fairmoor target";
+  Installation home;
+  Write(home.dir() + "/Games/game0001.dat", mkdata::savedgamebytes(StrokeOnMarven()));
+  mkdata::SavedGameFacts fresh = StrokeOnMarven();
+  fresh.hole = 0;
+  fresh.roster.players[0].scoreCard.assign(720, 0);
+  for (int n = 2; n <= 7; ++n)
+    Write(home.dir() + "/Games/game000" + std::to_string(n) + ".dat", mkdata::savedgamebytes(fresh));
+
+  fmtest::E2eGame game(Headless(home));
+  ASSERT_TRUE(game.Start()) << game.Why();
+  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
+  ASSERT_TRUE(QuitToMainMenu(game)) << game.Output();
+  Press(game, kSavedGamesTextX + 12, kTextButtonsY + 8);
+  ASSERT_TRUE(game.AwaitState("screen=SavedGamePreviewDialog", 10000)) << game.Output();
+  ASSERT_TRUE(game.AwaitState("@savedgames.6=", 10000)) << game.State();
+  game.Advance(1000);
+  auto shows = [&](int row) {
+    return game.State().find(" @savedgames." + std::to_string(row) + "=") != std::string::npos;
+  };
+  auto chosen = [&] { return game.Value(game.State(), "savedgames.selected"); };
+  EXPECT_EQ(chosen(), "Game #7") << game.State();
+  EXPECT_TRUE(shows(3) && !shows(2)) << "opened at the end: " << game.State();
+
+  // The wheel over the list's rows (162..293 across, from 440 down).
+  const int x = 200, y = 455;
+  ASSERT_TRUE(game.Wheel(x, y, 1));
+  game.Advance(300);
+  EXPECT_TRUE(shows(0) && shows(3) && !shows(4)) << "a notch up, at the top: " << game.State();
+  EXPECT_EQ(chosen(), "Game #7") << "the wheel chooses nothing";
+  game.KeepFrame("saved-games-wheel-up.ppm");
+  ASSERT_TRUE(game.Wheel(x, y, 1));
+  game.Advance(300);
+  EXPECT_TRUE(shows(0)) << "a notch more at the top stays there";
+  ASSERT_TRUE(game.Wheel(x, y, -1));
+  game.Advance(300);
+  EXPECT_TRUE(shows(3) && shows(6) && !shows(2)) << "a notch down, at the end: " << game.State();
+  EXPECT_EQ(chosen(), "Game #7");
+
+  // Home, the pointer resting on the list: the first game, its card.
+  EXPECT_TRUE(game.Key("Home"));
+  game.Advance(500);
+  EXPECT_EQ(chosen(), "Game #1") << game.State();
+  EXPECT_TRUE(shows(0) && !shows(4)) << "scrolled to it: " << game.State();
+  EXPECT_TRUE(game.AwaitFrame(
+      [](const std::vector<uint16_t>& f) {
+        return WhitePixels(f, 131 + 115 - 14, 73 + 197, 131 + 115 + 14, 73 + 197 + 18) >= 5;
+      },
+      10000))
+      << "the first game's 4 on hole 1";
+  game.KeepFrame("saved-games-home.ppm");
+  EXPECT_TRUE(game.Key("End"));
+  game.Advance(500);
+  EXPECT_EQ(chosen(), "Game #7") << game.State();
+  EXPECT_TRUE(game.Close());
+  EXPECT_EQ(game.Wait(), 0) << game.Output();
+}
+
 // A saved game whose golfer swings as a figure the installation has
 // lost (the tall man's and the woman's gone, the default round's man
 // kept): Resume asks for the disc, and given up, says so and stays on the

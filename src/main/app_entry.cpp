@@ -31,6 +31,7 @@
 #include "app/ui/scroll_list.h"
 #include "front/dialog_image_button.h"
 #include "front/message_box.h"
+#include "front/saved_games_screen.h"
 #include "front/tee_off.h"
 #include "lib/font/font.h"
 #include "lib/gfx/colour.h"
@@ -261,8 +262,8 @@ std::string GameState() {
 // then may be flushed by the return to the front); a message
 // box's text and its buttons' points; a dialog's choices and picture
 // buttons; the lobby's players, games and chat; the club-house's lists,
-// chat and the game's settings it shows; the modem screen's buttons,
-// phone book and status line; the round's chat lines and push-to-talk
+// chat and the game's settings it shows; the saved games' list; the modem
+// screen's buttons, phone book and status line; the round's chat lines and push-to-talk
 // button; and the game's
 // kind, hole, scores and hash (an Internet tournament's event, group and
 // shown leader board too).
@@ -299,6 +300,9 @@ std::string TestControlState() {
   if (gConfigurationScreen && gCurrentScreen == gConfigurationScreen)
     s += ListRows("protocols", gConfigProtocolList) + ListRows("modems", gConfigModemList);
   if (gModemScreen) s += ModemScreenState();
+  // The saved games' list while its card is up.
+  if (gSavedGamesList && gSavedGamePreview && gCurrentScreen == gSavedGamePreview)
+    s += ListRows("savedgames", gSavedGamesList);
   // The Clubs list while it is open, its rows by the items' order.
   if (TearOffMenu* clubs = ClubsTearOff(); clubs && clubs->ListOpen()) s += ListRows("clubs", clubs->list);
   if (gClubHouse) {
@@ -427,6 +431,9 @@ bool InitApplication() {
   if (gLibWindow) os::setwindowtext(gLibWindow, "Fairmoor Links");
 
   for (int i = 0; i < kForwardedMessageCount; ++i) setmsghandler(kForwardedMessages[i], ForwardWindowMessage);
+  // The mouse wheel, which the game's list has no place for, goes the same
+  // way to the lists under the pointer.
+  setmsghandler(os::WM_MOUSEWHEEL, ForwardWindowMessage);
 
   SetAppActive(true);
 

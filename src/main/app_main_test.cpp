@@ -39,7 +39,7 @@ namespace {
 constexpr int W = 40, H = 30;
 
 struct Input {
-  char kind;  // 'd' key down, 'u' key up, 'p' press, 'r' release
+  char kind;  // 'd' key down, 'u' key up, 'p' press, 'r' release, 'w' wheel (code: notches)
   int code, x, y;
   bool operator==(const Input&) const = default;
 };
@@ -60,6 +60,10 @@ class RecordingScreen : public Screen {
   }
   bool MouseUp(int32_t x, int32_t y, uint8_t buttons) override {
     got.push_back({'r', buttons, x, y});
+    return true;
+  }
+  bool MouseWheel(int32_t x, int32_t y, int32_t notches) override {
+    got.push_back({'w', notches, x, y});
     return true;
   }
   bool Idle() override {
@@ -220,6 +224,23 @@ TEST_F(Spine, MouseFlagsAndOppositeButtons) {
   const std::vector<Input> want = {
       {'p', 0x0C, 10, 20}, {'p', 0x03, -3, 4}, {'p', 0x00, 7, 8}, {'r', 0, 9, 9}, {'r', 0, 2, 2},
   };
+  EXPECT_EQ(screen_.got, want);
+}
+
+// Whole notches reach the screen at the pointer; a wheel of finer steps
+// gives a notch once its steps add up to one; blocked input reaches nothing.
+TEST_F(Spine, TheWheelGivesWholeNotchesAtThePointer) {
+  const auto turn = [](int delta) { return os::wparam(uint16_t(int16_t(delta))) << 16; };
+  Send(os::WM_MOUSEWHEEL, turn(os::WHEEL_DELTA), os::makelparam(5, 6));
+  EXPECT_EQ(gMouseX, 5);
+  EXPECT_EQ(gLastInputTime, 5000u);
+  Send(os::WM_MOUSEWHEEL, turn(-2 * os::WHEEL_DELTA), os::makelparam(7, 8));
+  Send(os::WM_MOUSEWHEEL, turn(os::WHEEL_DELTA / 2), os::makelparam(7, 8));
+  Send(os::WM_MOUSEWHEEL, turn(os::WHEEL_DELTA / 2), os::makelparam(9, 8));
+  for (int i = 0; i < 3; ++i) Send(os::WM_MOUSEWHEEL, turn(-os::WHEEL_DELTA / 3), os::makelparam(1, 2));
+  gInputBlocked = 1;
+  Send(os::WM_MOUSEWHEEL, turn(os::WHEEL_DELTA), os::makelparam(1, 2));
+  const std::vector<Input> want = {{'w', 1, 5, 6}, {'w', -2, 7, 8}, {'w', 1, 9, 8}, {'w', -1, 1, 2}};
   EXPECT_EQ(screen_.got, want);
 }
 

@@ -86,6 +86,21 @@ os::lresult MouseButton(os::hwnd w, uint32_t message, os::wparam wp, os::lparam 
   return 0;
 }
 
+// A wheel that turns in smaller steps than a notch gives its notches as
+// they add up.
+int32_t gWheelRest = 0;
+
+os::lresult MouseWheel(os::wparam wp, os::lparam lp) {
+  InputTime();
+  gMouseX = os::lparamx(lp);
+  gMouseY = os::lparamy(lp);
+  gWheelRest += os::wheeldelta(wp);
+  const int32_t notches = gWheelRest / os::WHEEL_DELTA;
+  gWheelRest -= notches * os::WHEEL_DELTA;
+  if (notches) DispatchMouseWheel(gMouseX, gMouseY, notches);
+  return 0;
+}
+
 }  // namespace
 
 bool RestorePending() { return gRestorePending; }
@@ -182,6 +197,8 @@ os::lresult MainWindowProc(os::hwnd w, uint32_t message, os::wparam wp, os::lpar
     case os::WM_LBUTTONUP:
     case os::WM_RBUTTONUP:
       return MouseButton(w, message, wp, lp);
+    case os::WM_MOUSEWHEEL:
+      return MouseWheel(wp, lp);
     case os::WM_DEVICECHANGE:
       if (wp == DBT_DEVICEARRIVAL) gDiscPresent = 1;
       if (wp == DBT_DEVICEREMOVECOMPLETE) gDiscPresent = 0;

@@ -43,7 +43,11 @@ constexpr uint32_t WM_RBUTTONDBLCLK = 0x0206;
 constexpr uint32_t WM_MBUTTONDOWN = 0x0207;
 constexpr uint32_t WM_MBUTTONUP = 0x0208;
 constexpr uint32_t WM_MBUTTONDBLCLK = 0x0209;
-constexpr uint32_t WM_MOUSELAST = 0x0209;
+// The wheel: wParam's high word the signed turn (WHEEL_DELTA a notch, away
+// from the person positive), its low word the MK_ flags; lParam the
+// pointer's place, in the window's pixels as for the other mouse messages.
+constexpr uint32_t WM_MOUSEWHEEL = 0x020A;
+constexpr uint32_t WM_MOUSELAST = 0x020A;
 constexpr uint32_t WM_DEVICECHANGE = 0x0219;
 constexpr uint32_t WM_USER = 0x0400;
 
@@ -67,6 +71,9 @@ constexpr uint32_t MK_RBUTTON = 0x0002;
 constexpr uint32_t MK_SHIFT = 0x0004;
 constexpr uint32_t MK_CONTROL = 0x0008;
 constexpr uint32_t MK_MBUTTON = 0x0010;
+
+// The wheel's turn of one notch.
+constexpr int WHEEL_DELTA = 120;
 
 // Peek flags.
 constexpr uint32_t PM_NOREMOVE = 0x0000;
@@ -164,5 +171,7 @@ constexpr intptr_t makelparam(int lo, int hi) {
 }
 constexpr int lparamx(intptr_t lp) { return static_cast<int16_t>(lp & 0xFFFF); }
 constexpr int lparamy(intptr_t lp) { return static_cast<int16_t>((lp >> 16) & 0xFFFF); }
+// The wheel's signed turn in a WM_MOUSEWHEEL's wParam.
+constexpr int wheeldelta(uintptr_t wp) { return static_cast<int16_t>((wp >> 16) & 0xFFFF); }
 
 }  // namespace os

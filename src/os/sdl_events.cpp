@@ -302,6 +302,20 @@ void buttonevent(hwnd w, const SDL_MouseButtonEvent& b) {
   post(w, message, mouseflags(), makelparam(x, y));
 }
 
+// A notch of SDL's is a notch of the wheel; a "natural" scrolling setting
+// that flips SDL's sign is undone, so that a turn away from the person is
+// always up. A sideways turn has no message.
+void wheelevent(hwnd w, const SDL_MouseWheelEvent& e) {
+  if (e.which == SDL_TOUCH_MOUSEID) return;
+  const int notches = e.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.y : e.y;
+  if (notches == 0) return;
+  const int delta = std::clamp(notches, -(INT16_MAX / WHEEL_DELTA), INT16_MAX / WHEEL_DELTA) * WHEEL_DELTA;
+  int x = e.mouseX, y = e.mouseY;
+  maptological(w, &x, &y);
+  const wparam wp = (static_cast<wparam>(static_cast<uint16_t>(delta)) << 16) | mouseflags();
+  post(w, WM_MOUSEWHEEL, wp, makelparam(x, y));
+}
+
 void setfocuslost(hwnd w, bool lost) {
   std::lock_guard<std::mutex> lk(gLock);
   if (WindowRec* r = findrec(w)) r->focuslost = lost;
@@ -393,6 +407,9 @@ void translate(hwnd w, const SDL_Event& ev, PumpState& ps) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       buttonevent(w, ev.button);
+      break;
+    case SDL_MOUSEWHEEL:
+      wheelevent(w, ev.wheel);
       break;
     case SDL_WINDOWEVENT:
       windowevent(w, ev.window, ps);

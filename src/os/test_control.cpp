@@ -108,6 +108,24 @@ void pushbutton(int x, int y, bool right, bool down, bool up) {
   pushpressrelease(e, button, SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP, down, up);
 }
 
+// The pointer to the place and the wheel turned there, as SDL reports a
+// mouse's wheel.
+void pushwheel(int x, int y, int notches) {
+  SDL_Event m{};
+  m.type = SDL_MOUSEMOTION;
+  m.motion.x = x;
+  m.motion.y = y;
+  SDL_PushEvent(&m);
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = notches;
+  e.wheel.preciseY = float(notches);
+  e.wheel.direction = SDL_MOUSEWHEEL_NORMAL;
+  e.wheel.mouseX = x;
+  e.wheel.mouseY = y;
+  SDL_PushEvent(&e);
+}
+
 // On the test clock the input just pushed is taken at the current time: the
 // window thread is woken to read it, and the program settles until SDL's
 // queue is empty and every message it made has been handled.
@@ -300,6 +318,14 @@ bool commandsettled(int fd, const std::string& verb, std::istringstream& in, con
       pushbutton(x, y, false, false, false);
     else
       pushbutton(x, y, right, verb != "up", verb != "down");
+    takeinput();
+    return answer(fd, "ok\n");
+  }
+  if (verb == "wheel") {
+    int x = 0, y = 0, notches = 0;
+    if (!(in >> x >> y) || x < 0 || y < 0 || x > 65535 || y > 65535) return answer(fd, "error bad position\n");
+    if (!(in >> notches) || notches == 0 || notches < -100 || notches > 100) return answer(fd, "error bad turn\n");
+    pushwheel(x, y, notches);
     takeinput();
     return answer(fd, "ok\n");
   }

@@ -15,6 +15,8 @@
 //   text TEXT        characters typed
 //   click X Y [right]  a button pressed and released at window coordinates
 //   down X Y [right], up X Y [right], move X Y
+//   wheel X Y N      the pointer to X Y and the mouse wheel turned N
+//                    notches there (positive away from the person: up)
 //   close            the window is closed
 //   size             "size W H": the window's size, whose pixels the
 //                    positions above are in

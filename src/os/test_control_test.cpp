@@ -100,6 +100,15 @@ TEST_F(TestControl, InputGoesInAsSdlEvents) {
   EXPECT_EQ(ev[1].button.y, 45);
   EXPECT_EQ(ev[2].type, uint32_t(SDL_MOUSEBUTTONUP));
 
+  EXPECT_EQ(c.Send("wheel 30 40 -2"), "ok");
+  ev = Events();
+  ASSERT_EQ(ev.size(), 2u);
+  EXPECT_EQ(ev[0].type, uint32_t(SDL_MOUSEMOTION));
+  EXPECT_EQ(ev[1].type, uint32_t(SDL_MOUSEWHEEL));
+  EXPECT_EQ(ev[1].wheel.y, -2);
+  EXPECT_EQ(ev[1].wheel.mouseX, 30);
+  EXPECT_EQ(ev[1].wheel.mouseY, 40);
+
   EXPECT_EQ(c.Send("text golf"), "ok");
   ev = Events();
   ASSERT_EQ(ev.size(), 1u);
@@ -113,7 +122,8 @@ TEST_F(TestControl, InputGoesInAsSdlEvents) {
   EXPECT_EQ(ev[1].type, uint32_t(SDL_QUIT));
 
   // Bad commands are answered, and push nothing.
-  for (const char* bad : {"key NoSuchKey", "click -1 5", "click 3", "fly away", ""})
+  for (const char* bad :
+       {"key NoSuchKey", "click -1 5", "click 3", "wheel 3 4", "wheel 3 4 0", "wheel 3 4 x", "fly away", ""})
     EXPECT_EQ(c.Send(bad).rfind("error", 0), 0u) << bad;
   EXPECT_TRUE(Events().empty());
 }

@@ -595,6 +595,56 @@ TEST_F(SdlInput, MouseButtonsCarryShiftControlAndDoubleClicks) {
   EXPECT_NE(getasynckeystate(VK_RBUTTON), 0);
 }
 
+// A notch is WHEEL_DELTA in the high word, away from the person positive
+// whichever way the system's scrolling is set; the place is the pointer's,
+// scaled as a press's; a sideways turn and a touch pad's emulated wheel
+// give nothing.
+TEST_F(SdlInput, TheWheelGivesItsNotchesAtThePointer) {
+  setlogicalsize(w_, 320, 240);
+  struct Turn {
+    int y, x;
+    uint32_t direction, which;
+    int delta;  // 0: no message
+  } turns[] = {{1, 0, SDL_MOUSEWHEEL_NORMAL, 0, WHEEL_DELTA},
+               {-2, 0, SDL_MOUSEWHEEL_NORMAL, 0, -2 * WHEEL_DELTA},
+               {1, 0, SDL_MOUSEWHEEL_FLIPPED, 0, -WHEEL_DELTA},
+               {0, 3, SDL_MOUSEWHEEL_NORMAL, 0, 0},
+               {1, 0, SDL_MOUSEWHEEL_NORMAL, SDL_TOUCH_MOUSEID, 0}};
+  key(true, SDL_SCANCODE_LSHIFT, SDLK_LSHIFT);
+  drain();
+  for (const Turn& t : turns) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = t.y;
+    e.wheel.x = t.x;
+    e.wheel.direction = t.direction;
+    e.wheel.which = t.which;
+    e.wheel.mouseX = 640;
+    e.wheel.mouseY = 240;
+    ASSERT_EQ(SDL_PushEvent(&e), 1);
+    auto got = drain();
+    if (t.delta == 0) {
+      EXPECT_TRUE(got.empty()) << t.y << " " << t.x;
+      continue;
+    }
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].message, WM_MOUSEWHEEL);
+    EXPECT_EQ(wheeldelta(got[0].wp), t.delta);
+    EXPECT_EQ(got[0].wp & 0xFFFF, MK_SHIFT);
+    EXPECT_EQ(lparamx(got[0].lp), 320);
+    EXPECT_EQ(lparamy(got[0].lp), 120);
+  }
+  // Input, as the flushes of input take it.
+  SDL_Event e{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = 1;
+  ASSERT_EQ(SDL_PushEvent(&e), 1);
+  postmessage(w_, 0x700, 0, 0);
+  Msg m;
+  ASSERT_TRUE(peekmessage(&m, 0, 0x700, 0x700, PM_NOREMOVE));  // pumps the SDL events
+  EXPECT_EQ(removeinputmessages(w_), 1);
+}
+
 TEST_F(SdlInput, CoordinatesScaleToTheLogicalSizeAndMovesCoalesce) {
   setlogicalsize(w_, 320, 240);
   SDL_Event e{};

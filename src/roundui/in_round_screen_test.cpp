@@ -842,6 +842,34 @@ TEST_F(InRound, TheClubsListOffersTheBagAndItsChoiceBecomesTheClubInHand) {
   EXPECT_EQ(player_.clubByHand, 1u) << "the aim keeps a club picked by hand";
 }
 
+// The open Clubs list takes Home, End and the paging keys as it takes the
+// arrows, passing over the clubs not in the bag, and stays open; Enter then
+// picks the row they chose. Its rows all show, so the wheel is not its.
+TEST_F(InRound, TheClubsListTakesHomeEndAndThePagingKeysAndLeavesTheWheel) {
+  ShowInRoundScreen();
+  TearOffMenu* clubs = ClubsTearOff();
+  ASSERT_NE(clubs, nullptr);
+  player_.bag = kAllClubsBag & ~(1u << CLUB_DRIVER) & ~(1u << CLUB_1_IRON);
+  clubs->ShowList(1, 1);
+  ASSERT_TRUE(clubs->list->FindByRow(0)->flags & ITEM_DISABLED);
+  const struct {
+    int16_t key;
+    int row;
+  } keys[] = {{KEY_HOME, 1}, {KEY_END, 16}, {KEY_PGUP, 1}, {KEY_PGDN, 16}, {KEY_UP, 15}, {KEY_END, 16}};
+  for (const auto& k : keys) {
+    Press(k.key);
+    EXPECT_TRUE(clubs->ListOpen()) << k.key;
+    EXPECT_EQ(clubs->list->GetSelectedRow(), k.row) << k.key;
+  }
+  const ScrollList* l = clubs->list;
+  EXPECT_FALSE(gInRoundRoot->MouseWheel(l->list.left + 8, l->list.top + 8, -1));
+  EXPECT_TRUE(clubs->ListOpen());
+  Press(KEY_ENTER);
+  RunClicks();
+  EXPECT_EQ(player_.club, CLUB_PUTTER);
+  EXPECT_FALSE(clubs->ListOpen());
+}
+
 TEST_F(InRound, TheSwingLocksTheSettingsAndTheMapUntilItsShotIsComputed) {
   ShowInRoundScreen();
   TearOffMenu* settings = SettingsMenu();

@@ -106,6 +106,11 @@ void DispatchMouseUp(int32_t x, int32_t y, uint8_t flags) {
   if (gCurrentScreen) gCurrentScreen->MouseUp(x, y, flags);
 }
 
+void DispatchMouseWheel(int32_t x, int32_t y, int32_t notches) {
+  if (Dropped() || notches == 0) return;
+  if (gCurrentScreen) gCurrentScreen->MouseWheel(x, y, notches);
+}
+
 void DispatchKeyDown(int16_t code) {
   if (Dropped()) return;
   if (ChatTakesInput()) {

@@ -19,6 +19,9 @@ extern Screen* gReplayRoot;
 // Presses (x, y, button flags) and releases; releases have the flags 0.
 void DispatchMouseDown(int32_t x, int32_t y, uint8_t flags);
 void DispatchMouseUp(int32_t x, int32_t y, uint8_t flags);
+// The wheel turned by notches (away from the person positive) with the
+// pointer at (x, y), to the control under it on the screen on top.
+void DispatchMouseWheel(int32_t x, int32_t y, int32_t notches);
 // A key as the window procedure codes a press: a character, 0x100 plus the
 // virtual key of a special key, or 0x2000 with the key for Alt.
 void DispatchKeyDown(int16_t code);

@@ -153,6 +153,11 @@ bool TearOffMenu::KeyUp(int16_t key) {
   return true;
 }
 
+bool TearOffMenu::MouseWheel(int32_t px, int32_t py, int32_t notches) {
+  if (!Visible() || !Enabled() || !ListOpen() || !list->Enabled()) return false;
+  return list->MouseWheel(px, py, notches);
+}
+
 bool TearOffMenu::HitTest(int32_t px, int32_t py, uint8_t b) {
   if (!Visible() || !Enabled()) return false;
   if (ListOpen() && list->Enabled() && list->HitTest(px, py, b)) return true;

@@ -45,6 +45,8 @@ class TearOffMenu : public ToolbarButton {
   bool MouseUp(int32_t x, int32_t y, uint8_t buttons) override;
   bool KeyDown(int16_t key) override;
   bool KeyUp(int16_t key) override;
+  // The open list's.
+  bool MouseWheel(int32_t x, int32_t y, int32_t notches) override;
   // The open list and the button; beside both, the union of their
   // rectangles still counts while the list is open.
   bool HitTest(int32_t x, int32_t y, uint8_t buttons) override;

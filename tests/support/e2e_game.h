@@ -312,6 +312,12 @@ class E2eGame {
   bool Down(int x, int y, bool right = false) { return Pointer("down", x, y, right); }
   bool Up(int x, int y, bool right = false) { return Pointer("up", x, y, right); }
   bool Move(int x, int y) { return Pointer("move", x, y, false); }
+  // The wheel turned there by notches, away from the person positive.
+  bool Wheel(int x, int y, int notches) {
+    if (!process_) return false;
+    const std::string at = process_->At(x, y);
+    return !at.empty() && Send("wheel " + at + " " + std::to_string(notches));
+  }
   // A key by its SDL name: "Return", "Escape", "Space", "A", ...; with
   // text, the characters it types (a letter as a keyboard gives it).
   bool Key(const std::string& name, const std::string& text = "") {

@@ -11,6 +11,7 @@ bool Control::MouseDown(int32_t, int32_t, uint8_t) { return false; }
 bool Control::MouseUp(int32_t, int32_t, uint8_t) { return false; }
 bool Control::KeyDown(int16_t) { return false; }
 bool Control::KeyUp(int16_t) { return false; }
+bool Control::MouseWheel(int32_t, int32_t, int32_t) { return false; }
 bool Control::HitTest(int32_t, int32_t, uint8_t) { return false; }
 bool Control::MatchKey(int16_t) { return false; }
 bool Control::Idle() { return true; }

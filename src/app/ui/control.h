@@ -72,6 +72,10 @@ class Control {
   virtual bool MouseUp(int32_t x, int32_t y, uint8_t buttons);
   virtual bool KeyDown(int16_t key);
   virtual bool KeyUp(int16_t key);
+  // The mouse wheel turned with the pointer at (x, y): notches away from the
+  // person (up) count positive. True when the control took the turn; a
+  // control takes it only for a point on itself.
+  virtual bool MouseWheel(int32_t x, int32_t y, int32_t notches);
   virtual bool HitTest(int32_t x, int32_t y, uint8_t buttons);
   virtual bool MatchKey(int16_t key);
   // false ends the screen's idle pass.

@@ -36,6 +36,11 @@ bool ControlGroup::KeyDown(int16_t key) {
   return Screen::KeyDown(key);
 }
 
+bool ControlGroup::MouseWheel(int32_t x, int32_t y, int32_t notches) {
+  if (!Enabled() || !HasList()) return false;
+  return Screen::MouseWheel(x, y, notches);
+}
+
 bool ControlGroup::Idle() {
   if (!Enabled() || !HasList()) return true;
   const bool result = Screen::IdleWithin(owner);

@@ -24,6 +24,8 @@ class ControlGroup : public Control, public Screen, public GameAllocated {
   bool MouseDown(int32_t x, int32_t y, uint8_t buttons) override;
   bool MouseUp(int32_t x, int32_t y, uint8_t buttons) override;
   bool KeyDown(int16_t key) override;
+  // To the children under the point, as a press goes.
+  bool MouseWheel(int32_t x, int32_t y, int32_t notches) override;
   // Ticks the children while enabled (and always answers true then when
   // disabled); when the inner focus changed, the group becomes the focus
   // of the screen that holds it.

@@ -262,6 +262,18 @@ bool Screen::MouseUp(int32_t x, int32_t y, uint8_t buttons) {
   return false;
 }
 
+bool Screen::MouseWheel(int32_t x, int32_t y, int32_t notches) {
+  if (captured && !inputWhileCaptured) return false;
+  for (Control* c = FirstLeafForward(); c; c = NextLeafForward()) {
+    WalkGuard guard(leafIndex);
+    if (c->MouseWheel(x, y, notches)) {
+      guard.Dismiss();
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Screen::KeyDown(int16_t key) {
   if (keyNav) {
     if (key != KEY_TAB && focus && focus->kind == CONTROL_KIND_CAPTURE && focus->KeyDown(key)) return true;

@@ -52,6 +52,9 @@ class Screen {
   virtual bool CallKeyHandler(int16_t key);
   virtual bool MouseDown(int32_t x, int32_t y, uint8_t buttons);
   virtual bool MouseUp(int32_t x, int32_t y, uint8_t buttons);
+  // The wheel goes to the first control that takes it at the point (a list
+  // of no action, a chat, is no active control but scrolls).
+  virtual bool MouseWheel(int32_t x, int32_t y, int32_t notches);
   // false: a control ended the pass.
   virtual bool Idle();
   virtual void DrawControl(uint16_t id, uint16_t kind, int32_t update);

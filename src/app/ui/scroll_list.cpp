@@ -5,6 +5,7 @@
 #include <new>
 
 #include "app/res/brush.h"
+#include "app/ui/screen.h"
 #include "app/util/app_globals.h"
 #include "app/util/file_spec.h"
 #include "app/util/input_poll.h"
@@ -519,23 +520,61 @@ bool ScrollList::MouseUp(int32_t x, int32_t y, uint8_t) {
 
 bool ScrollList::KeyDown(int16_t key) {
   if (!Highlighted()) return false;
-  if (key != KEY_UP && key != KEY_DOWN) return false;
-  const int32_t dir = key == KEY_UP ? -1 : 1;
+  if (key != KEY_UP && key != KEY_DOWN && key != KEY_PGUP && key != KEY_PGDN && key != KEY_HOME && key != KEY_END)
+    return false;
+  // Home and End are the caret's while the typing is in a field of the
+  // screen (a chat line under the chat list): the list stays lit after the
+  // field took the focus from it, until the pointer moves.
+  if ((key == KEY_HOME || key == KEY_END) && owner && owner->focus && owner->focus != this &&
+      owner->focus->kind == CONTROL_KIND_TEXT_ENTRY)
+    return false;
+  const int32_t dir = key == KEY_UP || key == KEY_PGUP || key == KEY_HOME ? -1 : 1;
   const ScrollListItem* from = selected ? selected : hover;
-  int32_t row = from ? from->row + dir : scrollTop;
+  const int32_t page = std::max(1, std::min(visibleRows, totalRows));
+  // The row aimed at; without a row to start from, the keys that step
+  // start at the first row shown.
+  int32_t row;
+  if (key == KEY_HOME)
+    row = 0;
+  else if (key == KEY_END)
+    row = totalRows - 1;
+  else if (!from)
+    row = scrollTop;
+  else
+    row = from->row + dir * (key == KEY_UP || key == KEY_DOWN ? 1 : page);
   ScrollListItem* found = nullptr;
-  for (; row >= 0 && row < totalRows; row += dir) {
-    ScrollListItem* i = FindByRow(row);
-    if (i && !Disabled(i)) {
-      found = i;
-      break;
-    }
+  auto usable = [this](int32_t r) {
+    ScrollListItem* i = FindByRow(r);
+    return i && !Disabled(i) ? i : nullptr;
+  };
+  const int32_t aim = std::clamp(row, 0, std::max(totalRows - 1, 0));
+  const bool ends = key == KEY_HOME || key == KEY_END;
+  if (key == KEY_UP || key == KEY_DOWN || (!from && !ends)) {
+    for (; row >= 0 && row < totalRows && !found; row += dir) found = usable(row);
+  } else {
+    // A page or an end goes on past disabled rows, and where none is left
+    // that way comes back to the nearest row short of the aim (the last
+    // usable row for End and Page Down near the end, which a fixed-height
+    // list may leave blank below).
+    const int32_t limit = ends ? -1 : from->row;
+    for (row = aim; row >= 0 && row < totalRows && !found; row += dir) found = usable(row);
+    for (row = aim - dir; !found && row >= 0 && row < totalRows && row != limit; row -= dir) found = usable(row);
   }
   if (found) {
     ScrollListItem::Select(found);
     lastButtons = 0;
     Redraw();
   }
+  return true;
+}
+
+bool ScrollList::MouseWheel(int32_t x, int32_t y, int32_t notches) {
+  // A list that nothing fires (a chat) still scrolls: enabled and shown is
+  // enough. The hit test is the list's own, which a list out of play
+  // (under a pop-up) refuses.
+  if (!Enabled() || !HitTest(x, y, MOUSE_NO_BUTTONS) || totalRows <= visibleRows) return false;
+  const int64_t to = int64_t{scrollTop} - int64_t{notches} * wheelRows;
+  ScrollTo(int32_t(std::clamp<int64_t>(to, 0, totalRows)));
   return true;
 }
 

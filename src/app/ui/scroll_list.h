@@ -57,6 +57,7 @@ class ScrollList : public GenericControl {
   ScrollListItem* hover = nullptr;
   int32_t rowHeight = 0;
   uint32_t lastScrollTime = 0;
+  int32_t wheelRows = 3;  // the rows a notch of the mouse wheel scrolls
 
   ScrollList(int32_t left, int32_t top, int32_t visibleRows, FfnFont font, Screen* owner, uint32_t options,
              int16_t hotKey, uint16_t id, uint16_t kind, uint32_t controlFlags, uint32_t controlStyle);
@@ -79,7 +80,13 @@ class ScrollList : public GenericControl {
 
   bool MouseDown(int32_t x, int32_t y, uint8_t buttons) override;
   bool MouseUp(int32_t x, int32_t y, uint8_t buttons) override;
+  // Up and Down move the selection a row, Page Up and Page Down by the rows
+  // shown, Home and End to the first and last row; disabled rows are passed
+  // over and the selection is scrolled into view.
   bool KeyDown(int16_t key) override;
+  // Over the list, scrolls it by wheelRows a notch and leaves the selection;
+  // a list whose rows all show does not take it.
+  bool MouseWheel(int32_t x, int32_t y, int32_t notches) override;
   bool Idle() override;
   void Draw(int32_t update) override;
   void Fire() override;

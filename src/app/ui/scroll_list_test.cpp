@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "app/ui/control_group.h"
+#include "app/ui/screen.h"
 #include "app/ui/ui_testing.h"
 #include "app/util/file_spec.h"
 #include "tests/support/temp_dir.h"
@@ -458,6 +460,173 @@ TEST(ScrollListPictures, AMemorySystemRestartLoadsThemAgain) {
   restorememman();
   gMenusDir = savedMenus;
   unsetenv("FAIRMOOR_HOME");
+}
+
+}  // namespace
+
+namespace {
+
+// A list of 5 rows shown, lit, with rows disabled, a row selected (or none)
+// and a first row shown; the key's resulting selection and first row.
+struct KeyCase {
+  const char* what;
+  int rows;
+  uint32_t options;
+  std::vector<int> disabled;
+  int selected;  // -1: none
+  int top;
+  int16_t key;
+  int wantSelected;
+  int wantTop;
+};
+
+class ScrollListKeys : public ScrollLists, public ::testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ScrollListKeys, MoveTheSelectionAndScrollItIntoView) {
+  const KeyCase& c = GetParam();
+  ScrollList* l = Make(5, c.options);
+  AddRows(l, c.rows);
+  l->SetHighlight(1);
+  for (int r : c.disabled) ScrollListItem::SetEnabled(l->FindByRow(r), 0);
+  if (c.selected >= 0) l->selected = l->FindByRow(c.selected);
+  l->scrollTop = c.top;
+  EXPECT_TRUE(l->KeyDown(c.key)) << "taken also where there is nowhere to go";
+  EXPECT_EQ(l->GetSelectedRow(), c.wantSelected);
+  EXPECT_EQ(l->scrollTop, c.wantTop);
+  EXPECT_EQ(gFired, 0) << "the keys choose; Enter or a click fires";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ScrollListKeys,
+    ::testing::Values(
+        KeyCase{"PageDownByTheRowsShown", 20, 0, {}, 0, 0, KEY_PGDN, 5, 1},
+        KeyCase{"PageDownAgain", 20, 0, {}, 5, 1, KEY_PGDN, 10, 6},
+        KeyCase{"PageDownStopsAtTheLastRow", 20, 0, {}, 17, 13, KEY_PGDN, 19, 15},
+        KeyCase{"PageDownOnTheLastRow", 20, 0, {}, 19, 15, KEY_PGDN, 19, 15},
+        KeyCase{"PageUpByTheRowsShown", 20, 0, {}, 12, 8, KEY_PGUP, 7, 7},
+        KeyCase{"PageUpStopsAtTheFirstRow", 20, 0, {}, 3, 0, KEY_PGUP, 0, 0},
+        KeyCase{"Home", 20, 0, {}, 10, 6, KEY_HOME, 0, 0},
+        KeyCase{"End", 20, 0, {}, 2, 0, KEY_END, 19, 15},
+        KeyCase{"EndBringsBackASelectionScrolledAway", 20, 0, {}, 19, 0, KEY_END, 19, 15},
+        KeyCase{"UpAsBefore", 20, 0, {}, 6, 6, KEY_UP, 5, 5},
+        KeyCase{"DownAsBefore", 20, 0, {}, 10, 6, KEY_DOWN, 11, 7},
+        KeyCase{"NoSelectionPageDownTakesTheFirstRowShown", 20, 0, {}, -1, 6, KEY_PGDN, 6, 6},
+        KeyCase{"NoSelectionHome", 20, 0, {}, -1, 6, KEY_HOME, 0, 0},
+        KeyCase{"NoSelectionEnd", 20, 0, {}, -1, 6, KEY_END, 19, 15},
+        KeyCase{"PageDownPassesADisabledRow", 20, 0, {5}, 0, 0, KEY_PGDN, 6, 2},
+        KeyCase{"PageDownComesBackPastDisabledLastRows", 20, 0, {17, 18, 19}, 14, 10, KEY_PGDN, 16, 12},
+        KeyCase{"PageUpWithOnlyDisabledRowsAbove", 20, 0, {0, 1, 2}, 3, 0, KEY_PGUP, 3, 0},
+        KeyCase{"HomePassesDisabledFirstRows", 20, 0, {0, 1}, 10, 6, KEY_HOME, 2, 2},
+        KeyCase{"EndPassesDisabledLastRows", 20, 0, {18, 19}, 2, 0, KEY_END, 17, 13},
+        KeyCase{"ShortListPagesByItsRows", 3, 0, {}, 0, 0, KEY_PGDN, 2, 0},
+        KeyCase{"ShortListPageUp", 3, 0, {}, 2, 0, KEY_PGUP, 0, 0},
+        KeyCase{"FixedRowsEndIsTheLastRealRow", 3, LIST_FIXED_ROWS, {}, 0, 0, KEY_END, 2, 0},
+        KeyCase{"FixedRowsPageDownIsTheLastRealRow", 3, LIST_FIXED_ROWS, {}, 0, 0, KEY_PGDN, 2, 0},
+        KeyCase{"EmptyListEnd", 0, 0, {}, -1, 0, KEY_END, -1, 0},
+        KeyCase{"EmptyFixedListPageDown", 0, LIST_FIXED_ROWS, {}, -1, 0, KEY_PGDN, -1, 0},
+        KeyCase{"AllDisabledHome", 4, 0, {0, 1, 2, 3}, -1, 0, KEY_HOME, -1, 0}),
+    [](const ::testing::TestParamInfo<KeyCase>& i) { return std::string(i.param.what); });
+
+TEST_F(ScrollLists, OtherKeysAndAnUnlitListAreLeftAlone) {
+  ScrollList* l = Make(5);
+  AddRows(l, 20);
+  for (int16_t key : {KEY_PGDN, KEY_END}) EXPECT_FALSE(l->KeyDown(key)) << "not lit";
+  l->SetHighlight(1);
+  for (int16_t key : {int16_t('a'), KEY_LEFT, KEY_RIGHT, KEY_ENTER, KEY_TAB, KEY_DELETE})
+    EXPECT_FALSE(l->KeyDown(key)) << key;
+  EXPECT_EQ(l->selected, nullptr);
+}
+
+// The chat list stays lit under the pointer while the typing goes to the
+// field below it: Home and End stay the field's, the paging keys the list's.
+TEST_F(ScrollLists, HomeAndEndStayWithATextFieldThatHasTheFocus) {
+  Screen screen;
+  auto* l = new ScrollList(20, 10, 5, font_, &screen, 0, 0, 1, CONTROL_KIND_CAPTURE, CONTROL_ENABLED | CONTROL_VISIBLE,
+                           0);
+  ASSERT_EQ(screen.AddControl(l), ERR_NONE);
+  Control field(CONTROL_ENABLED | CONTROL_VISIBLE, 2, CONTROL_KIND_TEXT_ENTRY, 0, &screen);
+  AddRows(l, 20);
+  l->SetHighlight(1);
+  ScrollListItem::Select(l->FindByRow(4));
+  screen.focus = &field;
+  EXPECT_FALSE(l->KeyDown(KEY_HOME));
+  EXPECT_FALSE(l->KeyDown(KEY_END));
+  EXPECT_EQ(l->GetSelectedRow(), 4);
+  EXPECT_TRUE(l->KeyDown(KEY_PGDN));
+  EXPECT_EQ(l->GetSelectedRow(), 9);
+  screen.focus = l;
+  EXPECT_TRUE(l->KeyDown(KEY_HOME));
+  EXPECT_EQ(l->GetSelectedRow(), 0);
+  screen.focus = nullptr;
+}
+
+TEST_F(ScrollLists, TheWheelScrollsThreeRowsANotchAndLeavesTheSelection) {
+  ScrollList* l = Make(5);
+  AddRows(l, 20);
+  ScrollListItem::Select(l->FindByRow(1));
+  const int32_t x = l->list.left + 5, y = l->list.top + 5;
+  struct Turn {
+    int notches;
+    int top;
+  } turns[] = {{-1, 3}, {-1, 6}, {1, 3}, {2, 0}, {1, 0}, {-4, 12}, {-2, 15}, {-1, 15}};
+  for (const Turn& t : turns) {
+    EXPECT_TRUE(l->MouseWheel(x, y, t.notches)) << t.notches << ": taken, also at an end";
+    EXPECT_EQ(l->scrollTop, t.top) << t.notches;
+  }
+  EXPECT_EQ(l->GetSelectedRow(), 1);
+  EXPECT_EQ(gFired, 0);
+  l->wheelRows = 1;
+  EXPECT_TRUE(l->MouseWheel(x, y, 2));
+  EXPECT_EQ(l->scrollTop, 13) << "a list's own step";
+  EXPECT_FALSE(l->MouseWheel(l->rect.right + 1, y, 1)) << "beside the list";
+  EXPECT_FALSE(l->MouseWheel(x, l->rect.bottom + 1, 1)) << "below it";
+  EXPECT_EQ(l->scrollTop, 13);
+  l->Show(0, 0);
+  EXPECT_FALSE(l->MouseWheel(x, y, 1)) << "hidden";
+}
+
+TEST_F(ScrollLists, AListWhoseRowsAllShowIgnoresTheWheel) {
+  ScrollList* shortList = Make(5);
+  AddRows(shortList, 3);
+  ScrollList* fixed = Make(5, LIST_FIXED_ROWS);
+  AddRows(fixed, 3);
+  ScrollList* noBar = Make(255, LIST_NO_SCROLL_BAR | LIST_ANCHOR_BOTTOM);
+  AddRows(noBar, 14);
+  ScrollList* empty = Make(5, LIST_FIXED_ROWS | LIST_FIXED_WIDTH);
+  empty->SetWidth(60);
+  for (ScrollList* l : {shortList, fixed, noBar, empty}) {
+    EXPECT_FALSE(l->MouseWheel(l->list.left + 2, l->list.top + 2, -1));
+    EXPECT_EQ(l->scrollTop, 0);
+  }
+}
+
+// The screen gives the wheel to the list under the pointer, inside a
+// group too, and to none where the pointer is on no list.
+TEST_F(ScrollLists, TheScreenTurnsTheListUnderThePointer) {
+  Screen screen;
+  auto make = [&](int32_t left, Screen* owner) {
+    auto* l = new ScrollList(left, 10, 5, font_, owner, LIST_FIXED_WIDTH, 0, 1, CONTROL_KIND_CAPTURE,
+                             CONTROL_ENABLED | CONTROL_VISIBLE, 0);
+    l->SetWidth(60);
+    AddRows(l, 20);
+    return l;
+  };
+  ScrollList* a = make(20, &screen);
+  ASSERT_EQ(screen.AddControl(a), ERR_NONE);
+  auto* group = new ControlGroup(CONTROL_ENABLED | CONTROL_VISIBLE, 3, 0, &screen);
+  ASSERT_EQ(screen.AddControl(group), ERR_NONE);
+  ScrollList* b = make(200, group);
+  ASSERT_EQ(group->AddControl(b), ERR_NONE);
+  EXPECT_TRUE(screen.MouseWheel(b->list.left + 5, b->list.top + 5, -1));
+  EXPECT_EQ(b->scrollTop, 3);
+  EXPECT_EQ(a->scrollTop, 0);
+  EXPECT_TRUE(screen.MouseWheel(a->list.left + 5, a->list.top + 5, -2));
+  EXPECT_EQ(a->scrollTop, 6);
+  EXPECT_EQ(b->scrollTop, 3);
+  EXPECT_FALSE(screen.MouseWheel(150, 5, -1)) << "between them";
+  group->Enable(0, 0);
+  EXPECT_FALSE(screen.MouseWheel(b->list.left + 5, b->list.top + 5, -1)) << "the group switched off";
+  EXPECT_EQ(b->scrollTop, 3);
 }
 
 }  // namespace
