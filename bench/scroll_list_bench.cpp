@@ -25,7 +25,7 @@ void StartMemory() {
 std::vector<std::string> Rows(int32_t n) {
   std::vector<std::string> rows;
   for (int32_t i = 0; i < n; ++i) {
-    char text[16];
+    char text[24];
     std::snprintf(text, sizeof text, "No Comment %d", int(i));
     rows.emplace_back(text);
   }
