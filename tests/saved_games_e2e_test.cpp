@@ -65,6 +65,13 @@ bool QuitToMainMenu(fmtest::E2eGame& game) {
   return true;
 }
 
+// From the start-up's round to the main menu and its "Saved games".
+bool FromTheRoundToSavedGames(fmtest::E2eGame& game) {
+  if (!game.AwaitState("screen=InRoundScreen credits=0 loop=1") || !QuitToMainMenu(game)) return false;
+  Press(game, kSavedGamesTextX + 12, kTextButtonsY + 8);
+  return game.AwaitState("screen=SavedGamePreviewDialog", 10000);
+}
+
 // The card's dark green board inside the preview's rectangle.
 int BoardPixels(const std::vector<uint16_t>& f) {
   int n = 0;
@@ -168,10 +175,7 @@ TEST(SavedGamesProgram, TheWheelScrollsTheListAndHomeShowsTheFirstGamesCard) {
 
   fmtest::E2eGame game(Headless(home));
   ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  ASSERT_TRUE(QuitToMainMenu(game)) << game.Output();
-  Press(game, kSavedGamesTextX + 12, kTextButtonsY + 8);
-  ASSERT_TRUE(game.AwaitState("screen=SavedGamePreviewDialog", 10000)) << game.Output();
+  ASSERT_TRUE(FromTheRoundToSavedGames(game)) << game.State() << "\n" << game.Output();
   ASSERT_TRUE(game.AwaitState("@savedgames.6=", 10000)) << game.State();
   game.Advance(1000);
   auto shows = [&](int row) {
@@ -242,10 +246,7 @@ TEST(SavedGamesProgram, AGameWhoseGolfersArtIsMissingStaysOnTheScreen) {
 
   fmtest::E2eGame game(Headless(home));
   ASSERT_TRUE(game.Start()) << game.Why();
-  ASSERT_TRUE(game.AwaitState("screen=InRoundScreen credits=0 loop=1")) << game.Output();
-  ASSERT_TRUE(QuitToMainMenu(game)) << game.Output();
-  Press(game, kSavedGamesTextX + 12, kTextButtonsY + 8);
-  ASSERT_TRUE(game.AwaitState("screen=SavedGamePreviewDialog", 10000)) << game.Output();
+  ASSERT_TRUE(FromTheRoundToSavedGames(game)) << game.State() << "\n" << game.Output();
   game.Advance(1000);
 
   // Resume; each box answered as it comes: the disc prompt given up (Esc),

@@ -93,12 +93,17 @@ void pushkey(const std::string& name, bool down, bool up) {
   pushpressrelease(e, key, SDL_KEYDOWN, SDL_KEYUP, down, up);
 }
 
-void pushbutton(int x, int y, bool right, bool down, bool up) {
+// The pointer to the place, as SDL reports the mouse moved there.
+void pushmotion(int x, int y) {
   SDL_Event m{};
   m.type = SDL_MOUSEMOTION;
   m.motion.x = x;
   m.motion.y = y;
   SDL_PushEvent(&m);
+}
+
+void pushbutton(int x, int y, bool right, bool down, bool up) {
+  pushmotion(x, y);
   SDL_Event e{};
   e.button.button = right ? SDL_BUTTON_RIGHT : SDL_BUTTON_LEFT;
   e.button.clicks = 1;
@@ -111,11 +116,7 @@ void pushbutton(int x, int y, bool right, bool down, bool up) {
 // The pointer to the place and the wheel turned there, as SDL reports a
 // mouse's wheel.
 void pushwheel(int x, int y, int notches) {
-  SDL_Event m{};
-  m.type = SDL_MOUSEMOTION;
-  m.motion.x = x;
-  m.motion.y = y;
-  SDL_PushEvent(&m);
+  pushmotion(x, y);
   SDL_Event e{};
   e.type = SDL_MOUSEWHEEL;
   e.wheel.y = notches;

@@ -45,15 +45,24 @@ int PuttOut(ComputerPlayer* p, Vec3 pin, PuttFigures* f) {
   return putts;
 }
 
-TEST(ShortPutts, FromFourYardsAProfessionalNeverTakesFourAndAMissStaysNearTheCup) {
-  if (!arenabase()) InitMemorySystem();
-  os::setmessageboxcapture([](const char* text, const char*, unsigned) {
-    ADD_FAILURE() << "box: " << text;
-    return os::IDOK;
-  });
-  gAudioInitFailed = true;
+// The computer professionals on the built course, with no box or sound in
+// the way.
+class ShortPutts : public testing::Test {
+ protected:
+  void SetUp() override {
+    os::setmessageboxcapture([](const char* text, const char*, unsigned) {
+      ADD_FAILURE() << "box: " << text;
+      return os::IDOK;
+    });
+    gAudioInitFailed = true;
+    ASSERT_TRUE(m.Open(fmtest::DataDir(), "MARVEN", 3)) << "the data set is built by the data target";
+  }
+  // The memory system is up before the round's game is made.
+  const bool memory_ = arenabase() || (InitMemorySystem(), true);
   aitest::ProfessionalsRound m;
-  ASSERT_TRUE(m.Open(fmtest::DataDir(), "MARVEN", 3)) << "the data set is built by the data target";
+};
+
+TEST_F(ShortPutts, FromFourYardsAProfessionalNeverTakesFourAndAMissStaysNearTheCup) {
   PuttFigures f;
   for (uint16_t hole = 0; hole < 18; ++hole) {
     ASSERT_TRUE(m.LoadHole(hole));
@@ -103,15 +112,7 @@ TEST(ShortPutts, FromFourYardsAProfessionalNeverTakesFourAndAMissStaysNearTheCup
 // at the cup and on past it: even the read at half the length drops, and a
 // stroke of the planner's gentlest pace that drops rolls well past the
 // hole when it misses.
-TEST(ShortPutts, DownASlopeThatFeedsTheCupAMissStaysNear) {
-  if (!arenabase()) InitMemorySystem();
-  os::setmessageboxcapture([](const char* text, const char*, unsigned) {
-    ADD_FAILURE() << "box: " << text;
-    return os::IDOK;
-  });
-  gAudioInitFailed = true;
-  aitest::ProfessionalsRound m;
-  ASSERT_TRUE(m.Open(fmtest::DataDir(), "MARVEN", 3)) << "the data set is built by the data target";
+TEST_F(ShortPutts, DownASlopeThatFeedsTheCupAMissStaysNear) {
   m.game.header.pinPlacement = 0;
   ASSERT_TRUE(m.LoadHole(15));
   ComputerPlayer* p = m.pros[0].get();
