@@ -111,6 +111,16 @@ bool Disabled(const ScrollListItem* i) { return (i->flags & ITEM_DISABLED) != 0;
 
 int Lower(int c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
+// A line to type in on the list's screen: the focus, or any shown field
+// (which takes the keys that reach it whether it has the focus or not).
+bool TypingElsewhere(Screen* owner, const Control* list) {
+  if (!owner) return false;
+  if (owner->focus && owner->focus != list && owner->focus->kind == CONTROL_KIND_TEXT_ENTRY) return true;
+  for (uint32_t i = 0; Control* c = owner->ControlAt(i); ++i)
+    if (c != list && c->kind == CONTROL_KIND_TEXT_ENTRY && c->Visible()) return true;
+  return false;
+}
+
 }  // namespace
 
 int32_t LiveScrollLists() { return gLiveLists; }
@@ -522,12 +532,11 @@ bool ScrollList::KeyDown(int16_t key) {
   if (!Highlighted()) return false;
   if (key != KEY_UP && key != KEY_DOWN && key != KEY_PGUP && key != KEY_PGDN && key != KEY_HOME && key != KEY_END)
     return false;
-  // Home and End are the caret's while the typing is in a field of the
-  // screen (a chat line under the chat list): the list stays lit after the
-  // field took the focus from it, until the pointer moves.
-  if ((key == KEY_HOME || key == KEY_END) && owner && owner->focus && owner->focus != this &&
-      owner->focus->kind == CONTROL_KIND_TEXT_ENTRY)
-    return false;
+  // Home and End are the caret's while the screen shows a line to type in
+  // (a chat line under the chat list, a golfer's name beside the figures):
+  // the field takes every key that reaches it, the focus or not, and the
+  // list lit under the pointer must not take those two from it.
+  if ((key == KEY_HOME || key == KEY_END) && TypingElsewhere(owner, this)) return false;
   const int32_t dir = key == KEY_UP || key == KEY_PGUP || key == KEY_HOME ? -1 : 1;
   const ScrollListItem* from = selected ? selected : hover;
   const int32_t page = std::max(1, std::min(visibleRows, totalRows));

@@ -560,6 +560,33 @@ TEST_F(ScrollLists, HomeAndEndStayWithATextFieldThatHasTheFocus) {
   screen.focus = nullptr;
 }
 
+// A screen without key navigation (the golfer editor) leaves the focus
+// where the pointer was; its name field still takes every key that reaches
+// it, so Home and End stay the field's while the field shows.
+TEST_F(ScrollLists, HomeAndEndStayWithAShownTextFieldWithoutTheFocus) {
+  Screen screen;
+  auto* l = new ScrollList(20, 10, 5, font_, &screen, 0, 0, 1, CONTROL_KIND_CAPTURE, CONTROL_ENABLED | CONTROL_VISIBLE,
+                           0);
+  ASSERT_EQ(screen.AddControl(l), ERR_NONE);
+  auto* field = new Control(CONTROL_ENABLED | CONTROL_VISIBLE, 2, CONTROL_KIND_TEXT_ENTRY, 0, &screen);
+  ASSERT_EQ(screen.AddControl(field), ERR_NONE);
+  AddRows(l, 20);
+  l->SetHighlight(1);
+  ScrollListItem::Select(l->FindByRow(4));
+  for (Control* focus : {static_cast<Control*>(nullptr), static_cast<Control*>(l)}) {
+    screen.focus = focus;
+    EXPECT_FALSE(l->KeyDown(KEY_HOME)) << (focus ? "the list has the focus" : "no focus");
+    EXPECT_FALSE(l->KeyDown(KEY_END));
+    EXPECT_EQ(l->GetSelectedRow(), 4);
+  }
+  EXPECT_TRUE(l->KeyDown(KEY_PGDN)) << "the paging keys stay the list's";
+  EXPECT_EQ(l->GetSelectedRow(), 9);
+  field->flags &= ~CONTROL_VISIBLE;
+  EXPECT_TRUE(l->KeyDown(KEY_HOME)) << "a hidden field types nothing";
+  EXPECT_EQ(l->GetSelectedRow(), 0);
+  screen.focus = nullptr;
+}
+
 TEST_F(ScrollLists, TheWheelScrollsThreeRowsANotchAndLeavesTheSelection) {
   ScrollList* l = Make(5);
   AddRows(l, 20);
