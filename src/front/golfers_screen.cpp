@@ -69,24 +69,10 @@ void CopyAll(OffscreenBuffer* to, OffscreenBuffer* from) {
 }
 
 
-// Up and Down choose a golfer as a click on the row does: the picture, the
-// name, the buttons and the other lists' selections follow the row. (No
-// double-click is seen: the keys clear the list's last buttons.)
-class GolfersList : public ScrollList {
- public:
-  using ScrollList::ScrollList;
-  bool KeyDown(int16_t key) override {
-    const ScrollListItem* was = selected;
-    const bool taken = ScrollList::KeyDown(key);
-    if (taken && selected != was && fireCallback) fireCallback(this);
-    return taken;
-  }
-};
-
 ScrollList* MakeList(GolfersScreen* s, int32_t x, int32_t y, int32_t rows, int32_t width, uint32_t options,
                      FireCallback action) {
   auto* list = new (std::nothrow)
-      GolfersList(x, y, rows, s->font, s, LIST_FIXED_ROWS | options, 0, 0, CONTROL_KIND_CAPTURE, kShown, STYLE_OWN_COPIES);
+      KeyChoosingList(x, y, rows, s->font, s, LIST_FIXED_ROWS | options, 0, 0, CONTROL_KIND_CAPTURE, kShown, STYLE_OWN_COPIES);
   if (!list) {
     ErrorBox(ERR_MEMORY_FULL, 0);
     return nullptr;

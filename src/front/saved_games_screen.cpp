@@ -117,19 +117,6 @@ void OnListSelect(GenericControl*) {
 
 void KeepScreen(int32_t) {}
 
-// Up and Down choose a row as a click on it does: the preview follows the
-// row, so that the card shown and the game Resume plays are the lit one's.
-class SavedGamesList : public ScrollList {
- public:
-  using ScrollList::ScrollList;
-  bool KeyDown(int16_t key) override {
-    const ScrollListItem* was = selected;
-    const bool taken = ScrollList::KeyDown(key);
-    if (taken && this == gSavedGamesList && selected != was) ShowSavedGamePreview(selected);
-    return taken;
-  }
-};
-
 void SetButtonsUsable(bool on) {
   for (ImageButton* b : {gSavedGamesScreen ? gSavedGamesScreen->deleteButton : nullptr,
                          gSavedGamesScreen ? gSavedGamesScreen->resumeButton : nullptr}) {
@@ -195,7 +182,7 @@ SavedGamesScreen::SavedGamesScreen() : AdvMenu(kSavedGamesBackground, nullptr, 0
     ErrorBox(ERR_MEMORY_FULL, 0);
   }
 
-  auto* list = new (std::nothrow) SavedGamesList(kListX, kListY, kListRows, font, gSavedGamePreview, LIST_FIXED_ROWS, 0, 0,
+  auto* list = new (std::nothrow) KeyChoosingList(kListX, kListY, kListRows, font, gSavedGamePreview, LIST_FIXED_ROWS, 0, 0,
                                              CONTROL_KIND_CAPTURE, kShown, STYLE_OWN_COPIES);
   if (list) {
     list->SetWidth(kListWidth);

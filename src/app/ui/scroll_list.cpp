@@ -577,6 +577,13 @@ bool ScrollList::KeyDown(int16_t key) {
   return true;
 }
 
+bool KeyChoosingList::KeyDown(int16_t key) {
+  const ScrollListItem* was = selected;
+  const bool taken = ScrollList::KeyDown(key);
+  if (taken && selected != was && fireCallback) fireCallback(this);
+  return taken;
+}
+
 bool ScrollList::MouseWheel(int32_t x, int32_t y, int32_t notches) {
   // A list that nothing fires (a chat) still scrolls: enabled and shown is
   // enough. The hit test is the list's own, which a list out of play

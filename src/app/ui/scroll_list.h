@@ -105,5 +105,14 @@ class ScrollList : public GenericControl {
   void DrawRows(ScrollListItem* chain, int32_t indent);
 };
 
+// A list whose keys choose as a click does: a key that moves the selection
+// fires the list's action, so that what the screen shows of the row (a
+// saved game's card, a golfer's picture and name) follows the lit row.
+class KeyChoosingList : public ScrollList {
+ public:
+  using ScrollList::ScrollList;
+  bool KeyDown(int16_t key) override;
+};
+
 // The lists alive, which share the scroll-bar and tree pictures.
 int32_t LiveScrollLists();
